@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up what is missing on a Debian 12 machine, builds everything and runs every test.
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+tesmora_install_deps
+
+BUILD_DIR=${BUILD_DIR:-build/release}
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+cd "$BUILD_DIR"
+# Tests that start servers use ephemeral ports and temporary folders, so they run in parallel.
+ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
