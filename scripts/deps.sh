@@ -4,7 +4,8 @@ TESMORA_PACKAGES=(
   qt6-base-dev libqt6opengl6-dev
   zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
+  libopencc-data tango-icon-theme
   xvfb xauth fonts-wqy-microhei
 )
 
