@@ -56,6 +56,13 @@ public:
     using EAppError::EAppError;
 };
 
+// Misuse of a string list: an index out of range, Insert on a sorted list, a duplicate
+// added where duplicates raise an error.
+class EListError : public EAppError {
+public:
+    using EAppError::EAppError;
+};
+
 // A broken invariant: a bug, reported with its place, never an abort.
 class EInternalError : public EAppError {
 public:

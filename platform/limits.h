@@ -16,6 +16,11 @@ inline constexpr uint32_t MaxPacketFields = 4096;
 // Characters of a field name or display label in a packet header.
 inline constexpr uint32_t MaxFieldNameBytes = 1024;
 
+// Rows in one packet. Every row costs at least a byte per column in the packet,
+// but several bytes per row in memory (views, status), so a packet of one tiny
+// column must not make us reserve gigabytes either.
+inline constexpr uint32_t MaxPacketRows = 16u * 1024u * 1024u;
+
 // Nesting of packets in blob fields (a packet holding packets holding packets...).
 inline constexpr int MaxPacketNesting = 8;
 

@@ -1,0 +1,7 @@
+#include "foundation/modulelookup.h"
+
+TModuleLookup &ModuleLookup()
+{
+    static TModuleLookup lookup;
+    return lookup;
+}

@@ -1,0 +1,213 @@
+#include "foundation/packing.h"
+
+#include "platform/limits.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kWindowBits = 15; // zlib header and Adler-32 trailer, 32 KiB window
+constexpr int kMemLevel = 8;
+constexpr qint64 kLengthWordBytes = 4;
+// Smallest first output buffer of the unpacker: enough for most packets in one go, small
+// enough that a forged length word costs nothing. It then doubles as data actually come out.
+constexpr qint64 kFirstOutputChunk = 64 * 1024;
+// zlib counts in 32-bit units; larger inputs are fed in pieces.
+constexpr qint64 kZlibChunk = qint64(1) << 30;
+
+QString zlibText(const z_stream &zs, int rc)
+{
+    return QStringLiteral("zlib %1: %2").arg(rc).arg(zs.msg ? QString::fromLatin1(zs.msg) : QStringLiteral("no message"));
+}
+
+// Frees the zlib state on every path out.
+struct DeflateGuard {
+    z_stream &zs;
+    ~DeflateGuard() { deflateEnd(&zs); }
+};
+struct InflateGuard {
+    z_stream &zs;
+    ~InflateGuard() { inflateEnd(&zs); }
+};
+
+void checkLevel(int level)
+{
+    if (level < Z_NO_COMPRESSION || level > Z_BEST_COMPRESSION)
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("Compression level %1 out of range").arg(level));
+}
+
+QByteArray packRaw(const char *data, qint64 size, int level)
+{
+    checkLevel(level);
+    if (size > qint64(TesmoraLimits::MaxPacketBytes))
+        throw EAppError(QStringLiteral("The data are too large to send"),
+                        QStringLiteral("%1 bytes, at most %2").arg(size).arg(TesmoraLimits::MaxPacketBytes));
+    z_stream zs{};
+    int rc = deflateInit2(&zs, level, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK)
+        throw EAppError(QStringLiteral("Compression failed"), zlibText(zs, rc));
+    DeflateGuard guard{zs};
+
+    const qint64 bound = qint64(deflateBound(&zs, uLong(size)));
+    QByteArray out;
+    out.resize(kLengthWordBytes + bound);
+    const uint32_t length = uint32_t(size);
+    auto *head = reinterpret_cast<unsigned char *>(out.data());
+    for (int i = 0; i < 4; ++i)
+        head[i] = static_cast<unsigned char>(length >> (8 * i));
+
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs.avail_in = uInt(size); // size <= MaxPacketBytes fits 32 bits
+    zs.next_out = reinterpret_cast<Bytef *>(out.data() + kLengthWordBytes);
+    zs.avail_out = uInt(bound);
+    rc = deflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END)
+        throw EAppError(QStringLiteral("Compression failed"), zlibText(zs, rc));
+    out.resize(kLengthWordBytes + qint64(zs.total_out));
+    return out;
+}
+
+[[noreturn]] void corrupt(const QString &detail)
+{
+    throw EDecompressionError(QStringLiteral("The packed data are damaged"), detail);
+}
+
+QByteArray unpackRaw(const char *data, qint64 size)
+{
+    if (size < kLengthWordBytes)
+        throw EReadError(QStringLiteral("Stream read error"),
+                         QStringLiteral("packed data of %1 bytes has no length word").arg(size));
+    const auto *head = reinterpret_cast<const unsigned char *>(data);
+    const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    if (length > TesmoraLimits::MaxPacketBytes)
+        corrupt(QStringLiteral("stated length %1 is above the limit of %2").arg(length).arg(TesmoraLimits::MaxPacketBytes));
+
+    z_stream zs{};
+    int rc = inflateInit2(&zs, kWindowBits);
+    if (rc != Z_OK)
+        throw EDecompressionError(QStringLiteral("Decompression failed"), zlibText(zs, rc));
+    InflateGuard guard{zs};
+
+    const char *in = data + kLengthWordBytes;
+    qint64 inLeft = size - kLengthWordBytes;
+    auto feed = [&] {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const qint64 n = std::min(inLeft, kZlibChunk);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            zs.avail_in = uInt(n);
+            in += n;
+            inLeft -= n;
+        }
+    };
+
+    // Start with what the input plausibly holds, never with what the length word claims.
+    QByteArray out;
+    out.resize(std::min<qint64>(length, std::max<qint64>(kFirstOutputChunk, 4 * (size - kLengthWordBytes))));
+    qint64 produced = 0;
+    while (produced < qint64(length)) {
+        if (produced == out.size())
+            out.resize(std::min<qint64>(qint64(length), out.size() * 2));
+        feed();
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        zs.avail_out = uInt(std::min<qint64>(out.size() - produced, kZlibChunk));
+        const uInt before = zs.avail_out;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        produced += before - zs.avail_out;
+        if (rc == Z_STREAM_END) {
+            if (produced < qint64(length))
+                corrupt(QStringLiteral("stream ends after %1 of the stated %2 bytes").arg(produced).arg(length));
+            break;
+        }
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)
+            corrupt(QStringLiteral("stream cut off after %1 of the stated %2 bytes").arg(produced).arg(length));
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            corrupt(zlibText(zs, rc));
+    }
+
+    // All L bytes are out. When the stream ends right here, also check its trailer (the
+    // Adler-32 of the data); when it holds more, the rest is not ours to read.
+    if (rc != Z_STREAM_END) {
+        char spare = 0;
+        for (;;) {
+            feed();
+            zs.next_out = reinterpret_cast<Bytef *>(&spare);
+            zs.avail_out = 1;
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END || zs.avail_out == 0)
+                break; // checked, or more data follow
+            if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)
+                corrupt(QStringLiteral("stream cut off after its %1 bytes of data").arg(length));
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                corrupt(zlibText(zs, rc));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray PackBytes(const QByteArray &bytes, int level)
+{
+    return packRaw(bytes.constData(), bytes.size(), level);
+}
+
+QByteArray UnpackBytes(const QByteArray &packed)
+{
+    return unpackRaw(packed.constData(), packed.size());
+}
+
+bool VariantToStream(const TPacketVariant &source, TMemoryStream &stream)
+{
+    if (!source)
+        return false;
+    stream.SetBytes(*source);
+    return true;
+}
+
+void StreamToVariant(const TMemoryStream &stream, TPacketVariant &target)
+{
+    target = stream.Bytes();
+}
+
+bool CompressStreamInPlace(TMemoryStream *stream, int level)
+{
+    if (!stream || stream->Size() == 0)
+        return false;
+    stream->SetBytes(PackBytes(stream->Bytes(), level));
+    return true;
+}
+
+bool DecompressStreamInPlace(TMemoryStream *stream)
+{
+    if (!stream || stream->Size() == 0)
+        return false;
+    stream->SetBytes(UnpackBytes(stream->Bytes()));
+    return true;
+}
+
+void CompressVariantData(const TPacketVariant &source, TPacketVariant &target, int level)
+{
+    target = CompressVariantData(source, level);
+}
+
+TPacketVariant CompressVariantData(const TPacketVariant &source, int level)
+{
+    if (!source || source->isEmpty())
+        return source;
+    return PackBytes(*source, level);
+}
+
+void DecompressVariantData(const TPacketVariant &source, TPacketVariant &target)
+{
+    target = DecompressVariantData(source);
+}
+
+TPacketVariant DecompressVariantData(const TPacketVariant &source)
+{
+    if (!source || source->isEmpty())
+        return source;
+    return UnpackBytes(*source);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Packed packets: how a data packet travels to and from the server.
+//
+//   offset  size  content
+//   0       4     length L of the unpacked packet, unsigned 32-bit, little-endian
+//   4       rest  the unpacked packet as one zlib stream (RFC 1950): deflate with a 15-bit
+//                 window, memory level 8, default strategy; at level 9 the header is 78 DA
+//
+// A packet that is absent (Null) and an empty byte array are never packed: both pass
+// through either direction unchanged, without a length word.
+//
+// The unpacker trusts nothing it has not checked: fewer than four bytes is an EReadError;
+// a stated length above TesmoraLimits::MaxPacketBytes, a stream that is corrupt, that ends
+// before L bytes came out, or whose checksum fails is an EDecompressionError. The output
+// grows as data is actually inflated, so a forged length cannot reserve memory. Inflated
+// bytes beyond the first L are ignored, as is anything after the end of the zlib stream.
+//
+// The routines keep no state and share nothing, so any thread may call them.
+#include "foundation/memorystream.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// A variant that is Null (nullopt) or holds a byte array (possibly empty).
+using TPacketVariant = std::optional<QByteArray>;
+
+// Compression levels. The protocol packs at the highest level; the stand-in server packs its
+// large replies at a fast one, which every unpacker reads just the same.
+inline constexpr int PackLevelMax = 9;
+inline constexpr int PackLevelFast = 1;
+
+// target := source, packed when it holds bytes.
+void CompressVariantData(const TPacketVariant &source, TPacketVariant &target, int level = PackLevelMax);
+TPacketVariant CompressVariantData(const TPacketVariant &source, int level = PackLevelMax);
+// target := source, unpacked when it holds bytes.
+void DecompressVariantData(const TPacketVariant &source, TPacketVariant &target);
+TPacketVariant DecompressVariantData(const TPacketVariant &source);
+
+// False, stream untouched, for Null; otherwise the stream holds exactly the bytes, position 0.
+bool VariantToStream(const TPacketVariant &source, TMemoryStream &stream);
+// target := the whole stream as a new byte array (the position does not matter).
+void StreamToVariant(const TMemoryStream &stream, TPacketVariant &target);
+
+// False, nothing changed, for no stream or an empty one; otherwise the stream's contents
+// become the packed (unpacked) form and its position is 0.
+bool CompressStreamInPlace(TMemoryStream *stream, int level = PackLevelMax);
+bool DecompressStreamInPlace(TMemoryStream *stream);
+
+// The packed form of bytes and back, for callers that hold plain byte arrays. Both apply
+// the rules above except the pass-through: an empty array is packed to a length word of 0
+// and a zlib stream of nothing, and unpacking needs at least the length word.
+QByteArray PackBytes(const QByteArray &bytes, int level = PackLevelMax);
+QByteArray UnpackBytes(const QByteArray &packed);

@@ -1,0 +1,28 @@
+#pragma once
+// The program's clock ServerDateTime: the server's date-time read at login and at every
+// full hour, advanced by the main window once a second in between. Stamps the client
+// writes and the date ranges it computes come from it, not from the computer's clock.
+#include "foundation/datefunctions.h"
+
+#include <functional>
+
+class TProgramClock {
+public:
+    TDateTime Now() const; // the computer's time until the first Set or Refresh
+    void Set(TDateTime value);
+    void AdvanceSeconds(int seconds);
+    // Reads the server's clock through queryServer, stores and returns it.
+    TDateTime Refresh();
+
+    // The server's clock query, wired by the server layer (it falls back to the computer's
+    // time itself when the server cannot be reached). Unset: the computer's time to the second.
+    std::function<TDateTime()> queryServer;
+
+private:
+    bool m_set = false;
+    TDateTime m_value = 0;
+};
+
+TProgramClock &ProgramClock(); // the program-wide clock
+TDateTime ServerDateTime();    // ProgramClock().Now()
+TDateTime RefreshServerNow();  // ProgramClock().Refresh()

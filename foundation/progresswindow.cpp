@@ -1,0 +1,129 @@
+#include "foundation/progresswindow.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+void TProgressWindow::ResetProgressBar(int maximum)
+{
+    m_position = 0;
+    m_step = 1;
+    m_minimum = 0;
+    m_maximum = maximum;
+    SetBar(m_minimum, m_maximum, m_position);
+    SetBarVisible(true);
+}
+
+void TProgressWindow::StepForward(const QString &stepTitle)
+{
+    // The bar stops at its maximum rather than starting over: a caller that steps once
+    // too often still shows a full bar and a true count.
+    m_position = std::clamp(m_position + m_step, m_minimum, std::max(m_minimum, m_maximum));
+    SetBar(m_minimum, m_maximum, m_position);
+    SetCaption(BaseCaption + QLatin1Char(' ') + QString::number(m_position) + QStringLiteral(" / ") +
+               QString::number(m_maximum) + QLatin1Char(' ') + stepTitle);
+}
+
+void TProgressWindow::FinishAndClose()
+{
+    m_position = m_maximum;
+    SetBar(m_minimum, m_maximum, m_position);
+    CloseWindow();
+}
+
+QString DefaultProgressWindowCaption()
+{
+    return QStringLiteral("进度条");
+}
+
+namespace {
+
+std::unique_ptr<TProgressWindow> makeWindow();
+
+void resetWindow(TProgressWindow &window)
+{
+    window.FinishAndClose();
+}
+
+struct TProgressPoolState {
+    TProgressWindowFactory factory;
+    TObjectPool<TProgressWindow> windows{TPoolKind::ProgressBar, makeWindow, resetWindow};
+
+    ~TProgressPoolState()
+    {
+        // Windows must not be destroyed after the application object that runs them.
+        if (!QCoreApplication::instance())
+            windows.Abandon();
+    }
+};
+
+TProgressPoolState &state()
+{
+    static TProgressPoolState s;
+    return s;
+}
+
+std::unique_ptr<TProgressWindow> makeWindow()
+{
+    std::unique_ptr<TProgressWindow> window;
+    if (state().factory)
+        window = state().factory();
+    if (!window)
+        window = std::make_unique<TNullProgressWindow>();
+    return window;
+}
+
+void giveBackWindow(TProgressWindow *window, int index, uint32_t generation)
+{
+    if (ProgressBarPool().ObjectAt(index) == window)
+        ProgressBarPool().ReleaseIndex(index, generation);
+}
+
+} // namespace
+
+void SetProgressWindowFactory(TProgressWindowFactory factory)
+{
+    state().factory = std::move(factory);
+}
+
+TObjectPool<TProgressWindow> &ProgressBarPool()
+{
+    return state().windows;
+}
+
+TProgressWindow *GetPooledProgressBar(const QString &title, int maximum)
+{
+    int index = -1;
+    TProgressWindow *window = ProgressBarPool().Acquire(index);
+    try {
+        window->ResetProgressBar(maximum);
+        window->ShowWindow();
+    } catch (...) {
+        ProgressBarPool().ReleaseIndex(index);
+        throw;
+    }
+    window->BaseCaption = title;
+    return window;
+}
+
+void StepPooledProgressBar(TProgressWindow *window, const QString &stepTitle)
+{
+    if (window)
+        window->StepForward(stepTitle);
+}
+
+void ReleasePooledProgressBar(TProgressWindow *window)
+{
+    ProgressBarPool().Release(window);
+}
+
+TPooled<TProgressWindow> GetPooledProgressBarHandle(const QString &title, int maximum)
+{
+    TProgressWindow *window = GetPooledProgressBar(title, maximum);
+    return {window, ProgressBarPool().IndexOf(window), ProgressBarPool().Generation(), giveBackWindow};
+}
+
+void FreeProgressBarPool()
+{
+    ProgressBarPool().Clear();
+}

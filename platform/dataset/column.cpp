@@ -1,0 +1,319 @@
+#include "platform/dataset/column.h"
+
+#include "platform/errors.h"
+
+#include <cstring>
+
+namespace {
+int compareText(std::string_view a, std::string_view b, bool caseInsensitive)
+{
+    if (!caseInsensitive) {
+        const int c = a.compare(b);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    // ASCII letters fold; other bytes compare as they are (the scripts our data
+    // holds beyond ASCII have no case).
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+template <typename T>
+int cmp3(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+} // namespace
+
+TColumn::TColumn(TStorageClass storage, uint8_t scale) : m_storage(storage), m_scale(scale) {}
+
+size_t TColumn::fixedWidth(TStorageClass storage)
+{
+    switch (storage) {
+    case TStorageClass::Int32:
+        return 4;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+    case TStorageClass::Double:
+        return 8;
+    case TStorageClass::Bool:
+        return 1;
+    case TStorageClass::Decimal:
+        return 16;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        return 0;
+    }
+    return 0;
+}
+
+void TColumn::resize(uint32_t rows)
+{
+    const uint32_t old = m_size;
+    m_nulls.resize((size_t(rows) + 63) / 64, 0);
+    if (rows > old) {
+        // Mark the new rows null (the words may hold stale zero bits only).
+        for (uint32_t r = old; r < rows; ++r)
+            m_nulls[r >> 6] |= uint64_t(1) << (r & 63);
+    } else if (rows < old && (rows & 63)) {
+        m_nulls[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
+    }
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        m_i32.resize(rows);
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        m_i64.resize(rows);
+        break;
+    case TStorageClass::Bool:
+        m_u8.resize(rows);
+        break;
+    case TStorageClass::Double:
+        m_f64.resize(rows);
+        break;
+    case TStorageClass::Decimal:
+        m_dec.resize(rows);
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        if (rows < old)
+            for (uint32_t r = rows; r < old; ++r)
+                m_garbage += m_spans[r].length;
+        m_spans.resize(rows);
+        break;
+    }
+    m_size = rows;
+    if (rows == 0) {
+        m_arena.clear();
+        m_garbage = 0;
+    }
+}
+
+void TColumn::reserve(uint32_t rows)
+{
+    m_nulls.reserve((size_t(rows) + 63) / 64);
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        m_i32.reserve(rows);
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        m_i64.reserve(rows);
+        break;
+    case TStorageClass::Bool:
+        m_u8.reserve(rows);
+        break;
+    case TStorageClass::Double:
+        m_f64.reserve(rows);
+        break;
+    case TStorageClass::Decimal:
+        m_dec.reserve(rows);
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        m_spans.reserve(rows);
+        break;
+    }
+}
+
+void TColumn::clear()
+{
+    resize(0);
+}
+
+void TColumn::setNull(uint32_t row)
+{
+    m_nulls[row >> 6] |= uint64_t(1) << (row & 63);
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        m_i32[row] = 0;
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        m_i64[row] = 0;
+        break;
+    case TStorageClass::Bool:
+        m_u8[row] = 0;
+        break;
+    case TStorageClass::Double:
+        m_f64[row] = 0;
+        break;
+    case TStorageClass::Decimal:
+        m_dec[row] = 0;
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        m_garbage += m_spans[row].length;
+        m_spans[row] = {};
+        maybeCompact();
+        break;
+    }
+}
+
+static inline void clearBit(std::vector<uint64_t> &w, uint32_t row)
+{
+    w[row >> 6] &= ~(uint64_t(1) << (row & 63));
+}
+
+void TColumn::setInt32(uint32_t row, int32_t v)
+{
+    m_i32[row] = v;
+    clearBit(m_nulls, row);
+}
+
+void TColumn::setInt64(uint32_t row, int64_t v)
+{
+    m_i64[row] = v;
+    clearBit(m_nulls, row);
+}
+
+void TColumn::setBool(uint32_t row, bool v)
+{
+    m_u8[row] = v ? 1 : 0;
+    clearBit(m_nulls, row);
+}
+
+void TColumn::setDouble(uint32_t row, double v)
+{
+    m_f64[row] = v;
+    clearBit(m_nulls, row);
+}
+
+void TColumn::setDecimal(uint32_t row, __int128 unscaled)
+{
+    m_dec[row] = unscaled;
+    clearBit(m_nulls, row);
+}
+
+void TColumn::setText(uint32_t row, std::string_view bytes)
+{
+    if (bytes.size() > UINT32_MAX || m_arena.size() + bytes.size() > UINT32_MAX)
+        throw EDatabaseError(QStringLiteral("Text value too large"));
+    m_garbage += m_spans[row].length;
+    TSpan s;
+    s.offset = uint32_t(m_arena.size());
+    s.length = uint32_t(bytes.size());
+    m_arena.insert(m_arena.end(), bytes.begin(), bytes.end());
+    m_spans[row] = s;
+    clearBit(m_nulls, row);
+    maybeCompact();
+}
+
+void TColumn::maybeCompact()
+{
+    if (m_garbage > 4096 && m_garbage * 2 > m_arena.size())
+        compactArena();
+}
+
+void TColumn::compactArena()
+{
+    std::vector<char> fresh;
+    fresh.reserve(m_arena.size() - m_garbage);
+    for (TSpan &s : m_spans) {
+        const uint32_t off = uint32_t(fresh.size());
+        fresh.insert(fresh.end(), m_arena.begin() + s.offset, m_arena.begin() + s.offset + s.length);
+        s.offset = s.length ? off : 0;
+    }
+    m_arena = std::move(fresh);
+    m_garbage = 0;
+}
+
+void TColumn::copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow)
+{
+    if (src.isNull(srcRow)) {
+        setNull(dstRow);
+        return;
+    }
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        setInt32(dstRow, src.m_i32[srcRow]);
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        setInt64(dstRow, src.m_i64[srcRow]);
+        break;
+    case TStorageClass::Bool:
+        setBool(dstRow, src.m_u8[srcRow] != 0);
+        break;
+    case TStorageClass::Double:
+        setDouble(dstRow, src.m_f64[srcRow]);
+        break;
+    case TStorageClass::Decimal:
+        setDecimal(dstRow, src.m_dec[srcRow]);
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        if (&src == this) {
+            // The arena may move while appending: copy the bytes out first.
+            const std::string copy(src.textAt(srcRow));
+            setText(dstRow, copy);
+        } else {
+            setText(dstRow, src.textAt(srcRow));
+        }
+        break;
+    }
+}
+
+int TColumn::compareRows(uint32_t a, uint32_t b, bool caseInsensitive) const
+{
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        return cmp3(m_i32[a], m_i32[b]);
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        return cmp3(m_i64[a], m_i64[b]);
+    case TStorageClass::Bool:
+        return cmp3(m_u8[a], m_u8[b]);
+    case TStorageClass::Double:
+        return cmp3(m_f64[a], m_f64[b]);
+    case TStorageClass::Decimal:
+        return cmp3(m_dec[a], m_dec[b]);
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        return compareText(textAt(a), textAt(b), caseInsensitive);
+    }
+    return 0;
+}
+
+bool TColumn::sameValue(uint32_t a, const TColumn &other, uint32_t b) const
+{
+    const bool na = isNull(a), nb = other.isNull(b);
+    if (na || nb)
+        return na == nb;
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        return m_i32[a] == other.m_i32[b];
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        return m_i64[a] == other.m_i64[b];
+    case TStorageClass::Bool:
+        return m_u8[a] == other.m_u8[b];
+    case TStorageClass::Double:
+        return m_f64[a] == other.m_f64[b];
+    case TStorageClass::Decimal:
+        return m_dec[a] == other.m_dec[b];
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        return textAt(a) == other.textAt(b);
+    }
+    return false;
+}
+
+size_t TColumn::memoryBytes() const
+{
+    return m_nulls.capacity() * 8 + m_i32.capacity() * 4 + m_i64.capacity() * 8 + m_u8.capacity() +
+           m_f64.capacity() * 8 + m_dec.capacity() * 16 + m_arena.capacity() + m_spans.capacity() * sizeof(TSpan);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// One column of a dataset in memory: a dense vector of one storage class plus a
+// null bitmap (bit set = null). Physical rows never move; a view over them is a
+// list of row numbers kept by the dataset.
+//
+// Text and bytes live in one arena per column with an (offset, length) per row.
+// An edit appends the new bytes and leaves the old ones as garbage; the arena is
+// compacted when garbage passes half of it, so editing the same cell in a loop
+// stays bounded.
+#include "platform/dataset/fieldtype.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class TColumn {
+public:
+    struct TSpan {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+
+    explicit TColumn(TStorageClass storage = TStorageClass::Int32, uint8_t scale = 0);
+
+    TStorageClass storage() const { return m_storage; }
+    // Digits after the point of every value of a Decimal column.
+    uint8_t scale() const { return m_scale; }
+    uint32_t size() const { return m_size; }
+
+    // New rows are null (and zero).
+    void resize(uint32_t rows);
+    void reserve(uint32_t rows);
+    void clear();
+
+    bool isNull(uint32_t row) const { return (m_nulls[row >> 6] >> (row & 63)) & 1u; }
+    void setNull(uint32_t row);
+
+    // Typed reads; the caller checks the storage class and the null bit.
+    int32_t int32At(uint32_t row) const { return m_i32[row]; }
+    int64_t int64At(uint32_t row) const { return m_i64[row]; } // Int64, and Currency raw ×10^4
+    bool boolAt(uint32_t row) const { return m_u8[row] != 0; }
+    double doubleAt(uint32_t row) const { return m_f64[row]; }
+    __int128 decimalAt(uint32_t row) const { return m_dec[row]; } // unscaled, at scale()
+    std::string_view textAt(uint32_t row) const                   // Text (UTF-8) and Bytes
+    {
+        const TSpan s = m_spans[row];
+        return std::string_view(m_arena.data() + s.offset, s.length);
+    }
+
+    // Typed writes clear the null bit.
+    void setInt32(uint32_t row, int32_t v);
+    void setInt64(uint32_t row, int64_t v);
+    void setBool(uint32_t row, bool v);
+    void setDouble(uint32_t row, double v);
+    void setDecimal(uint32_t row, __int128 unscaled);
+    void setText(uint32_t row, std::string_view bytes);
+
+    // Copies one cell from a column of the same storage class (and scale).
+    void copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow);
+    // Three-way comparison of two cells of this column; nulls first.
+    int compareRows(uint32_t a, uint32_t b, bool caseInsensitive = false) const;
+    bool sameValue(uint32_t a, const TColumn &other, uint32_t b) const;
+
+    // Bytes held (capacity of every vector), for the memory figure of the benchmark.
+    size_t memoryBytes() const;
+    // Bytes of the arena no row refers to any more.
+    size_t garbageBytes() const { return m_garbage; }
+    void compactArena();
+
+    // Raw access for the packet codec, which fills whole columns at once.
+    std::vector<uint64_t> &nullWords() { return m_nulls; }
+    const std::vector<uint64_t> &nullWords() const { return m_nulls; }
+    std::vector<int32_t> &int32Data() { return m_i32; }
+    std::vector<int64_t> &int64Data() { return m_i64; }
+    std::vector<uint8_t> &boolData() { return m_u8; }
+    std::vector<double> &doubleData() { return m_f64; }
+    std::vector<__int128> &decimalData() { return m_dec; }
+    std::vector<char> &arena() { return m_arena; }
+    std::vector<TSpan> &spans() { return m_spans; }
+    const std::vector<int32_t> &int32Data() const { return m_i32; }
+    const std::vector<int64_t> &int64Data() const { return m_i64; }
+    const std::vector<uint8_t> &boolData() const { return m_u8; }
+    const std::vector<double> &doubleData() const { return m_f64; }
+    const std::vector<__int128> &decimalData() const { return m_dec; }
+    const std::vector<char> &arena() const { return m_arena; }
+    const std::vector<TSpan> &spans() const { return m_spans; }
+    // After the codec filled the vectors directly: the row count they hold.
+    void setSizeAfterBulkLoad(uint32_t rows) { m_size = rows; }
+
+    // Width in bytes of one value in memory and in a packet (0 for Text/Bytes).
+    static size_t fixedWidth(TStorageClass storage);
+
+private:
+    void maybeCompact();
+
+    TStorageClass m_storage;
+    uint8_t m_scale;
+    uint32_t m_size = 0;
+    size_t m_garbage = 0;
+    std::vector<uint64_t> m_nulls;
+    std::vector<int32_t> m_i32;
+    std::vector<int64_t> m_i64;
+    std::vector<uint8_t> m_u8;
+    std::vector<double> m_f64;
+    std::vector<__int128> m_dec;
+    std::vector<char> m_arena;
+    std::vector<TSpan> m_spans;
+};

@@ -1,0 +1,304 @@
+#include "platform/packet/packetwriter.h"
+
+#include "platform/dataset/clientdataset.h"
+#include "platform/errors.h"
+#include "platform/limits.h"
+#include "platform/packet/packetformat.h"
+
+#include <cstring>
+
+namespace {
+
+static_assert(sizeof(double) == 8 && sizeof(__int128) == 16);
+
+// Appends little-endian values to a byte array reserved in advance. The
+// platforms we build for are little-endian, so fixed-width columns go out with
+// one memcpy each.
+class TByteSink {
+public:
+    explicit TByteSink(QByteArray &out) : m_out(out) {}
+    void bytes(const void *p, size_t n)
+    {
+        if (n)
+            m_out.append(static_cast<const char *>(p), qsizetype(n));
+    }
+    template <typename T>
+    void put(T v)
+    {
+        bytes(&v, sizeof v);
+    }
+
+private:
+    QByteArray &m_out;
+};
+
+// The rows a packet holds: for output row i the physical row, and the row of
+// the originals store to take its values from (NoOriginal: the current values).
+struct TRowPlan {
+    std::vector<uint32_t> rows;
+    std::vector<uint32_t> fromOriginal; // empty: every value current
+    bool identity = false;              // rows are 0..n-1 with current values
+};
+
+void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
+{
+    const size_t n = plan.rows.size();
+    auto src = [&](size_t i, uint32_t &row) -> const TColumn & {
+        if (!plan.fromOriginal.empty() && plan.fromOriginal[i] != TDataSetStorage::NoOriginal) {
+            row = plan.fromOriginal[i];
+            return *orig;
+        }
+        row = plan.rows[i];
+        return cur;
+    };
+    // Null bitmap.
+    std::vector<uint8_t> bitmap((n + 7) / 8, 0);
+    if (plan.identity) {
+        if (!bitmap.empty())
+            std::memcpy(bitmap.data(), cur.nullWords().data(), bitmap.size());
+        if (n % 8)
+            bitmap.back() &= uint8_t((1u << (n % 8)) - 1);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            if (src(i, r).isNull(r))
+                bitmap[i / 8] |= uint8_t(1u << (i % 8));
+        }
+    }
+    out.bytes(bitmap.data(), bitmap.size());
+
+    const TStorageClass sc = cur.storage();
+    if (plan.identity) {
+        switch (sc) {
+        case TStorageClass::Int32:
+            out.bytes(cur.int32Data().data(), n * 4);
+            return;
+        case TStorageClass::Int64:
+        case TStorageClass::Currency:
+            out.bytes(cur.int64Data().data(), n * 8);
+            return;
+        case TStorageClass::Bool:
+            out.bytes(cur.boolData().data(), n);
+            return;
+        case TStorageClass::Double:
+            out.bytes(cur.doubleData().data(), n * 8);
+            return;
+        case TStorageClass::Decimal:
+            out.bytes(cur.decimalData().data(), n * 16);
+            return;
+        case TStorageClass::Text:
+        case TStorageClass::Bytes:
+            break;
+        }
+    }
+    switch (sc) {
+    case TStorageClass::Int32:
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            out.put<int32_t>(src(i, r).int32At(r));
+        }
+        return;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            out.put<int64_t>(src(i, r).int64At(r));
+        }
+        return;
+    case TStorageClass::Bool:
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            out.put<uint8_t>(src(i, r).boolAt(r) ? 1 : 0);
+        }
+        return;
+    case TStorageClass::Double:
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            out.put<double>(src(i, r).doubleAt(r));
+        }
+        return;
+    case TStorageClass::Decimal:
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            out.put<__int128>(src(i, r).decimalAt(r));
+        }
+        return;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes: {
+        std::vector<uint32_t> lengths(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            const TColumn &c = src(i, r);
+            lengths[i] = c.isNull(r) ? 0 : uint32_t(c.textAt(r).size());
+        }
+        out.bytes(lengths.data(), n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r;
+            const TColumn &c = src(i, r);
+            if (!c.isNull(r)) {
+                const std::string_view v = c.textAt(r);
+                out.bytes(v.data(), v.size());
+            }
+        }
+        return;
+    }
+    }
+}
+
+size_t columnBytes(const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
+{
+    const size_t n = plan.rows.size();
+    size_t bytes = (n + 7) / 8;
+    const size_t w = TColumn::fixedWidth(cur.storage());
+    if (w)
+        return bytes + n * w;
+    bytes += n * 4;
+    for (size_t i = 0; i < n; ++i) {
+        if (!plan.fromOriginal.empty() && plan.fromOriginal[i] != TDataSetStorage::NoOriginal) {
+            const uint32_t r = plan.fromOriginal[i];
+            bytes += orig->isNull(r) ? 0 : orig->textAt(r).size();
+        } else {
+            const uint32_t r = plan.rows[i];
+            bytes += cur.isNull(r) ? 0 : cur.textAt(r).size();
+        }
+    }
+    return bytes;
+}
+
+void writeDefinition(TByteSink &out, const TFieldDef &d)
+{
+    out.put<uint8_t>(uint8_t(d.DataType));
+    uint8_t flags = 0;
+    if (d.ReadOnly)
+        flags |= TPacketFormat::FieldReadOnly;
+    if (d.Required)
+        flags |= TPacketFormat::FieldRequired;
+    if (d.Hidden)
+        flags |= TPacketFormat::FieldHidden;
+    out.put<uint8_t>(flags);
+    const bool decimal = d.storage() == TStorageClass::Decimal;
+    out.put<uint32_t>(uint32_t(decimal ? d.decimalScale() : std::max(d.Size, 0)));
+    out.put<uint8_t>(uint8_t(decimal ? std::clamp(d.Precision, 0, 38) : 0));
+    QByteArray name = d.Name.toUtf8();
+    QByteArray label = d.DisplayLabel.toUtf8();
+    if (name.size() > qsizetype(TesmoraLimits::MaxFieldNameBytes) || name.isEmpty())
+        throw EAppError(QStringLiteral("Field name '%1' cannot be stored in a data packet").arg(d.Name));
+    if (label.size() > qsizetype(TesmoraLimits::MaxFieldNameBytes))
+        label.truncate(qsizetype(TesmoraLimits::MaxFieldNameBytes)); // a label is only shown
+    out.put<uint16_t>(uint16_t(name.size()));
+    out.bytes(name.constData(), size_t(name.size()));
+    out.put<uint16_t>(uint16_t(label.size()));
+    out.bytes(label.constData(), size_t(label.size()));
+}
+
+} // namespace
+
+QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent content)
+{
+    const uint32_t physical = st.rowCount();
+    const bool withStatus = content == TPacketContent::Delta || content == TPacketContent::WithChangeLog;
+
+    TRowPlan main;
+    TRowPlan originals; // the Modified rows, taken from the originals store
+    std::vector<uint8_t> status;
+    main.rows.reserve(st.natural.size());
+    bool identity = st.natural.size() == physical && st.originalIndex.empty();
+    for (size_t i = 0; i < st.natural.size(); ++i) {
+        const uint32_t r = st.natural[i];
+        identity = identity && r == i;
+        const TRowStatus s = st.rowStatus(r);
+        bool take = false;
+        switch (content) {
+        case TPacketContent::Current:
+            take = s != TRowStatus::Deleted;
+            break;
+        case TPacketContent::Original:
+            take = s != TRowStatus::Inserted;
+            break;
+        case TPacketContent::Delta:
+            take = s == TRowStatus::Modified || s == TRowStatus::Inserted || s == TRowStatus::Deleted;
+            break;
+        case TPacketContent::WithChangeLog:
+            take = true;
+            break;
+        }
+        if (!take) {
+            identity = false;
+            continue;
+        }
+        main.rows.push_back(r);
+        if (content == TPacketContent::Original && st.hasOriginal(r)) {
+            if (main.fromOriginal.empty())
+                main.fromOriginal.assign(main.rows.size() - 1, TDataSetStorage::NoOriginal);
+            main.fromOriginal.push_back(st.originalRow(r));
+        } else if (!main.fromOriginal.empty()) {
+            main.fromOriginal.push_back(TDataSetStorage::NoOriginal);
+        }
+        if (withStatus) {
+            status.push_back(uint8_t(s));
+            if (s == TRowStatus::Modified) {
+                originals.rows.push_back(r);
+                originals.fromOriginal.push_back(st.hasOriginal(r) ? st.originalRow(r) : TDataSetStorage::NoOriginal);
+            }
+        }
+    }
+    main.identity = identity && main.fromOriginal.empty();
+    if (st.defs.Count() == 0) {
+        // Rows without columns carry nothing; a packet of no fields has no rows.
+        main = TRowPlan{};
+        originals = TRowPlan{};
+        status.clear();
+    }
+
+    const uint32_t fieldCount = uint32_t(st.defs.Count());
+    const uint32_t rows = fieldCount == 0 ? 0 : uint32_t(main.rows.size());
+    if (rows > TesmoraLimits::MaxPacketRows)
+        throw EAppError(QStringLiteral("Too many rows for one data packet (%1)").arg(rows));
+    uint16_t flags = 0;
+    if (withStatus)
+        flags |= TPacketFormat::FlagRowStatus;
+    if (!originals.rows.empty())
+        flags |= TPacketFormat::FlagOriginals;
+
+    size_t total = TPacketFormat::HeaderBytes + (withStatus ? rows : 0);
+    for (const TFieldDef &d : st.defs)
+        total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
+    for (size_t f = 0; f < st.columns.size(); ++f) {
+        const TColumn *orig = st.originals.empty() ? nullptr : &st.originals[f];
+        total += columnBytes(st.columns[f], orig, main);
+        if (!originals.rows.empty())
+            total += columnBytes(st.columns[f], orig, originals);
+    }
+    if (total > TesmoraLimits::MaxPacketBytes)
+        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
+
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    TByteSink sink(out);
+    sink.bytes(TPacketFormat::Magic, 4);
+    sink.put<uint16_t>(TPacketFormat::Version);
+    sink.put<uint16_t>(flags);
+    sink.put<uint32_t>(fieldCount);
+    sink.put<uint32_t>(rows);
+    sink.put<uint32_t>(uint32_t(originals.rows.size()));
+    for (const TFieldDef &d : st.defs)
+        writeDefinition(sink, d);
+    for (size_t f = 0; f < st.columns.size(); ++f)
+        writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+    if (withStatus)
+        sink.bytes(status.data(), status.size());
+    if (!originals.rows.empty())
+        for (size_t f = 0; f < st.columns.size(); ++f)
+            writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], originals);
+    return out;
+}
+
+QByteArray EncodePacket(const TDataSetStorage &storage, TPacketContent content)
+{
+    return TPacketWriter::write(storage, content);
+}
+
+QByteArray EncodePacket(const TClientDataSet &dataSet, TPacketContent content)
+{
+    return dataSet.Packet(content);
+}

@@ -1,0 +1,239 @@
+#include "foundation/packing.h"
+
+#include "platform/limits.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <random>
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, unsigned seed, int alphabet = 256)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(0, alphabet - 1);
+    QByteArray out(size, Qt::Uninitialized);
+    for (char &c : out)
+        c = char(byte(rng));
+    return out;
+}
+
+QByteArray lengthWord(uint32_t n)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(n >> (8 * i));
+    return out;
+}
+
+QByteArray zlibCompress(const QByteArray &data, int level)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                        reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), level),
+              Z_OK);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+} // namespace
+
+TEST(PackingTest, NullAndEmptyPassThroughUnchanged)
+{
+    const TPacketVariant cases[] = {std::nullopt, QByteArray()};
+    for (const TPacketVariant &in : cases) {
+        SCOPED_TRACE(in ? "empty" : "null");
+        TPacketVariant out = QByteArray("stale");
+        CompressVariantData(in, out);
+        EXPECT_EQ(out, in);
+        out = QByteArray("stale");
+        DecompressVariantData(in, out);
+        EXPECT_EQ(out, in);
+        EXPECT_EQ(CompressVariantData(in, PackLevelFast), in);
+    }
+}
+
+TEST(PackingTest, ThousandBytesPackToLengthWordAndLevelNineZlibStream)
+{
+    const QByteArray packet = randomBytes(1000, 1, 16);
+    const TPacketVariant packed = CompressVariantData(TPacketVariant(packet));
+    ASSERT_TRUE(packed.has_value());
+    ASSERT_GT(packed->size(), 6);
+    EXPECT_EQ(packed->left(6), QByteArray::fromHex("e803000078da"));
+    // Window 15, memory level 8, default strategy: what zlib itself writes at level 9.
+    EXPECT_EQ(packed->mid(4), zlibCompress(packet, 9));
+    EXPECT_EQ(DecompressVariantData(packed), TPacketVariant(packet));
+}
+
+TEST(PackingTest, RoundTripsAtEveryLevelAndSize)
+{
+    const struct {
+        int level;
+        const char *header;
+    } levels[] = {{PackLevelMax, "78da"}, {PackLevelFast, "7801"}, {6, "789c"}, {0, "7801"}};
+    const qsizetype sizes[] = {1, 2, 3, 4, 5, 1000, 65535, 65536, 65537, 300001};
+    unsigned seed = 7;
+    for (const auto &level : levels) {
+        for (qsizetype size : sizes) {
+            for (int alphabet : {2, 256}) { // compressible and incompressible
+                SCOPED_TRACE(QStringLiteral("level %1 size %2 alphabet %3").arg(level.level).arg(size).arg(alphabet).toStdString());
+                const QByteArray packet = randomBytes(size, ++seed, alphabet);
+                TPacketVariant packed;
+                CompressVariantData(TPacketVariant(packet), packed, level.level);
+                ASSERT_TRUE(packed.has_value());
+                EXPECT_EQ(packed->left(4), lengthWord(uint32_t(size)));
+                EXPECT_EQ(packed->mid(4, 2).toHex(), QByteArray(level.header));
+                TPacketVariant back;
+                DecompressVariantData(packed, back);
+                ASSERT_TRUE(back.has_value());
+                EXPECT_TRUE(*back == packet);
+            }
+        }
+    }
+}
+
+TEST(PackingTest, InputWithoutWholeLengthWordIsAReadError)
+{
+    for (const char *hex : {"e8", "e803", "e80300"}) {
+        SCOPED_TRACE(hex);
+        EXPECT_THROW(DecompressVariantData(TPacketVariant(QByteArray::fromHex(hex))), EReadError);
+    }
+}
+
+TEST(PackingTest, DamagedOrLyingInputIsADecompressionError)
+{
+    const QByteArray packet = randomBytes(5000, 3, 8);
+    const QByteArray stream = zlibCompress(packet, 9);
+    auto with = [&](auto change) {
+        QByteArray bytes = lengthWord(uint32_t(packet.size())) + stream;
+        change(bytes);
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        QByteArray input;
+    } cases[] = {
+        {"bad header check", with([](QByteArray &b) { b[5] = char(0xDB); })},
+        {"reserved block type", with([](QByteArray &b) { b[6] = char(0xFF); })},
+        {"bad checksum", with([](QByteArray &b) { b[b.size() - 1] = char(b[b.size() - 1] ^ 1); })},
+        {"checksum cut off", with([](QByteArray &b) { b.chop(2); })},
+        {"data cut off", with([](QByteArray &b) { b.truncate(b.size() / 2); })},
+        {"length word only", lengthWord(10)},
+        {"raw deflate without zlib header", lengthWord(uint32_t(packet.size())) + stream.mid(2)},
+        {"short inflation", lengthWord(uint32_t(packet.size() + 1)) + stream},
+        {"stated length at the limit", lengthWord(TesmoraLimits::MaxPacketBytes) + stream},
+        {"stated length past the limit", lengthWord(TesmoraLimits::MaxPacketBytes + 1) + stream},
+        {"stated length 4 GiB - 1", lengthWord(0xFFFFFFFFu) + stream},
+        {"not zlib at all", lengthWord(100) + QByteArray(100, 'x')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(DecompressVariantData(TPacketVariant(c.input)), EDecompressionError);
+    }
+}
+
+TEST(PackingTest, BytesPastTheStatedLengthAreIgnored)
+{
+    const QByteArray packet = randomBytes(70000, 4, 4);
+    const QByteArray stream = zlibCompress(packet, 9);
+    const struct {
+        const char *name;
+        QByteArray input;
+        QByteArray expected;
+    } cases[] = {
+        {"stream holds more than stated", lengthWord(1000) + stream, packet.left(1000)},
+        {"stream holds more, first byte only", lengthWord(1) + stream, packet.left(1)},
+        {"stated length zero", lengthWord(0) + stream, QByteArray()},
+        {"bytes after the zlib stream", lengthWord(uint32_t(packet.size())) + stream + "trailing", packet},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPacketVariant out = DecompressVariantData(TPacketVariant(c.input));
+        ASSERT_TRUE(out.has_value());
+        EXPECT_TRUE(*out == c.expected);
+    }
+}
+
+TEST(PackingTest, StreamRoutines)
+{
+    EXPECT_FALSE(CompressStreamInPlace(nullptr));
+    EXPECT_FALSE(DecompressStreamInPlace(nullptr));
+    TMemoryStream stream;
+    EXPECT_FALSE(CompressStreamInPlace(&stream));
+    EXPECT_FALSE(DecompressStreamInPlace(&stream));
+    EXPECT_EQ(stream.Size(), 0);
+
+    EXPECT_FALSE(VariantToStream(std::nullopt, stream));
+    stream.Write(QByteArray("kept"));
+    EXPECT_FALSE(VariantToStream(std::nullopt, stream));
+    EXPECT_EQ(stream.Bytes(), QByteArray("kept"));
+    EXPECT_EQ(stream.Position(), 4);
+
+    const QByteArray packet = randomBytes(3000, 5, 10);
+    ASSERT_TRUE(VariantToStream(TPacketVariant(packet), stream));
+    EXPECT_EQ(stream.Size(), 3000);
+    EXPECT_EQ(stream.Position(), 0);
+    ASSERT_TRUE(CompressStreamInPlace(&stream));
+    EXPECT_EQ(stream.Position(), 0);
+    EXPECT_EQ(stream.Bytes().left(6), QByteArray::fromHex("b80b000078da"));
+    ASSERT_TRUE(DecompressStreamInPlace(&stream));
+    stream.SetPosition(17);
+    TPacketVariant out;
+    StreamToVariant(stream, out);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(*out == packet);
+
+    TMemoryStream tiny(QByteArray::fromHex("0102"));
+    EXPECT_THROW(DecompressStreamInPlace(&tiny), EReadError);
+    EXPECT_EQ(tiny.Bytes(), QByteArray::fromHex("0102")); // untouched by the failure
+}
+
+TEST(PackingTest, PlainByteArrayFormHasNoPassThrough)
+{
+    const QByteArray packed = PackBytes(QByteArray());
+    EXPECT_EQ(packed.left(6), QByteArray::fromHex("0000000078da"));
+    EXPECT_TRUE(UnpackBytes(packed).isEmpty());
+    EXPECT_THROW(UnpackBytes(QByteArray()), EReadError);
+    EXPECT_THROW(PackBytes(QByteArray("x"), 10), EInternalError);
+}
+
+TEST(MemoryStreamTest, ReadsWritesAndSeeksLikeAFile)
+{
+    TMemoryStream stream;
+    stream.SetPosition(3);
+    stream.Write(QByteArray("ab"));
+    EXPECT_EQ(stream.Bytes(), QByteArray("\0\0\0ab", 5)); // the gap is zeros
+    EXPECT_EQ(stream.Position(), 5);
+
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Seek(-2, TSeekOrigin::End), 3);
+    EXPECT_EQ(stream.Read(buffer, 8), 2); // short read at the end
+    EXPECT_EQ(stream.Read(buffer, 8), 0);
+    stream.SetPosition(1);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 5), EReadError);
+    EXPECT_EQ(stream.Position(), 1); // a failed read moves nothing
+    stream.ReadBuffer(buffer, 4);
+    EXPECT_EQ(QByteArray(buffer, 4), QByteArray("\0\0ab", 4));
+
+    stream.SetSize(2); // cutting moves a later position to the end
+    EXPECT_EQ(stream.Position(), 2);
+    stream.SetSize(4);
+    EXPECT_EQ(stream.Bytes(), QByteArray(4, '\0'));
+
+    TMemoryStream source(QByteArray("0123456789"));
+    source.SetPosition(8);
+    TMemoryStream target;
+    EXPECT_EQ(target.CopyFrom(source, 0), 10); // 0: the whole source from its start
+    EXPECT_EQ(target.Bytes(), QByteArray("0123456789"));
+    source.SetPosition(7);
+    EXPECT_THROW(target.CopyFrom(source, 4), EReadError);
+    target.SetPosition(0);
+    target.CopyFrom(target, 3); // from itself, as a file would: read 012, then write it at 3
+    EXPECT_EQ(target.Bytes(), QByteArray("0120126789"));
+    EXPECT_EQ(target.Position(), 6);
+    EXPECT_EQ(target.TakeBytes().size(), 10);
+    EXPECT_EQ(target.Size(), 0);
+}

@@ -1,0 +1,198 @@
+// The change log: statuses, the change count, merge, cancel, revert, the data
+// as loaded, and a log-free dataset.
+#include "platform/dataset/clientdataset.h"
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataSetChangeLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.FieldDefs().Add("Id", TFieldType::Integer);
+        ds.FieldDefs().Add("Qty", TFieldType::Currency);
+        ds.FieldDefs().Add("Note", TFieldType::WideMemo);
+        ds.CreateDataSet();
+        for (int i = 1; i <= 5; ++i) {
+            ds.Append();
+            ds.FieldByName("Id").SetAsInteger(i);
+            ds.FieldByName("Qty").SetAsInteger(i * 10);
+            ds.FieldByName("Note").SetAsString(QStringLiteral("note %1").arg(i));
+            ds.Post();
+        }
+        EXPECT_EQ(ds.ChangeCount(), 5);
+        ds.MergeChangeLog();
+        loaded = ds.Data();
+    }
+
+    // A mix: edit row 2, edit and delete row 3, insert 6 before row 4, append 7,
+    // delete row 5, and an insert that is deleted again.
+    void applyMix()
+    {
+        ds.SetRecNo(2);
+        ds.Edit();
+        ds.FieldByName("Qty").SetAsString("25.5");
+        ds.Post();
+        ds.Next();
+        ds.Edit();
+        ds.FieldByName("Note").SetAsString("gone");
+        ds.Next(); // posts
+        ds.Prior();
+        ds.Delete(); // row 3
+        ds.Insert(); // before row 4
+        ds.FieldByName("Id").SetAsInteger(6);
+        ds.Post();
+        ds.Append();
+        ds.FieldByName("Id").SetAsInteger(7);
+        ds.Post();
+        ds.Locate("Id", 5);
+        ds.Delete();
+        ds.Append();
+        ds.FieldByName("Id").SetAsInteger(8);
+        ds.Post();
+        ds.Delete();
+    }
+
+    std::vector<std::pair<int, TUpdateStatus>> rows()
+    {
+        std::vector<std::pair<int, TUpdateStatus>> out;
+        for (int p = 0; p < ds.ViewCount(); ++p)
+            out.emplace_back(ds.ValueAt(p, 0).toInt(), ds.UpdateStatusAt(p));
+        return out;
+    }
+
+    TClientDataSet ds;
+    QByteArray loaded;
+};
+
+using U = TUpdateStatus;
+
+TEST_F(DataSetChangeLog, MixOfEditsInsertsAndDeletes)
+{
+    applyMix();
+    EXPECT_EQ(ds.ChangeCount(), 5); // 2 modified; 3 and 5 deleted; 6 and 7 inserted; 8 came and went
+    EXPECT_EQ(rows(), (std::vector<std::pair<int, U>>{
+                          {1, U::Unmodified}, {2, U::Modified}, {6, U::Inserted}, {4, U::Unmodified}, {7, U::Inserted}}));
+    EXPECT_EQ(ds.OriginalData(), loaded);
+
+    ds.SetStatusFilter({U::Deleted});
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    // A deleted row shows its values as loaded, even after an edit before the delete.
+    EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName("Note").AsString(), "note 3");
+    ds.SetStatusFilter({});
+
+    TClientDataSet delta;
+    delta.SetData(ds.Delta());
+    delta.SetStatusFilter({U::Modified, U::Inserted, U::Deleted});
+    std::vector<std::pair<int, U>> inDelta;
+    for (delta.First(); !delta.Eof(); delta.Next())
+        inDelta.emplace_back(delta.FieldByName("Id").AsInteger(), delta.UpdateStatus());
+    // In natural order: a deleted row keeps its place, appended rows come last.
+    EXPECT_EQ(inDelta, (std::vector<std::pair<int, U>>{{2, U::Modified}, {3, U::Deleted}, {6, U::Inserted},
+                                                        {5, U::Deleted}, {7, U::Inserted}}));
+    delta.First();
+    EXPECT_EQ(delta.FieldByName("Qty").AsString(), "25.5");
+    EXPECT_EQ(delta.FieldByName("Qty").OldValue().toString(), "20");
+}
+
+TEST_F(DataSetChangeLog, MergeMakesCurrentValuesTheOriginals)
+{
+    applyMix();
+    const QByteArray now = ds.Data();
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.Data(), now);
+    EXPECT_EQ(ds.OriginalData(), now);
+    EXPECT_TRUE(ds.Delta().size() > 0);
+    TClientDataSet empty;
+    empty.SetData(ds.Delta());
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(rows(), (std::vector<std::pair<int, U>>{
+                          {1, U::Unmodified}, {2, U::Unmodified}, {6, U::Unmodified}, {4, U::Unmodified}, {7, U::Unmodified}}));
+}
+
+TEST_F(DataSetChangeLog, CancelUpdatesRestoresTheDataAsLoaded)
+{
+    applyMix();
+    ds.Edit();
+    ds.FieldByName("Id").SetAsInteger(99); // an open edit is cancelled too
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.Data(), loaded);
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(DataSetChangeLog, RevertRecordUndoesOneRecord)
+{
+    applyMix();
+    ds.Locate("Id", 2);
+    ds.RevertRecord();
+    EXPECT_EQ(ds.FieldByName("Qty").AsString(), "20");
+    EXPECT_EQ(ds.UpdateStatus(), U::Unmodified);
+    ds.Locate("Id", 7);
+    ds.RevertRecord();
+    EXPECT_FALSE(ds.Locate("Id", 7));
+    EXPECT_EQ(ds.ChangeCount(), 3);
+}
+
+TEST_F(DataSetChangeLog, EditsWithoutChangesAndCancelledEditsLeaveNoTrace)
+{
+    ds.SetRecNo(3);
+    ds.Edit();
+    ds.Post();
+    ds.Edit();
+    ds.FieldByName("Qty").SetAsInteger(1);
+    ds.Cancel();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.UpdateStatus(), U::Unmodified);
+    EXPECT_EQ(ds.OriginalData(), loaded);
+    EXPECT_EQ(ds.Data(), loaded);
+    // An open edit shows in the data as now, never in the data as loaded.
+    ds.Edit();
+    ds.FieldByName("Qty").SetAsInteger(1);
+    EXPECT_EQ(ds.OriginalData(), loaded);
+    EXPECT_NE(ds.Data(), loaded);
+    ds.Cancel();
+}
+
+TEST_F(DataSetChangeLog, WithoutLoggingNothingIsKept)
+{
+    ds.SetLogChanges(false);
+    applyMix();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.UpdateStatus(), U::Unmodified);
+    EXPECT_EQ(ds.RecordCount(), 5);
+    ds.SetStatusFilter({U::Deleted});
+    EXPECT_EQ(ds.RecordCount(), 0);
+}
+
+TEST_F(DataSetChangeLog, RepeatedTextEditsKeepMemoryBounded)
+{
+    ds.SetLogChanges(false);
+    ds.First();
+    const size_t before = ds.MemoryBytes();
+    const QString big(2000, u'x');
+    for (int i = 0; i < 2000; ++i) {
+        ds.Edit();
+        ds.FieldByName("Note").SetAsString(big + QString::number(i));
+        ds.Post();
+    }
+    EXPECT_EQ(ds.FieldByName("Note").AsString(), big + "1999");
+    EXPECT_LT(ds.MemoryBytes(), before + 64 * 1024); // 4 MB written, the arena compacts
+}
+
+TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
+{
+    applyMix();
+    ds.EmptyDataSet();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.FieldCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Exact value types behind the fields: Currency, decimals and date-times.
+#include "platform/dataset/fieldtype.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(FieldType, CodesMapBothWaysAndUnknownCodesAreRefused)
+{
+    for (int code = 0; code < 256; ++code) {
+        const auto t = FieldTypeFromCode(code);
+        if (t) {
+            EXPECT_EQ(int(*t), code);
+            EXPECT_NE(FieldTypeName(*t), "Unknown");
+        }
+    }
+    EXPECT_EQ(FieldTypeFromCode(37), TFieldType::FMTBcd);
+    EXPECT_FALSE(FieldTypeFromCode(0));
+    EXPECT_FALSE(FieldTypeFromCode(12));
+    EXPECT_EQ(StorageClassOf(TFieldType::LongWord), TStorageClass::Int64);
+    EXPECT_EQ(StorageClassOf(TFieldType::DateTime), TStorageClass::Double);
+}
+
+TEST(Currency, TextConversionIsExact)
+{
+    const struct {
+        const char *text;
+        std::optional<int64_t> raw;
+        const char *back;
+    } cases[] = {
+        {"12.3456", 123456, "12.3456"},
+        {"-0.5", -5000, "-0.5"},
+        {"  7 ", 70000, "7"},
+        {"+3.", 30000, "3"},
+        {".25", 2500, "0.25"},
+        {"0.00005", 1, "0.0001"},  // half away from zero
+        {"-0.00005", -1, "-0.0001"},
+        {"0.00004", 0, "0"},
+        {"922337203685477.5807", std::numeric_limits<int64_t>::max(), "922337203685477.5807"},
+        {"-922337203685477.5808", std::numeric_limits<int64_t>::min(), "-922337203685477.5808"},
+        {"922337203685477.5808", std::nullopt, nullptr},
+        {"1e3", std::nullopt, nullptr},
+        {"1,5", std::nullopt, nullptr},
+        {"", std::nullopt, nullptr},
+        {"-", std::nullopt, nullptr},
+        {"1.2.3", std::nullopt, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = TCurrency::fromString(QString::fromLatin1(c.text));
+        ASSERT_EQ(v.has_value(), c.raw.has_value());
+        if (v) {
+            EXPECT_EQ(v->raw, *c.raw);
+            EXPECT_EQ(v->toString(), c.back);
+        }
+    }
+    EXPECT_EQ(TCurrency::fromDouble(0.1 + 0.2).raw, 3000);
+    EXPECT_EQ(TCurrency::fromDouble(-2.00005).raw, -20001);
+}
+
+TEST(Decimal, TextScaleAndOrdering)
+{
+    const auto d = TDecimal::fromString(u"123456.0000000000000001");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->scale, 16);
+    EXPECT_EQ(d->toString(), "123456.0000000000000001");
+    EXPECT_EQ(d->rescaled(2).toString(), "123456");
+    EXPECT_EQ(TDecimal::fromString(u"-1.005")->rescaled(2).toString(), "-1.01");
+    EXPECT_EQ(TDecimal::fromString(u"1.50")->toString(), "1.5");
+    EXPECT_FALSE(TDecimal::fromString(u"abc"));
+    EXPECT_FALSE(TDecimal::fromString(QString(39, u'9')));
+
+    const struct {
+        const char *a, *b;
+        int cmp;
+    } cases[] = {
+        {"1.5", "1.50", 0}, {"-1.5", "-1.25", -1}, {"-0.5", "0.25", -1}, {"2", "1.9999999999999999", 1},
+        {"0", "-0", 0},     {"-3", "-3.0001", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        const auto ord = *TDecimal::fromString(QString::fromLatin1(c.a)) <=> *TDecimal::fromString(QString::fromLatin1(c.b));
+        EXPECT_EQ(ord < 0 ? -1 : (ord > 0 ? 1 : 0), c.cmp);
+    }
+    EXPECT_EQ(TDecimal::fromDouble(2.675, 2).toString(), "2.68");
+}
+
+TEST(DateTimeValue, DaysSince1899AndText)
+{
+    const struct {
+        const char *text;
+        double value;
+        const char *back;
+    } cases[] = {
+        {"1899-12-30", 0, "1899-12-30"},
+        {"1900-01-01", 2, "1900-01-01"},
+        {"2024-02-29 12:00:00", 45351.5, "2024-02-29 12:00:00"},
+        {"1899-12-29 06:00:00", -1.25, "1899-12-29 06:00:00"}, // the fraction counts forward
+        {"2024-1-5", 45296, "2024-01-05"},
+        {"2024-01-05T13:05:07.250", 45296 + (13 * 3600 + 5 * 60 + 7.25) / 86400.0, "2024-01-05 13:05:07"},
+        {"18:00:00", 0.75, "1899-12-30 18:00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = TDateTimeValue::fromIsoText(QString::fromLatin1(c.text));
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(*v, c.value, 1e-9);
+        EXPECT_EQ(TDateTimeValue::toIsoText(*v, true), c.back);
+    }
+    for (const char *bad : {"2023-02-29", "2024-13-01", "24:00:00", "12:60", "2024-01-01x", "abc", ""})
+        EXPECT_FALSE(TDateTimeValue::fromIsoText(QString::fromLatin1(bad))) << bad;
+    // 23:59:59.9996 rounds to the next day's midnight, not to 24:00:00.
+    const auto p = TDateTimeValue::split(1 - 0.0004 / 86400);
+    EXPECT_EQ(p.day, 31);
+    EXPECT_EQ(p.hour, 0);
+    EXPECT_EQ(TDateTimeValue::toIsoText(0), "1899-12-30 00:00:00");
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// Every field type, with nulls and edge values, through a packet and a file;
+// deltas, originals and nested packets through the same codec.
+#include "platform/dataset/clientdataset.h"
+#include "platform/errors.h"
+#include "platform/limits.h"
+#include "platform/packet/packetformat.h"
+#include "platform/packet/packetreader.h"
+#include "platform/packet/packetwriter.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+struct TTypeCase {
+    TFieldType type;
+    int size;
+    QString low;  // a value near the low end of the type, as text
+    QString high; // a value near the high end
+};
+
+// Texts as AsString writes them back, so the comparison is exact both ways.
+const TTypeCase TypeCases[] = {
+    {TFieldType::Smallint, 0, "-32768", "32767"},
+    {TFieldType::Integer, 0, "-2147483648", "2147483647"},
+    {TFieldType::Shortint, 0, "-128", "127"},
+    {TFieldType::Word, 0, "0", "65535"},
+    {TFieldType::Byte, 0, "0", "255"},
+    {TFieldType::AutoInc, 0, "1", "2147483647"},
+    {TFieldType::LongWord, 0, "0", "4294967295"},
+    {TFieldType::Largeint, 0, "-9223372036854775808", "9223372036854775807"},
+    {TFieldType::Boolean, 0, "False", "True"},
+    {TFieldType::Float, 0, "-1.5E-300", "1.5E308"},
+    {TFieldType::Single, 0, "-0.25", "3.402823E38"},
+    {TFieldType::Extended, 0, "0.1", "123456789.123456"},
+    {TFieldType::Currency, 0, "-922337203685477.5808", "922337203685477.5807"},
+    {TFieldType::BCD, 4, "-0.0001", "12345678.9"},
+    {TFieldType::FMTBcd, 16, "-123456.0000000000000001", "999999.9999999999999999"},
+    {TFieldType::Date, 0, "1899-12-29", "9999-12-31"},
+    {TFieldType::Time, 0, "00:00:01", "23:59:59"},
+    {TFieldType::DateTime, 0, "1753-01-01 00:00:01", "2038-01-19 03:14:08"},
+    {TFieldType::String, 20, "a", "'quoted'"},
+    {TFieldType::WideString, 30, "", "中文 text, ünïcode"},
+    {TFieldType::Memo, 0, "line1\nline2", QString(5000, u'm')},
+    {TFieldType::WideMemo, 0, "", "备注"},
+    {TFieldType::Blob, 0, QString::fromLatin1("\x01\x02\xff", 3), QString::fromLatin1("\x00", 1)},
+};
+
+// One field per type case; rows: low values, nulls, high values.
+void buildAllTypes(TClientDataSet &ds)
+{
+    ds.FieldDefs().Clear();
+    int i = 0;
+    for (const TTypeCase &c : TypeCases) {
+        TFieldDef &d = ds.FieldDefs().Add(QStringLiteral("F%1_%2").arg(i++).arg(FieldTypeName(c.type)), c.type, c.size);
+        if (c.type == TFieldType::FMTBcd)
+            d.Precision = 22;
+    }
+    ds.FieldDefs()[0].ReadOnly = true;
+    ds.FieldDefs()[1].Required = true;
+    ds.FieldDefs()[2].Hidden = true;
+    ds.FieldDefs()[3].DisplayLabel = QStringLiteral("数量");
+    ds.CreateDataSet();
+    for (int row = 0; row < 3; ++row) {
+        ds.Append();
+        for (int f = 0; f < ds.FieldCount(); ++f) {
+            TField &field = ds.Fields(f);
+            const bool ro = field.ReadOnly();
+            field.SetReadOnly(false);
+            if (row == 0)
+                field.SetAsString(TypeCases[f].low);
+            else if (row == 2)
+                field.SetAsString(TypeCases[f].high);
+            else if (f == 1)
+                field.SetAsInteger(0); // required: cannot be null
+            field.SetReadOnly(ro);
+        }
+        ds.Post();
+    }
+}
+
+void expectSame(TClientDataSet &a, TClientDataSet &b)
+{
+    ASSERT_EQ(a.FieldCount(), b.FieldCount());
+    ASSERT_EQ(a.RecordCount(), b.RecordCount());
+    for (int f = 0; f < a.FieldCount(); ++f) {
+        SCOPED_TRACE(a.Fields(f).FieldName().toStdString());
+        EXPECT_EQ(a.Fields(f).FieldName(), b.Fields(f).FieldName());
+        EXPECT_EQ(a.Fields(f).DataType(), b.Fields(f).DataType());
+        EXPECT_EQ(a.Fields(f).Size(), b.Fields(f).Size());
+        EXPECT_EQ(a.Fields(f).Precision(), b.Fields(f).Precision());
+        EXPECT_EQ(a.Fields(f).ReadOnly(), b.Fields(f).ReadOnly());
+        EXPECT_EQ(a.Fields(f).Required(), b.Fields(f).Required());
+        EXPECT_EQ(a.Fields(f).Visible(), b.Fields(f).Visible());
+        EXPECT_EQ(a.Fields(f).DisplayLabel(), b.Fields(f).DisplayLabel());
+        for (int r = 0; r < a.ViewCount(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(a.IsNullAt(r, f), b.IsNullAt(r, f));
+            EXPECT_EQ(a.TextAt(r, f), b.TextAt(r, f));
+            EXPECT_EQ(a.ValueAt(r, f), b.ValueAt(r, f));
+        }
+    }
+}
+
+TEST(PacketRoundTrip, EveryTypeWithNullsThroughPacketAndFile)
+{
+    TClientDataSet ds;
+    buildAllTypes(ds);
+    // The texts written read back unchanged (the cases are in canonical form).
+    for (int f = 0; f < ds.FieldCount(); ++f) {
+        SCOPED_TRACE(ds.Fields(f).FieldName().toStdString());
+        const QString lowText = TypeCases[f].low;
+        if (!lowText.isEmpty() || TypeCases[f].type == TFieldType::WideString ||
+            TypeCases[f].type == TFieldType::WideMemo) {
+            EXPECT_EQ(ds.TextAt(0, f), lowText);
+        }
+        EXPECT_EQ(ds.TextAt(2, f), TypeCases[f].high);
+        if (f != 1) {
+            EXPECT_TRUE(ds.IsNullAt(1, f));
+        }
+    }
+    TClientDataSet copy;
+    copy.SetData(ds.Data());
+    expectSame(ds, copy);
+    EXPECT_EQ(copy.ChangeCount(), 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("frmAllTypes.dataset");
+    ds.SaveToFile(path);
+    TClientDataSet fromFile;
+    fromFile.LoadFromFile(path);
+    expectSame(ds, fromFile);
+    // A file keeps an unapplied change log.
+    EXPECT_EQ(fromFile.ChangeCount(), 3);
+    EXPECT_EQ(fromFile.Data(), copy.Data());
+}
+
+TEST(PacketRoundTrip, EmptyStringAndNullStayApartWhereTheTypeKeepsThem)
+{
+    TClientDataSet ds;
+    ds.FieldDefs().Add("S", TFieldType::String, 10);
+    ds.FieldDefs().Add("W", TFieldType::WideString, 10);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("S").SetAsString("");
+    ds.FieldByName("W").SetAsString("");
+    ds.Post();
+    TClientDataSet copy;
+    copy.SetData(ds.Data());
+    EXPECT_TRUE(copy.FieldByName("S").IsNull());
+    EXPECT_FALSE(copy.FieldByName("W").IsNull());
+    EXPECT_EQ(copy.FieldByName("W").AsString(), "");
+}
+
+TEST(PacketRoundTrip, FieldsWithoutRowsAndDataSetsWithoutFields)
+{
+    TClientDataSet ds;
+    ds.FieldDefs().Add("A", TFieldType::Integer);
+    ds.CreateDataSet();
+    TClientDataSet copy;
+    copy.SetData(ds.Data());
+    EXPECT_TRUE(copy.Active());
+    EXPECT_EQ(copy.FieldCount(), 1);
+    EXPECT_TRUE(copy.IsEmpty());
+    // An empty packet closes the dataset (as a Null packet does).
+    copy.SetData(QByteArray());
+    EXPECT_FALSE(copy.Active());
+
+    TDataSetStorage bare;
+    TClientDataSet none;
+    none.SetData(EncodePacket(bare));
+    EXPECT_TRUE(none.Active());
+    EXPECT_EQ(none.FieldCount(), 0);
+}
+
+TEST(PacketRoundTrip, DeltaCarriesStatusOriginalsAndDeletedRows)
+{
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Id", TFieldType::Integer);
+    ds.FieldDefs().Add("Name", TFieldType::WideString, 20);
+    ds.CreateDataSet();
+    for (int i = 1; i <= 4; ++i) {
+        ds.Append();
+        ds.FieldByName("Id").SetAsInteger(i);
+        ds.FieldByName("Name").SetAsString(QStringLiteral("n%1").arg(i));
+        ds.Post();
+    }
+    ds.MergeChangeLog();
+    const QByteArray loaded = ds.Data();
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName("Name").SetAsString("edited");
+    ds.Post();
+    ds.SetRecNo(3);
+    ds.Edit();
+    ds.FieldByName("Name").SetAsString("edited then deleted");
+    ds.Post();
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName("Id").SetAsInteger(5);
+    ds.Post();
+    ds.Append(); // inserted then deleted: leaves no trace
+    ds.FieldByName("Id").SetAsInteger(6);
+    ds.Post();
+    ds.Delete();
+    EXPECT_EQ(ds.ChangeCount(), 3);
+    EXPECT_EQ(ds.OriginalData(), loaded);
+
+    TClientDataSet delta;
+    delta.SetData(ds.Delta());
+    EXPECT_EQ(delta.ChangeCount(), 3);
+    delta.SetStatusFilter({TUpdateStatus::Modified, TUpdateStatus::Inserted, TUpdateStatus::Deleted});
+    struct {
+        int id;
+        TUpdateStatus status;
+        const char *name;
+        const char *oldName;
+    } const expected[] = {
+        {2, TUpdateStatus::Modified, "edited", "n2"},
+        {3, TUpdateStatus::Deleted, "n3", "n3"},
+        {5, TUpdateStatus::Inserted, "", nullptr},
+    };
+    ASSERT_EQ(delta.RecordCount(), 3);
+    delta.First();
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(delta.FieldByName("Id").AsInteger(), e.id);
+        EXPECT_EQ(delta.UpdateStatus(), e.status);
+        EXPECT_EQ(delta.FieldByName("Name").AsString(), e.name);
+        if (e.oldName)
+            EXPECT_EQ(delta.FieldByName("Name").OldValue().toString(), e.oldName);
+        else
+            EXPECT_FALSE(delta.FieldByName("Name").OldValue().isValid());
+        delta.Next();
+    }
+    // Without a status filter the deleted row stays hidden.
+    delta.SetStatusFilter({});
+    EXPECT_EQ(delta.RecordCount(), 2);
+    // A delta re-encodes to the same bytes.
+    EXPECT_EQ(delta.Delta(), ds.Delta());
+}
+
+TEST(PacketRoundTrip, NestedPacketsInBlobFieldsUpToTheNestingLimit)
+{
+    // A chain of packets, each holding the next in "DataBlobFieldName".
+    auto wrap = [](const QByteArray &inner) {
+        TClientDataSet outer;
+        outer.FieldDefs().Add(TPacketFormat::NestedBlobFieldName, TFieldType::Blob);
+        outer.CreateDataSet();
+        outer.Append();
+        outer.FieldByName(TPacketFormat::NestedBlobFieldName).SetAsBytes(inner);
+        outer.Post();
+        return outer.Data();
+    };
+    TClientDataSet leaf;
+    leaf.FieldDefs().Add("X", TFieldType::Integer);
+    leaf.CreateDataSet();
+    QByteArray packet = leaf.Data();
+    for (int level = 0; level < TesmoraLimits::MaxPacketNesting + 1; ++level)
+        packet = wrap(packet);
+    // Unwrap: MaxPacketNesting levels below the top load, the one past them is refused.
+    auto current = std::make_unique<TClientDataSet>();
+    current->SetData(packet);
+    EXPECT_EQ(current->NestingLevel(), 0);
+    for (int level = 1; level <= TesmoraLimits::MaxPacketNesting + 1; ++level) {
+        SCOPED_TRACE(level);
+        auto next = std::make_unique<TClientDataSet>();
+        TField &blob = current->FieldByName(TPacketFormat::NestedBlobFieldName);
+        if (level > TesmoraLimits::MaxPacketNesting) {
+            EXPECT_THROW(LoadNestedPacket(blob, *next), EDecodeError);
+            break;
+        }
+        ASSERT_TRUE(LoadNestedPacket(blob, *next));
+        EXPECT_EQ(next->NestingLevel(), level);
+        current = std::move(next);
+    }
+    TClientDataSet target;
+    current->Edit();
+    current->FieldByName(TPacketFormat::NestedBlobFieldName).Clear();
+    current->Post();
+    EXPECT_FALSE(LoadNestedPacket(current->FieldByName(TPacketFormat::NestedBlobFieldName), target));
+}
+
+TEST(PacketRoundTrip, FilesAreReplacedWholeAndMissingFilesRaise)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Recycle_1.dataset");
+    TClientDataSet ds;
+    ds.FieldDefs().Add("A", TFieldType::Integer);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("A").SetAsInteger(1);
+    ds.Post();
+    ds.MergeChangeLog();
+    ds.SaveToFile(path);
+    ds.EmptyDataSet();
+    ds.SaveToFile(path);
+    TClientDataSet back;
+    back.LoadFromFile(path);
+    EXPECT_TRUE(back.IsEmpty());
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.dataset")), EAppError);
+    QFile junk(dir.filePath("junk.dataset"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a packet at all");
+    junk.close();
+    EXPECT_THROW(back.LoadFromFile(junk.fileName()), EDecodeError);
+}
+
+} // namespace
