@@ -35,7 +35,7 @@ endfunction()
 function(tesmora_tests dir)
   cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  set(created)
   foreach(src IN LISTS tests)
     get_filename_component(unit ${src} NAME_WE)
     get_filename_component(lib ${dir} NAME)
@@ -47,7 +47,10 @@ function(tesmora_tests dir)
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TESMORA_BINARY_DIR=${PROJECT_BINARY_DIR}"
                  LABELS "${lib};${ARG_LABELS}")
+    list(APPEND created ${exe})
   endforeach()
+  # Lets the caller add dependencies (for example on the stand-in server executable).
+  set(TESMORA_LAST_TEST_TARGETS ${created} PARENT_SCOPE)
 endfunction()
 
 # tesmora_bench(<name> <source> LINKS <targets...>)
