@@ -5,7 +5,7 @@ TESMORA_PACKAGES=(
   zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
-  libopencc-data tango-icon-theme
+  tango-icon-theme
   xvfb xauth fonts-wqy-microhei
 )
 

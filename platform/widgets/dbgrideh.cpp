@@ -1,0 +1,329 @@
+#include "platform/widgets/dbgrideh.h"
+
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/griddelegates.h"
+#include "platform/widgets/gridfooter.h"
+#include "platform/widgets/gridheader.h"
+
+#include <QScrollBar>
+
+TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width, TFooterValueType footer,
+                         int imageForTrue)
+{
+    TColumnEh c;
+    c.fieldName = fieldName;
+    c.title = title;
+    c.width = width;
+    c.footer = footer;
+    c.showImage = imageForTrue >= 0;
+    c.imageForTrue = imageForTrue;
+    return c;
+}
+
+TDBGridEh::TDBGridEh(QWidget *parent)
+    : QTableView(parent), m_model(new TDataSetModel(this)), m_header(new TGridTitleHeader(this)),
+      m_footer(nullptr), m_buttonDelegate(new TEditButtonDelegate(this))
+{
+    setHorizontalHeader(m_header);
+    m_header->setTitleProvider([this](int logical) {
+        const int c = gridColumnOfField(logical);
+        return c >= 0 ? columnTitle(c) : QString();
+    });
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setRowHeight(17);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+    m_footer = new TGridFooter(m_header, this);
+    m_footer->hide();
+    m_footer->setTextProvider([this](int logical) {
+        const int c = gridColumnOfField(logical);
+        return c >= 0 ? m_footerCache.value(c) : QString();
+    });
+    m_footer->setAlignmentProvider([this](int logical) {
+        const QVariant a = m_model->data(m_model->index(0, logical), Qt::TextAlignmentRole);
+        return a.isValid() ? Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        rebuildColumns();
+        recomputeFooter();
+        if (TClientDataSet *ds = dataSet())
+            followCursor(ds->CurrentViewPos());
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { recomputeFooter(); });
+    connect(m_model, &TDataSetModel::currentRowChanged, this, [this](int row) { followCursor(row); });
+    connect(m_buttonDelegate, &TEditButtonDelegate::buttonClicked, this, [this](const QModelIndex &index) {
+        runGuarded([&] {
+            if (TClientDataSet *ds = dataSet(); ds && ds->CurrentViewPos() != index.row())
+                ds->SetRecNo(index.row() + 1);
+            emit editButtonClicked(gridColumnOfField(index.column()));
+        });
+    });
+}
+
+TDBGridEh::~TDBGridEh() = default;
+
+void TDBGridEh::setDataSource(TDataSource *source)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    m_model->setDataSet(source ? source->dataSet() : nullptr);
+    if (source) {
+        // A source that is pointed at another dataset takes the grid along.
+        connect(source, &TDataSource::editingStateChanged, this, [this] {
+            TClientDataSet *ds = m_source ? m_source->dataSet() : nullptr;
+            if (ds != m_model->dataSet())
+                m_model->setDataSet(ds);
+        });
+    }
+}
+
+TClientDataSet *TDBGridEh::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+void TDBGridEh::setColumns(const QList<TColumnEh> &columns)
+{
+    m_columns = columns;
+    m_defaultColumns = false;
+    applyColumns();
+}
+
+void TDBGridEh::applyColumns()
+{
+    rebuildColumns();
+    recomputeFooter();
+}
+
+int TDBGridEh::findColumn(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TDBGridEh::fieldIndexOfColumn(int gridColumn) const
+{
+    TClientDataSet *ds = dataSet();
+    if (!ds || !ds->Active() || gridColumn < 0 || gridColumn >= m_columns.size())
+        return -1;
+    const TField *f = ds->FindField(m_columns[gridColumn].fieldName);
+    return f ? f->Index() : -1;
+}
+
+int TDBGridEh::gridColumnOfField(int fieldIndex) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (fieldIndexOfColumn(i) == fieldIndex)
+            return i;
+    return -1;
+}
+
+QString TDBGridEh::columnTitle(int i) const
+{
+    if (i < 0 || i >= m_columns.size())
+        return {};
+    if (!m_columns[i].title.isEmpty())
+        return m_columns[i].title;
+    TClientDataSet *ds = dataSet();
+    const TField *f = ds && ds->Active() ? ds->FindField(m_columns[i].fieldName) : nullptr;
+    return f ? f->DisplayLabel() : m_columns[i].fieldName;
+}
+
+QStringList TDBGridEh::columnTitles() const
+{
+    QStringList out;
+    for (int i = 0; i < m_columns.size(); ++i)
+        out << columnTitle(i);
+    return out;
+}
+
+void TDBGridEh::setColumnTitles(const QStringList &titles)
+{
+    for (int i = 0; i < m_columns.size() && i < titles.size(); ++i)
+        m_columns[i].title = titles[i];
+    m_header->viewport()->update();
+    m_header->updateGeometry();
+}
+
+// Lays the model's field columns out as the grid columns say: order, widths, visibility,
+// cell painters.
+void TDBGridEh::rebuildColumns()
+{
+    TClientDataSet *ds = dataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (m_defaultColumns) {
+        m_columns.clear();
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            const TField &f = ds->Fields(i);
+            if (!f.Visible())
+                continue;
+            TColumnEh c;
+            c.fieldName = f.FieldName();
+            m_columns.append(c);
+        }
+    }
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        setColumnHidden(i, true);
+        setItemDelegateForColumn(i, nullptr);
+    }
+    int visual = 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const int field = fieldIndexOfColumn(c);
+        if (field < 0)
+            continue;
+        const TColumnEh &col = m_columns[c];
+        m_header->moveSection(m_header->visualIndex(field), visual++);
+        setColumnHidden(field, !col.visible);
+        int width = col.width;
+        if (width <= 0) {
+            const int chars = std::max(ds->Fields(field).DisplayWidth(), 6);
+            width = std::min(fontMetrics().averageCharWidth() * chars + 8, 240);
+            for (const QString &part : TGridTitleHeader::splitTitle(columnTitle(c)))
+                width = std::max(width, fontMetrics().horizontalAdvance(part) + 12);
+        }
+        setColumnWidth(field, width);
+        if (col.showImage)
+            setItemDelegateForColumn(field, new TImageCellDelegate(col.imageForTrue, this));
+        else if (col.editButton)
+            setItemDelegateForColumn(field, m_buttonDelegate);
+    }
+    m_header->updateGeometry();
+    updateGeometries();
+}
+
+QString TDBGridEh::footerFor(const TColumnEh &c) const
+{
+    TClientDataSet *ds = dataSet();
+    if (c.footer == TFooterValueType::None)
+        return {};
+    if (c.footer == TFooterValueType::StaticText)
+        return c.footerText;
+    if (!ds || !ds->Active())
+        return {};
+    const TField *f = ds->FindField(c.fieldName);
+    if (!f)
+        return {};
+    const int n = ds->ViewCount();
+    if (c.footer == TFooterValueType::Count)
+        return QString::number(n);
+    // Money adds up exactly; other numbers as doubles.
+    if (f->DataType() == TFieldType::Currency) {
+        int64_t raw = 0;
+        for (int r = 0; r < n; ++r)
+            if (!ds->IsNullAt(r, f->Index()))
+                raw += ds->ValueAt(r, f->Index()).value<TCurrency>().raw;
+        if (c.footer == TFooterValueType::Avg)
+            return n ? QString::number(double(raw) / TCurrency::Scale / n, 'f', 2) : QString();
+        return TCurrency::fromRaw(raw).toString();
+    }
+    double sum = 0;
+    for (int r = 0; r < n; ++r)
+        if (!ds->IsNullAt(r, f->Index()))
+            sum += ds->ValueAt(r, f->Index()).toDouble();
+    if (c.footer == TFooterValueType::Avg)
+        return n ? QString::number(sum / n, 'f', 2) : QString();
+    return QString::number(sum, 'g', 15);
+}
+
+void TDBGridEh::recomputeFooter()
+{
+    m_footerCache.clear();
+    for (const TColumnEh &c : std::as_const(m_columns))
+        m_footerCache << footerFor(c);
+    m_footer->update();
+}
+
+QString TDBGridEh::footerText(int i) const
+{
+    return m_footerCache.value(i);
+}
+
+void TDBGridEh::setFooterRowCount(int rows)
+{
+    m_footerRows = std::clamp(rows, 0, 1);
+    m_footer->setVisible(m_footerRows > 0);
+    updateGeometries();
+}
+
+int TDBGridEh::rowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TDBGridEh::setRowHeight(int height)
+{
+    verticalHeader()->setMinimumSectionSize(std::min(height, std::max(verticalHeader()->minimumSectionSize(), 1)));
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TDBGridEh::setTitleHeight(int height)
+{
+    m_header->setTitleHeight(height);
+    updateGeometries();
+}
+
+void TDBGridEh::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    m_model->setEditable(!on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+}
+
+void TDBGridEh::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const int footerH = m_footerRows > 0 ? m_footer->rowHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != footerH)
+        setViewportMargins(m.left(), m.top(), m.right(), footerH);
+    if (footerH > 0) {
+        const QRect vp = viewport()->geometry();
+        m_footer->setGeometry(m_header->x(), vp.bottom() + 1, m_header->width(), footerH);
+        m_footer->raise();
+    }
+}
+
+void TDBGridEh::followCursor(int row)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const int col = currentIndex().isValid() ? currentIndex().column() : fieldIndexOfColumn(0);
+        setCurrentIndex(m_model->index(row, std::max(col, 0)));
+    } else {
+        setCurrentIndex(QModelIndex());
+    }
+    m_following = false;
+}
+
+void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !current.isValid())
+        return;
+    TClientDataSet *ds = dataSet();
+    if (!ds || current.row() == ds->CurrentViewPos())
+        return;
+    m_following = true;
+    runGuarded([&] { ds->SetRecNo(current.row() + 1); });
+    m_following = false;
+    // A refused move (a post failed) or a post that re-read the rows: show where the
+    // cursor is now.
+    if (!currentIndex().isValid() || currentIndex().row() != ds->CurrentViewPos())
+        followCursor(ds->CurrentViewPos());
+}

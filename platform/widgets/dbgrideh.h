@@ -1,0 +1,108 @@
+#pragma once
+// The data grid of every list, order and report screen: a table over a dataset with
+// row numbers, titles in levels ("商品金额|单价"), a footer row of sums, icon columns and
+// columns with an edit button. The grid follows the dataset's cursor and moves it when the
+// user picks a row; it reads through the dataset's model, so showing rows never scrolls
+// the dataset or fires its AfterScroll.
+//
+// Columns: by default every visible field in field order, titled by its display label;
+// setColumns() chooses fields, titles, widths and footers. The grid's columns are numbered
+// in that order; fields without a column are hidden.
+#include "platform/widgets/datasource.h"
+
+#include <QPointer>
+#include <QTableView>
+
+class TDataSetModel;
+class TGridTitleHeader;
+class TGridFooter;
+class TEditButtonDelegate;
+
+enum class TFooterValueType { None, Sum, Avg, Count, StaticText };
+
+struct TColumnEh {
+    QString fieldName;
+    QString title;   // empty: the field's display label
+    int width = 0;   // 0: from the field's display width or the title
+    bool visible = true;
+    bool readOnly = false;
+    TFooterValueType footer = TFooterValueType::None;
+    QString footerText;      // for StaticText
+    bool editButton = false; // an ellipsis button in each cell
+    bool showImage = false;  // the value is an icon number (or a Boolean, see imageForTrue)
+    int imageForTrue = -1;   // icon shown for a true Boolean in an image column
+};
+
+// A column of a field with a title and width; the other settings as defaulted above. An
+// icon number for true makes it an image column of a Boolean field.
+TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width,
+                         TFooterValueType footer = TFooterValueType::None, int imageForTrue = -1);
+
+class TDBGridEh : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(QStringList columnTitles READ columnTitles WRITE setColumnTitles)
+public:
+    explicit TDBGridEh(QWidget *parent = nullptr);
+    ~TDBGridEh() override;
+
+    void setDataSource(TDataSource *source);
+    TDataSource *dataSource() const { return m_source; }
+    TClientDataSet *dataSet() const;
+    TDataSetModel *dataModel() const { return m_model; }
+
+    void setColumns(const QList<TColumnEh> &columns);
+    const QList<TColumnEh> &columns() const { return m_columns; }
+    int gridColumnCount() const { return int(m_columns.size()); }
+    TColumnEh &column(int i) { return m_columns[i]; }
+    // Grid column of a field name (letter case ignored), -1 when none.
+    int findColumn(const QString &fieldName) const;
+    // Re-applies the columns after they were changed through column().
+    void applyColumns();
+    QString columnTitle(int i) const;
+    QStringList columnTitles() const;
+    void setColumnTitles(const QStringList &titles);
+
+    // Footer rows: 0 or 1.
+    int footerRowCount() const { return m_footerRows; }
+    void setFooterRowCount(int rows);
+    // The footer text of grid column i (sum, average, count or the fixed text).
+    QString footerText(int i) const;
+    TGridFooter *footer() const { return m_footer; }
+    TGridTitleHeader *titleHeader() const { return m_header; }
+
+    int rowHeight() const;
+    void setRowHeight(int height);
+    void setTitleHeight(int height);
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
+
+    // Grid column of a model (field) column, -1 when the field has none.
+    int gridColumnOfField(int fieldIndex) const;
+    int fieldIndexOfColumn(int gridColumn) const;
+
+signals:
+    // The ellipsis button of a cell of grid column `column` was pressed (the row is current).
+    void editButtonClicked(int column);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
+
+private:
+    void followCursor(int row);
+    void recomputeFooter();
+    void rebuildColumns();
+    QString footerFor(const TColumnEh &c) const;
+
+    QPointer<TDataSource> m_source;
+    TDataSetModel *m_model;
+    TGridTitleHeader *m_header;
+    TGridFooter *m_footer;
+    TEditButtonDelegate *m_buttonDelegate;
+    QList<TColumnEh> m_columns;
+    bool m_defaultColumns = true;
+    int m_footerRows = 0;
+    bool m_readOnly = false;
+    bool m_following = false;
+    QStringList m_footerCache;
+};

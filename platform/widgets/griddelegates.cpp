@@ -1,0 +1,81 @@
+#include "platform/widgets/griddelegates.h"
+
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/icontable.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+TImageCellDelegate::TImageCellDelegate(int trueIcon, QObject *parent)
+    : QStyledItemDelegate(parent), m_trueIcon(trueIcon)
+{
+}
+
+int TImageCellDelegate::iconFor(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return -1;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? m_trueIcon : -1;
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && BaseIcons().isValidIndex(n) ? n : -1;
+}
+
+void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *w = opt.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const int n = iconFor(index.data(Qt::UserRole));
+    if (n < 0)
+        return;
+    const QPixmap pm = BaseIcons().smallPixmap(n);
+    const int side = std::min({TIconTable::SmallIconSize, option.rect.width(), option.rect.height()});
+    const QRect target(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side);
+    painter->drawPixmap(target, pm);
+}
+
+TEditButtonDelegate::TEditButtonDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QRect TEditButtonDelegate::buttonRect(const QRect &cell)
+{
+    const int side = std::min(cell.height(), 18);
+    return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+void TEditButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    QStyleOptionViewItem textOpt = option;
+    textOpt.rect.setRight(buttonRect(option.rect).left() - 1);
+    QStyledItemDelegate::paint(painter, textOpt, index);
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect);
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    const QWidget *w = option.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, w);
+    const QPixmap glyph = EllipsisGlyph();
+    const QRect g(button.rect.center().x() - 7, button.rect.center().y() - 9, 16, 16);
+    painter->drawPixmap(g, glyph);
+}
+
+bool TEditButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint())) {
+            emit buttonClicked(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

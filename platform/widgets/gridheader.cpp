@@ -1,0 +1,131 @@
+#include "platform/widgets/gridheader.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+TGridTitleHeader::TGridTitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void TGridTitleHeader::setTitleProvider(std::function<QString(int)> provider)
+{
+    m_titles = std::move(provider);
+    updateGeometry();
+    viewport()->update();
+}
+
+QString TGridTitleHeader::titleOf(int logical) const
+{
+    if (m_titles)
+        return m_titles(logical);
+    return model() ? model()->headerData(logical, orientation()).toString() : QString();
+}
+
+QStringList TGridTitleHeader::splitTitle(const QString &title)
+{
+    return title.split(QLatin1Char('|'));
+}
+
+int TGridTitleHeader::levelCount() const
+{
+    int levels = 1;
+    for (int i = 0; i < count(); ++i)
+        if (!isSectionHidden(i))
+            levels = std::max(levels, int(splitTitle(titleOf(i)).size()));
+    return levels;
+}
+
+int TGridTitleHeader::levelHeight() const
+{
+    if (m_titleHeight > 0)
+        return std::max(1, m_titleHeight / levelCount());
+    return fontMetrics().height() + 8;
+}
+
+void TGridTitleHeader::setTitleHeight(int height)
+{
+    m_titleHeight = height;
+    updateGeometry();
+    viewport()->update();
+}
+
+QSize TGridTitleHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(m_titleHeight > 0 ? m_titleHeight : levelHeight() * levelCount());
+    return s;
+}
+
+bool TGridTitleHeader::sameUpTo(int a, int b, int level) const
+{
+    const QStringList pa = splitTitle(titleOf(a));
+    const QStringList pb = splitTitle(titleOf(b));
+    // Only parts that have levels below them are shared.
+    if (pa.size() <= level + 1 || pb.size() <= level + 1)
+        return false;
+    for (int i = 0; i <= level; ++i)
+        if (pa[i] != pb[i])
+            return false;
+    return true;
+}
+
+QRect TGridTitleHeader::cellRect(int logical, int level) const
+{
+    const QStringList parts = splitTitle(titleOf(logical));
+    const int levels = levelCount();
+    const int h = height() > 0 ? height() : sizeHint().height();
+    const int rowH = h / levels;
+    int top = level * rowH;
+    int bottom = (level + 1) * rowH;
+    if (level >= int(parts.size()) - 1) { // the last part fills the rows below it
+        top = (int(parts.size()) - 1) * rowH;
+        bottom = h;
+    }
+    int firstVisual = visualIndex(logical);
+    int lastVisual = firstVisual;
+    if (level < int(parts.size()) - 1) {
+        for (int v = firstVisual - 1; v >= 0; --v) {
+            const int l = logicalIndex(v);
+            if (isSectionHidden(l))
+                continue;
+            if (!sameUpTo(l, logical, level))
+                break;
+            firstVisual = v;
+        }
+        for (int v = lastVisual + 1; v < count(); ++v) {
+            const int l = logicalIndex(v);
+            if (isSectionHidden(l))
+                continue;
+            if (!sameUpTo(l, logical, level))
+                break;
+            lastVisual = v;
+        }
+    }
+    const int left = sectionViewportPosition(logicalIndex(firstVisual));
+    const int lastLogical = logicalIndex(lastVisual);
+    const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
+{
+    if (!rect.isValid())
+        return;
+    const QStringList parts = splitTitle(titleOf(logical));
+    painter->save();
+    for (int level = 0; level < int(parts.size()); ++level) {
+        const QRect cell = cellRect(logical, level);
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = cell;
+        opt.section = logical;
+        opt.text.clear();
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(cell.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, parts[level]);
+    }
+    painter->restore();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The column header of the grids: titles split at "|" into levels ("商品金额|单价" shows
+// "单价" under a "商品金额" cell that spans every neighbouring column whose title starts with
+// the same "商品金额|"). A title with fewer levels than the others fills the rows below its
+// last part. Titles wrap onto several lines inside their cells.
+#include <QHeaderView>
+#include <QStringList>
+#include <functional>
+
+class TGridTitleHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TGridTitleHeader(QWidget *parent = nullptr);
+
+    // Where titles come from: logical column -> title text (with "|" for levels).
+    void setTitleProvider(std::function<QString(int logical)> provider);
+    QString titleOf(int logical) const;
+    // The parts of a title, one per level.
+    static QStringList splitTitle(const QString &title);
+    // How many levels the visible titles use (at least 1).
+    int levelCount() const;
+    // Height of one level; the header is levelCount() times as high unless a title
+    // height is set.
+    int levelHeight() const;
+    void setTitleHeight(int height); // 0: from the font
+    int titleHeight() const { return m_titleHeight; }
+
+    // The rectangle (in header coordinates) of the cell of `logical` at `level`: the span of
+    // the neighbouring visible columns sharing the title's parts up to that level.
+    QRect cellRect(int logical, int level) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
+
+private:
+    bool sameUpTo(int a, int b, int level) const;
+    std::function<QString(int)> m_titles;
+    int m_titleHeight = 0;
+};

@@ -1,0 +1,35 @@
+#include "foundation/progresswindow.h"
+#include "foundation/widgets/publicprogressbar.h"
+#include "tests/platformwidgets/widgettesting.h"
+
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+TEST(PublicProgressBarTest, PoolMakesWindowsThatShowTheSteps)
+{
+    TestApp();
+    InstallPublicProgressBar();
+    TProgressWindow *w = GetPooledProgressBar(QStringLiteral("导入"), 10);
+    auto *form = dynamic_cast<TfrmPublicProgressBar *>(w);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->size(), QSize(634, 20));
+    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(0, 0, 634, 20));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("进度条")); // untouched until the first step
+    for (int i = 0; i < 3; ++i)
+        StepPooledProgressBar(w, QStringLiteral("商品"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("导入 3 / 10 商品"));
+    EXPECT_EQ(form->ProgressBar1->value(), 3);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 10);
+    ReleasePooledProgressBar(w);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ProgressBar1->value(), 10);
+    // The same window comes back, keeping its last caption until its first step.
+    TProgressWindow *again = GetPooledProgressBar(QStringLiteral("导出"), 4);
+    EXPECT_EQ(again, w);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("导入 3 / 10 商品"));
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    ReleasePooledProgressBar(again);
+    FreeProgressBarPool();
+    SetProgressWindowFactory({});
+}

@@ -1,0 +1,141 @@
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/griddelegates.h"
+#include "platform/widgets/gridfooter.h"
+#include "platform/widgets/gridheader.h"
+#include "tests/foundation/testdatasets.h"
+#include "tests/platformwidgets/widgettesting.h"
+
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GridTest : public TWithApp, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        defineFields(ds, {{"GoodsName", TFieldType::WideString},
+                          {"Price", TFieldType::Currency},
+                          {"Qty", TFieldType::Integer},
+                          {"Amount", TFieldType::Currency},
+                          {"Audited", TFieldType::Boolean},
+                          {"Note", TFieldType::WideString}});
+        appendRows(ds, {{QStringLiteral("螺丝"), QStringLiteral("0.1"), 3, QStringLiteral("0.3"), true, QString()},
+                        {QStringLiteral("螺母"), QStringLiteral("0.2"), 1, QStringLiteral("0.2"), false, QString()},
+                        {QStringLiteral("垫片"), QVariant(), 2, QStringLiteral("0.7"), QVariant(), QString()}});
+        ds.First();
+        source.setDataSet(&ds);
+        grid.resize(700, 300);
+        grid.setDataSource(&source);
+        grid.setColumns({
+            MakeGridColumn(QStringLiteral("GoodsName"), QStringLiteral("商品名称"), 120),
+            MakeGridColumn(QStringLiteral("Price"), QStringLiteral("商品金额|单价"), 80),
+            MakeGridColumn(QStringLiteral("Qty"), QStringLiteral("商品金额|数量"), 80, TFooterValueType::Sum),
+            MakeGridColumn(QStringLiteral("Amount"), QStringLiteral("商品金额|金额"), 80, TFooterValueType::Sum),
+            MakeGridColumn(QStringLiteral("Audited"), QStringLiteral("审核"), 40, TFooterValueType::Count, 684),
+        });
+        grid.setFooterRowCount(1);
+        grid.show();
+    }
+    TClientDataSet ds;
+    TDataSource source;
+    TDBGridEh grid;
+};
+
+} // namespace
+
+TEST_F(GridTest, ColumnsFollowTheGridNotTheFields)
+{
+    EXPECT_EQ(grid.gridColumnCount(), 5);
+    EXPECT_TRUE(grid.isColumnHidden(ds.FieldByName(u"Note").Index())); // no grid column
+    QHeaderView *h = grid.horizontalHeader();
+    for (int c = 0; c < grid.gridColumnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const int field = grid.fieldIndexOfColumn(c);
+        EXPECT_EQ(h->visualIndex(field), c);
+        EXPECT_EQ(grid.columnWidth(field), grid.columns()[c].width);
+    }
+    EXPECT_EQ(grid.rowHeight(), 17);
+    EXPECT_EQ(grid.verticalHeader()->model()->headerData(0, Qt::Vertical).toInt(), 1); // row numbers
+}
+
+// "商品金额|单价" and its neighbours share one upper cell; plain titles fill both levels.
+TEST_F(GridTest, TitlesInTwoLevels)
+{
+    TGridTitleHeader *h = grid.titleHeader();
+    EXPECT_EQ(h->levelCount(), 2);
+    const int price = grid.fieldIndexOfColumn(1), qty = grid.fieldIndexOfColumn(2), amount = grid.fieldIndexOfColumn(3);
+    const int name = grid.fieldIndexOfColumn(0);
+    const QRect upper = h->cellRect(qty, 0);
+    EXPECT_EQ(upper, h->cellRect(price, 0));
+    EXPECT_EQ(upper, h->cellRect(amount, 0));
+    EXPECT_EQ(upper.left(), h->sectionViewportPosition(price));
+    EXPECT_EQ(upper.width(), 240);
+    const QRect lower = h->cellRect(qty, 1);
+    EXPECT_EQ(lower.left(), h->sectionViewportPosition(qty));
+    EXPECT_EQ(lower.width(), 80);
+    EXPECT_EQ(lower.top(), upper.bottom() + 1);
+    const QRect whole = h->cellRect(name, 0);
+    EXPECT_EQ(whole.top(), 0);
+    EXPECT_EQ(whole.height(), h->height());
+    EXPECT_EQ(whole.width(), 120);
+    // Column titles are readable and writable as a list (the form translation uses it).
+    EXPECT_EQ(grid.columnTitles().value(1), QStringLiteral("商品金额|单价"));
+}
+
+TEST_F(GridTest, FooterSumsAndCounts)
+{
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("6"));
+    EXPECT_EQ(grid.footerText(3), QStringLiteral("1.2")); // exact money: 0.3 + 0.2 + 0.7
+    EXPECT_EQ(grid.footerText(4), QStringLiteral("3"));
+    EXPECT_TRUE(grid.footerText(0).isEmpty());
+    EXPECT_TRUE(grid.footer()->isVisible());
+    // A changed value changes the sum.
+    ds.Edit();
+    ds.FieldByName(u"Qty").SetAsInteger(13);
+    ds.Post();
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("16"));
+    // The footer lies right under the rows, as wide as the header.
+    EXPECT_EQ(grid.footer()->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+    EXPECT_EQ(grid.footer()->width(), grid.horizontalHeader()->width());
+}
+
+TEST_F(GridTest, GridAndCursorFollowEachOther)
+{
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    grid.setCurrentIndex(grid.model()->index(1, grid.fieldIndexOfColumn(0)));
+    EXPECT_EQ(ds.RecNo(), 2);
+}
+
+TEST_F(GridTest, ImageAndEditButtonColumns)
+{
+    TImageCellDelegate images(684);
+    struct Case {
+        QVariant value;
+        int icon;
+    } cases[] = {{true, 684}, {false, -1}, {QVariant(), -1}, {28, 28}, {5000, -1}, {QStringLiteral("x"), -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(images.iconFor(c.value), c.icon);
+    }
+
+    QList<TColumnEh> columns = grid.columns();
+    columns[0].editButton = true;
+    grid.setColumns(columns);
+    int pressed = -1;
+    QObject::connect(&grid, &TDBGridEh::editButtonClicked, [&pressed](int c) { pressed = c; });
+    const QRect cell = grid.visualRect(grid.model()->index(2, grid.fieldIndexOfColumn(0)));
+    const QPoint onButton = TEditButtonDelegate::buttonRect(cell).center();
+    QMouseEvent press(QEvent::MouseButtonPress, onButton, grid.viewport()->mapToGlobal(onButton), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, onButton, grid.viewport()->mapToGlobal(onButton), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &press);
+    QCoreApplication::sendEvent(grid.viewport(), &release);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(ds.RecNo(), 3); // the button's row became current
+}
