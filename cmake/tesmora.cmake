@@ -36,17 +36,18 @@ function(tesmora_tests dir)
   cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(created)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/testenvironment.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TESMORA_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";TESMORA_TEST_BINARY_DIR=\"${PROJECT_BINARY_DIR}\"")
   foreach(src IN LISTS tests)
     get_filename_component(unit ${src} NAME_WE)
     get_filename_component(lib ${dir} NAME)
     set(exe ${lib}_${unit})
-    add_executable(${exe} ${src})
+    add_executable(${exe} ${src} ${PROJECT_SOURCE_DIR}/tests/support/testenvironment.cpp)
     target_link_libraries(${exe} PRIVATE ${ARG_LINKS} tesmora_test_support GTest::gtest GTest::gtest_main)
     target_precompile_headers(${exe} REUSE_FROM tesmora_test_support)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TESMORA_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                 LABELS "${lib};${ARG_LABELS}")
+      PROPERTIES LABELS "${lib};${ARG_LABELS}")
     list(APPEND created ${exe})
   endforeach()
   # Lets the caller add dependencies (for example on the stand-in server executable).

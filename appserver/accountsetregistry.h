@@ -1,0 +1,49 @@
+#pragma once
+// The registry of account sets: one row per account set in "registry.sqlite" of the
+// data folder, with its name (lower case, unique), password hash, code, public key,
+// user (company) name, contact details and the goods colour, size and shelf-life
+// switches. Each account set's data lives in a database file of its own, named by
+// its code (never by the name a client typed).
+#include "appserver/sqlitedatabase.h"
+
+#include <QString>
+#include <optional>
+
+struct TAccountSet {
+    QString name;
+    qint64 code = 0;      // sent back by every call on the account set: random, so it cannot be guessed
+    qint64 publicKey = 0; // random as well
+    QString userName;
+    QString contactInformation;
+    QString channelOfHearingAbout;
+    bool goodsColorEnabled = false;
+    bool goodsSizeEnabled = false;
+    bool shelfLifeEnabled = false;
+};
+
+class TAccountSetRegistry {
+public:
+    // Longest account-set name accepted.
+    static constexpr int MaxNameLength = 64;
+
+    explicit TAccountSetRegistry(const QString &dataFolder);
+
+    // The form a name is stored and compared in: trimmed and lower case.
+    static QString NormalName(const QString &name);
+    // Empty on success; otherwise the reason (a text the client shows).
+    QString Create(const TAccountSet &accountSet, const QString &password, TAccountSet *created = nullptr);
+    // The account set when the name exists and the password matches.
+    std::optional<TAccountSet> Check(const QString &name, const QString &password);
+    std::optional<TAccountSet> FindByName(const QString &name);
+    std::optional<TAccountSet> FindByCode(qint64 code);
+    bool ModifyPassword(const QString &name, const QString &password, const QString &newPassword);
+    // The database file of an account set.
+    QString DatabasePath(qint64 code) const;
+
+private:
+    std::optional<TAccountSet> Find(const QString &where, const QVariant &value, QString *passwordHash = nullptr);
+    qint64 UnusedCode();
+
+    QString m_folder;
+    TSqliteDatabase m_db;
+};

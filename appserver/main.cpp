@@ -1,0 +1,159 @@
+// tesmora-appserver: the stand-in application server for development, tests and demos.
+//
+//   tesmora-appserver [--listen 127.0.0.1] [--port 605] [--data DIR] [--version 653]
+//                     [--system-data DIR] [--no-client-create] [--exe-download-link URL]
+//                     [--exe-zip-download-base URL] [--drop-first-attempt]
+//
+// The first line of output is "listening <address>:<port>" (with --port 0 the port the
+// system chose). Lines on standard input steer it from a test: "drop" (close the
+// connection of the next call without an answer), "stall" (never answer the next call),
+// "version N" (answer another protocol version), "quit". Each is acknowledged with
+// "ok <command>"; a fired switch prints "dropped <method>" or "stalled <method>".
+#include "appserver/appserver.h"
+#include "appserver/appservermethods.h"
+#include "platform/errors.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void Say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Reads command lines from standard input as they arrive, without blocking the loop.
+class TControlChannel {
+public:
+    TControlChannel(TAppServer &server, TAppServerMethods &methods) : m_server(server), m_methods(methods)
+    {
+        m_notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, [this] { Read(); });
+    }
+    ~TControlChannel() { delete m_notifier; }
+
+private:
+    void Read()
+    {
+        char chunk[512];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            m_notifier->setEnabled(false); // standard input closed: nothing more will come
+            return;
+        }
+        m_pending.append(chunk, got);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            Run(line);
+        }
+    }
+
+    void Run(const QString &line)
+    {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return;
+        const QString &command = words[0];
+        bool ok = true;
+        if (command == u"drop" && words.size() == 1) {
+            m_server.ArmDrop();
+        } else if (command == u"stall" && words.size() == 1) {
+            m_server.ArmStall();
+        } else if (command == u"version" && words.size() == 2) {
+            const int version = words[1].toInt(&ok);
+            if (ok)
+                m_methods.SetVersionNo(version);
+        } else if (command == u"quit" && words.size() == 1) {
+            Say(QStringLiteral("ok quit"));
+            QCoreApplication::quit();
+            return;
+        } else {
+            ok = false;
+        }
+        Say((ok ? QStringLiteral("ok ") : QStringLiteral("unknown ")) + line);
+    }
+
+    TAppServer &m_server;
+    TAppServerMethods &m_methods;
+    QSocketNotifier *m_notifier;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesmora-appserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in application server of the Tesmora client."));
+    parser.addHelpOption();
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+                                    QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port (0: any free port)."),
+                                  QStringLiteral("port"), QStringLiteral("605"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the SQLite files."),
+                                  QStringLiteral("dir"), QStringLiteral("tesmora-appserver-data"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Protocol version to answer."),
+                                     QStringLiteral("n"), QStringLiteral("653"));
+    const QCommandLineOption systemData(QStringLiteral("system-data"),
+                                        QStringLiteral("Folder of system tables (default: built in)."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption noClientCreate(QStringLiteral("no-client-create"),
+                                            QStringLiteral("Refuse account sets created by clients."));
+    const QCommandLineOption exeLink(QStringLiteral("exe-download-link"),
+                                     QStringLiteral("Download link of the client program."), QStringLiteral("url"));
+    const QCommandLineOption zipBase(QStringLiteral("exe-zip-download-base"),
+                                     QStringLiteral("Folder address of the upgrade archives (<base>/<type>.zip)."),
+                                     QStringLiteral("url"));
+    const QCommandLineOption dropFirst(QStringLiteral("drop-first-attempt"),
+                                       QStringLiteral("Drop the first call (test switch)."));
+    parser.addOptions({listen, port, data, version, systemData, noClientCreate, exeLink, zipBase, dropFirst});
+    parser.process(app);
+
+    bool portOk = false;
+    bool versionOk = false;
+    const uint portNo = parser.value(port).toUInt(&portOk);
+    const int versionNo = parser.value(version).toInt(&versionOk);
+    const QHostAddress address(parser.value(listen));
+    if (!portOk || portNo > 65535 || !versionOk || address.isNull()) {
+        std::fprintf(stderr, "tesmora-appserver: bad --listen, --port or --version\n");
+        return 2;
+    }
+
+    try {
+        TAppServerConfig config;
+        config.dataFolder = parser.value(data);
+        if (!QDir().mkpath(config.dataFolder))
+            throw EAppError(QStringLiteral("Cannot create the data folder %1.").arg(config.dataFolder));
+        if (parser.isSet(systemData))
+            config.systemDataFolder = parser.value(systemData);
+        config.versionNo = versionNo;
+        config.allowClientCreate = !parser.isSet(noClientCreate);
+        config.exeDownloadLink = parser.value(exeLink);
+        config.exeZipDownloadBase = parser.value(zipBase);
+
+        TAppServerMethods methods(config);
+        TAppServer server(methods);
+        server.SetEventSink(Say);
+        if (parser.isSet(dropFirst))
+            server.ArmDrop();
+        server.Listen(address, quint16(portNo));
+        Say(QStringLiteral("listening %1:%2").arg(server.Address().toString()).arg(server.Port()));
+        TControlChannel control(server, methods);
+        return app.exec();
+    } catch (const EAppError &e) {
+        std::fprintf(stderr, "tesmora-appserver: %s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+}

@@ -1,0 +1,165 @@
+#include "appserver/sqlitedatabase.h"
+
+#include "platform/errors.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void Fail(sqlite3 *db, const QString &doing)
+{
+    throw EAppError(QStringLiteral("Database error while %1: %2").arg(doing, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+} // namespace
+
+TSqliteStatement::~TSqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+TSqliteStatement::TSqliteStatement(TSqliteStatement &&other) noexcept
+    : m_db(other.m_db), m_statement(other.m_statement)
+{
+    other.m_statement = nullptr;
+}
+
+TSqliteStatement &TSqliteStatement::Bind(int position, const QVariant &value)
+{
+    int rc;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_statement, position);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        rc = sqlite3_bind_int64(m_statement, position, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(m_statement, position, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(m_statement, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                 SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(m_statement, position);
+            break;
+        }
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_statement, position, text.constData(), sqlite3_uint64(text.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        Fail(m_db, QStringLiteral("binding parameter %1").arg(position));
+    return *this;
+}
+
+bool TSqliteStatement::Step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    Fail(m_db, QStringLiteral("running a statement"));
+}
+
+int TSqliteStatement::ColumnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString TSqliteStatement::ColumnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+bool TSqliteStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+qint64 TSqliteStatement::Int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double TSqliteStatement::Double(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString TSqliteStatement::Text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)) : QString();
+}
+
+QByteArray TSqliteStatement::Bytes(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return data ? QByteArray(data, sqlite3_column_bytes(m_statement, column)) : QByteArray();
+}
+
+TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
+{
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw EAppError(QStringLiteral("Cannot open the database %1: %2").arg(path, why));
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 1);
+    Exec(QStringLiteral("pragma foreign_keys = on; pragma journal_mode = wal;"));
+}
+
+TSqliteDatabase::~TSqliteDatabase()
+{
+    sqlite3_close(m_db);
+}
+
+void TSqliteDatabase::Exec(const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, why));
+    }
+}
+
+TSqliteStatement TSqliteDatabase::Prepare(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        Fail(m_db, QStringLiteral("preparing a statement"));
+    return TSqliteStatement(m_db, statement);
+}
+
+void TSqliteDatabase::Run(const QString &sql, std::initializer_list<QVariant> values)
+{
+    TSqliteStatement statement = Prepare(sql);
+    int position = 1;
+    for (const QVariant &value : values)
+        statement.Bind(position++, value);
+    statement.Step();
+}
+
+qint64 TSqliteDatabase::Changes() const
+{
+    return sqlite3_changes64(m_db);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A thin owner of one SQLite database file and its prepared statements, for the
+// stand-in server's own tables (the account-set registry, each account set's data).
+// Every value is bound as a parameter; errors raise EAppError with SQLite's text.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSqliteStatement {
+public:
+    TSqliteStatement(sqlite3 *db, sqlite3_stmt *statement) : m_db(db), m_statement(statement) {}
+    ~TSqliteStatement();
+    TSqliteStatement(TSqliteStatement &&other) noexcept;
+    TSqliteStatement(const TSqliteStatement &) = delete;
+    TSqliteStatement &operator=(const TSqliteStatement &) = delete;
+
+    // Binds by position (1-based): Null, bool, integers, double, QString, QByteArray.
+    TSqliteStatement &Bind(int position, const QVariant &value);
+    // Advances to the next row; false when there are no more.
+    bool Step();
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    bool IsNull(int column) const;
+    qint64 Int64(int column) const;
+    double Double(int column) const;
+    QString Text(int column) const;
+    QByteArray Bytes(int column) const;
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement;
+};
+
+class TSqliteDatabase {
+public:
+    // Opens (creating when missing) the file; EAppError when it cannot.
+    explicit TSqliteDatabase(const QString &path);
+    ~TSqliteDatabase();
+    TSqliteDatabase(const TSqliteDatabase &) = delete;
+    TSqliteDatabase &operator=(const TSqliteDatabase &) = delete;
+
+    sqlite3 *Handle() const { return m_db; }
+    const QString &Path() const { return m_path; }
+    // Runs statements without parameters (schema scripts).
+    void Exec(const QString &sql);
+    TSqliteStatement Prepare(const QString &sql);
+    // Prepares, binds the values in order and runs a statement that returns no rows.
+    void Run(const QString &sql, std::initializer_list<QVariant> values = {});
+    qint64 Changes() const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};

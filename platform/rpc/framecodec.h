@@ -1,0 +1,65 @@
+#pragma once
+// Remote-call frames: a 4-byte little-endian payload length, then one MessagePack
+// array whose first element is the message kind. docs/rpc-frames.md describes every
+// message; this header is the only code that writes or reads them.
+//
+//   Prepare  [1, "TServerMethodsBase.<name>", "<signature>"]      client -> server
+//   Execute  [2, <method number>, [<every parameter in order>]]   client -> server
+//   Prepared [16, <method number>]                                server -> client
+//   Returned [17, [<Var parameters in order>, <result>]]          server -> client
+//   Error    [18, "<message>", <server closes the connection>]    server -> client
+//
+// Decoding trusts nothing: every length is checked against the bytes held and the
+// frame limit, every value against the type the method table declares; anything
+// else is an EDecodeError.
+#include "platform/limits.h"
+#include "platform/rpc/methodtable.h"
+#include "platform/rpc/rpcvalue.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+enum class TRpcMessageKind : uint8_t {
+    Prepare = 1,
+    Execute = 2,
+    Prepared = 16,
+    Returned = 17,
+    Error = 18,
+};
+
+inline constexpr int RpcFrameHeaderBytes = 4;
+
+struct TRpcMessage {
+    TRpcMessageKind kind = TRpcMessageKind::Error;
+    const TRpcMethod *method = nullptr; // Prepare, Execute, Prepared
+    QByteArray signature;               // Prepare
+    std::vector<TRpcValue> values;      // Execute: every parameter; Returned: Var parameters, then the result
+    QString errorText;                  // Error
+    bool closing = false;               // Error: the server closes the connection after it
+};
+
+// The payload length of a frame header (4 bytes); EDecodeError when it is 0 or above the limit.
+uint32_t RpcFramePayloadLength(const char *header, uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+
+// Whole frames (header and payload), ready to send. Execute and Returned check every value
+// against the method; any frame past the limit raises ETransportError before a byte is copied.
+QByteArray EncodeRpcPrepare(const TRpcMethod &method, uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValue> &params,
+                            uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+QByteArray EncodeRpcPrepared(const TRpcMethod &method);
+QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues,
+                             uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+QByteArray EncodeRpcError(const QString &message, bool closing);
+
+// A request payload (without its header) as the server receives it: Prepare or Execute.
+// A Prepare naming an unknown method decodes with method == nullptr (the server answers an
+// error and keeps the connection); a malformed payload raises EDecodeError.
+TRpcMessage DecodeRpcRequest(const char *payload, size_t size);
+// A reply payload as the client receives it, read against the method it executed or prepared.
+TRpcMessage DecodeRpcReply(const char *payload, size_t size, const TRpcMethod &expected);
+
+// The values a Returned message carries, taken from all parameters and the result.
+std::vector<TRpcValue> RpcReplyValues(const TRpcMethod &method, const std::vector<TRpcValue> &params,
+                                      const std::optional<TRpcValue> &result);

@@ -1,0 +1,73 @@
+#include "platform/rpc/rpccommand.h"
+
+#include "platform/errors.h"
+#include "platform/rpc/framecodec.h"
+#include "platform/rpc/rpcconnection.h"
+#include "platform/rpc/rpcerrors.h"
+
+void TRpcCommand::Prepare()
+{
+    const QString prefix = QLatin1StringView(ServerClassName) + u'.';
+    const TRpcMethod *method = m_text.startsWith(prefix) ? FindServerMethod(QStringView(m_text).mid(prefix.size()))
+                                                         : nullptr;
+    if (!method)
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("no server method for the command text \"%1\"").arg(m_text));
+    const TRpcMessage reply = m_connection.Exchange(EncodeRpcPrepare(*method, m_connection.MaxFrameBytes()), *method);
+    if (reply.kind != TRpcMessageKind::Prepared) {
+        m_connection.Close();
+        throw ETransportError(QStringLiteral("The server answered the preparation of \"%1\" out of turn.").arg(m_text));
+    }
+    m_method = method;
+    m_generation = m_connection.Generation();
+    m_values.clear();
+    for (const TRpcParam &p : method->params)
+        m_values.push_back(RpcDefaultValue(p.type));
+    if (method->result)
+        m_values.push_back(RpcDefaultValue(*method->result));
+}
+
+const TRpcMethod &TRpcCommand::Method() const
+{
+    if (!m_method)
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("command \"%1\" is not prepared").arg(m_text));
+    return *m_method;
+}
+
+void TRpcCommand::SetParameters(std::vector<TRpcValue> values)
+{
+    const TRpcMethod &method = Method();
+    if (values.size() != method.params.size())
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("%1 takes %2 parameters, not %3")
+                                         .arg(QLatin1StringView(method.name))
+                                         .arg(method.params.size())
+                                         .arg(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        m_values[i] = std::move(values[i]);
+}
+
+const TRpcValue &TRpcCommand::Parameter(int ordinal) const
+{
+    if (ordinal < 0 || size_t(ordinal) >= m_values.size())
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("no parameter %1 in \"%2\"").arg(ordinal).arg(m_text));
+    return m_values[size_t(ordinal)];
+}
+
+void TRpcCommand::ExecuteUpdate()
+{
+    const TRpcMethod &method = Method();
+    if (!m_connection.Connected() || m_connection.Generation() != m_generation)
+        throw ETransportError(QStringLiteral("The connection of \"%1\" was closed.").arg(m_text));
+    const std::vector<TRpcValue> params(m_values.begin(), m_values.begin() + qsizetype(method.params.size()));
+    TRpcMessage reply = m_connection.Exchange(EncodeRpcExecute(method, params, m_connection.MaxFrameBytes()), method);
+    if (reply.kind != TRpcMessageKind::Returned) {
+        m_connection.Close();
+        throw ETransportError(QStringLiteral("The server answered \"%1\" out of turn.").arg(m_text));
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < method.params.size(); ++i) {
+        if (method.params[i].direction == TRpcDirection::Var)
+            m_values[i] = std::move(reply.values[next++]);
+    }
+    if (method.result)
+        m_values.back() = std::move(reply.values[next]);
+}

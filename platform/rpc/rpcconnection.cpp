@@ -1,0 +1,91 @@
+#include "platform/rpc/rpcconnection.h"
+
+#include "platform/errors.h"
+#include "platform/rpc/rpccommand.h"
+#include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcsocketstream.h"
+
+#include <algorithm>
+
+namespace {
+// Room reserved for a frame as soon as its length is known. Frames up to this size are
+// read into one allocation; a larger one grows in steps as its bytes arrive, so a peer
+// that announces a huge frame and then stalls has cost little memory.
+constexpr qsizetype UpfrontBytes = 16 * 1024 * 1024;
+constexpr qsizetype FirstReadStep = 64 * 1024;
+} // namespace
+
+TRpcConnection::TRpcConnection() : m_factory(RpcTcpStreamFactory()) {}
+
+TRpcConnection::~TRpcConnection() = default;
+
+void TRpcConnection::SetStreamFactory(TRpcStreamFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+void TRpcConnection::Open()
+{
+    if (m_stream)
+        return;
+    m_pending.clear();
+    m_stream = m_factory(m_hostName, m_port, m_timeouts);
+    if (!m_stream)
+        throw ETransportError(QStringLiteral("Cannot connect to %1:%2.").arg(m_hostName).arg(m_port));
+    ++m_generation;
+}
+
+void TRpcConnection::Close()
+{
+    m_stream.reset();
+    m_pending.clear();
+}
+
+std::unique_ptr<TRpcCommand> TRpcConnection::CreateCommand()
+{
+    return std::make_unique<TRpcCommand>(*this);
+}
+
+TRpcMessage TRpcConnection::Exchange(const QByteArray &requestFrame, const TRpcMethod &method)
+{
+    if (!m_stream)
+        throw ETransportError(QStringLiteral("Not connected to the server."));
+    TRpcMessage reply;
+    try {
+        m_stream->WriteAll(requestFrame.constData(), requestFrame.size());
+        const QByteArray payload = ReadFramePayload();
+        reply = DecodeRpcReply(payload.constData(), size_t(payload.size()), method);
+    } catch (const EAppError &) {
+        Close(); // the stream may hold half a frame: it cannot carry another call
+        throw;
+    }
+    if (reply.kind == TRpcMessageKind::Error) {
+        if (reply.closing)
+            Close();
+        throw EServerError(reply.errorText);
+    }
+    return reply;
+}
+
+QByteArray TRpcConnection::ReadFramePayload()
+{
+    char chunk[16 * 1024];
+    while (m_pending.size() < RpcFrameHeaderBytes) {
+        const qsizetype got = m_stream->ReadSome(chunk, sizeof chunk);
+        m_pending.append(chunk, got);
+    }
+    const uint32_t length = RpcFramePayloadLength(m_pending.constData(), m_maxFrameBytes);
+    const qsizetype inHand = std::min<qsizetype>(length, m_pending.size() - RpcFrameHeaderBytes);
+    QByteArray payload;
+    payload.reserve(std::min<qsizetype>(qsizetype(length), UpfrontBytes));
+    payload.append(m_pending.constData() + RpcFrameHeaderBytes, inHand);
+    m_pending.remove(0, RpcFrameHeaderBytes + inHand);
+    while (payload.size() < qsizetype(length)) {
+        const qsizetype have = payload.size();
+        const qsizetype step = std::min<qsizetype>(qsizetype(length) - have, std::max(FirstReadStep, have));
+        payload.resize(have + step);
+        const qsizetype got = m_stream->ReadSome(payload.data() + have, step);
+        payload.resize(have + got);
+    }
+    return payload;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The server side of one connection: collects frames from the bytes received, decodes
+// each request, runs it on a TServerMethodsBase and encodes the reply. Bad input never
+// escapes as an exception: it is answered with an error frame and the connection is
+// to be closed.
+#include "platform/limits.h"
+#include "platform/rpc/framecodec.h"
+#include "platform/rpc/servermethodsbase.h"
+
+#include <QByteArray>
+#include <bitset>
+#include <functional>
+#include <optional>
+
+// Splits the received bytes into frame payloads.
+class TRpcFrameBuffer {
+public:
+    explicit TRpcFrameBuffer(uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes) : m_max(maxFrameBytes) {}
+    void Append(const char *data, qsizetype size) { m_bytes.append(data, size); }
+    // Room for up to `size` more bytes at the end, to read into directly; Commit then
+    // keeps the `used` bytes actually read.
+    char *Reserve(qsizetype size);
+    void Commit(qsizetype reserved, qsizetype used);
+    // The next complete payload, nullopt while it is incomplete; EDecodeError for a header
+    // that is empty or past the limit (known as soon as its four bytes are in).
+    std::optional<QByteArray> TakeFrame();
+    qsizetype Buffered() const { return m_bytes.size(); }
+
+private:
+    uint32_t m_max;
+    QByteArray m_bytes;
+    qsizetype m_start = 0; // consumed bytes at the front, dropped in batches
+};
+
+// Per-connection state: the methods this connection has prepared.
+struct TRpcServerSession {
+    std::bitset<ServerMethodCount + 1> prepared;
+    int prepareCount = 0;
+    int executeCount = 0;
+};
+
+enum class TRpcHookAction {
+    Run,   // run the request and answer it
+    Drop,  // close the connection without an answer
+    Stall, // keep the connection, never answer
+};
+
+struct TRpcDispatchResult {
+    QByteArray reply; // empty for Drop and Stall
+    bool close = false;
+    bool stall = false;
+};
+
+class TRpcDispatcher {
+public:
+    explicit TRpcDispatcher(TServerMethodsBase &methods) : m_methods(methods) {}
+
+    // Consulted before each Execute (never before Prepare): lets a test server drop or hold a call.
+    void SetBeforeExecute(std::function<TRpcHookAction(const TRpcMethod &)> hook) { m_beforeExecute = std::move(hook); }
+
+    TRpcDispatchResult Handle(TRpcServerSession &session, const char *payload, size_t size);
+    // The answer to bytes that do not form a frame: an error, then the connection closes.
+    static TRpcDispatchResult Refuse(const QString &why);
+
+private:
+    TServerMethodsBase &m_methods;
+    std::function<TRpcHookAction(const TRpcMethod &)> m_beforeExecute;
+};

@@ -1,0 +1,158 @@
+#include "platform/rpc/rpcsocketstream.h"
+
+#include "platform/rpc/rpcerrors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Connects one resolved address; returns the socket or -1 with the reason in error.
+int ConnectOne(const addrinfo &address, int timeoutMs, int &error)
+{
+    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            address.ai_protocol);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&p, 1, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0) {
+            error = ready == 0 ? ETIMEDOUT : errno;
+            ::close(fd);
+            return -1;
+        }
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+        if (soError != 0) {
+            error = soError;
+            ::close(fd);
+            return -1;
+        }
+    }
+    // Calls are small request/answer pairs: send each frame at once.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+} // namespace
+
+std::unique_ptr<TRpcSocketStream> TRpcSocketStream::Connect(const QString &host, int port,
+                                                            const TRpcTimeouts &timeouts)
+{
+    const QString peer = QStringLiteral("%1:%2").arg(host).arg(port);
+    if (port < 1 || port > 65535)
+        throw ETransportError(QStringLiteral("Cannot connect to %1: invalid port.").arg(peer));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+    if (rc != 0)
+        throw ETransportError(
+            QStringLiteral("Cannot connect to %1: %2").arg(peer, QString::fromLocal8Bit(::gai_strerror(rc))));
+    int error = 0;
+    int fd = -1;
+    for (const addrinfo *a = found; a && fd < 0; a = a->ai_next)
+        fd = ConnectOne(*a, timeouts.connectMs, error);
+    ::freeaddrinfo(found);
+    if (fd < 0)
+        throw ETransportError(QStringLiteral("Cannot connect to %1: %2").arg(peer, ErrnoText(error)));
+    return std::unique_ptr<TRpcSocketStream>(new TRpcSocketStream(fd, timeouts, peer));
+}
+
+TRpcSocketStream::TRpcSocketStream(int fd, const TRpcTimeouts &timeouts, QString peer)
+    : m_fd(fd), m_timeouts(timeouts), m_peer(std::move(peer))
+{
+}
+
+TRpcSocketStream::~TRpcSocketStream()
+{
+    ::close(m_fd);
+}
+
+void TRpcSocketStream::Wait(short events, const char *doing)
+{
+    pollfd p{m_fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, m_timeouts.readMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        throw ETransportError(QStringLiteral("No answer from %1 within %2 seconds while %3.")
+                                  .arg(m_peer)
+                                  .arg(m_timeouts.readMs / 1000.0)
+                                  .arg(QLatin1StringView(doing)));
+    if (ready < 0)
+        throw ETransportError(QStringLiteral("Connection to %1 failed: %2").arg(m_peer, ErrnoText(errno)));
+}
+
+void TRpcSocketStream::WriteAll(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            size -= sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            Wait(POLLOUT, "sending");
+            continue;
+        }
+        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)));
+    }
+}
+
+qsizetype TRpcSocketStream::ReadSome(char *data, qsizetype maxSize)
+{
+    for (;;) {
+        const ssize_t got = ::recv(m_fd, data, size_t(maxSize), 0);
+        if (got > 0)
+            return got;
+        if (got == 0)
+            throw ETransportError(QStringLiteral("The server %1 closed the connection.").arg(m_peer));
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            Wait(POLLIN, "waiting for the answer");
+            continue;
+        }
+        throw ETransportError(QStringLiteral("Connection to %1 lost: %2").arg(m_peer, ErrnoText(errno)));
+    }
+}
+
+TRpcStreamFactory RpcTcpStreamFactory()
+{
+    return [](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
+        return TRpcSocketStream::Connect(host, port, timeouts);
+    };
+}

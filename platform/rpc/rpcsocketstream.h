@@ -1,0 +1,28 @@
+#pragma once
+// TCP stream over a POSIX socket. Calls block the calling thread with poll() and
+// their own time-outs: no event loop runs while a call waits, so nothing else of
+// the program can re-enter during a server call.
+#include "platform/rpc/rpcstream.h"
+
+class TRpcSocketStream final : public TRpcStream {
+public:
+    // Resolves the host, connects within timeouts.connectMs; ETransportError otherwise.
+    static std::unique_ptr<TRpcSocketStream> Connect(const QString &host, int port, const TRpcTimeouts &timeouts);
+    ~TRpcSocketStream() override;
+    TRpcSocketStream(const TRpcSocketStream &) = delete;
+    TRpcSocketStream &operator=(const TRpcSocketStream &) = delete;
+
+    void WriteAll(const char *data, qsizetype size) override;
+    qsizetype ReadSome(char *data, qsizetype maxSize) override;
+
+private:
+    TRpcSocketStream(int fd, const TRpcTimeouts &timeouts, QString peer);
+    void Wait(short events, const char *doing);
+
+    int m_fd = -1;
+    TRpcTimeouts m_timeouts;
+    QString m_peer;
+};
+
+// The factory the connection uses unless a test gives another.
+TRpcStreamFactory RpcTcpStreamFactory();

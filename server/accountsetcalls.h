@@ -1,0 +1,38 @@
+#pragma once
+// Wrappers of the account-set, login, system-data and parameter methods. Each runs
+// the two-attempt procedure with the version check (servercall.h); what a wrapper
+// hands back reaches its caller only when the server answered with our version.
+#include "foundation/packing.h"
+#include "server/servercallcontext.h"
+
+class TClientDataSet;
+
+// Opens an account set. Empty text when the server accepted it; then the account set's
+// code, public key and user name are in the context and the three switches as the server
+// set them. Otherwise the server's reason, or a text saying the server could not be
+// reached (never the empty text of success).
+QString CallServerCheckDatabase(TServerCallContext &context, const QString &databaseName, const QString &password,
+                                bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled);
+// Creates an account set: the server's answer, empty on success; a failure text when the
+// server could not be reached.
+QString CallServerCreateUserDatabase(TServerCallContext &context, const QString &databaseName,
+                                     const QString &password, const QString &userName,
+                                     const QString &contactInformation, const QString &channelOfHearingAbout,
+                                     bool goodsColorEnabled, bool goodsSizeEnabled, bool shelfLifeEnabled);
+bool CallInterface_UserDatabase_IsAllowClientCreate(TServerCallContext &context);
+bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const QString &databaseName,
+                                             const QString &password, const QString &newPassword);
+bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
+                                         const QString &newPassword);
+// Loads the account set's information into the dataset (not closed first; unchanged on failure).
+void CallInterfaceGetUserDatabaseInfo(TServerCallContext &context, TClientDataSet &dataSet);
+
+QString CallInterfaceGetSystemParameter(TServerCallContext &context, const QString &systemParameterCode);
+QString GetSystemParameter(TServerCallContext &context, const QString &systemParameterCode);
+// The system table at `index` of the shared list, unpacked, and the server's edit counter.
+// The packet is Null and the counter unchanged unless the server answered with our version.
+void CallInterfaceGetSystemDataByIndex(TServerCallContext &context, int index, qint32 &editCount,
+                                       TPacketVariant &packet);
+qint32 CallInterfaceGetSystemDataEditCount(TServerCallContext &context);
+QString CallServerGetBaiduApiAccessToken(TServerCallContext &context);
+qint32 CallServerGetHttpPortNo(TServerCallContext &context);

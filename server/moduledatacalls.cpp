@@ -1,0 +1,110 @@
+#include "server/moduledatacalls.h"
+
+#include "server/wrapperhelpers.h"
+
+using namespace ServerWrappers;
+
+void CallInterfaceGetModuleTableData(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo,
+                                     const QString &where)
+{
+    TPacketVariant reply;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { reply.reset(); };
+    steps.call = [&](qint32 &versionNo) {
+        dataSet.Close();
+        reply = GetServerMethods(context).InterfaceGetModuleTableData(versionNo, context.UserDatabaseCode, moduleNo,
+                                                                       where);
+    };
+    steps.accept = [&] { LoadReply(dataSet, reply); };
+    RunServerCall(context, steps);
+}
+
+bool CallInterfaceGetModuleSqlFieldData(TServerCallContext &context, int moduleNo, int tableNo,
+                                        const QString &where, const QString &groupByField,
+                                        const QString &fieldList, const QString &orderByField,
+                                        TPacketVariant &packet)
+{
+    const bool withFields = !fieldList.isEmpty() || !orderByField.isEmpty();
+    bool unpacked = false;
+    CallForPacket(context, packet, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        return withFields ? proxy.InterfaceGetModuleSqlFieldData(versionNo, context.UserDatabaseCode, moduleNo,
+                                                                 tableNo, where, groupByField, fieldList,
+                                                                 orderByField)
+                          : proxy.InterfaceGetModuleSqlData(versionNo, context.UserDatabaseCode, moduleNo, tableNo,
+                                                            where, groupByField);
+    }, [&] { unpacked = true; });
+    return unpacked;
+}
+
+void CallInterfaceGetModuleDataAndRefData(TServerCallContext &context, int moduleNo, bool syncSelf,
+                                          const QString &refModuleEditDate, const QString &where,
+                                          const QString &groupByField, const QString &fieldList,
+                                          const QString &orderByField, TPacketVariant &packet)
+{
+    packet.reset();
+    CallForPacket(context, packet, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        return proxy.InterfaceGetModuleDataAndRefData(versionNo, context.UserDatabaseCode, moduleNo, syncSelf,
+                                                      refModuleEditDate, where, groupByField, fieldList,
+                                                      orderByField);
+    });
+}
+
+void CallInterfaceGetOrderModuleDataAndRefData(TServerCallContext &context, int moduleNo, bool syncSelf,
+                                               qint64 orderNo, const QString &refModuleEditDate,
+                                               const QString &where, const QString &groupByField,
+                                               const QString &fieldList, const QString &orderByField,
+                                               TPacketVariant &packet)
+{
+    packet.reset();
+    CallForPacket(context, packet, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        return proxy.InterfaceGetOrderModuleDataAndRefData(versionNo, context.UserDatabaseCode, moduleNo, syncSelf,
+                                                           orderNo, refModuleEditDate, where, groupByField,
+                                                           fieldList, orderByField);
+    });
+}
+
+void CallInterfaceSyncModuleTable(TServerCallContext &context, int moduleNo, const QString &editDate,
+                                  qint32 &syncedTableIndex, TPacketVariant &packet)
+{
+    qint32 index = syncedTableIndex;
+    CallForPacket(context, packet, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        index = syncedTableIndex;
+        return proxy.InterfaceSyncModuleTable(versionNo, context.UserDatabaseCode, moduleNo, editDate, index);
+    }, [&] { syncedTableIndex = index; });
+}
+
+void CallInterfaceSyncModuleRefTableList(TServerCallContext &context, int moduleNo, int tableNo,
+                                         const QString &editDateList, qint32 &syncedTableIndex,
+                                         TPacketVariant &packet)
+{
+    qint32 index = syncedTableIndex;
+    CallForPacket(context, packet, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        index = syncedTableIndex;
+        return proxy.InterfaceSyncModuleRefTableList(versionNo, context.UserDatabaseCode, moduleNo, tableNo,
+                                                     editDateList, index);
+    }, [&] { syncedTableIndex = index; });
+}
+
+bool CallServerModuleTableAddField(TServerCallContext &context, int moduleNo, int tableNo, const QString &fieldName)
+{
+    return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        return proxy.ServerModuleTableAddField(versionNo, context.UserDatabaseCode, moduleNo, tableNo, fieldName);
+    });
+}
+
+qint32 CallInterfaceApplyUpdates(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo)
+{
+    PostPending(dataSet);
+    if (dataSet.ChangeCount() == 0)
+        return 0;
+    return RunResultCall(context, THintBox::Shown, [&](qint32 &versionNo) {
+        const TPacketVariant delta = Packed(TPacketVariant(dataSet.Delta()));
+        return GetServerMethods(context).InterfaceApplyUpdates(versionNo, context.UserDatabaseCode, moduleNo,
+                                                               tableNo, delta);
+    });
+}
+
+QString ApplyUpdatesWithHint(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo)
+{
+    return GetInterfaceHintText(context, CallInterfaceApplyUpdates(context, dataSet, moduleNo, tableNo));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Wrappers of the module-data methods: loading a module table, running the module
+// SQL, fetching a module with its referenced modules, synchronising cached tables by
+// edit stamp, adding a field, and saving a dataset's pending changes.
+#include "foundation/packing.h"
+#include "server/servercallcontext.h"
+
+class TClientDataSet;
+
+// Closes the dataset, then loads the module's rows; closed after a failure.
+void CallInterfaceGetModuleTableData(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo,
+                                     const QString &where);
+// Runs InterfaceGetModuleSqlFieldData when a field list or an order-by text is given, else
+// InterfaceGetModuleSqlData. True only when the reply was unpacked into `packet`; otherwise
+// `packet` is as before.
+bool CallInterfaceGetModuleSqlFieldData(TServerCallContext &context, int moduleNo, int tableNo,
+                                        const QString &where, const QString &groupByField,
+                                        const QString &fieldList, const QString &orderByField,
+                                        TPacketVariant &packet);
+// One packet whose rows carry the packets of the module's table and its referenced modules;
+// Null before the first attempt and after a failure.
+void CallInterfaceGetModuleDataAndRefData(TServerCallContext &context, int moduleNo, bool syncSelf,
+                                          const QString &refModuleEditDate, const QString &where,
+                                          const QString &groupByField, const QString &fieldList,
+                                          const QString &orderByField, TPacketVariant &packet);
+void CallInterfaceGetOrderModuleDataAndRefData(TServerCallContext &context, int moduleNo, bool syncSelf,
+                                               qint64 orderNo, const QString &refModuleEditDate,
+                                               const QString &where, const QString &groupByField,
+                                               const QString &fieldList, const QString &orderByField,
+                                               TPacketVariant &packet);
+// The changed and removed rows since the edit stamp, unpacked into `packet`, and the synced-table
+// index as the server set it; both unchanged when no answer with our version arrived.
+void CallInterfaceSyncModuleTable(TServerCallContext &context, int moduleNo, const QString &editDate,
+                                  qint32 &syncedTableIndex, TPacketVariant &packet);
+void CallInterfaceSyncModuleRefTableList(TServerCallContext &context, int moduleNo, int tableNo,
+                                         const QString &editDateList, qint32 &syncedTableIndex,
+                                         TPacketVariant &packet);
+bool CallServerModuleTableAddField(TServerCallContext &context, int moduleNo, int tableNo, const QString &fieldName);
+
+// Posts a pending edit, then sends the dataset's changes (0 at once when there are none).
+// A result number: 0 saved, a hint number refused (shown in a hint box), the network-error
+// number when the server could not be reached. The change log is left as it was.
+qint32 CallInterfaceApplyUpdates(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo);
+// The hint text of CallInterfaceApplyUpdates' result; empty on success.
+QString ApplyUpdatesWithHint(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo);

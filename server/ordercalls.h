@@ -1,0 +1,46 @@
+#pragma once
+// Wrappers of the order methods: saving, deleting and auditing an order, order numbers
+// for navigation, printing count, the quantity-finish flag, detail prices, the scanning
+// default, the difference between two orders' details and the unaudited-order count.
+// Result numbers: 0 success, a hint number the server's refusal, the network-error number
+// when the server could not be reached (never 0).
+#include "foundation/packing.h"
+#include "platform/dataset/fieldtype.h"
+#include "server/servercallcontext.h"
+
+class TClientDataSet;
+
+// Posts the master and then the detail dataset, then sends the as-loaded and the edited
+// data of both, packed. The new order number comes back as the server set it. Hint box.
+qint32 CallInterfaceApplyUpdateOrder(TServerCallContext &context, const TPacketVariant &masterOriginalData,
+                                     TClientDataSet &master, const TPacketVariant &detailOriginalData,
+                                     TClientDataSet &detail, int moduleNo, qint64 &newOrderNo);
+// The hint text of CallInterfaceApplyUpdateOrder's result; empty on success.
+QString ApplyUpdateOrderWithHint(TServerCallContext &context, const TPacketVariant &masterOriginalData,
+                                 TClientDataSet &master, const TPacketVariant &detailOriginalData,
+                                 TClientDataSet &detail, int moduleNo, qint64 &newOrderNo);
+// No hint box: the caller composes the message with the using module and key.
+qint32 CallServerDeleteOrder(TServerCallContext &context, int moduleNo, int operatorNo, const QString &orderNo,
+                             qint32 &useModuleNo, QString &keyFieldValue);
+// Audits (true) or cancels the audit (false). No hint box; the changed-field packet comes back unpacked.
+qint32 CallInterfaceAuditOrder(TServerCallContext &context, int moduleNo, qint64 orderNo, int auditorNo,
+                               bool isAudit, qint32 &useModuleNo, QString &keyFieldValue, QString &field,
+                               TPacketVariant &changedField);
+qint64 CallServerGetMaxOrderNo(TServerCallContext &context, int moduleNo);
+qint64 CallServerGetNavigateOrderNo(TServerCallContext &context, int moduleNo, int auditFlag, int navigateFlag,
+                                    qint64 orderNo, int creatorNo, const QString &otherWhere);
+// A result number (hint box) and the other order of the same business month.
+qint64 CallServerGetAnotherOrderOfThisYearMonth(TServerCallContext &context, int moduleNo, int businessYear,
+                                                int businessMonth, qint64 orderNo, qint64 &anotherOrderNo);
+void CallServerIncPrintedCount(TServerCallContext &context, int moduleNo, qint64 orderNo);
+// No hint box.
+qint32 CallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context, int moduleNo, qint64 orderNo,
+                                                    bool quantityAbandonFinishFlag);
+TCurrency CallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
+                                           int supplierOrCustomerNo, const QString &detailUseKeyFieldValue);
+// True also when the server cannot be reached.
+bool CallServerOrderModuleDefaultNeedScanFlag(TServerCallContext &context, int moduleNo);
+void CallGetDifferenceQuantityBetweenTwoOrderDetail(TServerCallContext &context, int moduleNo, int moduleNo2,
+                                                    qint64 orderNo, qint64 orderNo2, int operatorTypeNo,
+                                                    TPacketVariant &packet);
+qint32 CallGetUnAuditOrderCount(TServerCallContext &context, int moduleNo);

@@ -1,0 +1,99 @@
+#pragma once
+// The server call layer: the shared connection opened on demand, the proxy made anew
+// whenever the connection had to be opened, and the one procedure every wrapper runs:
+// two attempts, the connection closed after each failed attempt, the connection box
+// after the second failure, and the check of the protocol version the server writes
+// back (another version shows the version box, asks the program to end and is never
+// retried).
+#include "server/servercallcontext.h"
+
+#include <functional>
+#include <type_traits>
+
+// Returns the proxy, opening the connection (and making a new proxy) when it is closed.
+// Opening errors reach the caller.
+TServerMethodsBaseClient &GetServerMethods(TServerCallContext &context);
+
+// True for 653. Otherwise shows the version box, asks the program to end and answers false.
+bool CheckServerVersionNo(TServerCallContext &context, qint32 versionNo);
+// The version box text for a server version.
+QString VersionBoxText(const TServerCallContext &context, qint32 serverVersionNo);
+
+// Builds the first part of the connection box, stores it in the context and returns it;
+// run once the employee has logged in.
+QString BuildConnectionErrorText(TServerCallContext &context);
+// ConnectionErrorText, a line break and the failure's message, in an error box.
+void ShowConnectionBox(TServerCallContext &context, const QString &message);
+
+// Runs after every attempt of every call, after ReconnectServer and TestServerConnection;
+// a place to hang diagnostics, without effect.
+void AfterServerCall(TServerCallContext &context);
+
+// Points the connection back at the own server and opens it with a new proxy; a failure
+// to open reaches the caller.
+void ReconnectServer(TServerCallContext &context);
+// Points the connection at host:port, opens it and asks TestConnectToServer; one attempt,
+// no version. Any failure shows the connection box and answers false. The connection stays
+// pointed at host:port either way; the own server's address is not changed.
+bool TestServerConnection(TServerCallContext &context, const QString &host, int port);
+
+// How one attempt ended.
+enum class TAttemptEnd {
+    Succeeded,       // the server answered with our version and the reply was processed
+    VersionMismatch, // the server answered another version: nothing was processed
+    FailedRetrying,  // the attempt failed; the second one follows
+    Failed,          // the second attempt failed: the connection box has been shown
+};
+
+// The parts of a wrapper that differ from method to method.
+struct TServerCallSteps {
+    // Resets the outputs that are reset before every attempt (texts, datasets).
+    std::function<void()> beforeAttempt;
+    // Inside the protected block: packs what goes out, gets the proxy with GetServerMethods
+    // and calls the method, passing `versionNo` (653 on entry) as its version parameter.
+    std::function<void(qint32 &versionNo)> call;
+    // False for the few methods without a version parameter.
+    bool checkVersion = true;
+    // Still inside the protected block, after an accepted version: unpacks and loads the
+    // reply and hands the Var results to the caller. A failure here fails the attempt.
+    std::function<void()> accept;
+    // After every attempt, whatever its end: result-number wrappers set their failure value
+    // and show their hint box here.
+    std::function<void(TAttemptEnd)> afterAttempt;
+};
+
+// The server-call procedure. Returns how the last attempt ended (never FailedRetrying).
+// Errors that are not EAppError are not caught: they leave at once.
+TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &steps);
+
+// The interface-hint text of a result number in an error box.
+void ShowHintBox(TServerCallContext &context, int resultNo);
+
+// Whether a result-number wrapper shows the hint text of a result above 0 after each attempt.
+enum class THintBox { Shown, NotShown };
+
+// The procedure for a method answering a result number: `call` packs, calls and returns
+// the server's number. The number is 0 before the first attempt; when no attempt got an
+// answer with our version it becomes NetworkConnectionErrorHintNo, so a failure never
+// reads as success (no wrapper returns 0 for a server it did not reach). `accept` hands
+// the Var outputs to the caller after an accepted version.
+template <class Call>
+auto RunResultCall(TServerCallContext &context, THintBox hintBox, Call &&call, const std::function<void()> &accept = {})
+    -> std::invoke_result_t<Call, qint32 &>
+{
+    using TResult = std::invoke_result_t<Call, qint32 &>;
+    TResult result = 0;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { result = 0; };
+    steps.call = [&](qint32 &versionNo) { result = call(versionNo); };
+    steps.accept = accept;
+    steps.afterAttempt = [&](TAttemptEnd end) {
+        if (end == TAttemptEnd::Failed || end == TAttemptEnd::VersionMismatch)
+            result = TResult(context.NetworkConnectionErrorHintNo);
+        // After another version the program is ending: the version box said all there is.
+        if (hintBox == THintBox::Shown && end != TAttemptEnd::VersionMismatch && result > 0)
+            ShowHintBox(context, int(result));
+    };
+    RunServerCall(context, steps);
+    return result;
+}

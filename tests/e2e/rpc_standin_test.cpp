@@ -1,0 +1,390 @@
+// The client's call layer against the real stand-in server over a real socket: every
+// method the stand-in answers, through the real proxy and wrappers, and the failures
+// that matter: a dropped first attempt, both attempts failing, another version, a
+// server killed in the middle of a call, frames past the limit and garbage.
+#include "platform/dataset/clientdataset.h"
+#include "platform/packet/packetreader.h"
+#include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcsocketstream.h"
+#include "server/accountsetcalls.h"
+#include "server/basedatacalls.h"
+#include "server/servercall.h"
+#include "server/supplychaincalls.h"
+#include "server/versionlesscalls.h"
+#include "tests/server/callrig.h"
+#include "tests/support/appserverprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// A client context pointed at a running stand-in, with the interface hints of the
+// stand-in's own hint table.
+struct TClient {
+    TRecordingUi ui;
+    TServerCallContext context;
+
+    explicit TClient(const TAppServerProcess &server)
+    {
+        context.Ui = &ui;
+        context.CurrentServerAddress = server.Host();
+        context.CurrentServerPort = server.Port();
+        context.ServerConnection.SetHostName(server.Host());
+        context.ServerConnection.SetPort(server.Port());
+    }
+
+    // Fetches "frmInterfaceHint" by its index and loads the hints from it.
+    void LoadHints()
+    {
+        qint32 count = 0;
+        TPacketVariant packet;
+        CallInterfaceGetSystemDataByIndex(context, HintTableIndex, count, packet);
+        ASSERT_TRUE(packet.has_value());
+        TClientDataSet table;
+        DecodePacket(*packet, table);
+        LoadInterfaceHints(context, 10, table, QStringLiteral("InterfaceHintNo"), QStringLiteral("InterfaceHintCode"),
+                           QStringLiteral("InterfaceHintName"));
+        ASSERT_GT(context.NetworkConnectionErrorHintNo, 0);
+    }
+
+    // The stand-in's fixture lists the five metadata tables, then its system base-data
+    // modules in number order; the hint table is the first of those.
+    static constexpr int HintTableIndex = 5;
+};
+
+bool CreateAndOpen(TClient &client, const QString &name, const QString &password)
+{
+    const QString created = CallServerCreateUserDatabase(client.context, name, password, QStringLiteral("公司"),
+                                                         QStringLiteral("contact"), QStringLiteral("web"), true,
+                                                         false, true);
+    EXPECT_EQ(created, QString());
+    bool color = false, size = false, shelf = false;
+    const QString opened = CallServerCheckDatabase(client.context, name, password, color, size, shelf);
+    EXPECT_EQ(opened, QString());
+    EXPECT_TRUE(color);
+    EXPECT_FALSE(size);
+    EXPECT_TRUE(shelf);
+    return created.isEmpty() && opened.isEmpty();
+}
+
+// Sends raw bytes to the server and reads what comes back until it closes the connection.
+QByteArray RawExchange(const TAppServerProcess &server, const QByteArray &bytes)
+{
+    auto stream = TRpcSocketStream::Connect(server.Host(), server.Port(), TRpcTimeouts{5000, 30000});
+    stream->WriteAll(bytes.constData(), bytes.size());
+    QByteArray received;
+    char chunk[4096];
+    try {
+        for (;;)
+            received.append(chunk, stream->ReadSome(chunk, sizeof chunk));
+    } catch (const ETransportError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("closed"))) << e.message().toStdString();
+    }
+    return received;
+}
+
+} // namespace
+
+TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
+{
+    TAppServerProcess server({QStringLiteral("--exe-download-link"), QStringLiteral("https://example.test/app.exe"),
+                              QStringLiteral("--exe-zip-download-base"), QStringLiteral("https://example.test/zip")});
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    TServerCallContext &c = client.context;
+
+    EXPECT_TRUE(TestServerConnection(c, server.Host(), server.Port()));
+    EXPECT_EQ(GetServerVersionNo(c), std::optional<qint32>(653));
+    EXPECT_GT(GetServerDateTime(c), 45000.0); // after 2023
+    EXPECT_EQ(CallGetApplicationExeDownloadLink(c), QStringLiteral("https://example.test/app.exe"));
+    EXPECT_EQ(CallGetApplicationTypeExeZipDownloadLink(c, QStringLiteral("Edition Zeta/../x")),
+              QStringLiteral("https://example.test/zip/Edition%20Zeta%2F..%2Fx.zip"));
+    EXPECT_FALSE(CallServerIsOnTesmoraCloud(c));
+    EXPECT_EQ(CallServerTest3(c, QStringLiteral("回声 3")), QStringLiteral("回声 3"));
+    EXPECT_EQ(CallServerTest4(c, QStringLiteral("echo 4")), QStringLiteral("echo 4"));
+    EXPECT_TRUE(CallInterface_UserDatabase_IsAllowClientCreate(c));
+    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(c), 1);
+
+    // System tables by index: sent when the client's counter differs, not when it matches.
+    client.LoadHints();
+    EXPECT_EQ(GetInterfaceHintText(c, c.NetworkConnectionErrorHintNo), QStringLiteral("网络连接错误，操作没有完成。"));
+    for (int index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        qint32 count = 0;
+        TPacketVariant packet;
+        CallInterfaceGetSystemDataByIndex(c, index, count, packet);
+        EXPECT_EQ(count, 1);
+        ASSERT_TRUE(packet.has_value());
+        TClientDataSet table;
+        DecodePacket(*packet, table);
+        EXPECT_GT(table.RecordCount(), 0);
+        CallInterfaceGetSystemDataByIndex(c, index, count, packet);
+        EXPECT_FALSE(packet.has_value()) << "the client's files are current";
+    }
+    {
+        qint32 count = 0;
+        TPacketVariant packet = QByteArray("x");
+        CallInterfaceGetSystemDataByIndex(c, 8, count, packet);
+        EXPECT_FALSE(packet.has_value()) << "past the list";
+    }
+
+    // Account sets: create, open, refuse, change the password.
+    ASSERT_TRUE(CreateAndOpen(client, QStringLiteral("  Acme "), QStringLiteral("s3cret")));
+    const qint64 code = c.UserDatabaseCode;
+    EXPECT_GT(code, 0);
+    EXPECT_NE(c.CurrentDataAccountPublicKey, 0);
+    EXPECT_EQ(c.CurrentDataAccountUserName, QStringLiteral("公司"));
+    EXPECT_FALSE(CallServerCreateUserDatabase(c, QStringLiteral("ACME"), QStringLiteral("x"), "", "", "", false,
+                                              false, false)
+                     .isEmpty())
+        << "names are unique without regard to case";
+    bool color = false, size = false, shelf = false;
+    const QString refused = CallServerCheckDatabase(c, QStringLiteral("acme"), QStringLiteral("wrong"), color, size,
+                                                    shelf);
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_EQ(CallServerCheckDatabase(c, QStringLiteral("nobody"), QStringLiteral("wrong"), color, size, shelf),
+              refused)
+        << "an unknown name and a wrong password read alike";
+    EXPECT_FALSE(CallInterfaceUserDatabaseModifyPassword(c, QStringLiteral("acme"), QStringLiteral("wrong"),
+                                                         QStringLiteral("new")));
+    EXPECT_TRUE(CallInterfaceUserDatabaseModifyPassword(c, QStringLiteral("acme"), QStringLiteral("s3cret"),
+                                                        QStringLiteral("n3w")));
+    EXPECT_EQ(CallServerCheckDatabase(c, QStringLiteral("ACME"), QStringLiteral("n3w"), color, size, shelf), QString());
+    EXPECT_EQ(c.UserDatabaseCode, code);
+
+    // The employee of a new account set changes his password.
+    EXPECT_TRUE(CallInterfaceEmployeeModifyPassword(c, 1, QString(), QStringLiteral("p1")));
+    EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 1, QString(), QStringLiteral("p2")));
+    EXPECT_TRUE(CallInterfaceEmployeeModifyPassword(c, 1, QStringLiteral("p1"), QStringLiteral("p2")));
+    EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 99, QString(), QStringLiteral("x")));
+    EXPECT_TRUE(client.ui.boxes.empty());
+
+    // A code no account set has is an error on the server, so both attempts fail.
+    c.UserDatabaseCode = code + 1;
+    EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 1, QStringLiteral("p2"), QStringLiteral("p3")));
+    ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("No account set")));
+}
+
+TEST(RpcStandIn, MethodsTheClientNeverCallsAreRefusedAndTheConnectionLivesOn)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    TServerMethodsBaseClient &proxy = GetServerMethods(client.context);
+    qint32 version = ClientVersionNo;
+    QString appId;
+    QString secret;
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        {"ServerAccessApplyUpdate", [&] { proxy.ServerAccessApplyUpdate(version, "p", "t", TRpcPacket()); }},
+        {"InterfaceJson", [&] { proxy.InterfaceJson(version, "f", "p"); }},
+        {"ClothingMallInterface", [&] { proxy.ClothingMallInterface(version, "f", "p"); }},
+        {"BrenvikInterface", [&] { proxy.BrenvikInterface(version, "f", "p"); }},
+        {"ProductMadeInGermanyInterface", [&] { proxy.ProductMadeInGermanyInterface(version, "f", "p"); }},
+        {"InterfaceGetBaiduApi_AppId_SecretKey",
+         [&] { proxy.InterfaceGetBaiduApi_AppId_SecretKey(version, 1, appId, secret); }},
+        {"ServerTest5", [&] { proxy.ServerTest5("x"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const EServerError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1StringView(c.name))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(client.context.ServerConnection.Connected());
+    }
+    EXPECT_EQ(version, ClientVersionNo) << "no Var parameter is changed by a failed call";
+    EXPECT_EQ(proxy.ServerTest3(QStringLiteral("still here")), QStringLiteral("still here"));
+}
+
+TEST(RpcStandIn, ADroppedFirstAttemptSucceedsOnTheSecondWithoutABox)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    EXPECT_EQ(CallServerTest3(client.context, QStringLiteral("warm up")), QStringLiteral("warm up"));
+    const quint64 generation = client.context.ServerConnection.Generation();
+
+    server.Command(QStringLiteral("drop"));
+    EXPECT_EQ(CallServerTest4(client.context, QStringLiteral("after a drop")), QStringLiteral("after a drop"));
+    EXPECT_EQ(server.WaitForLine(QStringLiteral("dropped")), QStringLiteral("dropped ServerTest4"));
+    EXPECT_TRUE(client.ui.boxes.empty());
+    EXPECT_EQ(client.context.ServerConnection.Generation(), generation + 1) << "reopened, with a new proxy";
+    EXPECT_EQ(client.context.ServerMethodsClient->PreparedCommandCount(), 1);
+}
+
+TEST(RpcStandIn, BothAttemptsFailingShowOneBoxAndTheNetworkErrorNumber)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    client.LoadHints();
+    const int netErr = client.context.NetworkConnectionErrorHintNo;
+
+    struct Case {
+        const char *name;
+        bool hintBox;
+        std::function<qint32(TServerCallContext &)> call;
+    } cases[] = {
+        {"operation log (hint box)", true,
+         [](TServerCallContext &c) { return CallServerSaveOperationLog(c, 1, 1, QStringLiteral("log")); }},
+        {"usage check (no hint box)", false,
+         [](TServerCallContext &c) {
+             qint32 module = 0;
+             QString key;
+             return CallCheckDataUsage(c, 1, QStringLiteral("v"), module, key);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client.ui.boxes.clear();
+        server.Command(QStringLiteral("drop"));
+        server.Command(QStringLiteral("drop"));
+        EXPECT_EQ(c.call(client.context), netErr);
+        EXPECT_EQ(client.ui.Count(TCallBox::Connection), 1);
+        EXPECT_EQ(client.ui.Count(TCallBox::Hint), c.hintBox ? 1 : 0);
+        if (c.hintBox) {
+            EXPECT_EQ(client.ui.boxes.back().text, QStringLiteral("网络连接错误，操作没有完成。"));
+        }
+    }
+    // With the server gone altogether.
+    server.Kill();
+    client.ui.boxes.clear();
+    EXPECT_EQ(GetServerVersionNo(client.context), std::nullopt) << "unreachable, not another version";
+    EXPECT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_EQ(client.ui.endRequests, 0);
+    bool color = false, size = false, shelf = false;
+    EXPECT_FALSE(CallServerCheckDatabase(client.context, QStringLiteral("a"), QStringLiteral("b"), color, size, shelf)
+                     .isEmpty());
+}
+
+TEST(RpcStandIn, AnUpgradedServerShowsTheVersionBoxAndEndsTheProgramWithoutRetrying)
+{
+    TAppServerProcess server({QStringLiteral("--version"), QStringLiteral("654")});
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    EXPECT_EQ(GetServerVersionNo(client.context), std::optional<qint32>(654));
+    EXPECT_TRUE(client.ui.boxes.empty()) << "the version query itself carries no version";
+
+    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(client.context), 0);
+    ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Version}) << "one answer, one box: no retry";
+    EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("654")));
+    EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("653")));
+    EXPECT_EQ(client.ui.endRequests, 1);
+    qint32 module = 5;
+    QString key = QStringLiteral("k");
+    EXPECT_NE(CallCheckDataUsage(client.context, 1, QStringLiteral("v"), module, key), 0) << "never a success";
+    EXPECT_EQ(module, 5);
+
+    // A running server switched to another version is noticed on the next call.
+    server.Command(QStringLiteral("version 653"));
+    client.ui.boxes.clear();
+    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(client.context), 1);
+    EXPECT_TRUE(client.ui.boxes.empty());
+}
+
+TEST(RpcStandIn, AServerKilledInTheMiddleOfACallIsAConnectionFailure)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    EXPECT_EQ(CallServerTest3(client.context, QStringLiteral("before")), QStringLiteral("before"));
+
+    server.Command(QStringLiteral("stall"));
+    std::thread killer([&server] {
+        EXPECT_EQ(server.WaitForLine(QStringLiteral("stalled")), QStringLiteral("stalled ServerTest3"));
+        server.Kill();
+    });
+    const QString answer = CallServerTest3(client.context, QStringLiteral("during"));
+    killer.join();
+    EXPECT_EQ(answer, QString());
+    EXPECT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_FALSE(client.context.ServerConnection.Connected());
+}
+
+TEST(RpcStandIn, FramesPastTheLimitAndGarbageAreAnsweredWithAnErrorAndAClose)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    const TRpcMethod &echo = *FindServerMethod(u"ServerTest3");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *error;
+    } cases[] = {
+        {"a header one past the limit",
+         QByteArray("\x01\x00\x00\x20", 4), // 0x20000001 = 512 MiB + 1
+         "exceeds the limit"},
+        {"a header of 4 GiB", QByteArray("\xff\xff\xff\xff", 4), "exceeds the limit"},
+        {"an empty frame", QByteArray("\x00\x00\x00\x00", 4), "empty"},
+        {"an HTTP request (its first bytes read as a length past the limit)",
+         QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "exceeds the limit"},
+        {"a frame of bytes that are no message", QByteArray("\x03\x00\x00\x00\xc1\xc1\xc1", 7), "Malformed"},
+        {"a call before its preparation", EncodeRpcExecute(echo, {QStringLiteral("x")}), "before it was prepared"},
+        {"a prepared call, then garbage",
+         EncodeRpcPrepare(echo) + EncodeRpcExecute(echo, {QStringLiteral("x")}) + QByteArray("\x03\x00\x00\x00\xc1\xc1\xc1", 7),
+         "Malformed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray received = RawExchange(server, c.bytes);
+        // The last frame received is an error that says the server closes.
+        TRpcFrameBuffer frames;
+        frames.Append(received.constData(), received.size());
+        std::optional<QByteArray> last;
+        while (const auto frame = frames.TakeFrame())
+            last = frame;
+        ASSERT_TRUE(last.has_value());
+        const TRpcMessage reply = DecodeRpcReply(last->constData(), size_t(last->size()), echo);
+        EXPECT_EQ(reply.kind, TRpcMessageKind::Error);
+        EXPECT_TRUE(reply.closing);
+        EXPECT_TRUE(reply.errorText.contains(QLatin1StringView(c.error))) << reply.errorText.toStdString();
+    }
+    // The server serves other clients as before.
+    TClient client(server);
+    EXPECT_EQ(CallServerTest3(client.context, QStringLiteral("fine")), QStringLiteral("fine"));
+}
+
+TEST(RpcStandIn, AFramePastTheLimitIsRefusedByTheClientBeforeSending)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TClient client(server);
+    TServerMethodsBaseClient &proxy = GetServerMethods(client.context);
+    qint32 version = ClientVersionNo;
+    QString sku, goods;
+    // Never touched: the size is refused before the bytes are read.
+    const TRpcPacket huge(QByteArray(qsizetype(TesmoraLimits::MaxFrameBytes) + 1, Qt::Uninitialized));
+    EXPECT_THROW(proxy.CheckEditedGoodsSKU(version, 1, huge, sku, goods), ETransportError);
+    EXPECT_EQ(proxy.ServerTest3(QStringLiteral("next")), QStringLiteral("next"));
+}
+
+TEST(RpcStandIn, PartnerCallsReachThePartnerAndComeBackToTheOwnServer)
+{
+    TAppServerProcess own;
+    TAppServerProcess partner;
+    ASSERT_GT(own.Port(), 0);
+    ASSERT_GT(partner.Port(), 0);
+    TClient client(own);
+    // The stand-in has no supply chain yet: the partner refuses the method, twice.
+    EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(client.context, partner.Host(), partner.Port(),
+                                                          QStringLiteral("theirs"), 3, QStringLiteral("me")));
+    EXPECT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_EQ(client.context.ServerConnection.Port(), own.Port());
+    EXPECT_TRUE(client.context.ServerConnection.Connected());
+
+    partner.Kill();
+    client.ui.boxes.clear();
+    EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(client.context, partner.Host(), partner.Port(),
+                                                          QStringLiteral("theirs"), 3, QStringLiteral("me")));
+    EXPECT_EQ(client.ui.Kinds(), (std::vector<TCallBox>{TCallBox::Connection, TCallBox::PartnerAddress}));
+    EXPECT_EQ(client.context.ServerConnection.Port(), own.Port());
+    EXPECT_EQ(CallServerTest3(client.context, QStringLiteral("home")), QStringLiteral("home"));
+}

@@ -1,0 +1,653 @@
+// The wrappers' packing rules, what reaches the caller, and what a caller gets when the
+// server cannot be reached or answers another version: never a success.
+#include "platform/dataset/recordset.h"
+#include "platform/packet/packetreader.h"
+#include "platform/packet/packetwriter.h"
+#include "server/accountsetcalls.h"
+#include "server/approvalcalls.h"
+#include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
+#include "server/ordercalls.h"
+#include "server/planningcalls.h"
+#include "server/supplychaincalls.h"
+#include "tests/server/callrig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::unique_ptr<TClientDataSet> MakeDataSet(int rows, const QString &tag = QStringLiteral("row"))
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->FieldDefs().Add(QStringLiteral("No"), TFieldType::Integer);
+    ds->FieldDefs().Add(QStringLiteral("Name"), TFieldType::WideString, 40);
+    ds->CreateDataSet();
+    for (int i = 1; i <= rows; ++i) {
+        ds->Append();
+        ds->Fields(0).SetAsInteger(i);
+        ds->Fields(1).SetAsString(QStringLiteral("%1 %2").arg(tag).arg(i));
+        ds->Post();
+    }
+    return ds;
+}
+
+QByteArray PacketOf(int rows, const QString &tag = QStringLiteral("reply"))
+{
+    auto ds = MakeDataSet(rows, tag);
+    ds->MergeChangeLog();
+    return EncodePacket(*ds);
+}
+
+// A packed packet as the protocol writes it: the length word, then a level-9 zlib stream.
+void ExpectPackedForm(const TRpcPacket &packet, const QByteArray &unpacked)
+{
+    ASSERT_TRUE(packet.has_value());
+    ASSERT_GE(packet->size(), 6);
+    const auto length = uint32_t(uint8_t((*packet)[0])) | uint32_t(uint8_t((*packet)[1])) << 8 |
+                        uint32_t(uint8_t((*packet)[2])) << 16 | uint32_t(uint8_t((*packet)[3])) << 24;
+    EXPECT_EQ(length, uint32_t(unpacked.size()));
+    EXPECT_EQ(uint8_t((*packet)[4]), 0x78);
+    EXPECT_EQ(uint8_t((*packet)[5]), 0xDA);
+    EXPECT_EQ(DecompressVariantData(packet), TPacketVariant(unpacked));
+}
+
+// Routes "own" to the rig's server and "partner" to a second scripted server.
+struct TPartnerRig : TCallRig {
+    TScriptedServer partnerMethods;
+    TRpcLoopbackServer partner{partnerMethods};
+
+    TPartnerRig()
+    {
+        context.CurrentServerAddress = QStringLiteral("own");
+        context.ServerConnection.SetHostName(QStringLiteral("own"));
+        auto own = RpcFaultInjectingFactory(server.Factory(), faults);
+        auto other = partner.Factory();
+        context.ServerConnection.SetStreamFactory(
+            [own, other](const QString &host, int port, const TRpcTimeouts &t) -> std::unique_ptr<TRpcStream> {
+                return host == QStringLiteral("partner") ? other(host, port, t) : own(host, port, t);
+            });
+    }
+};
+
+} // namespace
+
+TEST(ServerWrappers, OutgoingPacketsArePackedAsTheProtocolSays)
+{
+    const QByteArray original = PacketOf(2, QStringLiteral("as loaded"));
+    struct Case {
+        const char *method;
+        std::function<void(TCallRig &, std::vector<QByteArray> &expected)> call;
+    };
+    const Case cases[] = {
+        {"InterfaceApplyUpdates",
+         [](TCallRig &rig, std::vector<QByteArray> &expected) {
+             auto ds = MakeDataSet(2);
+             ds->Edit();
+             ds->Fields(1).SetAsString(QStringLiteral("unposted"));
+             EXPECT_EQ(CallInterfaceApplyUpdates(rig.context, *ds, 1, 2), 0);
+             EXPECT_EQ(ds->State(), TDataSetState::Browse) << "the edit was posted first";
+             EXPECT_EQ(ds->ChangeCount(), 2) << "the change log is the caller's to merge";
+             expected = {ds->Delta()};
+         }},
+        {"SaveBaseData",
+         [&](TCallRig &rig, std::vector<QByteArray> &expected) {
+             auto ds = MakeDataSet(1);
+             ds->Edit();
+             ds->Fields(1).SetAsString(QStringLiteral("edited"));
+             QString key = QStringLiteral("k1");
+             QString key2;
+             EXPECT_EQ(CallSaveBaseData(rig.context, 3, original, *ds, key, key2), 0);
+             EXPECT_EQ(key, QStringLiteral("server:k1"));
+             EXPECT_EQ(key2, QStringLiteral("server:"));
+             EXPECT_EQ(std::get<qint32>(rig.methods.receivedValues.back()), 9) << "the logged-in employee";
+             expected = {original, ds->Data()};
+         }},
+        {"InterfaceApplyUpdateOrder",
+         [&](TCallRig &rig, std::vector<QByteArray> &expected) {
+             auto master = MakeDataSet(1, QStringLiteral("master"));
+             auto detail = MakeDataSet(3, QStringLiteral("detail"));
+             master->Edit();
+             master->Fields(1).SetAsString(QStringLiteral("unposted master"));
+             qint64 orderNo = 0;
+             EXPECT_EQ(ApplyUpdateOrderWithHint(rig.context, original, *master, original, *detail, 7, orderNo),
+                       QString());
+             EXPECT_EQ(orderNo, TScriptedServer::VarInt64);
+             expected = {original, master->Data(), original, detail->Data()};
+         }},
+        {"InterfaceSaveOrderAuditProcedure",
+         [&](TCallRig &rig, std::vector<QByteArray> &expected) {
+             auto ds = MakeDataSet(2);
+             EXPECT_EQ(CallInterfaceSaveOrderAuditProcedure(rig.context, original, *ds, 7), 0);
+             expected = {original, ds->Data()};
+         }},
+        {"CheckEditedGoodsSKU",
+         [&](TCallRig &rig, std::vector<QByteArray> &expected) {
+             QString sku = QStringLiteral("S");
+             QString goods = QStringLiteral("G");
+             EXPECT_TRUE(CallCheckEditedGoodsSKU(rig.context, original, sku, goods));
+             EXPECT_EQ(sku, QStringLiteral("server:S"));
+             EXPECT_EQ(goods, QStringLiteral("server:G"));
+             expected = {original};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        TCallRig rig;
+        std::vector<QByteArray> expected;
+        c.call(rig, expected);
+        EXPECT_EQ(rig.methods.lastMethod, QLatin1StringView(c.method));
+        ASSERT_EQ(rig.methods.receivedPackets.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ExpectPackedForm(rig.methods.receivedPackets[i], expected[i]);
+        EXPECT_TRUE(rig.ui.boxes.empty());
+    }
+}
+
+TEST(ServerWrappers, NullAndUnchangedDataTravelAsTheyAre)
+{
+    {
+        SCOPED_TRACE("no pending changes: the server is not asked");
+        TCallRig rig;
+        auto ds = MakeDataSet(2);
+        ds->MergeChangeLog();
+        EXPECT_EQ(CallInterfaceApplyUpdates(rig.context, *ds, 1, 1), 0);
+        EXPECT_EQ(rig.server.ExecuteCount(), 0);
+    }
+    {
+        SCOPED_TRACE("a Null as-loaded packet stays Null");
+        TCallRig rig;
+        auto ds = MakeDataSet(1);
+        QString key;
+        QString key2;
+        CallSaveBaseData(rig.context, 1, TPacketVariant(), *ds, key, key2);
+        ASSERT_EQ(rig.methods.receivedPackets.size(), 2u);
+        EXPECT_FALSE(rig.methods.receivedPackets[0].has_value());
+    }
+    {
+        SCOPED_TRACE("partner packets are packed by the caller, not again");
+        TPartnerRig rig;
+        const TPacketVariant packed = CompressVariantData(TPacketVariant(PacketOf(1)));
+        qint64 parent = 5;
+        EXPECT_TRUE(CallInterfaceSupplyChain_SaveToForeignOrder(rig.context, QStringLiteral("partner"), 1, "db",
+                                                                "me", 3, packed, TPacketVariant(), parent,
+                                                                QStringLiteral("guid"), 2));
+        ASSERT_EQ(rig.partnerMethods.receivedPackets.size(), 2u);
+        EXPECT_EQ(rig.partnerMethods.receivedPackets[0], packed);
+        EXPECT_FALSE(rig.partnerMethods.receivedPackets[1].has_value());
+        EXPECT_EQ(parent, TScriptedServer::VarInt64);
+    }
+}
+
+TEST(ServerWrappers, RepliesAreUnpackedIntoTheCallersPacketOrDataSet)
+{
+    const QByteArray reply = PacketOf(3);
+    struct Case {
+        const char *method;
+        std::function<void(TCallRig &)> call;
+    };
+    const auto loaded = [](const TClientDataSet &ds) {
+        EXPECT_TRUE(ds.Active());
+        EXPECT_EQ(ds.RecordCount(), 3);
+        EXPECT_EQ(ds.FieldByName(u"Name").AsString(), QStringLiteral("reply 1"));
+    };
+    const Case cases[] = {
+        {"InterfaceGetModuleTableData",
+         [&](TCallRig &rig) {
+             auto ds = MakeDataSet(1);
+             CallInterfaceGetModuleTableData(rig.context, *ds, 5, QStringLiteral("a.X=1"));
+             loaded(*ds);
+         }},
+        {"InterfaceGetModuleSqlData",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             EXPECT_TRUE(CallInterfaceGetModuleSqlFieldData(rig.context, 5, 1, "w", "g", "", "", packet));
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(std::get<QString>(rig.methods.receivedValues[5]), QStringLiteral("g"))
+                 << "the group-by field is still sent";
+         }},
+        {"InterfaceGetModuleSqlFieldData",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             EXPECT_TRUE(CallInterfaceGetModuleSqlFieldData(rig.context, 5, 1, "w", "", "A,B", "", packet));
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+        {"InterfaceGetModuleSqlFieldData",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             EXPECT_TRUE(CallInterfaceGetModuleSqlFieldData(rig.context, 5, 1, "", "", "", "A desc", packet));
+         }},
+        {"InterfaceGetModuleDataAndRefData",
+         [&](TCallRig &rig) {
+             TPacketVariant packet = QByteArray("old");
+             CallInterfaceGetModuleDataAndRefData(rig.context, 5, true, "", "", "", "", "", packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+        {"InterfaceGetOrderModuleDataAndRefData",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallInterfaceGetOrderModuleDataAndRefData(rig.context, 5, false, 99, "", "", "", "", "", packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(std::get<qint64>(rig.methods.receivedValues[4]), 99);
+         }},
+        {"InterfaceSyncModuleTable",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             qint32 index = 3;
+             CallInterfaceSyncModuleTable(rig.context, 5, "2024-01-01", index, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(index, TScriptedServer::VarInt32);
+         }},
+        {"InterfaceSyncModuleRefTableList",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             qint32 index = 3;
+             CallInterfaceSyncModuleRefTableList(rig.context, 5, 2, "x", index, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(index, TScriptedServer::VarInt32);
+         }},
+        {"InterfaceAuditOrder",
+         [&](TCallRig &rig) {
+             qint32 module = 0;
+             QString key, field;
+             TPacketVariant changed;
+             EXPECT_EQ(CallInterfaceAuditOrder(rig.context, 5, 10, 2, true, module, key, field, changed), 0);
+             EXPECT_EQ(changed, TPacketVariant(reply));
+             EXPECT_EQ(module, TScriptedServer::VarInt32);
+             EXPECT_EQ(field, QStringLiteral("server:"));
+         }},
+        {"InterfaceGetUserDatabaseInfo",
+         [&](TCallRig &rig) {
+             TClientDataSet ds;
+             CallInterfaceGetUserDatabaseInfo(rig.context, ds);
+             loaded(ds);
+         }},
+        {"InterfaceGetSystemDataByIndex",
+         [&](TCallRig &rig) {
+             qint32 count = 7;
+             TPacketVariant packet;
+             CallInterfaceGetSystemDataByIndex(rig.context, 3, count, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(count, TScriptedServer::VarInt32);
+         }},
+        {"InterfaceGetOrderAuditProcedureRecordData",
+         [&](TCallRig &rig) {
+             auto ds = MakeDataSet(1);
+             CallInterfaceGetOrderAuditProcedureRecordData(rig.context, *ds, 5, 10);
+             loaded(*ds);
+         }},
+        {"InterfaceGetPendingOrderAuditProcedureData",
+         [&](TCallRig &rig) {
+             auto ds = MakeDataSet(2);
+             ds->AddIndex(QStringLiteral("ByName"), QStringLiteral("Name"));
+             ds->SetIndexName(QStringLiteral("ByName"));
+             CallInterfaceGetPendingOrderAuditProcedureData(rig.context, *ds, 9);
+             EXPECT_EQ(ds->IndexName(), QString());
+             loaded(*ds);
+         }},
+        {"InterfaceGetSuggestionQuantity",
+         [&](TCallRig &rig) {
+             auto ds = MakeDataSet(2);
+             ds->SetFilter(QStringLiteral("No = 1"));
+             ds->SetFiltered(true);
+             CallInterfaceGetSuggestionQuantity(rig.context, *ds, 5, "", 30, 3);
+             EXPECT_FALSE(ds->Filtered());
+             loaded(*ds);
+             TRecordSet records;
+             CallInterfaceGetSuggestionQuantity(rig.context, records, 5, "", 30, 3);
+             loaded(records);
+         }},
+        {"InterfaceGetStatementOfFinancialPosition",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallInterfaceGetStatementOfFinancialPosition(rig.context, 45000, 45031, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+             EXPECT_EQ(std::get<double>(rig.methods.receivedValues[3]), 45031.0);
+         }},
+        {"GetDifferenceQuantityBetweenTwoOrderDetail",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallGetDifferenceQuantityBetweenTwoOrderDetail(rig.context, 1, 2, 3, 4, 5, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+        {"GetUnMrpGoodsManufactureOrder",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallGetUnMrpGoodsManufactureOrder(rig.context, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+        {"InterfaceMrpCalculate",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallInterfaceMrpCalculate(rig.context, "1,2", true, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+        {"GetEmployeeSalaryAmount",
+         [&](TCallRig &rig) {
+             TPacketVariant packet;
+             CallGetEmployeeSalaryAmount(rig.context, 2024, 6, packet);
+             EXPECT_EQ(packet, TPacketVariant(reply));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        TCallRig rig;
+        rig.methods.packetAnswer = reply;
+        c.call(rig);
+        EXPECT_EQ(rig.methods.lastMethod, QLatin1StringView(c.method));
+        const TRpcMethod *method = FindServerMethod(rig.methods.lastMethod);
+        ASSERT_NE(method, nullptr);
+        if (method->HasCode()) {
+            EXPECT_EQ(std::get<qint64>(rig.methods.receivedValues[1]), 4242) << "the account set's code is sent";
+        }
+        EXPECT_TRUE(rig.ui.boxes.empty());
+    }
+}
+
+TEST(ServerWrappers, ACorruptReplyFailsTheAttemptAndReachesNoCaller)
+{
+    TCallRig rig;
+    rig.methods.packetAnswer = QByteArray(); // packed as itself: an empty array passes unpacked
+    TPacketVariant packet = QByteArray("before");
+    CallInterfaceGetModuleDataAndRefData(rig.context, 5, true, "", "", "", "", "", packet);
+    EXPECT_EQ(packet, TPacketVariant(QByteArray())) << "an empty reply is a valid empty reply";
+
+    // A reply whose zlib stream is corrupt: both attempts fail while unpacking.
+    class TCorrupt final : public TServerMethodsBase {
+        TRpcPacket InterfaceGetModuleDataAndRefData(qint32 &, qint64, qint32, bool, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &) override
+        {
+            return QByteArray("\x10\x00\x00\x00\x78\xDA garbage", 13);
+        }
+    } corrupt;
+    TRpcLoopbackServer server(corrupt);
+    rig.context.ServerConnection.Close();
+    rig.context.ServerConnection.SetStreamFactory(server.Factory());
+    packet = QByteArray("before");
+    CallInterfaceGetModuleDataAndRefData(rig.context, 5, true, "", "", "", "", "", packet);
+    EXPECT_FALSE(packet.has_value()) << "Null, as after any failure";
+    EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_EQ(server.ExecuteCount(), 2);
+}
+
+TEST(ServerWrappers, EveryResultNumberIsTheNetworkErrorWhenTheServerCannotBeReached)
+{
+    struct Case {
+        const char *name;
+        bool hintBox;
+        std::function<qint64(TServerCallContext &)> call;
+    };
+    qint32 module = 5;
+    QString key = QStringLiteral("k");
+    QString key2;
+    TPacketVariant changed;
+    qint64 orderNo = 0;
+    const Case cases[] = {
+        {"CallInterfaceApplyUpdates", true,
+         [&](TServerCallContext &c) {
+             auto ds = MakeDataSet(1);
+             return CallInterfaceApplyUpdates(c, *ds, 1, 1);
+         }},
+        {"CallSaveBaseData", true,
+         [&](TServerCallContext &c) {
+             auto ds = MakeDataSet(1);
+             return CallSaveBaseData(c, 1, TPacketVariant(), *ds, key, key2);
+         }},
+        {"CallInterfaceDeleteBaseData", true, [&](TServerCallContext &c) {
+             return CallInterfaceDeleteBaseData(c, 1, "k", module, key);
+         }},
+        {"CallCheckDataUsage", false, [&](TServerCallContext &c) { return CallCheckDataUsage(c, 1, "v", module, key); }},
+        {"CallServerInsertEmployeeModuleRight", true,
+         [&](TServerCallContext &c) { return CallServerInsertEmployeeModuleRight(c, 3); }},
+        {"CallServerInsertEmployeeModuleOperationRight", true,
+         [&](TServerCallContext &c) { return CallServerInsertEmployeeModuleOperationRight(c, 3); }},
+        {"CallServerSaveOperationLog", true,
+         [&](TServerCallContext &c) { return CallServerSaveOperationLog(c, 1, 3, "x"); }},
+        {"CallInterfaceApplyUpdateOrder", true,
+         [&](TServerCallContext &c) {
+             auto m = MakeDataSet(1);
+             auto d = MakeDataSet(1);
+             return CallInterfaceApplyUpdateOrder(c, TPacketVariant(), *m, TPacketVariant(), *d, 1, orderNo);
+         }},
+        {"CallServerDeleteOrder", false,
+         [&](TServerCallContext &c) { return CallServerDeleteOrder(c, 1, 2, "10", module, key); }},
+        {"CallInterfaceAuditOrder", false,
+         [&](TServerCallContext &c) { return CallInterfaceAuditOrder(c, 1, 10, 2, true, module, key, key2, changed); }},
+        {"CallServerGetAnotherOrderOfThisYearMonth", true,
+         [&](TServerCallContext &c) { return CallServerGetAnotherOrderOfThisYearMonth(c, 1, 2024, 1, 10, orderNo); }},
+        {"CallInterfaceUpdateQuantityAbandonFinishFlag", false,
+         [&](TServerCallContext &c) { return CallInterfaceUpdateQuantityAbandonFinishFlag(c, 1, 10, true); }},
+        {"CallInterfaceSaveOrderAuditProcedure", true,
+         [&](TServerCallContext &c) {
+             auto ds = MakeDataSet(1);
+             return CallInterfaceSaveOrderAuditProcedure(c, TPacketVariant(), *ds, 1);
+         }},
+        {"CallInterfaceOrderAuditProcedure_Approve", false,
+         [&](TServerCallContext &c) { return CallInterfaceOrderAuditProcedure_Approve(c, 1, 10, 2, "ok"); }},
+        {"CallInterfaceOrderAuditProcedure_Reject", false,
+         [&](TServerCallContext &c) { return CallInterfaceOrderAuditProcedure_Reject(c, 1, 10, 2, "no"); }},
+        {"CallInterfaceOrderAuditProcedure_CancelApprove", false,
+         [&](TServerCallContext &c) { return CallInterfaceOrderAuditProcedure_CancelApprove(c, 1, 10, 2); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCallRig rig;
+        rig.ServerDown();
+        module = 5;
+        key = QStringLiteral("k");
+        EXPECT_EQ(c.call(rig.context), TCallRig::NetErr);
+        const std::vector<TCallBox> expected =
+            c.hintBox ? std::vector<TCallBox>{TCallBox::Connection, TCallBox::Hint}
+                      : std::vector<TCallBox>{TCallBox::Connection};
+        EXPECT_EQ(rig.ui.Kinds(), expected);
+        EXPECT_EQ(module, 5) << "outputs keep the caller's values";
+        EXPECT_EQ(key, QStringLiteral("k"));
+    }
+}
+
+TEST(ServerWrappers, AfterAnotherVersionNoWrapperHandsOverAResult)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TServerCallContext &)> callAndCheck;
+    };
+    const QByteArray reply = PacketOf(2);
+    const Case cases[] = {
+        {"result number",
+         [](TServerCallContext &c) {
+             qint32 module = 5;
+             QString key = QStringLiteral("k");
+             EXPECT_EQ(CallCheckDataUsage(c, 1, "v", module, key), TCallRig::NetErr);
+             EXPECT_EQ(module, 5);
+             EXPECT_EQ(key, QStringLiteral("k"));
+         }},
+        {"result number with its hint box",
+         [](TServerCallContext &c) {
+             QString key = QStringLiteral("k");
+             QString key2 = QStringLiteral("k2");
+             auto ds = MakeDataSet(1);
+             EXPECT_EQ(CallSaveBaseData(c, 1, TPacketVariant(), *ds, key, key2), TCallRig::NetErr);
+             EXPECT_EQ(key, QStringLiteral("k"));
+         }},
+        {"account-set check",
+         [](TServerCallContext &c) {
+             bool color = false, size = false, shelf = false;
+             EXPECT_FALSE(CallServerCheckDatabase(c, "demo", "907", color, size, shelf).isEmpty());
+             EXPECT_EQ(c.UserDatabaseCode, 4242) << "the open account set is unchanged";
+             EXPECT_FALSE(color || size || shelf);
+         }},
+        {"account-set creation",
+         [](TServerCallContext &c) {
+             EXPECT_FALSE(CallServerCreateUserDatabase(c, "n", "p", "u", "c", "h", true, true, true).isEmpty());
+         }},
+        {"Boolean", [](TServerCallContext &c) { EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 1, "a", "b")); }},
+        {"number", [](TServerCallContext &c) { EXPECT_EQ(CallServerGetMaxOrderNo(c, 1), 0); }},
+        {"text", [](TServerCallContext &c) { EXPECT_EQ(CallInterfaceGetSystemParameter(c, "P"), QString()); }},
+        {"currency",
+         [](TServerCallContext &c) { EXPECT_EQ(CallInterfaceOrderDetailSetPrice(c, 1, 2, 3, "k"), TCurrency{}); }},
+        {"packet",
+         [](TServerCallContext &c) {
+             TPacketVariant packet = QByteArray("before");
+             EXPECT_FALSE(CallInterfaceGetModuleSqlFieldData(c, 1, 1, "", "", "", "", packet));
+             EXPECT_EQ(packet, TPacketVariant(QByteArray("before")));
+         }},
+        {"balance sheet",
+         [](TServerCallContext &c) {
+             TPacketVariant packet = QByteArray("before");
+             CallInterfaceGetStatementOfFinancialPosition(c, 1, 2, packet);
+             EXPECT_EQ(packet, TPacketVariant(QByteArray("before")));
+         }},
+        {"system data",
+         [](TServerCallContext &c) {
+             qint32 count = 7;
+             TPacketVariant packet = QByteArray("x");
+             CallInterfaceGetSystemDataByIndex(c, 0, count, packet);
+             EXPECT_EQ(count, 7) << "a counter from another version would overwrite the local files";
+             EXPECT_FALSE(packet.has_value());
+         }},
+        {"dataset",
+         [](TServerCallContext &c) {
+             auto ds = MakeDataSet(1);
+             CallInterfaceGetModuleTableData(c, *ds, 1, "");
+             EXPECT_FALSE(ds->Active());
+         }},
+        {"last manufacture order",
+         [](TServerCallContext &c) {
+             qint64 order = 1;
+             TCurrency quantity = TCurrency::fromInt(2);
+             qint32 days = 3;
+             EXPECT_FALSE(CallInterfaceGetLastManufactureOrder_PlanFinishDays(c, 1, 2, order, quantity, days));
+             EXPECT_EQ(order, 1);
+             EXPECT_EQ(quantity, TCurrency::fromInt(2));
+             EXPECT_EQ(days, 3);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCallRig rig;
+        rig.methods.versionNo = 654;
+        rig.methods.resultNo = 0;
+        rig.methods.packetAnswer = reply;
+        c.callAndCheck(rig.context);
+        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Version});
+        EXPECT_EQ(rig.ui.endRequests, 1);
+        EXPECT_EQ(rig.server.ExecuteCount(), 1) << "never a second attempt";
+    }
+}
+
+TEST(ServerWrappers, AccountSetCheckFillsTheOpenAccountSetOrReportsWhyNot)
+{
+    {
+        SCOPED_TRACE("accepted");
+        TCallRig rig;
+        rig.methods.textAnswer = QString();
+        bool color = false, size = true, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "907", color, size, shelf), QString());
+        EXPECT_EQ(rig.context.UserDatabaseCode, TScriptedServer::VarInt64);
+        EXPECT_EQ(rig.context.CurrentDataAccountPublicKey, TScriptedServer::VarInt64);
+        EXPECT_EQ(rig.context.CurrentDataAccountUserName, QStringLiteral("server:"));
+        EXPECT_TRUE(color);
+        EXPECT_FALSE(size);
+        EXPECT_TRUE(shelf);
+        EXPECT_EQ(std::get<qint64>(rig.methods.receivedValues[3]), 4242) << "sent with its current value";
+    }
+    {
+        SCOPED_TRACE("refused: the reason, and the values the server wrote");
+        TCallRig rig;
+        rig.methods.textAnswer = QStringLiteral("密码错误。");
+        bool color = false, size = false, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "x", color, size, shelf), QStringLiteral("密码错误。"));
+        EXPECT_EQ(rig.context.UserDatabaseCode, TScriptedServer::VarInt64);
+    }
+    {
+        SCOPED_TRACE("unreachable: a reason, never the empty text of success");
+        TCallRig rig;
+        rig.ServerDown();
+        bool color = true, size = true, shelf = true;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "907", color, size, shelf),
+                  QStringLiteral("无法连接到服务器。"));
+        EXPECT_EQ(rig.context.UserDatabaseCode, 4242);
+        EXPECT_TRUE(color && size && shelf);
+        EXPECT_EQ(CallServerCreateUserDatabase(rig.context, "n", "p", "u", "c", "h", true, true, true),
+                  QStringLiteral("无法连接到服务器。"));
+    }
+}
+
+TEST(ServerWrappers, StartingValuesWhenTheServerCannotBeReached)
+{
+    TCallRig rig;
+    rig.ServerDown();
+    EXPECT_TRUE(CallServerOrderModuleDefaultNeedScanFlag(rig.context, 1)) << "true, as when it answers by default";
+    EXPECT_FALSE(CallInterface_UserDatabase_IsAllowClientCreate(rig.context));
+    EXPECT_EQ(CallGetUnAuditOrderCount(rig.context, 1), 0);
+    EXPECT_EQ(CallServerGetHttpPortNo(rig.context), 0);
+    EXPECT_EQ(CallServerGetBaiduApiAccessToken(rig.context), QString());
+    EXPECT_EQ(CallInterfaceModuleRecordSaveGUID(rig.context, 1, 1, "k"), QString());
+    TPacketVariant packet = QByteArray("x");
+    CallInterfaceGetModuleDataAndRefData(rig.context, 5, true, "", "", "", "", "", packet);
+    EXPECT_FALSE(packet.has_value()) << "Null after a failure";
+    EXPECT_EQ(rig.ui.Count(TCallBox::Connection), 7);
+    EXPECT_EQ(rig.ui.boxes.size(), 7u);
+}
+
+TEST(ServerWrappers, PartnerCallsAlwaysEndOnTheOwnServer)
+{
+    {
+        SCOPED_TRACE("partner answers");
+        TPartnerRig rig;
+        EXPECT_TRUE(CallInterfaceCheck_MyCodeInForeignSystem(rig.context, "partner", 7000, "theirs", 3, "me"));
+        EXPECT_EQ(rig.partnerMethods.lastMethod, QStringLiteral("InterfaceCheck_MyCodeInForeignSystem"));
+        EXPECT_EQ(std::get<QString>(rig.partnerMethods.receivedValues[1]), QStringLiteral("theirs"));
+        for (const TRpcValue &v : rig.partnerMethods.receivedValues)
+            EXPECT_NE(v, TRpcValue(qint64(4242))) << "the own account-set code never goes to a partner";
+        EXPECT_EQ(rig.context.ServerConnection.HostName(), QStringLiteral("own"));
+        EXPECT_TRUE(rig.context.ServerConnection.Connected());
+        EXPECT_TRUE(rig.ui.boxes.empty());
+    }
+    {
+        SCOPED_TRACE("partner down: test box, then the address box");
+        TPartnerRig rig;
+        rig.partner.SetRefusingConnections(true);
+        EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(rig.context, "partner", 7000, "theirs", 3, "me"));
+        EXPECT_EQ(rig.ui.Kinds(), (std::vector<TCallBox>{TCallBox::Connection, TCallBox::PartnerAddress}));
+        EXPECT_EQ(rig.ui.boxes[1].text, QStringLiteral("无法连接到服务器。\r\n服务器地址：partner端口号：7000"));
+        EXPECT_EQ(rig.context.ServerConnection.HostName(), QStringLiteral("own"));
+        EXPECT_TRUE(rig.context.ServerConnection.Connected());
+    }
+    {
+        SCOPED_TRACE("confirm with the partner down: no address box");
+        TPartnerRig rig;
+        rig.partner.SetRefusingConnections(true);
+        EXPECT_FALSE(CallInterfaceSupplyChain_SaveToForeignOrder_Confirm(rig.context, "partner", 7000, "theirs", 3, 8));
+        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    }
+    {
+        SCOPED_TRACE("partner fails twice: each attempt tests the partner and comes back");
+        TPartnerRig rig;
+        rig.partnerMethods.failWith = QStringLiteral("no such account set");
+        rig.partnerMethods.failOnly = QStringLiteral("InterfaceCheck_MyCodeInForeignSystem");
+        EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(rig.context, "partner", 7000, "theirs", 3, "me"));
+        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("InterfaceCheck_MyCodeInForeignSystem")), 2);
+        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("TestConnectToServer")), 2);
+        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+        EXPECT_EQ(rig.context.ServerConnection.HostName(), QStringLiteral("own"));
+    }
+    {
+        SCOPED_TRACE("partner answers another version: no result handed over");
+        TPartnerRig rig;
+        rig.partnerMethods.versionNo = 654;
+        qint64 parent = 5;
+        EXPECT_FALSE(CallInterfaceSupplyChain_SaveToForeignOrder(rig.context, "partner", 1, "db", "me", 3,
+                                                                 TPacketVariant(), TPacketVariant(), parent, "g", 2));
+        EXPECT_EQ(parent, 5);
+        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Version});
+    }
+    {
+        SCOPED_TRACE("the own server cannot be reopened: the caller hears of it");
+        TPartnerRig rig;
+        rig.ServerDown();
+        EXPECT_THROW(CallInterfaceCheck_MyCodeInForeignSystem(rig.context, "partner", 7000, "theirs", 3, "me"),
+                     ETransportError);
+    }
+}
