@@ -1,0 +1,294 @@
+"""Report, map and other modules.
+
+Most reports are built by the client from the order modules that name them; they need
+only their frmModule row. The reports listed with a table here carry their own FROM
+expression and field rows: the stock history and profit reports (whose statements the
+client composes from their fields), the suggestion, unpaid-order and balance-sheet
+reports and the MRP result.
+"""
+from model import Module, Field, text, code, integer, money, quantity, flag, date, datetime, key, ref, lookup
+
+
+def _a(field):
+    """Report fields name their columns through the alias of the FROM expression."""
+    field.key_alias = "a"
+    return field
+
+
+def _alias(fields):
+    out = []
+    for f in fields:
+        out.extend(_alias(f) if isinstance(f, list) else [_a(f)])
+    return out
+
+
+def _report(no, code_, name, **kw):
+    kw.setdefault("can_add", False)
+    kw.setdefault("can_edit", False)
+    kw.setdefault("can_delete", False)
+    return Module(no, code_, name, "Report", **kw)
+
+
+def _goods_columns():
+    return [
+        ref("GoodsNo", "frmGoods", "商品~Goods", search=True, group=True),
+        lookup("GoodsCode", "frmGoods", "GoodsNo", "商品编号~Goods code", search=True),
+        ref("ColorNo", "frmColor", "颜色~Colour", width=64, group=True),
+        ref("SizeNo", "frmSize", "尺码~Size", width=56, group=True),
+    ]
+
+
+def _suggestion_fields(with_supplier):
+    fields = [
+        ref("WarehouseNo", "frmWarehouse", "仓库~Warehouse", search=True, group=True),
+        Field("WarehouseTypeNo", "仓库类型~Warehouse type", "int", None, None, None, visible=False,
+              edit=False),
+    ]
+    if with_supplier:
+        fields.append(ref("SupplierNo", "frmSupplier", "供应商~Supplier", search=True, group=True))
+    fields += _goods_columns() + [
+        quantity("InventoryQuantity", "库存数量~Quantity in stock", sum=True, bold=True),
+        quantity("MinQuantityLimit", "库存数量下限~Minimum stock"),
+        quantity("MaxQuantityLimit", "库存数量上限~Maximum stock"),
+        quantity("WillToQuantity", "待入库的数量~Quantity to receive", sum=True),
+        quantity("WillOffQuantity", "待出库的数量~Quantity to issue", sum=True),
+        quantity("SaleQuantity", "期间销售数量~Quantity sold in the period", sum=True),
+        quantity("SuggestionQuantity", "建议数量~Suggested quantity", sum=True, bold=True),
+    ]
+    return _alias(fields)
+
+
+SUGGESTION_FROM = (
+    "(select i.WarehouseNo,w.WarehouseTypeNo,{supplier}i.GoodsNo,i.ColorNo,i.SizeNo,"
+    "i.Quantity as InventoryQuantity,g.MinQuantityLimit,g.MaxQuantityLimit,i.WillToQuantity,i.WillOffQuantity,"
+    "cast(0 as numeric(18,3)) as SaleQuantity,cast(0 as numeric(18,3)) as SuggestionQuantity"
+    " from Inventory i left join Warehouse w on i.WarehouseNo=w.WarehouseNo"
+    " left join Goods g on i.GoodsNo=g.GoodsNo) a")
+
+
+def _unpaid_fields(partner_key, partner_module, partner_caption):
+    return _alias([
+        Field("OrderNo", "单据编号~Order no.", "bigint", "PrimaryKey", "Text", "=", width=96, search=True),
+        date("OrderDate", "单据日期~Order date", search=True, use="OrderDate"),
+        Field("ParentOrderNo", "上级单据编号~Parent order no.", "bigint", "ParentOrderNo", "Text", "=", width=96,
+              search=True),
+        ref(partner_key, partner_module, partner_caption, search=True, group=True, width=160),
+        money("Amount", "金额~Amount", use="Amount", sum=True, finance=True),
+        money("AccountPaymentAmount", "本单付款~Paid on this order", use="AccountPaymentAmount", sum=True,
+              finance=True),
+        money("ParentOrderFinishAmount", "上级单据已付款~Paid on the parent order",
+              use="ParentOrderFinishAmount", finance=True),
+        money("UnFinishAmount", "未付款金额~Amount unpaid", use="UnFinishAmount", sum=True, finance=True,
+              bold=True),
+    ])
+
+
+UNPAID_FROM = (
+    "(select p.OrderNo,p.OrderDate,p.ParentOrderNo,p.{partner},p.SumAmount as Amount,"
+    "cast(0 as numeric(18,2)) as AccountPaymentAmount,"
+    "IsNull((select sum(y.SumAmount) from {payments} y where y.ParentOrderNo=p.ParentOrderNo and y.AuditFlag=1),0)"
+    " as ParentOrderFinishAmount,cast(null as numeric(18,2)) as UnFinishAmount"
+    " from {orders} p where p.AuditFlag=1) a")
+
+BALANCE_FROM = (
+    "(select cast('' as varchar(255)) as AssetCode,cast('' as nvarchar(3072)) as AssetName,"
+    "cast(0 as int) as AssetRowNo,cast(0 as numeric(18,2)) as AssetBeginningAmount,"
+    "cast(0 as numeric(18,2)) as AssetAmount,cast(0 as numeric(18,2)) as AssetEndingAmount,"
+    "cast('' as varchar(255)) as DebtCode,cast('' as nvarchar(3072)) as DebtName,cast(0 as int) as DebtRowNo,"
+    "cast(0 as numeric(18,2)) as DebtBeginningAmount,cast(0 as numeric(18,2)) as DebtAmount,"
+    "cast(0 as numeric(18,2)) as DebtEndingAmount) a")
+
+
+def report_modules():
+    r = _report
+    return [
+        r(13051, "frmReportPurchasePlanOrder", "采购订单报表~Purchase order report", image=101),
+        r(13052, "frmReportPurchasePlanOrderUnfinished", "未完成的采购订单~Open purchase orders", image=102),
+        r(13053, "frmReportPurchaseOrder", "采购入库报表~Purchase receipt report", image=105),
+        r(13054, "frmReportPurchaseOrderPaymentUnfinished", "采购未付款~Unpaid purchase receipts",
+          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder", orders="PurchaseOrder"),
+          fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier"), image=117),
+        r(13055, "frmReportPurchaseQuantityDifference", "采购数量差异~Purchase quantity differences", image=103),
+        r(14051, "frmReportSalePlanOrder", "销售订单报表~Sales order report", image=121),
+        r(14052, "frmReportSalePlanOrderUnfinished", "未完成的销售订单~Open sales orders", image=122),
+        r(14053, "frmReportSaleOrder", "销售出库报表~Sales delivery report", image=125),
+        r(14054, "frmReportRetailOrder", "零售报表~Retail report", image=141),
+        r(14055, "frmReportSaleOrderPaymentUnfinished", "销售未收款~Unpaid sales deliveries",
+          table=UNPAID_FROM.format(partner="CustomerNo", payments="CustomerPayOrder", orders="SaleOrder"),
+          fields=_unpaid_fields("CustomerNo", "frmCustomer", "客户~Customer"), image=137),
+        r(15051, "frmReportWarehouse", "出入库报表~Stock movements", image=161),
+        r(15052, "frmReportHistoricalInventory", "历史库存~Stock on a past date", table=None,
+          sql_row=True, fields=_alias([
+              ref("WarehouseNo", "frmWarehouse", "仓库~Warehouse", search=True, group=True),
+              _goods_columns(),
+              code("SKU", "SKU~SKU", width=140, search=False),
+              quantity("Quantity", "库存数量~Quantity in stock", sum=True, bold=True),
+              money("Amount", "库存金额~Stock value", sum=True, finance=True),
+              Field("OrderDate", "单据日期~Order date", "datetime", None, "DateBox", "<=", width=80,
+                    search=True, visible=False, temp=True, edit=False),
+          ]), image=163),
+        r(15053, "frmReportInventoryChangeAndPurchaseSuggestion", "库存变动与采购建议~Stock and purchase suggestions",
+          table=SUGGESTION_FROM.format(supplier="g.SupplierNo,"), fields=_suggestion_fields(True), image=165),
+        r(15054, "frmReportInventoryChangeAndAllocationSuggestion",
+          "库存变动与调拨建议~Stock and transfer suggestions", table=SUGGESTION_FROM.format(supplier=""),
+          fields=_suggestion_fields(False), image=166),
+        r(15055, "frmReportWarehouseProfit", "仓库利润~Warehouse profit", table=None, sql_row=True,
+          fields=_alias([
+              code("OrderYear", "年份~Year", width=48, group=True, search=True),
+              code("OrderMonth", "月份~Month", width=40, group=True, search=True),
+              code("OrderQuarter", "季度~Quarter", width=40, group=True),
+              ref("WarehouseNo", "frmWarehouse", "仓库~Warehouse", search=True, group=True),
+              _goods_columns(),
+              quantity("OffQuantity", "出库数量~Quantity out", sum=True),
+              money("OffAmount", "出库金额~Amount out", sum=True, finance=True),
+              quantity("ToQuantity", "入库数量~Quantity in", sum=True),
+              money("ToAmount", "入库金额~Amount in", sum=True, finance=True),
+              money("ProfitAmount", "利润~Profit", sum=True, finance=True, bold=True),
+          ]), image=167),
+        r(15056, "frmReportAllocateOutOrder", "调拨报表~Transfer report", image=171),
+        r(15057, "frmReportOtherWarehouseOrder", "其他出入库报表~Other receipts and issues", image=179),
+        r(15058, "frmReportCheckInventoryOrder", "盘点报表~Stock count report", image=187),
+        r(15059, "frmReportCheckAllInventoryOrderUnfinished", "未完成的全盘单~Open full counts", image=189),
+        r(16051, "frmReportPurchaseMaterialPlanOrder", "物料采购订单报表~Material purchase order report", image=231),
+        r(16052, "frmReportPurchaseMaterialPlanOrderUnfinished", "未完成的物料采购订单~Open material purchase orders",
+          image=232),
+        r(16053, "frmReportPurchaseMaterialOrder", "物料采购入库报表~Material receipt report", image=235),
+        r(16054, "frmReportPurchaseMaterialOrderPaymentUnfinished", "物料采购未付款~Unpaid material receipts",
+          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder",
+                                   orders="PurchaseMaterialOrder"),
+          fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier"), image=236),
+        r(16055, "frmReportPurchaseMaterialQuantityDifference", "物料采购数量差异~Material quantity differences",
+          image=233),
+        r(17051, "frmReportGoodsManufactureOrder", "生产单报表~Manufacture order report", image=261),
+        r(17052, "frmReportGoodsManufactureOrderUnfinished", "未完成的生产单~Open manufacture orders", image=262),
+        r(17053, "frmReportGoodsManufactureOrderMaterialUnfinished", "未领完的生产用料~Material still to issue",
+          image=265),
+        r(17054, "frmReportGoodsOutsourcingManufactureOrderUnfinished", "未完成的委外加工单~Open outsourcing orders",
+          image=285),
+        r(17055, "frmReportSelfMadeMaterialManufactureOrderUnfinished",
+          "未完成的自制物料生产单~Open own-made material orders", image=293),
+        r(17056, "frmReportOutsourcingMaterialManufactureOrderUnfinished",
+          "未完成的委外物料加工单~Open outsourced material orders", image=305),
+        r(17057, "frmReportGoodsManufactureOrderDay", "生产日报~Daily manufacture report", image=263),
+        r(17058, "frmMrpOperationResult", "物料需求计划结果~MRP result", table="MrpOperationResult", fields=[
+            key("MrpOperationResultNo", "序号~No."),
+            Field("OrderNoList", "生产单编号~Manufacture orders", "nvarchar(3072)", None, "Text", "**ABC**",
+                  width=120),
+            ref("MaterialNo", "frmMaterial", "物料~Material", search=True),
+            lookup("MaterialCode", "frmMaterial", "MaterialNo", "物料编号~Material code"),
+            quantity("ManuOrderMaterialQuantity", "生产用料数量~Material demand", sum=True),
+            quantity("InventoryQuantity", "库存数量~Quantity in stock"),
+            quantity("WillToQuantity", "待入库的数量~Quantity to receive"),
+            quantity("MinQuantityLimit", "库存数量下限~Minimum stock"),
+            quantity("PurchasePlanQuantity", "计划采购数量~Quantity to buy", sum=True, bold=True),
+            datetime("CalculateDate", "计算时间~Calculated at", edit=False, read_only=True),
+        ], image=298),
+        r(18051, "frmReportPaymentOrder", "收付款报表~Payments report", image=341),
+        r(18052, "frmReportInvoiceOrder", "发票报表~Invoice report", image=342),
+        r(18053, "frmReportAllOrder", "全部单据~All orders", image=343),
+        r(18054, "frmReportStatementOfFinancialPosition", "资产负债表~Statement of financial position",
+          table=BALANCE_FROM, fields=_alias([
+              code("AssetCode", "资产代码~Asset code", visible=False, search=False),
+              text("AssetName", "资产~Assets", width=200, search=False),
+              integer("AssetRowNo", "行次~Row", width=40),
+              money("AssetBeginningAmount", "期初余额~Opening balance", finance=True),
+              money("AssetAmount", "本期发生额~Change in period", finance=True),
+              money("AssetEndingAmount", "期末余额~Closing balance", finance=True),
+              code("DebtCode", "负债代码~Liability code", visible=False, search=False),
+              text("DebtName", "负债和所有者权益~Liabilities and owners' equity", width=200, search=False),
+              integer("DebtRowNo", "行次~Row", width=40),
+              money("DebtBeginningAmount", "期初余额~Opening balance", finance=True),
+              money("DebtAmount", "本期发生额~Change in period", finance=True),
+              money("DebtEndingAmount", "期末余额~Closing balance", finance=True),
+          ]), image=345),
+        r(19051, "frmReportCustomerPurchaseQuantityDifference", "客户采购数量差异~Customer quantity differences",
+          image=381),
+    ]
+
+
+
+def map_modules():
+    def m(no, code_, name, **kw):
+        return Module(no, code_, name, "Map", can_add=False, can_edit=False, can_delete=False, **kw)
+    return [
+        m(10000, "frmMapSystemNavigation", "系统导航~Navigation", rights=False, image=196),
+        m(11000, "frmMapBaseData", "基础资料~Base data", image=8),
+        m(12000, "frmMapGoods", "商品资料~Goods", image=69),
+        m(13000, "frmMapPurchase", "采购管理~Purchasing", image=99),
+        m(13100, "frmMapPurchaseReport", "采购报表~Purchasing reports", image=98),
+        m(14000, "frmMapSale", "销售管理~Sales", image=119),
+        m(14100, "frmMapSaleReport", "销售报表~Sales reports", image=118),
+        m(15000, "frmMapWarehouse", "仓库管理~Warehouse", image=159),
+        m(15100, "frmMapWarehouseReport", "仓库报表~Warehouse reports", image=158),
+        m(16000, "frmMapMaterial", "物料管理~Materials", image=199),
+        m(17000, "frmMapManufacture", "生产管理~Manufacturing", image=259),
+        m(18000, "frmMapFinance", "财务管理~Finance", image=339),
+        m(19000, "frmMapSupplyChainManagement", "供应链管理~Supply chain", image=379),
+        m(20000, "frmMapSystemSetting", "系统设置~Settings", image=419),
+    ]
+
+
+def other_modules():
+    def o(no, code_, name, **kw):
+        kw.setdefault("can_add", False)
+        kw.setdefault("can_edit", False)
+        kw.setdefault("can_delete", False)
+        return Module(no, code_, name, "Other", **kw)
+    return [
+        Module(12018, "frmGoodsSKUImage", "商品SKU图片~Goods SKU pictures", "Other", table="GoodsSKUImage", fields=[
+            ref("GoodsNo", "frmGoods", "商品~Goods", key_use="PrimaryKey", required=True, search=True),
+            ref("ColorNo", "frmColor", "颜色~Colour", key_use="PrimaryKey", required=True),
+            Field("SKUImage", "图片~Picture", "image", None, "Image", None, width=64, file_type="png,jpg,bmp"),
+        ], can_add=True, can_edit=True, can_delete=True, image=78),
+        o(17060, "frmMrpOperation", "物料需求计划~Material requirements planning", image=297),
+        o(17061, "frmMrpOperationHelp", "物料需求计划说明~How MRP calculates", visible=False, image=152),
+        o(18060, "frmOcrInvoice", "发票识别~Invoice recognition", image=360),
+        o(18061, "frmCheckInvoice", "查验发票~Invoice verification", image=361),
+        Module(20001, "frmEmployeeModuleRight", "员工模块权限~Module rights", "BaseData",
+               table="EmployeeModuleRight", fields=[
+                   ref("EmployeeNo", "frmEmployee", "员工~Employee", key_use="PrimaryKey", required=True,
+                       search=True),
+                   ref("ModuleNo", "frmModule", "模块~Module", key_use="PrimaryKey", required=True, search=True,
+                       width=160),
+                   flag("EnabledFlag", "启用~Enabled"),
+               ], can_add=False, can_delete=False, can_import=False, image=420),
+        Module(20002, "frmEmployeeModuleOperationRight", "员工操作权限~Operation rights", "Other",
+               table="EmployeeModuleOperationRight", fields=[
+                   ref("EmployeeNo", "frmEmployee", "员工~Employee", key_use="PrimaryKey", required=True,
+                       search=True),
+                   ref("ModuleNo", "frmModule", "模块~Module", key_use="PrimaryKey", required=True, width=160),
+                   ref("OperationNo", "frmOperation", "操作~Operation", key_use="PrimaryKey", required=True),
+                   flag("EnabledFlag", "启用~Enabled"),
+                   Field("Remark", "备注~Remark", "nvarchar(3072)", None, "Text", "**ABC**", width=120,
+                         visible=False),
+               ], can_edit=True, image=421),
+        Module(20003, "frmUserModule", "自定义模块名称~Own module names", "BaseData", table="UserModule", fields=[
+            ref("ModuleNo", "frmModule", "模块~Module", key_use="PrimaryKey", required=True, search=True,
+                width=160, edit=False),
+            text("UserModuleName", "自定义名称~Own name", use="PrimaryName", width=160),
+        ], image=422),
+        Module(20004, "frmUserModuleField", "自定义字段标题~Own field captions", "BaseData",
+               table="UserModuleField", fields=[
+                   ref("ModuleNo", "frmModule", "模块~Module", key_use="PrimaryKey", required=True, search=True,
+                       width=160, edit=False),
+                   key("TableNo", "表序号~Table no.", visible=True),
+                   Field("FieldName", "字段名~Field name", "varchar(255)", "PrimaryKey", "Text", "**ABC**",
+                         width=120, search=True, edit=False, read_only=True),
+                   text("UserFieldCaption", "自定义标题~Own caption", use="PrimaryName", width=160),
+               ], image=423),
+        Module(20005, "frmUserLanguage", "自定义翻译~Own translations", "BaseData", table="UserLanguage", fields=[
+            Field("Chinese", "中文~Chinese", "nvarchar(3072)", "PrimaryKey", "Text", "**ABC**", width=240,
+                  search=True, required=True),
+            text("English", "英文~English", width=240),
+        ], image=424),
+        Module(20006, "frmSystemParameter", "系统参数~System parameters", "BaseData", table="SystemParameter",
+               fields=[
+                   text("SystemParameterValue", "参数值~Value", width=160, required=True),
+               ], can_add=False, can_delete=False, can_import=False, image=425),
+        o(20007, "frmEmployeeLogin", "员工登陆~Employee log-in", visible=False, rights=False, image=426),
+        o(20008, "frmOcrImageText", "图片文字识别~Text recognition", image=427),
+        o(20009, "frmOcrBusinessCard", "名片识别~Business card recognition", image=428),
+        o(20010, "frmSimpleFTP", "文件上传~File upload", visible=False, image=429),
+        o(20011, "frmTest", "测试~Test bench", visible=False, image=430),
+    ]
+

@@ -1,0 +1,185 @@
+#include "appserver/seed/seedscaler.h"
+
+#include "appserver/seed/seedtable.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <algorithm>
+#include <iterator>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const kStamp = "2024-06-20 18:00:00";
+
+// Word pools the generated names are made from, so that large lists still read like goods.
+const char16_t *const kAdjectives[] = {u"纯棉", u"亚麻", u"真丝", u"加厚", u"轻薄", u"修身", u"宽松", u"复古",
+                                        u"简约", u"印花", u"条纹", u"格纹", u"刺绣", u"水洗", u"弹力", u"速干"};
+const char16_t *const kKinds[] = {u"T恤", u"衬衫", u"卫衣", u"夹克", u"风衣", u"针织衫", u"马甲", u"牛仔裤",
+                                   u"休闲裤", u"运动裤", u"短裤", u"连衣裙", u"半身裙", u"外套"};
+const char *const kAdjectivesEnglish[] = {"Cotton", "Linen", "Silk", "Thick", "Light", "Slim", "Loose", "Retro",
+                                          "Plain", "Printed", "Striped", "Checked", "Embroidered", "Washed",
+                                          "Stretch", "Quick-dry"};
+const char *const kKindsEnglish[] = {"T-shirt", "shirt", "hoodie", "jacket", "trench coat", "cardigan", "vest",
+                                     "jeans", "trousers", "track trousers", "shorts", "dress", "skirt", "coat"};
+
+class TStatement {
+public:
+    TStatement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+            throw ESeedError(QStringLiteral("scaling the demo: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    ~TStatement() { sqlite3_finalize(m_st); }
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+    sqlite3_stmt *get() const { return m_st; }
+
+    void Int(int i, int64_t v) { sqlite3_bind_int64(m_st, i, v); }
+    void Text(int i, const QString &v)
+    {
+        const QByteArray b = v.toUtf8();
+        sqlite3_bind_text(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    void Run()
+    {
+        if (sqlite3_step(m_st) != SQLITE_DONE)
+            throw ESeedError(QStringLiteral("scaling the demo: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        sqlite3_reset(m_st);
+    }
+    bool Row() { return sqlite3_step(m_st) == SQLITE_ROW; }
+    int64_t ColumnInt(int c) const { return sqlite3_column_int64(m_st, c); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+QList<int64_t> Numbers(sqlite3 *db, const char *sql)
+{
+    TStatement st(db, sql);
+    QList<int64_t> out;
+    while (st.Row())
+        out << st.ColumnInt(0);
+    return out;
+}
+
+int64_t MaxOf(sqlite3 *db, const char *sql)
+{
+    TStatement st(db, sql);
+    return st.Row() ? st.ColumnInt(0) : 0;
+}
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw ESeedError(QStringLiteral("scaling the demo: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+} // namespace
+
+TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
+{
+    TSeedScaleResult result;
+    if (scale.Goods < 0 || scale.Skus < 0 || scale.Customers < 0)
+        throw ESeedError(QStringLiteral("scaling the demo: counts must not be negative"));
+    const QList<int64_t> types = Numbers(db, "select GoodsTypeNo from GoodsType where ParentNo is not null "
+                                             "order by GoodsTypeNo");
+    const QList<int64_t> brands = Numbers(db, "select BrandNo from Brand order by BrandNo");
+    const QList<int64_t> colors = Numbers(db, "select ColorNo from Color order by ColorNo");
+    QMap<int64_t, QList<int64_t>> sizesOfType;
+    {
+        TStatement st(db, "select SizeTypeNo, SizeNo from SizeGroup order by SizeTypeNo, SerialNo");
+        while (st.Row())
+            sizesOfType[st.ColumnInt(0)] << st.ColumnInt(1);
+    }
+    QList<int64_t> sizeTypes;
+    for (auto it = sizesOfType.cbegin(); it != sizesOfType.cend(); ++it) {
+        if (it.value().size() > 1)
+            sizeTypes << it.key(); // one-size types would hold too few SKUs
+    }
+    if (scale.Goods > 0 && (types.isEmpty() || brands.isEmpty() || colors.isEmpty() || sizeTypes.isEmpty()))
+        throw ESeedError(QStringLiteral("scaling the demo: the categories, brands, colours and sizes are missing"));
+    if (scale.Goods == 0 && scale.Skus > 0)
+        throw ESeedError(QStringLiteral("scaling the demo: SKUs need goods"));
+    int maxPerGoods = 0;
+    for (int64_t st : sizeTypes)
+        maxPerGoods = std::max(maxPerGoods, int(colors.size() * sizesOfType[st].size()));
+    if (scale.Goods > 0 && (scale.Skus + scale.Goods - 1) / scale.Goods > maxPerGoods)
+        throw ESeedError(QStringLiteral("scaling the demo: at most %1 SKUs per goods").arg(maxPerGoods));
+
+    Exec(db, "begin immediate");
+    try {
+        const int64_t firstGoods = MaxOf(db, "select max(GoodsNo) from Goods") + 1;
+        TStatement goods(db, "insert into Goods (GoodsNo, GoodsCode, GoodsName, GoodsName_English, GoodsTypeNo,"
+                             " BrandNo, UnitNo, SizeTypeNo, ColorCount, SizeCount, PurchasePrice, SalePrice,"
+                             " RetailPrice, TaxRate, UniqueCodeEnabled, ShelfLifeEnabled, StopFlag, CreateDate,"
+                             " EditDate) values (?,?,?,?,?,?,1,?,?,?,?,?,?,13,0,0,0,?,?)");
+        TStatement sku(db, "insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU, EditDate) values (?,?,?,?,?)");
+        const QString stamp = QString::fromLatin1(kStamp);
+        const int64_t n = scale.Goods;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t no = firstGoods + i;
+            // SKUs of this goods: an even share, the first ones taking the remainder.
+            const int64_t share = scale.Skus / std::max<int64_t>(n, 1) + (i < scale.Skus % std::max<int64_t>(n, 1) ? 1 : 0);
+            const int64_t sizeType = sizeTypes[int(i % sizeTypes.size())];
+            const QList<int64_t> &sizes = sizesOfType[sizeType];
+            const int64_t colorCount = std::max<int64_t>(1, (share + sizes.size() - 1) / sizes.size());
+            const int64_t sizeCount = std::min<int64_t>(sizes.size(), std::max<int64_t>(share, 1));
+            const QString code = QStringLiteral("B%1").arg(no, 7, 10, QChar(u'0'));
+            const size_t a = size_t(i % std::size(kAdjectives));
+            const size_t k = size_t((i / std::size(kAdjectives)) % std::size(kKinds));
+            const int64_t price = 20 + (i * 7) % 180;
+            goods.Int(1, no);
+            goods.Text(2, code);
+            goods.Text(3, QString::fromUtf16(kAdjectives[a]) + QString::fromUtf16(kKinds[k]) + code.right(4));
+            goods.Text(4, QStringLiteral("%1 %2 %3").arg(QLatin1String(kAdjectivesEnglish[a]),
+                                                          QLatin1String(kKindsEnglish[k]), code.right(4)));
+            goods.Int(5, types[int(i % types.size())]);
+            goods.Int(6, brands[int(i % brands.size())]);
+            goods.Int(7, sizeType);
+            goods.Int(8, colorCount);
+            goods.Int(9, sizeCount);
+            goods.Int(10, price);
+            goods.Int(11, price * 2);
+            goods.Int(12, price * 3);
+            goods.Text(13, stamp);
+            goods.Text(14, stamp);
+            goods.Run();
+            ++result.Goods;
+            for (int64_t s = 0; s < share; ++s) {
+                const int64_t color = colors[int((i + s / sizes.size()) % colors.size())];
+                const int64_t size = sizes[int(s % sizes.size())];
+                sku.Int(1, no);
+                sku.Int(2, color);
+                sku.Int(3, size);
+                sku.Text(4, QStringLiteral("%1-%2-%3").arg(code).arg(color, 2, 10, QChar(u'0')).arg(size));
+                sku.Text(5, stamp);
+                sku.Run();
+                ++result.Skus;
+            }
+        }
+        const int64_t firstCustomer = MaxOf(db, "select max(CustomerNo) from Customer") + 1;
+        TStatement customer(db, "insert into Customer (CustomerNo, CustomerCode, CustomerName, CustomerName_English,"
+                                " CustomerTypeNo, CreditDays, StopFlag, CreateDate, EditDate)"
+                                " values (?,?,?,?,2,0,0,?,?)");
+        for (int64_t i = 0; i < scale.Customers; ++i) {
+            const int64_t no = firstCustomer + i;
+            customer.Int(1, no);
+            customer.Text(2, QStringLiteral("K%1").arg(no, 7, 10, QChar(u'0')));
+            customer.Text(3, QStringLiteral("会员%1").arg(no, 7, 10, QChar(u'0')));
+            customer.Text(4, QStringLiteral("Member %1").arg(no, 7, 10, QChar(u'0')));
+            customer.Text(5, stamp);
+            customer.Text(6, stamp);
+            customer.Run();
+            ++result.Customers;
+        }
+        Exec(db, "commit");
+    } catch (...) {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return result;
+}

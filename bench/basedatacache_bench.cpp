@@ -1,0 +1,295 @@
+// Speed of the base-data cache at a million rows, each figure against a baseline measured
+// in the same run:
+//  - merging changed rows into a 1,000,000-row cached table, per row, for a packet of 100
+//    rows and one of 10,000, once with one row in ten a new key and once replacing cached
+//    rows only: the per-row cost must not grow with the packet; for scale, one new row
+//    merged with the whole table re-sorted and re-indexed after it;
+//  - the first full load of 1,000,000 SKU rows (server reply unpacked, decoded, ordered and
+//    indexed) against unpacking and decoding the same reply alone, for rows sent in key
+//    order and in shuffled order.
+// Prints "PERROW" and "RATIO" lines after the benchmarks; nothing here asserts on time.
+#include "foundation/packing.h"
+#include "metadata/cache/basedatacache.h"
+#include "platform/packet/packetreader.h"
+#include "platform/packet/packetwriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <random>
+
+namespace {
+
+constexpr int CachedRows = 1000000;
+constexpr int32_t SkuModuleNo = 10007;
+
+double stampOf(int minute)
+{
+    return TDateTimeValue::fromDateTime(2024, 1, 1) + double(minute) / 1440.0;
+}
+
+// SKU rows: key, goods, colour, size, SKU text, barcode, price, edit stamp.
+void defineSku(TClientDataSet &ds)
+{
+    ds.FieldDefs().Clear();
+    ds.FieldDefs().Add(QStringLiteral("GoodsSKUNo"), TFieldType::Integer);
+    ds.FieldDefs().Add(QStringLiteral("GoodsNo"), TFieldType::Integer);
+    ds.FieldDefs().Add(QStringLiteral("ColorNo"), TFieldType::Integer);
+    ds.FieldDefs().Add(QStringLiteral("SizeNo"), TFieldType::Integer);
+    ds.FieldDefs().Add(QStringLiteral("SKU"), TFieldType::WideString, 40);
+    ds.FieldDefs().Add(QStringLiteral("BarCode"), TFieldType::String, 20);
+    ds.FieldDefs().Add(QStringLiteral("Price"), TFieldType::Currency);
+    ds.FieldDefs().Add(QStringLiteral("EditDate"), TFieldType::DateTime);
+    ds.CreateDataSet();
+}
+
+// A packet of SKU rows for the keys, built column by column (appending a million rows one
+// by one through the cursor would take longer than everything measured here).
+QByteArray skuPacket(const std::vector<int> &keys, int version)
+{
+    TClientDataSet shape;
+    defineSku(shape);
+    TDataSetStorage s;
+    s.defs = shape.Storage().defs;
+    s.createColumns();
+    const uint32_t n = uint32_t(keys.size());
+    for (TColumn &c : s.columns)
+        c.resize(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        const int k = keys[r];
+        const int goods = k / 40, color = (k / 8) % 5, size = k % 8;
+        s.columns[0].setInt32(r, k);
+        s.columns[1].setInt32(r, goods);
+        s.columns[2].setInt32(r, color);
+        s.columns[3].setInt32(r, size);
+        s.columns[4].setText(r, QStringLiteral("G%1-%2-%3").arg(goods, 6, 10, QLatin1Char('0')).arg(color).arg(size).toStdString());
+        s.columns[5].setText(r, std::to_string(6900000000000LL + k));
+        s.columns[6].setInt64(r, int64_t(990000 + (k % 500) * 100 + version));
+        s.columns[7].setDouble(r, stampOf(version));
+    }
+    s.status.assign(n, uint8_t(TRowStatus::Unmodified));
+    s.natural.resize(n);
+    std::iota(s.natural.begin(), s.natural.end(), 0u);
+    return EncodePacket(s);
+}
+
+struct TReplies {
+    QByteArray orderedPacked;
+    QByteArray shuffledPacked;
+};
+
+const TReplies &replies()
+{
+    static const TReplies r = [] {
+        std::vector<int> keys(CachedRows);
+        std::iota(keys.begin(), keys.end(), 1);
+        TReplies out;
+        out.orderedPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
+        out.shuffledPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
+        return out;
+    }();
+    return r;
+}
+
+// The server's side of a full load: the packed reply it sends.
+class TBenchServer final : public TCacheServer {
+public:
+    const QByteArray *reply = nullptr;
+    bool GetModuleTableData(int, const QString &, TClientDataSet &target) override
+    {
+        target.SetData(UnpackBytes(*reply));
+        return true;
+    }
+    bool GetModuleSqlFieldData(int, int, const QString &, const QString &, const QString &, const QString &,
+                               TPacketVariant &) override
+    {
+        return false;
+    }
+    void GetModuleDataAndRefData(int, bool, const QString &, const QString &, const QString &, const QString &,
+                                 const QString &, TPacketVariant &) override
+    {
+    }
+    void GetOrderModuleDataAndRefData(int, bool, qint64, const QString &, const QString &, const QString &,
+                                      const QString &, const QString &, TPacketVariant &) override
+    {
+    }
+    bool SyncModuleTable(int, const QString &, qint32 &index, TPacketVariant &p) override
+    {
+        index = 2;
+        p.reset();
+        return true;
+    }
+    bool SyncModuleRefTableList(int, int, const QString &, qint32 &, TPacketVariant &) override { return false; }
+    TPacketVariant GetSystemData(const QString &) override { return {}; }
+};
+
+void buildMetadata(TModuleMetadata &md)
+{
+    auto m = std::make_unique<TModuleClass>();
+    m->ModuleNo = SkuModuleNo;
+    m->ModuleCode = QStringLiteral("frmGoodsSKU");
+    m->ModuleTypeCode = QStringLiteral("BaseData");
+    m->PrimaryKeyField = QStringLiteral("GoodsSKUNo");
+    m->PrimaryCodeField = QStringLiteral("SKU");
+    m->PrimaryNameField = QStringLiteral("SKU");
+    m->EditDateField = QStringLiteral("EditDate");
+    md.Modules.Append(std::move(m));
+    md.Fields.CreateHash();
+}
+
+struct TLoadedCache {
+    TModuleMetadata md;
+    TBenchServer server;
+    TBaseDataCache cache{md, server};
+    TLoadedCache(const QByteArray &packed)
+    {
+        buildMetadata(md);
+        cache.InitBaseDataCache();
+        server.reply = &packed;
+        cache.RefreshCachedModuleTable(*md.Modules.GetModuleByNo(SkuModuleNo));
+    }
+    const TModuleClass &module() const { return *md.Modules.GetModuleByNo(SkuModuleNo); }
+};
+
+// ---- full load ---------------------------------------------------------------------------
+
+void BM_UnpackAndDecode(benchmark::State &state, bool shuffled)
+{
+    const QByteArray &packed = shuffled ? replies().shuffledPacked : replies().orderedPacked;
+    for (auto _ : state) {
+        TDataSetStorage s = DecodePacketStorage(UnpackBytes(packed));
+        benchmark::DoNotOptimize(s.columns.data());
+    }
+}
+
+void BM_FullLoad(benchmark::State &state, bool shuffled)
+{
+    const QByteArray &packed = shuffled ? replies().shuffledPacked : replies().orderedPacked;
+    for (auto _ : state) {
+        TLoadedCache loaded(packed);
+        if (loaded.cache.Slot(SkuModuleNo)->DataSet.RecordCount() != CachedRows)
+            state.SkipWithError("rows missing");
+    }
+}
+
+BENCHMARK_CAPTURE(BM_UnpackAndDecode, ordered, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullLoad, ordered, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnpackAndDecode, shuffled, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullLoad, shuffled, true)->Unit(benchmark::kMillisecond);
+
+// ---- merging changed rows -----------------------------------------------------------------
+
+TLoadedCache &mergeTarget()
+{
+    static TLoadedCache cache(replies().orderedPacked);
+    return cache;
+}
+
+// A changed-rows packet: random cached keys replaced and, when asked, one row in ten a new key.
+void changedRows(int rows, bool withNewKeys, int round, TClientDataSet &out)
+{
+    static std::mt19937 random(7);
+    static int nextNewKey = CachedRows + 1;
+    std::vector<int> keys;
+    keys.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i)
+        keys.push_back(withNewKeys && i % 10 == 9 ? nextNewKey++ : int(1 + random() % CachedRows));
+    out.SetData(skuPacket(keys, round));
+}
+
+// Arguments: rows in the packet, 1 when one in ten is a new key (0: replacements only).
+void BM_MergeChanged(benchmark::State &state)
+{
+    TLoadedCache &target = mergeTarget();
+    const int rows = int(state.range(0));
+    const bool withNewKeys = state.range(1) != 0;
+    int round = 1000;
+    for (auto _ : state) {
+        TClientDataSet packet;
+        changedRows(rows, withNewKeys, ++round, packet);
+        const auto start = std::chrono::steady_clock::now();
+        target.cache.MergeSyncedRowsIntoCache(target.module(), packet);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["rows"] = rows;
+}
+
+// What a rebuild of order and index after every new row would cost at this size: one new
+// row merged, then the whole table re-sorted and re-indexed.
+void BM_RebuildPerNewRow(benchmark::State &state)
+{
+    TLoadedCache &target = mergeTarget();
+    int round = 900;
+    for (auto _ : state) {
+        TClientDataSet packet;
+        static int key = 5 * CachedRows;
+        packet.SetData(skuPacket({++key}, ++round));
+        const auto start = std::chrono::steady_clock::now();
+        target.cache.MergeSyncedRowsIntoCache(target.module(), packet);
+        target.cache.RebuildCachedModuleIndex(target.module());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+BENCHMARK(BM_MergeChanged)
+    ->Args({100, 1})
+    ->Args({10000, 1})
+    ->Args({100, 0})
+    ->Args({10000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildPerNewRow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration (seconds) for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto &s = reporter.seconds;
+    auto ratio = [&](const char *name, const std::string &num, const std::string &den) {
+        if (s.count(num) && s.count(den) && s[den] > 0)
+            std::printf("RATIO %s %.2f\n", name, s[num] / s[den]);
+    };
+    ratio("full_load_vs_unpack_decode", "BM_FullLoad/ordered", "BM_UnpackAndDecode/ordered");
+    ratio("full_load_shuffled_vs_unpack_decode", "BM_FullLoad/shuffled", "BM_UnpackAndDecode/shuffled");
+    for (const char *kind : {"1", "0"}) {
+        const std::string small = std::string("BM_MergeChanged/100/") + kind + "/manual_time";
+        const std::string large = std::string("BM_MergeChanged/10000/") + kind + "/manual_time";
+        const char *label = *kind == '1' ? "with_new_keys" : "replacing_only";
+        if (s.count(small) && s.count(large)) {
+            const double perRowSmall = s[small] / 100.0, perRowLarge = s[large] / 10000.0;
+            std::printf("PERROW merge_100_rows_into_1m_%s %.2f us\n", label, perRowSmall * 1e6);
+            std::printf("PERROW merge_10000_rows_into_1m_%s %.2f us\n", label, perRowLarge * 1e6);
+            std::printf("RATIO merge_per_row_10000_vs_100_%s %.2f\n", label, perRowLarge / perRowSmall);
+        }
+    }
+    const std::string rebuild = "BM_RebuildPerNewRow/iterations:5/manual_time";
+    if (s.count(rebuild))
+        std::printf("PERROW rebuild_after_each_new_row_1m %.2f us\n", s[rebuild] * 1e6);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The base-data cache: an in-memory copy of the table of every base-data module (system
+// modules included), one slot each, with a key index from the joined primary-key text to
+// the row and the newest edit stamp seen. Screens, pickers, the reference filling, the
+// hint texts, the rights and the login read names, codes, keys and field values from it
+// instead of asking the server; a slot is loaded completely on first use and then kept in
+// step with the server by edit stamp (the removed rows, then the changed rows).
+//
+// The cached rows are the raw table rows: reference columns are not filled in the cache, so
+// a display value is found by following the reference from table to table.
+//
+// Keeping a slot current is linear in the rows that changed: removed and changed rows
+// update the key index one by one and the key order of the table is merged once per
+// packet, so a large synchronisation never rebuilds the table per row.
+//
+// Lookups of names, codes and values read rows by their physical number and never move
+// the cursor of the cached record set; only the operations named Locate... position it,
+// for callers that go on reading the record set's fields.
+#include "foundation/dataarray.h"
+#include "foundation/datefunctions.h"
+#include "metadata/cache/basedatarecordset.h"
+#include "metadata/cache/cachedkeyindex.h"
+#include "metadata/cache/cacheserver.h"
+#include "metadata/cache/cacheui.h"
+#include "metadata/cache/secretcolumns.h"
+#include "metadata/core/modulemetadata.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One slot (Type_BaseDataLibrary).
+struct TBaseDataCacheSlot {
+    const TModuleClass *Module = nullptr;
+    // Closed (not open) until the first load.
+    TBaseDataRecordSet DataSet;
+    // Kept with the slot; no cache operation reads or writes it.
+    TDataArray DataArray;
+    // The newest edit stamp seen; starts at 1970-01-01 and only ever rises.
+    TDateTime MaxEditDate = 0;
+    // Joined key text → physical row of DataSet.
+    TCachedKeyIndex DataSetHash;
+    // Modules whose tables are never sorted and never indexed (their key lookups find nothing).
+    bool IndexExempt = false;
+    // The table order is the order of every key field (the last index rebuild sorted it).
+    bool KeyOrdered = false;
+    // Raised by every change of the rows, so derived answers know when to recompute.
+    uint64_t Generation = 0;
+    // Lazily built case-folded text → first row of the code and name columns.
+    QHash<int, QHash<QString, uint32_t>> TextLookups;
+    uint64_t TextLookupsGeneration = UINT64_MAX;
+};
+
+class TBaseDataCache {
+public:
+    TBaseDataCache(TModuleMetadata &md, TCacheServer &server, TCacheUi *ui = nullptr);
+    ~TBaseDataCache();
+    TBaseDataCache(const TBaseDataCache &) = delete;
+    TBaseDataCache &operator=(const TBaseDataCache &) = delete;
+
+    TModuleMetadata &Metadata() const { return m_md; }
+    TCacheServer &Server() const { return m_server; }
+    TCacheUi &Ui() const { return *m_ui; }
+    void SetUi(TCacheUi *ui);
+    TSecretColumns &SecretColumns() { return m_secrets; }
+    const TSecretColumns &SecretColumns() const { return m_secrets; }
+
+    // The program's clock for the computed day counts; ServerDateTime() unless set.
+    std::function<TDateTime()> Clock;
+    TDateTime Now() const;
+    // Called after every incremental refresh of "frmUserLanguage" with its cached rows, so
+    // user-defined translations take effect at once (the window layer rebuilds its table).
+    std::function<void(const TClientDataSet &)> OnUserLanguageRefreshed;
+    // The operation-right module's code (EmployeeModuleOperationRightModule), exempt from
+    // sorting and indexing like "frmSystemLanguage".
+    QString EmployeeModuleOperationRightModuleCode = QStringLiteral("frmEmployeeModuleOperationRight");
+
+    // ---- slots
+    // One closed slot per base-data module of the registry, in registry order; also takes
+    // the secret columns from the metadata. True.
+    bool InitBaseDataCache();
+    void FreeBaseDataCache();
+    int IndexOfCachedModule(int32_t moduleNo) const; // -1 when the module has no slot
+    int SlotCount() const { return int(m_slots.size()); }
+    TBaseDataCacheSlot *Slot(int32_t moduleNo) const;
+    TBaseDataCacheSlot *SlotAt(int index) const { return m_slots[size_t(index)].get(); }
+    // The slot's stamp; the module must have a slot (InitialMaxEditDate otherwise).
+    TDateTime GetCachedMaxEditDate(int32_t moduleNo) const;
+    bool GetCachedKeyHash(int32_t moduleNo, const TCachedKeyIndex *&hash) const;
+    // Sorts one slot's table by the key fields and rebuilds its key index. A sort failure
+    // (a key field missing) shows an error box and the index follows the unsorted order.
+    void RebuildCachedModuleIndex(const TModuleClass &module);
+
+    // ---- record sets. To sync is to run RefreshCachedModuleTable: a closed slot is loaded
+    // completely, an open one brought up to date.
+    bool GetCachedBaseDataSetCore(int32_t moduleNo, TBaseDataRecordSet *&dataSet, bool force, bool &refreshed);
+    bool GetCachedBaseDataSetEx(int32_t moduleNo, TBaseDataRecordSet *&dataSet, bool force);
+    bool GetCachedBaseDataSet(int32_t moduleNo, TBaseDataRecordSet *&dataSet); // syncs only when closed
+    int32_t GetCachedBaseDataSetByCode(const QString &moduleCode, TBaseDataRecordSet *&dataSet);
+    bool RefreshCachedBaseDataSet(int32_t moduleNo, TBaseDataRecordSet *&dataSet); // always syncs
+    bool RefreshCachedBaseDataSetByCode(const QString &moduleCode, TBaseDataRecordSet *&dataSet);
+    // Syncs, then gives the target the cached structure and every row, without the module's
+    // secret columns. The rows arrive as loaded (no change log).
+    void CopyCachedBaseDataSet(TClientDataSet &target, int32_t moduleNo);
+
+    // ---- key lookups
+    // The row of a key, after a sync when forced or when the slot is closed; the cursor does
+    // not move. An empty key text answers nullopt at once without touching the cache.
+    std::optional<uint32_t> FindCachedRow(int32_t moduleNo, const QString &keyText, bool force,
+                                          TBaseDataRecordSet **dataSet = nullptr);
+    // The same, then makes the row the record set's current record.
+    bool LocateCachedRecordEx(int32_t moduleNo, TBaseDataRecordSet *&dataSet, const QString &keyText, bool force);
+    bool LocateCachedRecord(int32_t moduleNo, TBaseDataRecordSet *&dataSet, const QString &keyText);
+    bool LocateCachedRecordRefreshed(int32_t moduleNo, TBaseDataRecordSet *&dataSet, const QString &keyText);
+    // Follows reference fields from table to table until a field that is not a reference;
+    // the force flag syncs every module along the chain. False (empty value) when the chain
+    // breaks.
+    bool ResolveCachedFieldValue(int32_t moduleNo, const QString &keyText, const QString &fieldName, QString &value,
+                                 bool inLanguage, bool force);
+    bool GetCachedFieldValue(int32_t moduleNo, const QString &keyText, const QString &fieldName, QString &value);
+    QString CachedFieldValue(int32_t moduleNo, const QString &keyText, const QString &fieldName);
+    bool GetReferenceDisplayValue(const TModuleFieldClass &field, const QString &keyText, QString &value);
+    bool GetReferenceDisplayValueInLanguage(const TModuleFieldClass &field, const QString &keyText, QString &value);
+    // The field's text in the current record (or a cached row): for a "PrimaryName" field the
+    // current language's column when the table has it and it is not empty.
+    QString GetFieldTextInLanguage(const TModuleFieldClass &field, const TClientDataSet &dataSet) const;
+    QString GetFieldTextInLanguage(const TModuleFieldClass &field, const TBaseDataRecordSet &dataSet,
+                                   uint32_t row) const;
+    // The resolution of the module's PrimaryNameField; empty for an unknown module.
+    bool GetCachedNameByKeyText(int32_t moduleNo, const QString &keyText, bool force, QString &name);
+    bool GetCachedNameByKey(int32_t moduleNo, int64_t key, QString &name);
+    bool GetCachedNameByKeyString(int32_t moduleNo, const QString &keyText, QString &name);
+    // The row whose PrimaryCodeField equals the code (letter case ignored, the first row in
+    // table order), then its field; empty when none.
+    bool GetCachedValueByCode(int32_t moduleNo, const QString &code, const QString &fieldName, QString &value,
+                              bool force);
+    bool GetCachedKeyByCode(int32_t moduleNo, const QString &code, bool force, QString &key);
+    bool GetCachedKeyByName(int32_t moduleNo, const QString &name, bool force, QString &key);
+    // The joined key text of a cached row.
+    QString KeyTextOfRow(const TBaseDataCacheSlot &slot, uint32_t row) const;
+    // The texts of a comma list of columns of a cached row, joined as keys are joined; a part
+    // may carry a table alias ("a.GoodsNo").
+    static QString JoinedColumnsText(const TBaseDataRecordSet &dataSet, uint32_t row, const QString &names);
+
+    // ---- refresh by edit stamp
+    bool RefreshCachedModuleTable(const TModuleClass &module);
+    // True when a full load ran or at least one pass was applied.
+    bool RefreshCachedModuleTableEx(const TModuleClass &module, const QString &extraCondition);
+    // Full load of a closed slot: the shipped table of a system module, the server's table of
+    // a business module. False (slot unchanged) when nothing could be had.
+    bool LoadCachedModuleTable(const TModuleClass &module, TBaseDataCacheSlot &slot, const QString &condition);
+    // Applies a packet of removed rows / changed rows (a closed slot is loaded first). With
+    // positions, only those view positions of the packet are applied, in that order.
+    void DeleteSyncedRowsFromCache(const TModuleClass &module, const TClientDataSet &packet,
+                                   const std::vector<int> *positions = nullptr);
+    void MergeSyncedRowsIntoCache(const TModuleClass &module, const TClientDataSet &packet,
+                                  const std::vector<int> *positions = nullptr);
+    // Every module the table refers to in one exchange (two passes per module).
+    bool RefreshCachedRefTables(int32_t moduleNo, int32_t tableNo);
+    // The source modules of the table's sum-from-module fields, and the modules their chains cross.
+    bool RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableNo);
+    // The stock module behind a "CurrentInventoryQuantity" field of the table.
+    bool RefreshInventoryCacheOfModule(const TModuleClass &module, int32_t tableNo);
+
+    // ---- maintenance
+    // Removes the rows the predicate picks (by physical row) in one batch; the count removed.
+    int DeleteCachedRowsIf(int32_t moduleNo, const std::function<bool(const TBaseDataRecordSet &, uint32_t)> &pick);
+    // Copies the cached rows (view order) into the target without the module's secret columns.
+    void CopyRowsWithoutSecrets(int32_t moduleNo, TClientDataSet &target);
+    // The cached table as a data packet without the module's secret columns; empty when closed.
+    QByteArray SecretFreePacket(int32_t moduleNo);
+    // Compares a typed text with a secret column of a cached row in constant time.
+    bool VerifyCachedSecret(int32_t moduleNo, const QString &keyText, const QString &columnName,
+                            const QString &typed);
+
+private:
+    friend class TSyncBatch;
+    bool isExemptCode(const QString &code) const;
+    // After a load: key columns, key order, index, secret marks, stamp.
+    void afterFullLoad(const TModuleClass &module, TBaseDataCacheSlot &slot);
+    void markSecrets(const TModuleClass &module, TBaseDataCacheSlot &slot);
+    std::optional<uint32_t> findByText(TBaseDataCacheSlot &slot, const QString &columnName, const QString &text);
+    bool resolve(int32_t moduleNo, const QString &keyText, const QString &fieldName, QString &value, bool inLanguage,
+                 bool force, int depth);
+    bool ensureOpen(const TModuleClass &module, TBaseDataCacheSlot &slot);
+
+    TModuleMetadata &m_md;
+    TCacheServer &m_server;
+    TSilentCacheUi m_silentUi;
+    TCacheUi *m_ui;
+    TSecretColumns m_secrets;
+    std::vector<std::unique_ptr<TBaseDataCacheSlot>> m_slots;
+    QHash<int32_t, int> m_slotOfModule;
+};

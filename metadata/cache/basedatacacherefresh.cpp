@@ -1,0 +1,362 @@
+// Keeping the cache slots in step with the server: full loads, the incremental
+// synchronisation by edit stamp (removed rows, then changed rows), the application of
+// removed/changed packets, and the refreshes of the caches a module table depends on.
+#include "metadata/cache/basedatacache.h"
+
+#include "foundation/stringfunctions.h"
+#include "metadata/cache/datasetcopy.h"
+#include "metadata/cache/editstamp.h"
+#include "metadata/core/modulelookups.h"
+#include "metadata/core/moduleroles.h"
+#include "metadata/core/moduletypes.h"
+#include "platform/dataset/cellvalue.h"
+#include "platform/errors.h"
+#include "platform/packet/packetreader.h"
+
+// The rows one packet appends and discards, merged into the table's key order once at the
+// end, also when an error ends the packet early (the rows applied before stay applied).
+class TSyncBatch {
+public:
+    TSyncBatch(TBaseDataCache &cache, TBaseDataCacheSlot &slot) : m_cache(cache), m_slot(slot) {}
+    ~TSyncBatch()
+    {
+        try {
+            Commit();
+        } catch (...) {
+            // Committing only reorders rows already written; an error here has no better
+            // place to go than the error that is unwinding.
+        }
+    }
+    TSyncBatch(const TSyncBatch &) = delete;
+    TSyncBatch &operator=(const TSyncBatch &) = delete;
+
+    void Commit()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        TBaseDataRecordSet &rs = m_slot.DataSet;
+        if (!rs.Active() || (appended.empty() && !anyDiscarded && !anyWritten))
+            return;
+        rs.CommitRows(std::move(appended), m_slot.DataSetHash.KeyColumns(), anyDiscarded);
+        if (rs.CompactIfSparse()) {
+            m_slot.DataSetHash.Rebuild(rs.Storage());
+            m_cache.markSecrets(*m_slot.Module, m_slot);
+        }
+        ++m_slot.Generation;
+    }
+
+    std::vector<uint32_t> appended;
+    bool anyDiscarded = false;
+    bool anyWritten = false;
+
+private:
+    TBaseDataCache &m_cache;
+    TBaseDataCacheSlot &m_slot;
+    bool m_done = false;
+};
+
+namespace {
+
+// A packet's rows in the order to apply: the given view positions, or the whole view.
+std::vector<int> positionsOf(const TClientDataSet &packet, const std::vector<int> *positions)
+{
+    if (positions)
+        return *positions;
+    std::vector<int> all(size_t(packet.ViewCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    return all;
+}
+
+// The packet column of the edit stamp and of every key field: a packet without them is a
+// server error, raised as reading a missing column raises.
+int requireColumn(const TFieldDefs &defs, const QString &name)
+{
+    const int c = defs.IndexOf(name);
+    if (c < 0)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return c;
+}
+
+std::vector<int> requireKeyColumns(const TFieldDefs &defs, const QString &keyList)
+{
+    std::vector<int> columns;
+    for (const QString &name : keyList.split(u',')) {
+        if (name.isEmpty())
+            break;
+        columns.push_back(requireColumn(defs, name));
+    }
+    return columns;
+}
+
+std::optional<double> dateOf(const TDataSetStorage &s, int column, uint32_t row)
+{
+    const TColumn &c = s.columns[size_t(column)];
+    if (c.isNull(row))
+        return std::nullopt;
+    if (c.storage() == TStorageClass::Double)
+        return c.doubleAt(row);
+    TDateTime value = 0;
+    if (TryTextToDateTime(TCellValue::variant(c, row, s.defs[column].DataType), value))
+        return value;
+    return std::nullopt;
+}
+
+void raiseStamp(TBaseDataCacheSlot &slot, const TDataSetStorage &s, int column, uint32_t row)
+{
+    if (const std::optional<double> d = dateOf(s, column, row); d && *d > slot.MaxEditDate)
+        slot.MaxEditDate = *d;
+}
+
+} // namespace
+
+bool TBaseDataCache::RefreshCachedModuleTable(const TModuleClass &module)
+{
+    return RefreshCachedModuleTableEx(module, QString());
+}
+
+bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, const QString &extraCondition)
+{
+    TBaseDataCacheSlot *slot = Slot(module.ModuleNo);
+    if (!slot)
+        return false;
+    QString condition = m_md.SQLs.GetModuleSQLCondition(module.ModuleNo, 1);
+    if (!extraCondition.isEmpty())
+        AppendWithDelimiter(condition, QStringLiteral(" and "), extraCondition);
+    TBaseDataRecordSet &rs = slot->DataSet;
+    // Both passes send the stamp held now, even when the first pass raises it: rows changed
+    // between the passes are then sent again rather than missed.
+    const QString stamp = FormatEditStamp(slot->MaxEditDate);
+    if (!rs.Active())
+        return LoadCachedModuleTable(module, *slot, condition);
+    if (module.EditDateField.isEmpty() || rs.FieldIndex(module.EditDateField) < 0)
+        return false;
+    if (IsSystemModuleNo(module.ModuleNo))
+        return false; // system tables change only through the system-data counter
+    bool result = false;
+    qint32 index = 0;
+    while (index <= 1) {
+        TPacketVariant packet;
+        qint32 returned = index;
+        // A call that got no answer ends the exchange: nothing unapplied may touch the slot.
+        if (!m_server.SyncModuleTable(module.ModuleNo, stamp, returned, packet))
+            break;
+        // An index outside the passes ends it too (a server going backwards would loop).
+        if (returned > 1 || returned < index)
+            break;
+        TClientDataSet rows;
+        rows.SetData(packet ? QByteArrayView(*packet) : QByteArrayView());
+        if (returned == 0)
+            DeleteSyncedRowsFromCache(module, rows);
+        else
+            MergeSyncedRowsIntoCache(module, rows);
+        index = returned + 1;
+        result = true;
+    }
+    if (module.ModuleCode == u"frmUserLanguage" && OnUserLanguageRefreshed)
+        OnUserLanguageRefreshed(rs);
+    return result;
+}
+
+bool TBaseDataCache::LoadCachedModuleTable(const TModuleClass &module, TBaseDataCacheSlot &slot,
+                                           const QString &condition)
+{
+    TBaseDataRecordSet loaded;
+    if (IsSystemModuleNo(module.ModuleNo)) {
+        const TPacketVariant packet = m_server.GetSystemData(module.ModuleCode);
+        if (!packet || packet->isEmpty())
+            return false;
+        loaded.LoadFromStorage(DecodePacketStorage(*packet));
+    } else if (!m_server.GetModuleTableData(module.ModuleNo, condition, loaded) || !loaded.Active()) {
+        return false;
+    }
+    slot.DataSet.TakeDataFrom(loaded);
+    afterFullLoad(module, slot);
+    return true;
+}
+
+void TBaseDataCache::afterFullLoad(const TModuleClass &module, TBaseDataCacheSlot &slot)
+{
+    RebuildCachedModuleIndex(module);
+    markSecrets(module, slot);
+    TBaseDataRecordSet &rs = slot.DataSet;
+    const int c = module.EditDateField.isEmpty() ? -1 : rs.FieldIndex(module.EditDateField);
+    if (c >= 0) {
+        for (uint32_t row : rs.NaturalRows())
+            raiseStamp(slot, rs.Storage(), c, row);
+    }
+    ++slot.Generation;
+}
+
+void TBaseDataCache::DeleteSyncedRowsFromCache(const TModuleClass &module, const TClientDataSet &packet,
+                                               const std::vector<int> *positions)
+{
+    if (!packet.Active() || packet.IsEmpty() || (positions && positions->empty()))
+        return;
+    TBaseDataCacheSlot *slot = Slot(module.ModuleNo);
+    if (!slot)
+        return;
+    ensureOpen(module, *slot);
+    const TDataSetStorage &from = packet.Storage();
+    const int stampColumn = requireColumn(from.defs, module.EditDateField);
+    const std::vector<int> keyColumns = requireKeyColumns(from.defs, module.PrimaryKeyField);
+    TBaseDataRecordSet &rs = slot->DataSet;
+    TSyncBatch batch(*this, *slot);
+    QString key;
+    for (int p : positionsOf(packet, positions)) {
+        const uint32_t source = packet.PhysicalRowAt(p);
+        raiseStamp(*slot, from, stampColumn, source);
+        if (!rs.Active())
+            continue;
+        TCachedKeyIndex::JoinedKeyText(from, source, keyColumns, key);
+        const std::optional<uint32_t> row = slot->DataSetHash.Find(rs.Storage(), key);
+        if (!row)
+            continue; // not cached: only the stamp moves
+        slot->DataSetHash.Remove(rs.Storage(), *row);
+        rs.DiscardRow(*row);
+        batch.anyDiscarded = true;
+    }
+    batch.Commit();
+}
+
+void TBaseDataCache::MergeSyncedRowsIntoCache(const TModuleClass &module, const TClientDataSet &packet,
+                                              const std::vector<int> *positions)
+{
+    if (!packet.Active() || packet.IsEmpty() || (positions && positions->empty()))
+        return;
+    TBaseDataCacheSlot *slot = Slot(module.ModuleNo);
+    if (!slot)
+        return;
+    ensureOpen(module, *slot);
+    const TDataSetStorage &from = packet.Storage();
+    const int stampColumn = requireColumn(from.defs, module.EditDateField);
+    const std::vector<int> keyColumns = requireKeyColumns(from.defs, module.PrimaryKeyField);
+    const std::vector<int> order = positionsOf(packet, positions);
+    TBaseDataRecordSet &rs = slot->DataSet;
+
+    if (!rs.Active()) {
+        // Nothing could be loaded: the packet itself becomes the cached table.
+        TBaseDataRecordSet whole;
+        CopyRowsInto(packet, whole, order);
+        slot->DataSet.TakeDataFrom(whole);
+        RebuildCachedModuleIndex(module);
+        markSecrets(module, *slot);
+        for (int p : order)
+            raiseStamp(*slot, from, stampColumn, packet.PhysicalRowAt(p));
+        ++slot->Generation;
+        return;
+    }
+
+    // Packet column → cache column, by name.
+    std::vector<int> target(size_t(from.defs.Count()), -1);
+    for (int i = 0; i < from.defs.Count(); ++i)
+        target[size_t(i)] = rs.FieldIndex(from.defs[i].Name);
+
+    TSyncBatch batch(*this, *slot);
+    QString key;
+    for (int p : order) {
+        const uint32_t source = packet.PhysicalRowAt(p);
+        raiseStamp(*slot, from, stampColumn, source);
+        TCachedKeyIndex::JoinedKeyText(from, source, keyColumns, key);
+        std::optional<uint32_t> row = slot->DataSetHash.Find(rs.Storage(), key);
+        const bool appended = !row;
+        if (appended)
+            row = rs.AppendBlankRow();
+        try {
+            for (size_t i = 0; i < target.size(); ++i)
+                if (target[i] >= 0 && rs.CopyCellFrom(*row, target[i], from, int(i), source))
+                    batch.anyWritten = true;
+        } catch (...) {
+            // A value that does not fit its column: a new row leaves no half-written trace.
+            if (appended) {
+                rs.DiscardRow(*row);
+                batch.anyDiscarded = true;
+            }
+            throw;
+        }
+        if (appended) {
+            // Indexed at once, so a later row of the same key in this packet replaces it.
+            slot->DataSetHash.Insert(rs.Storage(), *row);
+            batch.appended.push_back(*row);
+        }
+    }
+    batch.Commit();
+}
+
+bool TBaseDataCache::RefreshCachedRefTables(int32_t moduleNo, int32_t tableNo)
+{
+    QStringList list;
+    GetRefModuleChain(m_md, moduleNo, tableNo, list);
+    QString stamps;
+    bool result = false;
+    // Backwards, prepending: the stamps end up in the order of the modules kept.
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const TModuleClass *m = m_md.Modules.GetModuleByNo(list[i].toInt());
+        TBaseDataCacheSlot *slot = m ? Slot(m->ModuleNo) : nullptr;
+        if (!slot) {
+            list.removeAt(i);
+            continue;
+        }
+        if (!slot->DataSet.Active())
+            result = RefreshCachedModuleTable(*m) || result;
+        if (!m->EditDateField.isEmpty() && slot->DataSet.FieldIndex(m->EditDateField) >= 0)
+            PrependWithDelimiter(stamps, QStringLiteral(","), FormatEditStamp(slot->MaxEditDate));
+        else
+            list.removeAt(i);
+    }
+    const qint32 last = qint32(2 * list.size() - 1);
+    qint32 index = 0;
+    while (index <= last) {
+        TPacketVariant packet;
+        qint32 returned = index;
+        if (!m_server.SyncModuleRefTableList(moduleNo, tableNo, stamps, returned, packet))
+            break;
+        if (returned > last || returned < index)
+            break;
+        const TModuleClass *m = m_md.Modules.GetModuleByNo(list[returned / 2].toInt());
+        TClientDataSet rows;
+        rows.SetData(packet ? QByteArrayView(*packet) : QByteArrayView());
+        if (returned % 2 == 0)
+            DeleteSyncedRowsFromCache(*m, rows);
+        else
+            MergeSyncedRowsIntoCache(*m, rows);
+        index = returned + 1;
+        result = true;
+    }
+    return result;
+}
+
+bool TBaseDataCache::RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableNo)
+{
+    bool result = false;
+    for (const TModuleFieldClass *f : m_md.Fields.TableFields(moduleNo, tableNo)) {
+        const TModuleClass *source = m_md.Modules.GetModuleByNo(f->SumFromModuleNo);
+        if (f->SumFromModuleNo <= 0 || !source)
+            continue;
+        result = true;
+        RefreshCachedModuleTable(*source);
+        // Follow the chain of the summed field, refreshing every module it crosses.
+        const TModuleFieldClass *current = f;
+        for (int depth = 0; depth < 16; ++depth) {
+            const TModuleFieldClass *next =
+                m_md.Fields.GetModuleField(source->ModuleNo, 1, GetModuleFieldOriName(*current));
+            const TModuleClass *ref = next ? m_md.Modules.GetModuleByNo(next->RefModuleNo) : nullptr;
+            if (!next || next->RefModuleNo <= 0 || !ref)
+                break;
+            RefreshCachedModuleTable(*ref);
+            source = ref;
+            current = next;
+        }
+    }
+    return result;
+}
+
+bool TBaseDataCache::RefreshInventoryCacheOfModule(const TModuleClass &module, int32_t tableNo)
+{
+    TModuleClass *inventory = nullptr;
+    if (!GetInventoryModule(m_md, module, inventory) ||
+        !m_md.Fields.ModuleFieldExists(module.ModuleNo, tableNo, QStringLiteral("CurrentInventoryQuantity")))
+        return false;
+    return RefreshCachedModuleTable(*inventory);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Routines of the base-data screens that the cache, the reference filling and the map
+// badges call: the values of a two-key module listed for one first key, the shelf-life and
+// unsalable-day figures of a row, and the two record counters behind the stock badges.
+#include "metadata/cache/basedatacache.h"
+
+class TField;
+
+// The display texts of a field over the cached rows of a two-key module whose
+// FirstPrimaryKeyField equals the first key, joined with ", " (a reference field shows its
+// referenced display value). Empty for the first key 0.
+void GetSecondKeyValueList(TBaseDataCache &cache, int32_t moduleNo, int64_t firstKeyValue, const QString &fieldName,
+                           QString &text);
+// On the current row when "ProductionDate" exists and the shelf life in days is known
+// ("ShelfLifeDays" of the row, else of the row's goods in the cache): with the flag the
+// expiration date from the production date, without it the production date from the
+// expiration date; then "ShelfLifeRemainingDays" (Null when not above 0) and
+// "ExpirationFlag" (remaining days below 0). When the figures cannot be computed those two
+// are cleared. True when computed.
+bool ApplyShelfLifeFields(TBaseDataCache &cache, TClientDataSet &dataSet, bool fromProductionDate);
+// "UnsalableDays" := the days from "LastSaleDate" (else "CreateDate") to the business date.
+void CalcUnsalableDays(TClientDataSet &dataSet, TDateTime now);
+// Rows of the module, brought up to date, whose InventoryQuantityField is below a positive
+// "MinQuantityLimit" or above a positive "MaxQuantityLimit"; 0 for an unknown module.
+int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo);
+// Rows, brought up to date, expired or within 1, 2 or 3 days of expiry for a shelf life of
+// at most 10, at most 30 or more than 30 days; 0 for an unknown module.
+int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo);
+// The field is "SKU" and its dataset's "GoodsCode" holds the same text.
+bool IsSKUSameAsGoodsCode(const TField &field);

@@ -1,0 +1,285 @@
+#include "metadata/cache/cachedkeyindex.h"
+
+#include "platform/dataset/cellvalue.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+bool isLive(const TDataSetStorage &s, uint32_t row)
+{
+    if (row >= s.rowCount())
+        return false;
+    const TRowStatus st = s.rowStatus(row);
+    return st != TRowStatus::Discarded && st != TRowStatus::Pending && st != TRowStatus::Deleted;
+}
+
+bool isAscii(std::string_view v)
+{
+    return std::all_of(v.begin(), v.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
+
+// One cell's text as AsString gives it, appended without a temporary where the type allows.
+void appendCellText(QString &out, const TColumn &c, uint32_t row, TFieldType type)
+{
+    if (c.isNull(row))
+        return;
+    char buf[24];
+    switch (c.storage()) {
+    case TStorageClass::Int32: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, c.int32At(row));
+        out.append(QLatin1StringView(buf, r.ptr - buf));
+        return;
+    }
+    case TStorageClass::Int64: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, c.int64At(row));
+        out.append(QLatin1StringView(buf, r.ptr - buf));
+        return;
+    }
+    case TStorageClass::Text: {
+        const std::string_view v = c.textAt(row);
+        if (isAscii(v))
+            out.append(QLatin1StringView(v.data(), qsizetype(v.size())));
+        else
+            out.append(QString::fromUtf8(v.data(), qsizetype(v.size())));
+        return;
+    }
+    default:
+        out.append(TCellValue::text(c, row, type));
+        return;
+    }
+}
+
+} // namespace
+
+std::vector<int> TCachedKeyIndex::KeyColumnsOf(const TFieldDefs &defs, const QString &keyFieldList)
+{
+    std::vector<int> columns;
+    for (const QString &name : keyFieldList.split(u',')) {
+        if (name.isEmpty())
+            break;
+        const int i = defs.IndexOf(name);
+        if (i < 0)
+            break;
+        columns.push_back(i);
+    }
+    return columns;
+}
+
+void TCachedKeyIndex::JoinedKeyText(const TDataSetStorage &storage, uint32_t row, const std::vector<int> &columns,
+                                    QString &out)
+{
+    out.resize(0);
+    bool first = true;
+    for (int c : columns) {
+        // As AppendWithDelimiter joins: the comma only after a non-empty text.
+        if (!first && !out.isEmpty())
+            out.append(u',');
+        first = false;
+        appendCellText(out, storage.columns[size_t(c)], row, storage.defs[c].DataType);
+    }
+}
+
+QString TCachedKeyIndex::KeyText(const TDataSetStorage &storage, uint32_t row) const
+{
+    QString text;
+    KeyTextInto(storage, row, text);
+    return text;
+}
+
+uint32_t TCachedKeyIndex::hashOf(QStringView text)
+{
+    // FNV-1a over the UTF-16 code units, then a finishing mix that spreads keys differing
+    // only in their last digits ("1000", "1001", ...) over the whole table, so linear probing
+    // does not run into clusters. Fixed constants: the same text hashes the same in every
+    // run, so tests and benchmarks repeat. (Qt's string hash is several times slower here,
+    // and building the index of a million rows is mostly hashing and one memory miss each.)
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const QChar c : text) {
+        h ^= c.unicode();
+        h *= 0x100000001b3ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return uint32_t(h);
+}
+
+void TCachedKeyIndex::Clear()
+{
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_used = 0;
+    m_removed = 0;
+    m_shadowed.clear();
+}
+
+void TCachedKeyIndex::reserveFor(size_t rows)
+{
+    size_t capacity = 16;
+    while (capacity < rows * 2 + 2)
+        capacity <<= 1;
+    std::vector<TEntry> old = std::move(m_slots);
+    m_slots.assign(capacity, TEntry{});
+    m_removed = 0;
+    for (const TEntry &e : old)
+        if (e.row != Empty && e.row != Removed)
+            place(e.hash, e.row);
+}
+
+void TCachedKeyIndex::grow()
+{
+    // Live plus removed slots above half the table: rehash into room for twice the rows.
+    if (m_slots.empty() || (m_used + m_removed + 1) * 2 > m_slots.size())
+        reserveFor(std::max<size_t>(m_used + 1, 8) * 2);
+}
+
+void TCachedKeyIndex::place(uint32_t hash, uint32_t row)
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TEntry &e = m_slots[i];
+        if (e.row == Empty) {
+            e = TEntry{hash, row};
+            return;
+        }
+    }
+}
+
+int64_t TCachedKeyIndex::findSlot(const TDataSetStorage &storage, uint32_t hash, QStringView text) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TEntry &e = m_slots[i];
+        if (e.row == Empty)
+            return -1;
+        if (e.row == Removed || e.hash != hash || !isLive(storage, e.row))
+            continue;
+        KeyTextInto(storage, e.row, m_scratch);
+        if (m_scratch == text)
+            return int64_t(i);
+    }
+}
+
+void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
+{
+    Clear();
+    if (m_columns.empty())
+        return;
+    reserveFor(storage.natural.size());
+    // Rows go in by blocks: the hashes of a block first, with the table slots they land on
+    // fetched ahead, then the inserts. Each insert touches one random slot of a large
+    // table; fetching a block's slots together overlaps those memory waits.
+    constexpr size_t Block = 32;
+    const size_t mask = m_slots.size() - 1;
+    uint32_t rows[Block];
+    uint32_t hashes[Block];
+    QString text;
+    const std::vector<uint32_t> &natural = storage.natural;
+    for (size_t start = 0; start < natural.size(); start += Block) {
+        size_t n = 0;
+        for (size_t i = start; i < natural.size() && i < start + Block; ++i) {
+            const uint32_t row = natural[i];
+            if (!isLive(storage, row))
+                continue;
+            KeyTextInto(storage, row, text);
+            rows[n] = row;
+            hashes[n] = hashOf(text);
+            __builtin_prefetch(&m_slots[hashes[n] & mask]);
+            ++n;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            // The text again only when a slot of the same hash is met (a shared key or a
+            // collision); otherwise the probe ends at the first empty slot.
+            bool shared = false;
+            for (size_t i = hashes[k] & mask;; i = (i + 1) & mask) {
+                const TEntry &e = m_slots[i];
+                if (e.row == Empty)
+                    break;
+                if (e.row != Removed && e.hash == hashes[k]) {
+                    KeyTextInto(storage, rows[k], text);
+                    KeyTextInto(storage, e.row, m_scratch);
+                    if (text == m_scratch) {
+                        shared = true;
+                        break;
+                    }
+                }
+            }
+            if (shared) {
+                m_shadowed.push_back(rows[k]);
+                continue;
+            }
+            place(hashes[k], rows[k]);
+            ++m_used;
+        }
+    }
+}
+
+std::optional<uint32_t> TCachedKeyIndex::Find(const TDataSetStorage &storage, QStringView keyText) const
+{
+    if (m_columns.empty())
+        return std::nullopt;
+    const int64_t slot = findSlot(storage, hashOf(keyText), keyText);
+    if (slot < 0)
+        return std::nullopt;
+    return m_slots[size_t(slot)].row;
+}
+
+void TCachedKeyIndex::Insert(const TDataSetStorage &storage, uint32_t row)
+{
+    if (m_columns.empty())
+        return;
+    const QString text = KeyText(storage, row);
+    const uint32_t h = hashOf(text);
+    const int64_t slot = findSlot(storage, h, text);
+    if (slot >= 0) {
+        // Keep the row that comes first in the table's order indexed.
+        TEntry &e = m_slots[size_t(slot)];
+        if (row < e.row)
+            std::swap(row, e.row);
+        m_shadowed.push_back(row);
+        return;
+    }
+    grow();
+    place(h, row);
+    ++m_used;
+}
+
+void TCachedKeyIndex::Remove(const TDataSetStorage &storage, uint32_t row)
+{
+    if (m_columns.empty())
+        return;
+    auto shadowed = std::find(m_shadowed.begin(), m_shadowed.end(), row);
+    if (shadowed != m_shadowed.end()) {
+        m_shadowed.erase(shadowed);
+        return;
+    }
+    const QString text = KeyText(storage, row);
+    const uint32_t h = hashOf(text);
+    const int64_t slot = findSlot(storage, h, text);
+    if (slot < 0 || m_slots[size_t(slot)].row != row)
+        return;
+    // The next row of the same key, in table order, takes the place.
+    auto next = m_shadowed.end();
+    QString other;
+    for (auto it = m_shadowed.begin(); it != m_shadowed.end(); ++it) {
+        if (*it == row || !isLive(storage, *it))
+            continue;
+        KeyTextInto(storage, *it, other);
+        if (other == text && (next == m_shadowed.end() || *it < *next))
+            next = it;
+    }
+    if (next != m_shadowed.end()) {
+        m_slots[size_t(slot)].row = *next;
+        m_shadowed.erase(next);
+        return;
+    }
+    m_slots[size_t(slot)].row = Removed;
+    --m_used;
+    ++m_removed;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The server calls the cache and the module-data loading make, behind one interface: the
+// program uses the real wrappers (TServerCacheServer), tests a scripted fake. Packets are
+// handed over unpacked. Every method reports whether an answer arrived: a failed call has
+// already been shown by the call layer and must change nothing.
+#include "foundation/packing.h"
+
+#include <QString>
+
+class TClientDataSet;
+
+class TCacheServer {
+public:
+    virtual ~TCacheServer() = default;
+
+    // The rows of the module's main table for the condition, loaded into target; false
+    // (target closed) when no answer arrived.
+    virtual bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) = 0;
+    // The module SQL of one table: the simple method when field list and order-by are both
+    // empty, else the one with fields. False (packet unchanged) when no answer arrived.
+    virtual bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,
+                                       const QString &fieldList, const QString &orderBy, TPacketVariant &packet) = 0;
+    // The combined replies; packet Null when no answer arrived.
+    virtual void GetModuleDataAndRefData(int moduleNo, bool syncSelf, const QString &stampList, const QString &where,
+                                         const QString &groupBy, const QString &fieldList, const QString &orderBy,
+                                         TPacketVariant &packet) = 0;
+    virtual void GetOrderModuleDataAndRefData(int moduleNo, bool syncSelf, qint64 orderNo, const QString &stampList,
+                                              const QString &where, const QString &groupBy, const QString &fieldList,
+                                              const QString &orderBy, TPacketVariant &packet) = 0;
+    // One pass of a synchronisation by edit stamp: index in, the pass the packet holds out.
+    // False (index and packet unchanged) when no answer arrived.
+    virtual bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &packet) = 0;
+    virtual bool SyncModuleRefTableList(int moduleNo, int tableNo, const QString &stampList, qint32 &index,
+                                        TPacketVariant &packet) = 0;
+    // The shipped table of a system module, as a data packet; Null when it cannot be had.
+    virtual TPacketVariant GetSystemData(const QString &moduleCode) = 0;
+};

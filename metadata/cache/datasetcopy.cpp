@@ -1,0 +1,91 @@
+#include "metadata/cache/datasetcopy.h"
+
+#include "platform/dataset/datasetguard.h"
+
+#include <numeric>
+
+namespace {
+
+void copyPositions(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
+                   const std::vector<TFieldDef> &extraDefs, const QStringList &excluded)
+{
+    TDataSetStorage storage;
+    std::vector<int> sourceColumn; // per target column: the source column, or -1
+    const TDataSetStorage &from = source.Storage();
+    if (source.Active()) {
+        for (int i = 0; i < from.defs.Count(); ++i) {
+            const TFieldDef &d = from.defs[i];
+            if (excluded.contains(d.Name, Qt::CaseInsensitive))
+                continue;
+            TFieldDef def;
+            def.Name = d.Name;
+            def.DataType = d.DataType;
+            def.Size = d.Size;
+            def.Precision = d.Precision;
+            storage.defs.Add(def);
+            sourceColumn.push_back(i);
+        }
+    }
+    for (const TFieldDef &extra : extraDefs) {
+        if (extra.DataType == TFieldType::Unknown || storage.defs.IndexOf(extra.Name) >= 0 ||
+            excluded.contains(extra.Name, Qt::CaseInsensitive))
+            continue;
+        TFieldDef def;
+        def.Name = extra.Name;
+        def.DataType = extra.DataType;
+        def.Size = extra.Size;
+        def.Precision = extra.Precision;
+        storage.defs.Add(def);
+        sourceColumn.push_back(-1);
+    }
+    if (storage.defs.Count() == 0) {
+        target.Close(); // nothing to give the target a structure from
+        return;
+    }
+    storage.createColumns();
+    const uint32_t n = uint32_t(positions.size());
+    for (size_t c = 0; c < storage.columns.size(); ++c) {
+        TColumn &to = storage.columns[c];
+        to.resize(n);
+        const int s = sourceColumn[c];
+        if (s < 0)
+            continue;
+        const TColumn &col = from.columns[size_t(s)];
+        // The definitions were copied, so the shapes agree; the test guards the raw copy.
+        if (col.storage() != to.storage() || col.scale() != to.scale())
+            continue;
+        for (uint32_t r = 0; r < n; ++r)
+            to.copyValue(r, col, source.PhysicalRowAt(positions[r]));
+    }
+    storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
+    storage.natural.resize(n);
+    std::iota(storage.natural.begin(), storage.natural.end(), 0u);
+
+    target.SetFiltered(false);
+    {
+        TEventDetachScope quietOpen(target.AfterOpen);
+        target.LoadStorage(std::move(storage));
+    }
+    if (const TDataSetNotifyEvent handler = target.AfterOpen)
+        handler(target);
+}
+
+} // namespace
+
+void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
+                  const QStringList &excludedColumns)
+{
+    std::vector<int> positions;
+    if (source.Active()) {
+        source.CheckBrowseMode();
+        positions.resize(size_t(source.ViewCount()));
+        std::iota(positions.begin(), positions.end(), 0);
+    }
+    copyPositions(source, target, positions, extraDefs, excludedColumns);
+}
+
+void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
+                  const QStringList &excludedColumns)
+{
+    copyPositions(source, target, positions, {}, excludedColumns);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Copying the rows of a dataset into another in one pass over the columns, for the copies
+// the cache and the module-data loading make of whole tables (up to a million rows):
+// appending and posting row by row costs a pass over the target per row.
+//
+// The target gets the source's fields (name, type, size, precision) minus the excluded
+// ones, then the extra definitions whose names it does not have yet; the rows of the
+// source's view, in view order, as loaded (no change log). Its filter is switched off; its
+// AfterOpen stays quiet during the copy and is called once at the end.
+#include "platform/dataset/clientdataset.h"
+
+#include <QStringList>
+#include <vector>
+
+void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs = {},
+                  const QStringList &excludedColumns = {});
+// Only the given view positions of the source, in the given order (an edit in progress in
+// the source is not posted first).
+void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
+                  const QStringList &excludedColumns = {});

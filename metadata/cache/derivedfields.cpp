@@ -1,0 +1,129 @@
+#include "metadata/cache/derivedfields.h"
+
+#include "foundation/fieldfunctions.h"
+#include "foundation/numberfunctions.h"
+#include "metadata/core/invoicecode.h"
+#include "metadata/core/moduleroles.h"
+
+#include <cmath>
+
+namespace {
+
+// A year of 365.25 days in milliseconds.
+constexpr int64_t MillisecondsPerAgeYear = 31557600000LL;
+
+int64_t intOf(const TField *f)
+{
+    return f && !f->IsNull() ? f->AsString().toLongLong() : 0;
+}
+
+TField *columnOf(const TClientDataSet &dataSet, const TClientDataSet *master, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (TField *f = dataSet.FindField(name))
+        return f;
+    return master ? master->FindField(name) : nullptr;
+}
+
+} // namespace
+
+bool GetTaxIndustryName(TBaseDataCache &cache, const QString &invoiceCode, QString &name)
+{
+    const int32_t moduleNo = cache.Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmTaxIndustry"));
+    if (moduleNo <= 0)
+        return false;
+    QString found;
+    const QString key = GetInvoiceCodePart1(invoiceCode) + u',' + GetInvoiceTypeCode(invoiceCode);
+    if (!cache.GetCachedNameByKeyText(moduleNo, key, false, found))
+        return false;
+    name = found;
+    return true;
+}
+
+bool FillInvoiceDerivedFields(TBaseDataCache &cache, TClientDataSet &dataSet)
+{
+    EditIfBrowsing(dataSet);
+    TField *code = dataSet.FindField(QStringLiteral("InvoiceCode"));
+    TField *year = dataSet.FindField(QStringLiteral("InvoiceYear"));
+    TField *bureau = dataSet.FindField(QStringLiteral("TaxBureauTypeName"));
+    TField *region = dataSet.FindField(QStringLiteral("TaxRegionName"));
+    TField *industry = dataSet.FindField(QStringLiteral("TaxIndustryName"));
+    if (code) {
+        const QString text = code->AsString();
+        const TModuleRegistry &modules = cache.Metadata().Modules;
+        if (year)
+            year->SetAsString(GetInvoiceYear(text));
+        QString value;
+        if (bureau) {
+            cache.GetCachedValueByCode(modules.GetModuleNoByCode(QStringLiteral("frmTaxBureauType")),
+                                       GetInvoiceCodePart1(text), QStringLiteral("TaxBureauTypeName"), value, false);
+            bureau->SetAsString(value);
+        }
+        if (region) {
+            cache.GetCachedValueByCode(modules.GetModuleNoByCode(QStringLiteral("frmTaxRegion")),
+                                       GetInvoiceRegionCode(text), QStringLiteral("TaxRegionName"), value, false);
+            region->SetAsString(value);
+        }
+        if (industry) {
+            QString name;
+            GetTaxIndustryName(cache, text, name);
+            industry->SetAsString(name);
+        }
+    }
+    return year || bureau || region || industry;
+}
+
+bool FillPricePercentage(const TModuleClass &module, TClientDataSet &dataSet)
+{
+    TField *rate = module.DiscountRateField.isEmpty() ? nullptr : dataSet.FindField(module.DiscountRateField);
+    TField *percentage = dataSet.FindField(QStringLiteral("PricePercentage"));
+    if (!rate || !percentage)
+        return false;
+    const TCurrency discount = rate->IsNull() ? TCurrency{} : StrToCurrZero(rate->AsString());
+    SetFieldCurrencySilently(*percentage, TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw));
+    return true;
+}
+
+void FillAgeFromBirthDate(TClientDataSet &dataSet, TDateTime now)
+{
+    TField *birth = dataSet.FindField(QStringLiteral("BirthDate"));
+    TField *age = dataSet.FindField(QStringLiteral("Age"));
+    if (!birth || birth->IsNull() || !age)
+        return;
+    const int64_t ms = std::llround((now - birth->AsDateTime()) * 86400000.0);
+    EditIfBrowsing(dataSet);
+    SetIntFieldOrNull(*age, int32_t(ms / MillisecondsPerAgeYear));
+}
+
+void FillIsPublicCustomer(TClientDataSet &dataSet)
+{
+    TField *isPublic = dataSet.FindField(QStringLiteral("IsPublicCustomer"));
+    const TField *salesPerson = dataSet.FindField(QStringLiteral("SalesPersonNo"));
+    if (!isPublic || !salesPerson)
+        return;
+    EditIfBrowsing(dataSet);
+    isPublic->SetAsBoolean(intOf(salesPerson) == 0);
+}
+
+void FillCurrentInventoryQuantity(TBaseDataCache &cache, const TModuleClass &module, TClientDataSet &dataSet,
+                                  const TClientDataSet *master)
+{
+    TField *quantity = dataSet.FindField(QStringLiteral("CurrentInventoryQuantity"));
+    TModuleClass *inventory = nullptr;
+    if (!quantity || !GetInventoryModule(cache.Metadata(), module, inventory))
+        return;
+    const TField *warehouse = columnOf(dataSet, master, module.WarehouseNoField);
+    if (intOf(warehouse) == 0 || module.DetailUseKeyField.isEmpty())
+        return;
+    QString key = warehouse->AsString();
+    for (const QString &name : module.DetailUseKeyField.split(u',')) {
+        const TField *part = columnOf(dataSet, master, name);
+        if (intOf(part) == 0)
+            return;
+        key += u',' + part->AsString();
+    }
+    const QString stock = cache.CachedFieldValue(inventory->ModuleNo, key, inventory->InventoryQuantityField);
+    EditIfBrowsing(dataSet);
+    quantity->SetAsCurrency(StrToCurrZero(stock));
+}

@@ -1,0 +1,363 @@
+#include "metadata/cache/moduledataloader.h"
+
+#include "foundation/datasetfunctions.h"
+#include "metadata/cache/datasetcopy.h"
+#include "metadata/cache/editstamp.h"
+#include "metadata/core/moduleselectsql.h"
+#include "metadata/core/moduletypes.h"
+#include "platform/dataset/cellvalue.h"
+#include "platform/dataset/recordset.h"
+#include "platform/errors.h"
+#include "platform/packet/packetreader.h"
+
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString &BlobFieldName()
+{
+    static const QString name = QStringLiteral("DataBlobFieldName");
+    return name;
+}
+
+const QString &ReshapeAlias()
+{
+    static const QString alias = QStringLiteral("anyTableAlias");
+    return alias;
+}
+
+// The packets the rows of a combined reply carry, in row order (Null for a null blob).
+std::vector<TPacketVariant> nestedPackets(const TPacketVariant &reply)
+{
+    std::vector<TPacketVariant> packets;
+    TClientDataSet rows;
+    rows.SetData(*reply);
+    if (!rows.Active())
+        return packets;
+    const int blob = rows.FieldDefs().IndexOf(BlobFieldName());
+    if (blob < 0)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(BlobFieldName()));
+    for (int p = 0; p < rows.ViewCount(); ++p) {
+        if (rows.IsNullAt(p, blob)) {
+            packets.emplace_back();
+            continue;
+        }
+        QByteArray bytes = rows.ValueAt(p, blob).toByteArray();
+        // A server may pack the inner packets as it packs whole replies.
+        if (!bytes.isEmpty() && !IsDataPacket(bytes))
+            bytes = UnpackBytes(bytes);
+        packets.emplace_back(bytes.isEmpty() ? TPacketVariant() : TPacketVariant(std::move(bytes)));
+    }
+    return packets;
+}
+
+TPacketVariant packetAt(const std::vector<TPacketVariant> &packets, size_t i)
+{
+    return i < packets.size() ? packets[i] : TPacketVariant();
+}
+
+// A nested packet into a dataset, one level below the reply; Null closes it.
+void loadNested(const TPacketVariant &packet, TClientDataSet &target)
+{
+    if (!packet)
+        target.Close();
+    else
+        DecodePacket(*packet, target, 1);
+}
+
+std::optional<double> stampOf(const TClientDataSet &ds, int column, int position)
+{
+    const TDataSetStorage &s = ds.Storage();
+    const uint32_t row = ds.PhysicalRowAt(position);
+    const TColumn &c = s.columns[size_t(column)];
+    if (c.isNull(row))
+        return std::nullopt;
+    if (c.storage() == TStorageClass::Double)
+        return c.doubleAt(row);
+    TDateTime value = 0;
+    if (TryTextToDateTime(TCellValue::variant(c, row, s.defs[column].DataType), value))
+        return value;
+    return std::nullopt;
+}
+
+int requireColumn(const TClientDataSet &ds, const QString &name)
+{
+    const int c = ds.FieldDefs().IndexOf(name);
+    if (c < 0)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return c;
+}
+
+// The joined key of a packet row, folded: removals and changes are matched without regard
+// to letter case.
+QString foldedKey(const TClientDataSet &ds, int position, const std::vector<int> &keyColumns)
+{
+    QString key;
+    TCachedKeyIndex::JoinedKeyText(ds.Storage(), ds.PhysicalRowAt(position), keyColumns, key);
+    return key.toCaseFolded();
+}
+
+std::vector<int> keyColumnsOf(const TClientDataSet &ds, const QString &keyList)
+{
+    std::vector<int> columns;
+    for (const QString &name : keyList.split(u',')) {
+        if (name.isEmpty())
+            break;
+        columns.push_back(requireColumn(ds, name));
+    }
+    return columns;
+}
+
+// View positions sorted by the stamp column, oldest first (a null stamp counts as oldest).
+std::vector<int> byStamp(const TClientDataSet &ds, int column)
+{
+    std::vector<int> order(size_t(ds.ViewCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return stampOf(ds, column, a).value_or(0.0) < stampOf(ds, column, b).value_or(0.0);
+    });
+    return order;
+}
+
+std::vector<int> allPositions(const TClientDataSet &ds)
+{
+    std::vector<int> order(size_t(ds.Active() ? ds.ViewCount() : 0));
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+}
+
+} // namespace
+
+void TModuleDataLoader::prepareTarget(TClientDataSet &target)
+{
+    DropClientDataSetIndex(target);
+    if (auto *rs = dynamic_cast<TRecordSet *>(&target))
+        rs->SetSort(QString());
+    else if (!target.IndexFieldNames().isEmpty())
+        target.SetIndexFieldNames(QString());
+    target.SetFiltered(false);
+    target.Close();
+}
+
+// ---- plain queries -------------------------------------------------------------------------
+
+bool TModuleDataLoader::QueryModuleDataCore(TClientDataSet &target, int moduleNo, int tableNo, const QString &where,
+                                            const QString &groupBy, const QString &fieldList,
+                                            const QString &orderBy, TPacketVariant &packet)
+{
+    prepareTarget(target);
+    if (!m_cache.Server().GetModuleSqlFieldData(moduleNo, tableNo, where, groupBy, fieldList, orderBy, packet))
+        return false;
+    TClientDataSet source;
+    source.SetData(packet ? QByteArrayView(*packet) : QByteArrayView());
+    ReshapeModuleData(moduleNo, tableNo, target, source);
+    return true;
+}
+
+bool TModuleDataLoader::QueryModuleDataWithResult(TClientDataSet &target, int moduleNo, int tableNo,
+                                                  const QString &where, const QString &groupBy,
+                                                  const QString &fieldList, const QString &orderBy)
+{
+    TPacketVariant packet;
+    return QueryModuleDataCore(target, moduleNo, tableNo, where, groupBy, fieldList, orderBy, packet);
+}
+
+void TModuleDataLoader::QueryModuleDataIntoDataSet(TClientDataSet &target, int moduleNo, int tableNo,
+                                                   const QString &where, const QString &groupBy)
+{
+    QueryModuleDataWithResult(target, moduleNo, tableNo, where, groupBy, QString(), QString());
+}
+
+void TModuleDataLoader::QueryModuleDataSimple(TClientDataSet &target, int moduleNo, int tableNo,
+                                              const QString &where, const QString &groupBy)
+{
+    QueryModuleDataWithResult(target, moduleNo, tableNo, where, groupBy, QString(), QString());
+}
+
+void TModuleDataLoader::QueryModuleDataByPacket(TClientDataSet &target, int moduleNo, int tableNo,
+                                                const QString &where, const QString &groupBy, TPacketVariant &packet)
+{
+    QueryModuleDataCore(target, moduleNo, tableNo, where, groupBy, QString(), QString(), packet);
+}
+
+bool TModuleDataLoader::GetModuleTableData(TClientDataSet &target, int moduleNo, const QString &where)
+{
+    DropClientDataSetIndex(target);
+    return m_cache.Server().GetModuleTableData(moduleNo, where, target) && target.Active();
+}
+
+// ---- combined queries ------------------------------------------------------------------------
+
+bool TModuleDataLoader::FetchModuleDataAndRefData(TClientDataSet &target, int moduleNo, const QString &where,
+                                                  const QString &groupBy, const QString &fieldList,
+                                                  const QString &orderBy)
+{
+    return FetchModuleDataAndRefDataCore(target, nullptr, nullptr, moduleNo, false, 0, where, groupBy, fieldList,
+                                         orderBy);
+}
+
+bool TModuleDataLoader::FetchOrderModuleDataAndRefData(TClientDataSet &main, TClientDataSet &detail,
+                                                       TClientDataSet &third, int moduleNo, qint64 orderNo)
+{
+    return FetchModuleDataAndRefDataCore(main, &detail, &third, moduleNo, true, orderNo, QString(), QString(),
+                                         QString(), QString());
+}
+
+bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TClientDataSet *detail,
+                                                      TClientDataSet *third, int moduleNo, bool isOrder,
+                                                      qint64 orderNo, const QString &where, const QString &groupBy,
+                                                      const QString &fieldList, const QString &orderBy)
+{
+    main.Close();
+    const TModuleClass *module = m_cache.Metadata().Modules.GetModuleByNo(moduleNo);
+    if (!module)
+        return false;
+    const bool isBaseData = IsBaseDataModule(*module);
+    const QList<int32_t> modules = GetSyncModuleList(*module, isBaseData);
+    // A stamp is only meaningful for a loaded cache: load the missing ones first.
+    for (int32_t no : modules) {
+        TBaseDataCacheSlot *slot = m_cache.Slot(no);
+        if (slot && !slot->DataSet.Active())
+            m_cache.RefreshCachedModuleTable(*slot->Module);
+    }
+    const QString stamps = BuildSyncStampList(modules);
+    TPacketVariant reply;
+    if (isOrder)
+        m_cache.Server().GetOrderModuleDataAndRefData(moduleNo, isBaseData, orderNo, stamps, where, groupBy,
+                                                      fieldList, orderBy, reply);
+    else
+        m_cache.Server().GetModuleDataAndRefData(moduleNo, isBaseData, stamps, where, groupBy, fieldList, orderBy,
+                                                 reply);
+    if (!reply)
+        return false;
+
+    const std::vector<TPacketVariant> packets = nestedPackets(reply);
+    size_t next = 0;
+    TPacketVariant mainPacket, detailPacket, thirdPacket;
+    if (!isBaseData) {
+        mainPacket = packetAt(packets, next++);
+        if (isOrder) {
+            detailPacket = packetAt(packets, next++);
+            thirdPacket = packetAt(packets, next++);
+        }
+    }
+    for (int32_t no : modules) {
+        const TPacketVariant removed = packetAt(packets, next++);
+        const TPacketVariant changed = packetAt(packets, next++);
+        if (const TModuleClass *m = m_cache.Metadata().Modules.GetModuleByNo(no))
+            MergeSyncedChanges(*m, removed, changed);
+    }
+
+    if (isBaseData) {
+        if (TBaseDataCacheSlot *slot = m_cache.Slot(moduleNo))
+            ReshapeModuleData(moduleNo, 1, main, slot->DataSet);
+        return true;
+    }
+    TClientDataSet source;
+    loadNested(mainPacket, source);
+    ReshapeModuleData(moduleNo, 1, main, source);
+    if (isOrder && detail) {
+        TClientDataSet detailSource;
+        loadNested(detailPacket, detailSource);
+        ReshapeModuleData(moduleNo, 2, *detail, detailSource);
+        if (thirdPacket && third)
+            loadNested(thirdPacket, *third);
+    }
+    return true;
+}
+
+// ---- supporting operations ----------------------------------------------------------------------
+
+QList<int32_t> TModuleDataLoader::GetSyncModuleList(const TModuleClass &module, bool includeSelf) const
+{
+    QList<int32_t> list = module.SyncRefModuleNoList;
+    if (includeSelf)
+        list.prepend(module.ModuleNo);
+    return list;
+}
+
+QString TModuleDataLoader::BuildSyncStampList(const QList<int32_t> &modules) const
+{
+    QStringList stamps;
+    for (int32_t no : modules)
+        stamps << FormatEditStamp(m_cache.GetCachedMaxEditDate(no));
+    return stamps.join(u',');
+}
+
+void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source)
+{
+    TModuleMetadata &md = m_cache.Metadata();
+    const TModuleClass *module = md.Modules.GetModuleByNo(moduleNo);
+    if (!module)
+        return;
+    target.Close();
+    const QStringList columns = source.Active() ? source.FieldNames() : QStringList();
+    const TTableColumns parts = CollectTableColumns(md, *module, tableNo, ReshapeAlias(), false, true, &columns);
+    std::vector<TFieldDef> extra;
+    for (const TFieldDefSpec &spec : parts.FieldDefs) {
+        TFieldDef def;
+        def.Name = spec.Name;
+        def.DataType = spec.Type;
+        def.Size = spec.Size;
+        extra.push_back(def);
+    }
+    const QStringList secrets = tableNo == 1 ? m_cache.SecretColumns().ColumnsOf(moduleNo) : QStringList();
+    CopyRowsInto(source, target, extra, secrets);
+}
+
+void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,
+                                           const TPacketVariant &changed)
+{
+    TClientDataSet r, c;
+    if (removed)
+        r.SetData(*removed);
+    if (changed)
+        c.SetData(*changed);
+    std::vector<int> keptRemoved = allPositions(r);
+    std::vector<int> keptChanged = allPositions(c);
+    if (r.Active() && c.Active() && !r.IsEmpty() && !c.IsEmpty()) {
+        const int rStamp = requireColumn(r, module.EditDateField);
+        const int cStamp = requireColumn(c, module.EditDateField);
+        const std::vector<int> rKeys = keyColumnsOf(r, module.PrimaryKeyField);
+        const std::vector<int> cKeys = keyColumnsOf(c, module.PrimaryKeyField);
+        // Removals: the newest of each key only.
+        const std::vector<int> rOrder = byStamp(r, rStamp);
+        QHash<QString, int> newest;
+        for (int p : rOrder)
+            newest.insert(foldedKey(r, p, rKeys), p);
+        std::vector<int> rKept;
+        QHash<QString, size_t> slotOfKey;
+        for (int p : rOrder) {
+            const QString key = foldedKey(r, p, rKeys);
+            if (newest.value(key) != p)
+                continue;
+            slotOfKey.insert(key, rKept.size());
+            rKept.push_back(p);
+        }
+        // Of a removal and a change of the same key only the newer stays (a tie keeps the change).
+        std::vector<bool> removalAlive(rKept.size(), true);
+        std::vector<int> cKept;
+        for (int p : byStamp(c, cStamp)) {
+            const auto hit = slotOfKey.constFind(foldedKey(c, p, cKeys));
+            if (hit != slotOfKey.cend() && removalAlive[*hit]) {
+                const double removedAt = stampOf(r, rStamp, rKept[*hit]).value_or(0.0);
+                const double changedAt = stampOf(c, cStamp, p).value_or(0.0);
+                if (removedAt > changedAt)
+                    continue;
+                removalAlive[*hit] = false;
+            }
+            cKept.push_back(p);
+        }
+        keptRemoved.clear();
+        for (size_t i = 0; i < rKept.size(); ++i)
+            if (removalAlive[i])
+                keptRemoved.push_back(rKept[i]);
+        keptChanged = std::move(cKept);
+    }
+    if (removed)
+        m_cache.DeleteSyncedRowsFromCache(module, r, &keptRemoved);
+    if (changed)
+        m_cache.MergeSyncedRowsIntoCache(module, c, &keptChanged);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Filling the reference columns of fetched rows from the base-data cache. Rows from the
+// server carry their reference columns empty and no derived columns; after every load the
+// screens fill, per row: every reference field (the name of an order's customer, the type
+// name of a goods row, through as many modules as the chain crosses), every
+// sum-from-module field (a list of values from a two-key module) and the derived columns.
+//
+// The lookup plan of a module table (which cached table, which key column, which column to
+// read at each step) is built once per run and kept; it points into the cache's slots,
+// which live as long as the cache (a new InitBaseDataCache needs ResetPlans).
+#include "metadata/cache/basedatacache.h"
+
+#include <QString>
+#include <vector>
+
+// One step of the chain of one reference field.
+struct TRForeignModuleFieldDataset {
+    TBaseDataCacheSlot *Slot = nullptr; // the referenced module's cached table and key index
+    QString FieldName;                  // the reference column being filled (same in every step)
+    QString OriField;                   // the column to read in this step's module
+    QString KeyField;                   // the column, in the previous row, holding the key into it
+    bool IsTranslate = false;           // read the language column at the end of the chain
+    QString FieldName_InLanguage;
+};
+using TRForeignModuleFieldDataset_Group = std::vector<TRForeignModuleFieldDataset>;
+using TRForeignModuleFieldDataset_GroupList = std::vector<TRForeignModuleFieldDataset_Group>;
+
+// The source of one sum-from-module field.
+struct TRSumFromModuleFieldDataset {
+    TBaseDataCacheSlot *Slot = nullptr;
+    QString FieldName;            // the sum column in the filled table
+    QString KeyField;             // the filled row's column whose integer selects the source rows
+    QString FirstPrimaryKeyField; // of the source module
+    const TModuleFieldClass *SumMF = nullptr;
+};
+using TRSumFromModuleFieldDataset_List = std::vector<TRSumFromModuleFieldDataset>;
+
+struct TRModuleForeignTableField_FieldList {
+    TRForeignModuleFieldDataset_GroupList RefModuleArray;
+    TRSumFromModuleFieldDataset_List SumFromModuleArray;
+};
+
+class TReferenceFiller {
+public:
+    explicit TReferenceFiller(TBaseDataCache &cache) : m_cache(cache) {}
+
+    // ---- plans
+    bool BuildReferenceFieldChain(const TModuleFieldClass &field, TRForeignModuleFieldDataset_Group &chain);
+    bool BuildSumFromModuleSource(const TModuleFieldClass &field, TRSumFromModuleFieldDataset &source);
+    bool BuildModuleTableFieldList(int32_t moduleNo, int32_t tableNo, TRModuleForeignTableField_FieldList &plan);
+    // False when the module table is not in the module SQL registry; else the stored plan,
+    // built on first use.
+    bool GetModuleTableFieldList(int32_t moduleNo, int32_t tableNo, const TRModuleForeignTableField_FieldList *&plan);
+    void ResetPlans();
+
+    // ---- filling (the master dataset may be null)
+    // Fills the current row and posts it. The flags switch the invoice and price columns off
+    // for the rest of a whole-set fill once a row shows they are missing.
+    bool FillRecordReferenceFieldsCore(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
+                                       const TClientDataSet *master, bool &invoiceFlag, bool &priceFlag);
+    // Every row; false for an empty dataset. With collectEmpty, the table's fields that are
+    // absent or empty in every row, joined with "," (an SKU equal to its goods code counts
+    // as empty). Shows a progress bar above 512 rows.
+    bool FillDataSetReferenceFieldsCore(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
+                                        const TClientDataSet *master, bool collectEmpty, QString &emptyFieldList);
+    bool FillDataSetReferenceFields(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet);
+    bool FillDataSetReferenceFieldsAndList(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
+                                           QString &emptyFieldList);
+    bool FillDataSetReferenceFieldsFrom(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
+                                        QString &emptyFieldList, const TClientDataSet *master);
+    bool FillRecordReferenceFields(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
+                                   const TClientDataSet *master);
+
+    // Rows above this count get the progress bar.
+    static constexpr int ProgressRowThreshold = 512;
+
+private:
+    void fillChain(const TRForeignModuleFieldDataset_Group &chain, TClientDataSet &dataSet);
+
+    TBaseDataCache &m_cache;
+    std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry
+    std::vector<bool> m_planFilled;
+};

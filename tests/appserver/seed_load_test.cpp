@@ -1,0 +1,156 @@
+// Loading the seed into SQLite and growing it: all tables in one transaction, typed columns,
+// keys enforced, a failed load that leaves nothing behind, and a scaler that adds exactly the
+// rows asked for, the same rows every time.
+#include "appserver/seed/seedloader.h"
+#include "appserver/seed/seedscaler.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <sqlite3.h>
+
+namespace {
+
+const TSeedSet &Seed()
+{
+    static const TSeedSet seed = TSeedSet::Load(SeedDataFolder(qEnvironmentVariable("TESMORA_SOURCE_DIR")));
+    return seed;
+}
+
+class TDb {
+public:
+    TDb() { sqlite3_open(":memory:", &m_db); }
+    ~TDb() { sqlite3_close(m_db); }
+    sqlite3 *get() const { return m_db; }
+
+    // The first column of the first row as text; empty when there is none.
+    QString One(const QString &sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db) << " in " << sql.toStdString();
+        QString out;
+        if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+    qint64 Count(const QString &table) const { return One(QStringLiteral("select count(*) from \"%1\"").arg(table)).toLongLong(); }
+    bool Exec(const char *sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+TEST(SeedLoad, LoadsEveryTableOfTheAccountSetWithItsRowsTypesAndKeys)
+{
+    TDb db;
+    const TSeedLoadResult loaded = TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+    int tables = 0;
+    qint64 rows = 0;
+    for (const TSeedTable &t : Seed().Tables()) {
+        if (Seed().SchemaOf(t).Kind == TSeedTableKind::Setting)
+            continue;
+        ++tables;
+        rows += qint64(t.Rows.size());
+        EXPECT_EQ(db.Count(Seed().SchemaOf(t).Name), qint64(t.Rows.size())) << t.Name.toStdString();
+    }
+    EXPECT_EQ(loaded.Tables, tables);
+    EXPECT_EQ(loaded.Rows, rows);
+    EXPECT_EQ(db.One(QStringLiteral("select count(*) from sqlite_master where name='StandInSetting'")), u"0");
+
+    // Declared types can be read back; values are stored by type.
+    EXPECT_EQ(db.One(QStringLiteral("select type from pragma_table_info('Goods') where name='SalePrice'")),
+              u"numeric(18,2)");
+    EXPECT_EQ(db.One(QStringLiteral("select typeof(GoodsNo) from Goods limit 1")), u"integer");
+    EXPECT_EQ(db.One(QStringLiteral("select typeof(CompanyLogo) from Company")), u"blob");
+    EXPECT_EQ(db.One(QStringLiteral("select hex(substr(CompanyLogo,1,4)) from Company")), u"89504E47"); // PNG
+    EXPECT_EQ(db.One(QStringLiteral("select OrderDate from SaleOrder limit 1")), u"2024-06-12");
+    // Keys hold: a second row with a used key is refused.
+    EXPECT_FALSE(db.Exec("insert into Color (ColorNo, ColorCode, ColorName) values (1, 'X', 'X')"));
+    EXPECT_FALSE(db.Exec("insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU) values (1, 1, 1, 'X')"));
+}
+
+TEST(SeedLoad, AFailedLoadLeavesTheDatabaseAsItWas)
+{
+    TDb db;
+    // A colour that the seed also has: the load stops at the Color table and rolls back.
+    ASSERT_TRUE(db.Exec("create table Color (ColorNo int primary key, ColorCode varchar(255))"));
+    ASSERT_TRUE(db.Exec("insert into Color values (2, 'XX')"));
+    const QString before = db.One(QStringLiteral("select count(*) from sqlite_master"));
+    try {
+        TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+        ADD_FAILURE() << "loaded over a conflicting row";
+    } catch (const ESeedError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Color.tsv, line 3"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(db.One(QStringLiteral("select count(*) from sqlite_master")), before);
+    EXPECT_EQ(db.Count(QStringLiteral("Color")), 1);
+    EXPECT_EQ(db.One(QStringLiteral("select count(*) from pragma_table_info('Color')")), u"2");
+}
+
+TEST(SeedLoad, AnExistingTableGainsTheColumnsItLacks)
+{
+    TDb db;
+    ASSERT_TRUE(db.Exec("create table Color (ColorNo int primary key)"));
+    TSeedLoader(Seed()).Load(db.get(), {TSeedTableKind::Business});
+    EXPECT_EQ(db.Count(QStringLiteral("Color")), qint64(Seed().Table(QStringLiteral("Color"))->Rows.size()));
+    EXPECT_EQ(db.One(QStringLiteral("select ColorName from Color where ColorNo=1")), QStringLiteral("白色"));
+    // Only the kinds asked for.
+    EXPECT_EQ(db.One(QStringLiteral("select count(*) from sqlite_master where name='ModuleField'")), u"0");
+}
+
+QByteArray Fingerprint(const TDb &db)
+{
+    return QCryptographicHash::hash(
+        (db.One(QStringLiteral("select group_concat(GoodsNo||GoodsCode||GoodsName||ColorCount||SizeCount, ';')"
+                               " from (select * from Goods order by GoodsNo)")) +
+         db.One(QStringLiteral("select group_concat(SKU, ';') from (select SKU from GoodsSKU order by SKU)")) +
+         db.One(QStringLiteral("select group_concat(CustomerCode, ';') from (select CustomerCode from Customer order by 1)")))
+            .toUtf8(),
+        QCryptographicHash::Sha256);
+}
+
+TEST(SeedLoad, TheScalerAddsExactlyTheRowsAskedForTheSameEveryTime)
+{
+    TDb a, b;
+    for (TDb *db : {&a, &b})
+        TSeedLoader(Seed()).Load(db->get(), TSeedLoader::AccountSetKinds());
+    const qint64 goods = a.Count(QStringLiteral("Goods")), skus = a.Count(QStringLiteral("GoodsSKU")),
+                 customers = a.Count(QStringLiteral("Customer"));
+    const TSeedScale scale{50, 333, 7};
+    const TSeedScaleResult grown = ScaleDemoAccountSet(a.get(), scale);
+    ScaleDemoAccountSet(b.get(), scale);
+    EXPECT_EQ(grown.Goods, 50);
+    EXPECT_EQ(grown.Skus, 333);
+    EXPECT_EQ(grown.Customers, 7);
+    EXPECT_EQ(a.Count(QStringLiteral("Goods")), goods + 50);
+    EXPECT_EQ(a.Count(QStringLiteral("GoodsSKU")), skus + 333);
+    EXPECT_EQ(a.Count(QStringLiteral("Customer")), customers + 7);
+    EXPECT_EQ(Fingerprint(a), Fingerprint(b));
+    // Every SKU text is unique, each goods' counts match its SKU rows, and every SKU names a
+    // colour and a size of its goods' size type.
+    EXPECT_EQ(a.One(QStringLiteral("select count(distinct SKU) from GoodsSKU")).toLongLong(), skus + 333);
+    EXPECT_EQ(a.One(QStringLiteral("select count(*) from Goods g where ColorCount*SizeCount < "
+                                   "(select count(*) from GoodsSKU s where s.GoodsNo=g.GoodsNo)")),
+              u"0");
+    EXPECT_EQ(a.One(QStringLiteral("select count(*) from GoodsSKU s join Goods g on s.GoodsNo=g.GoodsNo "
+                                   "left join SizeGroup z on z.SizeTypeNo=g.SizeTypeNo and z.SizeNo=s.SizeNo "
+                                   "left join Color c on c.ColorNo=s.ColorNo where z.SizeNo is null or c.ColorNo is null")),
+              u"0");
+}
+
+TEST(SeedLoad, TheScalerRefusesCountsItCannotMeet)
+{
+    TDb db;
+    TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+    const qint64 goods = db.Count(QStringLiteral("Goods"));
+    const TSeedScale refused[] = {{1, 10000, 0}, {0, 5, 0}, {-1, 0, 0}};
+    for (const TSeedScale &s : refused) {
+        SCOPED_TRACE(s.Goods);
+        EXPECT_THROW(ScaleDemoAccountSet(db.get(), s), ESeedError);
+        EXPECT_EQ(db.Count(QStringLiteral("Goods")), goods);
+    }
+}
+
+} // namespace

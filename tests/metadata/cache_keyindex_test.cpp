@@ -1,0 +1,250 @@
+// The key index and the batch changes of a cached table: joined key texts as the key
+// lookups build them, the first of duplicate keys, and the table order and index staying
+// exact through appends, replacements, removals and renumbering.
+#include "metadata/cache/basedatarecordset.h"
+#include "metadata/cache/cachedkeyindex.h"
+#include "tests/metadata/cache_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace CacheFixture;
+
+namespace {
+
+void loadSorted(TBaseDataRecordSet &rs, TCachedKeyIndex &index, const QByteArray &data, const QString &keyList)
+{
+    TClientDataSet source;
+    source.SetData(data);
+    CopyRowsInto(source, rs);
+    index.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(rs.Storage().defs, keyList));
+    rs.SortNaturalOrder(index.KeyColumns());
+    index.Rebuild(rs.Storage());
+}
+
+TEST(CachedKeyIndex, JoinsKeyTextsAsKeyLookupsDo)
+{
+    struct TCase {
+        const char *name;
+        QVariantList row;
+        QString key;
+    };
+    const TCase cases[] = {
+        {"two integers", {7, 3, "x"}, "7,3"},
+        {"empty first part leaves no leading comma", {QVariant(), 3, "x"}, "3"},
+        {"empty last part keeps the comma", {7, QVariant(), "x"}, "7,"},
+        {"negative and large", {-5, 2147483647, "x"}, "-5,2147483647"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex index;
+        loadSorted(rs, index,
+                   packet({{"A", TFieldType::Integer}, {"B", TFieldType::Integer}, {"N", TFieldType::WideString, 5}},
+                          {c.row}),
+                   QStringLiteral("A,B"));
+        const auto row = index.Find(rs.Storage(), c.key);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(index.KeyText(rs.Storage(), *row), c.key);
+    }
+}
+
+TEST(CachedKeyIndex, KeyListStopsAtTheFirstEmptyItemOrUnknownField)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index, packet({{"A", TFieldType::Integer}, {"B", TFieldType::WideString, 5}}, {{1, "b"}}),
+               QStringLiteral("A"));
+    EXPECT_EQ(TCachedKeyIndex::KeyColumnsOf(rs.Storage().defs, QStringLiteral("A,,B")), std::vector<int>{0});
+    EXPECT_EQ(TCachedKeyIndex::KeyColumnsOf(rs.Storage().defs, QStringLiteral("A,Nope,B")), std::vector<int>{0});
+    EXPECT_EQ(TCachedKeyIndex::KeyColumnsOf(rs.Storage().defs, QStringLiteral("b,a")), (std::vector<int>{1, 0}));
+}
+
+TEST(CachedKeyIndex, TextKeysWithNonAsciiCharactersAndCaseMatterExactly)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index,
+               packet({{"Code", TFieldType::WideString, 20}, {"N", TFieldType::Integer}},
+                      {{"可乐", 1}, {"abc", 2}, {"ABC", 3}}),
+               QStringLiteral("Code"));
+    const auto n = [&](const QString &key) {
+        const auto row = index.Find(rs.Storage(), key);
+        return row ? rs.CellText(*row, 1) : QStringLiteral("none");
+    };
+    EXPECT_EQ(n(QStringLiteral("可乐")), "1");
+    EXPECT_EQ(n(QStringLiteral("abc")), "2");
+    EXPECT_EQ(n(QStringLiteral("ABC")), "3");
+    EXPECT_EQ(n(QStringLiteral("Abc")), "none");
+}
+
+TEST(CachedKeyIndex, DuplicateKeysAnswerTheFirstAndPromoteTheNextOnRemoval)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index,
+               packet({{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 5}},
+                      {{2, "b"}, {1, "first"}, {1, "second"}, {1, "third"}}),
+               QStringLiteral("K"));
+    const auto value = [&] {
+        const auto row = index.Find(rs.Storage(), QStringLiteral("1"));
+        return row ? rs.CellText(*row, 1) : QStringLiteral("none");
+    };
+    EXPECT_EQ(value(), "first");
+    for (const char *next : {"second", "third", "none"}) {
+        const uint32_t row = *index.Find(rs.Storage(), QStringLiteral("1"));
+        index.Remove(rs.Storage(), row);
+        rs.DiscardRow(row);
+        EXPECT_EQ(value(), QString::fromUtf8(next));
+    }
+}
+
+TEST(BaseDataRecordSet, CommitMergesAppendedRowsIntoKeyOrderAndDropsDiscardedOnes)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index,
+               packet({{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 5}},
+                      {{30, "c"}, {10, "a"}, {20, "b"}}),
+               QStringLiteral("K"));
+    EXPECT_EQ(column(rs, "K"), QStringList({"10", "20", "30"}));
+    // The cursor stands on 20; it must still stand there afterwards.
+    rs.SetRecNo(2);
+    TClientDataSet incoming;
+    incoming.SetData(packet({{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 5}}, {{25, "x"}, {5, "y"}, {40, "z"}}));
+    std::vector<uint32_t> appended;
+    for (int p = 0; p < incoming.ViewCount(); ++p) {
+        const uint32_t row = rs.AppendBlankRow();
+        rs.CopyCellFrom(row, 0, incoming.Storage(), 0, incoming.PhysicalRowAt(p));
+        rs.CopyCellFrom(row, 1, incoming.Storage(), 1, incoming.PhysicalRowAt(p));
+        index.Insert(rs.Storage(), row);
+        appended.push_back(row);
+    }
+    const uint32_t thirty = *index.Find(rs.Storage(), QStringLiteral("30"));
+    index.Remove(rs.Storage(), thirty);
+    rs.DiscardRow(thirty);
+    rs.CommitRows(appended, index.KeyColumns(), true);
+    EXPECT_EQ(column(rs, "K"), QStringList({"5", "10", "20", "25", "40"}));
+    EXPECT_EQ(rs.FieldByName(QStringLiteral("K")).AsString(), "20");
+    EXPECT_FALSE(index.Find(rs.Storage(), QStringLiteral("30")));
+    EXPECT_EQ(rs.CellText(*index.Find(rs.Storage(), QStringLiteral("25")), 1), "x");
+}
+
+TEST(BaseDataRecordSet, CopyCellWritesOnlyDifferingValuesAndConvertsTypes)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index,
+               packet({{"K", TFieldType::Integer}, {"Amount", TFieldType::Currency}, {"Text", TFieldType::WideString, 9}},
+                      {{1, QStringLiteral("2.5"), "same"}}),
+               QStringLiteral("K"));
+    TClientDataSet incoming;
+    incoming.SetData(packet({{"K", TFieldType::Largeint}, {"Amount", TFieldType::WideString, 9}, {"Text", TFieldType::WideString, 9}},
+                            {{1, "7.25", "same"}}));
+    const uint32_t row = *index.Find(rs.Storage(), QStringLiteral("1"));
+    const uint32_t src = incoming.PhysicalRowAt(0);
+    EXPECT_FALSE(rs.CopyCellFrom(row, 2, incoming.Storage(), 2, src)); // equal text: left alone
+    EXPECT_TRUE(rs.CopyCellFrom(row, 1, incoming.Storage(), 1, src));  // text into currency
+    EXPECT_EQ(rs.CellText(row, 1), "7.25");
+    TClientDataSet bad;
+    bad.SetData(packet({{"Amount", TFieldType::WideString, 9}}, {{"lots"}}));
+    EXPECT_THROW(rs.CopyCellFrom(row, 1, bad.Storage(), 0, bad.PhysicalRowAt(0)), EDatabaseError);
+    EXPECT_EQ(rs.CellText(row, 1), "7.25");
+}
+
+// Random appends, replacements and removals against a plain map: after every batch the
+// table lists exactly the map's keys in order with the map's values, and the index finds
+// each of them and nothing else; compaction renumbers rows along the way.
+TEST(BaseDataRecordSet, StaysEqualToAModelThroughRandomBatches)
+{
+    std::mt19937 random(20240601);
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    std::map<int, QString> model;
+    std::vector<QVariantList> initial;
+    for (int k = 0; k < 3000; k += 3) {
+        model[k] = QStringLiteral("v%1").arg(k);
+        initial.push_back({k, model[k]});
+    }
+    const std::vector<TCol> cols{{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 12}};
+    loadSorted(rs, index, packet(cols, initial), QStringLiteral("K"));
+    int compactions = 0;
+    for (int batch = 0; batch < 40; ++batch) {
+        std::vector<uint32_t> appended;
+        bool discarded = false;
+        for (int op = 0; op < 200; ++op) {
+            const int key = int(random() % 4000);
+            const auto found = index.Find(rs.Storage(), QString::number(key));
+            ASSERT_EQ(found.has_value(), model.count(key) == 1) << key;
+            if (random() % 3 == 0) {
+                if (found) {
+                    index.Remove(rs.Storage(), *found);
+                    rs.DiscardRow(*found);
+                    model.erase(key);
+                    discarded = true;
+                }
+                continue;
+            }
+            const QString value = QStringLiteral("b%1-%2").arg(batch).arg(op);
+            TClientDataSet one;
+            one.SetData(packet(cols, {{key, value}}));
+            uint32_t row = found ? *found : rs.AppendBlankRow();
+            rs.CopyCellFrom(row, 0, one.Storage(), 0, one.PhysicalRowAt(0));
+            rs.CopyCellFrom(row, 1, one.Storage(), 1, one.PhysicalRowAt(0));
+            if (!found) {
+                index.Insert(rs.Storage(), row);
+                appended.push_back(row);
+            }
+            model[key] = value;
+        }
+        rs.CommitRows(appended, index.KeyColumns(), discarded);
+        if (rs.CompactIfSparse()) {
+            ++compactions;
+            index.Rebuild(rs.Storage());
+        }
+        QStringList keys, values;
+        for (const auto &[k, v] : model) {
+            keys << QString::number(k);
+            values << v;
+        }
+        ASSERT_EQ(column(rs, "K"), keys) << "batch " << batch;
+        ASSERT_EQ(column(rs, "V"), values) << "batch " << batch;
+        ASSERT_EQ(index.Count(), int(model.size()));
+    }
+    SUCCEED() << compactions << " compactions";
+}
+
+// Removing most rows renumbers the table once the removed rows outnumber the live ones;
+// the rebuilt index then finds every remaining key at its new row.
+TEST(BaseDataRecordSet, CompactionAfterMassRemovalKeepsRowsAndIndexExact)
+{
+    const std::vector<TCol> cols{{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 12}};
+    std::vector<QVariantList> rows;
+    for (int k = 0; k < 10000; ++k)
+        rows.push_back({k, QStringLiteral("v%1").arg(k)});
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index, packet(cols, rows), QStringLiteral("K"));
+    for (int k = 0; k < 10000; ++k) {
+        if (k % 10 == 0)
+            continue;
+        const uint32_t row = *index.Find(rs.Storage(), QString::number(k));
+        index.Remove(rs.Storage(), row);
+        rs.DiscardRow(row);
+    }
+    rs.CommitRows({}, index.KeyColumns(), true);
+    ASSERT_TRUE(rs.CompactIfSparse());
+    EXPECT_EQ(rs.PhysicalRowCount(), 1000u);
+    index.Rebuild(rs.Storage());
+    for (int k = 0; k < 10000; k += 10) {
+        const auto row = index.Find(rs.Storage(), QString::number(k));
+        ASSERT_TRUE(row.has_value()) << k;
+        EXPECT_EQ(rs.CellText(*row, 1), QStringLiteral("v%1").arg(k));
+    }
+    EXPECT_FALSE(index.Find(rs.Storage(), QStringLiteral("11")));
+    EXPECT_FALSE(rs.CompactIfSparse());
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Module data loading: the merge of removed and changed rows that arrive together, the
+// combined reply of list screens and orders, plain queries and the reshaping of fetched
+// rows into the columns the module's fields define.
+#include "metadata/cache/moduledataloader.h"
+#include "tests/metadata/cache_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace CacheFixture;
+
+namespace {
+
+// A combined reply: one row per nested packet, Null for an absent one.
+QByteArray reply(const std::vector<TPacketVariant> &packets)
+{
+    TClientDataSet rows;
+    define(rows, {{"DataBlobFieldName", TFieldType::Blob}});
+    for (const TPacketVariant &p : packets) {
+        rows.Append();
+        if (p)
+            rows.FieldByName(QStringLiteral("DataBlobFieldName")).SetAsBytes(*p);
+        rows.Post();
+    }
+    rows.MergeChangeLog();
+    return rows.Data();
+}
+
+QByteArray removedGoods(const std::vector<QVariantList> &rows)
+{
+    return packet({{"GoodsNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}}, rows);
+}
+QByteArray changedGoods(const std::vector<QVariantList> &rows)
+{
+    return packet(goodsCols(), rows);
+}
+
+TEST(MergeSyncedChanges, TheNewerOfARemovalAndAChangeOfOneKeyWins)
+{
+    struct TCase {
+        const char *name;
+        std::vector<QVariantList> removed;
+        std::vector<QVariantList> changed;
+        QStringList keys;
+        QString nameOf11;
+    };
+    const TCase cases[] = {
+        {"removed 10:00, changed 10:05: kept with the change", {{11, at(10)}},
+         {{11, "G11", "新薯片", 2, "6", 0, at(10, 5)}}, {"10", "11", "12"}, "新薯片"},
+        {"removed 10:05, changed 10:00: removed", {{11, at(10, 5)}}, {{11, "G11", "新薯片", 2, "6", 0, at(10)}},
+         {"10", "12"}, ""},
+        {"same second: the change stays", {{11, at(10)}}, {{11, "G11", "新薯片", 2, "6", 0, at(10)}},
+         {"10", "11", "12"}, "新薯片"},
+        {"the newest of two removals counts", {{11, at(9)}, {11, at(11)}}, {{11, "G11", "新薯片", 2, "6", 0, at(10)}},
+         {"10", "12"}, ""},
+        {"other keys are not affected", {{12, at(11)}}, {{11, "G11", "新薯片", 2, "6", 0, at(10)}},
+         {"10", "11"}, "新薯片"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        TModuleDataLoader loader(w.cache);
+        loader.MergeSyncedChanges(w.module(GoodsNo), removedGoods(c.removed), changedGoods(c.changed));
+        EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), c.keys);
+        EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("11"), QStringLiteral("GoodsName")), c.nameOf11);
+    }
+}
+
+TEST(MergeSyncedChanges, OneSidedOrNullPacketsApplyAsTheyCome)
+{
+    TWorld w;
+    TModuleDataLoader loader(w.cache);
+    loader.MergeSyncedChanges(w.module(GoodsNo), removedGoods({{10, at(11)}}), TPacketVariant());
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"11", "12"}));
+    loader.MergeSyncedChanges(w.module(GoodsNo), TPacketVariant(), changedGoods({{10, "G10", "回来", 1, "1", 0, at(12)}}));
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsName"), QStringList({"回来", "薯片", "雪碧"}));
+    loader.MergeSyncedChanges(w.module(GoodsNo), TPacketVariant(), TPacketVariant());
+    EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 12:00:00");
+}
+
+TEST(FetchModuleData, BaseDataListComesFromTheMergedCacheWithItsOwnChangesFirst)
+{
+    TWorld w;
+    w.md.Modules.GetModuleByNo(GoodsNo)->SyncRefModuleNoList = {GoodsTypeNo};
+    w.server.combinedReply = reply({removedGoods({{12, at(11)}}), changedGoods({{13, "G13", "雪糕", 3, "5", 0, at(11)}}),
+                                    TPacketVariant(), packet(goodsTypeCols(), {{3, "T3", "冷饮", QVariant(), at(12)}})});
+    TModuleDataLoader loader(w.cache);
+    TClientDataSet list;
+    ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, GoodsNo, QStringLiteral("1=1"), {}, {}, {}));
+    // Both caches were loaded before the call, so the stamps sent are real ones.
+    EXPECT_EQ(w.server.loadCalls, 2);
+    EXPECT_TRUE(w.server.lastSyncSelf);
+    EXPECT_EQ(w.server.lastStampList, "20240101 10:00:00,20240101 09:30:00");
+    EXPECT_EQ(column(list, "GoodsNo"), QStringList({"10", "11", "13"}));
+    // The reference column is there, empty, for the filling to come; rows arrive as loaded.
+    ASSERT_NE(list.FindField(QStringLiteral("GoodsTypeName")), nullptr);
+    EXPECT_EQ(column(list, "GoodsTypeName"), QStringList({"", "", ""}));
+    EXPECT_EQ(list.ChangeCount(), 0);
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("13"), QStringLiteral("GoodsTypeName")), "冷饮");
+}
+
+TEST(FetchModuleData, OrderModuleRepliesFillMainDetailAndApprovalSteps)
+{
+    const QByteArray main = packet({{"OrderNo", TFieldType::Integer}, {"WarehouseNo", TFieldType::Integer}}, {{7, 1}});
+    const QByteArray detail = packet({{"OrderNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}}, {{7, 10}, {7, 11}});
+    const QByteArray steps = packet({{"StepNo", TFieldType::Integer}}, {{1}, {2}});
+    {
+        SCOPED_TRACE("a list: one main packet, then the referenced modules");
+        TWorld w;
+        w.server.combinedReply = reply({main, TPacketVariant(), TPacketVariant(), TPacketVariant(), TPacketVariant()});
+        TModuleDataLoader loader(w.cache);
+        TClientDataSet list;
+        ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, SaleOrderNo, {}, {}, {}, {}));
+        EXPECT_FALSE(w.server.lastSyncSelf);
+        EXPECT_EQ(column(list, "OrderNo"), QStringList({"7"}));
+        EXPECT_NE(list.FindField(QStringLiteral("WarehouseName")), nullptr);
+    }
+    {
+        SCOPED_TRACE("one order: main, detail, steps");
+        TWorld w;
+        w.server.combinedReply = reply({main, detail, steps, TPacketVariant(), TPacketVariant(), TPacketVariant(),
+                                        TPacketVariant()});
+        TModuleDataLoader loader(w.cache);
+        TClientDataSet m, d, third;
+        ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(m, d, third, SaleOrderNo, 7));
+        EXPECT_EQ(column(d, "GoodsNo"), QStringList({"10", "11"}));
+        EXPECT_NE(d.FindField(QStringLiteral("GoodsTypeName")), nullptr);
+        EXPECT_NE(d.FindField(QStringLiteral("CurrentInventoryQuantity")), nullptr);
+        EXPECT_EQ(column(third, "StepNo"), QStringList({"1", "2"}));
+    }
+    {
+        SCOPED_TRACE("a null steps packet leaves the third target as it was");
+        TWorld w;
+        w.server.combinedReply = reply({main, detail, TPacketVariant(), TPacketVariant(), TPacketVariant(),
+                                        TPacketVariant(), TPacketVariant()});
+        TModuleDataLoader loader(w.cache);
+        TClientDataSet m, d, third;
+        third.SetData(steps);
+        ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(m, d, third, SaleOrderNo, 7));
+        EXPECT_EQ(column(third, "StepNo"), QStringList({"1", "2"}));
+    }
+}
+
+TEST(FetchModuleData, NoReplyAnswersFalseAndLeavesTheListClosed)
+{
+    TWorld w;
+    w.server.combinedNull = true;
+    TModuleDataLoader loader(w.cache);
+    TClientDataSet list;
+    list.SetData(packet({{"X", TFieldType::Integer}}, {{1}}));
+    EXPECT_FALSE(loader.FetchModuleDataAndRefData(list, SaleOrderNo, {}, {}, {}, {}));
+    EXPECT_FALSE(list.Active());
+    EXPECT_FALSE(loader.FetchModuleDataAndRefData(list, 424242, {}, {}, {}, {}));
+}
+
+TEST(PlainQuery, ReshapesIntoTheModuleColumnsAndDropsTheTargetsSortAndFilter)
+{
+    TWorld w;
+    w.server.sqlData[{SaleOrderNo, 2}] =
+        packet({{"OrderNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}}, {{7, 11}, {7, 10}});
+    TModuleDataLoader loader(w.cache);
+    TClientDataSet target;
+    target.SetData(packet({{"GoodsNo", TFieldType::Integer}}, {{1}}));
+    target.SetIndexFieldNames(QStringLiteral("GoodsNo"));
+    target.SetFilter(QStringLiteral("GoodsNo=1"));
+    target.SetFiltered(true);
+    TPacketVariant handedBack;
+    ASSERT_TRUE(loader.QueryModuleDataCore(target, SaleOrderNo, 2, QStringLiteral("b.OrderNo=7"), {}, {}, {}, handedBack));
+    EXPECT_TRUE(handedBack.has_value());
+    EXPECT_FALSE(target.Filtered());
+    EXPECT_EQ(column(target, "GoodsNo"), QStringList({"11", "10"})); // the server's order
+    const TField *name = target.FindField(QStringLiteral("GoodsName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->DataType(), TFieldType::WideString);
+    EXPECT_NE(target.FindField(QStringLiteral("CurrentInventoryQuantity")), nullptr);
+    EXPECT_EQ(target.ChangeCount(), 0);
+
+    w.server.offline = true;
+    EXPECT_FALSE(loader.QueryModuleDataWithResult(target, SaleOrderNo, 2, {}, {}, {}, {}));
+    EXPECT_FALSE(target.Active());
+}
+
+TEST(PlainQuery, TableDataComesAsTheServerSendsIt)
+{
+    TWorld w;
+    TModuleDataLoader loader(w.cache);
+    TClientDataSet target;
+    ASSERT_TRUE(loader.GetModuleTableData(target, GoodsNo, QStringLiteral("GoodsNo>10")));
+    EXPECT_EQ(w.server.lastWhere, "GoodsNo>10");
+    EXPECT_EQ(target.FindField(QStringLiteral("GoodsTypeName")), nullptr);
+    EXPECT_EQ(target.RecordCount(), 3);
+}
+
+TEST(SyncLists, StampListFollowsTheSyncListWithTheModuleInFrontForBaseData)
+{
+    TWorld w;
+    TModuleDataLoader loader(w.cache);
+    EXPECT_EQ(loader.GetSyncModuleList(w.module(SaleOrderNo), false), QList<int32_t>({GoodsNo, GoodsTypeNo}));
+    EXPECT_EQ(loader.GetSyncModuleList(w.module(SaleOrderNo), true), QList<int32_t>({SaleOrderNo, GoodsNo, GoodsTypeNo}));
+    EXPECT_EQ(loader.BuildSyncStampList({GoodsNo, GoodsTypeNo}), "19700101 00:00:00,19700101 00:00:00");
+    w.cache.CachedFieldValue(GoodsNo, QStringLiteral("10"), QStringLiteral("GoodsName"));
+    EXPECT_EQ(loader.BuildSyncStampList({GoodsNo, GoodsTypeNo}), "20240101 10:00:00,19700101 00:00:00");
+}
+
+} // namespace

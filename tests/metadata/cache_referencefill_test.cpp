@@ -1,0 +1,204 @@
+// Filling reference, sum-from-module and derived columns of fetched rows from the cache,
+// and the list of fields that stayed empty in every row.
+#include "metadata/cache/referencefiller.h"
+#include "tests/metadata/cache_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace CacheFixture;
+
+namespace {
+
+std::vector<TCol> detailCols()
+{
+    return {{"OrderNo", TFieldType::Integer},          {"GoodsNo", TFieldType::Integer},
+            {"GoodsName", TFieldType::WideString, 40}, {"GoodsCode", TFieldType::WideString, 20},
+            {"GoodsTypeName", TFieldType::WideString, 40}, {"Price", TFieldType::Currency},
+            {"DiscountRate", TFieldType::Currency},    {"PricePercentage", TFieldType::Currency}};
+}
+
+void loadDetail(TClientDataSet &ds, const std::vector<QVariantList> &rows, std::vector<TCol> cols = detailCols())
+{
+    ds.SetData(packet(cols, rows));
+}
+
+TEST(ReferenceFill, ChainsReadThroughEveryModuleTheyCross)
+{
+    TWorld w;
+    w.server.upsert(GoodsNo, {15, "G15", "无类", 0, "1", 0, at(6)});
+    TClientDataSet detail;
+    loadDetail(detail, {{7, 10}, {7, 11}, {7, 0}, {7, QVariant()}, {7, 99}, {7, 15}});
+    TReferenceFiller filler(w.cache);
+    ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+    EXPECT_EQ(column(detail, "GoodsName"), QStringList({"可乐", "薯片", "", "", "", "无类"}));
+    EXPECT_EQ(column(detail, "GoodsCode"), QStringList({"G10", "G11", "", "", "", "G15"}));
+    // A goods type key of 0 along the chain means no goods type: empty, not "0".
+    EXPECT_EQ(column(detail, "GoodsTypeName"), QStringList({"饮料", "零食", "", "", "", ""}));
+    EXPECT_EQ(detail.ChangeCount(), 6); // every row was filled and posted
+}
+
+TEST(ReferenceFill, LanguageColumnPreferredWhenItHasText)
+{
+    TWorld w;
+    w.md.Languages.ColumnNames = QStringList({"Chinese", "English"});
+    w.md.Languages.CurrentLanguageFlag = 1;
+    TClientDataSet detail;
+    loadDetail(detail, {{7, 10}, {7, 11}});
+    TReferenceFiller filler(w.cache);
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail);
+    EXPECT_EQ(column(detail, "GoodsTypeName"), QStringList({"Drinks", "零食"}));
+}
+
+TEST(ReferenceFill, SumFromModuleListsTheSecondKeyValuesOfTheFirstKey)
+{
+    TWorld w;
+    w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer}, {"SKU", TFieldType::WideString, 20},
+                           {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("SKU"));
+    w.server.upsert(SkuNo, {10, 2, "10-B", at(1)});
+    w.server.upsert(SkuNo, {11, 1, "11-R", at(1)});
+    w.server.upsert(SkuNo, {10, 1, "10-R", at(1)});
+    TModuleFieldClass *sum = w.md.Fields.InsertModuleFieldAfter(GoodsNo, 1, QStringLiteral("SKUList"),
+                                                                w.md.Fields.GetLastModuleField(GoodsNo, 1));
+    sum->SumFromModuleNo = SkuNo;
+    sum->KeyFieldName = QStringLiteral("GoodsNo");
+    sum->OriFieldName = QStringLiteral("SKU");
+    TClientDataSet goods;
+    goods.SetData(packet({{"GoodsNo", TFieldType::Integer}, {"SKUList", TFieldType::WideString, 200}},
+                         {{10}, {11}, {12}, {0}}));
+    TReferenceFiller filler(w.cache);
+    filler.FillDataSetReferenceFields(w.module(GoodsNo), 1, goods);
+    EXPECT_EQ(column(goods, "SKUList"), QStringList({"10-R, 10-B", "11-R", "", ""}));
+}
+
+TEST(ReferenceFill, EmptyFieldListNamesFieldsEmptyOrAbsentInEveryRow)
+{
+    TWorld w;
+    const auto add = [&](const char *name) {
+        return w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QString::fromUtf8(name),
+                                                  w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+    };
+    add("GiftFlag");
+    add("SKU");
+    add("Remark");
+    std::vector<TCol> cols = detailCols();
+    cols.push_back({"GiftFlag", TFieldType::Boolean});
+    cols.push_back({"SKU", TFieldType::WideString, 20});
+    cols.push_back({"Remark", TFieldType::WideString, 20});
+    TClientDataSet detail;
+    // The SKU equals the goods code once the code is filled in, so it counts as empty.
+    loadDetail(detail, {{7, 10, QVariant(), QVariant(), QVariant(), "3", QVariant(), QVariant(), false, "G10", ""},
+                        {7, 11, QVariant(), QVariant(), QVariant(), "6", QVariant(), QVariant(), false, "G11", "x"}},
+               cols);
+    TReferenceFiller filler(w.cache);
+    QString empty;
+    ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, detail, empty));
+    EXPECT_EQ(empty, "DiscountRate,CurrentInventoryQuantity,GiftFlag,SKU");
+
+    TClientDataSet none;
+    loadDetail(none, {});
+    EXPECT_FALSE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, none, empty));
+    EXPECT_EQ(empty, QString());
+}
+
+TEST(ReferenceFill, ProgressBarOnlyAboveFiveHundredTwelveRows)
+{
+    for (int rows : {512, 513}) {
+        SCOPED_TRACE(rows);
+        TWorld w;
+        std::vector<QVariantList> data;
+        for (int i = 0; i < rows; ++i)
+            data.push_back({i, 10 + i % 3});
+        TClientDataSet detail;
+        loadDetail(detail, data);
+        detail.SetRecNo(5);
+        TReferenceFiller filler(w.cache);
+        filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail);
+        EXPECT_EQ(detail.RecNo(), 5);
+        EXPECT_EQ(column(detail, "GoodsName").at(rows - 1), QStringList({"可乐", "薯片", "雪碧"}).at((rows - 1) % 3));
+        if (rows == 512) {
+            EXPECT_TRUE(w.ui.progressTitles.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(w.ui.progressTitles, QStringList({"加载【SaleOrder】..."}));
+        EXPECT_EQ(w.ui.progressMaximum, 513);
+        ASSERT_EQ(w.ui.progressSteps.size(), 513);
+        EXPECT_TRUE(w.ui.progressSteps.front().startsWith(QStringLiteral(" 速度:")));
+        EXPECT_TRUE(w.ui.progressSteps.front().endsWith(QStringLiteral("/s")));
+        EXPECT_EQ(w.ui.progressEnds, 1);
+    }
+}
+
+TEST(ReferenceFill, CurrentInventoryUsesTheMastersWarehouseAndSkipsKeyZero)
+{
+    TWorld w;
+    w.server.table(InventoryNo, {{"WarehouseNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer},
+                                 {"Quantity", TFieldType::Currency}, {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("GoodsNo"));
+    w.server.upsert(InventoryNo, {1, 10, "5.5", at(1)});
+    w.server.upsert(InventoryNo, {1, 11, "7", at(1)});
+    std::vector<TCol> cols = detailCols();
+    cols.push_back({"CurrentInventoryQuantity", TFieldType::Currency});
+    TClientDataSet detail, master;
+    loadDetail(detail, {{7, 10}, {7, 11}, {7, 12}, {7, 0}}, cols);
+    master.SetData(packet({{"OrderNo", TFieldType::Integer}, {"WarehouseNo", TFieldType::Integer}}, {{7, 1}}));
+    TReferenceFiller filler(w.cache);
+    QString empty;
+    filler.FillDataSetReferenceFieldsFrom(w.module(SaleOrderNo), 2, detail, empty, &master);
+    EXPECT_EQ(column(detail, "CurrentInventoryQuantity"), QStringList({"5.5", "7", "0", ""}));
+
+    master.Edit();
+    master.FieldByName(QStringLiteral("WarehouseNo")).SetAsInteger(0);
+    master.Post();
+    TClientDataSet again;
+    loadDetail(again, {{7, 10}}, cols);
+    filler.FillDataSetReferenceFieldsFrom(w.module(SaleOrderNo), 2, again, empty, &master);
+    EXPECT_EQ(column(again, "CurrentInventoryQuantity"), QStringList({""}));
+}
+
+TEST(ReferenceFill, PricePercentageFollowsTheDiscountRate)
+{
+    TWorld w;
+    TClientDataSet detail;
+    loadDetail(detail, {{7, 10, QVariant(), QVariant(), QVariant(), "3", "15", QVariant()}});
+    TReferenceFiller filler(w.cache);
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail);
+    EXPECT_EQ(column(detail, "PricePercentage"), QStringList({"85"}));
+}
+
+TEST(ReferenceFill, ABrokenChainIsReportedOnceAndFillsNothing)
+{
+    TWorld w;
+    TModuleFieldClass *broken = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QStringLiteral("Broken"),
+                                                                   w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+    broken->RefModuleNo = GoodsNo;
+    broken->KeyFieldName = QStringLiteral("GoodsNo");
+    broken->OriFieldName = QStringLiteral("NoSuchField");
+    std::vector<TCol> cols = detailCols();
+    cols.push_back({"Broken", TFieldType::WideString, 20});
+    TClientDataSet detail;
+    loadDetail(detail, {{7, 10}, {7, 11}}, cols);
+    TReferenceFiller filler(w.cache);
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail);
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail);
+    EXPECT_EQ(w.ui.systemErrors, QStringList({"Cache Init Foreign Module Field.TryGetModuleFieldRecord "}));
+    EXPECT_EQ(column(detail, "Broken"), QStringList({"", ""}));
+    EXPECT_EQ(column(detail, "GoodsName"), QStringList({"可乐", "薯片"}));
+}
+
+TEST(ReferenceFill, TableMissingFromTheSqlRegistryGetsOnlyDerivedColumns)
+{
+    TWorld w;
+    TClientDataSet rows;
+    rows.SetData(packet({{"GoodsNo", TFieldType::Integer}, {"GoodsName", TFieldType::WideString, 20},
+                         {"IsPublicCustomer", TFieldType::Boolean}, {"SalesPersonNo", TFieldType::Integer}},
+                        {{10, QVariant(), QVariant(), 0}}));
+    TReferenceFiller filler(w.cache);
+    const TRModuleForeignTableField_FieldList *plan = nullptr;
+    EXPECT_FALSE(filler.GetModuleTableFieldList(SaleOrderNo, 3, plan));
+    EXPECT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 3, rows));
+    EXPECT_EQ(column(rows, "GoodsName"), QStringList({""}));
+    EXPECT_EQ(column(rows, "IsPublicCustomer"), QStringList({"True"}));
+}
+
+} // namespace

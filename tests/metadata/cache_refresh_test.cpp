@@ -1,0 +1,289 @@
+// Keeping cache slots in step with the server by edit stamp: the two passes, what the
+// server's pass index means, failures, packets that break the rules, the batch refresh of
+// referenced modules, and a long random run against the fake server's tables.
+#include "tests/metadata/cache_fixture.h"
+
+#include "metadata/core/modulelookups.h"
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace CacheFixture;
+
+namespace {
+
+QByteArray removedPacket(const std::vector<QVariantList> &rows)
+{
+    return packet({{"GoodsNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}}, rows);
+}
+QByteArray changedPacket(const std::vector<QVariantList> &rows)
+{
+    return packet(goodsCols(), rows);
+}
+
+void load(TWorld &w, int32_t no = GoodsNo)
+{
+    TBaseDataRecordSet *ds = nullptr;
+    ASSERT_TRUE(w.cache.GetCachedBaseDataSet(no, ds));
+    ASSERT_TRUE(ds->Active());
+}
+
+TEST(CacheRefresh, RemovedThenChangedRowsKeepTheTableInKeyOrder)
+{
+    TWorld w;
+    load(w);
+    TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+    const uint32_t rowOf10 = *slot.DataSetHash.Find(slot.DataSet.Storage(), QStringLiteral("10"));
+    slot.DataSet.SetRecNo(1); // on goods 10
+    w.server.upsert(GoodsNo, {10, "G10", "可口可乐", 1, "4", 180, at(11)});
+    w.server.upsert(GoodsNo, {13, "G13", "雪糕", 2, "5", 30, at(11, 30)});
+    w.server.upsert(GoodsNo, {5, "G05", "水", 1, "1", 365, at(11, 40)});
+    w.server.remove(GoodsNo, 12, at(11, 15));
+    w.server.remove(GoodsNo, 99, at(12)); // never cached: only the stamp moves
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+
+    EXPECT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"5", "10", "11", "13"}));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"水", "可口可乐", "薯片", "雪糕"}));
+    // A replaced row stays where it was and keeps the cursor.
+    EXPECT_EQ(*slot.DataSetHash.Find(slot.DataSet.Storage(), QStringLiteral("10")), rowOf10);
+    EXPECT_EQ(slot.DataSet.FieldByName(QStringLiteral("GoodsNo")).AsString(), "10");
+    EXPECT_FALSE(slot.DataSetHash.Find(slot.DataSet.Storage(), QStringLiteral("12")));
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("13"), QStringLiteral("GoodsTypeName")), "零食");
+    EXPECT_EQ(FormatEditStamp(slot.MaxEditDate), "20240101 12:00:00");
+    EXPECT_EQ(w.server.syncStamps, QStringList({"20240101 10:00:00", "20240101 10:00:00"}));
+}
+
+TEST(CacheRefresh, PassIndexDecidesWhatIsAppliedAndWhenTheExchangeEnds)
+{
+    struct TCase {
+        const char *name;
+        std::vector<std::pair<qint32, TPacketVariant>> answers;
+        bool result;
+        int calls;
+        QStringList keys;
+    };
+    const TCase cases[] = {
+        {"nothing more at once", {{2, TPacketVariant(changedPacket({{12, "x", "x", 1, "1", 0, at(11)}}))}}, false, 1,
+         {"10", "11", "12"}},
+        {"no removals: the changes, then done",
+         {{1, TPacketVariant(changedPacket({{13, "G13", "新", 1, "1", 0, at(11)}}))}}, true, 1, {"10", "11", "12", "13"}},
+        {"both passes", {{0, TPacketVariant(removedPacket({{11, at(11)}}))}, {1, TPacketVariant()}}, true, 2,
+         {"10", "12"}},
+        {"an index going back ends it",
+         {{1, TPacketVariant(changedPacket({{14, "G14", "a", 1, "1", 0, at(11)}}))},
+          {0, TPacketVariant(removedPacket({{10, at(12)}}))}},
+         true, 1, {"10", "11", "12", "14"}},
+        {"a null packet of a pass changes nothing", {{0, TPacketVariant()}, {1, TPacketVariant()}}, true, 2,
+         {"10", "11", "12"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        load(w);
+        w.server.scriptedSync.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)), c.result);
+        EXPECT_EQ(w.server.syncCalls, c.calls);
+        EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), c.keys);
+    }
+}
+
+TEST(CacheRefresh, AFailedCallEndsTheExchangeAndChangesNothing)
+{
+    TWorld w;
+    load(w);
+    w.server.upsert(GoodsNo, {13, "G13", "雪糕", 2, "5", 30, at(11, 30)});
+    w.server.offline = true;
+    EXPECT_FALSE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    EXPECT_EQ(w.server.syncCalls, 1);
+    EXPECT_EQ(w.cache.Slot(GoodsNo)->DataSet.RecordCount(), 3);
+    EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 10:00:00");
+}
+
+TEST(CacheRefresh, UserLanguageTableRebuildsTranslationsAfterEveryIncrementalRefresh)
+{
+    TWorld w;
+    w.md.Modules.GetModuleByNo(SkuNo)->ModuleCode = QStringLiteral("frmUserLanguage");
+    w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer}, {"SKU", TFieldType::WideString, 9},
+                           {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("GoodsNo"));
+    int rebuilt = 0;
+    w.cache.OnUserLanguageRefreshed = [&](const TClientDataSet &) { ++rebuilt; };
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(SkuNo))); // the full load: no rebuild
+    EXPECT_EQ(rebuilt, 0);
+    w.server.scriptedSync.push_back({2, TPacketVariant()});
+    EXPECT_FALSE(w.cache.RefreshCachedModuleTable(w.module(SkuNo)));
+    EXPECT_EQ(rebuilt, 1);
+}
+
+TEST(CacheRefresh, TablesWithoutStampAndSystemTablesAreNeverSynced)
+{
+    TWorld w;
+    w.md.Modules.GetModuleByNo(GoodsTypeNo)->EditDateField = QStringLiteral("Stamp");
+    load(w, GoodsTypeNo);
+    EXPECT_FALSE(w.cache.RefreshCachedModuleTable(w.module(GoodsTypeNo)));
+    w.server.systemData["frmSystemLanguage"] =
+        packet({{"LanguageNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}}, {{1, at(1)}});
+    load(w, LanguageNo);
+    EXPECT_FALSE(w.cache.RefreshCachedModuleTable(w.module(LanguageNo)));
+    EXPECT_EQ(w.server.syncCalls, 0);
+}
+
+TEST(CacheRefresh, PacketMissingTheStampColumnRaisesAndKeepsWhatWasApplied)
+{
+    TWorld w;
+    load(w);
+    w.server.scriptedSync = {{0, TPacketVariant(removedPacket({{11, at(11)}}))},
+                             {1, TPacketVariant(packet({{"GoodsNo", TFieldType::Integer}}, {{12}}))}};
+    EXPECT_THROW(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)), EDatabaseError);
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "12"}));
+    EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 11:00:00");
+}
+
+TEST(CacheRefresh, AValueThatDoesNotFitLeavesNoHalfWrittenRow)
+{
+    TWorld w;
+    load(w);
+    TClientDataSet rows;
+    rows.SetData(packet({{"GoodsNo", TFieldType::Integer}, {"Price", TFieldType::WideString, 9}, {"EditDate", TFieldType::DateTime}},
+                        {{20, "7", at(11)}, {21, "lots", at(11)}, {22, "8", at(11)}}));
+    EXPECT_THROW(w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), rows), EDatabaseError);
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12", "20"}));
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("20"), QStringLiteral("Price")), "7");
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("21"), QStringLiteral("GoodsNo")), QString());
+}
+
+TEST(CacheRefresh, ALaterRowOfTheSameKeyInOnePacketReplacesTheFirst)
+{
+    TWorld w;
+    load(w);
+    TClientDataSet rows;
+    rows.SetData(changedPacket({{30, "G30", "first", 1, "1", 0, at(11)}, {30, "G30", "second", 1, "1", 0, at(11, 5)}}));
+    w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), rows);
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsName"), QStringList({"可乐", "薯片", "雪碧", "second"}));
+}
+
+TEST(CacheRefresh, ApplyingToAClosedSlotLoadsItFirstOrElseTakesThePacketWhole)
+{
+    {
+        TWorld w;
+        TClientDataSet removed;
+        removed.SetData(removedPacket({{11, at(11)}}));
+        w.cache.DeleteSyncedRowsFromCache(w.module(GoodsNo), removed);
+        EXPECT_EQ(w.server.loadCalls, 1);
+        EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "12"}));
+    }
+    {
+        TWorld w;
+        w.server.offline = true;
+        TClientDataSet changed;
+        changed.SetData(changedPacket({{31, "G31", "b", 1, "1", 0, at(13)}, {30, "G30", "a", 1, "1", 0, at(11)}}));
+        w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), changed);
+        EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"30", "31"}));
+        EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("31"), QStringLiteral("GoodsName")), "b");
+        EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 13:00:00");
+    }
+}
+
+TEST(CacheRefresh, ExemptModulesAppendEveryChangedRowAndRemoveNothing)
+{
+    TWorld w;
+    w.server.table(OperationRightNo, {{"OperationNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("OperationNo"));
+    w.server.upsert(OperationRightNo, {1, at(1)});
+    load(w, OperationRightNo);
+    w.server.upsert(OperationRightNo, {1, at(2)});
+    w.server.remove(OperationRightNo, 1, at(3));
+    w.cache.RefreshCachedModuleTable(w.module(OperationRightNo));
+    EXPECT_EQ(w.cache.Slot(OperationRightNo)->DataSet.RecordCount(), 1); // the removal finds nothing...
+    w.server.upsert(OperationRightNo, {1, at(4)});
+    w.cache.RefreshCachedModuleTable(w.module(OperationRightNo));
+    EXPECT_EQ(w.cache.Slot(OperationRightNo)->DataSet.RecordCount(), 2); // ...and a change is appended
+}
+
+TEST(CacheRefresh, BatchRefreshOfReferencedModulesMapsPassesToModules)
+{
+    TWorld w;
+    load(w, GoodsNo);
+    load(w, GoodsTypeNo);
+    QStringList chain;
+    GetRefModuleChain(w.md, SaleOrderNo, 2, chain);
+    ASSERT_EQ(chain, QStringList({QString::number(GoodsNo), QString::number(GoodsTypeNo)}));
+    w.server.scriptedSync = {
+        {0, TPacketVariant(removedPacket({{11, at(11)}}))},
+        {3, TPacketVariant(packet(goodsTypeCols(), {{3, "T3", "冷饮", QVariant(), at(13)}}))},
+    };
+    EXPECT_TRUE(w.cache.RefreshCachedRefTables(SaleOrderNo, 2));
+    EXPECT_EQ(w.server.lastStampList, "20240101 10:00:00,20240101 09:30:00");
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "12"}));
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsTypeNo, QStringLiteral("3"), QStringLiteral("GoodsTypeName")), "冷饮");
+    EXPECT_EQ(w.server.syncCalls, 2); // the last pass (3 of 0..3) ends the exchange
+
+    // A module whose table has no stamp column drops out of both lists.
+    w.md.Modules.GetModuleByNo(GoodsNo)->EditDateField = QStringLiteral("NoSuchColumn");
+    w.server.scriptedSync = {{1, TPacketVariant(packet(goodsTypeCols(), {{4, "T4", "茶", QVariant(), at(14)}}))},
+                             {2, TPacketVariant()}};
+    EXPECT_TRUE(w.cache.RefreshCachedRefTables(SaleOrderNo, 2));
+    EXPECT_EQ(w.server.lastStampList, "20240101 13:00:00");
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsTypeNo, QStringLiteral("4"), QStringLiteral("GoodsTypeName")), "茶");
+}
+
+TEST(CacheRefresh, DependentCachesOfATableAreRefreshed)
+{
+    TWorld w;
+    w.server.table(InventoryNo, {{"WarehouseNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer},
+                                 {"Quantity", TFieldType::Currency}, {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("GoodsNo"));
+    EXPECT_FALSE(w.cache.RefreshInventoryCacheOfModule(w.module(SaleOrderNo), 1));
+    EXPECT_TRUE(w.cache.RefreshInventoryCacheOfModule(w.module(SaleOrderNo), 2));
+    EXPECT_TRUE(w.cache.Slot(InventoryNo)->DataSet.Active());
+
+    EXPECT_FALSE(w.cache.RefreshSumFromModuleCaches(SaleOrderNo, 2));
+    TModuleFieldClass *sum = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 1, QStringLiteral("GoodsTypeName"),
+                                                                w.md.Fields.GetLastModuleField(SaleOrderNo, 1));
+    sum->SumFromModuleNo = GoodsNo;
+    sum->KeyFieldName = QStringLiteral("OrderNo");
+    EXPECT_TRUE(w.cache.RefreshSumFromModuleCaches(SaleOrderNo, 1));
+    // The summed field is a reference in the source: its module is refreshed too.
+    EXPECT_TRUE(w.cache.Slot(GoodsNo)->DataSet.Active());
+    EXPECT_TRUE(w.cache.Slot(GoodsTypeNo)->DataSet.Active());
+}
+
+// Random server edits (new keys, changes, removals, keys removed and added again), each
+// followed by a refresh: the cache must hold exactly the server's rows, in key order.
+TEST(CacheRefresh, FollowsTheServerThroughARandomRun)
+{
+    TWorld w;
+    std::mt19937 random(7);
+    w.server.tables[GoodsNo].rows.clear();
+    for (int k = 0; k < 400; ++k)
+        w.server.upsert(GoodsNo, {k, QStringLiteral("G%1").arg(k), QStringLiteral("n%1").arg(k), 1 + k % 2, "1", 0,
+                                  at(1, 0, 0, 2)});
+    load(w);
+    int minute = 0;
+    for (int round = 0; round < 30; ++round) {
+        for (int op = 0; op < 40; ++op) {
+            const int key = int(random() % 600);
+            const double stamp = at(2, 0, 0, 2) + double(++minute) / 1440.0;
+            if (random() % 3 == 0) {
+                if (w.server.tables[GoodsNo].rows.count(QString::number(key)))
+                    w.server.remove(GoodsNo, key, stamp);
+            } else {
+                w.server.upsert(GoodsNo, {key, QStringLiteral("G%1").arg(key), QStringLiteral("r%1o%2").arg(round).arg(op),
+                                          1 + key % 2, "2", 0, stamp});
+            }
+        }
+        ASSERT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+        TClientDataSet expected;
+        expected.SetData(w.server.tablePacket(GoodsNo));
+        expected.SetIndexFieldNames(QStringLiteral("GoodsNo"));
+        const TBaseDataRecordSet &cached = w.cache.Slot(GoodsNo)->DataSet;
+        ASSERT_EQ(column(cached, "GoodsNo"), column(expected, "GoodsNo")) << "round " << round;
+        ASSERT_EQ(column(cached, "GoodsName"), column(expected, "GoodsName")) << "round " << round;
+        for (const QString &k : column(expected, "GoodsNo"))
+            ASSERT_TRUE(w.cache.Slot(GoodsNo)->DataSetHash.Find(cached.Storage(), k)) << k.toStdString();
+    }
+}
+
+} // namespace
