@@ -9,7 +9,7 @@ namespace {
 
 const QString Columns = QStringLiteral(
     "Name, PasswordHash, Code, PublicKey, UserName, ContactInformation, ChannelOfHearingAbout, "
-    "GoodsColorEnabled, GoodsSizeEnabled, ShelfLifeEnabled");
+    "GoodsColorEnabled, GoodsSizeEnabled, ShelfLifeEnabled, ManufacturingEnabled, UniqueCodeEnabled");
 
 qint64 RandomPositive()
 {
@@ -33,7 +33,18 @@ TAccountSetRegistry::TAccountSetRegistry(const QString &dataFolder)
                              " GoodsColorEnabled integer not null default 0,"
                              " GoodsSizeEnabled integer not null default 0,"
                              " ShelfLifeEnabled integer not null default 0,"
+                             " ManufacturingEnabled integer not null default 1,"
+                             " UniqueCodeEnabled integer not null default 1,"
                              " CreateDate text not null default (datetime('now', 'localtime')))"));
+    // A registry made before the last two switches existed gains them.
+    for (const char *column : {"ManufacturingEnabled", "UniqueCodeEnabled"}) {
+        TSqliteStatement has =
+            m_db.Prepare(QStringLiteral("select 1 from pragma_table_info('AccountSet') where name = ?"));
+        has.Bind(1, QString::fromLatin1(column));
+        if (!has.Step())
+            m_db.Exec(QStringLiteral("alter table AccountSet add column %1 integer not null default 1")
+                          .arg(QLatin1StringView(column)));
+    }
 }
 
 QString TAccountSetRegistry::NormalName(const QString &name)
@@ -72,9 +83,10 @@ QString TAccountSetRegistry::Create(const TAccountSet &accountSet, const QString
     row.name = name;
     row.code = UnusedCode();
     row.publicKey = RandomPositive();
-    m_db.Run(QStringLiteral("insert into AccountSet (%1) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
+    m_db.Run(QStringLiteral("insert into AccountSet (%1) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
              {row.name, TPasswordHash::Make(password), row.code, row.publicKey, row.userName, row.contactInformation,
-              row.channelOfHearingAbout, row.goodsColorEnabled, row.goodsSizeEnabled, row.shelfLifeEnabled});
+              row.channelOfHearingAbout, row.goodsColorEnabled, row.goodsSizeEnabled, row.shelfLifeEnabled,
+              row.manufacturingEnabled, row.uniqueCodeEnabled});
     if (created)
         *created = row;
     return {};
@@ -99,6 +111,8 @@ std::optional<TAccountSet> TAccountSetRegistry::Find(const QString &where, const
     row.goodsColorEnabled = statement.Int64(7) != 0;
     row.goodsSizeEnabled = statement.Int64(8) != 0;
     row.shelfLifeEnabled = statement.Int64(9) != 0;
+    row.manufacturingEnabled = statement.Int64(10) != 0;
+    row.uniqueCodeEnabled = statement.Int64(11) != 0;
     return row;
 }
 
@@ -128,4 +142,9 @@ bool TAccountSetRegistry::ModifyPassword(const QString &name, const QString &pas
     m_db.Run(QStringLiteral("update AccountSet set PasswordHash = ? where Name = ?"),
              {TPasswordHash::Make(newPassword), NormalName(name)});
     return m_db.Changes() == 1;
+}
+
+void TAccountSetRegistry::Remove(const QString &name)
+{
+    m_db.Run(QStringLiteral("delete from AccountSet where Name = ?"), {NormalName(name)});
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The registry of account sets: one row per account set in "registry.sqlite" of the
 // data folder, with its name (lower case, unique), password hash, code, public key,
-// user (company) name, contact details and the goods colour, size and shelf-life
-// switches. Each account set's data lives in a database file of its own, named by
+// user (company) name, contact details and the goods colour, size, shelf-life,
+// manufacturing and unique-code switches. Each account set's data lives in a database file of its own, named by
 // its code (never by the name a client typed).
 #include "appserver/sqlitedatabase.h"
 
@@ -19,6 +19,8 @@ struct TAccountSet {
     bool goodsColorEnabled = false;
     bool goodsSizeEnabled = false;
     bool shelfLifeEnabled = false;
+    bool manufacturingEnabled = true;
+    bool uniqueCodeEnabled = true;
 };
 
 class TAccountSetRegistry {
@@ -37,6 +39,8 @@ public:
     std::optional<TAccountSet> FindByName(const QString &name);
     std::optional<TAccountSet> FindByCode(qint64 code);
     bool ModifyPassword(const QString &name, const QString &password, const QString &newPassword);
+    // Removes an account set from the registry (its database file stays where it is).
+    void Remove(const QString &name);
     // The database file of an account set.
     QString DatabasePath(qint64 code) const;
 

@@ -1,27 +1,85 @@
 #include "appserver/appservermethods.h"
 
+#include "appserver/accountsetservices.h"
+#include "appserver/basedatasave.h"
+#include "appserver/datausage.h"
+#include "appserver/seed/seedset.h"
 #include "foundation/packing.h"
+#include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
+#include "platform/packet/packetformat.h"
 #include "platform/rpc/rpcerrors.h"
 
-#include <QDateTime>
 #include <QUrl>
 
 namespace {
 
 // What ServerCheckDatabase answers for an unknown name and for a wrong password alike,
 // so that the answer does not tell which account sets exist.
-const QString WrongNameOrPassword = QStringLiteral("账套不存在或者密码错误。");
+QString WrongNameOrPassword()
+{
+    return QStringLiteral("账套不存在或者密码错误。");
+}
+
+bool SettingOn(const TSeedSet &seed, const char *code)
+{
+    return seed.Setting(QLatin1StringView(code)).trimmed() == u"1";
+}
 
 } // namespace
 
 TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
-    : m_config(config), m_registry(config.dataFolder), m_store(m_registry),
-      m_systemData(TSystemData::Load(config.systemDataFolder))
+    : m_config(config), m_registry(config.dataFolder)
 {
+    const QString seedFolder =
+        config.seedFolder.isEmpty() ? TAppServerConfig::BuiltInSeedFolder() : config.seedFolder;
+    m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder));
+    // A folder of system tables replaces the seed's (a test's small set); the seed's demo
+    // company then does not fit the metadata and new account sets start empty.
+    const bool seedSystemData = config.systemDataFolder.isEmpty();
+    m_systemData = seedSystemData ? TSystemData::FromSeed(*m_seed) : TSystemData::Load(config.systemDataFolder);
+    m_model = std::make_unique<TAccountSetModel>(m_systemData);
+    m_store = std::make_unique<TAccountSetStore>(m_registry, *m_model, seedSystemData ? m_seed.get() : nullptr,
+                                                 m_clock);
+    m_query = std::make_unique<TModuleQuery>(*m_model, m_clock);
+    m_sync = std::make_unique<TModuleSync>(*m_model, *m_query);
+    m_allowClientCreate = config.allowClientCreate.value_or(
+        m_seed->Setting(QStringLiteral("AllowClientCreateAccountSet")).trimmed() != u"0");
+    if (seedSystemData && config.createDemo)
+        CreateDemoAccountSet();
 }
 
 TAppServerMethods::~TAppServerMethods() = default;
+
+void TAppServerMethods::CreateDemoAccountSet()
+{
+    TAccountSet demo;
+    demo.name = m_seed->Setting(QStringLiteral("DemoAccountSetName"));
+    if (demo.name.trimmed().isEmpty())
+        return;
+    m_demoName = TAccountSetRegistry::NormalName(demo.name);
+    if (m_registry.FindByName(demo.name))
+        return;
+    demo.userName = m_seed->Setting(QStringLiteral("DemoAccountSetUserName"));
+    demo.contactInformation = m_seed->Setting(QStringLiteral("DemoContactInformation"));
+    demo.channelOfHearingAbout = m_seed->Setting(QStringLiteral("DemoChannelOfHearingAbout"));
+    demo.goodsColorEnabled = SettingOn(*m_seed, "DemoGoodsColorEnabled");
+    demo.goodsSizeEnabled = SettingOn(*m_seed, "DemoGoodsSizeEnabled");
+    demo.shelfLifeEnabled = SettingOn(*m_seed, "DemoShelfLifeEnabled");
+    demo.manufacturingEnabled = SettingOn(*m_seed, "DemoManufacturingEnabled");
+    demo.uniqueCodeEnabled = SettingOn(*m_seed, "DemoUniqueCodeEnabled");
+    TAccountSet created;
+    const QString refusal =
+        m_registry.Create(demo, m_seed->Setting(QStringLiteral("DemoAccountSetPassword")), &created);
+    if (!refusal.isEmpty())
+        throw EAppError(QStringLiteral("Cannot make the demo account set \"%1\": %2").arg(demo.name, refusal));
+    try {
+        m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Demo);
+    } catch (...) {
+        m_registry.Remove(created.name);
+        throw;
+    }
+}
 
 void TAppServerMethods::AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values)
 {
@@ -35,6 +93,23 @@ void TAppServerMethods::Refuse(const char *name)
     throw EServerError(QStringLiteral("%1 is refused by this server.").arg(QLatin1StringView(name)));
 }
 
+TRpcPacket TAppServerMethods::Reply(const QByteArray &packet)
+{
+    return CompressVariantData(TPacketVariant(packet), PackLevelFast);
+}
+
+TRpcPacket TAppServerMethods::Reply(const std::optional<QByteArray> &packet)
+{
+    return packet ? Reply(*packet) : TRpcPacket();
+}
+
+std::optional<QByteArray> TAppServerMethods::Unpacked(const TRpcPacket &packet)
+{
+    return DecompressVariantData(packet);
+}
+
+// ---- connection, version, links ------------------------------------------------------
+
 bool TAppServerMethods::TestConnectToServer()
 {
     return true;
@@ -42,7 +117,7 @@ bool TAppServerMethods::TestConnectToServer()
 
 double TAppServerMethods::ServerGetServerDateTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_clock.Now();
     const QDate d = now.date();
     const QTime t = now.time();
     return TDateTimeValue::fromDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
@@ -67,6 +142,23 @@ QString TAppServerMethods::GetApplicationTypeExeZipDownloadLink(const QString &s
            QStringLiteral(".zip");
 }
 
+QString TAppServerMethods::ServerTest3(const QString &strText)
+{
+    return strText;
+}
+
+QString TAppServerMethods::ServerTest4(const QString &strText)
+{
+    return strText;
+}
+
+bool TAppServerMethods::ServerIsOnTesmoraCloud()
+{
+    return false;
+}
+
+// ---- account sets -------------------------------------------------------------------
+
 QString TAppServerMethods::ServerCheckDatabase(qint32 &, const QString &strDatabaseName, const QString &strPassword,
                                                qint64 &intUserDatabaseCode, qint64 &intDataAccountPublicKey,
                                                QString &strDataAccountUserName, bool &blnGoodsColorEnabled,
@@ -74,7 +166,7 @@ QString TAppServerMethods::ServerCheckDatabase(qint32 &, const QString &strDatab
 {
     const std::optional<TAccountSet> accountSet = m_registry.Check(strDatabaseName, strPassword);
     if (!accountSet)
-        return WrongNameOrPassword;
+        return WrongNameOrPassword();
     intUserDatabaseCode = accountSet->code;
     intDataAccountPublicKey = accountSet->publicKey;
     strDataAccountUserName = accountSet->userName;
@@ -90,7 +182,7 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
                                                     const QString &strChannelOfHearingAbout, bool blnGoodsColorEnabled,
                                                     bool blnGoodsSizeEnabled, bool blnShelfLifeEnabled)
 {
-    if (!m_config.allowClientCreate)
+    if (!m_allowClientCreate)
         return QStringLiteral("服务器不允许客户端创建账套。");
     TAccountSet wanted;
     wanted.name = strDatabaseName;
@@ -104,36 +196,13 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
     const QString refusal = m_registry.Create(wanted, strUserDatabasePassword, &created);
     if (!refusal.isEmpty())
         return refusal;
-    m_store.CreateDatabase(created.code);
+    try {
+        m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Empty);
+    } catch (...) {
+        m_registry.Remove(created.name);
+        throw;
+    }
     return {};
-}
-
-QString TAppServerMethods::ServerAccessApplyUpdate(qint32 &, const QString &, const QString &, const TRpcPacket &)
-{
-    Refuse("ServerAccessApplyUpdate");
-}
-
-QString TAppServerMethods::ServerTest3(const QString &strText)
-{
-    return strText;
-}
-
-QString TAppServerMethods::ServerTest4(const QString &strText)
-{
-    return strText;
-}
-
-TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndex(qint32 &, qint32 intIndex, qint32 &intEditCount)
-{
-    // A client whose files match our counter keeps them: the table need not travel.
-    const bool current = intEditCount == m_systemData.EditCount();
-    intEditCount = m_systemData.EditCount();
-    if (current)
-        return TRpcPacket();
-    const std::optional<QByteArray> packet = m_systemData.PacketByIndex(intIndex);
-    if (!packet)
-        return TRpcPacket();
-    return CompressVariantData(TPacketVariant(*packet), PackLevelFast);
 }
 
 bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QString &strUserDatabaseName,
@@ -145,12 +214,319 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
 bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode, qint32 intEmployeeNo,
                                                         const QString &strPassword, const QString &strNewPassword)
 {
-    TSqliteDatabase &db = m_store.Database(intCode);
-    db.Run(QStringLiteral("update Employee set Password = ?,"
-                          " EditDate = strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')"
-                          " where EmployeeNo = ? and Password = ?"),
-           {strNewPassword, intEmployeeNo, strPassword});
+    TSqliteDatabase &db = m_store->Database(intCode);
+    db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ? and Password = ?"),
+           {strNewPassword, m_clock.Stamp(), intEmployeeNo, strPassword});
     return db.Changes() == 1;
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetUserDatabaseInfo(qint32 &, qint64 intCode)
+{
+    m_store->Database(intCode);
+    return Reply(TAccountSetServices::InfoPacket(*m_registry.FindByCode(intCode)));
+}
+
+bool TAppServerMethods::Interface_UserDatabase_IsAllowClientCreate(qint32 &)
+{
+    return m_allowClientCreate;
+}
+
+// ---- system data --------------------------------------------------------------------
+
+TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndex(qint32 &, qint32 intIndex, qint32 &intEditCount)
+{
+    // A client whose files match our counter keeps them: the table need not travel.
+    const bool current = intEditCount == m_systemData.EditCount();
+    intEditCount = m_systemData.EditCount();
+    if (current)
+        return TRpcPacket();
+    const std::optional<QByteArray> packet = m_systemData.PacketByIndex(intIndex);
+    if (!packet)
+        return TRpcPacket();
+    return Reply(*packet);
+}
+
+qint32 TAppServerMethods::InterfaceGetSystemDataEditCount(qint32 &)
+{
+    return m_systemData.EditCount();
+}
+
+QString TAppServerMethods::InterfaceGetSystemParameter(qint32 &, qint64 intCode, const QString &strSystemParameterCode)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .SystemParameter(strSystemParameterCode);
+}
+
+// ---- module data --------------------------------------------------------------------
+
+TRpcPacket TAppServerMethods::InterfaceGetModuleTableData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                          const QString &strWhere)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return Reply(m_query->Packet(db, intModuleNo, 1, TModuleStatement::NullReferences, {strWhere, {}, {}, {}}));
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetModuleSqlData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                        qint32 intTableNo, const QString &strWhere,
+                                                        const QString &strGroupByField)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return Reply(m_query->Packet(db, intModuleNo, intTableNo, TModuleStatement::WithReferences,
+                                 {strWhere, strGroupByField, {}, {}}));
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetModuleSqlFieldData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                             qint32 intTableNo, const QString &strWhere,
+                                                             const QString &strGroupByField,
+                                                             const QString &strFieldList,
+                                                             const QString &strOrderByField)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return Reply(m_query->Packet(db, intModuleNo, intTableNo, TModuleStatement::WithReferences,
+                                 {strWhere, strGroupByField, strFieldList, strOrderByField}));
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetModuleDataAndRefData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                               bool blnSyncSelf, const QString &strRefModuleEditDate,
+                                                               const QString &strWhere,
+                                                               const QString &strGroupByField,
+                                                               const QString &strFieldList,
+                                                               const QString &strOrderByField)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    std::vector<std::optional<QByteArray>> own;
+    // A module that synchronises itself is listed from the client's cache: no rows of its own.
+    if (!blnSyncSelf)
+        own.push_back(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences,
+                                      {strWhere, strGroupByField, strFieldList, strOrderByField}));
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                                    bool blnSyncSelf, qint64 intOrderNo,
+                                                                    const QString &strRefModuleEditDate,
+                                                                    const QString &strWhere,
+                                                                    const QString &strGroupByField,
+                                                                    const QString &strFieldList,
+                                                                    const QString &strOrderByField)
+{
+    // One order: its header, its detail rows, then its approval steps (not kept by this
+    // server: Null, which leaves the client's steps as they are).
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TModuleClass &module = m_model->Module(intModuleNo);
+    const QString key = module.PrimaryKeyField.section(u',', 0, 0);
+    if (key.isEmpty())
+        throw EServerError(QStringLiteral("Module %1 has no order key.").arg(intModuleNo));
+    auto narrowed = [&](const QString &alias) {
+        const QString order = QStringLiteral("%1.%2=%3").arg(alias, key).arg(intOrderNo);
+        return strWhere.trimmed().isEmpty() ? order : order + QStringLiteral(" and (") + strWhere + u')';
+    };
+    std::vector<std::optional<QByteArray>> own;
+    own.push_back(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences,
+                                  {narrowed(QStringLiteral("a")), strGroupByField, strFieldList, strOrderByField}));
+    own.push_back(m_query->BaseStatement(intModuleNo, 2, TModuleStatement::WithReferences).isEmpty()
+                      ? std::nullopt
+                      : std::optional<QByteArray>(m_query->Packet(db, intModuleNo, 2, TModuleStatement::WithReferences,
+                                                                  {narrowed(QStringLiteral("b")), {}, {}, {}})));
+    own.push_back(std::nullopt);
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+}
+
+TRpcPacket TAppServerMethods::CombinedReply(TSqliteDatabase &db, int32_t moduleNo, bool syncSelf,
+                                            const QString &stampList,
+                                            const std::vector<std::optional<QByteArray>> &own)
+{
+    const QList<int32_t> modules = m_sync->SyncList(moduleNo, syncSelf);
+    const QStringList stamps = TModuleSync::Stamps(stampList, int(modules.size()));
+    TClientDataSet reply;
+    reply.FieldDefs().Add(QLatin1StringView(TPacketFormat::NestedBlobFieldName), TFieldType::Blob);
+    reply.CreateDataSet();
+    auto add = [&reply](const std::optional<QByteArray> &packet) {
+        reply.Append();
+        if (packet)
+            reply.Fields(0).SetAsBytes(*packet);
+        reply.Post();
+    };
+    for (const std::optional<QByteArray> &packet : own)
+        add(packet);
+    for (int i = 0; i < modules.size(); ++i) {
+        add(m_sync->RemovedRows(db, modules[i], stamps[i]));
+        add(m_sync->ChangedRows(db, modules[i], stamps[i]));
+    }
+    reply.MergeChangeLog();
+    return Reply(reply.Data());
+}
+
+TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                       const QString &strEditDate, qint32 &intSyncedTableIndex)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    m_model->Module(intModuleNo);
+    const QString stamp = TModuleSync::Stamps(strEditDate, 1).first();
+    // Pass 0 removed rows, pass 1 changed rows; an empty pass is skipped, and an index above
+    // 1 ends the exchange. The index answered is never below the one asked for.
+    for (qint32 pass = std::max<qint32>(intSyncedTableIndex, 0); pass <= 1; ++pass) {
+        const std::optional<QByteArray> packet =
+            pass == 0 ? m_sync->RemovedRows(db, intModuleNo, stamp) : m_sync->ChangedRows(db, intModuleNo, stamp);
+        if (!packet)
+            break;
+        TClientDataSet rows;
+        rows.SetData(*packet);
+        if (rows.RecordCount() > 0) {
+            intSyncedTableIndex = pass;
+            return Reply(*packet);
+        }
+    }
+    intSyncedTableIndex = std::max<qint32>(intSyncedTableIndex, 2);
+    return TRpcPacket();
+}
+
+TRpcPacket TAppServerMethods::InterfaceSyncModuleRefTableList(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                              qint32 intTableNo, const QString &strEditDateList,
+                                                              qint32 &intSyncedTableIndex)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const QList<int32_t> modules = m_sync->RefTableList(intModuleNo, intTableNo);
+    const QStringList stamps = TModuleSync::Stamps(strEditDateList, int(modules.size()));
+    const qint32 last = 2 * qint32(modules.size()) - 1;
+    // Index 2m: removed rows of module m; 2m + 1: its changed rows. Empty passes are skipped.
+    for (qint32 pass = std::max<qint32>(intSyncedTableIndex, 0); pass <= last; ++pass) {
+        const int m = pass / 2;
+        const std::optional<QByteArray> packet = pass % 2 == 0 ? m_sync->RemovedRows(db, modules[m], stamps[m])
+                                                               : m_sync->ChangedRows(db, modules[m], stamps[m]);
+        if (!packet)
+            continue;
+        TClientDataSet rows;
+        rows.SetData(*packet);
+        if (rows.RecordCount() > 0) {
+            intSyncedTableIndex = pass;
+            return Reply(*packet);
+        }
+    }
+    intSyncedTableIndex = std::max(intSyncedTableIndex, last + 1);
+    return TRpcPacket();
+}
+
+bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                                  const QString &strFieldName)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .AddFieldColumn(intModuleNo, intTableNo, strFieldName);
+}
+
+// ---- saving -------------------------------------------------------------------------
+
+qint32 TAppServerMethods::InterfaceApplyUpdates(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                                const TRpcPacket &OleDelta)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const std::optional<QByteArray> delta = Unpacked(OleDelta);
+    if (!delta || delta->isEmpty())
+        return 0;
+    return TBaseDataSave(*m_model, db, m_clock.Stamp()).ApplyDelta(intModuleNo, intTableNo, *delta).HintNo;
+}
+
+qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleOriginalData,
+                                       const TRpcPacket &DataSetData, QString &strKeyFieldValue,
+                                       QString &strAnotherKeyFieldValue, qint32)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const std::optional<QByteArray> data = Unpacked(DataSetData);
+    if (!data || data->isEmpty())
+        throw EServerError(QStringLiteral("SaveBaseData received no rows."));
+    const TSaveOutcome outcome =
+        TBaseDataSave(*m_model, db, m_clock.Stamp()).Save(intModuleNo, Unpacked(oleOriginalData), *data, strKeyFieldValue);
+    strKeyFieldValue = outcome.KeyText;
+    strAnotherKeyFieldValue = outcome.AnotherKeyText;
+    return outcome.HintNo;
+}
+
+qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                  const QString &strKeyFieldValue, qint32, qint32 &intUseModuleNo,
+                                                  QString &strUsedKeyFieldValue)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TDataUsage usage(*m_model, db);
+    m_model->Module(intModuleNo);
+    const std::optional<QVariantList> key = usage.KeyValues(intModuleNo, strKeyFieldValue);
+    if (!key)
+        throw EServerError(QStringLiteral("\"%1\" is not a key of module %2.").arg(strKeyFieldValue).arg(intModuleNo));
+    TSqliteTransaction transaction(db);
+    bool deleted = false;
+    if (const std::optional<TDataUse> use = usage.Delete(intModuleNo, *key, m_clock.Stamp(), deleted)) {
+        intUseModuleNo = use->ModuleNo;
+        strUsedKeyFieldValue = use->KeyText;
+        return m_model->HintNo(QStringLiteral("DeleteHint_UsedByAnotherRecord"));
+    }
+    transaction.Commit();
+    intUseModuleNo = 0;
+    strUsedKeyFieldValue.clear();
+    return 0;
+}
+
+qint32 TAppServerMethods::CheckDataUsage(qint32 &, qint64 intCode, qint32 intModuleNo, const QString &strFieldValue,
+                                         qint32 &intUseModuleNo, QString &strKeyFieldValue)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TDataUsage usage(*m_model, db);
+    m_model->Module(intModuleNo);
+    const std::optional<QVariantList> key = usage.KeyValues(intModuleNo, strFieldValue);
+    if (!key)
+        throw EServerError(QStringLiteral("\"%1\" is not a key of module %2.").arg(strFieldValue).arg(intModuleNo));
+    intUseModuleNo = 0;
+    strKeyFieldValue.clear();
+    const std::optional<TDataUse> use = usage.FindUse(intModuleNo, *key);
+    if (!use)
+        return 0;
+    intUseModuleNo = use->ModuleNo;
+    strKeyFieldValue = use->KeyText;
+    return m_model->HintNo(QStringLiteral("DeleteHint_UsedByAnotherRecord"));
+}
+
+bool TAppServerMethods::CheckEditedGoodsSKU(qint32 &, qint64 intCode, const TRpcPacket &DataSetData, QString &strSKU,
+                                            QString &strGoodsCode)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const std::optional<QByteArray> rows = Unpacked(DataSetData);
+    strSKU.clear();
+    strGoodsCode.clear();
+    if (!rows || rows->isEmpty())
+        return false;
+    return TAccountSetServices(*m_model, db, m_clock.Stamp()).SkuUsedElsewhere(*rows, strSKU, strGoodsCode);
+}
+
+// ---- rights, log, counts ------------------------------------------------------------
+
+qint32 TAppServerMethods::ServerInsertEmployeeModuleRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .InsertEmployeeModuleRights(intEmployeeNo);
+}
+
+qint32 TAppServerMethods::ServerInsertEmployeeModuleOperationRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .InsertEmployeeOperationRights(intEmployeeNo);
+}
+
+qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intEmployeeNo,
+                                                 const QString &strOperationContent)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .SaveOperationLog(intModuleNo, intEmployeeNo, strOperationContent);
+}
+
+qint32 TAppServerMethods::GetUnAuditOrderCount(qint32 &, qint64 intCode, qint32 intModuleNo)
+{
+    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .UnauditedOrderCount(intModuleNo);
+}
+
+// ---- refused ------------------------------------------------------------------------
+
+QString TAppServerMethods::ServerAccessApplyUpdate(qint32 &, const QString &, const QString &, const TRpcPacket &)
+{
+    Refuse("ServerAccessApplyUpdate");
 }
 
 QString TAppServerMethods::InterfaceJson(qint32 &, const QString &, const QString &)
@@ -177,19 +553,4 @@ bool TAppServerMethods::InterfaceGetBaiduApi_AppId_SecretKey(qint32 &, qint64, Q
 {
     // The service's secret stays on the server: the client asks for an access token instead.
     Refuse("InterfaceGetBaiduApi_AppId_SecretKey");
-}
-
-qint32 TAppServerMethods::InterfaceGetSystemDataEditCount(qint32 &)
-{
-    return m_systemData.EditCount();
-}
-
-bool TAppServerMethods::ServerIsOnTesmoraCloud()
-{
-    return false;
-}
-
-bool TAppServerMethods::Interface_UserDatabase_IsAllowClientCreate(qint32 &)
-{
-    return m_config.allowClientCreate;
 }

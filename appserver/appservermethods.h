@@ -1,19 +1,35 @@
 #pragma once
-// The stand-in application server's methods: what it answers for each server method
-// of the shared table. Methods that need module metadata arrive with the metadata;
-// the ones the client never calls are refused.
+// The stand-in application server's methods: what it answers for each server method of
+// the shared table. At start it reads the seed (the demo company, the system tables and
+// the server's settings), builds the module metadata from the system tables it hands out,
+// and makes the demo account set when the data folder lacks it. The methods the client
+// never calls are refused.
+#include "appserver/accountsetmodel.h"
 #include "appserver/accountsetregistry.h"
 #include "appserver/accountsetstore.h"
+#include "appserver/modulequery.h"
+#include "appserver/modulesync.h"
+#include "appserver/serverclock.h"
 #include "appserver/systemdata.h"
 #include "platform/rpc/servermethodsbase.h"
 
+#include <memory>
+#include <optional>
+
+class TSeedSet;
+
 struct TAppServerConfig {
-    QString dataFolder;                                   // registry and account-set databases
-    QString systemDataFolder = TSystemData::BuiltInFolder();
-    qint32 versionNo = 653;                               // written back into every intVersionNo
-    bool allowClientCreate = true;                        // clients may create account sets
-    QString exeDownloadLink;                              // answer of GetApplicationExeDownloadLink
-    QString exeZipDownloadBase;                           // "<base>/<type>.zip" for the upgrade archive
+    QString dataFolder;       // registry and account-set databases
+    QString seedFolder;       // the seed tables; empty: the ones built into the server
+    QString systemDataFolder; // a folder of system tables to serve instead of the seed's (tests)
+    bool createDemo = true;   // make the demo account set when the data folder lacks it
+    qint32 versionNo = 653;   // written back into every intVersionNo
+    std::optional<bool> allowClientCreate; // clients may create account sets; unset: the seed's setting
+    QString exeDownloadLink;    // answer of GetApplicationExeDownloadLink
+    QString exeZipDownloadBase; // "<base>/<type>.zip" for the upgrade archive
+
+    // The folder of the seed tables built into the server.
+    static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }
 };
 
 class TAppServerMethods final : public TServerMethodsBase {
@@ -24,24 +40,72 @@ public:
     qint32 VersionNo() const { return m_config.versionNo; }
     void SetVersionNo(qint32 versionNo) { m_config.versionNo = versionNo; }
     TAccountSetRegistry &Registry() { return m_registry; }
+    TAccountSetStore &Store() { return *m_store; }
     const TSystemData &SystemData() const { return m_systemData; }
+    const TAccountSetModel &Model() const { return *m_model; }
+    TServerClock &Clock() { return m_clock; }
+    // The demo account set's name (empty when the server runs without the seed's data).
+    const QString &DemoAccountSetName() const { return m_demoName; }
 
     bool TestConnectToServer() override;
     double ServerGetServerDateTime() override;
     qint32 GetVersionNo() override;
     QString GetApplicationExeDownloadLink() override;
     QString GetApplicationTypeExeZipDownloadLink(const QString &strApplicationType) override;
+    TRpcPacket InterfaceGetModuleTableData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                           const QString &strWhere) override;
     QString ServerCheckDatabase(qint32 &intVersionNo, const QString &strDatabaseName, const QString &strPassword,
                                 qint64 &intUserDatabaseCode, qint64 &intDataAccountPublicKey,
                                 QString &strDataAccountUserName, bool &blnGoodsColorEnabled,
                                 bool &blnGoodsSizeEnabled, bool &blnShelfLifeEnabled) override;
+    TRpcPacket InterfaceGetModuleSqlData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                         const QString &strWhere, const QString &strGroupByField) override;
+    TRpcPacket InterfaceGetModuleSqlFieldData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                              qint32 intTableNo, const QString &strWhere,
+                                              const QString &strGroupByField, const QString &strFieldList,
+                                              const QString &strOrderByField) override;
+    TRpcPacket InterfaceGetModuleDataAndRefData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                bool blnSyncSelf, const QString &strRefModuleEditDate,
+                                                const QString &strWhere, const QString &strGroupByField,
+                                                const QString &strFieldList, const QString &strOrderByField) override;
+    TRpcPacket InterfaceGetOrderModuleDataAndRefData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                     bool blnSyncSelf, qint64 intOrderNo,
+                                                     const QString &strRefModuleEditDate, const QString &strWhere,
+                                                     const QString &strGroupByField, const QString &strFieldList,
+                                                     const QString &strOrderByField) override;
+    TRpcPacket InterfaceSyncModuleTable(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                        const QString &strEditDate, qint32 &intSyncedTableIndex) override;
+    TRpcPacket InterfaceSyncModuleRefTableList(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                               qint32 intTableNo, const QString &strEditDateList,
+                                               qint32 &intSyncedTableIndex) override;
+    qint32 InterfaceApplyUpdates(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                 const TRpcPacket &OleDelta) override;
+    QString InterfaceGetSystemParameter(qint32 &intVersionNo, qint64 intCode,
+                                        const QString &strSystemParameterCode) override;
+    qint32 ServerInsertEmployeeModuleRight(qint32 &intVersionNo, qint64 intCode, qint32 intEmployeeNo) override;
+    qint32 ServerInsertEmployeeModuleOperationRight(qint32 &intVersionNo, qint64 intCode,
+                                                    qint32 intEmployeeNo) override;
+    qint32 ServerSaveOperationLog(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intEmployeeNo,
+                                  const QString &strOperationContent) override;
+    qint32 SaveBaseData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleOriginalData,
+                        const TRpcPacket &DataSetData, QString &strKeyFieldValue, QString &strAnotherKeyFieldValue,
+                        qint32 intEmployeeNo) override;
+    qint32 InterfaceDeleteBaseData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                   const QString &strKeyFieldValue, qint32 intEmployeeNo, qint32 &intUseModuleNo,
+                                   QString &strUsedKeyFieldValue) override;
+    qint32 CheckDataUsage(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, const QString &strFieldValue,
+                          qint32 &intUseModuleNo, QString &strKeyFieldValue) override;
+    bool CheckEditedGoodsSKU(qint32 &intVersionNo, qint64 intCode, const TRpcPacket &DataSetData, QString &strSKU,
+                             QString &strGoodsCode) override;
     QString ServerCreateUserDatabase(qint32 &intVersionNo, const QString &strDatabaseName,
                                      const QString &strUserDatabasePassword, const QString &strUserName,
                                      const QString &strContactInformation, const QString &strChannelOfHearingAbout,
                                      bool blnGoodsColorEnabled, bool blnGoodsSizeEnabled,
                                      bool blnShelfLifeEnabled) override;
+    TRpcPacket InterfaceGetUserDatabaseInfo(qint32 &intVersionNo, qint64 intCode) override;
     QString ServerAccessApplyUpdate(qint32 &intVersionNo, const QString &strPassword, const QString &strTableName,
                                     const TRpcPacket &Delta) override;
+    qint32 GetUnAuditOrderCount(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;
@@ -61,6 +125,8 @@ public:
                                               QString &strSecretKey) override;
     qint32 InterfaceGetSystemDataEditCount(qint32 &intVersionNo) override;
     bool ServerIsOnTesmoraCloud() override;
+    bool ServerModuleTableAddField(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                   const QString &strFieldName) override;
     bool Interface_UserDatabase_IsAllowClientCreate(qint32 &intVersionNo) override;
 
 protected:
@@ -68,9 +134,26 @@ protected:
 
 private:
     [[noreturn]] static void Refuse(const char *name);
+    void CreateDemoAccountSet();
+    // The reply packet of a data method, packed at the fast level.
+    static TRpcPacket Reply(const QByteArray &packet);
+    static TRpcPacket Reply(const std::optional<QByteArray> &packet);
+    // An incoming packed packet unpacked; Null stays Null.
+    static std::optional<QByteArray> Unpacked(const TRpcPacket &packet);
+    // The combined reply: the given packets of the module's own, then the removed and changed
+    // rows of each module of its synchronisation list for the client's stamps.
+    TRpcPacket CombinedReply(TSqliteDatabase &db, int32_t moduleNo, bool syncSelf, const QString &stampList,
+                             const std::vector<std::optional<QByteArray>> &own);
 
     TAppServerConfig m_config;
-    TAccountSetRegistry m_registry;
-    TAccountSetStore m_store;
+    TServerClock m_clock;
+    std::unique_ptr<TSeedSet> m_seed;
     TSystemData m_systemData;
+    std::unique_ptr<TAccountSetModel> m_model;
+    TAccountSetRegistry m_registry;
+    std::unique_ptr<TAccountSetStore> m_store;
+    std::unique_ptr<TModuleQuery> m_query;
+    std::unique_ptr<TModuleSync> m_sync;
+    QString m_demoName;
+    bool m_allowClientCreate = true;
 };

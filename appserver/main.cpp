@@ -1,20 +1,28 @@
 // tesmora-appserver: the stand-in application server for development, tests and demos.
 //
 //   tesmora-appserver [--listen 127.0.0.1] [--port 605] [--data DIR] [--version 653]
-//                     [--system-data DIR] [--no-client-create] [--exe-download-link URL]
-//                     [--exe-zip-download-base URL] [--drop-first-attempt]
+//                     [--seed DIR] [--system-data DIR] [--no-demo] [--no-client-create]
+//                     [--exe-download-link URL] [--exe-zip-download-base URL]
+//                     [--drop-first-attempt]
+//
+// Started on a data folder that lacks it, the server makes the demo account set from the
+// seed built into it (or from --seed DIR); its name and password are the seed's settings
+// "DemoAccountSetName" and "DemoAccountSetPassword".
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
 // connection of the next call without an answer), "stall" (never answer the next call),
-// "version N" (answer another protocol version), "quit". Each is acknowledged with
-// "ok <command>"; a fired switch prints "dropped <method>" or "stalled <method>".
+// "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
+// server clock at that second), "clock run" (the computer's clock again), "quit". Each is
+// acknowledged with "ok <command>"; a fired switch prints "dropped <method>" or
+// "stalled <method>".
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
 #include "platform/errors.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSocketNotifier>
 
@@ -72,6 +80,13 @@ private:
             const int version = words[1].toInt(&ok);
             if (ok)
                 m_methods.SetVersionNo(version);
+        } else if (command == u"clock" && words.size() == 2 && words[1] == u"run") {
+            m_methods.Clock().Run();
+        } else if (command == u"clock" && words.size() == 3) {
+            const QDateTime at = QDateTime::fromString(words[1] + u' ' + words[2], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            ok = at.isValid();
+            if (ok)
+                m_methods.Clock().Stop(at);
         } else if (command == u"quit" && words.size() == 1) {
             Say(QStringLiteral("ok quit"));
             QCoreApplication::quit();
@@ -106,9 +121,12 @@ int main(int argc, char **argv)
                                   QStringLiteral("dir"), QStringLiteral("tesmora-appserver-data"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Protocol version to answer."),
                                      QStringLiteral("n"), QStringLiteral("653"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Folder of the seed tables (default: built in)."),
+                                  QStringLiteral("dir"));
     const QCommandLineOption systemData(QStringLiteral("system-data"),
-                                        QStringLiteral("Folder of system tables (default: built in)."),
+                                        QStringLiteral("Folder of system tables to serve instead of the seed's (tests)."),
                                         QStringLiteral("dir"));
+    const QCommandLineOption noDemo(QStringLiteral("no-demo"), QStringLiteral("Do not make the demo account set."));
     const QCommandLineOption noClientCreate(QStringLiteral("no-client-create"),
                                             QStringLiteral("Refuse account sets created by clients."));
     const QCommandLineOption exeLink(QStringLiteral("exe-download-link"),
@@ -118,7 +136,7 @@ int main(int argc, char **argv)
                                      QStringLiteral("url"));
     const QCommandLineOption dropFirst(QStringLiteral("drop-first-attempt"),
                                        QStringLiteral("Drop the first call (test switch)."));
-    parser.addOptions({listen, port, data, version, systemData, noClientCreate, exeLink, zipBase, dropFirst});
+    parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst});
     parser.process(app);
 
     bool portOk = false;
@@ -136,10 +154,12 @@ int main(int argc, char **argv)
         config.dataFolder = parser.value(data);
         if (!QDir().mkpath(config.dataFolder))
             throw EAppError(QStringLiteral("Cannot create the data folder %1.").arg(config.dataFolder));
-        if (parser.isSet(systemData))
-            config.systemDataFolder = parser.value(systemData);
+        config.seedFolder = parser.value(seed);
+        config.systemDataFolder = parser.value(systemData);
+        config.createDemo = !parser.isSet(noDemo);
         config.versionNo = versionNo;
-        config.allowClientCreate = !parser.isSet(noClientCreate);
+        if (parser.isSet(noClientCreate))
+            config.allowClientCreate = false;
         config.exeDownloadLink = parser.value(exeLink);
         config.exeZipDownloadBase = parser.value(zipBase);
 

@@ -74,6 +74,22 @@ bool TSqliteStatement::Step()
     Fail(m_db, QStringLiteral("running a statement"));
 }
 
+void TSqliteStatement::Reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+QString TSqliteStatement::DeclaredType(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_statement, column));
+}
+
+TSqliteType TSqliteStatement::Type(int column) const
+{
+    return TSqliteType(sqlite3_column_type(m_statement, column));
+}
+
 int TSqliteStatement::ColumnCount() const
 {
     return sqlite3_column_count(m_statement);
@@ -109,6 +125,18 @@ QByteArray TSqliteStatement::Bytes(int column) const
 {
     const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
     return data ? QByteArray(data, sqlite3_column_bytes(m_statement, column)) : QByteArray();
+}
+
+QByteArrayView TSqliteStatement::Utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+QByteArrayView TSqliteStatement::Blob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
 TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
@@ -162,4 +190,21 @@ void TSqliteDatabase::Run(const QString &sql, std::initializer_list<QVariant> va
 qint64 TSqliteDatabase::Changes() const
 {
     return sqlite3_changes64(m_db);
+}
+
+TSqliteTransaction::TSqliteTransaction(TSqliteDatabase &db) : m_db(db)
+{
+    m_db.Exec(QStringLiteral("begin immediate"));
+}
+
+TSqliteTransaction::~TSqliteTransaction()
+{
+    if (!m_done)
+        sqlite3_exec(m_db.Handle(), "rollback", nullptr, nullptr, nullptr);
+}
+
+void TSqliteTransaction::Commit()
+{
+    m_db.Exec(QStringLiteral("commit"));
+    m_done = true;
 }

@@ -3,6 +3,7 @@
 // stand-in server's own tables (the account-set registry, each account set's data).
 // Every value is bound as a parameter; errors raise EAppError with SQLite's text.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -11,8 +12,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The storage class of a value as SQLite reports it.
+enum class TSqliteType { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
 class TSqliteStatement {
 public:
+    // Takes ownership of the prepared statement.
     TSqliteStatement(sqlite3 *db, sqlite3_stmt *statement) : m_db(db), m_statement(statement) {}
     ~TSqliteStatement();
     TSqliteStatement(TSqliteStatement &&other) noexcept;
@@ -23,17 +28,40 @@ public:
     TSqliteStatement &Bind(int position, const QVariant &value);
     // Advances to the next row; false when there are no more.
     bool Step();
+    // Back to before the first row with the bindings cleared, to run it again.
+    void Reset();
     int ColumnCount() const;
     QString ColumnName(int column) const;
+    // The declared type of the table column a result column reads ("int", "numeric(18,2)");
+    // empty for an expression.
+    QString DeclaredType(int column) const;
+    TSqliteType Type(int column) const;
     bool IsNull(int column) const;
     qint64 Int64(int column) const;
     double Double(int column) const;
     QString Text(int column) const;
     QByteArray Bytes(int column) const;
+    // The value's UTF-8 text (or bytes) without a copy; valid until the next Step or Reset.
+    QByteArrayView Utf8(int column) const;
+    QByteArrayView Blob(int column) const;
 
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement;
+};
+
+// Runs a block in one transaction: rolled back unless Commit is called.
+class TSqliteTransaction {
+public:
+    explicit TSqliteTransaction(class TSqliteDatabase &db);
+    ~TSqliteTransaction();
+    TSqliteTransaction(const TSqliteTransaction &) = delete;
+    TSqliteTransaction &operator=(const TSqliteTransaction &) = delete;
+    void Commit();
+
+private:
+    class TSqliteDatabase &m_db;
+    bool m_done = false;
 };
 
 class TSqliteDatabase {

@@ -1,5 +1,8 @@
 #include "appserver/systemdata.h"
 
+#include "appserver/seed/systemdatawriter.h"
+#include "metadata/core/datasettable.h"
+
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
@@ -183,6 +186,25 @@ TSystemData TSystemData::Load(const QString &folder)
         }
     }
     return data;
+}
+
+TSystemData TSystemData::FromSeed(const TSeedSet &seed)
+{
+    const TSystemDataWriter writer(seed);
+    TSystemData data;
+    data.m_editCount = writer.EditCount();
+    data.m_index = writer.ModuleCodes();
+    for (const QString &code : data.m_index)
+        data.m_packets.insert(code, writer.Packet(code));
+    return data;
+}
+
+TSystemTableSource TSystemData::TableSource() const
+{
+    return [this](const QString &moduleCode) {
+        const auto it = m_packets.constFind(moduleCode);
+        return it == m_packets.constEnd() ? TMetaTable() : MetaTableFromPacket(*it);
+    };
 }
 
 std::optional<QByteArray> TSystemData::PacketByCode(const QString &moduleCode) const

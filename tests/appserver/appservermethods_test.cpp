@@ -2,6 +2,7 @@
 // passwords, system tables by index with their counter, refusals and the version it
 // writes back.
 #include "appserver/appservermethods.h"
+#include "appserver/seed/seedset.h"
 #include "foundation/packing.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -121,4 +122,106 @@ TEST(AppServerMethods, DownloadLinksEncodeTheClientsText)
     TAppServerMethods methods(rig.config);
     EXPECT_EQ(methods.GetApplicationTypeExeZipDownloadLink("a/b?c#d e"), QStringLiteral("https://h/z/a%2Fb%3Fc%23d%20e.zip"));
     EXPECT_EQ(methods.GetApplicationTypeExeZipDownloadLink(""), QString());
+}
+
+namespace {
+
+qint64 Count(TSqliteDatabase &db, const QString &sql)
+{
+    TSqliteStatement st = db.Prepare(sql);
+    st.Step();
+    return st.Int64(0);
+}
+
+const TSeedSet &Seed()
+{
+    static const TSeedSet seed = TSeedSet::Load(SeedDataFolder(qEnvironmentVariable("TESMORA_SOURCE_DIR")));
+    return seed;
+}
+
+} // namespace
+
+TEST(AppServerMethods, TheDemoAccountSetIsMadeOnceFromTheSeed)
+{
+    QTemporaryDir dir;
+    TAppServerConfig config;
+    config.dataFolder = dir.path();
+    qint64 code = 0;
+    {
+        TAppServerMethods methods(config);
+        EXPECT_EQ(methods.DemoAccountSetName(),
+                  TAccountSetRegistry::NormalName(Seed().Setting(QStringLiteral("DemoAccountSetName"))));
+        const auto demo = methods.Registry().Check(methods.DemoAccountSetName(),
+                                                   Seed().Setting(QStringLiteral("DemoAccountSetPassword")));
+        ASSERT_TRUE(demo.has_value());
+        EXPECT_EQ(demo->userName, Seed().Setting(QStringLiteral("DemoAccountSetUserName")));
+        EXPECT_EQ(demo->goodsColorEnabled, Seed().Setting(QStringLiteral("DemoGoodsColorEnabled")) == u"1");
+        code = demo->code;
+        TSqliteDatabase &db = methods.Store().Database(code);
+        EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Goods")), qint64(Seed().Table("Goods")->Rows.size()));
+        EXPECT_EQ(Count(db, QStringLiteral("select count(*) from SaleOrderDetail")),
+                  qint64(Seed().Table("SaleOrderDetail")->Rows.size()));
+        db.Run(QStringLiteral("update Goods set GoodsName = 'kept' where GoodsNo = 1"));
+    }
+    // The next start finds it and leaves it as it is.
+    TAppServerMethods again(config);
+    const auto demo = again.Registry().FindByName(again.DemoAccountSetName());
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_EQ(demo->code, code);
+    EXPECT_EQ(Count(again.Store().Database(code), QStringLiteral("select count(*) from Goods where GoodsName = 'kept'")), 1);
+
+    struct Case {
+        const char *name;
+        bool createDemo;
+        QString systemData;
+    } without[] = {
+        {"the demo switched off", false, QString()},
+        {"other system tables than the seed's", true,
+         qEnvironmentVariable("TESMORA_SOURCE_DIR") + QStringLiteral("/tests/metadata/golden/fixture")},
+    };
+    for (const Case &c : without) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir empty;
+        TAppServerConfig other;
+        other.dataFolder = empty.path();
+        other.createDemo = c.createDemo;
+        other.systemDataFolder = c.systemData;
+        TAppServerMethods methods(other);
+        EXPECT_FALSE(methods.Registry().FindByName(Seed().Setting(QStringLiteral("DemoAccountSetName"))).has_value());
+    }
+}
+
+TEST(AppServerMethods, ANewAccountSetHoldsTheSystemTablesAndTheSystemEmployeeOnly)
+{
+    TServerRig rig;
+    ASSERT_EQ(rig.Create("fresh", "pw"), QString());
+    const auto code = rig.Open("fresh", "pw");
+    ASSERT_TRUE(code.has_value());
+    TSqliteDatabase &db = rig.methods->Store().Database(*code);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Goods")), 0);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Customer")), 0);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Employee")), 1);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Employee where EmployeeNo = 1 and SystemFlag = 1"
+                                       " and Password = '' and EditDate is not null")),
+              1);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Module")), qint64(Seed().Table("Module")->Rows.size()));
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from TempTableCheckBox")), 2);
+}
+
+TEST(AppServerMethods, TheOperationLogKeepsWhoDidWhatAndWhen)
+{
+    TServerRig rig;
+    ASSERT_EQ(rig.Create("logged", "pw"), QString());
+    const auto code = rig.Open("logged", "pw");
+    ASSERT_TRUE(code.has_value());
+    rig.methods->Clock().Stop(QDateTime(QDate(2030, 6, 1), QTime(7, 30, 15, 999)));
+    EXPECT_EQ(rig.methods->ServerSaveOperationLog(rig.version, *code, 11001, 1, QStringLiteral("新增【x'); drop table Goods; --】")), 0);
+    TSqliteStatement st = rig.methods->Store().Database(*code).Prepare(
+        QStringLiteral("select ModuleNo, EmployeeNo, OperationContent, EditDate from ServerOperationLog"));
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Int64(0), 11001);
+    EXPECT_EQ(st.Int64(1), 1);
+    EXPECT_EQ(st.Text(2), QStringLiteral("新增【x'); drop table Goods; --】"));
+    EXPECT_EQ(st.Text(3), QStringLiteral("2030-06-01 07:30:15")) << "stamped to the second";
+    EXPECT_FALSE(st.Step());
 }

@@ -1,6 +1,8 @@
-// The stand-in's system tables: the fixture format, and the index order the client
-// builds the same way.
+// The stand-in's system tables: from the seed, in the order the client numbers them, and
+// the folder format tests may serve instead.
+#include "appserver/seed/seedset.h"
 #include "appserver/systemdata.h"
+#include "metadata/core/systemdatalist.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/errors.h"
 #include "platform/packet/packetreader.h"
@@ -22,24 +24,27 @@ void Write(const QString &path, const QByteArray &text)
 
 } // namespace
 
-TEST(SystemData, BuiltInFixtureListsTheMetadataTablesThenTheSystemBaseDataModules)
+TEST(SystemData, TheSeedsTablesAreListedAsTheClientListsThemFromWhatItReceives)
 {
-    const TSystemData data = TSystemData::Load(TSystemData::BuiltInFolder());
-    EXPECT_EQ(data.EditCount(), 1);
-    EXPECT_EQ(data.IndexList(),
-              (QStringList{"frmModule", "frmModuleSQL", "frmModuleField", "frmOrderModuleFieldTemplate",
-                           "frmReportModuleFieldTemplate", "frmInterfaceHint", "frmFieldDataType", "frmControlType"}))
-        << "maps are skipped and the walk stops at the first base-data module above 9999";
+    const TSeedSet seed = TSeedSet::Load(SeedDataFolder(qEnvironmentVariable("TESMORA_SOURCE_DIR")));
+    const TSystemData data = TSystemData::FromSeed(seed);
+    EXPECT_EQ(data.EditCount(), seed.Setting(QStringLiteral("SystemDataEditCount")).toInt());
+    // The client numbers the tables from the module table it was sent.
+    TModuleRegistry modules;
+    modules.LoadFromRows(data.TableSource()(QStringLiteral("frmModule")));
+    EXPECT_EQ(data.IndexList(), BuildSystemDataCodeList(modules));
+    EXPECT_GT(data.IndexList().size(), 20);
     for (int i = 0; i < data.IndexList().size(); ++i) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(data.IndexList()[i].toStdString());
         const auto packet = data.PacketByIndex(i);
         ASSERT_TRUE(packet.has_value());
         TClientDataSet table;
         DecodePacket(*packet, table);
-        EXPECT_GT(table.RecordCount(), 0);
+        EXPECT_GT(table.FieldCount(), 0);
     }
     EXPECT_FALSE(data.PacketByIndex(-1).has_value());
     EXPECT_FALSE(data.PacketByIndex(data.IndexList().size()).has_value());
+    EXPECT_TRUE(data.TableSource()(QStringLiteral("frmNoSuchTable")).isEmpty());
 }
 
 TEST(SystemData, IndexFollowsModuleNumbersNotFileOrder)

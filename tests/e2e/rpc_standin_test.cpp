@@ -2,6 +2,9 @@
 // method the stand-in answers, through the real proxy and wrappers, and the failures
 // that matter: a dropped first attempt, both attempts failing, another version, a
 // server killed in the middle of a call, frames past the limit and garbage.
+#include "metadata/core/datasettable.h"
+#include "metadata/core/moduleregistry.h"
+#include "metadata/core/systemdatalist.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/packet/packetreader.h"
 #include "platform/rpc/rpcerrors.h"
@@ -35,12 +38,27 @@ struct TClient {
         context.ServerConnection.SetPort(server.Port());
     }
 
-    // Fetches "frmInterfaceHint" by its index and loads the hints from it.
-    void LoadHints()
+    // The system tables in the order both sides build from the module table (index 0).
+    QStringList SystemDataCodes()
     {
         qint32 count = 0;
+        TPacketVariant modules;
+        CallInterfaceGetSystemDataByIndex(context, 0, count, modules);
+        if (!modules)
+            return {};
+        TModuleRegistry registry;
+        registry.LoadFromRows(MetaTableFromPacket(*modules));
+        return BuildSystemDataCodeList(registry);
+    }
+
+    // Fetches "frmInterfaceHint" by its place in that list and loads the hints from it.
+    void LoadHints()
+    {
+        const int index = int(SystemDataCodes().indexOf(QStringLiteral("frmInterfaceHint")));
+        ASSERT_GE(index, 0);
+        qint32 count = 0;
         TPacketVariant packet;
-        CallInterfaceGetSystemDataByIndex(context, HintTableIndex, count, packet);
+        CallInterfaceGetSystemDataByIndex(context, index, count, packet);
         ASSERT_TRUE(packet.has_value());
         TClientDataSet table;
         DecodePacket(*packet, table);
@@ -48,10 +66,6 @@ struct TClient {
                            QStringLiteral("InterfaceHintName"));
         ASSERT_GT(context.NetworkConnectionErrorHintNo, 0);
     }
-
-    // The stand-in's fixture lists the five metadata tables, then its system base-data
-    // modules in number order; the hint table is the first of those.
-    static constexpr int HintTableIndex = 5;
 };
 
 bool CreateAndOpen(TClient &client, const QString &name, const QString &password)
@@ -110,7 +124,9 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
     // System tables by index: sent when the client's counter differs, not when it matches.
     client.LoadHints();
     EXPECT_EQ(GetInterfaceHintText(c, c.NetworkConnectionErrorHintNo), QStringLiteral("网络连接错误，操作没有完成。"));
-    for (int index = 0; index < 8; ++index) {
+    const int tableCount = int(client.SystemDataCodes().size());
+    ASSERT_GT(tableCount, 8);
+    for (int index = 0; index < tableCount; ++index) {
         SCOPED_TRACE(index);
         qint32 count = 0;
         TPacketVariant packet;
@@ -126,7 +142,7 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
     {
         qint32 count = 0;
         TPacketVariant packet = QByteArray("x");
-        CallInterfaceGetSystemDataByIndex(c, 8, count, packet);
+        CallInterfaceGetSystemDataByIndex(c, tableCount, count, packet);
         EXPECT_FALSE(packet.has_value()) << "past the list";
     }
 

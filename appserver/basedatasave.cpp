@@ -1,0 +1,299 @@
+#include "appserver/basedatasave.h"
+
+#include "appserver/datausage.h"
+#include "appserver/sqlitepacket.h"
+#include "appserver/tablewriter.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <map>
+
+namespace {
+
+// The values of the table's columns that the dataset's current record carries.
+TColumnValues ColumnValuesOf(const TClientDataSet &ds, const TSchemaTable &table)
+{
+    TColumnValues values;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const TField &field = ds.Fields(i);
+        const TSchemaColumn *column = table.Column(field.FieldName());
+        if (column)
+            values.emplace_back(column->Name, SqlitePacket::StoredValue(field, column->DataType));
+    }
+    return values;
+}
+
+const QVariant *ValueOf(const TColumnValues &values, const QString &column)
+{
+    for (const auto &[name, value] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return &value;
+    }
+    return nullptr;
+}
+
+void SetValue(TColumnValues &values, const QString &column, const QVariant &value)
+{
+    for (auto &[name, v] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    }
+    values.emplace_back(column, value);
+}
+
+QVariantList LocatorOf(const TColumnValues &values, const QStringList &locator)
+{
+    QVariantList key;
+    for (const QString &c : locator) {
+        const QVariant *v = ValueOf(values, c);
+        key << (v ? *v : QVariant());
+    }
+    return key;
+}
+
+bool HasNull(const QVariantList &values)
+{
+    for (const QVariant &v : values) {
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool IsIntegerColumn(const TSchemaTable &table, const QString &column);
+
+// Whether a row's key is still to be numbered: a part is missing, or a single integer key
+// holds 0 (the value a new record's key field starts with).
+bool KeyToNumber(const QVariantList &key, const TSchemaTable &table, const QStringList &locator)
+{
+    if (HasNull(key))
+        return true;
+    return locator.size() == 1 && IsIntegerColumn(table, locator.first()) && key.first().toLongLong() == 0;
+}
+
+bool IsIntegerColumn(const TSchemaTable &table, const QString &column)
+{
+    const TSchemaColumn *c = table.Column(column);
+    if (!c)
+        return false;
+    const TFieldType t = SqlitePacket::FieldSpecOf(c->DataType).Type;
+    return t == TFieldType::Integer || t == TFieldType::Largeint || t == TFieldType::Smallint;
+}
+
+// The columns whose edited value differs from the loaded one (all of them when nothing
+// was loaded for a column).
+TColumnValues ChangedValues(const TColumnValues &edited, const TColumnValues &loaded)
+{
+    TColumnValues changed;
+    for (const auto &[name, value] : edited) {
+        const QVariant *before = ValueOf(loaded, name);
+        if (!before || *before != value)
+            changed.emplace_back(name, value);
+    }
+    return changed;
+}
+
+// Whether the stored row was saved after the loaded image was taken.
+bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
+{
+    const QVariant *then = ValueOf(loaded, TAccountSetSchema::EditDateColumn());
+    const QVariant *now = ValueOf(stored, TAccountSetSchema::EditDateColumn());
+    if (!then || then->isNull())
+        return false;
+    return !now || now->toString() != then->toString();
+}
+
+// A dataset over every row of a packet with the given update status.
+void Rows(const QByteArray &packet, TClientDataSet &ds, std::optional<TUpdateStatus> status = std::nullopt)
+{
+    ds.SetData(packet);
+    if (status)
+        ds.SetStatusFilter(TUpdateStatusSet{*status});
+}
+
+// The current record's values as loaded (a one-row dataset of the same structure).
+TColumnValues OriginalValuesOf(const TClientDataSet &ds, const TSchemaTable &table)
+{
+    TClientDataSet old;
+    old.CopyStructure(ds);
+    for (int i = 0; i < old.FieldCount(); ++i)
+        old.Fields(i).SetReadOnly(false);
+    old.Append();
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        old.Fields(i).SetAsVariant(ds.Fields(i).OldValue());
+    old.Post();
+    return ColumnValuesOf(old, table);
+}
+
+} // namespace
+
+TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArray> &original, const QByteArray &data,
+                                 const QString &keyText)
+{
+    TSaveOutcome out;
+    out.KeyText = keyText;
+    const TModuleMetadata &md = m_model.Metadata();
+    m_model.Module(moduleNo);
+    const TSchemaTable *table = m_model.Schema().TableOf(md, moduleNo, 1);
+    if (!table || table->KeyColumns.isEmpty())
+        throw EServerError(QStringLiteral("Module %1 has no keyed table to save into.").arg(moduleNo));
+    TTableWriter writer(m_db, *table, m_stamp);
+    const QStringList &locator = writer.Locator();
+    auto refuse = [&](const char *code, const QString &another = QString()) {
+        out.HintNo = m_model.HintNo(QLatin1StringView(code));
+        out.AnotherKeyText = another;
+        return out;
+    };
+
+    std::map<QString, TColumnValues> loaded;
+    if (original && !original->isEmpty()) {
+        TClientDataSet before;
+        Rows(*original, before);
+        for (before.First(); !before.Eof(); before.Next()) {
+            TColumnValues values = ColumnValuesOf(before, *table);
+            loaded[TTableWriter::KeyText(LocatorOf(values, locator))] = std::move(values);
+        }
+    }
+    std::vector<TColumnValues> edited;
+    QStringList editedKeys;
+    TClientDataSet after;
+    Rows(data, after);
+    for (after.First(); !after.Eof(); after.Next()) {
+        edited.push_back(ColumnValuesOf(after, *table));
+        editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
+    }
+
+    TSqliteTransaction transaction(m_db);
+    TDataUsage usage(m_model, m_db);
+    for (const auto &[key, values] : loaded) {
+        if (editedKeys.contains(key))
+            continue;
+        bool deleted = false;
+        if (const std::optional<TDataUse> use = usage.Delete(moduleNo, LocatorOf(values, locator), m_stamp, deleted)) {
+            out.UseModuleNo = use->ModuleNo;
+            return refuse("DeleteHint_UsedByAnotherRecord");
+        }
+    }
+    std::vector<QVariantList> saved;
+    for (TColumnValues &values : edited) {
+        QVariantList key = LocatorOf(values, locator);
+        const auto was = loaded.find(TTableWriter::KeyText(key));
+        if (KeyToNumber(key, *table, locator)) {
+            if (locator.size() != 1 || !IsIntegerColumn(*table, locator.first()))
+                return refuse("SaveHint_RequiredFieldIsEmpty");
+            key = {writer.NextKey()};
+            SetValue(values, locator.first(), key.first());
+            writer.Insert(values);
+        } else if (was != loaded.end()) {
+            const std::optional<TColumnValues> stored = writer.Find(key);
+            if (!stored)
+                return refuse("SaveHint_DataNotFound");
+            if (EditedByOthers(was->second, *stored))
+                return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
+            writer.Update(key, ChangedValues(values, was->second));
+        } else {
+            if (writer.Find(key))
+                return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
+            writer.Insert(values);
+        }
+        saved.push_back(key);
+    }
+
+    // Unique columns, checked once every row is written so that values may trade places.
+    for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, 1)) {
+        const TSchemaColumn *column = table->Column(field->FieldName);
+        if (!field->IsUnique || field->RefModuleNo > 0 || field->IsTempField || !column)
+            continue;
+        QStringList self;
+        for (const QString &c : locator)
+            self << TAccountSetSchema::Quoted(c) + QStringLiteral(" is ?");
+        for (const QVariantList &key : saved) {
+            const std::optional<TColumnValues> row = writer.Find(key);
+            const QVariant *value = row ? ValueOf(*row, column->Name) : nullptr;
+            if (!value || value->isNull() || value->toString().trimmed().isEmpty())
+                continue;
+            QStringList select;
+            for (const QString &c : locator)
+                select << TAccountSetSchema::Quoted(c);
+            TSqliteStatement other = m_db.Prepare(QStringLiteral("select %1 from %2 where %3 = ? collate nocase"
+                                                                 " and not (%4) limit 1")
+                                                      .arg(select.join(u','), TAccountSetSchema::Quoted(table->Name),
+                                                           TAccountSetSchema::Quoted(column->Name),
+                                                           self.join(QStringLiteral(" and "))));
+            other.Bind(1, *value);
+            for (int i = 0; i < key.size(); ++i)
+                other.Bind(i + 2, key[i]);
+            if (other.Step()) {
+                QVariantList otherKey;
+                for (int c = 0; c < other.ColumnCount(); ++c)
+                    otherKey << (other.Type(c) == TSqliteType::Integer ? QVariant(other.Int64(c)) : QVariant(other.Text(c)));
+                return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(otherKey));
+            }
+        }
+    }
+    transaction.Commit();
+    if (saved.size() == 1)
+        out.KeyText = TTableWriter::KeyText(saved.front());
+    return out;
+}
+
+TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const QByteArray &delta)
+{
+    TSaveOutcome out;
+    m_model.Module(moduleNo);
+    const TSchemaTable *table = m_model.Schema().TableOf(m_model.Metadata(), moduleNo, tableNo);
+    if (!table)
+        throw EServerError(QStringLiteral("Table %1 of module %2 is not a table of this account set.")
+                               .arg(tableNo)
+                               .arg(moduleNo));
+    TTableWriter writer(m_db, *table, m_stamp);
+    const QStringList &locator = writer.Locator();
+    auto refuse = [&](const char *code, const QString &another = QString()) {
+        out.HintNo = m_model.HintNo(QLatin1StringView(code));
+        out.AnotherKeyText = another;
+        return out;
+    };
+
+    TSqliteTransaction transaction(m_db);
+    TClientDataSet ds;
+    Rows(delta, ds, TUpdateStatus::Deleted);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const TColumnValues values = ColumnValuesOf(ds, *table);
+        const QVariantList key = LocatorOf(values, locator);
+        const std::optional<TColumnValues> stored = writer.Find(key);
+        if (!stored)
+            continue; // removed already
+        if (EditedByOthers(values, *stored))
+            return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
+        writer.Delete(key);
+    }
+    Rows(delta, ds, TUpdateStatus::Modified);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const TColumnValues before = OriginalValuesOf(ds, *table);
+        const QVariantList key = LocatorOf(before, locator);
+        const std::optional<TColumnValues> stored = writer.Find(key);
+        if (!stored)
+            return refuse("SaveHint_DataNotFound");
+        if (EditedByOthers(before, *stored))
+            return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
+        writer.Update(key, ChangedValues(ColumnValuesOf(ds, *table), before));
+    }
+    Rows(delta, ds, TUpdateStatus::Inserted);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        TColumnValues values = ColumnValuesOf(ds, *table);
+        QVariantList key = LocatorOf(values, locator);
+        if (KeyToNumber(key, *table, locator)) {
+            if (locator.size() != 1 || table->KeyColumns.size() != 1 || !IsIntegerColumn(*table, locator.first()))
+                return refuse("SaveHint_RequiredFieldIsEmpty");
+            key = {writer.NextKey()};
+            SetValue(values, locator.first(), key.first());
+        } else if (writer.Find(key)) {
+            return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
+        }
+        writer.Insert(values);
+    }
+    transaction.Commit();
+    return out;
+}

@@ -1,0 +1,233 @@
+#include "appserver/modulequery.h"
+
+#include "appserver/serverclock.h"
+#include "appserver/sqlauthorizer.h"
+#include "appserver/sqlitepacket.h"
+#include "appserver/sqltokenizer.h"
+#include "metadata/core/moduleselectsql.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <QSet>
+
+namespace {
+
+QString Bracketed(const QString &name)
+{
+    return u'[' + QString(name).replace(u']', QStringLiteral("]]")) + u']';
+}
+
+TSqlNodes TopLevel(const QString &sql)
+{
+    return TSqlTokenizer::parse(sql, TSqlAdapter::MaxTokens, TSqlAdapter::MaxNesting);
+}
+
+// Position of the first top-level word, -1 when there is none.
+int FirstTopLevelWord(const TSqlNodes &nodes, std::initializer_list<QStringView> words)
+{
+    for (const TSqlNode &node : nodes) {
+        for (QStringView w : words) {
+            if (node.isWord(w))
+                return node.token.position;
+        }
+    }
+    return -1;
+}
+
+// The bare names of the top-level comma items of a list that are single names.
+QSet<QString> ListedNames(const QString &list)
+{
+    QSet<QString> names;
+    std::vector<const TSqlNode *> item;
+    const TSqlNodes nodes = TopLevel(list);
+    auto flush = [&] {
+        std::vector<const TSqlNode *> solid;
+        for (const TSqlNode *n : item) {
+            if (!n->isBlank())
+                solid.push_back(n);
+        }
+        if (solid.size() == 1 && (solid[0]->isKind(TSqlTokenKind::Word) || solid[0]->isKind(TSqlTokenKind::BracketId) ||
+                                  solid[0]->isKind(TSqlTokenKind::QuotedId)))
+            names.insert(TSqlTokenizer::bareName(solid[0]->token).toLower());
+        item.clear();
+    };
+    for (const TSqlNode &n : nodes) {
+        if (n.isKind(TSqlTokenKind::Comma))
+            flush();
+        else
+            item.push_back(&n);
+    }
+    flush();
+    return names;
+}
+
+} // namespace
+
+QString TModuleQuery::BaseStatement(int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const
+{
+    const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);
+    if (!entry)
+        return {};
+    if (kind == TModuleStatement::WithReferences && !entry->RefFieldSQLStatement.isEmpty())
+        return entry->RefFieldSQLStatement;
+    if (!entry->NullRefFieldSQLStatement.isEmpty())
+        return entry->NullRefFieldSQLStatement;
+    return entry->SQLStatement;
+}
+
+QString TModuleQuery::Unqualified(const QString &fragment)
+{
+    const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(fragment, TSqlAdapter::MaxTokens);
+    QString out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &t = tokens[i];
+        const bool name = t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
+                          t.kind == TSqlTokenKind::QuotedId;
+        if (name && i + 2 < tokens.size() && tokens[i + 1].kind == TSqlTokenKind::Dot &&
+            tokens[i + 2].kind != TSqlTokenKind::Dot && !tokens[i + 2].isBlank()) {
+            ++i; // the qualifier and its dot go; the name follows
+            continue;
+        }
+        out += t.text;
+    }
+    return out;
+}
+
+QString TModuleQuery::Qualified(const QString &condition, const QString &alias)
+{
+    const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(condition, TSqlAdapter::MaxTokens);
+    auto neighbour = [&tokens](size_t i, int step) -> const TSqlToken * {
+        for (long j = long(i) + step; j >= 0 && j < long(tokens.size()); j += step) {
+            if (!tokens[size_t(j)].isBlank())
+                return &tokens[size_t(j)];
+        }
+        return nullptr;
+    };
+    QString out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &t = tokens[i];
+        const TSqlToken *before = neighbour(i, -1);
+        const TSqlToken *after = neighbour(i, 1);
+        const bool bareName = t.kind == TSqlTokenKind::Word && !TSqlTokenizer::isKeyword(t.text) &&
+                              !t.isWord(u"null") && !(before && (before->kind == TSqlTokenKind::Dot || before->isWord(u"as"))) &&
+                              !(after && (after->kind == TSqlTokenKind::Dot || after->kind == TSqlTokenKind::Open));
+        if (bareName)
+            out += alias + u'.';
+        out += t.text;
+    }
+    return out;
+}
+
+QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatement kind, const TClientSqlTexts &texts,
+                              TSqliteDatabase &db) const
+{
+    m_model.Module(moduleNo);
+    QString sql = BaseStatement(moduleNo, tableNo, kind);
+    if (sql.isEmpty())
+        throw EServerError(QStringLiteral("Table %1 of module %2 has no select statement.").arg(tableNo).arg(moduleNo));
+    for (const QString *text : {&texts.Where, &texts.GroupBy, &texts.FieldList, &texts.OrderBy}) {
+        if (!text->trimmed().isEmpty())
+            TSqlAdapter::checkClientFragment(*text);
+    }
+    const QString &nl = SqlLineBreak();
+
+    QStringList conditions;
+    const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);
+    const QString fixed = entry ? entry->SQLCondition : QString();
+    if (!fixed.trimmed().isEmpty()) {
+        // A plain table is read under the alias "a" (table 1) or "b" (the others).
+        const bool plain = !entry->TableName.contains(u' ');
+        const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
+        conditions << u'(' + (plain ? Qualified(fixed, alias) : fixed) + u')';
+    }
+    if (!texts.Where.trimmed().isEmpty())
+        conditions << u'(' + texts.Where + u')';
+    const QString where = conditions.join(QStringLiteral(" and "));
+
+    if (sql.contains(QStringLiteral("%s"))) {
+        sql.replace(QStringLiteral("%s"), where.isEmpty() ? QStringLiteral("1=1") : where);
+    } else if (!where.isEmpty()) {
+        const TSqlNodes nodes = TopLevel(sql);
+        if (FirstTopLevelWord(nodes, {u"group", u"order", u"union", u"having", u"except", u"intersect"}) >= 0)
+            sql = QStringLiteral("select * from (") + sql + nl + QStringLiteral(" ) a") + nl + QStringLiteral(" where ") + where;
+        else if (FirstTopLevelWord(nodes, {u"where"}) >= 0)
+            sql += QStringLiteral(" and ") + where;
+        else
+            sql += nl + QStringLiteral(" where ") + where;
+    }
+
+    if (!texts.FieldList.trimmed().isEmpty()) {
+        const int from = FirstTopLevelWord(TopLevel(sql), {u"from"});
+        if (from < 0)
+            throw EServerError(QStringLiteral("The statement of table %1 of module %2 has no FROM.").arg(tableNo).arg(moduleNo));
+        sql = QStringLiteral("select ") + texts.FieldList + nl + u' ' + sql.mid(from);
+        if (!texts.GroupBy.trimmed().isEmpty())
+            sql += nl + QStringLiteral(" group by ") + texts.GroupBy;
+        if (!texts.OrderBy.trimmed().isEmpty())
+            sql += nl + QStringLiteral(" order by ") + texts.OrderBy;
+        return sql;
+    }
+    if (!texts.GroupBy.trimmed().isEmpty()) {
+        sql = GroupedStatement(sql, moduleNo, tableNo, texts.GroupBy, db);
+        if (!texts.OrderBy.trimmed().isEmpty())
+            sql += nl + QStringLiteral(" order by ") + Unqualified(texts.OrderBy);
+        return sql;
+    }
+    if (!texts.OrderBy.trimmed().isEmpty())
+        sql += nl + QStringLiteral(" order by ") + texts.OrderBy;
+    return sql;
+}
+
+QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo,
+                                       const QString &groupBy, TSqliteDatabase &db) const
+{
+    const QString grouping = Unqualified(groupBy);
+    const QSet<QString> grouped = ListedNames(grouping);
+    TSqliteStatement probe = Prepare(db, inner);
+    QStringList columns;
+    for (int c = 0; c < probe.ColumnCount(); ++c) {
+        const QString name = probe.ColumnName(c);
+        const QString column = QStringLiteral("g.") + Bracketed(name);
+        const TModuleFieldClass *field = m_model.Metadata().Fields.GetModuleField(moduleNo, tableNo, name);
+        if (grouped.contains(name.toLower()))
+            columns << column + QStringLiteral(" as ") + Bracketed(name);
+        else if (field && field->SumFlag)
+            columns << QStringLiteral("sum(%1) as %2").arg(column, Bracketed(name));
+        else
+            columns << QStringLiteral("case when min(%1)=max(%1) then min(%1) end as %2").arg(column, Bracketed(name));
+    }
+    const QString &nl = SqlLineBreak();
+    return QStringLiteral("select ") + columns.join(u',') + nl + QStringLiteral(" from (") + nl + inner + nl +
+           QStringLiteral(" ) g") + nl + QStringLiteral(" group by ") + grouping;
+}
+
+TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql) const
+{
+    TSqlAdapter::Options adapterOptions;
+    adapterOptions.isTextColumn = [this](QStringView column) { return m_model.IsTextColumn(column); };
+    adapterOptions.now = [this] { return m_clock.Now(); };
+    const QString sqlite = TSqlAdapter(adapterOptions).toSqlite(tsql);
+    TSqlAuthorizer::Options authorizerOptions;
+    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
+        return m_model.Schema().IsKnown(table, column);
+    };
+    TSqlStatement statement = TSqlAuthorizer(authorizerOptions).prepare(db.Handle(), sqlite);
+    return TSqliteStatement(db.Handle(), statement.release());
+}
+
+QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
+                                const TClientSqlTexts &texts) const
+{
+    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
+    const TModuleMetadata &md = m_model.Metadata();
+    return SqlitePacket::ToPacket(statement, [&md, moduleNo, tableNo](const QString &column) {
+        const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, column);
+        if (!field)
+            return QString();
+        if (!field->FieldDataTypeCode.isEmpty())
+            return field->FieldDataTypeCode;
+        int32_t refModule = field->RefModuleNo;
+        QString name = GetModuleFieldOriName(*field);
+        TModuleFieldClass *final = nullptr;
+        return md.Fields.FollowFieldReference(refModule, name, final) && final ? final->FieldDataTypeCode : QString();
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The select statements the data methods run for one module table: the statement the
+// metadata composed for it (the very text the client composes), narrowed by the module's
+// fixed condition and by the client's where, group-by, field-list and order-by texts. Each
+// client text is checked as a fragment first; the whole statement is then adapted to SQLite
+// and prepared read-only, one statement, with every table and column it reads checked
+// against the schema, so a text can only read what the metadata defines.
+//
+//   where      ANDed with the fixed condition (whose bare names are taken as the table's own
+//              columns); it fills the "%s" of a statement that has one
+//   field list replaces the select list (it may start with "top N" or "distinct")
+//   group-by   with a field list: appended as it stands; without one the statement becomes a
+//              derived table grouped by those columns: summed fields are summed, a column
+//              whose value is the same in the whole group keeps it, any other is NULL
+//   order-by   appended
+#include "appserver/accountsetmodel.h"
+#include "appserver/sqlitedatabase.h"
+
+#include <QString>
+
+class TServerClock;
+
+// Which composed statement of a table.
+enum class TModuleStatement {
+    NullReferences, // stored columns, reference columns as typed NULLs (cache loads, sync)
+    WithReferences, // reference columns read through joins (lists, reports, searches)
+};
+
+struct TClientSqlTexts {
+    QString Where;
+    QString GroupBy;
+    QString FieldList;
+    QString OrderBy;
+};
+
+class TModuleQuery {
+public:
+    TModuleQuery(const TAccountSetModel &model, const TServerClock &clock) : m_model(model), m_clock(clock) {}
+
+    // The Transact-SQL text for (module, table); EServerError for a table without a statement
+    // and EAppError for a client text that is not a sound fragment.
+    QString Compose(int32_t moduleNo, int32_t tableNo, TModuleStatement kind, const TClientSqlTexts &texts,
+                    TSqliteDatabase &db) const;
+    // Adapts a Transact-SQL text and prepares it read-only with the identifier check.
+    TSqliteStatement Prepare(TSqliteDatabase &db, const QString &tsql) const;
+    // Composes, runs and returns the rows as a data packet.
+    QByteArray Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
+                      const TClientSqlTexts &texts) const;
+
+    // The statement text of a table before the client's texts; empty when it has none.
+    QString BaseStatement(int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const;
+    // Drops the table qualifiers of the names in a fragment ("a.OrderNo desc" → "OrderNo desc"),
+    // for texts that address the columns of a derived table.
+    static QString Unqualified(const QString &fragment);
+    // Qualifies the bare column names of a condition with a table alias ("ModuleNo>9999" →
+    // "a.ModuleNo>9999"), so that a module's fixed condition names its own table's column
+    // even where joined tables have a column of the same name.
+    static QString Qualified(const QString &condition, const QString &alias);
+
+private:
+    QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
+                             TSqliteDatabase &db) const;
+
+    const TAccountSetModel &m_model;
+    const TServerClock &m_clock;
+};

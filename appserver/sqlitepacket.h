@@ -1,0 +1,45 @@
+#pragma once
+// The two conversions between an account set's database and data packets: the rows of a
+// statement become a dataset (and so a packet), and the value of a dataset field becomes
+// the value stored for a column.
+//
+// A result column's field type comes from the declared type of the table column it reads;
+// for an expression, from the data type the caller names for that column (the metadata's
+// field of the same name), else from the first row's value (integer, float, text, bytes).
+// Stored values: integers and Booleans as integers, decimals and money as exact text,
+// dates as "YYYY-MM-DD", date-times as "YYYY-MM-DD HH:MM:SS", texts as text, blobs as bytes.
+#include "appserver/sqlitedatabase.h"
+#include "platform/dataset/fieldtype.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class TClientDataSet;
+class TField;
+
+namespace SqlitePacket {
+
+// The data type code of a result column that reads no table column; empty when unknown.
+using TColumnTypeOf = std::function<QString(const QString &columnName)>;
+
+struct TFieldSpec {
+    TFieldType Type = TFieldType::WideString;
+    int Size = 0;
+    int Precision = 0;
+};
+// The dataset column a data type code gives; a type the server does not know is text.
+TFieldSpec FieldSpecOf(const QString &dataType);
+
+// Runs the statement to its end into the dataset (which is created with the statement's
+// columns and left on its first record).
+void Fill(TSqliteStatement &statement, TClientDataSet &dataSet, const TColumnTypeOf &typeOf = {});
+// The same as a packet.
+QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {});
+
+// The value to store for a field's current value in a column of that data type (Null for a
+// null field).
+QVariant StoredValue(const TField &field, const QString &dataType);
+
+} // namespace SqlitePacket

@@ -1,0 +1,162 @@
+// How the stand-in turns a module's composed statement and a client's texts into the
+// statement it runs: the fixed condition on the table's own columns, the where appended or
+// put in place of "%s", a field list in place of the select list, grouping over a derived
+// table, and fragments that are no fragments refused before anything runs.
+#include "appserver/accountsetmodel.h"
+#include "appserver/modulequery.h"
+#include "appserver/seed/seedset.h"
+#include "appserver/serverclock.h"
+#include "appserver/systemdata.h"
+#include "platform/errors.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+TEST(ModuleQuery, BareNamesOfAFixedConditionAreQualified)
+{
+    struct Case {
+        const char *condition;
+        const char *qualified;
+    } cases[] = {
+        {"ModuleNo>9999", "a.ModuleNo>9999"},
+        {"ModuleTypeCode='Order'", "a.ModuleTypeCode='Order'"},
+        {"x.A=1 and B is not null", "x.A=1 and a.B is not null"},
+        {"IsNull(Flag,0)=0", "IsNull(a.Flag,0)=0"},
+        {"cast(No as int) in (1, 2)", "cast(a.No as int) in (1, 2)"},
+        {"Name like 'ModuleNo%'", "a.Name like 'ModuleNo%'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(TModuleQuery::Qualified(QLatin1StringView(c.condition), QStringLiteral("a")),
+                  QLatin1StringView(c.qualified));
+    }
+}
+
+TEST(ModuleQuery, QualifiersAreDroppedForTheColumnsOfADerivedTable)
+{
+    struct Case {
+        const char *text;
+        const char *unqualified;
+    } cases[] = {
+        {"a.OrderNo", "OrderNo"},
+        {"a.OrderDate desc, b.SerialNo", "OrderDate desc, SerialNo"},
+        {"year(a.OrderDate)", "year(OrderDate)"},
+        {"'a.b'", "'a.b'"},
+        {"[a].[Name]", "[Name]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TModuleQuery::Unqualified(QLatin1StringView(c.text)), QLatin1StringView(c.unqualified));
+    }
+}
+
+namespace {
+
+class ModuleQueryComposition : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        seed = new TSeedSet(TSeedSet::Load(SeedDataFolder(qEnvironmentVariable("TESMORA_SOURCE_DIR"))));
+        systemData = new TSystemData(TSystemData::FromSeed(*seed));
+        model = new TAccountSetModel(*systemData);
+        dir = new QTemporaryDir;
+        db = new TSqliteDatabase(dir->filePath(QStringLiteral("a.sqlite")));
+        model->Schema().Apply(*db);
+    }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        delete dir;
+        delete model;
+        delete systemData;
+        delete seed;
+    }
+    static int32_t No(const char *code) { return model->Metadata().Modules.GetModuleNoByCode(QLatin1StringView(code)); }
+
+    static TSeedSet *seed;
+    static TSystemData *systemData;
+    static TAccountSetModel *model;
+    static QTemporaryDir *dir;
+    static TSqliteDatabase *db;
+};
+
+TSeedSet *ModuleQueryComposition::seed = nullptr;
+TSystemData *ModuleQueryComposition::systemData = nullptr;
+TAccountSetModel *ModuleQueryComposition::model = nullptr;
+QTemporaryDir *ModuleQueryComposition::dir = nullptr;
+TSqliteDatabase *ModuleQueryComposition::db = nullptr;
+
+} // namespace
+
+TEST_F(ModuleQueryComposition, TheClientsTextsTakeTheirPlacesInTheComposedStatement)
+{
+    TServerClock clock;
+    const TModuleQuery query(*model, clock);
+    const QString goods = query.BaseStatement(No("frmGoods"), 1, TModuleStatement::WithReferences);
+    const QString report = query.BaseStatement(No("frmReportHistoricalInventory"), 1, TModuleStatement::WithReferences);
+    ASSERT_TRUE(report.contains(QStringLiteral("%s")));
+    struct Case {
+        const char *name;
+        const char *module;
+        TClientSqlTexts texts;
+        QStringList contains;
+        QStringList lacks;
+    } cases[] = {
+        {"a where after the joins", "frmGoods", {QStringLiteral("a.GoodsNo=1"), {}, {}, {}},
+         {goods + QStringLiteral("\r\n where (a.GoodsNo=1)")}, {}},
+        {"the fixed condition on the table's own column", "frmPurchasedMaterial",
+         {QStringLiteral("a.MaterialNo>0"), {}, {}, {}},
+         {QStringLiteral(" where (a.MaterialSourceTypeNo=1) and (a.MaterialNo>0)")}, {}},
+        {"the fixed condition alone", "frmSelfMadeMaterial", {}, {QStringLiteral(" where (a.MaterialSourceTypeNo=2)")}, {}},
+        {"a report's placeholder", "frmReportHistoricalInventory", {QStringLiteral("a.WarehouseNo=2"), {}, {}, {}},
+         {QStringLiteral("where (a.WarehouseNo=2)")}, {QStringLiteral("%s")}},
+        {"a report's placeholder without a where", "frmReportHistoricalInventory", {}, {QStringLiteral("where 1=1")},
+         {QStringLiteral("%s")}},
+        {"a field list with its order", "frmGoods",
+         {QStringLiteral("a.GoodsNo>0"), {}, QStringLiteral("top 1 a.GoodsNo"), QStringLiteral("a.GoodsCode desc")},
+         {QStringLiteral("select top 1 a.GoodsNo\r\n from Goods a"), QStringLiteral("where (a.GoodsNo>0)"),
+          QStringLiteral("\r\n order by a.GoodsCode desc")},
+         {QStringLiteral("a.*")}},
+        {"a field list with its grouping", "frmGoods",
+         {{}, QStringLiteral("a.BrandNo"), QStringLiteral("a.BrandNo, count(*) as Goods"), {}},
+         {QStringLiteral("select a.BrandNo, count(*) as Goods"), QStringLiteral(" group by a.BrandNo")}, {}},
+        {"grouping without a field list", "frmGoods", {{}, QStringLiteral("a.BrandNo"), {}, QStringLiteral("a.BrandNo")},
+         {QStringLiteral("g.[BrandNo] as [BrandNo]"), QStringLiteral(" ) g\r\n group by BrandNo"),
+          QStringLiteral(" order by BrandNo"), QStringLiteral("case when min(g.[GoodsCode])=max(g.[GoodsCode])")},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = query.Compose(No(c.module), 1, TModuleStatement::WithReferences, c.texts, *db);
+        for (const QString &part : c.contains)
+            EXPECT_TRUE(sql.contains(part)) << part.toStdString() << "\nin\n" << sql.toStdString();
+        for (const QString &part : c.lacks)
+            EXPECT_FALSE(sql.contains(part)) << part.toStdString() << "\nin\n" << sql.toStdString();
+        EXPECT_NO_THROW(query.Prepare(*db, sql));
+    }
+}
+
+TEST_F(ModuleQueryComposition, TextsThatAreNoFragmentsAndUnknownTablesAreRefused)
+{
+    TServerClock clock;
+    const TModuleQuery query(*model, clock);
+    struct Case {
+        const char *name;
+        int32_t module;
+        int32_t table;
+        TClientSqlTexts texts;
+    } cases[] = {
+        {"a second statement in the where", No("frmGoods"), 1, {QStringLiteral("1=1; delete from Goods"), {}, {}, {}}},
+        {"a union in the group-by", No("frmGoods"), 1, {{}, QStringLiteral("a.GoodsNo union select 1"), {}, {}}},
+        {"a from in the field list", No("frmGoods"), 1, {{}, {}, QStringLiteral("* from Employee"), {}}},
+        {"a comment in the order-by", No("frmGoods"), 1, {{}, {}, {}, QStringLiteral("1 -- x")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(query.Compose(c.module, c.table, TModuleStatement::WithReferences, c.texts, *db), EAppError);
+    }
+    EXPECT_THROW(query.Compose(987654, 1, TModuleStatement::WithReferences, {}, *db), EServerError);
+    EXPECT_THROW(query.Compose(No("frmGoods"), 9, TModuleStatement::WithReferences, {}, *db), EServerError);
+}

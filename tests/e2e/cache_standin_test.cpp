@@ -1,0 +1,305 @@
+// The base-data cache, the module-data loading, the reference filling and the module
+// rights of the client against the real stand-in server with the demo account set, over a
+// real socket: the first full load and lookups through reference chains (with the language
+// columns), an order opened with the combined call and its detail names filled from the
+// cache, records added, changed and removed on the server reaching the cache through the
+// removed and changed passes, and the rights regression: another employee's enabled rows
+// synchronised into the same cache never open a module.
+#include "metadata/cache/basedatacache.h"
+#include "metadata/cache/editstamp.h"
+#include "metadata/cache/moduledataloader.h"
+#include "metadata/cache/referencefiller.h"
+#include "metadata/cache/servercacheserver.h"
+#include "metadata/core/moduletypes.h"
+#include "metadata/rights/modulerights.h"
+#include "tests/e2e/datamethods_rig.h"
+
+#include "platform/rpc/rpcerrors.h"
+
+using namespace DataMethodsRig;
+
+namespace {
+
+class TCollectingUi final : public TCacheUi {
+public:
+    void ShowErrorMessage(const QString &t) override { shown << t; }
+    void ShowSystemError(const QString &t) override { shown << t; }
+    void ShowAutoCloseMessage(const QString &t) override { shown << t; }
+    void ShowHint(const QString &t) override { shown << t; }
+    void ShowPlainMessage(const QString &t) override { shown << t; }
+    void ProgressStart(const QString &, int) override {}
+    void ProgressStep(const QString &) override {}
+    void ProgressEnd() override {}
+    QStringList shown;
+};
+
+// The demo account set opened by the client, with a cache over the real wrappers.
+struct TCachedDemo {
+    TDemoClient client;
+    TCollectingUi ui;
+    std::unique_ptr<TServerCacheServer> server;
+    std::unique_ptr<TBaseDataCache> cache;
+
+    // False (and the test skipped) when the stand-in does not answer synchronisations yet.
+    bool Open()
+    {
+        client.Open();
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        try {
+            qint32 version = ClientVersionNo, index = 2;
+            client.Proxy().InterfaceSyncModuleTable(version, client.context.UserDatabaseCode,
+                                                    client.ModuleNo(QStringLiteral("frmCustomer")),
+                                                    QStringLiteral("19700101 00:00:00"), index);
+        } catch (const EAppError &e) {
+            if (e.message().contains(QStringLiteral("is not offered")))
+                return false;
+        }
+        server = std::make_unique<TServerCacheServer>(client.context, client.systemData.get());
+        cache = std::make_unique<TBaseDataCache>(client.md, *server, &ui);
+        cache->InitBaseDataCache();
+        return true;
+    }
+    int32_t No(const char *code) const { return client.ModuleNo(QString::fromUtf8(code)); }
+    const TModuleClass &Module(const char *code) const { return client.Module(QString::fromUtf8(code)); }
+};
+
+#define OPEN_OR_SKIP(demo)                                                                                           \
+    if (!(demo).Open()) {                                                                                            \
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());                                                           \
+        GTEST_SKIP() << "waits for the stand-in's data methods InterfaceSyncModuleTable and "                        \
+                        "InterfaceGetModuleDataAndRefData";                                                          \
+    }
+
+QString seedValue(const QString &table, const QString &keyColumn, const QString &key, const QString &column)
+{
+    for (const auto &row : SeedRows(table))
+        if (row.value(keyColumn) == key)
+            return row.value(column);
+    ADD_FAILURE() << "no seed row " << table.toStdString() << " " << key.toStdString();
+    return {};
+}
+
+// The registered field of table 1 that shows the referenced module's name through the key.
+const TModuleFieldClass *referenceField(const TModuleMetadata &md, int32_t moduleNo, const QString &keyField,
+                                        int32_t refModuleNo)
+{
+    for (const TModuleFieldClass *f : md.Fields.TableFields(moduleNo, 1)) {
+        const TModuleClass *r = md.Modules.GetModuleByNo(f->RefModuleNo);
+        if (f->KeyFieldName == keyField && f->RefModuleNo == refModuleNo && r &&
+            GetModuleFieldOriName(*f) == r->PrimaryNameField)
+            return f;
+    }
+    return nullptr;
+}
+
+TEST(CacheStandIn, FirstLoadAndLookupsThroughReferenceChains)
+{
+    TCachedDemo demo;
+    OPEN_OR_SKIP(demo);
+    const int32_t goods = demo.No("frmGoods"), goodsType = demo.No("frmGoodsType");
+    const QString typeOf1 = seedValue(QStringLiteral("Goods"), QStringLiteral("GoodsNo"), QStringLiteral("1"),
+                                      QStringLiteral("GoodsTypeNo"));
+    EXPECT_EQ(demo.cache->CachedFieldValue(goods, QStringLiteral("1"), QStringLiteral("GoodsName")),
+              seedValue(QStringLiteral("Goods"), QStringLiteral("GoodsNo"), QStringLiteral("1"), QStringLiteral("GoodsName")));
+    TBaseDataRecordSet *rows = nullptr;
+    ASSERT_TRUE(demo.cache->GetCachedBaseDataSet(goods, rows));
+    EXPECT_EQ(rows->RecordCount(), int(SeedRows(QStringLiteral("Goods")).size()));
+    QStringList keys = Column(*rows, QStringLiteral("GoodsNo"));
+    QStringList sorted = keys;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(keys, sorted);
+    QString newest;
+    for (const auto &row : SeedRows(QStringLiteral("Goods")))
+        newest = std::max(newest, row.value(QStringLiteral("EditDate")));
+    EXPECT_EQ(FormatEditStamp(demo.cache->GetCachedMaxEditDate(goods)),
+              QString(newest).remove(u'-').left(8) + newest.mid(10));
+
+    const TModuleFieldClass *typeName =
+        referenceField(demo.client.md, goods, QStringLiteral("GoodsTypeNo"), goodsType);
+    ASSERT_NE(typeName, nullptr);
+    QString value;
+    ASSERT_TRUE(demo.cache->GetCachedFieldValue(goods, QStringLiteral("1"), typeName->FieldName, value));
+    EXPECT_EQ(value, seedValue(QStringLiteral("GoodsType"), QStringLiteral("GoodsTypeNo"), typeOf1,
+                               QStringLiteral("GoodsTypeName")));
+    // The display language English, as the language table would set it at start-up.
+    TLanguageColumns &languages = demo.client.md.Languages;
+    if (!languages.ColumnNames.contains(QStringLiteral("English")))
+        languages.ColumnNames = QStringList({QStringLiteral("Chinese"), QStringLiteral("English")});
+    languages.CurrentLanguageFlag = int(languages.ColumnNames.indexOf(QStringLiteral("English")));
+    ASSERT_TRUE(demo.cache->ResolveCachedFieldValue(goods, QStringLiteral("1"), typeName->FieldName, value, true, false));
+    EXPECT_EQ(value, seedValue(QStringLiteral("GoodsType"), QStringLiteral("GoodsTypeNo"), typeOf1,
+                               QStringLiteral("GoodsTypeName_English")));
+    EXPECT_TRUE(demo.ui.shown.isEmpty()) << demo.ui.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(demo.client.ui.boxes.empty());
+}
+
+TEST(CacheStandIn, AnOrderOpenedWithItsReferencesFillsItsDetailFromTheCache)
+{
+    TCachedDemo demo;
+    OPEN_OR_SKIP(demo);
+    const auto orders = SeedRows(QStringLiteral("SaleOrder"));
+    ASSERT_FALSE(orders.empty());
+    const QString orderNo = orders.front().value(QStringLiteral("OrderNo"));
+    TModuleDataLoader loader(*demo.cache);
+    TClientDataSet master, detail, steps;
+    ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(master, detail, steps, demo.No("frmSaleOrder"), orderNo.toLongLong()));
+    ASSERT_EQ(Column(master, QStringLiteral("OrderNo")), QStringList{orderNo});
+    ASSERT_GT(detail.RecordCount(), 0);
+    // Every module the order refers to was loaded before the call, so its stamp was real.
+    for (int32_t no : demo.Module("frmSaleOrder").SyncRefModuleNoList) {
+        if (TBaseDataCacheSlot *slot = demo.cache->Slot(no)) {
+            EXPECT_TRUE(slot->DataSet.Active()) << no;
+        }
+    }
+
+    TReferenceFiller filler(*demo.cache);
+    QString empty;
+    ASSERT_TRUE(filler.FillDataSetReferenceFieldsFrom(demo.Module("frmSaleOrder"), 2, detail, empty, &master));
+    QStringList expected;
+    for (const auto &row : SeedRows(QStringLiteral("SaleOrderDetail")))
+        if (row.value(QStringLiteral("OrderNo")) == orderNo)
+            expected << seedValue(QStringLiteral("Goods"), QStringLiteral("GoodsNo"), row.value(QStringLiteral("GoodsNo")),
+                                  QStringLiteral("GoodsName"));
+    QStringList filled = Column(detail, QStringLiteral("GoodsName"));
+    std::sort(expected.begin(), expected.end());
+    std::sort(filled.begin(), filled.end());
+    EXPECT_EQ(filled, expected);
+    EXPECT_FALSE(empty.split(u',').contains(QStringLiteral("GoodsName")));
+    EXPECT_TRUE(demo.ui.shown.isEmpty()) << demo.ui.shown.join(u'\n').toStdString();
+}
+
+TEST(CacheStandIn, AddedChangedAndRemovedRecordsReachTheCacheByEditStamp)
+{
+    TCachedDemo demo;
+    OPEN_OR_SKIP(demo);
+    const int32_t customers = demo.No("frmCustomer");
+    const QString changedKey = SeedRows(QStringLiteral("Customer")).front().value(QStringLiteral("CustomerNo"));
+    ASSERT_FALSE(demo.cache->CachedFieldValue(customers, changedKey, QStringLiteral("CustomerName")).isEmpty());
+
+    demo.client.ClockAt(QStringLiteral("2030-03-01 08:00:00"));
+    TClientDataSet added;
+    CallInterfaceGetModuleTableData(demo.client.context, added, customers, QStringLiteral("0=1"));
+    added.Append();
+    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("CACHE-1"));
+    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("缓存客户"));
+    added.Post();
+    QString addedKey, other;
+    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, TPacketVariant(), added, addedKey, other), 0);
+    TClientDataSet changed;
+    const TPacketVariant loaded = demo.client.Record(QStringLiteral("frmCustomer"),
+                                                     QStringLiteral("CustomerNo=") + changedKey, changed);
+    changed.Edit();
+    changed.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("改过名的客户"));
+    QString keyText = changedKey;
+    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, loaded, changed, keyText, other), 0);
+
+    ASSERT_TRUE(demo.cache->RefreshCachedModuleTable(demo.Module("frmCustomer")));
+    EXPECT_EQ(demo.cache->CachedFieldValue(customers, addedKey, QStringLiteral("CustomerName")), "缓存客户");
+    EXPECT_EQ(demo.cache->CachedFieldValue(customers, changedKey, QStringLiteral("CustomerName")), "改过名的客户");
+    EXPECT_EQ(FormatEditStamp(demo.cache->GetCachedMaxEditDate(customers)), "20300301 08:00:00");
+
+    demo.client.ClockAt(QStringLiteral("2030-03-01 08:05:00"));
+    qint32 useModule = 0;
+    QString usedKey;
+    ASSERT_EQ(CallInterfaceDeleteBaseData(demo.client.context, customers, addedKey, useModule, usedKey), 0);
+    // The list screen's combined call brings the removal and the list comes from the cache.
+    TModuleDataLoader loader(*demo.cache);
+    TClientDataSet list;
+    ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, customers, {}, {}, {}, {}));
+    const QStringList listed = Column(list, QStringLiteral("CustomerNo"));
+    EXPECT_FALSE(listed.contains(addedKey));
+    EXPECT_TRUE(listed.contains(changedKey));
+    EXPECT_EQ(demo.cache->CachedFieldValue(customers, addedKey, QStringLiteral("CustomerName")), QString());
+    EXPECT_EQ(FormatEditStamp(demo.cache->GetCachedMaxEditDate(customers)), "20300301 08:05:00");
+    EXPECT_TRUE(demo.client.ui.boxes.empty());
+}
+
+TEST(CacheStandIn, EmployeePasswordsServeTheLoginAndNeverLeaveTheCache)
+{
+    TCachedDemo demo;
+    OPEN_OR_SKIP(demo);
+    const int32_t employees = demo.No("frmEmployee");
+    const QString password = seedValue(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"),
+                                       QStringLiteral("Password"));
+    EXPECT_TRUE(demo.cache->VerifyCachedSecret(employees, QStringLiteral("2"), QStringLiteral("Password"), password));
+    EXPECT_FALSE(demo.cache->VerifyCachedSecret(employees, QStringLiteral("2"), QStringLiteral("Password"),
+                                                password + u'x'));
+    TModuleDataLoader loader(*demo.cache);
+    TClientDataSet list;
+    ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, employees, {}, {}, {}, {}));
+    EXPECT_GT(list.RecordCount(), 1);
+    EXPECT_EQ(list.FindField(QStringLiteral("Password")), nullptr);
+    EXPECT_FALSE(list.Data().contains(password.toUtf8() + "\0"));
+    TClientDataSet queried;
+    ASSERT_TRUE(loader.QueryModuleDataWithResult(queried, employees, 1, {}, {}, {}, {}));
+    EXPECT_EQ(queried.FindField(QStringLiteral("Password")), nullptr);
+}
+
+TEST(CacheStandIn, RightsSynchronisedForOtherEmployeesNeverOpenAModule)
+{
+    TCachedDemo demo;
+    OPEN_OR_SKIP(demo);
+    const int32_t rightModule = demo.No("frmEmployeeModuleRight");
+    // Employee 8 (the fewest rights) and a right-controlled module he may not open.
+    const QString employee = QStringLiteral("8"), other = QStringLiteral("3");
+    QSet<QString> granted;
+    for (const auto &row : SeedRows(QStringLiteral("EmployeeModuleRight")))
+        if (row.value(QStringLiteral("EnabledFlag")) == u"1" && row.value(QStringLiteral("EmployeeNo")) == employee)
+            granted << row.value(QStringLiteral("ModuleNo"));
+    const TModuleClass *target = nullptr;
+    for (const auto &m : demo.client.md.Modules.Items()) {
+        if (m->RightControlEnabled && m->ModuleNo > MaxSystemModuleNo && !granted.contains(QString::number(m->ModuleNo))) {
+            target = m.get();
+            break;
+        }
+    }
+    ASSERT_NE(target, nullptr);
+
+    TModuleRights rights(*demo.cache);
+    rights.SetCurrentEmployee(employee.toInt(), false);
+    rights.LoadEmployeeModuleRight();
+    EXPECT_TRUE(rights.EmployeeHasModuleRight(granted.begin()->toInt()));
+    EXPECT_FALSE(rights.EmployeeHasModuleRight(target->ModuleNo));
+    TBaseDataRecordSet *loadedRights = rights.EmployeeModuleRightDataSet();
+    ASSERT_NE(loadedRights, nullptr);
+    const QStringList owners = Column(*loadedRights, QStringLiteral("EmployeeNo"));
+    ASSERT_FALSE(owners.isEmpty());
+    EXPECT_EQ(QSet<QString>(owners.begin(), owners.end()), QSet<QString>{employee});
+
+    // The administrator grants the module to someone else (a fresh row, stamped now).
+    const auto grant = [&](const QString &to, const QString &at) {
+        demo.client.ClockAt(at);
+        auto table = demo.client.Table(QStringLiteral("frmEmployeeModuleRight"),
+                                       QStringLiteral("EmployeeNo=%1 and ModuleNo=%2").arg(to).arg(target->ModuleNo));
+        while (!table->IsEmpty())
+            table->Delete();
+        if (table->ChangeCount() > 0) {
+            ASSERT_EQ(CallInterfaceApplyUpdates(demo.client.context, *table, rightModule, 1), 0);
+            table->MergeChangeLog();
+        }
+        table->Append();
+        table->FieldByName(QStringLiteral("EmployeeNo")).SetAsString(to);
+        table->FieldByName(QStringLiteral("ModuleNo")).SetAsInteger(target->ModuleNo);
+        table->FieldByName(QStringLiteral("EnabledFlag")).SetAsBoolean(true);
+        table->Post();
+        ASSERT_EQ(CallInterfaceApplyUpdates(demo.client.context, *table, rightModule, 1), 0);
+    };
+    grant(other, QStringLiteral("2030-04-01 09:00:00"));
+    // A later synchronisation of the right cache is not limited to the logged-in employee.
+    TBaseDataRecordSet *cached = nullptr;
+    demo.cache->RefreshCachedBaseDataSet(rightModule, cached);
+    ASSERT_TRUE(Column(*cached, QStringLiteral("EmployeeNo")).contains(other));
+    EXPECT_FALSE(rights.EmployeeHasModuleRight(target->ModuleNo));
+    EXPECT_FALSE(rights.CheckModuleAccessRight(target->ModuleCode));
+    ASSERT_EQ(demo.ui.shown.size(), 1);
+    EXPECT_TRUE(demo.ui.shown.front().contains(QStringLiteral("对不起，您没有该模块的访问权限。")));
+
+    // The employee's own grant arrives the same way and counts.
+    grant(employee, QStringLiteral("2030-04-01 09:01:00"));
+    demo.cache->RefreshCachedBaseDataSet(rightModule, cached);
+    EXPECT_TRUE(rights.EmployeeHasModuleRight(target->ModuleNo));
+    EXPECT_TRUE(demo.client.ui.boxes.empty());
+}
+
+} // namespace
