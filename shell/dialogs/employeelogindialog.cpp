@@ -1,0 +1,322 @@
+#include "shell/dialogs/employeelogindialog.h"
+
+#include "foundation/scrambledtext.h"
+#include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/messageroutines.h"
+#include "metadata/core/featureswitches.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/ownerlist.h"
+#include "platform/widgets/panel.h"
+#include "server/accountsetcalls.h"
+#include "server/servercallcontext.h"
+#include "shell/appcontext.h"
+#include "shell/dialogs/autologincountdown.h"
+#include "shell/dialogs/modifypassworddialog.h"
+#include "shell/dialogs/operatinginstruction.h"
+#include "shell/mainwindow/generalformobject.h"
+#include "shell/shelltext.h"
+#include "shell/startup/configini.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+constexpr int Left = 16, CaptionWidth = 128, FieldWidth = 192;
+const QString EmployeeModuleCode = QStringLiteral("frmEmployee");
+
+QString fieldText(const TClientDataSet &ds, const QString &name)
+{
+    const TField *f = ds.FindField(name);
+    return f ? f->AsString() : QString();
+}
+bool fieldBool(const TClientDataSet &ds, const QString &name)
+{
+    const TField *f = ds.FindField(name);
+    return f && !f->IsNull() && f->AsBoolean();
+}
+} // namespace
+
+TfrmEmployeeLogin::TfrmEmployeeLogin(TAppContext &context, QWidget *parent) : QDialog(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmEmployeeLogin"));
+    setWindowTitle(Tx(u"员工登陆"));
+    SelectedOperatorNo = -1;
+    IsOK = false;
+    MPEmployee = m_context.Metadata.Modules.GetModuleByCode(EmployeeModuleCode);
+    EmployeePasswordFieldName = QStringLiteral("Password");
+    ConfigGroupName = MPEmployee ? MPEmployee->TableName : EmployeeModuleCode;
+    InitGeneralForm(this);
+    CreateControls();
+}
+
+QString TfrmEmployeeLogin::keyField() const
+{
+    return MPEmployee ? MPEmployee->PrimaryKeyField : QStringLiteral("EmployeeNo");
+}
+
+void TfrmEmployeeLogin::CreateControls()
+{
+    pnlMain = CreateGradientPanel(this, this, 0, 0, 0, 0, TAlign::Client);
+    const int fieldLeft = Left + CaptionWidth;
+    const int linkLeft = fieldLeft + FieldWidth + 16;
+    const QString moduleName = MPEmployee ? TranslateText(MPEmployee->ModuleName) : Tx(u"员工");
+
+    cbbEmployee = CreateDBComboBoxEh(this, pnlMain, fieldLeft, 16, FieldWidth, 32, {}, QStringLiteral("cbbEmployee"),
+                                     QString(), moduleName, QString(), TKeyEvent(), QString(), TNotifyEvent(),
+                                     TNotifyEvent());
+    CreateEditCaptionLabel(this, pnlMain, Left, 16, CaptionWidth - 8, 32, 8, {}, QString(), moduleName, QString(),
+                           TColors::Black, false, cbbEmployee);
+    connect(cbbEmployee, &TComboBoxEh::editButtonClicked, this, [this] { cbbEmployeeButtonClick(); });
+    FillEmployeeList();
+    SetOnChange(cbbEmployee, [this](QObject *) { cbbEmployeeOnChange(); });
+    const TAppContext &constContext = m_context;
+    CreateImageWithLabel(this, pnlMain, linkLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"), QString(),
+                         QString(), TColors::Blue, false, [&constContext](QObject *) {
+                             TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
+                         });
+
+    edtPassword = CreateEditFull(this, pnlMain, fieldLeft, 64, FieldWidth, 32, {}, QStringLiteral("edtPassword"),
+                                 QString(), Tx(u"密码"), QString(), GetPasswordChar(true), false, false, false,
+                                 TKeyEvent(), QString());
+    lblPassword = CreateEditCaptionLabel(this, pnlMain, Left, 64, CaptionWidth - 8, 32, 8, {},
+                                         QStringLiteral("lblPassword"), Tx(u"密码"), QString(), TColors::Black, false,
+                                         edtPassword);
+    ckbRememberPassword = CreateCheckBox(this, pnlMain, linkLeft, 64, 160, 32, {},
+                                         Tx(u"记住") + QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】"),
+                                         QString(), QString(), false, false, TNotifyEvent());
+
+    btnOK = CreateButton(this, pnlMain, fieldLeft + (FieldWidth - 128) / 2, 112, 128, 40,
+                         Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
+                         true);
+    lblModifyPassword = CreateImageWithLabel(this, pnlMain, linkLeft, 116, 120, 32, 4,
+                                             Tx(u"修改密码") + QStringLiteral(" (F6)"), QString(), QString(),
+                                             TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
+
+    edtCountDown = CreateEditFull(this, pnlMain, Left + 48, 160, 32, 32, {}, QStringLiteral("edtCountDown"), QString(),
+                                  QString(), QString(), QChar(), true, false, false, TKeyEvent(),
+                                  ConfigIni::CountdownText(ConfigGroupName));
+    SetFontSize(edtCountDown, 16);
+    CreateLabel(this, pnlMain, Left + 84, 160, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    Countdown = new TAutoLoginCountdown(this, ConfigGroupName, [this] {
+        if (!cbbEmployee->currentText().isEmpty())
+            btnOKClick();
+    });
+    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, btnOK->x(), 160, 112, 32, {}, Tx(u"自动登陆"), QString(),
+                                       QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
+    Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
+    CreateImageWithLabel(this, pnlMain, linkLeft, 160, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(),
+                         QString(), TColors::Blue, false, [this](QObject *) { btnClearRecordClick(); });
+    setFixedSize(lblModifyPassword->geometry().right() + 1 + 16, 160 + 48);
+}
+
+void TfrmEmployeeLogin::FillEmployeeList()
+{
+    TClientDataSet *table =
+        m_context.DataServices ? m_context.DataServices->RefreshCachedBaseDataSet(EmployeeModuleCode) : nullptr;
+    const QString last = ConfigIni::Read(ConfigGroupName, keyField());
+    THeldEvent held(cbbEmployee, THeldEvent::Change);
+    cbbEmployee->clearItems();
+    if (table && MPEmployee) {
+        const TField *key = table->FindField(keyField());
+        const TField *code = table->FindField(MPEmployee->PrimaryCodeField);
+        const TField *name = table->FindField(GetModuleNameField(*MPEmployee));
+        const TField *canLogin = table->FindField(QStringLiteral("CanLoginSystem"));
+        for (int pos = 0; key && pos < table->ViewCount(); ++pos) {
+            const QString keyText = table->TextAt(pos, key->Index());
+            const bool allowed = canLogin && !table->IsNullAt(pos, canLogin->Index()) &&
+                                 table->ValueAt(pos, canLogin->Index()).toBool();
+            if (keyText.toInt() != 1 && !allowed)
+                continue;
+            const QString shown = (code ? table->TextAt(pos, code->Index()) : QString()) + QStringLiteral(" | ") +
+                                  (name ? table->TextAt(pos, name->Index()) : QString());
+            cbbEmployee->addKeyedItem(shown, keyText);
+        }
+    }
+    cbbEmployee->setCurrentIndex(cbbEmployee->findKey(last));
+}
+
+bool TfrmEmployeeLogin::GetSelectedEmployee(QString &key, QString &shownText, bool &flag)
+{
+    flag = false;
+    shownText = cbbEmployee->currentText();
+    const QString moduleName = MPEmployee ? TranslateText(MPEmployee->ModuleName) : Tx(u"员工");
+    if (shownText.isEmpty()) {
+        ShowHintMessage(QStringLiteral("【") + moduleName + QStringLiteral("】") + Tx(u"不能为空。"));
+        cbbEmployee->setFocus();
+        return false;
+    }
+    const int index = cbbEmployee->currentIndex();
+    // A text typed by hand that is no item has no key: it names nobody.
+    key = index >= 0 && cbbEmployee->itemText(index) == shownText ? cbbEmployee->keyAt(index) : QString();
+    if (key.isEmpty() || !m_context.DataServices ||
+        !m_context.DataServices->LocateCachedRecord(EmployeeModuleCode, key))
+        return false;
+    flag = key.toInt() == 1 &&
+           m_context.DataServices->VerifyCachedSecret(EmployeeModuleCode, key, EmployeePasswordFieldName, QString());
+    return true;
+}
+
+void TfrmEmployeeLogin::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        runGuarded([this] { FormShow(); });
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmEmployeeLogin::FormShow()
+{
+    procSelectedOperatorNo();
+    // Ticking the box runs its click handler: a stored auto-login starts counting at once.
+    CheckBoxAutoLogin->setChecked(ConfigIni::ReadBool(ConfigGroupName, QStringLiteral("AutoLogin")));
+    edtPassword->setText(UnscrambleText(ConfigIni::Read(ConfigGroupName, QStringLiteral("Password"))));
+    ckbRememberPassword->setChecked(ConfigIni::ReadBool(ConfigGroupName, QStringLiteral("RememberPassword")));
+    if (CheckBoxAutoLogin->isChecked())
+        CheckBoxAutoLogin->setFocus();
+    else
+        btnOK->setFocus();
+    cbbEmployeeOnChange();
+}
+
+void TfrmEmployeeLogin::procSelectedOperatorNo()
+{
+    if (SelectedOperatorNo < 0)
+        return;
+    const int index = cbbEmployee->findKey(QString::number(SelectedOperatorNo));
+    if (index >= 0) {
+        THeldEvent held(cbbEmployee, THeldEvent::Change);
+        cbbEmployee->setCurrentIndex(index);
+        cbbEmployee->setEnabled(false);
+        edtPassword->clear();
+        edtPassword->setFocus();
+    }
+    Countdown->Stop();
+}
+
+void TfrmEmployeeLogin::cbbEmployeeOnChange()
+{
+    QString key, shown;
+    bool flag = false;
+    if (!GetSelectedEmployee(key, shown, flag))
+        return;
+    edtPassword->setVisible(!flag);
+    lblPassword->setVisible(!flag);
+    if (flag)
+        edtPassword->clear();
+}
+
+void TfrmEmployeeLogin::cbbEmployeeButtonClick()
+{
+    Countdown->Stop();
+}
+
+void TfrmEmployeeLogin::btnOKClick()
+{
+    QString key, shown;
+    bool flag = false;
+    if (!GetSelectedEmployee(key, shown, flag)) {
+        if (!shown.isEmpty()) // a name that is in no row of the table
+            ShowHintMessage(TranslateText(MPEmployee ? MPEmployee->ModuleName : QStringLiteral("员工")) +
+                            QStringLiteral("【") + shown + QStringLiteral("】") + Tx(u"不存在。"));
+        return;
+    }
+    edtPassword->setText(edtPassword->text().trimmed());
+    TClientDataSet *table =
+        m_context.DataServices ? m_context.DataServices->LocateCachedRecord(EmployeeModuleCode, key) : nullptr;
+    if (!table) {
+        ShowHintMessage(TranslateText(MPEmployee ? MPEmployee->ModuleName : QStringLiteral("员工")) +
+                        QStringLiteral("【") + shown + QStringLiteral("】") + Tx(u"不存在。"));
+        return;
+    }
+    // The cache compares; the stored password is never read out of it.
+    if (!m_context.DataServices->VerifyCachedSecret(EmployeeModuleCode, key, EmployeePasswordFieldName,
+                                                    edtPassword->text())) {
+        ShowHintMessage(QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。"));
+        return;
+    }
+    if (fieldBool(*table, QStringLiteral("StopFlag"))) {
+        ShowHintMessage(Tx(u"该账号已经被停用。"));
+        return;
+    }
+    m_context.Call.CurrentEmployeeNo = key.toInt();
+    TLoggedInState &state = m_context.State;
+    state.CurrentEmployeeCode = MPEmployee ? fieldText(*table, MPEmployee->PrimaryCodeField) : QString();
+    state.CurrentEmployeeName = MPEmployee ? fieldText(*table, GetModuleNameField(*MPEmployee)) : QString();
+    state.CurrentEmployeeIsSystem = fieldBool(*table, QStringLiteral("SystemFlag"));
+    state.CanViewFinanceFields = state.CurrentEmployeeIsSystem || fieldBool(*table, QStringLiteral("CanViewFinanceField"));
+    state.LoggedIn = true;
+    IsOK = true;
+    ConfigIni::Write(ConfigGroupName, keyField(), key);
+    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"),
+                     ckbRememberPassword->isChecked() ? ScrambleText(edtPassword->text()) : QString());
+    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("RememberPassword"), ckbRememberPassword->isChecked());
+    accept();
+}
+
+void TfrmEmployeeLogin::btnModifyPasswordClick()
+{
+    QString key, shown;
+    bool flag = false;
+    if (!GetSelectedEmployee(key, shown, flag))
+        return;
+    QString password = edtPassword->text();
+    QString newPassword;
+    if (!ShowModifyPasswordDialog(flag, password, newPassword))
+        return;
+    if (CallInterfaceEmployeeModifyPassword(m_context.Call, key.toInt(), password, newPassword)) {
+        edtPassword->setText(newPassword);
+        // The sync of the list brings the changed row into the cache.
+        FillEmployeeList();
+        THeldEvent held(cbbEmployee, THeldEvent::Change);
+        cbbEmployee->setCurrentIndex(cbbEmployee->findKey(key));
+        return;
+    }
+    ShowHintMessage(lblModifyPassword->text().section(u' ', 0, 0) + LineSeparator + Tx(u"失败。"));
+}
+
+void TfrmEmployeeLogin::btnClearRecordClick()
+{
+    {
+        THeldEvent held(cbbEmployee, THeldEvent::Change);
+        cbbEmployee->setCurrentIndex(-1);
+    }
+    edtPassword->clear();
+    ConfigIni::Write(ConfigGroupName, keyField(), QString());
+    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+}
+
+void TfrmEmployeeLogin::CheckBoxAutoLoginClick()
+{
+    Countdown->BoxClicked();
+}
+
+void TfrmEmployeeLogin::Timer1Timer()
+{
+    Countdown->Tick();
+}
+
+bool ShowEmployeeLoginDialog(TAppContext &context, int selectedOperatorNo)
+{
+    bool ok = false;
+    {
+        TfrmEmployeeLogin dialog(context, FindMainForm());
+        dialog.SelectedOperatorNo = selectedOperatorNo;
+        dialog.exec();
+        ok = dialog.IsOK;
+    }
+    if (!ok) {
+        ShowAutoCloseMessage(Tx(u"登陆失败，系统将退出。"));
+        context.RequestTerminate();
+    }
+    if (context.DataServices)
+        context.DataServices->LoadEmployeeModuleRight(context.Call.CurrentEmployeeNo,
+                                                      context.State.CurrentEmployeeIsSystem);
+    return ok;
+}

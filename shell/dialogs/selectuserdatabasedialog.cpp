@@ -1,0 +1,237 @@
+#include "shell/dialogs/selectuserdatabasedialog.h"
+
+#include "foundation/scrambledtext.h"
+#include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/messageroutines.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/panel.h"
+#include "server/accountsetcalls.h"
+#include "shell/appcontext.h"
+#include "shell/dialogs/autologincountdown.h"
+#include "shell/dialogs/createuserdatabasedialog.h"
+#include "shell/dialogs/modifypassworddialog.h"
+#include "shell/dialogs/operatinginstruction.h"
+#include "shell/mainwindow/generalformobject.h"
+#include "shell/shelltext.h"
+#include "shell/startup/configini.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+constexpr int Left = 16, CaptionWidth = 96, EditWidth = 224, RowHeight = 32, Gap = 8;
+
+QString bracketed(const char16_t *text)
+{
+    return QStringLiteral("【") + Tx(text) + QStringLiteral("】");
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+} // namespace
+
+QString CheckUserDatabaseName(const QString &code)
+{
+    const QString name = code.trimmed().toLower();
+    const QString head = QStringLiteral("【") + Tx(u"账套编号") + QStringLiteral("】:") + LineSeparator;
+    QString error;
+    if (name.isEmpty())
+        error += head + Tx(u"不能为空。");
+    if (name.size() > 8)
+        error += head + Tx(u"长度不能大于") + QStringLiteral(" 8");
+    if (!name.isEmpty() && !isAsciiLetter(name[0]))
+        error += head + Tx(u"要以字母开头。");
+    for (const QChar c : name)
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9')) {
+            error += head + Tx(u"只允许字母和数字。");
+            break;
+        }
+    return error;
+}
+
+TfrmSelectUserDatabase::TfrmSelectUserDatabase(TAppContext &context, QWidget *parent)
+    : QDialog(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmSelectUserDatabase"));
+    IsOK = false;
+    ConfigGroupName = QStringLiteral("Database");
+    CreateControls();
+    edtDatabaseName->setText(ConfigIni::Read(ConfigGroupName, QStringLiteral("DatabaseName")));
+    edtPassword->setText(UnscrambleText(ConfigIni::Read(ConfigGroupName, QStringLiteral("Password"))));
+    InitGeneralForm(this);
+    setWindowTitle(Tx(u"选择") + bracketed(u"账套"));
+}
+
+void TfrmSelectUserDatabase::CreateControls()
+{
+    pnlMain = CreateGradientPanel(this, this, 0, 0, 0, 0, TAlign::Client);
+    const TAppContext &constContext = m_context;
+    const int fieldLeft = Left + CaptionWidth + Gap;
+    const int linkLeft = fieldLeft + EditWidth + 16;
+    CreateImageWithLabel(this, pnlMain, fieldLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"), QString(),
+                         QString(), TColors::Blue, false, [&constContext](QObject *) {
+                             TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
+                         });
+
+    edtDatabaseName = CreateLabeledEdit(this, pnlMain, Left, 64, CaptionWidth, EditWidth, RowHeight, Gap, {},
+                                        QString(), QStringLiteral("edtDatabaseName"), Tx(u"账套"), QString(), QString(),
+                                        QChar(), TColors::Black, false, false, false, TKeyEvent(), QString());
+    int right = linkLeft;
+    if (CallInterface_UserDatabase_IsAllowClientCreate(m_context.Call)) {
+        lblCreateUserDatabase = CreateImageWithLabel(
+            this, pnlMain, right, 64, 136, 32, -1, Tx(u"创建") + bracketed(u"账套") + QStringLiteral(" (F5)"),
+            QString(), QString(), TColors::Blue, false, [this](QObject *) { btnCreateUserDatabaseClick(); });
+        right = lblCreateUserDatabase->geometry().right() + 8;
+    }
+    if (m_context.State.IsServerOnTesmoraCloud)
+        lblEnterDemoDatabase = CreateImageWithLabel(this, pnlMain, right, 64, 136, 32, 732,
+                                                    Tx(u"进入") + bracketed(u"演示") + Tx(u"账套"), QString(),
+                                                    QString(), TColors::Blue, false,
+                                                    [this](QObject *) { btnEnterDemoDatabaseClick(); });
+
+    edtPassword = CreateLabeledEdit(this, pnlMain, Left, 112, CaptionWidth, EditWidth, RowHeight, Gap, {}, QString(),
+                                    QStringLiteral("edtPassword"), Tx(u"密码"), QString(), QString(),
+                                    GetPasswordChar(true), TColors::Black, false, false, false, TKeyEvent(), QString());
+    lblModifyPassword = CreateImageWithLabel(this, pnlMain, linkLeft, 112, 120, 32, 4,
+                                             Tx(u"修改密码") + QStringLiteral(" (F6)"), QString(), QString(),
+                                             TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
+
+    btnOK = CreateButton(this, pnlMain, fieldLeft + (EditWidth - 128) / 2, 160, 128, 40,
+                         Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
+                         true);
+    CreateImageWithLabel(this, pnlMain, linkLeft, 164, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(),
+                         QString(), TColors::Blue, false, [this](QObject *) { btnClearRecordClick(); });
+
+    edtCountDown = CreateEditFull(this, pnlMain, fieldLeft, 208, 32, 32, {}, QStringLiteral("edtCountDown"), QString(),
+                                  QString(), QString(), QChar(), true, false, false, TKeyEvent(),
+                                  ConfigIni::CountdownText(ConfigGroupName));
+    SetFontSize(edtCountDown, 16);
+    CreateLabel(this, pnlMain, fieldLeft + 36, 208, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    Countdown = new TAutoLoginCountdown(this, ConfigGroupName, [this] {
+        if (!edtDatabaseName->text().isEmpty())
+            btnOKClick();
+    });
+    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, fieldLeft + 64, 208, 112, 32, {}, Tx(u"自动登陆"), QString(),
+                                       QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
+    Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
+
+    int rightmost = 0;
+    for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        rightmost = std::max(rightmost, w->geometry().right() + 1);
+    setFixedSize(rightmost + 16, 256);
+}
+
+void TfrmSelectUserDatabase::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        runGuarded([this] { FormShow(); });
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmSelectUserDatabase::FormShow()
+{
+    // Ticking the box runs its click handler: a stored auto-login starts counting at once.
+    CheckBoxAutoLogin->setChecked(ConfigIni::ReadBool(ConfigGroupName, QStringLiteral("AutoLogin")));
+    if (CheckBoxAutoLogin->isChecked())
+        CheckBoxAutoLogin->setFocus();
+    else
+        btnOK->setFocus();
+}
+
+void TfrmSelectUserDatabase::btnOKClick()
+{
+    const QString name = edtDatabaseName->text().trimmed().toLower();
+    m_context.State.CurrentUserDatabaseName = name;
+    const QString password = edtPassword->text();
+    if (name.isEmpty()) {
+        ShowHintMessage(bracketed(u"账套") + Tx(u"不能为空。"));
+        edtDatabaseName->setFocus();
+        return;
+    }
+    if (password.isEmpty() && !name.endsWith(QLatin1String("_Test"), Qt::CaseInsensitive)) {
+        ShowHintMessage(bracketed(u"密码") + Tx(u"不能为空。"));
+        edtPassword->setFocus();
+        return;
+    }
+    bool color = false, size = false, shelfLife = false;
+    const QString answer = CallServerCheckDatabase(m_context.Call, name, password, color, size, shelfLife);
+    if (!answer.isEmpty()) {
+        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】") + answer);
+        return;
+    }
+    ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), name);
+    // Rewritten only when it changed, so an unchanged password keeps its stored text.
+    if (password != UnscrambleText(ConfigIni::Read(ConfigGroupName, QStringLiteral("Password"))))
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), ScrambleText(password));
+    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+    IsOK = true;
+    accept();
+}
+
+void TfrmSelectUserDatabase::btnEnterDemoDatabaseClick()
+{
+    edtDatabaseName->setText(m_context.ApplicationType.DemoUserDatabaseName);
+    edtPassword->setText(m_context.Settings.DemoDatabasePassword);
+    btnOKClick();
+}
+
+void TfrmSelectUserDatabase::btnCreateUserDatabaseClick()
+{
+    TfrmCreateUserDatabase dialog(m_context, this);
+    dialog.exec();
+    if (!dialog.IsOK)
+        return;
+    edtDatabaseName->setText(dialog.edtDatabaseName->text());
+    edtPassword->setText(dialog.edtPassword->text());
+    btnOKClick();
+}
+
+void TfrmSelectUserDatabase::btnModifyPasswordClick()
+{
+    QString password = edtPassword->text();
+    QString newPassword;
+    if (!ShowModifyPasswordDialog(false, password, newPassword))
+        return;
+    if (CallInterfaceUserDatabaseModifyPassword(m_context.Call, edtDatabaseName->text(), password, newPassword)) {
+        // Nothing reaches Config.ini before the next successful OK.
+        edtPassword->setText(newPassword);
+        return;
+    }
+    const QString caption = lblModifyPassword->text();
+    ShowHintMessage(caption.section(u' ', 0, 0) + LineSeparator + Tx(u"失败。"));
+}
+
+void TfrmSelectUserDatabase::btnClearRecordClick()
+{
+    edtDatabaseName->clear();
+    edtPassword->clear();
+    ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), QString());
+    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+}
+
+void TfrmSelectUserDatabase::CheckBoxAutoLoginClick()
+{
+    Countdown->BoxClicked();
+}
+
+void TfrmSelectUserDatabase::Timer1Timer()
+{
+    Countdown->Tick();
+}
+
+bool ShowSelectUserDatabaseDialog(TAppContext &context)
+{
+    TfrmSelectUserDatabase dialog(context, FindMainForm());
+    dialog.exec();
+    if (!dialog.IsOK) {
+        ShowAutoCloseMessage(Tx(u"登陆失败，系统将退出。"));
+        context.RequestTerminate();
+    }
+    return dialog.IsOK;
+}

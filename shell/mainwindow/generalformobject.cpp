@@ -1,0 +1,83 @@
+#include "shell/mainwindow/generalformobject.h"
+
+#include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/translation.h"
+#include "platform/widgets/controlprops.h"
+#include "platform/widgets/ownerlist.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleforms.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
+QWidget *FindMainForm()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmMain"))
+            return w;
+    return nullptr;
+}
+
+bool InitGeneralForm(QWidget *form)
+{
+    if (!form)
+        return true;
+    TranslateForm(form);
+    InstallFormKeyPreview(form);
+    if (QWidget *main = FindMainForm(); main && main != form && main->isVisible()) {
+        const QRect m = main->frameGeometry();
+        form->move(m.center() - QPoint(form->width() / 2, form->height() / 2));
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect a = screen->availableGeometry();
+        form->move(a.center() - QPoint(form->width() / 2, form->height() / 2));
+    }
+    AssignBaseImages(form);
+    return true;
+}
+
+bool InitTransparentForm(QWidget *form)
+{
+    if (!form)
+        return true;
+    form->setWindowFlags(form->windowFlags() | Qt::FramelessWindowHint);
+    form->setAutoFillBackground(true);
+    QPalette p = form->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    form->setPalette(p);
+    InstallFormKeyPreview(form);
+    form->resize(800, form->height());
+    return true;
+}
+
+void CloseFormMainTab(TAppContext &context, QWidget *control)
+{
+    if (!control)
+        return;
+    const QString name = HelpKeyword(control);
+    if (name.isEmpty())
+        return;
+    SetHelpKeyword(control, QString());
+    if (context.MainWindow)
+        context.MainWindow->CloseMainFormTagSheet(name);
+}
+
+void TGeneralFormObject::ClickToCloseForm(QObject *sender)
+{
+    QObject *owner = ComponentOwner(sender);
+    auto *form = qobject_cast<QWidget *>(owner);
+    if (!form)
+        if (auto *w = qobject_cast<QWidget *>(sender))
+            form = w->window();
+    CloseForm(form);
+}
+
+void TGeneralFormObject::ClickToOpenModuleFormByTag(TAppContext &context, QObject *sender)
+{
+    if (!sender)
+        return;
+    context.Forms->OpenModuleFormByNo(int(Tag(sender)), HelpKeyword(sender));
+}

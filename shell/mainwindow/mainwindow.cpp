@@ -1,0 +1,328 @@
+#include "shell/mainwindow/mainwindow.h"
+
+#include "foundation/columnwidthstore.h"
+#include "foundation/datefunctions.h"
+#include "foundation/inifunctions.h"
+#include "foundation/objectpool.h"
+#include "foundation/programclock.h"
+#include "foundation/recentlog.h"
+#include "foundation/timerpool.h"
+#include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messageroutines.h"
+#include "foundation/widgets/translation.h"
+#include "metadata/datafolders.h"
+#include "metadata/metadatabootstrap.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/panel.h"
+#include "server/servercallcontext.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleformfactory.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/shelltext.h"
+#include "shell/startup/applicationtype.h"
+#include "shell/startup/shippedsystemdata.h"
+#include "shell/startup/shellwiring.h"
+#include "shell/startup/startupsequence.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString HomeMapCode = QStringLiteral("frmMapSystemNavigation");
+} // namespace
+
+TfrmMain::TfrmMain(TAppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    m_context.MainWindow = this;
+    setMinimumSize(130, 50);
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlTab = new QWidget(this);
+    pnlTab->setObjectName(QStringLiteral("pnlTab"));
+    pnlTab->setFixedHeight(38);
+    auto *tabLayout = new QVBoxLayout(pnlTab);
+    tabLayout->setContentsMargins(0, 2, 0, 0);
+    RzPageControlNavigator = new QTabBar(pnlTab);
+    RzPageControlNavigator->setObjectName(QStringLiteral("RzPageControlNavigator"));
+    RzPageControlNavigator->setTabsClosable(true);
+    RzPageControlNavigator->setMovable(true);
+    RzPageControlNavigator->setExpanding(false);
+    RzPageControlNavigator->setDocumentMode(true);
+    RzPageControlNavigator->setContextMenuPolicy(Qt::CustomContextMenu);
+    RzPageControlNavigator->setStyleSheet(QStringLiteral("QTabBar::tab { height: 32px; padding: 0 12px; }"
+                                                         "QTabBar::tab:selected { font-weight: bold; }"));
+    tabLayout->addWidget(RzPageControlNavigator);
+    tabLayout->addStretch();
+    layout->addWidget(pnlTab);
+
+    WorkArea = new QStackedWidget(this);
+    WorkArea->setObjectName(QStringLiteral("WorkArea"));
+    layout->addWidget(WorkArea, 1);
+    RzPanelBackground = new TPanel(WorkArea);
+    RzPanelBackground->setObjectName(QStringLiteral("RzPanelBackground"));
+    RzPanelBackground->setBevel(false);
+    RzPanelBackground->setGradient(QColor(255, 255, 255), QColor(0, 102, 204));
+    WorkArea->addWidget(RzPanelBackground);
+    imgCopyright = new TImage(RzPanelBackground);
+    imgCopyright->setObjectName(QStringLiteral("imgCopyright"));
+    imgCopyright->resize(800, 128);
+    imgCopyright->setCentered(true);
+    imgCopyright->setPicture(ImageTesmora().scaled(256, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    tmr1sForServerDateTime = new QTimer(this);
+    tmr1sForServerDateTime->setInterval(1000);
+    connect(tmr1sForServerDateTime, &QTimer::timeout, this, [this] { runGuarded([this] { tmr1sForServerDateTimeTimer(); }); });
+
+    connect(RzPageControlNavigator, &QTabBar::tabCloseRequested, this,
+            [this](int index) { runGuarded([&] { RzPageControlNavigatorClose(index); }); });
+    connect(RzPageControlNavigator, &QTabBar::tabBarClicked, this,
+            [this](int index) { runGuarded([&] { RzPageControlNavigatorTabClick(index); }); });
+    connect(RzPageControlNavigator, &QTabBar::customContextMenuRequested, this,
+            [this](const QPoint &pos) { runGuarded([&] { ShowTabContextMenu(pos); }); });
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+    if (m_context.MainWindow == this)
+        m_context.MainWindow = nullptr;
+}
+
+void TfrmMain::FormCreate()
+{
+    QGuiApplication::setApplicationDisplayName(QString());
+    CreateObjectPools();
+    WireShell(m_context);
+    m_context.Call.ServerMethodsClient.reset();
+    ColumnWidthStore().reset();
+
+    if (m_context.Settings.DataFolderBase.isEmpty()) {
+        InitPublicSettings();
+    } else {
+        PublicFormatSettings() = TPublicFormatSettings();
+        DataFolders() = ComputeDataFolders(m_context.Settings.DataFolderBase, true, QString(), QDir::homePath());
+        CreateDataFolders(DataFolders());
+    }
+    InitUserFolders();
+    InstallShippedSystemData(m_context.Settings.ShippedSystemDataFolder.isEmpty()
+                                 ? DefaultShippedSystemDataFolder()
+                                 : m_context.Settings.ShippedSystemDataFolder,
+                             DataFolders().SystemDataFolder);
+    ApplyConfigIniOverrides(m_context.Settings);
+
+    QString error;
+    if (!LoadApplicationType(m_context, &error)) {
+        // Before any dialog: the program cannot run without its edition's settings.
+        QMessageBox::critical(nullptr, QString(),
+                              QStringLiteral("System Error: Can not Init Application Type.") +
+                                  (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
+        m_context.RequestTerminate();
+        return;
+    }
+    const QString developerFile = m_context.Settings.DeveloperConfigFile;
+    SetInDevelopmentMode(!developerFile.isEmpty() &&
+                         ReadIniBool(developerFile, QStringLiteral("Debug"), QStringLiteral("IsInDevelopment")));
+    RegisterFormClasses(*m_context.FormFactory);
+    InstallFormKeyPreview(this);
+    imgCopyright->setVisible(true);
+    m_created = true;
+}
+
+void TfrmMain::InitUserFolders()
+{
+    const TDataFolders &folders = DataFolders();
+    QDir().mkdir(folders.SoftwareFolder + QStringLiteral("PrintingTemplate/"));
+    QDir().mkdir(folders.SoftwareFolder + QStringLiteral("ExportingTemplate/"));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce || !m_created)
+        return;
+    m_shownOnce = true;
+    RunDelayed(this, 500, [this](QObject *) { StartUp(); });
+}
+
+void TfrmMain::StartUp()
+{
+    if (InitExcelToolApplication(m_context, this, RzPanelBackground))
+        return;
+    if (!InitApplicationAndLogin(m_context))
+        return; // the program has been asked to end
+    InitForm();
+    tmr1sForServerDateTime->start();
+    FormResize();
+    SetMainFormCaption();
+
+    TModuleForm *home = nullptr;
+    if (m_context.Metadata.Modules.GetModuleByCode(HomeMapCode) && LoadTabForm(HomeMapCode, QString(), &home) &&
+        home) {
+        const QString name = TranslateText(m_context.Metadata.Modules.GetModuleByCode(HomeMapCode)->ModuleName);
+        home->setWindowTitle(name + QString(32, u' ') + u'(' + Tx(u"快捷键") + QStringLiteral("：") +
+                             QStringLiteral("Ctrl + Win") + u')');
+    }
+    if (InDevelopmentMode())
+        m_context.Forms->OpenModuleByCode(QStringLiteral("frmTest"), QString());
+    ReopenLastTabs();
+
+    const TModuleClass *homeModule = m_context.Metadata.Modules.GetModuleByCode(HomeMapCode);
+    const QString homeName = homeModule ? TranslateText(homeModule->ModuleName) : QString();
+    ShowFloatMessage(Tx(u"按下") + QStringLiteral("【Ctrl + Tab】") + Tx(u"选择") + QStringLiteral("【") + Tx(u"模块") +
+                     QStringLiteral("】") + LineSeparator + LineSeparator + Tx(u"按下") + QStringLiteral("【") +
+                     QStringLiteral("Ctrl + Win") + QStringLiteral("】") + Tx(u"返回") + QStringLiteral("【") +
+                     homeName + QStringLiteral("】") + LineSeparator + LineSeparator +
+                     Tx(u"如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"));
+    ShowMyPendingAuditOrders();
+    m_started = true;
+}
+
+bool TfrmMain::InitForm()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area);
+    }
+    MainFormHeight = height();
+    AssignBaseImages(this);
+    TranslateForm(this);
+    delete pnlTitle;
+    pnlTitle = CreateGradientPanel(this, this, 0, 0, width(), 64, TAlign::None);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    pnlTitle->setBevel(false);
+    pnlTitle->installEventFilter(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, pnlTitle);
+    int lowestBottom = 10;
+    CreateTitleInfo(pnlTitle, lowestBottom);
+    CreateMenuButton(pnlTitle, lowestBottom);
+    pnlTitle->show();
+    return true;
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlTitle && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        TitlePanelMouseDown();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::TitlePanelMouseDown()
+{
+    if (QWindow *window = windowHandle())
+        window->startSystemMove();
+}
+
+void TfrmMain::SetMainFormCaption()
+{
+    setWindowTitle(MainFormCaption(m_context));
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TfrmMain::FormResize()
+{
+    CalcTabFormRect();
+    ResizeMenuWidth();
+    const QSize picture = imgCopyright->size();
+    imgCopyright->move((RzPanelBackground->width() - picture.width()) / 2,
+                       (RzPanelBackground->height() - picture.height()) / 2);
+    PlaceTitleRightIcons();
+}
+
+void TfrmMain::tmr1sForServerDateTimeTimer()
+{
+    ProgramClock().AdvanceSeconds(1);
+    const TDateTimeParts now = DecodeDateTime(ServerDateTime());
+    if (now.minute == 0 && now.second == 0)
+        RefreshServerNow(); // the computer's time when the server cannot be reached
+    m_context.PeriodicProcedures.RunAll();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    bool allowed = true;
+    if (!runGuarded([&] { allowed = ApplicationCheckUnsavedData(); }))
+        allowed = false;
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TfrmMain::ApplicationCheckUnsavedData()
+{
+    QList<TModuleForm *> unsaved;
+    for (const QString &name : TabFormNames())
+        if (TModuleForm *form = m_context.Forms->FindFormByName(name); form && form->HasUnsavedOrder())
+            unsaved << form;
+    if (unsaved.isEmpty())
+        return true;
+    const int answer = AskYesNoCancel(Tx(u"数据未保存。") + LineSeparator + Tx(u"是否要保存？"), Tx(u"保存"), 12);
+    if (answer == 0)
+        return true;
+    if (answer < 0)
+        return false;
+    // Each order is saved in tab order; the window closes only when all were saved, so an
+    // order whose save failed keeps its edits on screen.
+    bool allSaved = true;
+    for (TModuleForm *form : unsaved)
+        if (!form->SaveUnsavedOrder())
+            allSaved = false;
+    return allSaved;
+}
+
+void TfrmMain::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    tmr1sForServerDateTime->stop();
+    try {
+        if (m_started)
+            SaveOpenTabs();
+        MenuControlList.clear();
+        if (m_context.SystemData)
+            FreeModules(m_context.Metadata, *m_context.SystemData, m_context.Call);
+        if (m_context.DataServices)
+            m_context.DataServices->FreeBaseDataCache();
+        if (m_started)
+            RecentLog().SaveRecentModuleList();
+        SaveColumnWidths();
+        m_context.Call.ServerMethodsClient.reset();
+        if (m_context.Call.ServerConnection.Connected())
+            m_context.Call.ServerConnection.Close();
+    } catch (...) {
+        // Shutting down: nothing left to tell the user.
+    }
+    UnwireShell(m_context);
+}

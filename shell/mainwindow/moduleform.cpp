@@ -1,0 +1,73 @@
+#include "shell/mainwindow/moduleform.h"
+
+#include "foundation/widgets/controlfactory.h"
+#include "metadata/core/moduletypes.h"
+#include "platform/widgets/label.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/generalformobject.h"
+#include "shell/shelltext.h"
+
+#include <QCloseEvent>
+#include <QStackedWidget>
+
+TModuleForm::TModuleForm(TAppContext &context, const QString &className, QWidget *parent)
+    : QWidget(parent), m_context(context), m_className(className)
+{
+}
+
+void TModuleForm::ShowForm()
+{
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
+        stack->setCurrentWidget(this);
+    show();
+    raise();
+    if (isWindow())
+        activateWindow();
+}
+
+void TModuleForm::OpenRecord(const QString &)
+{
+}
+
+void TModuleForm::closeEvent(QCloseEvent *event)
+{
+    CloseFormMainTab(m_context, this);
+    QWidget::closeEvent(event);
+}
+
+TfrmPlaceholderScreen::TfrmPlaceholderScreen(TAppContext &context, const QString &className, QWidget *parent)
+    : TModuleForm(context, className, parent)
+{
+    setAutoFillBackground(true);
+    lblTitle = CreateLabel(this, this, 32, 32, 720, 40, QString(), QString(), Qt::AlignLeft, TNotifyEvent(), true);
+    SetFontSize(lblTitle, 16);
+    lblType = CreateLabel(this, this, 32, 80, 720, 24, QString(), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    lblKeyValue = CreateLabel(this, this, 32, 112, 720, 24, QString(), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+}
+
+void TfrmPlaceholderScreen::ShowForm()
+{
+    updateTitle();
+    TModuleForm::ShowForm();
+}
+
+void TfrmPlaceholderScreen::OpenRecord(const QString &keyValue)
+{
+    LastKeyValue = keyValue;
+    lblKeyValue->setText(keyValue.isEmpty() ? QString() : Tx(u"记录") + QStringLiteral("：") + keyValue);
+}
+
+void TfrmPlaceholderScreen::showEvent(QShowEvent *event)
+{
+    updateTitle();
+    TModuleForm::showEvent(event);
+}
+
+void TfrmPlaceholderScreen::updateTitle()
+{
+    QString text = windowTitle();
+    if (text.isEmpty())
+        text = GetModuleCodeOfFormName(objectName());
+    lblTitle->setText(text);
+    lblType->setText(Tx(u"模块类型") + QStringLiteral("：") + ClassName());
+}

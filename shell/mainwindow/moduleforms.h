@@ -1,0 +1,56 @@
+#pragma once
+// Opening module screens by module code: map modules as windows of their own, every other
+// module in a tab of the main window; an open screen of the same name is reused, otherwise
+// one is made through the screen factory (the class "T" + code when registered, else the
+// generic screen of the module's type). Keeps every screen made, in creation order, as the
+// list the names are looked up in.
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+class TAppContext;
+class TModuleForm;
+struct TModuleClass;
+
+class TModuleForms {
+public:
+    explicit TModuleForms(TAppContext &context);
+    ~TModuleForms();
+    TModuleForms(const TModuleForms &) = delete;
+    TModuleForms &operator=(const TModuleForms &) = delete;
+
+    // The screens alive, in creation order.
+    QList<TModuleForm *> Forms() const;
+    // The first screen whose name equals the name exactly.
+    TModuleForm *FindFormByName(const QString &name) const;
+    // 1 for a screen named exactly name, n for one named name + "_n", -1 for name + "_"
+    // + anything else; the largest over all screens, 0 when none.
+    int GetFormNameMaxSuffix(const QString &name) const;
+    QString MakeUniqueFormName(const QString &name) const;
+
+    bool OpenModule(const TModuleClass &module, const QString &keyValue, TModuleForm **form = nullptr);
+    bool OpenModuleForm(const TModuleClass &module, const QString &keyValue);
+    // A module code, or the name of a registered screen that is no module ("frmTest").
+    bool OpenModuleByCode(const QString &code, const QString &keyValue);
+    bool OpenModuleFormByNo(int moduleNo, const QString &keyValue);
+    bool OpenFormInMainTab(const QString &formName, const QString &keyValue, TModuleForm **form = nullptr);
+    bool ShowModuleFormWindow(const QString &formName, TModuleForm **form = nullptr);
+    bool ActivateModuleForm(const QString &formName, const QString &keyValue, bool modal,
+                            TModuleForm **form = nullptr);
+    // Makes a screen named MakeUniqueFormName(name); false (the error box shown when making
+    // it raised) when the name is neither a registered class nor a module of a known type.
+    bool CreateModuleForm(TModuleForm *&form, const QString &name);
+    // A module screen shown modally as a dialog and freed afterwards.
+    void ShowModuleDialog(const QString &formName, bool checkRight);
+
+    // Caption and hint := the translated name of the form's module; false when the name is
+    // no module code.
+    bool SetFormCaptionFromModule(QWidget *form, TModuleClass **module = nullptr) const;
+    // The screen's icon: shared icon n (nothing for n < 0).
+    static void SetFormIconFromImageList(QWidget *form, int imageIndex);
+
+private:
+    TAppContext &m_context;
+    QList<QPointer<TModuleForm>> m_forms;
+};

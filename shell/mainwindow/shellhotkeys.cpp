@@ -1,0 +1,68 @@
+#include "shell/mainwindow/shellhotkeys.h"
+
+#include "foundation/recentlog.h"
+#include "foundation/widgets/formhotkeys.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/mainwindow/recentmodulesdialog.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+bool isWindowsKey(int key)
+{
+    return key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+// The module screen in the main window that holds the focus.
+TModuleForm *focusedScreen(QWidget *mainWindow)
+{
+    for (QWidget *w = QApplication::focusWidget(); w && w != mainWindow; w = w->parentWidget())
+        if (auto *screen = qobject_cast<TModuleForm *>(w))
+            return screen;
+    return nullptr;
+}
+} // namespace
+
+bool HandleShellHotKey(TAppContext &context, QWidget *form, int key, int modifiers)
+{
+    if (!form)
+        return false;
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    const bool modal = QApplication::activeModalWidget() == form ||
+                       (qobject_cast<QDialog *>(form) && static_cast<QDialog *>(form)->isModal());
+    if (!modal && (mods & Qt::ControlModifier)) {
+        if (key == Qt::Key_Tab) {
+            ShowRecentModules(context);
+            return true;
+        }
+        if (isWindowsKey(key)) {
+            if (context.MainWindow)
+                context.MainWindow->ShowHomeMap();
+            return true;
+        }
+    }
+    QWidget *target = form;
+    if (context.MainWindow && form == context.MainWindow) {
+        TModuleForm *screen = focusedScreen(form);
+        if (!screen)
+            return key == Qt::Key_Escape ? false : HandleFormHotKeyBasic(form, key, mods);
+        target = screen;
+    }
+    return HandleFormHotKeyBasic(target, key, mods);
+}
+
+void InstallShellHotKeys(TAppContext &context)
+{
+    SetFormHotKeyHandler([&context](QWidget *form, int key, Qt::KeyboardModifiers modifiers) {
+        return HandleShellHotKey(context, form, key, int(modifiers));
+    });
+}
+
+void UninstallShellHotKeys()
+{
+    SetFormHotKeyHandler({});
+}

@@ -1,0 +1,20 @@
+#include "shell/shellsettings.h"
+
+#include "shell/startup/configini.h"
+
+#include <QDir>
+
+QString DefaultDeveloperConfigFile()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/tesmora/Developer.ini");
+}
+
+void ApplyConfigIniOverrides(TShellSettings &settings)
+{
+    const QString demo = ConfigIni::Read(QStringLiteral("Database"), QStringLiteral("DemoPassword"));
+    if (!demo.isEmpty())
+        settings.DemoDatabasePassword = demo;
+}

@@ -1,0 +1,90 @@
+#include "shell/startup/applicationtype.h"
+
+#include "metadata/datafolders.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/errors.h"
+#include "shell/appcontext.h"
+
+#include <QFileInfo>
+
+QStringList TradeEditionCodes()
+{
+    return {QStringLiteral("EditionAlpha"), QStringLiteral("EditionBeta"),    QStringLiteral("EditionGamma"),
+            QStringLiteral("EditionDelta"), QStringLiteral("EditionEpsilon"), QStringLiteral("EditionZeta")};
+}
+
+QString CurrentEditionCode()
+{
+    return TradeEditionCodes().at(5);
+}
+
+namespace {
+QString textOf(const TClientDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QLatin1String(name));
+    return f ? f->AsString() : QString();
+}
+bool boolOf(const TClientDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QLatin1String(name));
+    return f && !f->IsNull() && f->AsBoolean();
+}
+} // namespace
+
+bool ReadApplicationType(const QString &fileName, const QString &code, TApplicationTypeInfo &info,
+                         QString *errorText)
+{
+    if (!QFileInfo::exists(fileName)) {
+        if (errorText)
+            *errorText = fileName;
+        return false;
+    }
+    TClientDataSet ds;
+    try {
+        ds.LoadFromFile(fileName);
+        if (!ds.Locate(QStringLiteral("ApplicationTypeCode"), code, {TLocateOption::CaseInsensitive}))
+            return false;
+    } catch (const EAppError &e) {
+        if (errorText)
+            *errorText = fileName + QStringLiteral("\r\n") + e.message();
+        return false;
+    }
+    info.ApplicationTypeCode = textOf(ds, "ApplicationTypeCode");
+    info.ApplicationTypeName = textOf(ds, "ApplicationTypeName");
+    info.GoodsColorEnabled = boolOf(ds, "GoodsColorEnabled");
+    info.GoodsSizeEnabled = boolOf(ds, "GoodsSizeEnabled");
+    info.GoodsColorOrSizeEnabled = info.GoodsColorEnabled || info.GoodsSizeEnabled;
+    info.ShelfLifeEnabled = boolOf(ds, "ShelfLifeEnabled");
+    info.ApplicationExeFileName = textOf(ds, "ExeFileName");
+    info.DemoUserDatabaseName = textOf(ds, "TestDatabase");
+    return true;
+}
+
+bool LoadApplicationType(TAppContext &context, QString *errorText)
+{
+    const QString file = context.MakeSystemData().GetSystemDataFileName(QStringLiteral("frmApplicationType"));
+    TApplicationTypeInfo info;
+    if (!ReadApplicationType(file, CurrentEditionCode(), info, errorText))
+        return false;
+    context.ApplicationType = info;
+    TFeatureSwitches &s = context.Metadata.Switches;
+    s.GoodsColorEnabled = info.GoodsColorEnabled;
+    s.GoodsSizeEnabled = info.GoodsSizeEnabled;
+    s.GoodsColorOrSizeEnabled = info.GoodsColorOrSizeEnabled;
+    s.ShelfLifeEnabled = info.ShelfLifeEnabled;
+    return true;
+}
+
+bool InitExcelToolApplication(TAppContext &context, QWidget *, QWidget *)
+{
+    CopyProgramFileForEdition(context);
+    return false;
+}
+
+QString CopyProgramFileForEdition(const TAppContext &context)
+{
+    if (context.ApplicationType.ApplicationExeFileName.isEmpty())
+        return {};
+    return DataFolders().ExeFolder + context.ApplicationType.ApplicationExeFileName;
+}

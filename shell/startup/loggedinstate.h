@@ -1,0 +1,40 @@
+#pragma once
+// The state the start-up fills once and everything reads afterwards: the application
+// type of this edition and who is logged in where. The server address and port, the
+// account set's code and key and the employee number live in the server-call context,
+// which the call layer sends with every call; the display language lives with the
+// translation routine.
+#include <QString>
+
+struct TModuleClass;
+
+// One row of the system table "frmApplicationType".
+struct TApplicationTypeInfo {
+    QString ApplicationTypeCode;
+    QString ApplicationTypeName;
+    bool GoodsColorEnabled = false;
+    bool GoodsSizeEnabled = false;
+    bool GoodsColorOrSizeEnabled = false;
+    bool ShelfLifeEnabled = false;
+    QString ApplicationExeFileName; // the edition's program name, without extension
+    QString DemoUserDatabaseName;   // the demo account set
+};
+
+struct TLoggedInState {
+    bool IsServerOnTesmoraCloud = false;
+    // Account-set name, trimmed and lower case.
+    QString CurrentUserDatabaseName;
+    bool UniqueCodeEnabled = false;
+    bool ManufacturingEnabled = false;
+
+    QString CurrentEmployeeCode;
+    QString CurrentEmployeeName;
+    bool CurrentEmployeeIsSystem = false;
+    bool CanViewFinanceFields = false;
+    bool LoggedIn = false;
+
+    TModuleClass *EmployeeModuleOperationRightModule = nullptr;
+    QString CompanyName;
+    QString CompanyTaxpayerID;
+    QString OcrAccessToken;
+};

@@ -1,0 +1,109 @@
+#include "shell/startup/shellwiring.h"
+
+#include "foundation/datefunctions.h"
+#include "foundation/programclock.h"
+#include "foundation/progresswindow.h"
+#include "foundation/widgets/languagetable.h"
+#include "foundation/widgets/messageroutines.h"
+#include "foundation/widgets/translation.h"
+#include "platform/dataset/clientdataset.h"
+#include "server/versionlesscalls.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/shellhotkeys.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+
+void TShellCallUi::ShowErrorMessage(TCallBox, const QString &text)
+{
+    ::ShowErrorMessage(text);
+}
+
+void TShellCallUi::RequestProgramEnd()
+{
+    m_context.RequestTerminate();
+}
+
+void TShellMetadataUi::ShowSystemMessage(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void TShellMetadataUi::ProgressStart(const QString &title, int maximum)
+{
+    ProgressEnd();
+    m_window = GetPooledProgressBar(title, maximum);
+}
+
+void TShellMetadataUi::ProgressStep(const QString &text)
+{
+    if (m_window)
+        StepPooledProgressBar(m_window, text);
+}
+
+void TShellMetadataUi::ProgressEnd()
+{
+    if (m_window)
+        ReleasePooledProgressBar(m_window);
+    m_window = nullptr;
+}
+
+namespace {
+// The call UI of the wired context, and the one it replaced.
+struct TWiredUi {
+    std::unique_ptr<TShellCallUi> ui;
+    TCallUi *previous = nullptr;
+};
+TWiredUi &wiredUi()
+{
+    static TWiredUi slot;
+    return slot;
+}
+} // namespace
+
+void WireShell(TAppContext &context)
+{
+    TWiredUi &wired = wiredUi();
+    if (!wired.ui)
+        wired.previous = context.Call.Ui;
+    wired.ui = std::make_unique<TShellCallUi>(context);
+    context.Call.Ui = wired.ui.get();
+    context.Call.Translate = [](const QString &text) { return TranslateText(text); };
+    context.Metadata.Translate = [](const QString &text) { return TranslateText(text); };
+    if (!context.MetadataUi)
+        context.MetadataUi = std::make_unique<TShellMetadataUi>();
+    TMetadataUi *metadataUi = context.MetadataUi.get();
+    context.Metadata.ShowPlainMessage = [metadataUi](const QString &text) { metadataUi->ShowSystemMessage(text); };
+
+    // The language table: the account set's system data once it is loaded, the shipped
+    // file before.
+    SetLanguageDataLoader([&context](TClientDataSet &dataSet) {
+        const QString code = QStringLiteral("frmSystemLanguage");
+        TPacketVariant packet;
+        if (context.SystemData && context.SystemData->IndexOfSystemData(code) >= 0)
+            packet = context.SystemData->GetSystemData(code);
+        if (!packet || packet->isEmpty()) {
+            const QString file = context.MakeSystemData().GetSystemDataFileName(code);
+            return LanguageFileLoader(file)(dataSet);
+        }
+        dataSet.SetData(*packet);
+        return true;
+    });
+
+    ProgramClock().queryServer = [&context] { return GetServerDateTime(context.Call); };
+    DateServices().translate = [](const QString &text) { return TranslateText(text); };
+    InstallShellHotKeys(context);
+}
+
+void UnwireShell(TAppContext &context)
+{
+    UninstallShellHotKeys();
+    ProgramClock().queryServer = nullptr;
+    SetLanguageDataLoader({});
+    TWiredUi &wired = wiredUi();
+    if (wired.ui && context.Call.Ui == wired.ui.get())
+        context.Call.Ui = wired.previous;
+    wired.ui.reset();
+    wired.previous = nullptr;
+}

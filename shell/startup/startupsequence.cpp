@@ -1,0 +1,122 @@
+#include "shell/startup/startupsequence.h"
+
+#include "foundation/columnwidthstore.h"
+#include "foundation/daterange.h"
+#include "foundation/programclock.h"
+#include "foundation/recentlog.h"
+#include "foundation/widgets/languagetable.h"
+#include "foundation/widgets/messagedialog.h"
+#include "foundation/widgets/messageroutines.h"
+#include "metadata/core/featureswitches.h"
+#include "metadata/datafolders.h"
+#include "metadata/metadatabootstrap.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "server/accountsetcalls.h"
+#include "server/servercall.h"
+#include "server/versionlesscalls.h"
+#include "shell/appcontext.h"
+#include "shell/dialogs/employeelogindialog.h"
+#include "shell/dialogs/selectserverdialog.h"
+#include "shell/dialogs/selectuserdatabasedialog.h"
+#include "shell/dialogs/versioncheck.h"
+#include "shell/mainwindow/recentmodulesdialog.h"
+#include "shell/shelltext.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+bool InitApplicationAndLogin(TAppContext &context)
+{
+    MessageDialog(); // the shared message dialog, before the first dialog
+    const bool languageLoaded = LoadLanguageTable();
+
+    if (!ShowSelectServerDialog(context))
+        return false;
+    context.State.IsServerOnTesmoraCloud = CallServerIsOnTesmoraCloud(context.Call);
+    if (!CheckClientVersion(context))
+        return false;
+    if (!ShowSelectUserDatabaseDialog(context))
+        return false;
+
+    TSystemDataCache &systemData = context.MakeSystemData();
+    std::function<void(TMetaTable &)> adjust;
+    if (context.DataServices)
+        adjust = [&context](TMetaTable &rows) { context.DataServices->AdjustModuleRows(rows); };
+    InitModules(context.Metadata, systemData, context.Call, adjust);
+    if (context.DataServices)
+        context.DataServices->ApplyUserModuleFieldCaptions();
+    SetLanguageNameFieldCaptions(context.Metadata);
+    context.State.EmployeeModuleOperationRightModule =
+        context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmEmployeeModuleOperationRight"));
+    if (!languageLoaded)
+        LoadLanguageTable();
+
+    if (context.DataServices)
+        context.DataServices->InitBaseDataCache();
+    TColumnWidthServices widths;
+    widths.softwareDataFolder = DataFolders().SoftwareDataFolder;
+    widths.getSystemData = [&systemData](const QString &code) {
+        const TPacketVariant packet = systemData.GetSystemData(code);
+        return packet ? *packet : QByteArray();
+    };
+    LoadColumnWidths(widths);
+    LoadUserDatabaseInfo(context);
+    ApplyGoodsFeatureSwitches(context.Metadata);
+
+    if (!ShowEmployeeLoginDialog(context, -1))
+        return false;
+
+    BuildConnectionErrorText(context.Call);
+    InitRecentLog(MakeRecentLogServices(context));
+    if (context.DataServices)
+        context.DataServices->LoadAllModuleSystemData();
+    context.State.OcrAccessToken.clear();
+    LoadCompanyInfo(context);
+    RefreshServerNow();
+    // The counter the system-data files now correspond to.
+    systemData.StoreServerEditCount();
+    RegisterDateRanges();
+    return true;
+}
+
+bool LoadUserDatabaseInfo(TAppContext &context)
+{
+    TClientDataSet info;
+    CallInterfaceGetUserDatabaseInfo(context.Call, info);
+    // The row's UniqueCodeEnabled is read by name but the program always works with unique
+    // codes.
+    context.State.UniqueCodeEnabled = true;
+    if (info.Active() && !info.IsEmpty()) {
+        if (const TField *f = info.FindField(QStringLiteral("ManufacturingEnabled")))
+            context.State.ManufacturingEnabled = !f->IsNull() && f->AsBoolean();
+    }
+    return true;
+}
+
+bool LoadCompanyInfo(TAppContext &context)
+{
+    const TModuleClass *company = context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmCompany"));
+    TClientDataSet *table =
+        context.DataServices ? context.DataServices->RefreshCachedBaseDataSet(QStringLiteral("frmCompany")) : nullptr;
+    if (!company || !table || !table->Active() || table->IsEmpty())
+        return true;
+    table->First();
+    if (const TField *f = table->FindField(company->PrimaryNameField))
+        context.State.CompanyName = f->AsString();
+    if (const TField *f = table->FindField(QStringLiteral("TaxpayerID")))
+        context.State.CompanyTaxpayerID = f->AsString();
+    if (const TField *logo = table->FindField(QStringLiteral("CompanyLogo")); logo && !logo->IsNull()) {
+        QPixmap picture;
+        if (picture.loadFromData(logo->AsBytes()))
+            QApplication::setWindowIcon(QIcon(picture));
+    }
+    return true;
+}
+
+QString MainFormCaption(const TAppContext &context)
+{
+    return context.State.CompanyName + u' ' + TranslateText(context.ApplicationType.ApplicationTypeName) +
+           QStringLiteral(" v") + QString::number(ClientVersionNo);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The log-in sequence the main window runs after its first show: the server dialog, the
+// version check, the account-set dialog, the metadata and caches of the account set, the
+// employee login, and what the logged-in state needs before the main window is built.
+#include <QString>
+
+class TAppContext;
+
+// False when one of the dialogs was cancelled or the version did not match: the program
+// has then been asked to end.
+bool InitApplicationAndLogin(TAppContext &context);
+
+// The account set's information: manufacturing on or off. True.
+bool LoadUserDatabaseInfo(TAppContext &context);
+// The company's name and taxpayer number from the cached company table; its logo becomes
+// the application's icon. True.
+bool LoadCompanyInfo(TAppContext &context);
+// Company + " " + the application type's name + " v653".
+QString MainFormCaption(const TAppContext &context);

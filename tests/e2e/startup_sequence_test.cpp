@@ -1,0 +1,263 @@
+// The whole start-up of the client, under the offscreen platform, against the real
+// stand-in server with the demo account set over a real socket: the dialogs confirm
+// themselves by their auto-login countdowns, and the test reads what the server was
+// asked, in order, and what the main window shows afterwards. Also the two ways the
+// start-up ends the program: a server of another version, and a cancelled login.
+#include "foundation/scrambledtext.h"
+#include "platform/inifile.h"
+#include "platform/rpc/framecodec.h"
+#include "platform/rpc/rpcsocketstream.h"
+#include "platform/widgets/controlprops.h"
+#include "platform/widgets/label.h"
+#include "shell/dialogs/employeelogindialog.h"
+#include "shell/dialogs/versioncheck.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/startup/cachedataservices.h"
+#include "tests/shell/shelltesting.h"
+#include "tests/support/appserverprocess.h"
+
+#include <QDir>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The TCP stream of the client's connection, reading the method of every call it sends.
+class TRecordingStream final : public TRpcStream {
+public:
+    TRecordingStream(std::unique_ptr<TRpcStream> inner, QStringList &calls) : m_inner(std::move(inner)), m_calls(calls)
+    {
+    }
+    void WriteAll(const char *data, qsizetype size) override
+    {
+        m_pending.append(data, size);
+        while (m_pending.size() >= RpcFrameHeaderBytes) {
+            const uint32_t length = RpcFramePayloadLength(m_pending.constData());
+            if (m_pending.size() < RpcFrameHeaderBytes + qsizetype(length))
+                break;
+            const TRpcMessage message =
+                DecodeRpcRequest(m_pending.constData() + RpcFrameHeaderBytes, size_t(length));
+            if (message.kind == TRpcMessageKind::Execute && message.method)
+                m_calls << QLatin1String(message.method->name);
+            m_pending.remove(0, RpcFrameHeaderBytes + qsizetype(length));
+        }
+        m_inner->WriteAll(data, size);
+    }
+    qsizetype ReadSome(char *data, qsizetype maxSize) override { return m_inner->ReadSome(data, maxSize); }
+
+private:
+    std::unique_ptr<TRpcStream> m_inner;
+    QStringList &m_calls;
+    QByteArray m_pending;
+};
+
+// One client start against a stand-in: the data folder, Config.ini set for auto-login,
+// the recorded calls and the messages the user was shown.
+class StartupTest : public TWithApp, public ::testing::Test {
+protected:
+    void startServer(const QStringList &arguments = {})
+    {
+        server = std::make_unique<TAppServerProcess>(arguments);
+        ASSERT_GT(server->Port(), 0);
+        env = std::make_unique<TShellTestContext>();
+        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
+        env->data = nullptr;
+        env->call.ServerConnection.SetStreamFactory(
+            [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
+                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+            });
+        SetInDevelopmentMode(true); // self-closing hints wait 1 second
+    }
+
+    void configure(bool employeeAutoLogin)
+    {
+        TIniFile ini(DataFolders().ConfigIniFileName);
+        const struct {
+            const char *section, *key;
+            QString value;
+        } values[] = {
+            {"Server", "ServerAddress", server->Host()},
+            {"Server", "PortNo", QString::number(server->Port())},
+            {"Server", "AutoLogin", QStringLiteral("1")},
+            {"Server", "AutoLoginAfterSeconds", QStringLiteral("1")},
+            {"Database", "DatabaseName", QStringLiteral("demo")},
+            {"Database", "Password", ScrambleText(QStringLiteral("907"))},
+            {"Database", "AutoLogin", QStringLiteral("1")},
+            {"Database", "AutoLoginAfterSeconds", QStringLiteral("1")},
+            {"Employee", "EmployeeNo", QStringLiteral("1")},
+            {"Employee", "Password", ScrambleText(QStringLiteral("admin"))},
+            {"Employee", "RememberPassword", QStringLiteral("1")},
+            {"Employee", "AutoLogin", employeeAutoLogin ? QStringLiteral("1") : QStringLiteral("0")},
+            {"Employee", "AutoLoginAfterSeconds", QStringLiteral("1")},
+        };
+        for (const auto &v : values)
+            ini.writeString(QLatin1String(v.section), QLatin1String(v.key), v.value);
+    }
+
+    // Shows the main window and runs until the start-up has finished or ended the program.
+    void run()
+    {
+        main = std::make_unique<TfrmMain>(env->context);
+        ASSERT_TRUE(main->Created());
+        main->show();
+        ASSERT_TRUE(RunUntil([&] { return main->Started() || env->terminations > 0; }));
+    }
+
+    QStringList messageTitles() const
+    {
+        QStringList out;
+        for (const TSeenMessage &m : driver.Messages)
+            out << m.title;
+        return out;
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        env.reset();
+        server.reset();
+    }
+
+    std::unique_ptr<TAppServerProcess> server;
+    std::unique_ptr<TShellTestContext> env;
+    std::unique_ptr<TfrmMain> main;
+    QStringList calls;
+    TModalDriver driver;
+};
+
+// Every name of `expected` appears in `calls`, in that order (other calls may lie between).
+::testing::AssertionResult InOrder(const QStringList &calls, const QStringList &expected)
+{
+    int at = 0;
+    for (const QString &name : expected) {
+        const int found = int(calls.indexOf(name, at));
+        if (found < 0)
+            return ::testing::AssertionFailure() << name.toStdString() << " missing after position " << at
+                                                 << " in: " << calls.join(u' ').toStdString();
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
+{
+    startServer();
+    configure(true);
+    run();
+    ASSERT_TRUE(main->Started()) << "messages: " << messageTitles().join(u'|').toStdString();
+    EXPECT_EQ(env->terminations, 0);
+
+    // What the server was asked, in the start-up's order: the connection test of the server
+    // dialog, the hosted-service query, the version, the account-set check, the system data
+    // of the metadata, the account set's information, the clock and the edit counter.
+    EXPECT_TRUE(InOrder(calls, {QStringLiteral("TestConnectToServer"), QStringLiteral("ServerIsOnTesmoraCloud"),
+                                QStringLiteral("GetVersionNo"), QStringLiteral("ServerCheckDatabase"),
+                                QStringLiteral("InterfaceGetSystemDataByIndex"),
+                                QStringLiteral("InterfaceGetUserDatabaseInfo"),
+                                QStringLiteral("ServerGetServerDateTime"),
+                                QStringLiteral("InterfaceGetSystemDataEditCount")}));
+    // Nothing on the account set's data before the account set was opened.
+    const int opened = int(calls.indexOf(QStringLiteral("ServerCheckDatabase")));
+    for (int i = 0; i < opened; ++i)
+        EXPECT_FALSE(calls[i].startsWith(QLatin1String("Interface")) &&
+                     calls[i] != QLatin1String("Interface_UserDatabase_IsAllowClientCreate"))
+            << calls[i].toStdString();
+    EXPECT_EQ(calls.first(), QStringLiteral("TestConnectToServer"));
+
+    // The logged-in state.
+    const TAppContext &ctx = env->context;
+    EXPECT_TRUE(ctx.State.LoggedIn);
+    EXPECT_EQ(ctx.Call.CurrentEmployeeNo, 1);
+    EXPECT_EQ(ctx.State.CurrentUserDatabaseName, QStringLiteral("demo"));
+    EXPECT_NE(ctx.Call.UserDatabaseCode, 0);
+    EXPECT_FALSE(ctx.State.CurrentEmployeeName.isEmpty());
+    EXPECT_TRUE(ctx.State.CurrentEmployeeIsSystem);
+    EXPECT_FALSE(ctx.State.CompanyName.isEmpty());
+
+    // The title, the menu and the home map's tab.
+    EXPECT_EQ(main->windowTitle(), ctx.State.CompanyName + QStringLiteral(" 服装生产版 v653"));
+    QStringList groups;
+    for (int i = 0; main->pControlCountInGroup > 0 && i < main->MenuControlList.size(); i += main->pControlCountInGroup)
+        groups << HelpKeyword(main->MenuControlList[i]);
+    QStringList expectedGroups;
+    for (const auto &m : ctx.Metadata.Modules.Items())
+        if (m->VisibleFlag && m->ModuleTypeCode == QLatin1String("Map") && m->ModuleNo % 1000 == 0 &&
+            m->ModuleCode != QLatin1String("frmMapSystemNavigation"))
+            expectedGroups << m->ModuleCode;
+    EXPECT_FALSE(groups.isEmpty());
+    EXPECT_EQ(groups, expectedGroups);
+    ASSERT_FALSE(main->TabFormNames().isEmpty());
+    EXPECT_EQ(main->TabFormNames().first(), QStringLiteral("frmMapSystemNavigation"));
+    TModuleForm *home = ctx.Forms->FindFormByName(QStringLiteral("frmMapSystemNavigation"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(main->WorkArea->currentWidget(), home);
+    EXPECT_TRUE(home->windowTitle().contains(QString(32, u' ') + QStringLiteral("(快捷键：Ctrl + Win)")));
+    EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("lblTitle_账套"))->text(), QStringLiteral("demo"));
+    EXPECT_TRUE(driver.Messages.empty()) << messageTitles().join(u'|').toStdString();
+
+    // The picture of the main window on the demo account set, for people to look at.
+    const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
+    if (!root.isEmpty()) {
+        const QString dir = QString::fromLocal8Bit(root) + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        main->resize(1280, 720);
+        main->FormResize();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/startup_main_window_demo.png")));
+    }
+
+    // Nothing of the employee's password reached the configuration in clear.
+    QFile config(DataFolders().ConfigIniFileName);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray text = config.readAll();
+    EXPECT_FALSE(text.contains("=admin"));
+    EXPECT_FALSE(text.contains("=907"));
+}
+
+TEST_F(StartupTest, AServerOfAnotherVersionShowsTheVersionBoxAndEndsTheProgram)
+{
+    startServer({QStringLiteral("--version"), QStringLiteral("654")});
+    configure(true);
+    run();
+    EXPECT_FALSE(main->Started());
+    EXPECT_EQ(env->terminations, 1);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("TestConnectToServer"), QStringLiteral("ServerIsOnTesmoraCloud"),
+                                  QStringLiteral("GetVersionNo")}));
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].kind, DialogTypeError);
+    QString expected = VersionMismatchText(654);
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(driver.Messages[0].title, expected);
+    EXPECT_FALSE(driver.Windows.contains(QStringLiteral("frmSelectUserDatabase")));
+    EXPECT_FALSE(driver.Windows.contains(QStringLiteral("frmUpgradeSystem")));
+    EXPECT_EQ(main->pnlTitle, nullptr);
+}
+
+TEST_F(StartupTest, ACancelledLoginEndsTheProgramWithTheHint)
+{
+    startServer();
+    configure(false);
+    bool loginSeen = false;
+    driver.On([&](QWidget *w) {
+        auto *login = qobject_cast<TfrmEmployeeLogin *>(w);
+        if (!login)
+            return false;
+        loginSeen = true;
+        login->reject(); // Escape or the close box
+        return true;
+    });
+    run();
+    EXPECT_TRUE(loginSeen);
+    EXPECT_FALSE(main->Started());
+    EXPECT_EQ(env->terminations, 1);
+    EXPECT_FALSE(env->context.State.LoggedIn);
+    EXPECT_EQ(messageTitles(), QStringList{QStringLiteral("登陆失败，系统将退出。")});
+    EXPECT_EQ(main->pnlTitle, nullptr);
+    EXPECT_TRUE(main->TabFormNames().isEmpty());
+    EXPECT_FALSE(calls.contains(QStringLiteral("ServerGetServerDateTime"))) << "nothing after the login ran";
+}

@@ -1,0 +1,112 @@
+// Pictures of the start-up for people to look at: the server, account-set and login
+// dialogs and the main window after a log-in, written as PNG files to
+// <build folder>/screenshots/. Best run on an X display (Xvfb) with the CJK font installed.
+#include "platform/inifile.h"
+#include "platform/widgets/comboboxeh.h"
+#include "shell/dialogs/employeelogindialog.h"
+#include "shell/dialogs/selectserverdialog.h"
+#include "shell/dialogs/selectuserdatabasedialog.h"
+#include "tests/shell/mainwindowfixture.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace {
+
+QString shotDir()
+{
+    const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
+    const QString dir =
+        (root.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(root)) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Saves the window's picture; it must show more than one colour.
+void save(QWidget *w, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    ASSERT_FALSE(img.isNull()) << name.toStdString();
+    const QRgb first = img.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < img.height() && !varied; y += 3)
+        for (int x = 0; x < img.width() && !varied; x += 3)
+            varied = img.pixel(x, y) != first;
+    EXPECT_TRUE(varied) << name.toStdString();
+    EXPECT_TRUE(img.save(shotDir() + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+using ScreenshotsTest = TMainWindowFixture;
+
+} // namespace
+
+TEST_F(ScreenshotsTest, StartUpDialogs)
+{
+    TModalDriver driver; // closes the connection box: no server listens here
+    {
+        TfrmSelectServer dialog(ctx());
+        dialog.show();
+        save(&dialog, QStringLiteral("startup_server_dialog"));
+    }
+    {
+        TIniFile(DataFolders().ConfigIniFileName)
+            .writeString(QStringLiteral("Database"), QStringLiteral("DatabaseName"), QStringLiteral("demo"));
+        TfrmSelectUserDatabase dialog(ctx());
+        dialog.edtPassword->setText(QStringLiteral("907"));
+        dialog.show();
+        save(&dialog, QStringLiteral("startup_account_set_dialog"));
+    }
+    {
+        auto m = std::make_unique<TModuleClass>();
+        m->ModuleNo = 150;
+        m->ModuleCode = QStringLiteral("frmEmployee");
+        m->ModuleName = QStringLiteral("员工");
+        m->TableName = QStringLiteral("Employee");
+        m->PrimaryKeyField = QStringLiteral("EmployeeNo");
+        m->PrimaryCodeField = QStringLiteral("EmployeeCode");
+        m->PrimaryNameField = QStringLiteral("EmployeeName");
+        ctx().Metadata.Modules.Append(std::move(m));
+        env->data->AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QStringLiteral("admin"), true,
+                               false, true);
+        env->data->AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QStringLiteral("8888"), true);
+        TIniFile(DataFolders().ConfigIniFileName)
+            .writeString(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"));
+        TfrmEmployeeLogin dialog(ctx());
+        dialog.show();
+        dialog.edtPassword->setText(QStringLiteral("8888"));
+        save(&dialog, QStringLiteral("startup_login_dialog"));
+    }
+}
+
+TEST_F(ScreenshotsTest, MainWindowAfterLogIn)
+{
+    ctx().Call.CurrentServerAddress = QStringLiteral("127.0.0.1");
+    ctx().State.CurrentUserDatabaseName = QStringLiteral("demo");
+    ctx().State.CurrentEmployeeName = QStringLiteral("系统管理员");
+    ctx().State.CompanyName = QStringLiteral("杭州锦程服饰有限公司");
+    env->data->System = true;
+    // Shown for the picture; its start-up (due 500 ms after the first show) never comes:
+    // the window is gone long before. Should it come, every dialog is cancelled.
+    TModalDriver driver;
+    driver.On([](QWidget *w) {
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        return true;
+    });
+    main->show();
+    main->resize(1280, 720);
+    main->InitForm();
+    main->resize(1280, 720);
+    main->SetMainFormCaption();
+    ASSERT_TRUE(main->LoadTabForm(QStringLiteral("frmMapSystemNavigation"), QString()));
+    ASSERT_TRUE(forms().OpenModuleByCode(QStringLiteral("frmGoods"), QString()));
+    ASSERT_TRUE(forms().OpenModuleByCode(QStringLiteral("frmSaleOrder"), QString()));
+    main->Refresh_PendingAuditProcedureOrder_Count(2);
+    main->FormResize();
+    save(main.get(), QStringLiteral("startup_main_window"));
+}
