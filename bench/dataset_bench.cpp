@@ -298,6 +298,45 @@ void BM_RecNoMoves(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(targets.size()));
 }
 
+// ---- 6. editing and posting every row ---------------------------------------------
+
+// Fills a reference column row by row (Edit, one field, Post, Next), as a
+// client filling a list does; range(1) = 1 sorts the view on "T;K" first, so
+// each post also checks the row's place. The per-row cost should not grow
+// with the row count.
+void BM_EditPostEveryRow(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TClientDataSet ds;
+    ds.FieldDefs().Add("K", TFieldType::Integer);
+    ds.FieldDefs().Add("T", TFieldType::WideString, 10);
+    ds.FieldDefs().Add("Ref", TFieldType::Integer);
+    ds.CreateDataSet();
+    ds.SetLogChanges(false);
+    std::mt19937 rng(11);
+    for (int i = 0; i < n; ++i) {
+        ds.Append();
+        ds.Fields(0).SetAsInteger(int(rng() % 100000));
+        ds.Fields(1).SetAsString(QString::number(rng() % 1000));
+        ds.Post();
+    }
+    ds.SetLogChanges(true);
+    if (state.range(1) != 0)
+        ds.SetIndexFieldNames("T;K");
+    TField &ref = ds.Fields(2);
+    int value = 0;
+    for (auto _ : state) {
+        ds.First();
+        while (!ds.Eof()) {
+            ds.Edit();
+            ref.SetAsInteger(++value);
+            ds.Post();
+            ds.Next();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateAndDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond);
@@ -305,6 +344,8 @@ BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortTwoFields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortTuples)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecNoMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditPostEveryRow)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's real time per iteration (seconds) for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -349,6 +390,16 @@ int main(int argc, char **argv)
         std::printf("NS recno_move_100k %.1f\n", s[m100] * 1e9 / 100000);
         ratio("recno_100k_vs_10k", m100, m10);
     }
+    // Per-row cost of edit + post at 40,000 rows against 10,000 (four times the rows per run).
+    auto perRow = [&](const char *name, const char *small, const char *large) {
+        if (s.count(small) && s.count(large) && s[small] > 0) {
+            std::printf("NS %s_10k %.1f\n", name, s[small] * 1e9 / 10000);
+            std::printf("NS %s_40k %.1f\n", name, s[large] * 1e9 / 40000);
+            std::printf("RATIO %s_40k_vs_10k %.2f\n", name, (s[large] / 40000) / (s[small] / 10000));
+        }
+    };
+    perRow("post_per_row", "BM_EditPostEveryRow/10000/0", "BM_EditPostEveryRow/40000/0");
+    perRow("post_per_row_sorted", "BM_EditPostEveryRow/10000/1", "BM_EditPostEveryRow/40000/1");
     benchmark::Shutdown();
     return 0;
 }

@@ -266,8 +266,12 @@ private:
     bool rowInOrder(uint32_t row) const;
     int orderCompare(uint32_t a, uint32_t b) const;
     size_t sortedInsertPos(const std::vector<uint32_t> &v, uint32_t row) const;
-    void placeRow(uint32_t row, int viewHint);
-    void unplaceRow(uint32_t row);
+    int placeRow(uint32_t row, int viewHint); // returns its view position, -1 when filtered out
+    bool sortKeyChanged(uint32_t row) const;  // against the values kept when Edit began
+    size_t replaceSorted(std::vector<uint32_t> &v, size_t at);
+    void insertInto(std::vector<uint32_t> &v, size_t at, uint32_t row);
+    void eraseFrom(std::vector<uint32_t> &v, size_t at);
+    void renumber(const std::vector<uint32_t> &v, size_t from, size_t to, uint32_t goneRow = UINT32_MAX);
     int viewPosOf(uint32_t row) const;
     void moveTo(int pos, bool fireScroll);
     void fire(const TDataSetNotifyEvent &e);
@@ -294,7 +298,9 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     uint32_t m_epoch = 1;
-    mutable std::vector<uint32_t> m_posOfRow; // lazily built reverse map of the view
+    // Lazily built reverse map of the view. Wholesale rebuilds of the view bump
+    // m_viewVersion; a one-row change renumbers only the stretch it shifted.
+    mutable std::vector<uint32_t> m_posOfRow;
     mutable uint64_t m_posOfRowVersion = 0;
     uint64_t m_viewVersion = 1;
 

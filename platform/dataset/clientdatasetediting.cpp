@@ -20,6 +20,11 @@ bool eraseRow(std::vector<uint32_t> &v, uint32_t row)
     v.erase(it);
     return true;
 }
+
+size_t indexOf(const std::vector<uint32_t> &v, uint32_t row)
+{
+    return size_t(std::find(v.begin(), v.end(), row) - v.begin());
+}
 } // namespace
 
 void TClientDataSet::checkBrowse()
@@ -75,8 +80,7 @@ void TClientDataSet::Insert()
     const uint32_t row = m_storage.appendRow(TRowStatus::Pending);
     auto &v = view();
     const int pos = m_pos < 0 ? 0 : m_pos;
-    v.insert(v.begin() + pos, row);
-    ++m_viewVersion;
+    insertInto(v, size_t(pos), row);
     m_insertBeforeRow = before;
     m_editRow = row;
     m_modified = false;
@@ -97,8 +101,7 @@ void TClientDataSet::Append()
     fire(BeforeScroll);
     const uint32_t row = m_storage.appendRow(TRowStatus::Pending);
     auto &v = view();
-    v.push_back(row);
-    ++m_viewVersion;
+    insertInto(v, v.size(), row);
     m_insertBeforeRow = UINT32_MAX;
     m_editRow = row;
     m_modified = false;
@@ -124,29 +127,46 @@ void TClientDataSet::Post()
 
     const int oldPos = m_pos;
     auto &v = view();
+    int newPos = -1;
     if (m_state == TDataSetState::Insert) {
         // Take the pending row out of the view, then place it for real.
-        v.erase(v.begin() + m_pos);
+        eraseFrom(v, size_t(m_pos));
         m_storage.status[row] = uint8_t(m_logChanges ? TRowStatus::Inserted : TRowStatus::Unmodified);
         auto &nat = m_storage.natural;
         auto natIt = m_insertBeforeRow == UINT32_MAX ? nat.end() : std::find(nat.begin(), nat.end(), m_insertBeforeRow);
         nat.insert(natIt, row);
         if (rowInOrder(row))
-            placeRow(row, oldPos);
+            newPos = placeRow(row, oldPos);
     } else {
         if (m_modified && m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
             m_storage.status[row] = uint8_t(TRowStatus::Modified);
-        if (!m_sortKeys.empty()) {
-            unplaceRow(row);
-            placeRow(row, oldPos);
-        } else if (m_filterActive && !rowPassesFilter(row)) {
-            eraseRow(m_view, row);
+        // Most posts change no key and keep the row in the filter: then the row
+        // keeps its place and record number, and the order, the view and the
+        // reverse map stay as they are. Otherwise only this row moves.
+        const size_t at = oldPos >= 0 && size_t(oldPos) < v.size() && v[size_t(oldPos)] == row
+                              ? size_t(oldPos)
+                              : indexOf(v, row);
+        newPos = at < v.size() ? int(at) : -1;
+        const bool rekey = !m_sortKeys.empty() && sortKeyChanged(row);
+        if (rekey) {
+            const size_t orderAt = m_filterActive ? indexOf(m_order, row) : at;
+            if (orderAt < m_order.size()) {
+                const size_t to = replaceSorted(m_order, orderAt);
+                if (!m_filterActive)
+                    newPos = int(to);
+            }
+        }
+        if (m_filterActive && at < m_view.size()) {
+            if (!rowPassesFilter(row)) {
+                eraseFrom(m_view, at);
+                newPos = -1;
+            } else if (rekey) {
+                newPos = int(replaceSorted(m_view, at));
+            }
         }
     }
-    ++m_viewVersion;
     const int n = int(view().size());
-    const int pos = viewPosOf(row);
-    m_pos = pos >= 0 ? pos : (n == 0 ? -1 : std::clamp(oldPos, 0, n - 1));
+    m_pos = newPos >= 0 ? newPos : (n == 0 ? -1 : std::clamp(oldPos, 0, n - 1));
     m_bof = m_eof = n == 0;
     m_editRow = UINT32_MAX;
     m_insertBeforeRow = UINT32_MAX;
@@ -159,35 +179,83 @@ void TClientDataSet::Post()
 
 // Puts a row into the order and the view where it belongs: by key when sorted;
 // otherwise a new row goes where its pending row stood (viewHint) and, in the
-// unfiltered order, before the record it was inserted before.
-void TClientDataSet::placeRow(uint32_t row, int viewHint)
+// unfiltered order, before the record it was inserted before. Returns the row's
+// view position, -1 when the filter leaves it out.
+int TClientDataSet::placeRow(uint32_t row, int viewHint)
 {
     const bool passes = !m_filterActive || rowPassesFilter(row);
     if (!m_sortKeys.empty()) {
-        m_order.insert(m_order.begin() + ptrdiff_t(sortedInsertPos(m_order, row)), row);
-        if (m_filterActive && passes)
-            m_view.insert(m_view.begin() + ptrdiff_t(sortedInsertPos(m_view, row)), row);
-    } else {
-        const size_t hint = size_t(std::max(viewHint, 0));
-        if (m_filterActive) {
-            auto at = m_insertBeforeRow == UINT32_MAX ? m_order.end()
-                                                       : std::find(m_order.begin(), m_order.end(), m_insertBeforeRow);
-            m_order.insert(at, row);
-            if (passes)
-                m_view.insert(m_view.begin() + ptrdiff_t(std::min(hint, m_view.size())), row);
-        } else {
-            m_order.insert(m_order.begin() + ptrdiff_t(std::min(hint, m_order.size())), row);
-        }
+        const size_t at = sortedInsertPos(m_order, row);
+        insertInto(m_order, at, row);
+        if (!m_filterActive)
+            return int(at);
+        if (!passes)
+            return -1;
+        const size_t viewAt = sortedInsertPos(m_view, row);
+        insertInto(m_view, viewAt, row);
+        return int(viewAt);
     }
-    ++m_viewVersion;
+    const size_t hint = size_t(std::max(viewHint, 0));
+    if (!m_filterActive) {
+        const size_t at = std::min(hint, m_order.size());
+        insertInto(m_order, at, row);
+        return int(at);
+    }
+    insertInto(m_order, m_insertBeforeRow == UINT32_MAX ? m_order.size() : indexOf(m_order, m_insertBeforeRow), row);
+    if (!passes)
+        return -1;
+    const size_t viewAt = std::min(hint, m_view.size());
+    insertInto(m_view, viewAt, row);
+    return int(viewAt);
 }
 
-void TClientDataSet::unplaceRow(uint32_t row)
+bool TClientDataSet::sortKeyChanged(uint32_t row) const
 {
-    eraseRow(m_order, row);
-    if (m_filterActive)
-        eraseRow(m_view, row);
-    ++m_viewVersion;
+    for (const TSortKey &k : m_sortKeys)
+        if (!m_storage.columns[size_t(k.field)].sameValue(row, m_editBackup[size_t(k.field)], 0))
+            return true;
+    return false;
+}
+
+// Takes v[at] out and puts it back where its (changed) key sorts, after every
+// record with an equal key; returns its new index.
+size_t TClientDataSet::replaceSorted(std::vector<uint32_t> &v, size_t at)
+{
+    const uint32_t row = v[at];
+    v.erase(v.begin() + ptrdiff_t(at));
+    const size_t to = sortedInsertPos(v, row);
+    v.insert(v.begin() + ptrdiff_t(to), row);
+    renumber(v, std::min(at, to), std::max(at, to) + 1);
+    return to;
+}
+
+// One-row changes of the order or the view. When the vector is the view and
+// the reverse map is current, only the positions that shifted are rewritten:
+// a post then costs one memmove at worst instead of rebuilding the whole map.
+void TClientDataSet::insertInto(std::vector<uint32_t> &v, size_t at, uint32_t row)
+{
+    v.insert(v.begin() + ptrdiff_t(at), row);
+    renumber(v, at, v.size());
+}
+
+void TClientDataSet::eraseFrom(std::vector<uint32_t> &v, size_t at)
+{
+    const uint32_t row = v[at];
+    v.erase(v.begin() + ptrdiff_t(at));
+    renumber(v, at, v.size(), row);
+}
+
+void TClientDataSet::renumber(const std::vector<uint32_t> &v, size_t from, size_t to, uint32_t goneRow)
+{
+    if (&v != &view() || m_posOfRowVersion != m_viewVersion)
+        return; // not the view, or no map to keep (it is rebuilt when next asked)
+    if (goneRow < m_posOfRow.size())
+        m_posOfRow[goneRow] = UINT32_MAX;
+    if (m_posOfRow.size() < m_storage.rowCount())
+        m_posOfRow.resize(m_storage.rowCount(), UINT32_MAX);
+    to = std::min(to, v.size());
+    for (size_t i = from; i < to; ++i)
+        m_posOfRow[v[i]] = uint32_t(i);
 }
 
 void TClientDataSet::Cancel()
@@ -200,7 +268,7 @@ void TClientDataSet::Cancel()
     const bool wasInsert = m_state == TDataSetState::Insert;
     if (wasInsert) {
         auto &v = view();
-        v.erase(v.begin() + m_pos);
+        eraseFrom(v, size_t(m_pos));
         m_storage.status[row] = uint8_t(TRowStatus::Discarded);
         for (TColumn &c : m_storage.columns)
             c.setNull(row); // frees its text bytes for the arena's compaction
@@ -210,8 +278,8 @@ void TClientDataSet::Cancel()
     } else {
         for (size_t f = 0; f < m_storage.columns.size(); ++f)
             m_storage.columns[f].copyValue(row, m_editBackup[f], 0);
+        // Only Post moves a row, so the old values still fit its place.
     }
-    ++m_viewVersion;
     m_editRow = UINT32_MAX;
     m_insertBeforeRow = UINT32_MAX;
     m_editBackup.clear();
@@ -250,11 +318,9 @@ void TClientDataSet::Delete()
     if (!m_statusFilter.isEmpty()) {
         refreshViews(UINT32_MAX);
     } else {
-        auto &v = view();
-        v.erase(v.begin() + m_pos);
+        eraseFrom(view(), size_t(m_pos));
         if (m_filterActive)
             eraseRow(m_order, row);
-        ++m_viewVersion;
     }
     const int n = int(view().size());
     m_pos = n == 0 ? -1 : std::min(m_pos, n - 1);
