@@ -2,36 +2,41 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
-#include <zlib.h>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <zip.h>
 
 namespace {
-constexpr quint32 EndSignature = 0x06054b50;
-constexpr quint32 CentralSignature = 0x02014b50;
-constexpr quint32 LocalSignature = 0x04034b50;
-constexpr int EndSize = 22, CentralSize = 46, LocalSize = 30;
 constexpr qint64 MaxArchiveBytes = 2 * MaxZipEntryBytes;
+constexpr zip_uint16_t MethodStore = 0, MethodDeflate = 8;
+constexpr zip_uint32_t UnixTypeMask = 0170000, UnixRegular = 0100000;
 
-quint32 u16(const QByteArray &b, qint64 at)
+struct TZipCloser {
+    void operator()(zip_t *zip) const { zip_discard(zip); }
+};
+struct TZipFileCloser {
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+using TZip = std::unique_ptr<zip_t, TZipCloser>;
+using TZipFile = std::unique_ptr<zip_file_t, TZipFileCloser>;
+
+QString libzipText(int code)
 {
-    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8;
-}
-quint32 u32(const QByteArray &b, qint64 at)
-{
-    return u16(b, at) | u16(b, at + 2) << 16;
-}
-bool fits(const QByteArray &b, qint64 at, qint64 size)
-{
-    return at >= 0 && size >= 0 && at <= b.size() && size <= b.size() - at;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
 }
 
 // The entry's file name alone; empty for names that could name no plain file.
-QString plainFileName(const QByteArray &raw, bool utf8)
+QString plainFileName(const char *raw)
 {
-    if (raw.contains('\0'))
-        return {};
-    QString name = utf8 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+    QString name = QString::fromUtf8(raw);
     name.replace(u'\\', u'/');
     name = name.section(u'/', -1);
     if (name.isEmpty() || name == u"." || name == u"..")
@@ -39,20 +44,82 @@ QString plainFileName(const QByteArray &raw, bool utf8)
     return name;
 }
 
-bool inflateRaw(const char *data, qint64 size, QByteArray &out, qint64 expected)
+// The permissions of the written file: the owner may always read and write it; the
+// execute and read bits of a Unix entry are kept, write for others and set-id never.
+QFile::Permissions entryPermissions(bool unixEntry, zip_uint32_t mode)
 {
-    out.resize(expected);
-    z_stream s{};
-    if (inflateInit2(&s, -MAX_WBITS) != Z_OK)
+    QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    if (!unixEntry)
+        return p | QFile::ReadGroup | QFile::ReadOther;
+    if (mode & 0100)
+        p |= QFile::ExeOwner | QFile::ExeUser;
+    if (mode & 0040)
+        p |= QFile::ReadGroup;
+    if (mode & 0010)
+        p |= QFile::ExeGroup;
+    if (mode & 0004)
+        p |= QFile::ReadOther;
+    if (mode & 0001)
+        p |= QFile::ExeOther;
+    return p;
+}
+
+// Reads one entry into a temporary file in the folder and renames it over the target
+// name. The rename replaces a link of that name rather than writing through it, and a
+// failure on the way leaves no partial file behind (the temporary file removes itself).
+bool extractEntry(zip_t *zip, zip_uint64_t index, const zip_stat_t &st, const QString &name, const QDir &target,
+                  QFile::Permissions permissions, QString &errorText)
+{
+    TZipFile in(zip_fopen_index(zip, index, 0));
+    if (!in) {
+        errorText = QStringLiteral("Damaged entry %1: %2").arg(name, QString::fromUtf8(zip_strerror(zip)));
         return false;
-    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    s.avail_in = uInt(size);
-    s.next_out = reinterpret_cast<Bytef *>(out.data());
-    s.avail_out = uInt(expected);
-    const int rc = inflate(&s, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END && s.total_out == uLong(expected);
-    inflateEnd(&s);
-    return ok;
+    }
+    const QString finalPath = target.filePath(name);
+    QTemporaryFile out(target.filePath(QStringLiteral(".unzip-XXXXXX")));
+    if (!out.open()) {
+        errorText = QStringLiteral("Unable to write to %1").arg(finalPath);
+        return false;
+    }
+    char buffer[64 * 1024];
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(in.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            // libzip reports a CRC mismatch as a read error at the end of the entry.
+            const int code = zip_error_code_zip(zip_file_get_error(in.get()));
+            errorText = code == ZIP_ER_CRC
+                            ? QStringLiteral("Checksum mismatch in %1").arg(name)
+                            : QStringLiteral("Damaged entry %1: %2").arg(name, QString::fromUtf8(zip_file_strerror(in.get())));
+            return false;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > qint64(st.size) || total > MaxZipEntryBytes) {
+            errorText = QStringLiteral("Damaged entry %1: longer than recorded").arg(name);
+            return false;
+        }
+        if (out.write(buffer, got) != got) {
+            errorText = QStringLiteral("Unable to write to %1").arg(finalPath);
+            return false;
+        }
+    }
+    if (total != qint64(st.size)) {
+        errorText = QStringLiteral("Damaged entry %1: shorter than recorded").arg(name);
+        return false;
+    }
+    if (!out.flush() || !out.setPermissions(permissions)) {
+        errorText = QStringLiteral("Unable to write to %1").arg(finalPath);
+        return false;
+    }
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+        errorText = QStringLiteral("Unable to write to %1").arg(finalPath);
+        return false;
+    }
+    out.setAutoRemove(false);
+    return true;
 }
 } // namespace
 
@@ -69,102 +136,76 @@ bool ExtractZipToFolder(const QString &archivePath, const QString &folder, QStri
         errorText = QStringLiteral("Archive too large");
         return false;
     }
-    const QByteArray zip = file.readAll();
-    // The end record lies within the last 64 KiB + 22 bytes (its comment is at most 64 KiB).
-    qint64 end = -1;
-    for (qint64 at = zip.size() - EndSize; at >= 0 && at >= zip.size() - EndSize - 0xFFFF; --at)
-        if (u32(zip, at) == EndSignature) {
-            end = at;
-            break;
-        }
-    if (end < 0) {
+    // libzip takes an empty file for an empty archive; an upgrade archive never is one.
+    if (file.size() == 0) {
         errorText = QStringLiteral("Not a zip archive");
         return false;
     }
-    const int entries = int(u16(zip, end + 10));
-    const qint64 cdSize = u32(zip, end + 12);
-    qint64 at = u32(zip, end + 16);
-    if (entries > MaxZipEntries || !fits(zip, at, cdSize)) {
+    // Read before libzip moves the offset it shares with this file.
+    const bool startsLikeArchive = file.peek(4) == QByteArrayLiteral("PK\x03\x04");
+    // The descriptor already opened and measured is the one read; libzip closes its copy.
+    const int fd = ::dup(file.handle());
+    if (fd < 0) {
+        errorText = QStringLiteral("Cannot open %1").arg(archivePath);
+        return false;
+    }
+    int openError = 0;
+    const TZip zip(zip_fdopen(fd, ZIP_CHECKCONS, &openError));
+    if (!zip) {
+        ::close(fd);
+        // A download cut short starts like an archive but lacks the directory at its end.
+        if (openError == ZIP_ER_NOZIP && startsLikeArchive)
+            errorText = QStringLiteral("Damaged zip archive: its end is missing");
+        else if (openError == ZIP_ER_NOZIP)
+            errorText = QStringLiteral("Not a zip archive");
+        else
+            errorText = QStringLiteral("Damaged zip archive: %1").arg(libzipText(openError));
+        return false;
+    }
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    if (entries < 0 || entries > MaxZipEntries) {
         errorText = QStringLiteral("Damaged zip directory");
         return false;
     }
     const QDir target(folder);
-    for (int i = 0; i < entries; ++i) {
-        if (!fits(zip, at, CentralSize) || u32(zip, at) != CentralSignature) {
-            errorText = QStringLiteral("Damaged zip directory");
+    for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+            errorText = QStringLiteral("Damaged zip directory: %1").arg(QString::fromUtf8(zip_strerror(zip.get())));
             return false;
         }
-        const quint32 madeBy = u16(zip, at + 4);
-        const quint32 flags = u16(zip, at + 8);
-        const quint32 method = u16(zip, at + 10);
-        const quint32 crc = u32(zip, at + 16);
-        const qint64 packed = u32(zip, at + 20);
-        const qint64 size = u32(zip, at + 24);
-        const qint64 nameLength = u16(zip, at + 28);
-        const qint64 next = at + CentralSize + nameLength + u16(zip, at + 30) + u16(zip, at + 32);
-        const quint32 attributes = u32(zip, at + 38);
-        const qint64 local = u32(zip, at + 42);
-        if (!fits(zip, at + CentralSize, nameLength)) {
-            errorText = QStringLiteral("Damaged zip directory");
-            return false;
-        }
-        const QByteArray rawName = zip.mid(at + CentralSize, nameLength);
-        at = next;
+        const QByteArray rawName(st.name);
         if (rawName.endsWith('/') || rawName.endsWith('\\'))
             continue; // a folder: not recreated
-        const QString name = plainFileName(rawName, flags & 0x800);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(zip.get(), i, 0, &opsys, &attributes) != 0) {
+            errorText = QStringLiteral("Damaged zip directory");
+            return false;
+        }
+        const bool unixEntry = opsys == ZIP_OPSYS_UNIX;
+        const zip_uint32_t mode = attributes >> 16;
+        // Links, devices and folders stored without a trailing slash are not files to
+        // write; a link in particular could point the updater anywhere.
+        if (unixEntry && (mode & UnixTypeMask) != 0 && (mode & UnixTypeMask) != UnixRegular)
+            continue;
+        const QString name = plainFileName(st.name);
         if (name.isEmpty()) {
             errorText = QStringLiteral("Bad file name in archive");
             return false;
         }
-        if ((flags & 1) || (method != 0 && method != 8) || size > MaxZipEntryBytes || packed > MaxZipEntryBytes) {
+        const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        const bool knownMethod = (st.valid & ZIP_STAT_COMP_METHOD) &&
+                                 (st.comp_method == MethodStore || st.comp_method == MethodDeflate);
+        if (encrypted || !knownMethod || st.size > zip_uint64_t(MaxZipEntryBytes) ||
+            st.comp_size > zip_uint64_t(MaxZipEntryBytes)) {
             errorText = QStringLiteral("Unsupported entry %1").arg(name);
             return false;
         }
-        if (!fits(zip, local, LocalSize) || u32(zip, local) != LocalSignature) {
-            errorText = QStringLiteral("Damaged entry %1").arg(name);
+        if (!extractEntry(zip.get(), i, st, name, target, entryPermissions(unixEntry, mode), errorText))
             return false;
-        }
-        const qint64 data = local + LocalSize + u16(zip, local + 26) + u16(zip, local + 28);
-        if (!fits(zip, data, packed)) {
-            errorText = QStringLiteral("Damaged entry %1").arg(name);
-            return false;
-        }
-        QByteArray bytes;
-        if (method == 0) {
-            if (packed != size) {
-                errorText = QStringLiteral("Damaged entry %1").arg(name);
-                return false;
-            }
-            bytes = zip.mid(data, size);
-        } else if (!inflateRaw(zip.constData() + data, packed, bytes, size)) {
-            errorText = QStringLiteral("Damaged entry %1").arg(name);
-            return false;
-        }
-        if (crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())) != crc) {
-            errorText = QStringLiteral("Checksum mismatch in %1").arg(name);
-            return false;
-        }
-        QSaveFile out(target.filePath(name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            errorText = QStringLiteral("Unable to write to %1").arg(target.filePath(name));
-            return false;
-        }
-        if ((madeBy >> 8) == 3) { // made on Unix: keep the permission bits, never set-id
-            const quint32 mode = (attributes >> 16) & 0755;
-            QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner;
-            if (mode & 0100)
-                p |= QFile::ExeOwner | QFile::ExeUser;
-            if (mode & 0040)
-                p |= QFile::ReadGroup;
-            if (mode & 0010)
-                p |= QFile::ExeGroup;
-            if (mode & 0004)
-                p |= QFile::ReadOther;
-            if (mode & 0001)
-                p |= QFile::ExeOther;
-            QFile::setPermissions(target.filePath(name), p | QFile::ReadUser | QFile::WriteUser);
-        }
         if (extracted)
             *extracted << name;
     }

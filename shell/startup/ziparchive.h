@@ -1,9 +1,11 @@
 #pragma once
 // Extraction of the updater archive: every file of a zip archive into one folder, without
 // the archive's folders (each entry keeps only its file name, so no entry can reach outside
-// the folder). Stored and deflated entries; each is checked against its size and CRC and
-// written to a temporary file renamed into place. The owner's permission bits of a Unix
-// entry are kept (no set-id bits).
+// the folder). The archive is a download, so it is decoded by libzip rather than by hand:
+// stored and deflated entries only, each checked against its size and CRC while it is
+// read and written to a temporary file in the folder that is renamed into place only once
+// it is whole. Folders and links in the archive are not recreated. The owner's permission
+// bits of a Unix entry are kept (never set-id bits).
 #include <QString>
 #include <QStringList>
 

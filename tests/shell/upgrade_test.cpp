@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <zlib.h>
 
@@ -181,11 +183,15 @@ private:
 };
 
 // A zip archive of the given entries, stored or deflated, with Unix modes.
+// A damage to the entry's headers can be asked for: a wrong CRC or size, or flags.
 struct TZipEntry {
     QByteArray name;
     QByteArray data;
-    int mode = 0644;
+    int mode = 0644; // a file type in the mode (a link, say) replaces the plain file's
     bool deflate = true;
+    quint32 crcXor = 0;
+    qint64 recordedSize = -1;
+    quint32 flags = 0;
 };
 
 void put16(QByteArray &b, quint32 v)
@@ -219,34 +225,37 @@ QByteArray makeZip(const QList<TZipEntry> &entries)
     QByteArray zip, central;
     for (const TZipEntry &e : entries) {
         const QByteArray packed = e.deflate ? rawDeflate(e.data) : e.data;
-        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size()));
+        const quint32 crc =
+            crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())) ^ e.crcXor;
+        const quint32 size = quint32(e.recordedSize >= 0 ? e.recordedSize : e.data.size());
+        const quint32 mode = (e.mode & 0170000) ? quint32(e.mode) : quint32(0100000 | e.mode);
         const quint32 offset = quint32(zip.size());
         put32(zip, 0x04034b50);
         put16(zip, 20);
-        put16(zip, 0);
+        put16(zip, e.flags);
         put16(zip, e.deflate ? 8 : 0);
         put32(zip, 0);
         put32(zip, crc);
         put32(zip, quint32(packed.size()));
-        put32(zip, quint32(e.data.size()));
+        put32(zip, size);
         put16(zip, quint32(e.name.size()));
         put16(zip, 0);
         zip += e.name + packed;
         put32(central, 0x02014b50);
         put16(central, (3 << 8) | 20); // made on Unix
         put16(central, 20);
-        put16(central, 0);
+        put16(central, e.flags);
         put16(central, e.deflate ? 8 : 0);
         put32(central, 0);
         put32(central, crc);
         put32(central, quint32(packed.size()));
-        put32(central, quint32(e.data.size()));
+        put32(central, size);
         put16(central, quint32(e.name.size()));
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
-        put32(central, quint32(0100000 | e.mode) << 16);
+        put32(central, mode << 16);
         put32(central, offset);
         central += e.name;
     }
@@ -359,20 +368,38 @@ TEST_F(UpgradeTest, ExtractionKeepsEveryFileInsideTheFolder)
     const QString folder = env->folder.Base() + QStringLiteral("/out");
     QDir().mkpath(folder);
     const QString archive = env->folder.Base() + QStringLiteral("/a.zip");
-    writeFile(archive, makeZip({{"bin/UpgradeSystem", "updater", 0755, true},
+    writeFile(archive, makeZip({{"bin/UpgradeSystem", "updater", 04755, true},
                                 {"../../evil.sh", "evil", 0644, false},
                                 {"docs/", "", 0755, false},
-                                {"/etc/readme.txt", "hello", 0600, true}}));
+                                {"/etc/readme.txt", "hello", 0600, true},
+                                {"..\\..\\win.txt", "win", 0644, true},
+                                {"passwd-link", "/etc/passwd", 0120777, false}}));
+    // A link already in the folder is replaced, never written through.
+    const QString outside = writeFile(env->folder.Base() + QStringLiteral("/outside.txt"), "untouched");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/readme.txt")));
     QStringList written;
     QString error;
     ASSERT_TRUE(ExtractZipToFolder(archive, folder, &written, error)) << error.toStdString();
     EXPECT_EQ(written, (QStringList{QStringLiteral("UpgradeSystem"), QStringLiteral("evil.sh"),
-                                    QStringLiteral("readme.txt")}));
+                                    QStringLiteral("readme.txt"), QStringLiteral("win.txt")}));
     EXPECT_EQ(readFile(folder + QStringLiteral("/UpgradeSystem")), QByteArray("updater"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/evil.sh")), QByteArray("evil"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/win.txt")), QByteArray("win"));
     EXPECT_FALSE(QFile::exists(env->folder.Base() + QStringLiteral("/evil.sh")));
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/readme.txt")).isSymLink());
+    EXPECT_EQ(readFile(folder + QStringLiteral("/readme.txt")), QByteArray("hello"));
+    EXPECT_EQ(readFile(outside), QByteArray("untouched"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/passwd-link")) ||
+                 QFileInfo(folder + QStringLiteral("/passwd-link")).isSymLink())
+        << "a link entry is not recreated";
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/docs")));
     EXPECT_TRUE(QFile::permissions(folder + QStringLiteral("/UpgradeSystem")) & QFile::ExeOwner);
     EXPECT_FALSE(QFile::permissions(folder + QStringLiteral("/evil.sh")) & QFile::ExeOwner);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/UpgradeSystem")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07000, 0u) << "no set-id bit is ever restored";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4)
+        << "no temporary file is left over";
 }
 
 TEST_F(UpgradeTest, DamagedArchivesAreRefused)
@@ -380,14 +407,25 @@ TEST_F(UpgradeTest, DamagedArchivesAreRefused)
     const QByteArray good = makeZip({{"UpgradeSystem", QByteArray(4000, 'u'), 0755, true}});
     QByteArray badCrc = good;
     badCrc[good.indexOf("UpgradeSystem") + 13 + 2] ^= 0x55; // a byte of the packed data
+    const QByteArray data(4000, 'u');
     struct Case {
         const char *what;
         QByteArray bytes;
+        const char *errorHas = ""; // the part of the reason that names the fault
     } cases[] = {
-        {"not a zip", QByteArray("hello world, this is no archive at all")},
-        {"cut short", good.left(good.size() / 2)},
+        {"not a zip", QByteArray("hello world, this is no archive at all"), "Not a zip archive"},
+        {"cut short", good.left(good.size() / 2), "its end is missing"},
+        {"end record cut off", good.left(good.size() - 4), "its end is missing"},
         {"data changed", badCrc},
         {"empty file", QByteArray()},
+        {"stored data with a wrong CRC", makeZip({{"UpgradeSystem", data, 0755, false, 0x1}}), "Checksum mismatch"},
+        {"deflated data with a wrong CRC", makeZip({{"UpgradeSystem", data, 0755, true, 0x80000000}}),
+         "Checksum mismatch"},
+        {"size recorded too large", makeZip({{"UpgradeSystem", data, 0755, true, 0, 4001}}), "shorter than recorded"},
+        {"size recorded too small", makeZip({{"UpgradeSystem", data, 0755, true, 0, 3999}}), "longer than recorded"},
+        {"encrypted entry", makeZip({{"UpgradeSystem", data, 0755, false, 0, -1, 1}}), "Unsupported entry"},
+        {"entry named ..", makeZip({{"UpgradeSystem", data, 0755, true}, {"a/..", "x", 0644, false}}),
+         "Bad file name"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +436,14 @@ TEST_F(UpgradeTest, DamagedArchivesAreRefused)
         QString error;
         EXPECT_FALSE(ExtractZipToFolder(archive, folder, nullptr, error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/UpgradeSystem")));
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorHas))) << error.toStdString();
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (QByteArray(c.what) == "entry named ..") {
+            // The files before the bad entry stay, as documented; nothing else appears.
+            EXPECT_EQ(left, QStringList{QStringLiteral("UpgradeSystem")});
+        } else {
+            EXPECT_TRUE(left.isEmpty()) << "a refused entry leaves no file: " << left.join(u' ').toStdString();
+        }
     }
 }
 
