@@ -4,15 +4,19 @@
 //         reached), each frame dispatched to a server that answers every method with
 //         default values; every method counts as prepared so calls reach the decoder.
 //   even: the client's side. The rest is one reply payload, read against the method the
-//         first byte names.
+//         first byte names, and as a request. Each is decoded twice: copying every value,
+//         and handing the payload's buffer over to a packet (from one byte on, so small
+//         inputs reach that path); both must agree.
 // Whatever the input, decoding ends in a reply or a decode error: never a crash, a
 // hang or an allocation the input did not pay for.
 #include "platform/errors.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcdispatcher.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -37,9 +41,11 @@ void ServerSide(uint8_t mode, const char *data, size_t size)
     try {
         for (size_t at = 0; at < size; at += slice) {
             frames.Append(data + at, qsizetype(std::min(slice, size - at)));
-            while (const std::optional<QByteArray> payload = frames.TakeFrame()) {
+            while (std::optional<QByteArray> payload = frames.TakeFrame()) {
+                // Both ways in: the payload's bytes, or the payload itself.
                 const TRpcDispatchResult result =
-                    dispatcher.Handle(session, payload->constData(), size_t(payload->size()));
+                    mode & 2 ? dispatcher.Handle(session, std::move(*payload))
+                             : dispatcher.Handle(session, payload->constData(), size_t(payload->size()));
                 if (result.close)
                     return;
             }
@@ -49,17 +55,33 @@ void ServerSide(uint8_t mode, const char *data, size_t size)
     }
 }
 
+template <class Decode>
+std::optional<TRpcMessage> Attempt(Decode &&decode)
+{
+    try {
+        return decode();
+    } catch (const EDecodeError &) {
+        return std::nullopt;
+    }
+}
+
+void ExpectSame(const std::optional<TRpcMessage> &copied, const std::optional<TRpcMessage> &taken)
+{
+    if (copied.has_value() != taken.has_value())
+        std::abort();
+    if (copied && (copied->kind != taken->kind || copied->method != taken->method || copied->values != taken->values ||
+                   copied->signature != taken->signature || copied->errorText != taken->errorText ||
+                   copied->closing != taken->closing))
+        std::abort();
+}
+
 void ClientSide(uint8_t mode, const char *data, size_t size)
 {
     const TRpcMethod &method = *ServerMethodByNumber(int(mode >> 1) % ServerMethodCount + 1);
-    try {
-        DecodeRpcReply(data, size, method);
-    } catch (const EDecodeError &) {
-    }
-    try {
-        DecodeRpcRequest(data, size);
-    } catch (const EDecodeError &) {
-    }
+    ExpectSame(Attempt([&] { return DecodeRpcReply(data, size, method); }),
+               Attempt([&] { return DecodeRpcReply(QByteArray(data, qsizetype(size)), method, 1); }));
+    ExpectSame(Attempt([&] { return DecodeRpcRequest(data, size); }),
+               Attempt([&] { return DecodeRpcRequest(QByteArray(data, qsizetype(size)), 1); }));
 }
 
 } // namespace

@@ -1,33 +1,32 @@
 #include "platform/rpc/framecodec.h"
 
 #include "platform/errors.h"
+#include "platform/rpc/rpcbuffers.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcoutgoingframe.h"
 
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
 #include <QJsonDocument>
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
-// Longest command text or signature a Prepare may carry; the longest real ones are
-// well under a hundred bytes.
-constexpr size_t MaxNameBytes = 1024;
-// Longest error text a reply may carry.
-constexpr size_t MaxErrorBytes = 64 * 1024;
-// No message holds an array longer than the longest parameter list plus its result.
-constexpr size_t MaxArrayItems = 64;
-// Message, value list, value: nothing nests deeper.
-constexpr size_t MaxDepth = 4;
-
 // First pass: measure the frame without copying a byte, so a frame past the limit is
-// refused before memory is touched.
+// refused before memory is touched. Bodies that a gathered frame would share are
+// counted apart.
 struct TCountingBuffer {
     size_t size = 0;
+    size_t shareable = 0;
     void write(const char *, size_t n) { size += n; }
+    void Body(const QByteArray &bytes)
+    {
+        size += size_t(bytes.size());
+        if (bytes.size() >= TRpcOutgoingFrame::SharedBodyBytes)
+            shareable += size_t(bytes.size());
+    }
 };
 
 // Second pass: write into the frame allocated to the measured size.
@@ -38,12 +37,32 @@ struct TFixedBuffer {
         std::memcpy(cursor, data, n);
         cursor += n;
     }
+    void Body(const QByteArray &bytes) { write(bytes.constData(), size_t(bytes.size())); }
+};
+
+// Second pass of a gathered frame: small bytes are copied, large bodies shared.
+struct TGatherBuffer {
+    TRpcOutgoingFrame &frame;
+    char *begin;
+    char *cursor;
+    void write(const char *data, size_t n)
+    {
+        std::memcpy(cursor, data, n);
+        cursor += n;
+    }
+    void Body(const QByteArray &bytes)
+    {
+        if (bytes.size() >= TRpcOutgoingFrame::SharedBodyBytes)
+            frame.ShareBody(cursor - begin, bytes);
+        else
+            write(bytes.constData(), size_t(bytes.size()));
+    }
 };
 
 // Text and JSON values are converted to UTF-8 once and packed in both passes.
 class TEncodedValues {
 public:
-    TEncodedValues(const std::vector<TRpcValue> &values) : m_values(values)
+    explicit TEncodedValues(std::span<const TRpcValue> values) : m_values(values)
     {
         m_utf8.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i) {
@@ -69,18 +88,18 @@ public:
         }
     }
 
+    // Bodies of texts and packets go to the buffer itself, which may share them.
     template <class Buffer>
-    void Pack(msgpack::packer<Buffer> &pk, size_t from = 0, size_t to = size_t(-1)) const
+    void Pack(msgpack::packer<Buffer> &pk, Buffer &buffer) const
     {
-        to = std::min(to, m_values.size());
-        pk.pack_array(uint32_t(to - from));
-        for (size_t i = from; i < to; ++i)
-            PackOne(pk, i);
+        pk.pack_array(uint32_t(m_values.size()));
+        for (size_t i = 0; i < m_values.size(); ++i)
+            PackOne(pk, buffer, i);
     }
 
 private:
     template <class Buffer>
-    void PackOne(msgpack::packer<Buffer> &pk, size_t i) const
+    void PackOne(msgpack::packer<Buffer> &pk, Buffer &buffer, size_t i) const
     {
         const TRpcValue &value = m_values[i];
         switch (RpcTypeOf(value)) {
@@ -92,7 +111,7 @@ private:
             return;
         case TRpcType::Text:
             pk.pack_str(uint32_t(m_utf8[i].size()));
-            pk.pack_str_body(m_utf8[i].constData(), uint32_t(m_utf8[i].size()));
+            buffer.Body(m_utf8[i]);
             return;
         case TRpcType::Boolean:
             if (std::get<bool>(value))
@@ -107,7 +126,7 @@ private:
                 return;
             }
             pk.pack_bin(uint32_t(packet->size()));
-            pk.pack_bin_body(packet->constData(), uint32_t(packet->size()));
+            buffer.Body(*packet);
             return;
         }
         case TRpcType::Currency:
@@ -122,52 +141,102 @@ private:
                 return;
             }
             pk.pack_str(uint32_t(m_utf8[i].size()));
-            pk.pack_str_body(m_utf8[i].constData(), uint32_t(m_utf8[i].size()));
+            buffer.Body(m_utf8[i]);
             return;
         }
     }
 
-    const std::vector<TRpcValue> &m_values;
+    std::span<const TRpcValue> m_values;
     std::vector<QByteArray> m_utf8;
 };
 
 template <class Fn>
-QByteArray BuildFrame(Fn &&pack, uint32_t maxFrameBytes)
+TCountingBuffer MeasureFrame(Fn &pack, uint32_t maxFrameBytes)
 {
     TCountingBuffer counter;
     {
         msgpack::packer<TCountingBuffer> pk(counter);
-        pack(pk);
+        pack(pk, counter);
     }
     if (counter.size > maxFrameBytes)
         throw ETransportError(QStringLiteral("A frame of %1 bytes exceeds the limit of %2 bytes.")
                                   .arg(counter.size)
                                   .arg(maxFrameBytes));
-    QByteArray frame(qsizetype(RpcFrameHeaderBytes + counter.size), Qt::Uninitialized);
-    const auto length = uint32_t(counter.size);
+    return counter;
+}
+
+void WriteHeader(char *header, size_t payloadBytes)
+{
+    const auto length = uint32_t(payloadBytes);
     for (int i = 0; i < RpcFrameHeaderBytes; ++i)
-        frame[i] = char((length >> (8 * i)) & 0xFF);
+        header[i] = char((length >> (8 * i)) & 0xFF);
+}
+
+// `pack(packer, buffer)` runs twice: once to measure, once to write. With `room`, the
+// frame is written into that buffer when nothing else holds it any more and it is large
+// enough, and `room` keeps the new frame for the next time.
+template <class Fn>
+QByteArray BuildFrame(Fn &&pack, uint32_t maxFrameBytes, QByteArray *room = nullptr)
+{
+    const TCountingBuffer counter = MeasureFrame(pack, maxFrameBytes);
+    const auto size = qsizetype(RpcFrameHeaderBytes + counter.size);
+    QByteArray frame;
+    if (room && room->isDetached() && room->capacity() >= size) {
+        frame = std::move(*room);
+        frame.resize(size);
+    } else {
+        frame = RpcUninitializedBytes(size);
+    }
+    WriteHeader(frame.data(), counter.size);
     TFixedBuffer buffer{frame.data() + RpcFrameHeaderBytes};
     msgpack::packer<TFixedBuffer> pk(buffer);
-    pack(pk);
+    pack(pk, buffer);
+    if (room)
+        *room = size <= RpcReusedFrameBytes ? frame : QByteArray();
     return frame;
 }
 
-void CheckTypes(const TRpcMethod &method, const std::vector<TRpcValue> &values, bool reply)
+template <class Fn>
+TRpcOutgoingFrame BuildGatheredFrame(Fn &&pack, uint32_t maxFrameBytes)
 {
-    std::vector<TRpcType> expected;
+    const TCountingBuffer counter = MeasureFrame(pack, maxFrameBytes);
+    TRpcOutgoingFrame frame;
+    QByteArray &written = frame.Written();
+    written.resize(qsizetype(RpcFrameHeaderBytes + counter.size - counter.shareable));
+    WriteHeader(written.data(), counter.size);
+    TGatherBuffer buffer{frame, written.data(), written.data() + RpcFrameHeaderBytes};
+    msgpack::packer<TGatherBuffer> pk(buffer);
+    pack(pk, buffer);
+    return frame;
+}
+
+void CheckTypes(const TRpcMethod &method, std::span<const TRpcValue> values, bool reply)
+{
+    size_t at = 0;
+    bool ok = true;
+    auto expect = [&](TRpcType type) {
+        ok = ok && at < values.size() && RpcTypeOf(values[at]) == type;
+        ++at;
+    };
     for (const TRpcParam &p : method.params) {
         if (!reply || p.direction == TRpcDirection::Var)
-            expected.push_back(p.type);
+            expect(p.type);
     }
     if (reply && method.result)
-        expected.push_back(*method.result);
-    bool ok = expected.size() == values.size();
-    for (size_t i = 0; ok && i < values.size(); ++i)
-        ok = RpcTypeOf(values[i]) == expected[i];
-    if (!ok)
+        expect(*method.result);
+    if (!ok || at != values.size())
         throw TESMORA_INTERNAL_ERROR(QStringLiteral("values do not match the parameters of %1")
                                          .arg(QLatin1StringView(method.name)));
+}
+
+auto ExecutePacker(const TRpcMethod &method, const TEncodedValues &values)
+{
+    return [&method, &values](auto &pk, auto &buffer) {
+        pk.pack_array(3);
+        pk.pack_int(int(TRpcMessageKind::Execute));
+        pk.pack_int(method.number);
+        values.Pack(pk, buffer);
+    };
 }
 
 QString MethodText(const TRpcMethod &method)
@@ -175,156 +244,14 @@ QString MethodText(const TRpcMethod &method)
     return QLatin1StringView(ServerClassName) + u'.' + QLatin1StringView(method.name);
 }
 
-// ---- decoding ----
-
-bool ReferenceEverything(msgpack::type::object_type, std::size_t, void *)
-{
-    return true; // strings and byte arrays point into the payload, which outlives the decode
-}
-
-msgpack::object_handle Unpack(const char *payload, size_t size)
-{
-    const msgpack::unpack_limit limit(MaxArrayItems, 0, TesmoraLimits::MaxFrameBytes,
-                                      TesmoraLimits::MaxFrameBytes, 0, MaxDepth);
-    size_t offset = 0;
-    msgpack::object_handle handle;
-    try {
-        handle = msgpack::unpack(payload, size, offset, ReferenceEverything, nullptr, limit);
-    } catch (const msgpack::unpack_error &e) {
-        throw EDecodeError(QStringLiteral("Malformed frame: %1").arg(QString::fromUtf8(e.what())), qint64(offset));
-    }
-    if (offset != size)
-        throw EDecodeError(QStringLiteral("Malformed frame: bytes after the message"), qint64(offset));
-    return handle;
-}
-
-[[noreturn]] void Malformed(const QString &what)
-{
-    throw EDecodeError(QStringLiteral("Malformed frame: %1").arg(what), 0);
-}
-
-const msgpack::object_array &ArrayOf(const msgpack::object &o, uint32_t size, const char *what)
-{
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != size)
-        Malformed(QStringLiteral("%1 is not an array of %2").arg(QLatin1StringView(what)).arg(size));
-    return o.via.array;
-}
-
-std::optional<int64_t> IntegerOf(const msgpack::object &o)
-{
-    if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > uint64_t(std::numeric_limits<int64_t>::max()))
-            return std::nullopt;
-        return int64_t(o.via.u64);
-    }
-    if (o.type == msgpack::type::NEGATIVE_INTEGER)
-        return o.via.i64;
-    return std::nullopt;
-}
-
-QByteArrayView StringOf(const msgpack::object &o, size_t maxBytes, const char *what)
-{
-    if (o.type != msgpack::type::STR || o.via.str.size > maxBytes)
-        Malformed(QStringLiteral("%1 is not a text").arg(QLatin1StringView(what)));
-    return QByteArrayView(o.via.str.ptr, o.via.str.size);
-}
-
-TRpcValue DecodeValue(const msgpack::object &o, TRpcType type, int ordinal)
-{
-    auto wrong = [&]() -> TRpcValue {
-        Malformed(QStringLiteral("value %1 is not of type %2").arg(ordinal).arg(QLatin1StringView(RpcTypeName(type))));
-    };
-    switch (type) {
-    case TRpcType::Int32: {
-        const auto v = IntegerOf(o);
-        if (!v || *v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())
-            return wrong();
-        return qint32(*v);
-    }
-    case TRpcType::Int64: {
-        const auto v = IntegerOf(o);
-        if (!v)
-            return wrong();
-        return qint64(*v);
-    }
-    case TRpcType::Text:
-        if (o.type != msgpack::type::STR)
-            return wrong();
-        return QString::fromUtf8(o.via.str.ptr, qsizetype(o.via.str.size));
-    case TRpcType::Boolean:
-        if (o.type != msgpack::type::BOOLEAN)
-            return wrong();
-        return o.via.boolean;
-    case TRpcType::Packet:
-        if (o.type == msgpack::type::NIL)
-            return TRpcPacket();
-        if (o.type != msgpack::type::BIN)
-            return wrong();
-        return TRpcPacket(QByteArray(o.via.bin.ptr, qsizetype(o.via.bin.size)));
-    case TRpcType::Currency: {
-        const auto v = IntegerOf(o);
-        if (!v)
-            return wrong();
-        return TCurrency::fromRaw(*v);
-    }
-    case TRpcType::DateTime:
-        // The packer writes a whole number (a date at midnight) as an integer.
-        if (o.type == msgpack::type::POSITIVE_INTEGER || o.type == msgpack::type::NEGATIVE_INTEGER) {
-            const auto v = IntegerOf(o);
-            if (!v)
-                return wrong();
-            return double(*v);
-        }
-        if ((o.type != msgpack::type::FLOAT64 && o.type != msgpack::type::FLOAT32) || !std::isfinite(o.via.f64))
-            return wrong();
-        return o.via.f64;
-    case TRpcType::Object: {
-        if (o.type == msgpack::type::NIL)
-            return TRpcJsonObject();
-        if (o.type != msgpack::type::STR)
-            return wrong();
-        QJsonParseError error;
-        const QJsonDocument doc =
-            QJsonDocument::fromJson(QByteArray::fromRawData(o.via.str.ptr, qsizetype(o.via.str.size)), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            return wrong();
-        return TRpcJsonObject(doc.object());
-    }
-    }
-    return wrong();
-}
-
-TRpcMessageKind KindOf(const msgpack::object &root)
-{
-    if (root.type != msgpack::type::ARRAY || root.via.array.size == 0)
-        Malformed(QStringLiteral("not a message"));
-    const auto kind = IntegerOf(root.via.array.ptr[0]);
-    if (!kind)
-        Malformed(QStringLiteral("no message kind"));
-    return TRpcMessageKind(uint8_t(*kind > 255 || *kind < 0 ? 0 : *kind));
-}
-
 } // namespace
-
-uint32_t RpcFramePayloadLength(const char *header, uint32_t maxFrameBytes)
-{
-    uint32_t length = 0;
-    for (int i = 0; i < RpcFrameHeaderBytes; ++i)
-        length |= uint32_t(uint8_t(header[i])) << (8 * i);
-    if (length == 0)
-        throw EDecodeError(QStringLiteral("Malformed frame: empty"), 0);
-    if (length > maxFrameBytes)
-        throw EDecodeError(
-            QStringLiteral("A frame of %1 bytes exceeds the limit of %2 bytes.").arg(length).arg(maxFrameBytes), 0);
-    return length;
-}
 
 QByteArray EncodeRpcPrepare(const TRpcMethod &method, uint32_t maxFrameBytes)
 {
     const QByteArray text = MethodText(method).toUtf8();
     const QByteArray signature = RpcSignature(method);
     return BuildFrame(
-        [&](auto &pk) {
+        [&](auto &pk, auto &) {
             pk.pack_array(3);
             pk.pack_int(int(TRpcMessageKind::Prepare));
             pk.pack_str(uint32_t(text.size()));
@@ -340,20 +267,22 @@ QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValu
     CheckTypes(method, params, false);
     const TEncodedValues values(params);
     values.CheckSizes(maxFrameBytes);
-    return BuildFrame(
-        [&](auto &pk) {
-            pk.pack_array(3);
-            pk.pack_int(int(TRpcMessageKind::Execute));
-            pk.pack_int(method.number);
-            values.Pack(pk);
-        },
-        maxFrameBytes);
+    return BuildFrame(ExecutePacker(method, values), maxFrameBytes);
+}
+
+TRpcOutgoingFrame EncodeRpcExecuteGathered(const TRpcMethod &method, std::span<const TRpcValue> params,
+                                           uint32_t maxFrameBytes)
+{
+    CheckTypes(method, params, false);
+    const TEncodedValues values(params);
+    values.CheckSizes(maxFrameBytes);
+    return BuildGatheredFrame(ExecutePacker(method, values), maxFrameBytes);
 }
 
 QByteArray EncodeRpcPrepared(const TRpcMethod &method)
 {
     return BuildFrame(
-        [&](auto &pk) {
+        [&](auto &pk, auto &) {
             pk.pack_array(2);
             pk.pack_int(int(TRpcMessageKind::Prepared));
             pk.pack_int(method.number);
@@ -364,25 +293,31 @@ QByteArray EncodeRpcPrepared(const TRpcMethod &method)
 QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues,
                              uint32_t maxFrameBytes)
 {
+    return EncodeRpcReturned(method, replyValues, nullptr, maxFrameBytes);
+}
+
+QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues, QByteArray *room,
+                             uint32_t maxFrameBytes)
+{
     CheckTypes(method, replyValues, true);
     const TEncodedValues values(replyValues);
     values.CheckSizes(maxFrameBytes);
     return BuildFrame(
-        [&](auto &pk) {
+        [&](auto &pk, auto &buffer) {
             pk.pack_array(2);
             pk.pack_int(int(TRpcMessageKind::Returned));
-            values.Pack(pk);
+            values.Pack(pk, buffer);
         },
-        maxFrameBytes);
+        maxFrameBytes, room);
 }
 
 QByteArray EncodeRpcError(const QString &message, bool closing)
 {
     QByteArray text = message.toUtf8();
-    if (size_t(text.size()) > MaxErrorBytes)
-        text.truncate(qsizetype(MaxErrorBytes)); // may cut a character; the reader decodes leniently
+    if (size_t(text.size()) > RpcMaxErrorBytes)
+        text.truncate(qsizetype(RpcMaxErrorBytes)); // may cut a character; the reader decodes leniently
     return BuildFrame(
-        [&](auto &pk) {
+        [&](auto &pk, auto &) {
             pk.pack_array(3);
             pk.pack_int(int(TRpcMessageKind::Error));
             pk.pack_str(uint32_t(text.size()));
@@ -393,90 +328,6 @@ QByteArray EncodeRpcError(const QString &message, bool closing)
                 pk.pack_false();
         },
         TesmoraLimits::MaxFrameBytes);
-}
-
-TRpcMessage DecodeRpcRequest(const char *payload, size_t size)
-{
-    const msgpack::object_handle handle = Unpack(payload, size);
-    const msgpack::object &root = handle.get();
-    TRpcMessage message;
-    message.kind = KindOf(root);
-    switch (message.kind) {
-    case TRpcMessageKind::Prepare: {
-        const auto &items = ArrayOf(root, 3, "Prepare");
-        const QByteArrayView text = StringOf(items.ptr[1], MaxNameBytes, "command text");
-        const QByteArrayView prefix(ServerClassName);
-        if (text.size() > prefix.size() + 1 && text.startsWith(prefix) && text[prefix.size()] == '.')
-            message.method = FindServerMethod(QString::fromUtf8(text.sliced(prefix.size() + 1)));
-        message.signature = StringOf(items.ptr[2], MaxNameBytes, "signature").toByteArray();
-        message.errorText = QString::fromUtf8(text); // names the method in the refusal of an unknown one
-        return message;
-    }
-    case TRpcMessageKind::Execute: {
-        const auto &items = ArrayOf(root, 3, "Execute");
-        const auto number = IntegerOf(items.ptr[1]);
-        message.method = number && *number >= 1 && *number <= ServerMethodCount ? ServerMethodByNumber(int(*number))
-                                                                                : nullptr;
-        if (!message.method)
-            Malformed(QStringLiteral("unknown method number"));
-        const auto &params = ArrayOf(items.ptr[2], uint32_t(message.method->params.size()), "parameter list");
-        message.values.reserve(params.size);
-        for (uint32_t i = 0; i < params.size; ++i)
-            message.values.push_back(DecodeValue(params.ptr[i], message.method->params[i].type, int(i)));
-        return message;
-    }
-    case TRpcMessageKind::Prepared:
-    case TRpcMessageKind::Returned:
-    case TRpcMessageKind::Error:
-        break;
-    }
-    Malformed(QStringLiteral("not a request"));
-}
-
-TRpcMessage DecodeRpcReply(const char *payload, size_t size, const TRpcMethod &expected)
-{
-    const msgpack::object_handle handle = Unpack(payload, size);
-    const msgpack::object &root = handle.get();
-    TRpcMessage message;
-    message.kind = KindOf(root);
-    switch (message.kind) {
-    case TRpcMessageKind::Prepared: {
-        const auto &items = ArrayOf(root, 2, "Prepared");
-        const auto number = IntegerOf(items.ptr[1]);
-        if (!number || *number != expected.number)
-            Malformed(QStringLiteral("prepared another method"));
-        message.method = &expected;
-        return message;
-    }
-    case TRpcMessageKind::Returned: {
-        const auto &items = ArrayOf(root, 2, "Returned");
-        const auto &values = ArrayOf(items.ptr[1], uint32_t(expected.ReplyValueCount()), "reply values");
-        message.method = &expected;
-        message.values.reserve(values.size);
-        uint32_t i = 0;
-        for (const TRpcParam &p : expected.params) {
-            if (p.direction != TRpcDirection::Var)
-                continue;
-            message.values.push_back(DecodeValue(values.ptr[i], p.type, int(i)));
-            ++i;
-        }
-        if (expected.result)
-            message.values.push_back(DecodeValue(values.ptr[i], *expected.result, int(i)));
-        return message;
-    }
-    case TRpcMessageKind::Error: {
-        const auto &items = ArrayOf(root, 3, "Error");
-        message.errorText = QString::fromUtf8(StringOf(items.ptr[1], MaxErrorBytes, "error text"));
-        if (items.ptr[2].type != msgpack::type::BOOLEAN)
-            Malformed(QStringLiteral("error without its closing flag"));
-        message.closing = items.ptr[2].via.boolean;
-        return message;
-    }
-    case TRpcMessageKind::Prepare:
-    case TRpcMessageKind::Execute:
-        break;
-    }
-    Malformed(QStringLiteral("not a reply"));
 }
 
 std::vector<TRpcValue> RpcReplyValues(const TRpcMethod &method, const std::vector<TRpcValue> &params,

@@ -14,11 +14,13 @@
 // else is an EDecodeError.
 #include "platform/limits.h"
 #include "platform/rpc/methodtable.h"
+#include "platform/rpc/rpcoutgoingframe.h"
 #include "platform/rpc/rpcvalue.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 enum class TRpcMessageKind : uint8_t {
@@ -30,6 +32,8 @@ enum class TRpcMessageKind : uint8_t {
 };
 
 inline constexpr int RpcFrameHeaderBytes = 4;
+// Longest error text an Error frame carries: a longer one is cut when sent, refused when read.
+inline constexpr size_t RpcMaxErrorBytes = 64 * 1024;
 
 struct TRpcMessage {
     TRpcMessageKind kind = TRpcMessageKind::Error;
@@ -48,9 +52,20 @@ uint32_t RpcFramePayloadLength(const char *header, uint32_t maxFrameBytes = Tesm
 QByteArray EncodeRpcPrepare(const TRpcMethod &method, uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
 QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValue> &params,
                             uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+// The same frame with the bodies of large packets and texts shared, not copied: what a
+// client sends. The frame holds its own (implicitly shared) references to them.
+TRpcOutgoingFrame EncodeRpcExecuteGathered(const TRpcMethod &method, std::span<const TRpcValue> params,
+                                           uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
 QByteArray EncodeRpcPrepared(const TRpcMethod &method);
 QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues,
                              uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+// The same, written into `room` when it is free (no other copy of it is alive, so the
+// frame it held has been sent) and large enough; `room` then keeps the new frame for the
+// next reply, up to RpcReusedFrameBytes. A server answering large packets over and over
+// so reuses one buffer instead of touching fresh memory for each.
+QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues, QByteArray *room,
+                             uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+inline constexpr qsizetype RpcReusedFrameBytes = 32 * 1024 * 1024;
 QByteArray EncodeRpcError(const QString &message, bool closing);
 
 // A request payload (without its header) as the server receives it: Prepare or Execute.
@@ -59,6 +74,14 @@ QByteArray EncodeRpcError(const QString &message, bool closing);
 TRpcMessage DecodeRpcRequest(const char *payload, size_t size);
 // A reply payload as the client receives it, read against the method it executed or prepared.
 TRpcMessage DecodeRpcReply(const char *payload, size_t size, const TRpcMethod &expected);
+// The same, handing the payload's buffer over to a packet that fills most of it (at least
+// half, and `takeFromBytes` or more) instead of copying the packet out: a large packet
+// then costs no copy. Every other value and every check is as above; a payload shared
+// with another byte array is never taken.
+inline constexpr qsizetype RpcTakenPacketBytes = 64 * 1024;
+TRpcMessage DecodeRpcRequest(QByteArray payload, qsizetype takeFromBytes = RpcTakenPacketBytes);
+TRpcMessage DecodeRpcReply(QByteArray payload, const TRpcMethod &expected,
+                           qsizetype takeFromBytes = RpcTakenPacketBytes);
 
 // The values a Returned message carries, taken from all parameters and the result.
 std::vector<TRpcValue> RpcReplyValues(const TRpcMethod &method, const std::vector<TRpcValue> &params,

@@ -57,8 +57,9 @@ void TRpcCommand::ExecuteUpdate()
     const TRpcMethod &method = Method();
     if (!m_connection.Connected() || m_connection.Generation() != m_generation)
         throw ETransportError(QStringLiteral("The connection of \"%1\" was closed.").arg(m_text));
-    const std::vector<TRpcValue> params(m_values.begin(), m_values.begin() + qsizetype(method.params.size()));
-    TRpcMessage reply = m_connection.Exchange(EncodeRpcExecute(method, params, m_connection.MaxFrameBytes()), method);
+    const std::span<const TRpcValue> params(m_values.data(), method.params.size());
+    TRpcMessage reply =
+        m_connection.Exchange(EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes()), method);
     if (reply.kind != TRpcMessageKind::Returned) {
         m_connection.Close();
         throw ETransportError(QStringLiteral("The server answered \"%1\" out of turn.").arg(m_text));

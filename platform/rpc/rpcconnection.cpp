@@ -1,6 +1,7 @@
 #include "platform/rpc/rpcconnection.h"
 
 #include "platform/errors.h"
+#include "platform/rpc/rpcbuffers.h"
 #include "platform/rpc/rpccommand.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcsocketstream.h"
@@ -48,13 +49,25 @@ std::unique_ptr<TRpcCommand> TRpcConnection::CreateCommand()
 
 TRpcMessage TRpcConnection::Exchange(const QByteArray &requestFrame, const TRpcMethod &method)
 {
+    const TRpcByteSpan whole{requestFrame.constData(), requestFrame.size()};
+    return ExchangePieces(std::span(&whole, 1), method);
+}
+
+TRpcMessage TRpcConnection::Exchange(const TRpcOutgoingFrame &requestFrame, const TRpcMethod &method)
+{
+    const auto pieces = requestFrame.Pieces();
+    return ExchangePieces(std::span(pieces.constData(), size_t(pieces.size())), method);
+}
+
+TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method)
+{
     if (!m_stream)
         throw ETransportError(QStringLiteral("Not connected to the server."));
     TRpcMessage reply;
     try {
-        m_stream->WriteAll(requestFrame.constData(), requestFrame.size());
-        const QByteArray payload = ReadFramePayload();
-        reply = DecodeRpcReply(payload.constData(), size_t(payload.size()), method);
+        m_stream->WriteGathered(requestFrame);
+        // The reply's buffer goes to the decoder, which hands it to a large packet as it is.
+        reply = DecodeRpcReply(ReadFramePayload(), method);
     } catch (const EAppError &) {
         Close(); // the stream may hold half a frame: it cannot carry another call
         throw;
@@ -69,20 +82,35 @@ TRpcMessage TRpcConnection::Exchange(const QByteArray &requestFrame, const TRpcM
 
 QByteArray TRpcConnection::ReadFramePayload()
 {
+    // The header and whatever comes with it land on the stack (or come from bytes left
+    // over before); the payload gets its room once its length is known and checked.
     char chunk[16 * 1024];
-    while (m_pending.size() < RpcFrameHeaderBytes) {
-        const qsizetype got = m_stream->ReadSome(chunk, sizeof chunk);
-        m_pending.append(chunk, got);
+    const bool leftover = !m_pending.isEmpty();
+    qsizetype held = 0;
+    if (leftover) {
+        while (m_pending.size() < RpcFrameHeaderBytes) {
+            const qsizetype got = m_stream->ReadSome(chunk, sizeof chunk);
+            m_pending.append(chunk, got);
+        }
+    } else {
+        while (held < RpcFrameHeaderBytes)
+            held += m_stream->ReadSome(chunk + held, qsizetype(sizeof chunk) - held);
     }
-    const uint32_t length = RpcFramePayloadLength(m_pending.constData(), m_maxFrameBytes);
-    const qsizetype inHand = std::min<qsizetype>(length, m_pending.size() - RpcFrameHeaderBytes);
+    const char *bytes = leftover ? m_pending.constData() : chunk;
+    const qsizetype count = leftover ? m_pending.size() : held;
+    const uint32_t length = RpcFramePayloadLength(bytes, m_maxFrameBytes);
+    const qsizetype inHand = std::min<qsizetype>(length, count - RpcFrameHeaderBytes);
     QByteArray payload;
-    payload.reserve(std::min<qsizetype>(qsizetype(length), UpfrontBytes));
-    payload.append(m_pending.constData() + RpcFrameHeaderBytes, inHand);
-    m_pending.remove(0, RpcFrameHeaderBytes + inHand);
+    RpcReserveBytes(payload, std::min<qsizetype>(qsizetype(length), UpfrontBytes));
+    payload.append(bytes + RpcFrameHeaderBytes, inHand);
+    if (leftover)
+        m_pending.remove(0, RpcFrameHeaderBytes + inHand);
+    else
+        m_pending = QByteArray(chunk + RpcFrameHeaderBytes + inHand, count - RpcFrameHeaderBytes - inHand);
     while (payload.size() < qsizetype(length)) {
         const qsizetype have = payload.size();
         const qsizetype step = std::min<qsizetype>(qsizetype(length) - have, std::max(FirstReadStep, have));
+        RpcReserveBytes(payload, have + step);
         payload.resize(have + step);
         const qsizetype got = m_stream->ReadSome(payload.data() + have, step);
         payload.resize(have + got);

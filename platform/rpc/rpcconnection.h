@@ -45,8 +45,11 @@ public:
     // decoding failure closes the connection and raises; an error reply raises EServerError
     // with the server's text (and closes when the server said it closes).
     TRpcMessage Exchange(const QByteArray &requestFrame, const TRpcMethod &method);
+    // The same for a frame in pieces, sent by one gathered write.
+    TRpcMessage Exchange(const TRpcOutgoingFrame &requestFrame, const TRpcMethod &method);
 
 private:
+    TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method);
     QByteArray ReadFramePayload();
 
     QString m_hostName = QStringLiteral("localhost");

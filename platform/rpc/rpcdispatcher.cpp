@@ -1,6 +1,7 @@
 #include "platform/rpc/rpcdispatcher.h"
 
 #include "platform/errors.h"
+#include "platform/rpc/rpcbuffers.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,7 +22,7 @@ std::optional<QByteArray> TRpcFrameBuffer::TakeFrame()
         // without the buffer being copied at every growth.
         const qsizetype wanted = m_start + RpcFrameHeaderBytes + qsizetype(length);
         if (wanted > m_bytes.capacity() && qsizetype(length) <= UpfrontBytes)
-            m_bytes.reserve(wanted);
+            RpcReserveBytes(m_bytes, wanted);
         return std::nullopt;
     }
     const qsizetype end = m_start + RpcFrameHeaderBytes + qsizetype(length);
@@ -46,7 +47,10 @@ std::optional<QByteArray> TRpcFrameBuffer::TakeFrame()
 char *TRpcFrameBuffer::Reserve(qsizetype size)
 {
     const qsizetype old = m_bytes.size();
+    const char *before = m_bytes.constData();
     m_bytes.resize(old + size);
+    if (m_bytes.constData() != before)
+        RpcAdviseLargeBuffer(m_bytes); // grown: the new room is not written yet
     return m_bytes.data() + old;
 }
 
@@ -71,7 +75,22 @@ TRpcDispatchResult TRpcDispatcher::Handle(TRpcServerSession &session, const char
     } catch (const EDecodeError &e) {
         return Refuse(e.message());
     }
+    return Answer(session, request);
+}
 
+TRpcDispatchResult TRpcDispatcher::Handle(TRpcServerSession &session, QByteArray payload)
+{
+    TRpcMessage request;
+    try {
+        request = DecodeRpcRequest(std::move(payload));
+    } catch (const EDecodeError &e) {
+        return Refuse(e.message());
+    }
+    return Answer(session, request);
+}
+
+TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessage &request)
+{
     TRpcDispatchResult result;
     if (request.kind == TRpcMessageKind::Prepare) {
         ++session.prepareCount;
@@ -102,7 +121,7 @@ TRpcDispatchResult TRpcDispatcher::Handle(TRpcServerSession &session, const char
     }
     try {
         const std::optional<TRpcValue> value = m_methods.Invoke(method, request.values);
-        result.reply = EncodeRpcReturned(method, RpcReplyValues(method, request.values, value));
+        result.reply = EncodeRpcReturned(method, RpcReplyValues(method, request.values, value), &m_replyRoom);
     } catch (const EAppError &e) {
         result.reply = EncodeRpcError(e.message(), false);
     } catch (const std::exception &e) {

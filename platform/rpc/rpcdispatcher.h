@@ -51,6 +51,8 @@ struct TRpcDispatchResult {
     bool stall = false;
 };
 
+// One dispatcher serves every connection of a server thread; its calls must not overlap
+// (it keeps the last reply's buffer to write the next one into).
 class TRpcDispatcher {
 public:
     explicit TRpcDispatcher(TServerMethodsBase &methods) : m_methods(methods) {}
@@ -59,10 +61,16 @@ public:
     void SetBeforeExecute(std::function<TRpcHookAction(const TRpcMethod &)> hook) { m_beforeExecute = std::move(hook); }
 
     TRpcDispatchResult Handle(TRpcServerSession &session, const char *payload, size_t size);
+    // The same with the payload's buffer handed over: a large packet in it becomes the
+    // parameter's value without a copy.
+    TRpcDispatchResult Handle(TRpcServerSession &session, QByteArray payload);
     // The answer to bytes that do not form a frame: an error, then the connection closes.
     static TRpcDispatchResult Refuse(const QString &why);
 
 private:
+    TRpcDispatchResult Answer(TRpcServerSession &session, TRpcMessage &request);
+
     TServerMethodsBase &m_methods;
     std::function<TRpcHookAction(const TRpcMethod &)> m_beforeExecute;
+    QByteArray m_replyRoom; // the last Returned frame, reused once the socket let go of it
 };

@@ -10,13 +10,19 @@ public:
 
     void WriteAll(const char *data, qsizetype size) override
     {
+        const TRpcByteSpan whole{data, size};
+        WriteGathered(std::span(&whole, 1));
+    }
+
+    void WriteGathered(std::span<const TRpcByteSpan> pieces) override
+    {
         if (m_closed)
             throw ETransportError(QStringLiteral("The in-process server closed the connection."));
-        m_incoming.Append(data, size);
+        for (const TRpcByteSpan &piece : pieces)
+            m_incoming.Append(piece.data, piece.size);
         try {
-            while (const std::optional<QByteArray> payload = m_incoming.TakeFrame()) {
-                const TRpcDispatchResult result = m_server.m_dispatcher.Handle(
-                    m_session, payload->constData(), size_t(payload->size()));
+            while (std::optional<QByteArray> payload = m_incoming.TakeFrame()) {
+                const TRpcDispatchResult result = m_server.m_dispatcher.Handle(m_session, std::move(*payload));
                 m_server.m_prepares += m_session.prepareCount - m_countedPrepares;
                 m_server.m_executes += m_session.executeCount - m_countedExecutes;
                 m_countedPrepares = m_session.prepareCount;
@@ -90,6 +96,12 @@ public:
     {
         Count("write");
         m_inner->WriteAll(data, size);
+    }
+
+    void WriteGathered(std::span<const TRpcByteSpan> pieces) override
+    {
+        Count("write");
+        m_inner->WriteGathered(pieces);
     }
 
     qsizetype ReadSome(char *data, qsizetype maxSize) override

@@ -10,7 +10,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <QVarLengthArray>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -120,6 +125,39 @@ void TRpcSocketStream::WriteAll(const char *data, qsizetype size)
         if (sent > 0) {
             data += sent;
             size -= sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            Wait(POLLOUT, "sending");
+            continue;
+        }
+        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)));
+    }
+}
+
+void TRpcSocketStream::WriteGathered(std::span<const TRpcByteSpan> pieces)
+{
+    QVarLengthArray<iovec, 8> vectors;
+    for (const TRpcByteSpan &piece : pieces) {
+        if (piece.size > 0)
+            vectors.push_back({const_cast<char *>(piece.data), size_t(piece.size)});
+    }
+    qsizetype next = 0; // the first vector not wholly sent
+    while (next < vectors.size()) {
+        msghdr message{};
+        message.msg_iov = vectors.data() + next;
+        message.msg_iovlen = size_t(std::min<qsizetype>(vectors.size() - next, IOV_MAX));
+        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        if (sent > 0) {
+            auto left = size_t(sent);
+            while (next < vectors.size() && left >= vectors[next].iov_len)
+                left -= vectors[next++].iov_len;
+            if (left > 0) {
+                vectors[next].iov_base = static_cast<char *>(vectors[next].iov_base) + left;
+                vectors[next].iov_len -= left;
+            }
             continue;
         }
         if (sent < 0 && errno == EINTR)

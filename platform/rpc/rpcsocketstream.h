@@ -13,6 +13,7 @@ public:
     TRpcSocketStream &operator=(const TRpcSocketStream &) = delete;
 
     void WriteAll(const char *data, qsizetype size) override;
+    void WriteGathered(std::span<const TRpcByteSpan> pieces) override;
     qsizetype ReadSome(char *data, qsizetype maxSize) override;
 
 private:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 
@@ -260,4 +261,207 @@ TEST(RpcFrameCodec, RepliesAreReadAgainstTheMethodExecuted)
         SCOPED_TRACE(c.name);
         EXPECT_THROW(DecodeRpcReply(c.payload.constData(), size_t(c.payload.size()), *c.expected), EDecodeError);
     }
+}
+
+namespace {
+
+// Values for every parameter of `method` (Sample's), with the packet at `ordinal` (a
+// parameter, or the result at ordinal == parameter count) holding `bytes` and every
+// other packet null or a few bytes.
+std::vector<TRpcValue> WithPacketAt(const TRpcMethod &method, size_t ordinal, const QByteArray &bytes, int salt)
+{
+    std::vector<TRpcValue> values;
+    for (const TRpcParam &p : method.params) {
+        const size_t i = values.size();
+        if (i == ordinal)
+            values.push_back(TRpcPacket(bytes));
+        else if (p.type == TRpcType::Packet)
+            values.push_back(i % 2 ? TRpcPacket() : TRpcPacket(QByteArray(3, 'p')));
+        else
+            values.push_back(Sample(p.type, salt + int(i)));
+    }
+    return values;
+}
+
+// Every position where a method carries a packet: parameters, then the result.
+std::vector<size_t> PacketOrdinals(const TRpcMethod &method)
+{
+    std::vector<size_t> ordinals;
+    for (size_t i = 0; i < method.params.size(); ++i) {
+        if (method.params[i].type == TRpcType::Packet)
+            ordinals.push_back(i);
+    }
+    if (method.result == TRpcType::Packet)
+        ordinals.push_back(method.params.size());
+    return ordinals;
+}
+
+bool Inside(const QByteArray &bytes, const char *begin, qsizetype size)
+{
+    return bytes.constData() >= begin && bytes.constData() + bytes.size() <= begin + size;
+}
+
+} // namespace
+
+TEST(RpcFrameCodec, ALargePacketTakesThePayloadOverAndReadsAsACopyWould)
+{
+    // Every method and every place a packet can be, with values after the packet (texts,
+    // integers, the result) that must survive the end of the payload being cut behind it.
+    // A small threshold keeps the packets small; the real one is exercised by the transport.
+    constexpr qsizetype takeFrom = 16;
+    const QByteArray big(1000, 'B');
+    for (const TRpcMethod &method : ServerMethodTable()) {
+        for (const size_t ordinal : PacketOrdinals(method)) {
+            SCOPED_TRACE(testing::Message() << method.name << " packet " << ordinal);
+            std::vector<TRpcValue> params = WithPacketAt(method, ordinal, big, int(ordinal));
+            std::optional<TRpcValue> result;
+            if (method.result)
+                result = ordinal == method.params.size() ? TRpcValue(TRpcPacket(big)) : Sample(*method.result, 5);
+            const bool inParams = ordinal < method.params.size();
+            if (inParams) {
+                QByteArray request = PayloadOf(EncodeRpcExecute(method, params));
+                const char *begin = request.constData();
+                const qsizetype size = request.size();
+                const TRpcMessage decoded = DecodeRpcRequest(std::move(request), takeFrom);
+                EXPECT_EQ(decoded.values, params);
+                EXPECT_TRUE(Inside(*std::get<TRpcPacket>(decoded.values[ordinal]), begin, size))
+                    << "the packet keeps the payload's buffer";
+            }
+            const std::vector<TRpcValue> replyValues = RpcReplyValues(method, params, result);
+            QByteArray reply = PayloadOf(EncodeRpcReturned(method, replyValues));
+            const char *begin = reply.constData();
+            const qsizetype size = reply.size();
+            const TRpcMessage back = DecodeRpcReply(std::move(reply), method, takeFrom);
+            EXPECT_EQ(back.values, replyValues);
+            const bool readBack = !inParams || method.params[ordinal].direction == TRpcDirection::Var;
+            if (readBack) {
+                bool taken = false;
+                for (const TRpcValue &v : back.values) {
+                    if (const auto *p = std::get_if<TRpcPacket>(&v); p && *p && (*p)->size() == big.size())
+                        taken = taken || Inside(**p, begin, size);
+                }
+                EXPECT_TRUE(taken);
+            }
+        }
+    }
+}
+
+TEST(RpcFrameCodec, OnlyAPacketFillingMostOfAnUnsharedPayloadIsTaken)
+{
+    // SaveBaseData: ..., In Packet (3), In Packet (4), Var Text, Var Text, In Int32.
+    const TRpcMethod &method = *FindServerMethod(u"SaveBaseData");
+    const auto request = [&](const TRpcPacket &first, const TRpcPacket &second) {
+        return PayloadOf(EncodeRpcExecute(method, {qint32(653), qint64(1), qint32(2), first, second,
+                                                   QStringLiteral("after"), QStringLiteral("packets"), qint32(9)}));
+    };
+    const QByteArray big(1000, 'x');
+    struct Case {
+        const char *name;
+        TRpcPacket first, second;
+        qsizetype takeFrom;
+        bool taken;
+    } cases[] = {
+        {"at the threshold", big, QByteArray("y"), 1000, true},
+        {"one byte under the threshold", big, QByteArray("y"), 1001, false},
+        {"two packets, neither half the payload", QByteArray(600, 'a'), QByteArray(600, 'b'), 16, false},
+        {"the second packet is the large one", QByteArray(), big, 16, true},
+        {"an empty packet is never taken", QByteArray(), QByteArray(), 0, false},
+        {"nor a null one", TRpcPacket(), TRpcPacket(), 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray payload = request(c.first, c.second);
+        const char *begin = payload.constData();
+        const qsizetype size = payload.size();
+        const TRpcMessage decoded = DecodeRpcRequest(std::move(payload), c.takeFrom);
+        EXPECT_EQ(std::get<TRpcPacket>(decoded.values[3]), c.first);
+        EXPECT_EQ(std::get<TRpcPacket>(decoded.values[4]), c.second);
+        EXPECT_EQ(std::get<QString>(decoded.values[5]), QStringLiteral("after"));
+        EXPECT_EQ(std::get<QString>(decoded.values[6]), QStringLiteral("packets"));
+        EXPECT_EQ(std::get<qint32>(decoded.values[7]), 9);
+        bool taken = false;
+        for (int i : {3, 4}) {
+            const TRpcPacket &p = std::get<TRpcPacket>(decoded.values[size_t(i)]);
+            taken = taken || (p && !p->isEmpty() && Inside(*p, begin, size));
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
+
+    // A payload another array still shares is copied from, never cut: the other array
+    // keeps every byte.
+    const QByteArray shared = request(big, TRpcPacket());
+    const QByteArray before = QByteArray(shared.constData(), shared.size());
+    const TRpcMessage decoded = DecodeRpcRequest(QByteArray(shared), 16);
+    EXPECT_EQ(std::get<TRpcPacket>(decoded.values[3]), TRpcPacket(big));
+    EXPECT_EQ(shared, before);
+    EXPECT_FALSE(Inside(*std::get<TRpcPacket>(decoded.values[3]), shared.constData(), shared.size()));
+}
+
+TEST(RpcFrameCodec, GatheredFramesSendLargeBodiesFromTheirOwnBuffers)
+{
+    const qsizetype large = TRpcOutgoingFrame::SharedBodyBytes;
+    for (const TRpcMethod &method : ServerMethodTable()) {
+        SCOPED_TRACE(method.name);
+        std::vector<TRpcValue> params;
+        for (const TRpcParam &p : method.params) {
+            const char fill = char('a' + params.size());
+            if (p.type == TRpcType::Packet)
+                params.push_back(TRpcPacket(QByteArray(large + qsizetype(params.size()), fill)));
+            else if (p.type == TRpcType::Text && params.size() % 2 == 1)
+                params.push_back(QString(large, QChar(u'é')));
+            else
+                params.push_back(Sample(p.type, int(params.size())));
+        }
+        const QByteArray whole = EncodeRpcExecute(method, params);
+        const TRpcOutgoingFrame gathered = EncodeRpcExecuteGathered(method, params);
+        EXPECT_EQ(gathered.Size(), whole.size());
+        EXPECT_EQ(gathered.Joined(), whole);
+        // Each packet goes out from the caller's own bytes.
+        const auto pieces = gathered.Pieces();
+        for (const TRpcValue &v : params) {
+            if (const auto *p = std::get_if<TRpcPacket>(&v)) {
+                EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](const TRpcByteSpan &s) {
+                    return s.data == (*p)->constData() && s.size == (*p)->size();
+                }));
+            }
+        }
+    }
+    // The limit holds for gathered frames too, before anything is built.
+    const TRpcMethod &method = *FindServerMethod(u"InterfaceApplyUpdates");
+    const std::vector<TRpcValue> params{qint32(653), qint64(1), qint32(1), qint32(1), TRpcPacket(QByteArray(large, 'x'))};
+    const auto size = uint32_t(EncodeRpcExecute(method, params).size() - RpcFrameHeaderBytes);
+    EXPECT_EQ(EncodeRpcExecuteGathered(method, params, size).Size(), size + RpcFrameHeaderBytes);
+    EXPECT_THROW(EncodeRpcExecuteGathered(method, params, size - 1), ETransportError);
+}
+
+TEST(RpcFrameCodec, AReplyBufferIsReusedOnlyOnceNothingElseHoldsIt)
+{
+    const TRpcMethod &method = *FindServerMethod(u"InterfaceGetModuleTableData"); // Var Int32 ... -> Packet
+    const auto values = [](char fill) {
+        return std::vector<TRpcValue>{qint32(654), TRpcPacket(QByteArray(100000, fill))};
+    };
+    QByteArray room;
+    const QByteArray first = EncodeRpcReturned(method, values('1'), &room);
+    EXPECT_EQ(first, EncodeRpcReturned(method, values('1')));
+    {
+        // The first reply is still held (a socket still sending it): the second gets new room.
+        const QByteArray second = EncodeRpcReturned(method, values('2'), &room);
+        EXPECT_EQ(first, EncodeRpcReturned(method, values('1')));
+        EXPECT_EQ(second, EncodeRpcReturned(method, values('2')));
+        EXPECT_NE(second.constData(), first.constData());
+    }
+    // The room alone holds the second reply's buffer now; held once more, it is not reused.
+    const char *buffer = room.constData();
+    {
+        const QByteArray held = room;
+        const QByteArray third = EncodeRpcReturned(method, values('3'), &room);
+        EXPECT_NE(third.constData(), buffer) << "the room was still held";
+        EXPECT_EQ(held, EncodeRpcReturned(method, values('2')));
+    }
+    buffer = room.constData();
+    const QByteArray fourth = EncodeRpcReturned(method, values('4'), &room);
+    EXPECT_EQ(fourth.constData(), buffer) << "a free room is written in place";
+    EXPECT_EQ(fourth, EncodeRpcReturned(method, values('4')));
+    const QByteArray payload = PayloadOf(fourth);
+    EXPECT_EQ(DecodeRpcReply(payload.constData(), size_t(payload.size()), method).values, values('4'));
 }

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -308,4 +309,111 @@ TEST(RpcTransport, TcpStreamRefusesAndTimesOutCleanly)
             EXPECT_TRUE(e.message().contains(QStringLiteral("No answer"))) << e.message().toStdString();
         }
     }
+}
+
+TEST(RpcTransport, LargePacketRepliesAreReadWhateverTheirSlicingUpToTheFrameLimit)
+{
+    // A reply large enough for the client to hand the packet its receive buffer, with the
+    // frame exactly at the connection's limit, then one byte past it.
+    const TRpcMethod &data = *FindServerMethod(u"InterfaceGetModuleTableData"); // Var Int32, ... -> Packet
+    QByteArray packet(RpcTakenPacketBytes + 1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < packet.size(); ++i)
+        packet[i] = char(i * 7 + (i >> 8));
+    const QByteArray returned = EncodeRpcReturned(data, {qint32(654), TRpcPacket(packet)});
+    const auto atLimit = uint32_t(returned.size() - RpcFrameHeaderBytes);
+    const QByteArray replies = EncodeRpcPrepared(data) + returned;
+    const auto call = [](TRpcConnection &connection) {
+        std::unique_ptr<TRpcCommand> command;
+        TRpcCommand &c = Prepared(command, connection, "InterfaceGetModuleTableData");
+        c.SetParameters({qint32(653), qint64(1), qint32(70), QString()});
+        c.ExecuteUpdate();
+        EXPECT_EQ(c.Get<TRpcType::Int32>(0), 654);
+        return c.Get<TRpcType::Packet>(4);
+    };
+    for (qsizetype step : {qsizetype(1), qsizetype(5), qsizetype(65536), qsizetype(1) << 20}) {
+        SCOPED_TRACE(step);
+        TRpcConnection connection;
+        connection.SetMaxFrameBytes(atLimit);
+        connection.SetStreamFactory(Scripted(replies, step));
+        connection.Open();
+        const TRpcPacket back = call(connection);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, packet);
+    }
+    TRpcConnection connection;
+    connection.SetMaxFrameBytes(atLimit - 1);
+    connection.SetStreamFactory(Scripted(replies, 4096));
+    connection.Open();
+    EXPECT_THROW(call(connection), EAppError);
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST(RpcTransport, LargePacketsCrossTheInProcessServerBothWays)
+{
+    // A Var packet goes out gathered, the server decodes it into its buffer, answers it
+    // changed, and the client reads it back; the next call still sees its own data.
+    class TAuditMethods final : public TServerMethodsBase {
+    public:
+        qint32 InterfaceAuditOrder(qint32 &, qint64, qint32, qint64, qint32, bool, qint32 &, QString &strKey,
+                                   QString &, TRpcPacket &data) override
+        {
+            seen = data;
+            strKey = QStringLiteral("key after the packet");
+            data->append(QByteArray(3, '!'));
+            return qint32(data->size());
+        }
+        TRpcPacket seen;
+    } methods;
+    TRpcLoopbackServer server(methods);
+    TRpcConnection connection;
+    connection.SetStreamFactory(server.Factory());
+    connection.Open();
+    std::unique_ptr<TRpcCommand> command;
+    for (char fill : {'a', 'b'}) {
+        SCOPED_TRACE(fill);
+        const QByteArray sent(3 * RpcTakenPacketBytes, fill);
+        TRpcCommand &c = Prepared(command, connection, "InterfaceAuditOrder");
+        c.SetParameters({qint32(653), qint64(1), qint32(2), qint64(3), qint32(4), true, qint32(5), QString(),
+                         QStringLiteral("field"), TRpcPacket(sent)});
+        c.ExecuteUpdate();
+        EXPECT_EQ(*methods.seen, sent);
+        EXPECT_EQ(*c.Get<TRpcType::Packet>(9), sent + "!!!");
+        EXPECT_EQ(c.Get<TRpcType::Text>(7), QStringLiteral("key after the packet"));
+        EXPECT_EQ(c.Get<TRpcType::Int32>(10), sent.size() + 3);
+        EXPECT_EQ(sent, QByteArray(3 * RpcTakenPacketBytes, fill)) << "the caller's bytes are untouched";
+    }
+}
+
+TEST(RpcTransport, GatheredWritesSendEveryPieceInOrderOverTcp)
+{
+    // Pieces larger than the socket buffers, so sends stop part-way through a piece.
+    const QByteArray a("head"), b(5 * 1024 * 1024 + 3, 'b'), c("x"), d(3 * 1024 * 1024, 'd');
+    QByteArray expected = a + b + c + d;
+    for (qsizetype i = 0; i < expected.size(); i += 4093)
+        expected[i] = char(i >> 12);
+    const TRpcByteSpan pieces[] = {{expected.constData(), a.size()},
+                                   {expected.constData() + a.size(), 0},
+                                   {expected.constData() + a.size(), b.size()},
+                                   {expected.constData() + a.size() + b.size(), c.size()},
+                                   {expected.constData() + a.size() + b.size() + c.size(), d.size()}};
+    TSilentListener listener;
+    QByteArray received;
+    std::thread reader([&] {
+        const int fd = ::accept(listener.fd, nullptr, nullptr);
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, got);
+        }
+        ::close(fd);
+    });
+    {
+        auto stream = TRpcSocketStream::Connect(QStringLiteral("127.0.0.1"), listener.port, TRpcTimeouts{});
+        EXPECT_NO_THROW(stream->WriteGathered(pieces));
+    }
+    reader.join();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
 }
