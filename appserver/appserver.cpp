@@ -6,6 +6,24 @@
 #include <QTcpSocket>
 #include <algorithm>
 
+namespace {
+// Accepts sockets unbuffered: reads go straight from the kernel into the frame being
+// collected (no copy through Qt's read buffer) and replies leave at once.
+class TDirectTcpServer final : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                         QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+} // namespace
+
 struct TAppServer::TConnection {
     QTcpSocket *socket = nullptr;
     TRpcServerSession session;
@@ -15,7 +33,7 @@ struct TAppServer::TConnection {
 };
 
 TAppServer::TAppServer(TServerMethodsBase &methods)
-    : m_dispatcher(methods), m_server(std::make_unique<QTcpServer>())
+    : m_dispatcher(methods), m_server(std::make_unique<TDirectTcpServer>())
 {
     m_dispatcher.SetBeforeExecute([this](const TRpcMethod &method) {
         const QString name = QLatin1StringView(method.name);
@@ -96,9 +114,9 @@ void TAppServer::Receive(TConnection &connection)
     char *room = connection.frames.Reserve(qsizetype(available));
     connection.frames.Commit(qsizetype(available), qsizetype(socket->read(room, available)));
     try {
-        while (const std::optional<QByteArray> payload = connection.frames.TakeFrame()) {
-            const TRpcDispatchResult result =
-                m_dispatcher.Handle(connection.session, payload->constData(), size_t(payload->size()));
+        while (std::optional<QByteArray> payload = connection.frames.TakeFrame()) {
+            // The frame is handed over, so a large packet in it is not copied out again.
+            const TRpcDispatchResult result = m_dispatcher.Handle(connection.session, std::move(*payload));
             if (!result.reply.isEmpty())
                 socket->write(result.reply);
             if (result.stall) {
