@@ -261,6 +261,7 @@ private:
     void rebuildView();   // m_view from m_order and the filter
     void refreshViews(uint32_t keepRow);
     void compileSort();
+    void applySortOrder(const QString &indexName, const QString &indexFieldNames, const QString &sortText);
     void compileFilter();
     bool rowPassesFilter(uint32_t row) const;
     bool rowInOrder(uint32_t row) const;

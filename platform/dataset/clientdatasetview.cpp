@@ -170,64 +170,34 @@ void TClientDataSet::SetIndexName(const QString &name)
 {
     if (m_active)
         checkBrowse();
-    const QString oldName = m_indexName, oldFields = m_indexFieldNames, oldSort = m_sortText;
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    m_sortText.clear();
     if (!name.isEmpty() && std::none_of(m_indexDefs.begin(), m_indexDefs.end(), [&](const TIndexDef &d) {
             return d.Name.compare(name, Qt::CaseInsensitive) == 0;
-        })) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        m_sortText = oldSort;
+        }))
         throw EDatabaseError(QStringLiteral("Index '%1' not found").arg(name));
-    }
-    if (!m_active)
-        return;
-    try {
-        compileSort();
-    } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        m_sortText = oldSort;
-        compileSort();
-        throw;
-    }
-    refreshViews(CurrentRow());
-    notifyChanged();
+    applySortOrder(name, QString(), QString());
 }
 
 void TClientDataSet::SetIndexFieldNames(const QString &fields)
 {
-    if (m_active)
-        checkBrowse();
-    const QString oldName = m_indexName, oldFields = m_indexFieldNames, oldSort = m_sortText;
-    m_indexName.clear();
-    m_sortText.clear();
-    m_indexFieldNames = fields;
-    if (!m_active)
-        return;
-    try {
-        compileSort();
-    } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        m_sortText = oldSort;
-        compileSort();
-        throw;
-    }
-    refreshViews(CurrentRow());
-    notifyChanged();
+    applySortOrder(QString(), fields, QString());
 }
 
 void TClientDataSet::SetSortText(const QString &sortText)
 {
+    applySortOrder(QString(), QString(), NormaliseSortText(sortText));
+}
+
+// One order source at a time (index, field names or sort text); an order that does not
+// compile leaves the previous one in force.
+void TClientDataSet::applySortOrder(const QString &indexName, const QString &indexFieldNames,
+                                    const QString &sortText)
+{
     if (m_active)
         checkBrowse();
     const QString oldName = m_indexName, oldFields = m_indexFieldNames, oldSort = m_sortText;
-    m_indexName.clear();
-    m_indexFieldNames.clear();
-    m_sortText = NormaliseSortText(sortText);
+    m_indexName = indexName;
+    m_indexFieldNames = indexFieldNames;
+    m_sortText = sortText;
     if (!m_active)
         return;
     try {
