@@ -15,7 +15,9 @@ tesmora_install_deps
 
 BUILD_DIR=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Same configuration as ./test.sh, so the two share one build folder.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 targets=(tesmora tesmora-appserver)
 have_seed_tool=0
 if cmake --build "$BUILD_DIR" --target help | grep -q '^tesmora-seed:'; then
