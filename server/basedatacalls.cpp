@@ -31,40 +31,22 @@ qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacket
 qint32 CallInterfaceDeleteBaseData(TServerCallContext &context, int moduleNo, const QString &keyFieldValue,
                                    qint32 &useModuleNo, QString &usedKeyFieldValue)
 {
-    qint32 module = 0;
-    QString usedKey;
-    return RunResultCall(
-        context, THintBox::Shown,
-        [&](qint32 &versionNo) {
-            module = useModuleNo;
-            usedKey = usedKeyFieldValue;
-            return GetServerMethods(context).InterfaceDeleteBaseData(versionNo, context.UserDatabaseCode, moduleNo,
-                                                                     keyFieldValue, context.CurrentEmployeeNo,
-                                                                     module, usedKey);
-        },
-        [&] {
-            useModuleNo = module;
-            usedKeyFieldValue = usedKey;
-        });
+    return RunUsageResultCall(context, THintBox::Shown, useModuleNo, usedKeyFieldValue,
+                              [&](qint32 &versionNo, qint32 &module, QString &usedKey) {
+                                  return GetServerMethods(context).InterfaceDeleteBaseData(
+                                      versionNo, context.UserDatabaseCode, moduleNo, keyFieldValue,
+                                      context.CurrentEmployeeNo, module, usedKey);
+                              });
 }
 
 qint32 CallCheckDataUsage(TServerCallContext &context, int moduleNo, const QString &fieldValue,
                           qint32 &useModuleNo, QString &keyFieldValue)
 {
-    qint32 module = 0;
-    QString key;
-    return RunResultCall(
-        context, THintBox::NotShown,
-        [&](qint32 &versionNo) {
-            module = useModuleNo;
-            key = keyFieldValue;
-            return GetServerMethods(context).CheckDataUsage(versionNo, context.UserDatabaseCode, moduleNo, fieldValue,
-                                                            module, key);
-        },
-        [&] {
-            useModuleNo = module;
-            keyFieldValue = key;
-        });
+    return RunUsageResultCall(context, THintBox::NotShown, useModuleNo, keyFieldValue,
+                              [&](qint32 &versionNo, qint32 &module, QString &key) {
+                                  return GetServerMethods(context).CheckDataUsage(
+                                      versionNo, context.UserDatabaseCode, moduleNo, fieldValue, module, key);
+                              });
 }
 
 bool CallCheckEditedGoodsSKU(TServerCallContext &context, const TPacketVariant &skuRows, QString &sku,

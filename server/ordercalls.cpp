@@ -38,20 +38,11 @@ QString ApplyUpdateOrderWithHint(TServerCallContext &context, const TPacketVaria
 qint32 CallServerDeleteOrder(TServerCallContext &context, int moduleNo, int operatorNo, const QString &orderNo,
                              qint32 &useModuleNo, QString &keyFieldValue)
 {
-    qint32 module = 0;
-    QString key;
-    return RunResultCall(
-        context, THintBox::NotShown,
-        [&](qint32 &versionNo) {
-            module = useModuleNo;
-            key = keyFieldValue;
-            return GetServerMethods(context).ServerDeleteOrder(versionNo, context.UserDatabaseCode, moduleNo,
-                                                               operatorNo, orderNo, module, key);
-        },
-        [&] {
-            useModuleNo = module;
-            keyFieldValue = key;
-        });
+    return RunUsageResultCall(context, THintBox::NotShown, useModuleNo, keyFieldValue,
+                              [&](qint32 &versionNo, qint32 &module, QString &key) {
+                                  return GetServerMethods(context).ServerDeleteOrder(
+                                      versionNo, context.UserDatabaseCode, moduleNo, operatorNo, orderNo, module, key);
+                              });
 }
 
 qint32 CallInterfaceAuditOrder(TServerCallContext &context, int moduleNo, qint64 orderNo, int auditorNo,

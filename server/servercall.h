@@ -97,3 +97,25 @@ auto RunResultCall(TServerCallContext &context, THintBox hintBox, Call &&call, c
     RunServerCall(context, steps);
     return result;
 }
+
+// A result-number method whose in-out pair (module number, key text) names where a record
+// is still in use: every attempt starts from the caller's values, and the caller gets the
+// server's only after an accepted version.
+template <class Call>
+qint32 RunUsageResultCall(TServerCallContext &context, THintBox hintBox, qint32 &useModuleNo, QString &keyText,
+                          Call &&call)
+{
+    qint32 module = 0;
+    QString key;
+    return RunResultCall(
+        context, hintBox,
+        [&](qint32 &versionNo) {
+            module = useModuleNo;
+            key = keyText;
+            return call(versionNo, module, key);
+        },
+        [&] {
+            useModuleNo = module;
+            keyText = key;
+        });
+}

@@ -55,22 +55,15 @@ void TImage::paintEvent(QPaintEvent *)
 
 void TImage::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    if (!m_click.Press(event))
+        QWidget::mousePressEvent(event);
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            emit clicked();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    bool completed = false;
+    if (!m_click.Release(event, rect(), completed))
+        QWidget::mouseReleaseEvent(event);
+    else if (completed)
+        emit clicked();
 }

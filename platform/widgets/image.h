@@ -1,6 +1,7 @@
 #pragma once
 // A picture that can be clicked: shows its pixmap from the top left corner, unscaled, or
 // centred or stretched when asked.
+#include "platform/widgets/clicktracker.h"
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,5 +32,5 @@ private:
     QByteArray m_data;
     bool m_centered = false;
     bool m_stretched = false;
-    bool m_pressed = false;
+    TClickTracker m_click;
 };

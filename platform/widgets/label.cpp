@@ -33,22 +33,15 @@ void TLabel::setFontColor(const QColor &color)
 
 void TLabel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QLabel::mousePressEvent(event);
+    if (!m_click.Press(event))
+        QLabel::mousePressEvent(event);
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            emit clicked();
-        return;
-    }
-    QLabel::mouseReleaseEvent(event);
+    bool completed = false;
+    if (!m_click.Release(event, rect(), completed))
+        QLabel::mouseReleaseEvent(event);
+    else if (completed)
+        emit clicked();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A label that can be clicked (captions that act as links or shortcuts) and that keeps
 // its text vertically centred.
+#include "platform/widgets/clicktracker.h"
 #include <QLabel>
 
 class TLabel : public QLabel {
@@ -22,5 +23,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    TClickTracker m_click;
 };

@@ -73,22 +73,15 @@ void TPanel::paintEvent(QPaintEvent *)
 
 void TPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
+    if (!m_click.Press(event))
+        QFrame::mousePressEvent(event);
 }
 
 void TPanel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            emit clicked();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
+    bool completed = false;
+    if (!m_click.Release(event, rect(), completed))
+        QFrame::mouseReleaseEvent(event);
+    else if (completed)
+        emit clicked();
 }

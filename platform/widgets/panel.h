@@ -2,6 +2,7 @@
 // A panel: a container with an optional caption, a fill colour or a two-colour gradient,
 // a raised edge, and a click. Panels nest; a click goes to the innermost panel under the
 // pointer and not on to the panels around it.
+#include "platform/widgets/clicktracker.h"
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -46,5 +47,5 @@ private:
     QColor m_gradientStart;
     QColor m_gradientStop;
     bool m_bevel = true;
-    bool m_pressed = false;
+    TClickTracker m_click;
 };
