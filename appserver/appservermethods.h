@@ -54,6 +54,9 @@ public:
     QString GetApplicationTypeExeZipDownloadLink(const QString &strApplicationType) override;
     TRpcPacket InterfaceGetModuleTableData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                            const QString &strWhere) override;
+    // Answered in pendingauditsteps.cpp.
+    TRpcPacket InterfaceGetPendingOrderAuditProcedureData(qint32 &intVersionNo, qint64 intCode,
+                                                          qint32 intEmployeeNo) override;
     QString ServerCheckDatabase(qint32 &intVersionNo, const QString &strDatabaseName, const QString &strPassword,
                                 qint64 &intUserDatabaseCode, qint64 &intDataAccountPublicKey,
                                 QString &strDataAccountUserName, bool &blnGoodsColorEnabled,

@@ -14,6 +14,7 @@
 #include <memory>
 
 struct TServerCallContext;
+class QWidget;
 class TfrmMain;
 class TModuleFormFactory;
 class TModuleForms;
@@ -45,9 +46,28 @@ public:
     std::unique_ptr<TModuleForms> Forms;
     TfrmMain *MainWindow = nullptr;
 
-    // The employee's pending approvals window (order screens): shows it and answers the
-    // number of pending rows. Until order screens exist there is none and nothing shows.
-    std::function<int(TAppContext &)> ShowMyPendingAuditOrders;
+    // The employee's pending-approvals window (order screens): made on first use, shown and
+    // returned, with the number of rows it lists (the window itself reports that number to
+    // the badge after every load). Unset: there is no such window.
+    std::function<QWidget *(TAppContext &, int &rowCount)> ShowMyPendingAuditOrders;
+
+    // Services of the screens above the shell that the start-up and the main window call.
+    // app/ installs them (InstallAppServices); a test installs only what it exercises and
+    // an empty one is skipped.
+    // The shared recycle-bin window, made once at the start of the start-up, not shown.
+    std::function<void(TAppContext &)> CreateDataRecycleBinForm;
+    // The floating module-path bar, made once as the last step of the log-in sequence.
+    std::function<void(TAppContext &)> CreateModulePathForm;
+    // The spreadsheet wrappers of the main window, made at every start (no spreadsheet
+    // program is started), and their release as the main window's last act.
+    std::function<void(TAppContext &, QWidget *mainWindow)> CreateExcelObjects;
+    std::function<void(TAppContext &)> FreeExcelToolObjects;
+    // The edit screen of a base-data record: add mode for an empty key, edit mode
+    // otherwise, with preset "FieldName=value" lines; true when a record was saved, keyText
+    // then holding its key. Without an edit screen installed nothing is saved (false).
+    std::function<bool(TAppContext &, int moduleNo, QString &keyText, const QStringList &presetValues,
+                       bool autoSave, QString &errorText)>
+        EditBaseDataRecordByModule;
 
     // Asks the application to end once control is back in the event loop. By default the
     // application object's quit; tests record the request.

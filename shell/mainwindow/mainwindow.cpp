@@ -168,6 +168,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::StartUp()
 {
+    if (m_context.CreateDataRecycleBinForm)
+        m_context.CreateDataRecycleBinForm(m_context);
     if (InitExcelToolApplication(m_context, this, RzPanelBackground))
         return;
     if (!InitApplicationAndLogin(m_context))
@@ -323,6 +325,12 @@ void TfrmMain::FormDestroy()
             m_context.Call.ServerConnection.Close();
     } catch (...) {
         // Shutting down: nothing left to tell the user.
+    }
+    // Outside the guard: the spreadsheet objects are released even when a step above failed.
+    try {
+        if (m_context.FreeExcelToolObjects)
+            m_context.FreeExcelToolObjects(m_context);
+    } catch (...) {
     }
     UnwireShell(m_context);
 }

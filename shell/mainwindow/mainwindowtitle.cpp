@@ -197,5 +197,10 @@ void TfrmMain::ShowMyPendingAuditOrders()
 {
     if (!m_context.ShowMyPendingAuditOrders)
         return;
-    Refresh_PendingAuditProcedureOrder_Count(m_context.ShowMyPendingAuditOrders(m_context));
+    int rowCount = 0;
+    QWidget *window = m_context.ShowMyPendingAuditOrders(m_context, rowCount);
+    // At the end of the start-up the window stays only when something waits; a click on the
+    // badge (once started) shows it even when empty.
+    if (window && !m_started && rowCount == 0)
+        window->close();
 }

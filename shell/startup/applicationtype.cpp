@@ -76,9 +76,12 @@ bool LoadApplicationType(TAppContext &context, QString *errorText)
     return true;
 }
 
-bool InitExcelToolApplication(TAppContext &context, QWidget *, QWidget *)
+bool InitExcelToolApplication(TAppContext &context, QWidget *mainWindow, QWidget *)
 {
     CopyProgramFileForEdition(context);
+    // The wrappers are made at every start, whatever the type: export and print use them.
+    if (context.CreateExcelObjects)
+        context.CreateExcelObjects(context, mainWindow);
     return false;
 }
 

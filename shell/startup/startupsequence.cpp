@@ -78,6 +78,8 @@ bool InitApplicationAndLogin(TAppContext &context)
     // The counter the system-data files now correspond to.
     systemData.StoreServerEditCount();
     RegisterDateRanges();
+    if (context.CreateModulePathForm)
+        context.CreateModulePathForm(context);
     return true;
 }
 

@@ -3,12 +3,20 @@
 // themselves by their auto-login countdowns, and the test reads what the server was
 // asked, in order, and what the main window shows afterwards. Also the two ways the
 // start-up ends the program: a server of another version, and a cancelled login.
+#include "basedata/basedataservices.h"
+#include "basedata/datarecyclebinform.h"
 #include "foundation/scrambledtext.h"
+#include "orders/modulepathbar.h"
+#include "orders/modulepathservices.h"
+#include "orders/orderservices.h"
 #include "platform/inifile.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcsocketstream.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
+#include "reports/exceltoolhost.h"
+#include "reports/exceltoolwrapper.h"
+#include "reports/reportservices.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/dialogs/versioncheck.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -65,6 +73,11 @@ protected:
         env = std::make_unique<TShellTestContext>();
         env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
         env->data = nullptr;
+        // The services the program installs above the shell (see app/appservices.cpp).
+        InstallBaseDataServices(env->context);
+        InstallOrderServices(env->context);
+        InstallModulePathServices(env->context);
+        InstallReportServices(env->context);
         env->call.ServerConnection.SetStreamFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
                 return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
@@ -74,27 +87,7 @@ protected:
 
     void configure(bool employeeAutoLogin)
     {
-        TIniFile ini(DataFolders().ConfigIniFileName);
-        const struct {
-            const char *section, *key;
-            QString value;
-        } values[] = {
-            {"Server", "ServerAddress", server->Host()},
-            {"Server", "PortNo", QString::number(server->Port())},
-            {"Server", "AutoLogin", QStringLiteral("1")},
-            {"Server", "AutoLoginAfterSeconds", QStringLiteral("1")},
-            {"Database", "DatabaseName", QStringLiteral("demo")},
-            {"Database", "Password", ScrambleText(QStringLiteral("907"))},
-            {"Database", "AutoLogin", QStringLiteral("1")},
-            {"Database", "AutoLoginAfterSeconds", QStringLiteral("1")},
-            {"Employee", "EmployeeNo", QStringLiteral("1")},
-            {"Employee", "Password", ScrambleText(QStringLiteral("admin"))},
-            {"Employee", "RememberPassword", QStringLiteral("1")},
-            {"Employee", "AutoLogin", employeeAutoLogin ? QStringLiteral("1") : QStringLiteral("0")},
-            {"Employee", "AutoLoginAfterSeconds", QStringLiteral("1")},
-        };
-        for (const auto &v : values)
-            ini.writeString(QLatin1String(v.section), QLatin1String(v.key), v.value);
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"), employeeAutoLogin);
     }
 
     // Shows the main window and runs until the start-up has finished or ended the program.
@@ -199,6 +192,20 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     EXPECT_TRUE(home->windowTitle().contains(QString(32, u' ') + QStringLiteral("(快捷键：Ctrl + Win)")));
     EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("lblTitle_账套"))->text(), QStringLiteral("demo"));
     EXPECT_TRUE(driver.Messages.empty()) << messageTitles().join(u'|').toStdString();
+
+    // The shared windows and objects the start-up makes: the recycle bin and the module-path
+    // bar exist but are not shown; the spreadsheet wrappers exist, not connected.
+    ASSERT_NE(DataRecycleBinForm(), nullptr);
+    EXPECT_FALSE(DataRecycleBinForm()->isVisible());
+    ASSERT_NE(ModulePathForm(), nullptr);
+    EXPECT_FALSE(ModulePathForm()->isVisible());
+    EXPECT_GT(MaxModulePathLength(), 0);
+    ASSERT_NE(ExcelToolApplication(), nullptr);
+    EXPECT_FALSE(ExcelToolApplication()->Connected());
+    // The administrator has two approvals waiting in the demo: the window stays open and
+    // the badge counts them.
+    EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("Label_MyPendingAuditProcedureOrder_Count"))->text(),
+              QStringLiteral("2"));
 
     // The picture of the main window on the demo account set, for people to look at.
     const QByteArray root = qgetenv("TESMORA_BINARY_DIR");

@@ -2,11 +2,13 @@
 // What the shell's tests share: a temporary data folder with an installed application
 // type, an application context that records the end of the program, a stand-in for the
 // base-data cache and rights, and a driver that answers modal windows as they come up.
+#include "foundation/scrambledtext.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/datafolders.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/inifile.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/startup/shelldataservices.h"
@@ -23,6 +25,34 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Config.ini of a start-up that confirms its server, account-set and login dialogs by
+// itself: the stand-in at host:port, the demo account set, the given employee.
+inline void WriteAutoLoginConfig(const QString &host, int port, int employeeNo, const QString &password,
+                                 bool employeeAutoLogin = true)
+{
+    TIniFile ini(DataFolders().ConfigIniFileName);
+    const struct {
+        const char *section, *key;
+        QString value;
+    } values[] = {
+        {"Server", "ServerAddress", host},
+        {"Server", "PortNo", QString::number(port)},
+        {"Server", "AutoLogin", QStringLiteral("1")},
+        {"Server", "AutoLoginAfterSeconds", QStringLiteral("1")},
+        {"Database", "DatabaseName", QStringLiteral("demo")},
+        {"Database", "Password", ScrambleText(QStringLiteral("907"))},
+        {"Database", "AutoLogin", QStringLiteral("1")},
+        {"Database", "AutoLoginAfterSeconds", QStringLiteral("1")},
+        {"Employee", "EmployeeNo", QString::number(employeeNo)},
+        {"Employee", "Password", ScrambleText(password)},
+        {"Employee", "RememberPassword", QStringLiteral("1")},
+        {"Employee", "AutoLogin", employeeAutoLogin ? QStringLiteral("1") : QStringLiteral("0")},
+        {"Employee", "AutoLoginAfterSeconds", QStringLiteral("1")},
+    };
+    for (const auto &v : values)
+        ini.writeString(QLatin1String(v.section), QLatin1String(v.key), v.value);
+}
 
 // The edition's row of "frmApplicationType" written as the installation ships it.
 inline void WriteApplicationTypeFile(const QString &systemDataFolder, const QString &code = QStringLiteral("EditionZeta"))

@@ -225,6 +225,7 @@ class Orders:
         rows, totals = self.lines(code, h["OrderNo"], [(9, c, s, 15, 48) for c in (6, 2) for s in (7, 8, 9, 10)],
                                   finish={})
         self.save(code, h, rows, totals)
+        self.open_purchase_plan_no = h["OrderNo"]
 
         # Transfer to the West Lake shop, received in full.
         moved = [(1, 1, 2, 5, None), (1, 1, 3, 5, None), (5, 2, 2, 3, None), (5, 2, 3, 3, None),
@@ -271,6 +272,7 @@ class Orders:
         rows, totals = self.lines(code, h["OrderNo"], [(7, 7, s, 20, 99) for s in (7, 8, 9, 10)]
                                   + [(8, 2, s, 15, 105) for s in (8, 9, 10)], finish={})
         self.save(code, h, rows, totals)
+        self.open_sale_plan_no = h["OrderNo"]
 
         # Retail in the West Lake shop.
         code = "frmRetailOrder"
@@ -475,6 +477,12 @@ class Orders:
                                                      (2, 3, True, "2024-06-10 15:00:00")]),
             ("frmGoodsManufactureOrder", self.manufacture_no, [(7, 1, True, "2024-06-11 09:40:00"),
                                                                (2, 3, False, None)]),
+            # The open orders wait: the second purchase order for the administrator's finance
+            # approval after Wang Jianguo's, the Beijing sales order for the administrator's step
+            # of no type, then for Wang Jianguo.
+            ("frmPurchasePlanOrder", self.open_purchase_plan_no, [(2, 1, True, "2024-06-19 17:10:00"),
+                                                                  (1, 2, False, None)]),
+            ("frmSalePlanOrder", self.open_sale_plan_no, [(1, None, False, None), (2, 3, False, None)]),
         ]
         for code, order_no, rows in steps:
             module_no = self.cat.no(code)

@@ -1,0 +1,296 @@
+#include "basedata/datarecyclebin.h"
+
+#include "basedata/basedatalistsearch.h"
+#include "basedata/datarecyclebinform.h"
+#include "foundation/datasetfunctions.h"
+#include "foundation/datefunctions.h"
+#include "foundation/fieldfunctions.h"
+#include "foundation/objectpool.h"
+#include "foundation/widgets/messageroutines.h"
+#include "metadata/core/moduletypes.h"
+#include "metadata/datafolders.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/errors.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/controlprops.h"
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/ownerlist.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/shelltext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString OrderNoFieldName = QStringLiteral("OrderNo");
+const QString UnreadableSuffix = QStringLiteral(".unreadable");
+
+enum class TBinLoad { Missing, Unreadable, Empty, Rows };
+
+// A module code names a file of the backup folder and nothing else.
+bool IsPlainFileStem(const QString &code)
+{
+    return !code.isEmpty() && code != QLatin1String(".") && code != QLatin1String("..") &&
+           !code.contains(u'/') && !code.contains(u'\\') && !code.contains(QChar(0));
+}
+
+// Without a file, or with one that does not load, the data set is left closed: the bin
+// counts as empty and no rows of an earlier module linger in it.
+TBinLoad LoadBinFile(const QString &fileName, TClientDataSet &dataSet)
+{
+    // A filter of the module shown before may name fields this file does not have.
+    SetDataSetFilter(dataSet, QString());
+    if (!QFileInfo::exists(fileName)) {
+        dataSet.Close();
+        return TBinLoad::Missing;
+    }
+    try {
+        dataSet.LoadFromFile(fileName);
+    } catch (const EAppError &) {
+        dataSet.Close();
+        return TBinLoad::Unreadable;
+    }
+    return dataSet.Active() && dataSet.RecordCount() > 0 ? TBinLoad::Rows : TBinLoad::Empty;
+}
+
+void RemoveSort(TClientDataSet &dataSet)
+{
+    dataSet.SetIndexName(QString());
+    dataSet.SetIndexFieldNames(QString());
+    dataSet.SetSortText(QString());
+}
+
+// Appends every row of the source to the target by field name. A value the target's field
+// cannot hold (its type changed since the row was kept) stays empty rather than costing
+// the row, or the whole bin.
+void AppendRowsByFieldName(TClientDataSet &source, TClientDataSet &target)
+{
+    std::vector<std::pair<TField *, const TField *>> pairs;
+    for (int i = 0; i < target.FieldCount(); ++i)
+        if (const TField *from = source.FindField(target.Fields(i).FieldName()))
+            pairs.emplace_back(&target.Fields(i), from);
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        for (const auto &[to, from] : pairs) {
+            if (from->IsNull())
+                continue;
+            try {
+                to->SetAsVariant(from->AsVariant());
+            } catch (const EAppError &) {
+                to->Clear();
+            }
+        }
+        target.Post();
+    }
+}
+
+// The bin window that owns a clicked button, with the module it shows.
+QWidget *OwningForm(QObject *sender)
+{
+    return qobject_cast<QWidget *>(ComponentOwner(sender));
+}
+
+TModuleClass *ShownModule(TAppContext &context, const QWidget *form)
+{
+    TModuleClass *module = nullptr;
+    if (!form || !context.Metadata.Modules.FindModuleByNo(int32_t(Tag(form)), module))
+        return nullptr;
+    return module;
+}
+
+TClientDataSet *CurrentMasterRow(const QWidget *form)
+{
+    TClientDataSet *master = GridDataSet(DataRecycleBinMasterGrid(form));
+    return master && master->Active() && !master->IsEmpty() ? master : nullptr;
+}
+
+// "OrderNo=<value>": numbers as they stand, anything else quoted, so that a text value can
+// neither break the filter nor change what it selects.
+QString OrderNoFilter(const TField &orderNo)
+{
+    if (orderNo.IsNull())
+        return OrderNoFieldName + QStringLiteral(" IS NULL");
+    const QString text = orderNo.AsString();
+    if (IsIntegerField(orderNo) || IsNumericField(orderNo))
+        return OrderNoFieldName + u'=' + text;
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return OrderNoFieldName + QStringLiteral("='") + quoted + u'\'';
+}
+
+} // namespace
+
+QString GetDataRecycleBinFileName(const TModuleClass &module, int number)
+{
+    if (!IsPlainFileStem(module.ModuleCode))
+        throw EAppError(QStringLiteral("The module code \"%1\" cannot name a recycle-bin file").arg(module.ModuleCode));
+    return QDir(DataFolders().DataBackupFolder)
+        .filePath(module.ModuleCode + u'_' + QString::number(number) + QStringLiteral(".dataset"));
+}
+
+bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet)
+{
+    QString fileName;
+    try {
+        fileName = GetDataRecycleBinFileName(module, number);
+    } catch (const EAppError &) {
+        dataSet.Close();
+        return false;
+    }
+    return LoadBinFile(fileName, dataSet) == TBinLoad::Rows;
+}
+
+void SaveDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet)
+{
+    const QString fileName = GetDataRecycleBinFileName(module, number);
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    PostIfEditing(dataSet);
+    dataSet.MergeChangeLog();
+    dataSet.SaveToFile(fileName);
+}
+
+void AddToDataRecycleBin(const TModuleClass &module, const TClientDataSet &list)
+{
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const QString fileName = GetDataRecycleBinFileName(module, DataRecycleBinMasterFile);
+    TPooled<TClientDataSet> bin = GetPooledClientDataSetHandle();
+    TPooled<TClientDataSet> old = GetPooledClientDataSetHandle();
+    CopyDataSetStructure(*bin, list);
+    const TBinLoad kept = LoadBinFile(fileName, *old);
+    if (kept == TBinLoad::Rows)
+        AppendRowsByFieldName(*old, *bin);
+
+    bin->Append();
+    CopyRecordFields(list, *bin);
+    if (TField *stamp = module.EditDateField.isEmpty() ? nullptr : bin->FindField(module.EditDateField)) {
+        bin->Edit();
+        SetFieldFromText(stamp, DateTimeToText(DateServices().ComputerNow()), false);
+        bin->Post();
+    }
+
+    if (kept == TBinLoad::Unreadable && QFileInfo(fileName).size() > 0) {
+        // Counted as empty, but not ours to destroy: the user may still recover it.
+        QFile::remove(fileName + UnreadableSuffix);
+        QFile::rename(fileName, fileName + UnreadableSuffix);
+    }
+    SaveDataRecycleBin(module, DataRecycleBinMasterFile, *bin);
+}
+
+void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
+{
+    QWidget *form = DataRecycleBinForm();
+    TModuleClass *module = nullptr;
+    if (!form || !sender || !context.Metadata.Modules.FindModuleByNo(HelpContext(sender), module))
+        return;
+    TDBGridEh *masterGrid = DataRecycleBinMasterGrid(form);
+    TDBGridEh *detailGrid = DataRecycleBinDetailGrid(form);
+    TClientDataSet *master = GridDataSet(masterGrid);
+    TClientDataSet *detail = GridDataSet(detailGrid);
+    if (!master || !detail)
+        return;
+    SetTag(form, module->ModuleNo);
+    TModuleSQLClass *detailSql = nullptr;
+    const bool hasDetailTable = context.Metadata.SQLs.FindModuleSQL(module->ModuleNo, 2, detailSql);
+
+    // The handler of the module shown before must not run while this one loads.
+    master->AfterScroll = {};
+    SetupRecycleBinGrid(context, masterGrid, module->ModuleNo, 1);
+    RemoveSort(*master);
+    if (!LoadDataRecycleBin(*module, DataRecycleBinMasterFile, *master)) {
+        ShowFloatMessage(Tx(u"没有数据。"));
+        return;
+    }
+    HideEmptyGridColumns(masterGrid);
+
+    bool detailRows = false;
+    if (hasDetailTable) {
+        RemoveSort(*detail);
+        detailRows = LoadDataRecycleBin(*module, DataRecycleBinDetailFile, *detail);
+    } else {
+        SetDataSetFilter(*detail, QString());
+        detail->Close();
+    }
+    if (detailRows) {
+        SetupRecycleBinGrid(context, detailGrid, module->ModuleNo, 2);
+        master->AfterScroll = &TDataRecycleBinClass::MasterDataSetAfterScroll;
+        master->Last();
+        MasterDataSetAfterScroll(*master);
+        HideEmptyGridColumns(detailGrid);
+    }
+    detailGrid->setVisible(detailRows);
+
+    // Made before the main window had its first size: take the work area's size now.
+    if (form->width() <= 0 || form->height() <= 0)
+        if (TfrmMain *main = context.MainWindow; main && main->TabFormWidth > 0 && main->TabFormHeight > 0)
+            form->resize(main->TabFormWidth, main->TabFormHeight);
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
+{
+    QWidget *form = OwningForm(sender);
+    TModuleClass *module = ShownModule(context, form);
+    if (!module || !IsBaseDataModule(*module))
+        return;
+    TClientDataSet *master = CurrentMasterRow(form);
+    if (!master)
+        return;
+    // A restored record is a new record: its old key never comes back.
+    QStringList presetValues;
+    int cursor = 0;
+    TModuleFieldClass *field = nullptr;
+    while (context.Metadata.Fields.NextModuleField(module->ModuleNo, 1, cursor, field)) {
+        if (field->FieldName.compare(module->PrimaryKeyField, Qt::CaseInsensitive) == 0)
+            continue;
+        if (const TField *value = master->FindField(field->FieldName))
+            presetValues << field->FieldName + u'=' + value->AsString();
+    }
+    QString keyText, errorText;
+    if (!context.EditBaseDataRecordByModule ||
+        !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))
+        return;
+    master->Delete();
+    SaveDataRecycleBin(*module, DataRecycleBinMasterFile, *master);
+    form->close();
+    if (context.Forms)
+        if (auto *list = dynamic_cast<TBaseDataListSearch *>(context.Forms->FindFormByName(module->ModuleCode)))
+            list->procSearch();
+}
+
+void TDataRecycleBinClass::Delete(TAppContext &context, QObject *sender)
+{
+    QWidget *form = OwningForm(sender);
+    TModuleClass *module = ShownModule(context, form);
+    if (!module)
+        return;
+    const auto *button = qobject_cast<const TButton *>(sender);
+    const QString question = Tx(u"删除") + QStringLiteral("  ... ") + LineSeparator + Tx(u"确定要删除该资料吗？");
+    if (!AskYesNoRed(question, Tx(u"删除"), button ? button->imageIndex() : -1))
+        return;
+    if (TClientDataSet *master = CurrentMasterRow(form)) {
+        master->Delete();
+        SaveDataRecycleBin(*module, DataRecycleBinMasterFile, *master);
+    }
+}
+
+void TDataRecycleBinClass::MasterDataSetAfterScroll(TClientDataSet &dataSet)
+{
+    TClientDataSet *detail = GridDataSet(DataRecycleBinDetailGrid(DataRecycleBinForm()));
+    if (!detail || !detail->Active() || !detail->FindField(OrderNoFieldName))
+        return;
+    const TField *orderNo = dataSet.Active() ? dataSet.FindField(OrderNoFieldName) : nullptr;
+    SetDataSetFilter(*detail, orderNo ? OrderNoFilter(*orderNo) : OrderNoFieldName + QStringLiteral(" IS NULL"));
+}

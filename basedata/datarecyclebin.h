@@ -1,0 +1,59 @@
+#pragma once
+// The recycle bin of deleted base-data records: a client-side copy of each record the
+// server has already deleted, one bin per module, kept in the data folder's "DataBackup/"
+// as data-packet files "<module code>_<n>.dataset" (n = 1 master rows, 2 detail rows). Each
+// file is rewritten whole at every change, through a temporary file renamed over the old
+// one, so a failed write leaves the previous bin in place. Nothing here is ever sent to
+// the server.
+//
+// The shared bin window (datarecyclebinform.h) shows the bin of one module at a time;
+// its buttons and the list screens' "回收站" menu item call the TDataRecycleBinClass
+// handlers below.
+#include <QString>
+
+class QObject;
+class TAppContext;
+class TClientDataSet;
+struct TModuleClass;
+
+// Bin files: 1 holds the deleted master rows; 2 detail rows (shown when present; nothing in
+// this program writes one).
+inline constexpr int DataRecycleBinMasterFile = 1;
+inline constexpr int DataRecycleBinDetailFile = 2;
+
+// DataBackupFolder + module code + "_" + number + ".dataset". A module code that could
+// leave the folder (a path separator, "." or "..", empty) raises EAppError.
+QString GetDataRecycleBinFileName(const TModuleClass &module, int number);
+
+// Loads file n into the data set when it exists; true when it then holds rows. A missing
+// or unreadable file counts as an empty bin: false, the data set closed, nothing shown.
+bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet);
+// Writes the data set as file n: its current rows only (no change log, so a row deleted
+// for good leaves no trace in the file). A write error raises EAppError to the caller; the
+// previous file then stays as it was.
+void SaveDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet);
+
+// Appends the list's current row to the module's file 1 and stamps the module's
+// EditDateField with the deletion time ("YYYY-MM-DD HH:NN:SS", the computer's clock). The
+// file keeps the structure of the list as it is now; older rows are carried over by field
+// name (fields the list no longer has are dropped, new ones stay empty, a value the new
+// type cannot hold stays empty). An existing file that cannot be read is kept beside the
+// new one as "<file>.unreadable" rather than overwritten. Nothing happens for a list
+// without a current row.
+void AddToDataRecycleBin(const TModuleClass &module, const TClientDataSet &list);
+
+// The handlers of the shared bin window, with the application context as their object.
+class TDataRecycleBinClass {
+public:
+    // The module number is the sender's help context (the list screen's "回收站" menu item
+    // carries it). Loads and shows that module's bin, or says "没有数据。" when it is empty.
+    static void Show(TAppContext &context, QObject *sender);
+    // The sender is a button of the bin window. Opens the module's edit screen in add mode
+    // with the current row's values (its key excepted); once the user saves, the row leaves
+    // the bin, the window closes and the module's list screen searches again.
+    static void Restore(TAppContext &context, QObject *sender);
+    // Deletes the current row for good after the user confirms; the window stays open.
+    static void Delete(TAppContext &context, QObject *sender);
+    // Shows the detail rows of the current master row: filter "OrderNo=<value>".
+    static void MasterDataSetAfterScroll(TClientDataSet &dataSet);
+};

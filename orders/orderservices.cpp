@@ -1,0 +1,23 @@
+#include "orders/orderservices.h"
+
+#include "orders/mypendingauditprocedureorder.h"
+#include "platform/dataset/clientdataset.h"
+#include "shell/appcontext.h"
+
+#include <memory>
+
+void InstallOrderServices(TAppContext &context)
+{
+    // The window lives as long as the service that made it: the context's.
+    auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
+    context.ShowMyPendingAuditOrders = [window](TAppContext &ctx, int &rowCount) -> QWidget * {
+        if (!*window)
+            *window = std::make_unique<TfrmMyPendingAuditProcedureOrder>(ctx);
+        TfrmMyPendingAuditProcedureOrder *form = window->get();
+        form->show();
+        form->raise();
+        form->activateWindow();
+        rowCount = form->DatasetAuditProcedurePending->RecordCount();
+        return form;
+    };
+}
