@@ -17,8 +17,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 
 bool IsControlVisibleEnabled(const QObject *control)
 {
@@ -214,4 +216,16 @@ void Delay(int n)
         QThread::msleep(1);
         QCoreApplication::processEvents();
     }
+}
+
+void PlaceFormCentredAt(QWidget *form, int x, int y)
+{
+    QRect area(0, 0, 1920, 1080);
+    if (QScreen *s = QGuiApplication::screenAt(QPoint(x, y)))
+        area = s->availableGeometry();
+    else if (QScreen *p = QGuiApplication::primaryScreen())
+        area = p->availableGeometry();
+    const int left = std::max(area.left(), std::min(x - form->width() / 2, area.right() + 1 - form->width()));
+    const int top = std::max(area.top(), std::min(y - form->height() / 2, area.bottom() + 1 - form->height()));
+    form->move(left, top);
 }

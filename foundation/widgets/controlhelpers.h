@@ -12,6 +12,9 @@ class QWidget;
 class TButtonEdit;
 
 // A control that is visible and enabled by its own flags (not its parents').
+// Centres a form at a point of the screen, kept inside that screen's work area, so that no
+// window is ever placed where the user cannot reach it.
+void PlaceFormCentredAt(QWidget *form, int x, int y);
 bool IsControlVisibleEnabled(const QObject *control);
 // The control and every parent up to its window are visible and enabled.
 bool IsControlShown(const QWidget *control);

@@ -83,18 +83,6 @@ void SetDateRangeAppliers(TApplyDatetimeRange range, TApplyLastDaysRange days)
     appliers().days = std::move(days);
 }
 
-void PlaceFormCentredAt(QWidget *form, int x, int y)
-{
-    QRect area(0, 0, 1920, 1080);
-    if (QScreen *s = QGuiApplication::screenAt(QPoint(x, y)))
-        area = s->availableGeometry();
-    else if (QScreen *p = QGuiApplication::primaryScreen())
-        area = p->availableGeometry();
-    const int left = std::max(area.left(), std::min(x - form->width() / 2, area.right() + 1 - form->width()));
-    const int top = std::max(area.top(), std::min(y - form->height() / 2, area.bottom() + 1 - form->height()));
-    form->move(left, top);
-}
-
 struct TfrmQuickSelectDate::TLevel {
     QString code;
     QList<TLevel> inner;

@@ -4,6 +4,8 @@
 // pair), and a second block of nested tiles for the past 365, 90, 30, 15, 7, 3, 2 and 1
 // days. One click fills the pair and closes the pop-up; a click on the background closes
 // it. Made on first use, then reused; its tiles are built once.
+#include "foundation/widgets/controlhelpers.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -54,5 +56,3 @@ private:
 
 // The pop-up, made on first use; nullptr before.
 TfrmQuickSelectDate *QuickSelectDateForm(bool create = true);
-// Centres a form at a point of the screen, kept inside the work area.
-void PlaceFormCentredAt(QWidget *form, int x, int y);

@@ -1,6 +1,7 @@
 #include "shell/mainwindow/generalformobject.h"
 
 #include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/translation.h"
 #include "platform/widgets/controlprops.h"
@@ -28,13 +29,14 @@ bool InitGeneralForm(QWidget *form)
         return true;
     TranslateForm(form);
     InstallFormKeyPreview(form);
-    if (QWidget *main = FindMainForm(); main && main != form && main->isVisible()) {
-        const QRect m = main->frameGeometry();
-        form->move(m.center() - QPoint(form->width() / 2, form->height() / 2));
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect a = screen->availableGeometry();
-        form->move(a.center() - QPoint(form->width() / 2, form->height() / 2));
-    }
+    // Centred on the main window (on the screen before it shows), never off the screen: a
+    // small main window near a screen edge would otherwise push a larger form out of reach.
+    QPoint centre;
+    if (QWidget *main = FindMainForm(); main && main != form && main->isVisible())
+        centre = main->frameGeometry().center();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        centre = screen->availableGeometry().center();
+    PlaceFormCentredAt(form, centre.x(), centre.y());
     AssignBaseImages(form);
     return true;
 }

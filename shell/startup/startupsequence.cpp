@@ -21,6 +21,7 @@
 #include "shell/dialogs/selectuserdatabasedialog.h"
 #include "shell/dialogs/versioncheck.h"
 #include "shell/mainwindow/recentmodulesdialog.h"
+#include "shell/popups/treeviewform.h"
 #include "shell/shelltext.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@
 
 bool InitApplicationAndLogin(TAppContext &context)
 {
-    MessageDialog(); // the shared message dialog, before the first dialog
+    MessageDialog(); // the shared message and tree-view dialogs, before the first dialog
+    TreeViewForm();
     const bool languageLoaded = LoadLanguageTable();
 
     if (!ShowSelectServerDialog(context))

@@ -5,6 +5,7 @@
 #include "foundation/daterange.h"
 #include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/datecalendarpicker.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/quickselectdate.h"
@@ -171,4 +172,16 @@ TEST_F(ScreenshotsTest, FactoryBuiltForm)
     CreateOKCancelButtons(&form, &form, 240, 404, {}, {});
     form.show();
     save(&form, QStringLiteral("factory_form"));
+}
+
+TEST_F(ScreenshotsTest, DateCalendarPicker)
+{
+    const auto saved = DateServices().computerNow;
+    DateServices().computerNow = [] { return EncodeDateTime(2024, 5, 15, 10, 0, 0); };
+    TfrmDateCalendarPicker *form = DateCalendarPickerForm(true);
+    form->OrigDateValue = QStringLiteral("2024-05-15");
+    form->show();
+    save(form, QStringLiteral("date_calendar_picker"));
+    form->hide();
+    DateServices().computerNow = saved;
 }

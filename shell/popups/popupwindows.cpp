@@ -1,0 +1,97 @@
+#include "shell/popups/popupwindows.h"
+
+#include "platform/stringlist.h"
+#include "platform/widgets/controlevents.h"
+#include "platform/widgets/controlprops.h"
+#include "shell/mainwindow/generalformobject.h"
+#include "shell/popups/floatmessageform.h"
+#include "shell/popups/popupbuttonlist.h"
+#include "shell/popups/treeviewform.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextDocument>
+
+static void setTextAlignment(QPlainTextEdit *memo, Qt::Alignment alignment)
+{
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    memo->document()->setDefaultTextOption(option);
+}
+
+// Centre of the main window, or of the screen while there is none.
+static QPoint mainFormCentre()
+{
+    if (QWidget *main = FindMainForm(); main && main->isVisible())
+        return main->frameGeometry().center();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry().center();
+    return {};
+}
+
+void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
+{
+    TfrmFloatMessage *form = GetFreeFloatMessageForm();
+    setTextAlignment(form->TextControl, request.centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    SetHelpKeyword(form->TextControl, request.keyword);
+    SetOnClick(form->TextControl, request.onClick);
+    form->MessageText = request.text;
+    form->TextFontSize = request.fontSize;
+    form->ShowBorder = request.showBorder;
+    form->AlphaBlendEnabled = request.alphaBlend;
+    form->MoveToPoint = request.moveToPoint;
+    form->FromPoint = request.startPoint;
+    form->DestinationRect = request.destination;
+    form->KeepShowingForSeconds = request.keepShowingSeconds;
+    form->UseBlackBackground = request.blackBackground;
+    form->FormShow();
+    if (request.centred && !request.moveToPoint)
+        form->move(mainFormCentre() - QPoint(form->width() / 2, form->height() / 2));
+    form->show();
+    if (!request.centred)
+        form->move(request.startPoint);
+}
+
+bool TPopupWindows::showTreeViewDialog(const QString &caption, bool canSelect)
+{
+    TfrmTreeView *form = TreeViewForm();
+    if (!caption.isEmpty())
+        form->setWindowTitle(caption);
+    form->hide();
+    form->CanSelect = canSelect;
+    form->exec();
+    return form->IsSelected;
+}
+
+void TPopupWindows::showPopupButtonList(const TPopupButtonListRequest &request)
+{
+    if (!request.buttons || request.buttons->Count() == 0)
+        return;
+    TfrmPopupButtonList *form = PopupButtonListForm();
+    form->SenderControl = request.sender;
+    form->ButtonList = request.buttons;
+    form->ButtonWidth = request.buttonWidth;
+    form->UseText = request.useText;
+    form->AutoClose = request.autoClose;
+    form->ProcedureOnClick = request.onClick;
+    form->AlignCenter = request.alignCenter;
+    form->FormShow();
+    form->show();
+    form->activateWindow();
+}
+
+void InstallPopupWindows()
+{
+    TreeViewForm();
+    SetMessageWindows(std::make_unique<TPopupWindows>());
+}
+
+void UninstallPopupWindows()
+{
+    if (dynamic_cast<TPopupWindows *>(MessageWindows()))
+        SetMessageWindows(nullptr);
+    FreePopupButtonListForm();
+    FreeTreeViewForm();
+    FreeFloatMessageForms();
+}
