@@ -8,6 +8,7 @@
 //    indexed) against unpacking and decoding the same reply alone, for rows sent in key
 //    order and in shuffled order.
 // Prints "PERROW" and "RATIO" lines after the benchmarks; nothing here asserts on time.
+#include "bench/ratioreporter.h"
 #include "foundation/packing.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/packet/packetreader.h"
@@ -247,18 +248,6 @@ BENCHMARK(BM_MergeChanged)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildPerNewRow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration (seconds) for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

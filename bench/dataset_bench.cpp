@@ -2,6 +2,7 @@
 // the same run: zlib inflate alone, SQLite scanning the same rows, std::sort of
 // the same values, the packet's own size. Prints one "RATIO name value" line
 // per figure after the benchmarks; nothing here asserts on time.
+#include "bench/ratioreporter.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/packet/packetreader.h"
 
@@ -347,18 +348,6 @@ BENCHMARK(BM_RecNoMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_EditPostEveryRow)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time per iteration (seconds) for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // returned, each through the real proxy to the stand-in's TCP server, against a raw TCP
 // echo of the same request bytes measured in the same run. Prints "RATIO" lines: how
 // many times longer a call takes than the echo of its bytes.
+#include "bench/ratioreporter.h"
 #include "appserver/appserver.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcconnection.h"
@@ -251,19 +252,6 @@ BENCHMARK(BM_RawEchoSmallCall)->UseRealTime();
 BENCHMARK(BM_RpcTenMegabytePacket)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEchoTenMegabytePacket)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each benchmark for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
 
 void PrintRatio(const TRatioReporter &reporter, const char *what, const std::string &measured,
                 const std::string &baseline)

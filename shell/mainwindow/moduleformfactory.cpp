@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "shell/dialogs/employeeloginscreen.h"
 #include "shell/mainwindow/moduleform.h"
+#include "shell/map/basemap.h"
 
 TModuleFormCreator PlaceholderScreenCreator()
 {
@@ -97,6 +98,12 @@ void RegisterFormClasses(TModuleFormFactory &factory)
         const QString name = QLatin1String(row.className);
         if (factory.IsRegistered(name) && !factory.IsPlaceholder(name))
             continue; // a real screen registered before keeps its entry
+        if (name == QLatin1String("TfrmBaseMap")) {
+            factory.RegisterClass(name, [](TAppContext &context, const QString &className) -> TModuleForm * {
+                return new TfrmBaseMap(context, className);
+            });
+            continue;
+        }
         if (name == QLatin1String("TfrmEmployeeLogin")) {
             factory.RegisterClass(name, [](TAppContext &context, const QString &className) -> TModuleForm * {
                 return new TfrmEmployeeLoginScreen(context, className);

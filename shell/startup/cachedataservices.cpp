@@ -97,7 +97,10 @@ void TCacheDataServices::FreeBaseDataCache()
 TClientDataSet *TCacheDataServices::RefreshCachedBaseDataSet(const QString &moduleCode)
 {
     TBaseDataRecordSet *dataSet = nullptr;
-    return parts().cache.RefreshCachedBaseDataSetByCode(moduleCode, dataSet) ? dataSet : nullptr;
+    parts().cache.RefreshCachedBaseDataSetByCode(moduleCode, dataSet);
+    // The answer of the sync only says whether rows came from the server: a system table
+    // (never synchronised) or a sync the server could not answer still gives the rows held.
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
 }
 
 TClientDataSet *TCacheDataServices::LocateCachedRecord(const QString &moduleCode, const QString &key)

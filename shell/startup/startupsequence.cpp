@@ -20,6 +20,7 @@
 #include "shell/dialogs/selectserverdialog.h"
 #include "shell/dialogs/selectuserdatabasedialog.h"
 #include "shell/dialogs/versioncheck.h"
+#include "shell/map/recordcounters.h"
 #include "shell/mainwindow/recentmodulesdialog.h"
 #include "shell/popups/treeviewform.h"
 #include "shell/shelltext.h"
@@ -80,6 +81,7 @@ bool InitApplicationAndLogin(TAppContext &context)
     // The counter the system-data files now correspond to.
     systemData.StoreServerEditCount();
     RegisterDateRanges();
+    InitModuleRecordCountFunctions(context);
     if (context.CreateModulePathForm)
         context.CreateModulePathForm(context);
     return true;

@@ -6,7 +6,8 @@ with a blank so that the joined English reads naturally.
 """
 
 PROGRAM_TEXTS = {
-    " 秒": " s", " 速度:": " speed:", "12月": "December", "1月": "January", "2月": "February", "3月": "March", "4月": "April", "5月": "May",
+    " 秒": " s", " 速度:": " speed:", "数据量太大，无法导入。": "Too much data to import.", "无法删除文件。": "Unable to delete the file.",
+    "12月": "December", "1月": "January", "2月": "February", "3月": "March", "4月": "April", "5月": "May",
     "6月": "June", "7月": "July", "8月": "August", "9月": "September", "10月": "October", "11月": "November", "ADO数据集:": "ADO data sets:",
     "Client数据集:": "Client data sets:", "Excel Sheet 表格": "Excel sheet", "Excel文件": "Excel file",
     "MRP 运算": "MRP run", "MRP 运算结果数": "MRP result rows", "{3:商品名称}": "{3:Goods name}",

@@ -1,0 +1,125 @@
+// Reads arbitrary bytes as an .xlsx workbook. Bad bytes may only be refused with
+// EXlsxError; whatever is read must write back into a file that reads the same again.
+//
+// Mutations of a zip file mostly break its checksums, so the XML inside is seldom reached.
+// An input that does not begin like a zip file is therefore taken as the XML parts
+// themselves, separated by lines "----": worksheet, shared strings, styles, workbook;
+// parts left out are minimal valid ones. Both kinds go through the same reader.
+#include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxreader.h"
+#include "platform/spreadsheet/xlsxwriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Smaller than the reader's defaults so that one input cannot take seconds.
+TXlsxReadLimits fuzzLimits()
+{
+    TXlsxReadLimits limits;
+    limits.FileBytes = 1 << 20;
+    limits.PartBytes = 8 << 20;
+    limits.InflatedBytes = 16 << 20;
+    limits.Entries = 200;
+    limits.Sheets = 16;
+    limits.Cells = 50000;
+    limits.SharedStrings = 50000;
+    limits.Styles = 2000;
+    limits.MergedRanges = 2000;
+    return limits;
+}
+
+QByteArray packageFromParts(QByteArrayView input)
+{
+    static const char *const rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QList<QByteArray> given = input.toByteArray().split('\n');
+    QList<QByteArray> parts(4);
+    int index = 0;
+    for (const QByteArray &line : given) {
+        if (line == "----") {
+            if (++index == 4)
+                break;
+            continue;
+        }
+        parts[index] += line + '\n';
+    }
+    const QByteArray defaults[4] = {
+        "<worksheet><sheetData/></worksheet>",
+        "<sst/>",
+        "<styleSheet/>",
+        "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+    };
+    for (int i = 0; i < 4; ++i)
+        if (parts[i].isEmpty())
+            parts[i] = defaults[i];
+    TXlsxPackageWriter writer;
+    writer.Add(QStringLiteral("[Content_Types].xml"), "<Types/>");
+    writer.Add(QStringLiteral("_rels/.rels"),
+               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
+                   "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    writer.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
+                   "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+                   "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+                   "styles\" Target=\"styles.xml\"/></Relationships>");
+    writer.Add(QStringLiteral("xl/worksheets/sheet1.xml"), parts[0]);
+    writer.Add(QStringLiteral("xl/sharedStrings.xml"), parts[1]);
+    writer.Add(QStringLiteral("xl/styles.xml"), parts[2]);
+    writer.Add(QStringLiteral("xl/workbook.xml"), parts[3]);
+    return writer.Finish();
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "round trip broken: %s\n", what);
+        std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const TXlsxReadLimits limits = fuzzLimits();
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const bool zipFile = input.startsWith("PK");
+    TWorkbook book;
+    try {
+        book = ReadXlsx(zipFile ? input.toByteArray() : packageFromParts(input), limits);
+    } catch (const EXlsxError &) {
+        return 0;
+    }
+    check(book.SheetCount() > 0, "no sheet");
+    TWorkbook again;
+    try {
+        TXlsxReadLimits roomy = limits;
+        roomy.FileBytes = 64 << 20; // the rewritten file may be larger than the input
+        again = ReadXlsx(WriteXlsx(book), roomy);
+    } catch (const EAppError &e) {
+        // The writer made a file its own reader refuses.
+        std::fprintf(stderr, "rewritten file refused: %s\n", e.what());
+        std::abort();
+    }
+    check(again.SheetCount() == book.SheetCount(), "sheet count");
+    for (int s = 0; s < book.SheetCount(); ++s) {
+        const TWorksheet &a = book.Sheet(s);
+        const TWorksheet &b = again.Sheet(s);
+        check(a.Name == b.Name, "sheet name");
+        check(a.CellCount() == b.CellCount(), "cell count");
+        check(a.MergedRanges() == b.MergedRanges(), "merged ranges");
+        check(a.ColumnWidths == b.ColumnWidths, "column widths");
+        check(a.RowHeights == b.RowHeights, "row heights");
+        for (const TSheetRow &row : a.Rows()) {
+            for (const TCell &cell : row.Cells) {
+                const TCellValue &written = b.Value(row.Row, cell.Column);
+                if (!(cell.Value == written))
+                    std::fprintf(stderr, "%s: kind %d \"%s\" came back as kind %d \"%s\"\n",
+                                 qPrintable(CellReference(row.Row, cell.Column)), int(cell.Value.Kind),
+                                 qPrintable(cell.Value.ToText()), int(written.Kind), qPrintable(written.ToText()));
+                check(cell.Value == written, "cell value");
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The zip package of an .xlsx file. The reader takes the file's bytes from memory and hands
+// out inflated parts by name, never trusting the sizes the zip directory declares: each part
+// is counted while it inflates and refused past the part limit and the package's total. Part
+// names are compared without regard to case (as the package format says); an entry whose
+// name could reach outside the package ("..", an absolute path, a drive, a backslash) makes
+// the whole file refused. The writer builds a package in memory.
+#include "platform/spreadsheet/xlsxlimits.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+class TXlsxPackageReader {
+public:
+    // Throws EXlsxError when the bytes are no zip archive or its directory breaks a limit.
+    TXlsxPackageReader(QByteArrayView bytes, const TXlsxReadLimits &limits);
+    ~TXlsxPackageReader();
+    TXlsxPackageReader(const TXlsxPackageReader &) = delete;
+    TXlsxPackageReader &operator=(const TXlsxPackageReader &) = delete;
+
+    bool Contains(const QString &name) const;
+    // The inflated part; throws EXlsxError when it is missing, damaged or too large.
+    QByteArray Read(const QString &name);
+    qint64 InflatedBytes() const { return m_inflated; }
+
+private:
+    QByteArray m_bytes; // libzip reads from this copy for the reader's whole life
+    TXlsxReadLimits m_limits;
+    zip *m_zip = nullptr;
+    std::unordered_map<std::string, uint64_t> m_index; // lower-case name → entry
+    qint64 m_inflated = 0;
+};
+
+class TXlsxPackageWriter {
+public:
+    // Parts are written in the order added, deflated.
+    void Add(const QString &name, QByteArray data);
+    // The zip file; throws EAppError when libzip fails.
+    QByteArray Finish() const;
+
+private:
+    std::vector<std::pair<QString, QByteArray>> m_parts;
+};
+
+// "xl/worksheets/../styles.xml" → "xl/styles.xml". A target may be absolute ("/xl/...") or
+// relative to the folder of the part that refers to it. Empty when the path climbs above the
+// package root or holds a backslash, a colon or an empty segment.
+QString ResolvePartName(const QString &sourceFolder, const QString &target);

@@ -1,0 +1,367 @@
+#include "platform/spreadsheet/xlsxreader.h"
+
+#include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxstyles.h"
+#include "platform/spreadsheet/xlsxxml.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string_view>
+#include <vector>
+
+using namespace XlsxXml;
+
+namespace {
+
+// Days between Excel's 1904 and 1900 date systems.
+constexpr double Date1904Offset = 1462;
+
+struct TRelationship {
+    QString Id;
+    QString Type;
+    QString Target; // resolved part name
+};
+
+bool endsWithType(const QString &type, const char *suffix)
+{
+    return type.endsWith(QLatin1String(suffix));
+}
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relsPartOf(const QString &part)
+{
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.size() + (folder.isEmpty() ? 0 : 1));
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
+}
+
+// Text of the package's string type: "_xHHHH_" stands for the character HHHH.
+QString decodeEscapes(QString text)
+{
+    qsizetype from = text.indexOf(QLatin1String("_x"));
+    while (from >= 0 && from + 7 <= text.size()) {
+        bool ok = false;
+        const ushort code = text.mid(from + 2, 4).toUShort(&ok, 16);
+        if (ok && text[from + 6] == u'_') {
+            text.replace(from, 7, QChar(code));
+            from = text.indexOf(QLatin1String("_x"), from + 1);
+        } else {
+            from = text.indexOf(QLatin1String("_x"), from + 2);
+        }
+    }
+    return text;
+}
+
+
+class TXlsxReader {
+public:
+    TXlsxReader(QByteArrayView bytes, const TXlsxReadLimits &limits) : m_package(bytes, limits), m_limits(limits) {}
+
+    TWorkbook Read()
+    {
+        if (!m_package.Contains(QStringLiteral("[Content_Types].xml")))
+            throw EXlsxError(QStringLiteral("The part is missing"), QStringLiteral("[Content_Types].xml"));
+        QString workbookPart;
+        for (const TRelationship &r : readRelationships(QStringLiteral("_rels/.rels"), {}))
+            if (endsWithType(r.Type, "/officeDocument")) {
+                workbookPart = r.Target;
+                break;
+            }
+        if (workbookPart.isEmpty())
+            throw EXlsxError(QStringLiteral("No workbook part is named"), QStringLiteral("_rels/.rels"));
+        const QString folder = folderOf(workbookPart);
+        const QString relsPart = relsPartOf(workbookPart);
+        QHash<QString, TRelationship> rels;
+        QString stylesPart, stringsPart;
+        for (const TRelationship &r : readRelationships(relsPart, folder)) {
+            if (endsWithType(r.Type, "/styles"))
+                stylesPart = r.Target;
+            else if (endsWithType(r.Type, "/sharedStrings"))
+                stringsPart = r.Target;
+            rels.insert(r.Id, r);
+        }
+        if (!stylesPart.isEmpty() && m_package.Contains(stylesPart))
+        {
+            TXmlPart xml(m_package.Read(stylesPart), stylesPart);
+            m_styles = ReadXlsxStyles(xml.Root("styleSheet"), stylesPart, m_limits);
+        }
+        if (!stringsPart.isEmpty() && m_package.Contains(stringsPart))
+            readSharedStrings(stringsPart);
+
+        TWorkbook book;
+        TXmlPart xml(m_package.Read(workbookPart), workbookPart);
+        const pugi::xml_node root = xml.Root("workbook");
+        m_date1904 = IsTrue(Attribute(Child(root, "workbookPr"), "date1904"), false);
+        long long activeTab = 0;
+        if (const pugi::xml_attribute a = Attribute(Child(Child(root, "bookViews"), "workbookView"), "activeTab"))
+            if (!ParseInt(a.value(), activeTab))
+                activeTab = 0;
+        int sheetsSeen = 0;
+        for (pugi::xml_node n = Child(root, "sheets").first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "sheet"))
+                continue;
+            const int position = sheetsSeen++;
+            const auto rel = rels.constFind(QString::fromUtf8(Attribute(n, "id", true).value()));
+            if (rel == rels.constEnd())
+                throw EXlsxError(QStringLiteral("A sheet has no relationship"), workbookPart);
+            if (!endsWithType(rel->Type, "/worksheet"))
+                continue; // a chart sheet or dialog sheet holds no cells
+            if (book.SheetCount() >= m_limits.Sheets)
+                throw EXlsxError(QStringLiteral("More than %1 sheets").arg(m_limits.Sheets), workbookPart);
+            const QString name = decodeEscapes(QString::fromUtf8(n.attribute("name").value()));
+            const QString problem = book.SheetNameProblem(name);
+            if (!problem.isEmpty())
+                throw EXlsxError(problem, workbookPart);
+            TWorksheet &sheet = book.AddSheet(name);
+            if (position == activeTab)
+                book.ActiveSheet = book.SheetCount() - 1;
+            readSheet(rel->Target, sheet);
+        }
+        if (book.SheetCount() == 0)
+            throw EXlsxError(QStringLiteral("The workbook has no worksheet"), workbookPart);
+        return book;
+    }
+
+private:
+    std::vector<TRelationship> readRelationships(const QString &part, const QString &sourceFolder)
+    {
+        TXmlPart xml(m_package.Read(part), part);
+        std::vector<TRelationship> list;
+        for (pugi::xml_node n = xml.Root("Relationships").first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "Relationship") || std::strcmp(n.attribute("TargetMode").value(), "External") == 0)
+                continue;
+            if (int(list.size()) >= m_limits.Entries)
+                throw EXlsxError(QStringLiteral("Too many relationships"), part);
+            TRelationship r{QString::fromUtf8(n.attribute("Id").value()), QString::fromUtf8(n.attribute("Type").value()),
+                            ResolvePartName(sourceFolder, QString::fromUtf8(n.attribute("Target").value()))};
+            if (r.Target.isEmpty())
+                throw EXlsxError(QStringLiteral("Bad relationship target"), part);
+            list.push_back(r);
+        }
+        return list;
+    }
+
+    // Text of a shared string or inline string: its own <t>, or the <t> of its runs
+    // (phonetic guides left out).
+    QString stringItemText(const pugi::xml_node &item, const QString &part)
+    {
+        QString text;
+        for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
+            if (IsNamed(n, "t"))
+                text += QString::fromUtf8(n.child_value());
+            else if (IsNamed(n, "r"))
+                text += QString::fromUtf8(Child(n, "t").child_value());
+            if (text.size() > XlsxMaxCellTextChars * 7) // escapes shrink it; anything longer is refused below
+                break;
+        }
+        if (text.contains(QLatin1String("_x")))
+            text = decodeEscapes(text);
+        if (text.size() > XlsxMaxCellTextChars)
+            throw EXlsxError(QStringLiteral("A text is longer than %1 characters").arg(XlsxMaxCellTextChars), part);
+        return text;
+    }
+
+    void readSharedStrings(const QString &part)
+    {
+        TXmlPart xml(m_package.Read(part), part);
+        for (pugi::xml_node n = xml.Root("sst").first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "si"))
+                continue;
+            if (int(m_strings.size()) >= m_limits.SharedStrings)
+                throw EXlsxError(QStringLiteral("More than %1 shared strings").arg(m_limits.SharedStrings), part);
+            m_strings.push_back(stringItemText(n, part));
+        }
+    }
+
+    double dateSerial(double v) const { return m_date1904 ? v + Date1904Offset : v; }
+
+    void readSheet(const QString &part, TWorksheet &sheet)
+    {
+        TXmlPart xml(m_package.Read(part), part);
+        const pugi::xml_node root = xml.Root("worksheet");
+        sheet.SetStyleTable(m_styles.Styles);
+        const qint64 styleCount = qint64(sheet.Styles().size());
+
+        int columnSpans = 0;
+        for (pugi::xml_node n = Child(root, "cols").first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "col"))
+                continue;
+            long long first = 0, last = 0;
+            double width = 0;
+            if (!ParseInt(n.attribute("min").value(), first) || !ParseInt(n.attribute("max").value(), last) ||
+                first < 1 || last < first || last > XlsxMaxColumns)
+                throw EXlsxError(QStringLiteral("Bad column range"), part);
+            columnSpans += int(last - first + 1);
+            if (columnSpans > 4 * XlsxMaxColumns)
+                throw EXlsxError(QStringLiteral("Too many column definitions"), part);
+            if (const pugi::xml_attribute w = n.attribute("width")) {
+                if (!ParseDouble(w.value(), width) || width < 0 || width > 255)
+                    throw EXlsxError(QStringLiteral("Bad column width"), part);
+                for (long long c = first; c <= last; ++c)
+                    sheet.ColumnWidths[int(c)] = width;
+            }
+        }
+
+        int lastRow = 0;
+        for (pugi::xml_node row = Child(root, "sheetData").first_child(); row; row = row.next_sibling()) {
+            if (!IsNamed(row, "row"))
+                continue;
+            long long rowNo = lastRow + 1;
+            if (const pugi::xml_attribute r = row.attribute("r"))
+                if (!ParseInt(r.value(), rowNo))
+                    throw EXlsxError(QStringLiteral("Bad row number"), part, row.offset_debug());
+            if (rowNo <= lastRow || rowNo > XlsxMaxRows)
+                throw EXlsxError(QStringLiteral("Row %1 is out of order or outside the sheet").arg(rowNo), part,
+                                 row.offset_debug());
+            lastRow = int(rowNo);
+            if (IsTrue(row.attribute("customHeight"), false)) {
+                double height = 0;
+                if (!ParseDouble(row.attribute("ht").value(), height) || height < 0 || height > 409.5)
+                    throw EXlsxError(QStringLiteral("Bad row height"), part, row.offset_debug());
+                sheet.RowHeights[lastRow] = height;
+            }
+            int lastColumn = 0;
+            for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+                if (!IsNamed(c, "c"))
+                    continue;
+                int cellRow = lastRow, column = lastColumn + 1;
+                if (const pugi::xml_attribute r = c.attribute("r")) {
+                    const char *ref = r.value();
+                    if (!ParseCellReference(std::string_view(ref), cellRow, column) || cellRow != lastRow)
+                        throw EXlsxError(QStringLiteral("Bad cell reference \"%1\"").arg(QString::fromUtf8(ref)), part,
+                                         c.offset_debug());
+                }
+                long long style = 0;
+                if (const pugi::xml_attribute s = c.attribute("s"))
+                    if (!ParseInt(s.value(), style) || style < 0 || (style >= styleCount && style != 0))
+                        throw EXlsxError(QStringLiteral("Bad style index"), part, c.offset_debug());
+                if (++m_cells > m_limits.Cells)
+                    throw EXlsxError(QStringLiteral("More than %1 cells").arg(m_limits.Cells), part, c.offset_debug());
+                if (!sheet.AppendCell(cellRow, column, cellValue(c, int(style), part), int(style)))
+                    throw EXlsxError(QStringLiteral("Cells out of order"), part, c.offset_debug());
+                lastColumn = column;
+            }
+        }
+
+        int merges = 0;
+        for (pugi::xml_node n = Child(root, "mergeCells").first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "mergeCell"))
+                continue;
+            if (++merges > m_limits.MergedRanges)
+                throw EXlsxError(QStringLiteral("More than %1 merged ranges").arg(m_limits.MergedRanges), part);
+            TCellRange range;
+            if (!ParseRangeReference(std::string_view(n.attribute("ref").value()), range))
+                throw EXlsxError(QStringLiteral("Bad merged range"), part, n.offset_debug());
+            sheet.AddMergedRange(range);
+        }
+
+        if (const pugi::xml_node m = Child(root, "pageMargins")) {
+            TPageSetup &p = sheet.PageSetup;
+            const struct {
+                const char *name;
+                double *target;
+            } margins[] = {{"left", &p.Left},     {"right", &p.Right},   {"top", &p.Top},
+                           {"bottom", &p.Bottom}, {"header", &p.Header}, {"footer", &p.Footer}};
+            p.HasMargins = true;
+            for (const auto &e : margins) {
+                double inches = 0;
+                if (!ParseDouble(m.attribute(e.name).value(), inches) || inches < 0 || inches > 100)
+                    p.HasMargins = false;
+                *e.target = inches * 72;
+            }
+            if (!p.HasMargins)
+                p = {};
+        }
+        if (const pugi::xml_node s = Child(root, "pageSetup")) {
+            long long paper = 0;
+            if (ParseInt(s.attribute("paperSize").value(), paper) && paper > 0 && paper < 1000)
+                sheet.PageSetup.PaperSize = int(paper);
+        }
+    }
+
+    TCellValue cellValue(const pugi::xml_node &c, int style, const QString &part)
+    {
+        const std::string_view type(c.attribute("t").value());
+        if (type == "inlineStr")
+            return TCellValue::FromText(stringItemText(Child(c, "is"), part));
+        const pugi::xml_node v = Child(c, "v");
+        if (!v)
+            return {};
+        const char *text = v.child_value();
+        if (type.empty() || type == "n") {
+            double number = 0;
+            if (!ParseDouble(text, number))
+                throw EXlsxError(QStringLiteral("Bad number \"%1\"").arg(QString::fromUtf8(text).left(40)), part,
+                                 c.offset_debug());
+            if (size_t(style) < m_styles.IsDate.size() && m_styles.IsDate[size_t(style)])
+                return TCellValue::FromDate(dateSerial(number));
+            return TCellValue::FromNumber(number);
+        }
+        if (type == "s") {
+            long long index = 0;
+            if (!ParseInt(text, index) || index < 0 || index >= qint64(m_strings.size()))
+                throw EXlsxError(QStringLiteral("Bad shared string index"), part, c.offset_debug());
+            return TCellValue::FromText(m_strings[size_t(index)]);
+        }
+        if (type == "str") {
+            QString s = QString::fromUtf8(text);
+            if (s.size() > XlsxMaxCellTextChars * 7)
+                throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
+            s = decodeEscapes(s);
+            if (s.size() > XlsxMaxCellTextChars)
+                throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
+            return TCellValue::FromText(s);
+        }
+        if (type == "b") {
+            const std::string_view b(text);
+            if (b != "0" && b != "1")
+                throw EXlsxError(QStringLiteral("Bad Boolean value"), part, c.offset_debug());
+            return TCellValue::FromBoolean(b == "1");
+        }
+        if (type == "e")
+            return TCellValue::FromError(QString::fromUtf8(text).left(32));
+        if (type == "d") {
+            const QDateTime when = QDateTime::fromString(QString::fromUtf8(text).left(40), Qt::ISODateWithMs);
+            if (!when.isValid())
+                throw EXlsxError(QStringLiteral("Bad date value"), part, c.offset_debug());
+            const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), when.timeSpec());
+            return TCellValue::FromDate(double(epoch.msecsTo(when)) / 86400000.0);
+        }
+        throw EXlsxError(QStringLiteral("Unknown cell type"), part, c.offset_debug());
+    }
+
+    TXlsxPackageReader m_package;
+    TXlsxReadLimits m_limits;
+    std::vector<QString> m_strings;
+    TXlsxStyleTable m_styles;
+    bool m_date1904 = false;
+    qint64 m_cells = 0;
+};
+
+} // namespace
+
+TWorkbook ReadXlsx(QByteArrayView bytes, const TXlsxReadLimits &limits)
+{
+    TXlsxReader reader(bytes, limits);
+    return reader.Read();
+}
+
+TWorkbook ReadXlsxFile(const QString &fileName, const TXlsxReadLimits &limits)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EXlsxError(QStringLiteral("Cannot open %1").arg(fileName));
+    if (file.size() > limits.FileBytes)
+        throw EXlsxError(QStringLiteral("The file is larger than %1 bytes").arg(limits.FileBytes));
+    return ReadXlsx(file.readAll(), limits);
+}

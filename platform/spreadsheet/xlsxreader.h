@@ -1,0 +1,17 @@
+#pragma once
+// Reads an .xlsx workbook (Office Open XML, transitional or strict) into a TWorkbook: the
+// worksheets with their values, the formatting TCellStyle holds, merged ranges, column
+// widths, row heights and page margins. Formulas give their last calculated value; charts,
+// pictures and chart sheets are skipped. Bad input of any kind throws EXlsxError naming the
+// part and, where known, the byte offset; nothing in the file is trusted (see xlsxlimits.h).
+// XML parts with a document type declaration are refused, so no entity is ever defined.
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxstyles.h"
+#include "platform/spreadsheet/xlsxlimits.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+TWorkbook ReadXlsx(QByteArrayView bytes, const TXlsxReadLimits &limits = {});
+// Throws EXlsxError also when the file cannot be opened or is larger than the limit.
+TWorkbook ReadXlsxFile(const QString &fileName, const TXlsxReadLimits &limits = {});

@@ -1,0 +1,123 @@
+#include "shell/excel/excelfiles.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+struct THandlers {
+    TExcelFileDialog FileDialog;
+    TShellOpenHandler ShellOpen;
+    TPlainMessageHandler PlainMessage;
+};
+
+THandlers &handlers()
+{
+    static THandlers h;
+    return h;
+}
+
+QString defaultFileDialog(bool save, const QString &proposedName, const QString &filter)
+{
+    QWidget *owner = QApplication::activeWindow();
+    return save ? QFileDialog::getSaveFileName(owner, {}, proposedName, filter)
+                : QFileDialog::getOpenFileName(owner, {}, proposedName, filter);
+}
+
+QString showFileDialog(bool save, const QString &proposedName, const QString &filter)
+{
+    const TExcelFileDialog &dialog = handlers().FileDialog;
+    return dialog ? dialog(save, proposedName, filter) : defaultFileDialog(save, proposedName, filter);
+}
+} // namespace
+
+void SetExcelFileDialog(TExcelFileDialog dialog)
+{
+    handlers().FileDialog = std::move(dialog);
+}
+
+void SetShellOpenHandler(TShellOpenHandler handler)
+{
+    handlers().ShellOpen = std::move(handler);
+}
+
+void SetPlainMessageHandler(TPlainMessageHandler handler)
+{
+    handlers().PlainMessage = std::move(handler);
+}
+
+void ShowPlainMessage(const QString &text)
+{
+    if (handlers().PlainMessage) {
+        handlers().PlainMessage(text);
+        return;
+    }
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+bool DeleteFileWithMessage(const QString &fileName, bool showMessage)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return false;
+    if (QFile::remove(fileName))
+        return true;
+    if (showMessage)
+        ShowPlainMessage(QStringLiteral("无法删除文件。") + QStringLiteral("\r\n") + fileName);
+    return false;
+}
+
+bool DeleteFileQuietly(const QString &fileName)
+{
+    return DeleteFileWithMessage(fileName, false);
+}
+
+QString SpreadsheetExtension(const QString &extension)
+{
+    return extension.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0 ? QStringLiteral("xlsx") : extension;
+}
+
+QString FileDialogFilter(const QString &extension)
+{
+    return extension.isEmpty() ? QString() : QStringLiteral("(*.%1)").arg(extension);
+}
+
+QString SelectFileToOpen(const QString &extension)
+{
+    return showFileDialog(false, {}, FileDialogFilter(SpreadsheetExtension(extension)));
+}
+
+void RemoveInvalidFileNameChars(QString &name)
+{
+    for (QChar c : QStringView(u"\\/:*?\"<>|"))
+        name.remove(c);
+}
+
+QString CompleteSaveFileName(const QString &chosen, const QString &extension)
+{
+    if (chosen.isEmpty() || extension.isEmpty())
+        return chosen;
+    const QString suffix = u'.' + extension.toLower();
+    if (chosen.endsWith(suffix, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + u'.' + extension;
+}
+
+QString SelectFileToSave(const QString &defaultName, const QString &extension)
+{
+    QString proposed = defaultName;
+    RemoveInvalidFileNameChars(proposed);
+    const QString ext = SpreadsheetExtension(extension);
+    return CompleteSaveFileName(showFileDialog(true, proposed, FileDialogFilter(ext)), ext);
+}
+
+bool ShellOpenFile(const QString &fileName)
+{
+    if (handlers().ShellOpen)
+        return handlers().ShellOpen(fileName);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}

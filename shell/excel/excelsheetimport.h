@@ -1,0 +1,32 @@
+#pragma once
+// Reading a worksheet into a client dataset, the first row giving the column titles: the
+// base-data screens' import and the Excel tools read sheets this way.
+#include "shell/excel/excelapplication.h"
+
+#include <QString>
+
+class TClientDataSet;
+struct QMetaObject;
+
+// An import larger than this many cells (records × fields) is refused with a message.
+inline constexpr qint64 MaxImportCells = 20000000;
+
+// Titles are read from row 1 up to the first empty one; a title seen before is skipped (the
+// first column wins; titles differing only in case count as the same, as field names do).
+// Untyped, every field is a string of 4096 characters; typed, a title naming a property of
+// the record class gets the field type of that property (RttiKindToFieldType), others are
+// strings. Rows 2 to the last used row become records (an empty sheet row an empty record),
+// each cell read as text: untyped as the field's text, typed through SetFieldFromText
+// (empty text → null). A sheet without titles gives the plain message "列标题必须放在第一行。".
+// True when the dataset holds at least one record.
+bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool typed,
+                    const QMetaObject *recordClass);
+bool ReadExcelSheetToDataSet(TExcelWorksheet &worksheet, TClientDataSet &dataSet);
+
+// Opens the workbook file read-only (or uses it where it is already open in the running
+// instance), reads the active sheet (sheetName empty) or the sheet of that name, and
+// leaves everything as it found it: a workbook opened here is closed again, an instance
+// started here quits.
+bool LoadExcelFileToDataSetEx(const QString &fileName, const QString &sheetName, TClientDataSet &dataSet,
+                              const QMetaObject *recordClass, bool typed);
+bool LoadExcelFileToDataSet(const QString &fileName, const QString &sheetName, TClientDataSet &dataSet);

@@ -1,0 +1,21 @@
+#pragma once
+// The red number badges of a navigation map and of the main window's button of that map:
+// every badge label of an open map shows its module's record count ("99+" from 99 on) over
+// a red disc, hidden when nothing needs attention; the button's badge shows the map's total.
+#include <QString>
+
+class TAppContext;
+
+// The text of a badge for a count above 0.
+QString MapBadgeText(int count);
+
+// Recounts the badges of the open map named by the code and passes the total on to the
+// main window's badge of that map; 0, and the main window untouched, when the map is not
+// open.
+int RefreshMapBadges(TAppContext &context, const QString &mapModuleCode);
+// The main window's badge of the map shows the total (a plain number) when it is above 0
+// and is hidden otherwise; nothing when the main window has no badge for that map.
+int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int total);
+// Recounts the first map that lists the module (after its orders were audited or
+// unaudited); nothing when no map lists it.
+void RefreshMapBadgesForModule(TAppContext &context, int moduleNo);

@@ -1,0 +1,142 @@
+#include "shell/map/recordcounters.h"
+
+#include "metadata/cache/basedatacache.h"
+#include "metadata/cache/basedatahelpers.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "server/ordercalls.h"
+#include "shell/appcontext.h"
+#include "shell/startup/cachedataservices.h"
+
+std::vector<TRecordModule_GetRecordCount> &RecordCountFunctions()
+{
+    static std::vector<TRecordModule_GetRecordCount> table;
+    return table;
+}
+
+void RegisterRecordCountFunction(int moduleNo, TFunctionModule_GetRecordCount function)
+{
+    RecordCountFunctions().push_back({moduleNo, std::move(function)});
+}
+
+bool FindRecordCountFunction(int moduleNo, TRecordModule_GetRecordCount &entry)
+{
+    for (const TRecordModule_GetRecordCount &e : RecordCountFunctions())
+        if (e.ModuleNo == moduleNo) {
+            entry = e;
+            return true;
+        }
+    return false;
+}
+
+bool HasRecordCountFunction(int moduleNo)
+{
+    TRecordModule_GetRecordCount entry;
+    return FindRecordCountFunction(moduleNo, entry);
+}
+
+void ClearRecordCountFunctions()
+{
+    RecordCountFunctions().clear();
+}
+
+int GetModuleRecordCount(TAppContext &context, int moduleNo)
+{
+    TRecordModule_GetRecordCount entry;
+    if (!FindRecordCountFunction(moduleNo, entry) || !entry.GetFunction)
+        return 0;
+    return entry.GetFunction(context, moduleNo);
+}
+
+int CountDueContacts(const TClientDataSet &dataSet, TDateTime now)
+{
+    if (!dataSet.Active())
+        return 0;
+    const TField *next = dataSet.FindField(QStringLiteral("NextContactDatetime"));
+    const TField *finished = dataSet.FindField(QStringLiteral("NextContactFinishFlag"));
+    if (!next)
+        return 0;
+    int count = 0;
+    for (int pos = 0; pos < dataSet.ViewCount(); ++pos) {
+        if (dataSet.IsNullAt(pos, next->Index()))
+            continue;
+        if (finished && !dataSet.IsNullAt(pos, finished->Index()) && dataSet.ValueAt(pos, finished->Index()).toBool())
+            continue;
+        TDateTime when = 0;
+        if (TryTextToDateTime(dataSet.ValueAt(pos, next->Index()), when) && when <= now)
+            ++count;
+    }
+    return count;
+}
+
+TClientDataSet *MapCachedTable(TAppContext &context, const QString &moduleCode, bool refresh)
+{
+    if (!context.DataServices)
+        return nullptr;
+    auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
+    if (!services)
+        return context.DataServices->RefreshCachedBaseDataSet(moduleCode);
+    if (!context.Metadata.Modules.GetModuleByCode(moduleCode))
+        return nullptr; // the cache expects registered modules only
+    TBaseDataRecordSet *dataSet = nullptr;
+    if (refresh)
+        services->Cache().RefreshCachedBaseDataSetByCode(moduleCode, dataSet);
+    else
+        services->Cache().GetCachedBaseDataSetByCode(moduleCode, dataSet);
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
+}
+
+namespace {
+// The module's cached table brought up to date with the server; null when not cached.
+TClientDataSet *refreshedTable(TAppContext &context, int moduleNo)
+{
+    const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
+    return module ? MapCachedTable(context, module->ModuleCode, true) : nullptr;
+}
+
+int countBirthdays(TAppContext &context, int moduleNo)
+{
+    TClientDataSet *table = refreshedTable(context, moduleNo);
+    return table && table->Active() ? MarkBirthdays(*table) : 0;
+}
+
+int countDueContacts(TAppContext &context, int moduleNo)
+{
+    const TClientDataSet *table = refreshedTable(context, moduleNo);
+    return table ? CountDueContacts(*table, DateServices().ComputerNow()) : 0;
+}
+
+// The stock counters read the cache's rows in place; they need the program's cache.
+int countWithCache(TAppContext &context, int moduleNo, int (*counter)(TBaseDataCache &, int32_t))
+{
+    auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
+    return services ? counter(services->Cache(), moduleNo) : 0;
+}
+
+int countUnauditedOrders(TAppContext &context, int moduleNo)
+{
+    return int(CallGetUnAuditOrderCount(context.Call, moduleNo));
+}
+} // namespace
+
+void InitModuleRecordCountFunctions(TAppContext &context)
+{
+    ClearRecordCountFunctions();
+    const struct {
+        const char *code;
+        TFunctionModule_GetRecordCount function;
+    } byCode[] = {
+        {"frmEmployee", countBirthdays},
+        {"frmCustomer", countBirthdays},
+        {"frmCustomerContact", countDueContacts},
+        {"frmInventory", [](TAppContext &c, int no) { return countWithCache(c, no, CountOutOfLimitRows); }},
+        {"frmInventoryProductionDate",
+         [](TAppContext &c, int no) { return countWithCache(c, no, CountShelfLifeWarningRows); }},
+    };
+    for (const auto &row : byCode)
+        if (const TModuleClass *m = context.Metadata.Modules.GetModuleByCode(QLatin1String(row.code)))
+            RegisterRecordCountFunction(m->ModuleNo, row.function);
+    for (const auto &m : context.Metadata.Modules.Items())
+        if (m->RequireAudit)
+            RegisterRecordCountFunction(m->ModuleNo, countUnauditedOrders);
+}
