@@ -17,6 +17,8 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/ownerlist.h"
 #include "shell/appcontext.h"
+#include "shell/grids/gridcolumnvisibility.h"
+#include "shell/grids/modulegrid.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -34,6 +36,21 @@ namespace {
 
 const QString OrderNoFieldName = QStringLiteral("OrderNo");
 const QString UnreadableSuffix = QStringLiteral(".unreadable");
+
+// Hides the grid's columns of the fields that are empty in every row.
+void hideEmptyColumns(TDBGridEh *grid)
+{
+    TClientDataSet *ds = GridDataSet(grid);
+    if (!ds || !ds->Active())
+        return;
+    TStringList empty;
+    if (!GetEmptyFields(*ds, empty))
+        return;
+    QStringList names;
+    for (int i = 0; i < empty.Count(); ++i)
+        names << empty.Strings(i);
+    HideGridColumns(grid, names);
+}
 
 enum class TBinLoad { Missing, Unreadable, Empty, Rows };
 
@@ -205,13 +222,13 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
 
     // The handler of the module shown before must not run while this one loads.
     master->AfterScroll = {};
-    SetupRecycleBinGrid(context, masterGrid, module->ModuleNo, 1);
+    SetupModuleGrid(context, masterGrid, module->ModuleNo, 1, false);
     RemoveSort(*master);
     if (!LoadDataRecycleBin(*module, DataRecycleBinMasterFile, *master)) {
         ShowFloatMessage(Tx(u"没有数据。"));
         return;
     }
-    HideEmptyGridColumns(masterGrid);
+    hideEmptyColumns(masterGrid);
 
     bool detailRows = false;
     if (hasDetailTable) {
@@ -222,11 +239,11 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
         detail->Close();
     }
     if (detailRows) {
-        SetupRecycleBinGrid(context, detailGrid, module->ModuleNo, 2);
+        SetupModuleGrid(context, detailGrid, module->ModuleNo, 2, false);
         master->AfterScroll = &TDataRecycleBinClass::MasterDataSetAfterScroll;
         master->Last();
         MasterDataSetAfterScroll(*master);
-        HideEmptyGridColumns(detailGrid);
+        hideEmptyColumns(detailGrid);
     }
     detailGrid->setVisible(detailRows);
 

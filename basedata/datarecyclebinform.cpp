@@ -1,13 +1,8 @@
 #include "basedata/datarecyclebinform.h"
 
 #include "basedata/datarecyclebin.h"
-#include "foundation/columnwidthstore.h"
-#include "foundation/datasetfunctions.h"
 #include "foundation/widgets/controlfactory.h"
-#include "foundation/widgets/translation.h"
-#include "metadata/core/modulefieldregistry.h"
 #include "platform/dataset/clientdataset.h"
-#include "platform/stringlist.h"
 #include "platform/widgets/alignlayout.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/datasource.h"
@@ -118,40 +113,4 @@ TButton *DataRecycleBinButton(const QWidget *form, const QString &name)
 TClientDataSet *GridDataSet(const TDBGridEh *grid)
 {
     return grid && grid->dataSource() ? grid->dataSource()->dataSet() : nullptr;
-}
-
-void SetupRecycleBinGrid(TAppContext &context, TDBGridEh *grid, int moduleNo, int tableNo)
-{
-    if (!grid)
-        return;
-    TColumnWidthStore *store = ColumnWidthStore().get();
-    QList<TColumnEh> columns;
-    int cursor = 0;
-    TModuleFieldClass *field = nullptr;
-    while (context.Metadata.Fields.NextModuleField(moduleNo, tableNo, cursor, field)) {
-        int width = field->ColumnWidth;
-        int stored = 0;
-        if (store && store->GetColumnWidth(moduleNo, tableNo, field->FieldName, stored) && stored > 0)
-            width = stored;
-        TColumnEh column = MakeGridColumn(field->FieldName, TranslateText(field->FieldCaption), width);
-        column.visible = field->VisibleFlag;
-        column.readOnly = true;
-        columns.append(column);
-    }
-    grid->setReadOnly(true);
-    grid->setColumns(columns);
-}
-
-void HideEmptyGridColumns(TDBGridEh *grid)
-{
-    TClientDataSet *ds = GridDataSet(grid);
-    if (!ds || !ds->Active())
-        return;
-    TStringList empty;
-    if (!GetEmptyFields(*ds, empty))
-        return;
-    for (int i = 0; i < empty.Count(); ++i)
-        if (const int c = grid->findColumn(empty.Strings(i)); c >= 0)
-            grid->column(c).visible = false;
-    grid->applyColumns();
 }

@@ -45,11 +45,3 @@ TDBGridEh *DataRecycleBinDetailGrid(const QWidget *form);
 TButton *DataRecycleBinButton(const QWidget *form, const QString &name);
 // The data set behind a grid; null without one.
 TClientDataSet *GridDataSet(const TDBGridEh *grid);
-
-// The least set-up of a module grid the bin needs: one read-only column per registered
-// field of the module table in registry order, titled by its translated caption, shown
-// when the field is visible, as wide as the user left it (the stored width) or else as
-// the field asks.
-void SetupRecycleBinGrid(TAppContext &context, TDBGridEh *grid, int moduleNo, int tableNo);
-// Hides the grid columns of the fields that are empty in every row of its data set.
-void HideEmptyGridColumns(TDBGridEh *grid);

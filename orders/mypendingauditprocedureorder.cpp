@@ -7,7 +7,6 @@
 #include "metadata/cache/referenceediting.h"
 #include "metadata/core/fieldtemplates.h"
 #include "metadata/core/modulefieldclass.h"
-#include "orders/modulegridcolumns.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/application.h"
@@ -18,6 +17,7 @@
 #include "platform/widgets/panel.h"
 #include "server/approvalcalls.h"
 #include "shell/appcontext.h"
+#include "shell/grids/modulegrid.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
@@ -139,7 +139,7 @@ void TfrmMyPendingAuditProcedureOrder::FormCreate()
         runGuarded([&] { gridDataCellClick(index); });
     });
 
-    const int right = std::max(GridColumnsRight(gridData) + 64, btnRefresh->x() + btnRefresh->width() + 8);
+    const int right = std::max(GetGridColumnsRight(gridData) + 64, btnRefresh->x() + btnRefresh->width() + 8);
     resize(8 + right, FormClientHeight);
     InitGeneralForm(this);
     setWindowTitle(Tx(u"我的") + QStringLiteral("【") + Tx(u"待审批") + QStringLiteral("】"));

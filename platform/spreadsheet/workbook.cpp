@@ -250,6 +250,70 @@ void TWorksheet::DeleteRows(int first, int last)
     m_merges = std::move(merges);
 }
 
+void TWorksheet::ClearRange(const TCellRange &range)
+{
+    for (TSheetRow &r : m_rows) {
+        if (r.Row < range.Row1 || r.Row > range.Row2)
+            continue;
+        const auto before = r.Cells.size();
+        r.Cells.erase(std::remove_if(r.Cells.begin(), r.Cells.end(),
+                                     [&](const TCell &c) { return c.Column >= range.Column1 && c.Column <= range.Column2; }),
+                      r.Cells.end());
+        m_cellCount -= qint64(before - r.Cells.size());
+    }
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const TSheetRow &r) { return r.Cells.empty(); }),
+                 m_rows.end());
+}
+
+void TWorksheet::CopyRange(const TCellRange &source, int destRow, int destColumn)
+{
+    const int rowShift = destRow - source.Row1;
+    const int columnShift = destColumn - source.Column1;
+    const TCellRange dest{destRow, destColumn, source.Row2 + rowShift, source.Column2 + columnShift};
+    checkPosition(dest.Row1, dest.Column1);
+    checkPosition(dest.Row2, dest.Column2);
+    // Snapshot first: the destination may overlap the source.
+    std::vector<std::pair<int, TCell>> cells;
+    for (const TSheetRow &r : m_rows)
+        if (r.Row >= source.Row1 && r.Row <= source.Row2)
+            for (const TCell &c : r.Cells)
+                if (c.Column >= source.Column1 && c.Column <= source.Column2)
+                    cells.emplace_back(r.Row, c);
+    std::vector<TCellRange> merges;
+    for (const TCellRange &m : m_merges)
+        if (m.Row1 >= source.Row1 && m.Row2 <= source.Row2 && m.Column1 >= source.Column1 &&
+            m.Column2 <= source.Column2)
+            merges.push_back({m.Row1 + rowShift, m.Column1 + columnShift, m.Row2 + rowShift, m.Column2 + columnShift});
+    std::vector<std::pair<int, double>> heights;
+    for (const auto &[row, h] : RowHeights)
+        if (row >= source.Row1 && row <= source.Row2)
+            heights.emplace_back(row + rowShift, h);
+    // Pictures lying wholly inside the block go with it, as with a copy in Excel.
+    std::vector<TSheetPicture> pictures;
+    for (const TSheetPicture &p : Pictures)
+        if (p.Cells.Row1 >= source.Row1 && p.Cells.Row2 <= source.Row2 && p.Cells.Column1 >= source.Column1 &&
+            p.Cells.Column2 <= source.Column2) {
+            TSheetPicture copy = p;
+            copy.Cells = {p.Cells.Row1 + rowShift, p.Cells.Column1 + columnShift, p.Cells.Row2 + rowShift,
+                          p.Cells.Column2 + columnShift};
+            pictures.push_back(std::move(copy));
+        }
+
+    ClearRange(dest);
+    UnmergeCells(dest);
+    for (auto &[row, c] : cells) {
+        TCell &target = cellAt(row + rowShift, c.Column + columnShift);
+        target.Value = std::move(c.Value);
+        target.Style = c.Style;
+    }
+    for (const TCellRange &m : merges)
+        m_merges.push_back(m);
+    for (const auto &[row, h] : heights)
+        RowHeights[row] = h;
+    for (TSheetPicture &p : pictures)
+        Pictures.push_back(std::move(p));
+}
+
 const TCellStyle &TWorksheet::Style(int row, int column) const
 {
     const TCell *cell = FindCell(row, column);
@@ -318,6 +382,19 @@ TCellRange TWorksheet::MergeArea(int row, int column) const
         if (m.Contains(row, column))
             return m;
     return {row, column, row, column};
+}
+
+// ---------------------------------------------------------------- pictures
+
+const char *ImageFormat(const QByteArray &image)
+{
+    if (image.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (image.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (image.startsWith("GIF87a") || image.startsWith("GIF89a"))
+        return "gif";
+    return "";
 }
 
 // ---------------------------------------------------------------- TWorkbook

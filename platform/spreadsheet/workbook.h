@@ -9,6 +9,7 @@
 // and every writer of the program do) is a push at the end.
 #include "platform/spreadsheet/cellref.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -78,6 +79,17 @@ struct TPageSetup {
     int PaperSize = 0; // Excel's paper size code; 0 leaves the printer's default
 };
 
+// A picture laid over a block of cells: it stretches from the top-left corner of the
+// block's first cell to the bottom-right corner of its last one. The image is PNG, JPEG or
+// GIF data (ImageFormat tells which by its signature).
+struct TSheetPicture {
+    TCellRange Cells;
+    QByteArray Image;
+    int PixelWidth = 0, PixelHeight = 0; // the image's own size, for the drawing's extent
+};
+// "png", "jpeg" or "gif" by the data's signature; empty for anything else.
+const char *ImageFormat(const QByteArray &image);
+
 class TWorksheet {
 public:
     explicit TWorksheet(const QString &name = {});
@@ -86,6 +98,7 @@ public:
     TPageSetup PageSetup;
     std::map<int, double> ColumnWidths; // column → width in characters
     std::map<int, double> RowHeights;   // row → height in points
+    std::vector<TSheetPicture> Pictures; // written as the sheet's drawing
 
     // ---- values
     const TCellValue &Value(int row, int column) const; // an empty value where no cell is
@@ -107,6 +120,14 @@ public:
     qint64 CellCount() const { return m_cellCount; }
     // Deletes rows first..last and moves the rows below up (with their heights and merges).
     void DeleteRows(int first, int last);
+    // Copies the block (values, cell formats, the merged ranges and pictures lying wholly
+    // inside it and the row heights of its rows) so that its top-left cell lands on (destRow, destColumn),
+    // as a paste of everything over the destination does: the destination's cells and the
+    // merged ranges it overlaps are replaced. Overlapping blocks copy the source as it was
+    // before the copy. Throws EAppError when the destination leaves the grid.
+    void CopyRange(const TCellRange &source, int destRow, int destColumn);
+    // Removes every cell of the range (value and format).
+    void ClearRange(const TCellRange &range);
 
     // ---- formatting
     const TCellStyle &Style(int row, int column) const;

@@ -26,6 +26,7 @@ struct TXlsxReadLimits {
     int SharedStrings = 5000000;                    // entries of the shared-string table
     int Styles = 65536;                             // fonts, borders, formats, cell formats each
     int MergedRanges = 200000;                      // per sheet
+    int Pictures = 10000;                           // pictures of all sheets together
 };
 
 // A workbook file that cannot be read: not a zip, a missing or damaged part, a value that

@@ -287,6 +287,73 @@ private:
             if (ParseInt(s.attribute("paperSize").value(), paper) && paper > 0 && paper < 1000)
                 sheet.PageSetup.PaperSize = int(paper);
         }
+        if (const pugi::xml_node d = Child(root, "drawing"))
+            readDrawing(part, QString::fromUtf8(Attribute(d, "id", true).value()), sheet);
+    }
+
+    // The target of the relationship of that id and type in the part's relationships; empty
+    // when the part has none, the id is unknown, of another type or points nowhere.
+    QString relationshipTarget(const QString &part, const QString &id, const char *type)
+    {
+        const QString rels = relsPartOf(part);
+        if (id.isEmpty() || !m_package.Contains(rels))
+            return {};
+        for (const TRelationship &r : readRelationships(rels, folderOf(part)))
+            if (r.Id == id)
+                return endsWithType(r.Type, type) && m_package.Contains(r.Target) ? r.Target : QString();
+        return {};
+    }
+
+    // Pictures anchored between two cells. Anything else a drawing holds (shapes, charts,
+    // pictures of other formats) is skipped, as is a drawing or image the package lacks.
+    void readDrawing(const QString &sheetPart, const QString &id, TWorksheet &sheet)
+    {
+        const QString part = relationshipTarget(sheetPart, id, "/drawing");
+        if (part.isEmpty())
+            return;
+        TXmlPart xml(m_package.Read(part), part);
+        for (pugi::xml_node a = xml.Root("wsDr").first_child(); a; a = a.next_sibling()) {
+            const pugi::xml_node pic = Child(a, "pic");
+            if (!IsNamed(a, "twoCellAnchor") || !pic)
+                continue;
+            if (++m_pictures > m_limits.Pictures)
+                throw EXlsxError(QStringLiteral("More than %1 pictures").arg(m_limits.Pictures), part);
+            long long fromCol = 0, fromRow = 0, toCol = 0, toRow = 0, toColOff = 0, toRowOff = 0;
+            const pugi::xml_node from = Child(a, "from"), to = Child(a, "to");
+            // Offsets are optional (0 when absent); positions are not.
+            const auto offset = [](const pugi::xml_node &n, long long &out) {
+                return !n || ParseInt(n.child_value(), out);
+            };
+            if (!ParseInt(Child(from, "col").child_value(), fromCol) || !ParseInt(Child(from, "row").child_value(), fromRow) ||
+                !ParseInt(Child(to, "col").child_value(), toCol) || !ParseInt(Child(to, "row").child_value(), toRow) ||
+                !offset(Child(to, "colOff"), toColOff) || !offset(Child(to, "rowOff"), toRowOff) || fromCol < 0 ||
+                fromRow < 0 || toCol < fromCol || toRow < fromRow || toCol >= XlsxMaxColumns || toRow >= XlsxMaxRows)
+                throw EXlsxError(QStringLiteral("Bad picture anchor"), part, a.offset_debug());
+            // A corner at the very start of a cell (offset 0) ends the picture before it.
+            TCellRange cells{int(fromRow) + 1, int(fromCol) + 1, int(toRow) + (toRowOff > 0 ? 1 : 0),
+                             int(toCol) + (toColOff > 0 ? 1 : 0)};
+            cells.Row2 = std::max(cells.Row2, cells.Row1);
+            cells.Column2 = std::max(cells.Column2, cells.Column1);
+            const QString embed =
+                QString::fromUtf8(Attribute(Child(Child(pic, "blipFill"), "blip"), "embed", true).value());
+            const QString media = relationshipTarget(part, embed, "/image");
+            if (media.isEmpty())
+                continue;
+            TSheetPicture picture;
+            picture.Cells = cells;
+            picture.Image = m_package.Read(media);
+            if (!*ImageFormat(picture.Image))
+                continue;
+            const pugi::xml_node ext = Child(Child(Child(pic, "spPr"), "xfrm"), "ext");
+            long long cx = 0, cy = 0;
+            constexpr long long EmuPerPixel = 9525;
+            if (ParseInt(ext.attribute("cx").value(), cx) && ParseInt(ext.attribute("cy").value(), cy) && cx >= 0 &&
+                cy >= 0 && cx / EmuPerPixel <= 100000 && cy / EmuPerPixel <= 100000) {
+                picture.PixelWidth = int(cx / EmuPerPixel);
+                picture.PixelHeight = int(cy / EmuPerPixel);
+            }
+            sheet.Pictures.push_back(std::move(picture));
+        }
     }
 
     TCellValue cellValue(const pugi::xml_node &c, int style, const QString &part)
@@ -346,6 +413,7 @@ private:
     TXlsxStyleTable m_styles;
     bool m_date1904 = false;
     qint64 m_cells = 0;
+    int m_pictures = 0;
 };
 
 } // namespace

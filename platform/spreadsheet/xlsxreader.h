@@ -1,8 +1,9 @@
 #pragma once
 // Reads an .xlsx workbook (Office Open XML, transitional or strict) into a TWorkbook: the
 // worksheets with their values, the formatting TCellStyle holds, merged ranges, column
-// widths, row heights and page margins. Formulas give their last calculated value; charts,
-// pictures and chart sheets are skipped. Bad input of any kind throws EXlsxError naming the
+// widths, row heights and page margins, and pictures (PNG, JPEG or GIF) anchored to cells.
+// Formulas give their last calculated value; charts, shapes, other pictures and chart sheets
+// are skipped. Bad input of any kind throws EXlsxError naming the
 // part and, where known, the byte offset; nothing in the file is trusted (see xlsxlimits.h).
 // XML parts with a document type declaration are refused, so no entity is ever defined.
 #include "platform/spreadsheet/workbook.h"

@@ -361,7 +361,53 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
              "\" footer=\"" + number(p.Footer / 72) + "\"/>";
     if (p.PaperSize > 0)
         x += "<pageSetup paperSize=\"" + QByteArray::number(p.PaperSize) + "\"/>";
+    // The sheet's only relationship is its drawing (see drawingXml).
+    if (!sheet.Pictures.empty())
+        x += "<drawing r:id=\"rId1\"/>";
     x += "</worksheet>";
+    return x;
+}
+
+// One picture per two-cell anchor; the picture of index i embeds relationship rId(i+1),
+// which names the media part of that picture. Offsets inside the corner cells are zero, so
+// the picture covers the anchored cells exactly.
+QByteArray drawingXml(const TWorksheet &sheet)
+{
+    QByteArray x = XmlHeader;
+    x += "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    constexpr qint64 EmuPerPixel = 9525;
+    int id = 1;
+    for (const TSheetPicture &pic : sheet.Pictures) {
+        ++id;
+        const QByteArray n = QByteArray::number(id - 1);
+        x += "<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from><xdr:col>" + QByteArray::number(pic.Cells.Column1 - 1) +
+             "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(pic.Cells.Row1 - 1) +
+             "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" +
+             QByteArray::number(pic.Cells.Column2) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+             QByteArray::number(pic.Cells.Row2) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+             "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Picture " + n +
+             "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
+             "<xdr:blipFill><a:blip r:embed=\"rId" + n + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
+             "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+             QByteArray::number(qint64(std::max(pic.PixelWidth, 1)) * EmuPerPixel) + "\" cy=\"" +
+             QByteArray::number(qint64(std::max(pic.PixelHeight, 1)) * EmuPerPixel) +
+             "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
+             "<xdr:clientData/></xdr:twoCellAnchor>";
+    }
+    x += "</xdr:wsDr>";
+    return x;
+}
+
+QByteArray relationshipsXml(const std::vector<std::pair<QByteArray, QByteArray>> &typeAndTarget)
+{
+    QByteArray x = XmlHeader;
+    x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (size_t i = 0; i < typeAndTarget.size(); ++i)
+        x += "<Relationship Id=\"rId" + QByteArray::number(qsizetype(i + 1)) + "\" Type=\"" + RelTypeBase +
+             typeAndTarget[i].first + "\" Target=\"" + typeAndTarget[i].second + "\"/>";
+    x += "</Relationships>";
     return x;
 }
 
@@ -383,11 +429,18 @@ QByteArray WriteXlsx(const TWorkbook &book)
     types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+             "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+             "<Default Extension=\"gif\" ContentType=\"image/gif\"/>"
              "<Override PartName=\"/xl/workbook.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
     for (int i = 1; i <= sheets; ++i)
         types += "<Override PartName=\"/xl/worksheets/sheet" + QByteArray::number(i) +
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    for (int i = 1; i <= sheets; ++i)
+        if (!book.Sheet(i - 1).Pictures.empty())
+            types += "<Override PartName=\"/xl/drawings/drawing" + QByteArray::number(i) +
+                     ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
     types += "<Override PartName=\"/xl/styles.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
              "<Override PartName=\"/xl/sharedStrings.xml\" "
@@ -424,6 +477,29 @@ QByteArray WriteXlsx(const TWorkbook &book)
     package.Add(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels);
     for (int i = 1; i <= sheets; ++i)
         package.Add(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i), std::move(sheetParts[size_t(i - 1)]));
+    // Drawings are numbered after their sheet; media parts run through the whole workbook.
+    int media = 0;
+    for (int i = 1; i <= sheets; ++i) {
+        const TWorksheet &sheet = book.Sheet(i - 1);
+        if (sheet.Pictures.empty())
+            continue;
+        for (const TSheetPicture &pic : sheet.Pictures)
+            if (!*ImageFormat(pic.Image))
+                throw EAppError(QStringLiteral("Cannot write the workbook"),
+                                QStringLiteral("a picture of sheet %1 is no PNG, JPEG or GIF").arg(sheet.Name));
+        const QByteArray drawing = "drawing" + QByteArray::number(i) + ".xml";
+        package.Add(QStringLiteral("xl/worksheets/_rels/sheet%1.xml.rels").arg(i),
+                    relationshipsXml({{"drawing", "../drawings/" + drawing}}));
+        std::vector<std::pair<QByteArray, QByteArray>> images;
+        for (const TSheetPicture &pic : sheet.Pictures) {
+            const QByteArray image = "image" + QByteArray::number(++media) + "." + ImageFormat(pic.Image);
+            images.emplace_back("image", "../media/" + image);
+            package.Add(QStringLiteral("xl/media/") + QString::fromLatin1(image), pic.Image);
+        }
+        package.Add(QStringLiteral("xl/drawings/_rels/") + QString::fromLatin1(drawing) + QStringLiteral(".rels"),
+                    relationshipsXml(images));
+        package.Add(QStringLiteral("xl/drawings/") + QString::fromLatin1(drawing), drawingXml(sheet));
+    }
     package.Add(QStringLiteral("xl/styles.xml"), styles.Xml());
     package.Add(QStringLiteral("xl/sharedStrings.xml"), strings.Xml());
     return package.Finish();

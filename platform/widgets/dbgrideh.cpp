@@ -7,6 +7,7 @@
 #include "platform/widgets/gridfooter.h"
 #include "platform/widgets/gridheader.h"
 
+#include <QGuiApplication>
 #include <QScrollBar>
 
 TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width, TFooterValueType footer,
@@ -30,6 +31,25 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     m_header->setTitleProvider([this](int logical) {
         const int c = gridColumnOfField(logical);
         return c >= 0 ? columnTitle(c) : QString();
+    });
+    m_header->setStyleProvider([this](int logical) {
+        TGridTitleStyle style;
+        const int c = gridColumnOfField(logical);
+        if (c < 0)
+            return style;
+        const TColumnEh &col = m_columns[c];
+        style.bold = col.titleBold;
+        style.color = col.titleColor;
+        style.hint = col.hint;
+        style.sortMarker = int(col.sortMarker);
+        return style;
+    });
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        const int c = gridColumnOfField(logical);
+        if (!m_sortMarking || c < 0)
+            return;
+        const bool add = m_multiSortMarking && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+        runGuarded([&] { toggleSortMarker(c, add); });
     });
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -63,7 +83,13 @@ TDBGridEh::TDBGridEh(QWidget *parent)
         runGuarded([&] {
             if (TClientDataSet *ds = dataSet(); ds && ds->CurrentViewPos() != index.row())
                 ds->SetRecNo(index.row() + 1);
-            emit editButtonClicked(gridColumnOfField(index.column()));
+            const int column = gridColumnOfField(index.column());
+            // Copied: the handler may set the columns up anew.
+            const TGridEditButtonHandler handler = column >= 0 ? m_columns[column].onEditButton
+                                                               : TGridEditButtonHandler();
+            if (handler)
+                handler(this, column);
+            emit editButtonClicked(column);
         });
     });
 }
@@ -255,6 +281,69 @@ void TDBGridEh::setFooterRowCount(int rows)
     m_footerRows = std::clamp(rows, 0, 1);
     m_footer->setVisible(m_footerRows > 0);
     updateGeometries();
+}
+
+void TDBGridEh::setSortMarking(bool on, bool multi)
+{
+    m_sortMarking = on;
+    m_multiSortMarking = multi;
+}
+
+void TDBGridEh::toggleSortMarker(int column, bool keepOthers)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    TColumnEh &target = m_columns[column];
+    const TSortMarker next = target.sortMarker == TSortMarker::None  ? TSortMarker::Asc
+                             : target.sortMarker == TSortMarker::Asc ? TSortMarker::Desc
+                                                                     : TSortMarker::None;
+    if (!keepOthers)
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (i != column) {
+                m_columns[i].sortMarker = TSortMarker::None;
+                m_columns[i].sortIndex = 0;
+            }
+    if (next == TSortMarker::None) {
+        target.sortIndex = 0;
+    } else if (target.sortIndex == 0) {
+        int last = 0;
+        for (const TColumnEh &c : std::as_const(m_columns))
+            last = std::max(last, c.sortIndex);
+        target.sortIndex = last + 1;
+    }
+    target.sortMarker = next;
+    // Keep the order numbers 1, 2, ... after one left the marked ones.
+    const QList<int> marked = sortMarkedColumns();
+    for (int i = 0; i < marked.size(); ++i)
+        m_columns[marked[i]].sortIndex = i + 1;
+    m_header->viewport()->update();
+    emit sortMarkingChanged();
+}
+
+QList<int> TDBGridEh::sortMarkedColumns() const
+{
+    QList<int> marked;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].sortMarker != TSortMarker::None && m_columns[i].sortIndex > 0)
+            marked << i;
+    std::stable_sort(marked.begin(), marked.end(),
+                     [this](int a, int b) { return m_columns[a].sortIndex < m_columns[b].sortIndex; });
+    return marked;
+}
+
+bool TDBGridEh::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const int c = index.isValid() ? gridColumnOfField(index.column()) : -1;
+    if (c < 0 || !m_columns[c].readOnly)
+        return QTableView::edit(index, trigger, event);
+    // The edit button still sees the mouse: its handler decides what a read-only column allows.
+    QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+    if (!event || !delegate || !m_columns[c].editButton)
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return delegate->editorEvent(event, model(), option, index);
 }
 
 int TDBGridEh::rowHeight() const

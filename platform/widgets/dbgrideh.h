@@ -10,8 +10,10 @@
 // in that order; fields without a column are hidden.
 #include "platform/widgets/datasource.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 class TDataSetModel;
 class TGridTitleHeader;
@@ -19,6 +21,11 @@ class TGridFooter;
 class TEditButtonDelegate;
 
 enum class TFooterValueType { None, Sum, Avg, Count, StaticText };
+enum class TSortMarker { None, Asc, Desc };
+
+class TDBGridEh;
+// Runs for the ellipsis button of a column: the grid and its grid column (the row is current).
+using TGridEditButtonHandler = std::function<void(TDBGridEh *grid, int column)>;
 
 struct TColumnEh {
     QString fieldName;
@@ -31,6 +38,14 @@ struct TColumnEh {
     bool editButton = false; // an ellipsis button in each cell
     bool showImage = false;  // the value is an icon number (or a Boolean, see imageForTrue)
     int imageForTrue = -1;   // icon shown for a true Boolean in an image column
+    intptr_t tag = 0;        // the owner's object behind the column (a module field)
+    QString hint;            // tool tip of the title
+    bool titleBold = false;
+    QColor titleColor;       // invalid: the header's own text colour
+    QString displayFormat;   // the column's own format ("******" masks a number)
+    TSortMarker sortMarker = TSortMarker::None;
+    int sortIndex = 0;                   // place among the marked columns (1 first), 0 unmarked
+    TGridEditButtonHandler onEditButton; // runs before editButtonClicked is emitted
 };
 
 // A column of a field with a title and width; the other settings as defaulted above. An
@@ -76,6 +91,23 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
 
+    // Sort markers: with marking on, a click on a title cycles its column through
+    // ascending, descending and unmarked; with multi marking a Ctrl+click adds the column
+    // to the marked ones, a plain click marks it alone.
+    void setSortMarking(bool on, bool multi);
+    bool sortMarking() const { return m_sortMarking; }
+    bool multiSortMarking() const { return m_multiSortMarking; }
+    void toggleSortMarker(int column, bool keepOthers);
+    // The marked grid columns in the order they were marked.
+    QList<int> sortMarkedColumns() const;
+    // Whether the search panel is on. The grid draws no panel above the titles; the flag is
+    // kept for the screens that switch it.
+    bool searchPanelEnabled() const { return m_searchPanel; }
+    void setSearchPanelEnabled(bool on) { m_searchPanel = on; }
+
+    // Opening an editor from outside stays public (the override below is a protected one).
+    using QAbstractItemView::edit;
+
     // Grid column of a model (field) column, -1 when the field has none.
     int gridColumnOfField(int fieldIndex) const;
     int fieldIndexOfColumn(int gridColumn) const;
@@ -83,10 +115,14 @@ public:
 signals:
     // The ellipsis button of a cell of grid column `column` was pressed (the row is current).
     void editButtonClicked(int column);
+    // The sort markers changed through a title click or toggleSortMarker.
+    void sortMarkingChanged();
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
+    // A read-only column opens no editor.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     void followCursor(int row);
@@ -104,5 +140,8 @@ private:
     int m_footerRows = 0;
     bool m_readOnly = false;
     bool m_following = false;
+    bool m_sortMarking = false;
+    bool m_multiSortMarking = false;
+    bool m_searchPanel = false;
     QStringList m_footerCache;
 };

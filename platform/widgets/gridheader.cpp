@@ -1,7 +1,9 @@
 #include "platform/widgets/gridheader.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 TGridTitleHeader::TGridTitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -22,6 +24,32 @@ QString TGridTitleHeader::titleOf(int logical) const
     if (m_titles)
         return m_titles(logical);
     return model() ? model()->headerData(logical, orientation()).toString() : QString();
+}
+
+void TGridTitleHeader::setStyleProvider(std::function<TGridTitleStyle(int)> provider)
+{
+    m_styles = std::move(provider);
+    viewport()->update();
+}
+
+TGridTitleStyle TGridTitleHeader::styleOf(int logical) const
+{
+    return m_styles ? m_styles(logical) : TGridTitleStyle{};
+}
+
+bool TGridTitleHeader::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int logical = logicalIndexAt(help->pos());
+        const QString hint = logical >= 0 ? styleOf(logical).hint : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, this);
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
 }
 
 QStringList TGridTitleHeader::splitTitle(const QString &title)
@@ -115,6 +143,7 @@ void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int lo
     if (!rect.isValid())
         return;
     const QStringList parts = splitTitle(titleOf(logical));
+    const TGridTitleStyle own = styleOf(logical);
     painter->save();
     for (int level = 0; level < int(parts.size()); ++level) {
         const QRect cell = cellRect(logical, level);
@@ -124,8 +153,24 @@ void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int lo
         opt.section = logical;
         opt.text.clear();
         style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
-        painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(cell.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, parts[level]);
+        // Shared upper levels keep the plain look; the column's own cell shows its style.
+        const bool last = level == int(parts.size()) - 1;
+        QFont font = this->font();
+        font.setBold(last && own.bold);
+        painter->setFont(font);
+        painter->setPen(last && own.color.isValid() ? own.color : palette().color(QPalette::ButtonText));
+        QRect textRect = cell.adjusted(3, 1, -3, -1);
+        if (last && own.sortMarker != 0) {
+            // A small triangle at the right: up for ascending, down for descending.
+            const int cx = cell.right() - 7;
+            const int cy = cell.center().y();
+            const QPolygon up({QPoint(cx - 3, cy + 2), QPoint(cx + 3, cy + 2), QPoint(cx, cy - 2)});
+            const QPolygon down({QPoint(cx - 3, cy - 2), QPoint(cx + 3, cy - 2), QPoint(cx, cy + 2)});
+            painter->setBrush(palette().color(QPalette::ButtonText));
+            painter->drawPolygon(own.sortMarker == 1 ? up : down);
+            textRect.adjust(0, 0, -10, 0);
+        }
+        painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, parts[level]);
     }
     painter->restore();
 }

@@ -3,9 +3,19 @@
 // "单价" under a "商品金额" cell that spans every neighbouring column whose title starts with
 // the same "商品金额|"). A title with fewer levels than the others fills the rows below its
 // last part. Titles wrap onto several lines inside their cells.
+#include <QColor>
 #include <QHeaderView>
 #include <QStringList>
 #include <functional>
+
+// How a column's own title cell looks: font weight, text colour (invalid: the palette's),
+// tool tip and sort marker (0 none, 1 ascending, 2 descending).
+struct TGridTitleStyle {
+    bool bold = false;
+    QColor color;
+    QString hint;
+    int sortMarker = 0;
+};
 
 class TGridTitleHeader : public QHeaderView {
     Q_OBJECT
@@ -15,6 +25,8 @@ public:
     // Where titles come from: logical column -> title text (with "|" for levels).
     void setTitleProvider(std::function<QString(int logical)> provider);
     QString titleOf(int logical) const;
+    void setStyleProvider(std::function<TGridTitleStyle(int logical)> provider);
+    TGridTitleStyle styleOf(int logical) const;
     // The parts of a title, one per level.
     static QStringList splitTitle(const QString &title);
     // How many levels the visible titles use (at least 1).
@@ -33,9 +45,11 @@ public:
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     bool sameUpTo(int a, int b, int level) const;
     std::function<QString(int)> m_titles;
+    std::function<TGridTitleStyle(int)> m_styles;
     int m_titleHeight = 0;
 };

@@ -1,0 +1,237 @@
+#include "shell/excel/exceltemplatecache.h"
+
+#include "metadata/datafolders.h"
+#include "platform/errors.h"
+#include "shell/excel/excelfiles.h"
+#include "shell/shelltext.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+std::vector<TExcelFileProperty> &ExcelTemplateCache()
+{
+    static std::vector<TExcelFileProperty> cache;
+    return cache;
+}
+
+int FindExcelFileProperty(const QString &fileName)
+{
+    const auto &cache = ExcelTemplateCache();
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].FileName == fileName)
+            return int(i);
+    return -1;
+}
+
+int AddExcelFileProperty(const QString &fileName)
+{
+    auto &cache = ExcelTemplateCache();
+    TExcelFileProperty entry;
+    entry.FileName = fileName;
+    cache.push_back(std::move(entry));
+    return int(cache.size()) - 1;
+}
+
+namespace {
+
+// The scan's state over one sheet.
+class TUsedAreaScan {
+public:
+    explicit TUsedAreaScan(const TWorksheet &sheet) : m_sheet(sheet) {}
+
+    // Scans one row up to where its run of empty cells ends it; a row that reaches further
+    // than the columns found so far widens them, and the rows above are scanned again since
+    // they may now reach further too. True when the row held a value.
+    bool scanRow(int row)
+    {
+        const int before = Columns;
+        const bool found = scanRowOnce(row);
+        if (Columns > before) {
+            int width = 0;
+            do {
+                width = Columns;
+                for (int r = 1; r < row; ++r)
+                    scanRowOnce(r);
+            } while (Columns > width);
+        }
+        return found;
+    }
+
+    int Columns = 0;
+
+private:
+    bool scanRowOnce(int row)
+    {
+        bool found = false;
+        int emptyCells = 0;
+        for (int c = 1; c <= TemplateScanMaxColumns; ++c) {
+            if (!cellText(row, c).isEmpty()) {
+                found = true;
+                emptyCells = 0;
+                continue;
+            }
+            ++emptyCells;
+            if (emptyCells >= TemplateScanEmptyRun && c >= Columns + TemplateScanEmptyRun) {
+                if (c - TemplateScanEmptyRun > Columns)
+                    Columns = c - TemplateScanEmptyRun;
+                break;
+            }
+        }
+        return found;
+    }
+
+    QString cellText(int row, int column) const
+    {
+        const TCellRange area = m_sheet.MergeArea(row, column);
+        return m_sheet.Text(area.Row1, area.Column1);
+    }
+
+    const TWorksheet &m_sheet;
+};
+
+} // namespace
+
+bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int maxRows)
+{
+    TUsedAreaScan scan(sheet);
+    int rows = 0;
+    int emptyRows = 0;
+    int row = 1;
+    for (; row <= maxRows; ++row) {
+        if (scan.scanRow(row)) {
+            emptyRows = 0;
+            continue;
+        }
+        if (++emptyRows >= TemplateScanEmptyRun) {
+            rows = std::max(rows, row - TemplateScanEmptyRun);
+            break;
+        }
+    }
+    // A sheet filled to the row limit ends there rather than having no used area.
+    if (row > maxRows)
+        rows = maxRows - emptyRows;
+    usedRows = rows;
+    usedColumns = scan.Columns;
+    return usedRows >= 1 && usedColumns >= 1;
+}
+
+bool GetTemplateUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns)
+{
+    return ScanUsedArea(sheet, usedRows, usedColumns);
+}
+
+bool ParseTemplateCells(const TWorksheet &sheet, TExcelFileProperty &entry)
+{
+    entry.CellTemplateList.clear();
+    int rows = 0, columns = 0;
+    const bool found = GetTemplateUsedArea(sheet, rows, columns);
+    entry.UsedRowsCount = rows;
+    entry.UsedColumnsCount = columns;
+    if (!found)
+        return false;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) {
+            int kind = 0;
+            QString suffix, field;
+            ParseExcelCellTemplate(sheet.Text(r, c), kind, suffix, field);
+            if (!field.isEmpty())
+                entry.CellTemplateList.push_back({r, c, kind, field, suffix});
+        }
+    return true;
+}
+
+qint64 TemplateFileStamp(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return 0;
+    // Modification time and size together: a save that lands within one timestamp tick
+    // still changes the stamp unless it keeps the size too.
+    return info.lastModified().toMSecsSinceEpoch() * 1000 + (info.size() % 1000) + 1;
+}
+
+QString TemplateWorkingCopyName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.absolutePath() + QStringLiteral("/Temp/") + info.fileName();
+}
+
+bool LoadExcelTemplateCached(const QString &fileName, TExcelInstance &excel, int &index)
+{
+    index = FindExcelFileProperty(fileName);
+    if (index < 0)
+        index = AddExcelFileProperty(fileName);
+    if (fileName.isEmpty())
+        return false;
+    // A template removed since its last use must not be served from a stale working copy.
+    const qint64 stamp = TemplateFileStamp(fileName);
+    if (stamp == 0) {
+        ShowPlainMessage(fileName + LineSeparator + Tx(u"该文件不存在！"));
+        return false;
+    }
+    const QString copy = TemplateWorkingCopyName(fileName);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    TExcelFileProperty &entry = ExcelTemplateCache()[size_t(index)];
+    const bool changed = stamp != entry.FileEditTimeStamp;
+    if (changed || !QFileInfo::exists(copy)) {
+        QFile::remove(copy);
+        QFile::copy(fileName, copy);
+    }
+
+    TExcelDocumentPtr document;
+    if (!QFileInfo(copy).isFile()) {
+        ShowPlainMessage(copy + LineSeparator + Tx(u"该文件不存在！"));
+        return false;
+    }
+    try {
+        document = excel.OpenWorkbook(copy, false);
+    } catch (const EAppError &e) {
+        ShowPlainMessage(copy + LineSeparator + Tx(u"无法打开Excel文件！") + LineSeparator + LineSeparator +
+                         e.message());
+        return false;
+    }
+    if (changed) {
+        if (!ParseTemplateCells(document->ActiveSheet(), ExcelTemplateCache()[size_t(index)]))
+            return false;
+        ExcelTemplateCache()[size_t(index)].FileEditTimeStamp = stamp;
+    }
+    return true;
+}
+
+bool ResolveTemplateFile(const QString &folder, const QString &name, QString &path)
+{
+    path.clear();
+    if (folder.isEmpty() || name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar ch : name)
+        if (ch == u'/' || ch == u'\\' || ch == u':' || ch.unicode() < 0x20)
+            return false;
+    const QDir dir(folder);
+    const QString candidate = QDir::cleanPath(dir.absoluteFilePath(name));
+    // The parent of the cleaned path must be the folder itself.
+    if (QFileInfo(candidate).absolutePath() != QDir::cleanPath(dir.absolutePath()))
+        return false;
+    // A link placed in the folder must not lead out of it either.
+    const QFileInfo info(candidate);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        const QString root = QFileInfo(dir.absolutePath()).canonicalFilePath();
+        if (target.isEmpty() || !target.startsWith(root + u'/'))
+            return false;
+    }
+    path = candidate;
+    return true;
+}
+
+QString PrintingTemplateFolder()
+{
+    return DataFolders().SoftwareFolder + QStringLiteral("PrintingTemplate/");
+}
+
+QString ExportingTemplateFolder()
+{
+    return DataFolders().SoftwareFolder + QStringLiteral("ExportingTemplate/");
+}

@@ -1,0 +1,17 @@
+#pragma once
+// QR codes of texts (UTF-8, error correction level M), encoded by libqrencode and drawn as
+// black modules on white with the quiet zone the symbol needs.
+#include <QImage>
+#include <QString>
+#include <vector>
+
+// The symbol's modules, row by row (true = dark); false when the text cannot be encoded
+// (too long for the largest symbol).
+bool EncodeQrCode(const QString &text, std::vector<std::vector<bool>> &modules);
+// The symbol with each module moduleSize pixels square and a quiet zone of four modules;
+// a null image when the text cannot be encoded.
+QImage DrawQrCode(const QString &text, int moduleSize = 4);
+// Lays the QR picture of the text over the cell and the merged area it starts; false when
+// the text cannot be encoded (the sheet is left unchanged).
+class TWorksheet;
+bool InsertQrCodePicture(TWorksheet &sheet, int row, int column, const QString &text);

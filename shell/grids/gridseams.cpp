@@ -1,0 +1,7 @@
+#include "shell/grids/gridseams.h"
+
+TGridSeams &GridSeams()
+{
+    static TGridSeams seams;
+    return seams;
+}

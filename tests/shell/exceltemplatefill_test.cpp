@@ -1,0 +1,384 @@
+// Filling templates: captions, master fields, detail rows that push the rows below down,
+// repeated label blocks with barcode pictures, masked and date-time values; and the Code 39
+// and QR pictures themselves, decoded back from their pixels.
+#include "foundation/modulelookup.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxreader.h"
+#include "platform/spreadsheet/xlsxwriter.h"
+#include "shell/excel/code39barcode.h"
+#include "shell/excel/excelfiles.h"
+#include "shell/excel/exceltemplatefill.h"
+#include "shell/excel/exceltemplatewriter.h"
+#include "shell/excel/qrcodeimage.h"
+#include "tests/foundation/testdatasets.h"
+#include "tests/shell/exceltesting.h"
+#include "tests/platformwidgets/widgettesting.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TemplateFill : public TWithApp, public TExcelFileRecorder, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetPlainMessageHandler([this](const QString &text) { messages << text; });
+    }
+    void TearDown() override { SetPlainMessageHandler({}); }
+    QString saveTemplate(const QString &name, const std::vector<std::tuple<int, int, QString>> &cells)
+    {
+        TWorkbook book;
+        TWorksheet &s = book.AddSheet(QStringLiteral("Sheet1"));
+        for (const auto &[r, c, text] : cells)
+            s.SetText(r, c, text);
+        s.UpdateStyle({4, 1, 4, 4}, [](TCellStyle &st) { st.BorderBottom = TBorderWeight::Hairline; });
+        const QString file = dir.filePath(name);
+        WriteXlsxFile(book, file);
+        return file;
+    }
+    void labels(TClientDataSet &ds, std::initializer_list<const char *> captions)
+    {
+        int i = 0;
+        for (const char *c : captions)
+            ds.Fields(i++).SetDisplayLabel(QString::fromUtf8(c));
+    }
+
+    QTemporaryDir dir;
+    QStringList messages;
+};
+
+TEST_F(TemplateFill, DetailRowsPushTheTotalsDownAndMasterFieldsAreFilled)
+{
+    const QString file = saveTemplate(QStringLiteral("order.xlsx"), {
+        {1, 1, QStringLiteral("{0:销售订单}")},
+        {2, 1, QStringLiteral("{0:单号}:")},
+        {2, 2, QStringLiteral("{1:单号}")},
+        {2, 3, QStringLiteral("{1:日期}")},
+        {2, 4, QStringLiteral("{1:金额}元")},
+        {3, 1, QStringLiteral("{0:商品}")},
+        {4, 1, QStringLiteral("{2:商品}")},
+        {4, 2, QStringLiteral("{2:数量}件")},
+        {4, 3, QStringLiteral("{2:编码}")},
+        {5, 1, QStringLiteral("{0:合计}:")},
+        {5, 2, QStringLiteral("{1:总数量}")},
+        {6, 1, QStringLiteral("plain text")},
+    });
+    TClientDataSet master, detail;
+    defineFields(master, {{"Code", TFieldType::WideString}, {"Day", TFieldType::DateTime},
+                          {"Amount", TFieldType::Float}, {"Total", TFieldType::Integer}});
+    appendRows(master, {{QStringLiteral("SO-001"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), 12.5, 15}});
+    labels(master, {"单号", "日期", "金额", "总数量"});
+    master.FieldByName(u"Amount").SetDisplayFormat(QStringLiteral("******"));
+    defineFields(detail, {{"Goods", TFieldType::WideString}, {"Qty", TFieldType::Integer},
+                          {"Code", TFieldType::WideString}});
+    appendRows(detail, {{QStringLiteral("g1"), 1, QStringLiteral("001")}, {QStringLiteral("g2"), 2, QStringLiteral("002")},
+                        {QStringLiteral("g3"), 3, QVariant()}, {QStringLiteral("g4"), 4, QStringLiteral("004")},
+                        {QStringLiteral("g5"), 5, QStringLiteral("005")}});
+    labels(detail, {"商品", "数量", "编码"});
+    detail.SetRecNo(3);
+
+    answer = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO/001"), FillModeSave));
+    EXPECT_EQ(proposals, QStringList{QStringLiteral("SO001")}); // cleaned of "/"
+    ASSERT_EQ(opened, QStringList{answer + QStringLiteral(".xlsx")});
+    EXPECT_EQ(detail.RecNo(), 3);
+
+    const TWorkbook book = ReadXlsxFile(opened[0]);
+    const TWorksheet &s = book.Sheet(0);
+    EXPECT_EQ(s.Text(1, 1), u"销售订单");
+    EXPECT_EQ(s.Text(2, 1), u"单号:");
+    EXPECT_EQ(s.Text(2, 2), u"SO-001");
+    EXPECT_EQ(s.Text(2, 3), u"2024-03-05 14:07:09");
+    EXPECT_EQ(s.Text(2, 4), u"元"); // masked amount: empty, suffix kept
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(s.Text(3 + n, 1), QStringLiteral("g%1").arg(n));
+        EXPECT_EQ(s.Text(3 + n, 2), QStringLiteral("%1件").arg(n));
+        EXPECT_EQ(s.Style(3 + n, 1).BorderBottom, TBorderWeight::Hairline); // the row's format is copied
+    }
+    EXPECT_EQ(s.Text(4, 3), u"001");
+    EXPECT_TRUE(s.Text(6, 3).isEmpty()); // null code
+    // The totals row moved from 5 to 9, the plain text from 6 to 10.
+    EXPECT_EQ(s.Text(9, 1), u"合计:");
+    EXPECT_EQ(s.Text(9, 2), u"15");
+    EXPECT_EQ(s.Text(10, 1), u"plain text");
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The working copy was not touched by the fill.
+    const TWorkbook copy = ReadXlsxFile(TemplateWorkingCopyName(file));
+    EXPECT_EQ(copy.Sheet(0).Text(4, 1), u"{2:商品}");
+}
+
+TEST_F(TemplateFill, WithoutMasterAndWithoutDetailRecords)
+{
+    const QString file = saveTemplate(QStringLiteral("list.xlsx"), {
+        {1, 1, QStringLiteral("{1:单号}")}, {2, 1, QStringLiteral("{2:商品}")}, {3, 1, QStringLiteral("{0:合计}")}});
+    TClientDataSet detail;
+    defineFields(detail, {{"Goods", TFieldType::WideString}});
+    labels(detail, {"商品"});
+    TExcelInstance excel;
+    int index = -1;
+    ASSERT_TRUE(LoadExcelTemplateCached(file, excel, index));
+    TWorksheet &s = excel.ActiveWorkbook()->ActiveSheet();
+    FillTemplateSheet(s, nullptr, &detail, ExcelTemplateCache()[size_t(index)]);
+    EXPECT_TRUE(s.Text(1, 1).isEmpty());
+    EXPECT_TRUE(s.Text(2, 1).isEmpty()); // no placeholder left behind
+    EXPECT_EQ(s.Text(3, 1), u"合计");    // and nothing moved up
+}
+
+TEST_F(TemplateFill, PicturesBelowTheDetailRowMoveDownWithTheirRows)
+{
+    TWorksheet s(QStringLiteral("S"));
+    s.SetText(1, 1, QStringLiteral("{2:商品}"));
+    s.SetText(2, 1, QStringLiteral("{0:签字}"));
+    InsertBarcodePicture(s, 2, 1, QStringLiteral("STAMP")); // stands for a stamp picture
+    InsertBarcodePicture(s, 1, 1, QStringLiteral("ROW"));   // on the detail row itself
+    TExcelFileProperty entry;
+    ASSERT_TRUE(ParseTemplateCells(s, entry));
+    TClientDataSet detail;
+    defineFields(detail, {{"Goods", TFieldType::WideString}});
+    appendRows(detail, {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
+    labels(detail, {"商品"});
+    FillTemplateSheet(s, nullptr, &detail, entry);
+    EXPECT_EQ(s.Text(3, 1), u"c");
+    EXPECT_EQ(s.Text(4, 1), u"签字");
+    std::vector<TCellRange> cells;
+    for (const TSheetPicture &p : s.Pictures)
+        cells.push_back(p.Cells);
+    // The stamp moved from row 2 to row 4; the detail row's picture is copied to each record.
+    EXPECT_EQ(cells, (std::vector<TCellRange>{{1, 1, 1, 1}, {4, 1, 4, 1}, {2, 1, 2, 1}, {3, 1, 3, 1}}));
+}
+
+TEST_F(TemplateFill, CancelledSaveAndMissingTemplateProduceNothing)
+{
+    const QString file = saveTemplate(QStringLiteral("t.xlsx"), {{1, 1, QStringLiteral("{0:x}")}});
+    answer.clear();
+    EXPECT_FALSE(FillExcelTemplate(nullptr, nullptr, file, QStringLiteral("x"), FillModeSave));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(FillExcelTemplate(nullptr, nullptr, dir.filePath(QStringLiteral("none.xlsx")), {}, FillModeSave));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(proposals.size() == 1);
+    // Printing hands a filled copy to the desktop program.
+    ASSERT_TRUE(FillExcelTemplate(nullptr, nullptr, file, QStringLiteral("a/b"), FillModePrint));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], dir.filePath(QStringLiteral("Temp/ab_print.xlsx")));
+    EXPECT_EQ(ReadXlsxFile(opened[0]).Sheet(0).Text(1, 1), u"x");
+}
+
+TEST_F(TemplateFill, LabelBlocksRepeatOncePerRecordWithTheirBarcodes)
+{
+    const QString file = dir.filePath(QStringLiteral("label.xlsx"));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(file, GoodsSKULabelKind));
+    TClientDataSet detail;
+    defineFields(detail, {{"Code", TFieldType::WideString}, {"Name", TFieldType::WideString},
+                          {"Sku", TFieldType::WideString}, {"Color", TFieldType::WideString},
+                          {"Size", TFieldType::WideString}});
+    appendRows(detail, {{QStringLiteral("G1"), QStringLiteral("衬衫"), QStringLiteral("A-1"), QStringLiteral("红"), QStringLiteral("M")},
+                        {QStringLiteral("G2"), QStringLiteral("裤子"), QStringLiteral("b2"), QStringLiteral("蓝"), QStringLiteral("L")},
+                        {QStringLiteral("G3"), QStringLiteral("帽子"), QStringLiteral("C3"), QStringLiteral("黑"), QStringLiteral("S")}});
+    labels(detail, {"商品编号", "商品名称", "SKU", "颜色名称", "尺码名称"});
+    answer = dir.filePath(QStringLiteral("labels.xlsx"));
+    ASSERT_TRUE(FillExcelTemplate(nullptr, &detail, file, QStringLiteral("labels"), FillModeSave));
+
+    QFile out(answer);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    const TWorkbook book = ReadXlsx(bytes);
+    const TWorksheet &s = book.Sheet(0);
+    const char *const codes[] = {"G1", "G2", "G3"}, *const skus[] = {"A-1", "b2", "C3"}, *const sizes[] = {"M", "L", "S"};
+    TXlsxPackageReader package(bytes, {});
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        const int top = n * 7;
+        EXPECT_EQ(s.Text(top + 2, 1), QString::fromLatin1(codes[n]));
+        EXPECT_EQ(s.Text(top + 3, 1), QString::fromLatin1(skus[n]));
+        EXPECT_EQ(s.Text(top + 7, 3), QString::fromLatin1(sizes[n]));
+        EXPECT_EQ(s.MergeArea(top + 4, 2), (TCellRange{top + 3, 1, top + 6, 3}));
+        // The picture is the barcode of that record's text.
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(package.Read(QStringLiteral("xl/media/image%1.png").arg(n + 1)), "PNG"));
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+                  DrawCode39Barcode(QString::fromLatin1(skus[n])).convertToFormat(QImage::Format_RGB32));
+        const QByteArray drawing = package.Read(QStringLiteral("xl/drawings/drawing1.xml"));
+        EXPECT_TRUE(drawing.contains(QStringLiteral("<xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%1</xdr:row>")
+                                         .arg(top + 2).toLatin1()));
+    }
+    EXPECT_FALSE(package.Contains(QStringLiteral("xl/media/image4.png")));
+}
+
+TEST(TemplateCellValues, KindsAndDisplayLabelsFromTheModule)
+{
+    TClientDataSet master, detail;
+    defineFields(master, {{"Code", TFieldType::WideString}, {"Qty", TFieldType::Integer}});
+    appendRows(master, {{QStringLiteral("M1"), 7}});
+    defineFields(detail, {{"Qty", TFieldType::Integer}, {"Other", TFieldType::Integer}});
+    appendRows(detail, {{3, 9}});
+    TModuleLookup saved = ModuleLookup();
+    ModuleLookup().moduleFields = [](int moduleNo, int tableNo) {
+        std::vector<TModuleFieldRef> fields;
+        if (moduleNo == 5 && tableNo == 1)
+            fields = {{5, 1, QStringLiteral("Code"), QStringLiteral("单号")}, {5, 1, QStringLiteral("Qty"), QStringLiteral("总数")}};
+        if (moduleNo == 5 && tableNo == 2)
+            fields = {{5, 2, QStringLiteral("Qty"), QStringLiteral("数量")}};
+        return fields;
+    };
+    PrepareExcelPrintData(&master, &detail, 5);
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 1, QStringLiteral("单号")), u"M1");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 1, QStringLiteral("总数")), u"7");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 2, QStringLiteral("数量")), u"3");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 4, QStringLiteral("数量")), u"3");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 2, QStringLiteral("Other")), u"9"); // no caption: its name
+    EXPECT_EQ(GetTemplateCellValue(nullptr, &detail, 1, QStringLiteral("单号")), QString());
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 5, QStringLiteral("数量")), QString());
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 2, QStringLiteral("none")), QString());
+    // Without a master the single dataset takes the captions of table 1.
+    TClientDataSet single;
+    defineFields(single, {{"Code", TFieldType::WideString}});
+    PrepareExcelPrintData(nullptr, &single, 5);
+    EXPECT_EQ(single.Fields(0).DisplayLabel(), u"单号");
+    ModuleLookup() = saved;
+}
+
+// ---------------------------------------------------------------- barcodes
+
+// Reads the elements of one character back from a pixel row: a white gap, then nine
+// alternating runs; "0" for a narrow run and "1" for a wide one.
+QString readCharacter(const QImage &image, int y, int &x)
+{
+    const auto black = [&](int px) { return qGray(image.pixel(px, y)) < 128; };
+    QString pattern;
+    for (int i = 0; i < 2; ++i, ++x)
+        if (black(x))
+            return QStringLiteral("no gap");
+    for (int e = 0; e < 9; ++e) {
+        const bool bar = e % 2 == 0;
+        int w = 0;
+        while (x < image.width() && black(x) == bar) {
+            ++w;
+            ++x;
+        }
+        pattern += w == 2 ? u'0' : w == 4 ? u'1' : u'?';
+    }
+    return pattern;
+}
+
+// The human-readable text under the bars needs the font database, hence an application.
+class Code39 : public TWithApp, public ::testing::Test {};
+
+TEST_F(Code39, PatternsFollowTheStandard)
+{
+    // Known encodings of the standard (bar first, 1 = wide).
+    const struct {
+        char c;
+        const char *pattern;
+    } known[] = {{'*', "010010100"}, {'0', "000110100"}, {'1', "100100001"}, {'A', "100001001"},
+                 {'M', "101000010"}, {'W', "111000000"}, {'Z', "011010000"}, {'-', "010000101"},
+                 {'$', "010101000"}, {'%', "000101010"}};
+    QString pattern;
+    for (const auto &k : known) {
+        SCOPED_TRACE(k.c);
+        ASSERT_TRUE(GetCode39Pattern(QLatin1Char(k.c), pattern));
+        EXPECT_EQ(pattern, QLatin1String(k.pattern));
+    }
+    // Every pattern has exactly three wide elements and the 43 less four characters exist.
+    const QString all = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-$%*");
+    for (const QChar c : all) {
+        ASSERT_TRUE(GetCode39Pattern(c, pattern));
+        EXPECT_EQ(pattern.count(u'1'), 3) << int(c.unicode());
+        EXPECT_EQ(pattern.size(), 9);
+    }
+    for (const QChar c : QStringLiteral(" ./+a#中"))
+        EXPECT_FALSE(GetCode39Pattern(c, pattern)) << int(c.unicode());
+}
+
+TEST_F(Code39, ImageGeometryAndBarsDecodeBack)
+{
+    EXPECT_EQ(GetCode39ImageWidth(QString()), 8 + 2 * 26 + 8);
+    EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A1")), 8 + 4 * 26 + 8);
+    EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A 1.")), GetCode39ImageWidth(QStringLiteral("A1")));
+
+    const QImage image = DrawCode39Barcode(QStringLiteral("a-1"));
+    ASSERT_EQ(image.height(), 100);
+    ASSERT_EQ(image.width(), 8 + 5 * 26 + 8);
+    int x = 8;
+    const char *const expected[] = {"010010100", "100001001", "010000101", "100100001", "010010100"};
+    for (const char *e : expected)
+        EXPECT_EQ(readCharacter(image, 10, x), QLatin1String(e));
+    EXPECT_EQ(x, image.width() - 8);
+    // Data bars end 20 pixels above the bottom; the guards run on to the last row but one.
+    const int firstDataBar = 8 + 26 + 2;
+    EXPECT_LT(qGray(image.pixel(firstDataBar, 79)), 128);
+    EXPECT_GT(qGray(image.pixel(firstDataBar, 80)), 128);
+    EXPECT_LT(qGray(image.pixel(10, 98)), 128);
+    EXPECT_GT(qGray(image.pixel(10, 99)), 128);
+    // Lower case draws the upper-case bars; a blank draws nothing.
+    const QRect bars(0, 0, image.width(), 80);
+    EXPECT_EQ(image.copy(bars), DrawCode39Barcode(QStringLiteral("A-1")).copy(bars));
+    const QImage spaced = DrawCode39Barcode(QStringLiteral("A -1"));
+    EXPECT_EQ(spaced.copy(bars), image.copy(bars));
+    // Empty text: a white image.
+    const QImage empty = DrawCode39Barcode(QString());
+    for (int px = 0; px < empty.width(); ++px)
+        ASSERT_GT(qGray(empty.pixel(px, 50)), 128);
+}
+
+TEST_F(Code39, PictureCoversTheMergedArea)
+{
+    TWorksheet s(QStringLiteral("S"));
+    s.MergeCells({3, 2, 6, 4});
+    InsertBarcodePicture(s, 3, 2, QStringLiteral("X1"));
+    InsertBarcodePicture(s, 9, 9, QStringLiteral("X1"));
+    ASSERT_EQ(s.Pictures.size(), 2u);
+    EXPECT_EQ(s.Pictures[0].Cells, (TCellRange{3, 2, 6, 4}));
+    EXPECT_EQ(s.Pictures[1].Cells, (TCellRange{9, 9, 9, 9}));
+    EXPECT_EQ(s.Pictures[0].PixelWidth, GetCode39ImageWidth(QStringLiteral("X1")));
+    EXPECT_EQ(s.Pictures[0].PixelHeight, 100);
+}
+
+TEST(QrCode, SymbolSizesAndFinderPatterns)
+{
+    std::vector<std::vector<bool>> m;
+    const struct {
+        QString text;
+        int size; // modules: 17 + 4 × version
+    } cases[] = {
+        {QStringLiteral("HELLO"), 21},                  // version 1
+        {QString(20, u'a'), 25},                         // 20 bytes at level M need version 2
+        {QStringLiteral("https://example.com/商品/0001"), 29},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ASSERT_TRUE(EncodeQrCode(c.text, m));
+        ASSERT_EQ(int(m.size()), c.size);
+        // The three finder patterns: a dark 7×7 ring around a dark 3×3 centre.
+        const int n = c.size;
+        for (const auto &[r0, c0] : {std::pair{0, 0}, std::pair{0, n - 7}, std::pair{n - 7, 0}})
+            for (int r = 0; r < 7; ++r)
+                for (int k = 0; k < 7; ++k) {
+                    const bool ring = r == 0 || r == 6 || k == 0 || k == 6;
+                    const bool centre = r >= 2 && r <= 4 && k >= 2 && k <= 4;
+                    EXPECT_EQ(m[size_t(r0 + r)][size_t(c0 + k)], ring || centre);
+                }
+        // Timing pattern on row 6.
+        for (int k = 8; k < n - 8; ++k)
+            EXPECT_EQ(m[6][size_t(k)], k % 2 == 0);
+    }
+    EXPECT_FALSE(EncodeQrCode(QString(8000, u'x'), m));
+    const QImage image = DrawQrCode(QStringLiteral("HELLO"), 3);
+    EXPECT_EQ(image.width(), (21 + 8) * 3);
+    EXPECT_LT(qGray(image.pixel(12, 12)), 128);  // first finder's corner
+    EXPECT_GT(qGray(image.pixel(11, 11)), 128);  // quiet zone
+    TWorksheet s(QStringLiteral("S"));
+    EXPECT_TRUE(InsertQrCodePicture(s, 1, 1, QStringLiteral("HELLO")));
+    EXPECT_FALSE(InsertQrCodePicture(s, 1, 1, QString(8000, u'x')));
+    EXPECT_EQ(s.Pictures.size(), 1u);
+}
+
+} // namespace
