@@ -7,6 +7,8 @@
 #include "foundation/fieldfunctions.h"
 #include "foundation/objectpool.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/secretcolumns.h"
+#include "metadata/core/modulemetadata.h"
 #include "metadata/core/moduletypes.h"
 #include "metadata/datafolders.h"
 #include "platform/dataset/clientdataset.h"
@@ -167,16 +169,41 @@ bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &
     return LoadBinFile(fileName, dataSet) == TBinLoad::Rows;
 }
 
-void SaveDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet)
+void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, int number,
+                        TClientDataSet &dataSet)
 {
     const QString fileName = GetDataRecycleBinFileName(module, number);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     PostIfEditing(dataSet);
     dataSet.MergeChangeLog();
-    dataSet.SaveToFile(fileName);
+
+    // The same rule the base-data cache keeps its copies by: a secret column never leaves
+    // memory, whoever built the rows.
+    TSecretColumns secrets;
+    secrets.BuildFromMetadata(metadata);
+    QStringList kept;
+    bool hasSecret = false;
+    for (const QString &name : dataSet.FieldNames()) {
+        if (secrets.IsSecret(module.ModuleNo, name))
+            hasSecret = true;
+        else
+            kept << name;
+    }
+    if (!hasSecret) {
+        dataSet.SaveToFile(fileName);
+        return;
+    }
+    // Every stored row (a filter of the window must not cost rows), without those columns.
+    // Local copies rather than pooled ones: the secret values go with them.
+    TClientDataSet all, clean;
+    all.SetData(dataSet.Data());
+    CopyDataSetStructureList(all, clean, kept);
+    clean.AppendRowsFrom(all);
+    clean.MergeChangeLog();
+    clean.SaveToFile(fileName);
 }
 
-void AddToDataRecycleBin(const TModuleClass &module, const TClientDataSet &list)
+void AddToDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, const TClientDataSet &list)
 {
     if (!list.Active() || list.IsEmpty())
         return;
@@ -201,7 +228,7 @@ void AddToDataRecycleBin(const TModuleClass &module, const TClientDataSet &list)
         QFile::remove(fileName + UnreadableSuffix);
         QFile::rename(fileName, fileName + UnreadableSuffix);
     }
-    SaveDataRecycleBin(module, DataRecycleBinMasterFile, *bin);
+    SaveDataRecycleBin(metadata, module, DataRecycleBinMasterFile, *bin);
 }
 
 void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
@@ -280,7 +307,7 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
         !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))
         return;
     master->Delete();
-    SaveDataRecycleBin(*module, DataRecycleBinMasterFile, *master);
+    SaveDataRecycleBin(context.Metadata, *module, DataRecycleBinMasterFile, *master);
     form->close();
     if (context.Forms)
         if (auto *list = dynamic_cast<TBaseDataListSearch *>(context.Forms->FindFormByName(module->ModuleCode)))
@@ -299,7 +326,7 @@ void TDataRecycleBinClass::Delete(TAppContext &context, QObject *sender)
         return;
     if (TClientDataSet *master = CurrentMasterRow(form)) {
         master->Delete();
-        SaveDataRecycleBin(*module, DataRecycleBinMasterFile, *master);
+        SaveDataRecycleBin(context.Metadata, *module, DataRecycleBinMasterFile, *master);
     }
 }
 

@@ -14,6 +14,7 @@
 class QObject;
 class TAppContext;
 class TClientDataSet;
+class TModuleMetadata;
 struct TModuleClass;
 
 // Bin files: 1 holds the deleted master rows; 2 detail rows (shown when present; nothing in
@@ -29,9 +30,12 @@ QString GetDataRecycleBinFileName(const TModuleClass &module, int number);
 // or unreadable file counts as an empty bin: false, the data set closed, nothing shown.
 bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet);
 // Writes the data set as file n: its current rows only (no change log, so a row deleted
-// for good leaves no trace in the file). A write error raises EAppError to the caller; the
-// previous file then stays as it was.
-void SaveDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet);
+// for good leaves no trace in the file), and never the module's secret columns (the
+// employees' login password, password-box fields): whatever rows a caller hands over,
+// those columns are left out of the file. A write error raises EAppError to the caller;
+// the previous file then stays as it was.
+void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, int number,
+                        TClientDataSet &dataSet);
 
 // Appends the list's current row to the module's file 1 and stamps the module's
 // EditDateField with the deletion time ("YYYY-MM-DD HH:NN:SS", the computer's clock). The
@@ -39,8 +43,9 @@ void SaveDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &
 // name (fields the list no longer has are dropped, new ones stay empty, a value the new
 // type cannot hold stays empty). An existing file that cannot be read is kept beside the
 // new one as "<file>.unreadable" rather than overwritten. Nothing happens for a list
-// without a current row.
-void AddToDataRecycleBin(const TModuleClass &module, const TClientDataSet &list);
+// without a current row. The file is written by SaveDataRecycleBin, so secret columns of
+// the list (or of rows an older file still carried) never reach it.
+void AddToDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, const TClientDataSet &list);
 
 // The handlers of the shared bin window, with the application context as their object.
 class TDataRecycleBinClass {

@@ -1,11 +1,13 @@
 #include "foundation/widgets/httpclient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <curl/curl.h>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -16,6 +18,15 @@ void initCurlOnce()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+std::mutex trustedCaMutex;
+QByteArray trustedCaFile;
+
+QByteArray currentTrustedCaFile()
+{
+    std::lock_guard lock(trustedCaMutex);
+    return trustedCaFile;
 }
 
 struct TTransfer {
@@ -60,6 +71,12 @@ struct TSlistDeleter {
 
 } // namespace
 
+void SetHttpTrustedCaFile(const QString &pemFile)
+{
+    std::lock_guard lock(trustedCaMutex);
+    trustedCaFile = pemFile.isEmpty() ? QByteArray() : QFile::encodeName(pemFile);
+}
+
 THttpResponse PerformHttpRequest(const THttpRequest &request, const THttpSink &sink, const THttpProgress &progress)
 {
     initCurlOnce();
@@ -77,6 +94,11 @@ THttpResponse PerformHttpRequest(const THttpRequest &request, const THttpSink &s
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    const QByteArray caFile = currentTrustedCaFile();
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies kept across redirects
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Tesmora");
@@ -131,7 +153,11 @@ THttpResponse PerformHttpRequest(const THttpRequest &request, const THttpSink &s
             throw EHttpError(QStringLiteral("The transfer was cancelled"), 0, request.url);
         if (transfer.sinkFailed)
             throw EHttpError(QStringLiteral("Unable to write the received data"), 0, request.url);
-        const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));
+        QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(rc));
+        // OpenSSL's own words for a failed handshake (a server below TLS 1.2, say) name
+        // neither the secure connection nor what the client asks of it.
+        if (rc == CURLE_SSL_CONNECT_ERROR)
+            text = QStringLiteral("No secure connection (TLS 1.2 or newer) to the server: ") + text;
         throw EHttpError(text, 0, request.url);
     }
     if (status >= 400)

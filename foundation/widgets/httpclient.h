@@ -46,6 +46,10 @@ using THttpProgress = std::function<bool(qint64 total, qint64 done)>;
 // Where received bytes go; false stops the transfer with an error.
 using THttpSink = std::function<bool(const char *data, size_t size)>;
 
+// A PEM file of certificates trusted in place of the system store by every request;
+// empty goes back to the system store. Only tests set it, to trust their own authority.
+void SetHttpTrustedCaFile(const QString &pemFile);
+
 // Runs one request; the body of the reply goes to the sink when one is given, else into
 // the response. Raises EHttpError for every failure.
 THttpResponse PerformHttpRequest(const THttpRequest &request, const THttpSink &sink = {},

@@ -133,8 +133,16 @@ void BuildQuantityDifferenceReport(TModuleMetadata &md, const QString &planCode,
         }
     }
     TModuleFieldClass *planQuantity = add(*p, md.Fields.GetModuleField(p->ModuleNo, 2, p->QuantityField), sb);
-    TModuleFieldClass *partnerQuantity = add(*c, md.Fields.GetModuleField(c->ModuleNo, 2, c->QuantityField),
-                                             QStringLiteral("c"), c->TableName + c->QuantityField);
+    // The joined sub-selects name their summed column "Quantity", whatever the order's own
+    // quantity field is called; reading the order's name there would fail for a module
+    // whose quantity field is named otherwise.
+    auto readsSubSelect = [](TModuleFieldClass *f) {
+        if (f)
+            f->OriFieldName = QStringLiteral("Quantity");
+        return f;
+    };
+    TModuleFieldClass *partnerQuantity = readsSubSelect(add(*c, md.Fields.GetModuleField(c->ModuleNo, 2, c->QuantityField),
+                                                            QStringLiteral("c"), c->TableName + c->QuantityField));
     auto difference = [&](const TModuleFieldClass *copyOf, const TModuleFieldClass *from, const TModuleFieldClass *to,
                           const QString &name, const QString &caption) {
         if (!copyOf || !from || !to)
@@ -148,8 +156,8 @@ void BuildQuantityDifferenceReport(TModuleMetadata &md, const QString &planCode,
     };
     difference(partnerQuantity, planQuantity, partnerQuantity, QStringLiteral("QuantityDifference1"),
                QStringLiteral("差异数1"));
-    TModuleFieldClass *actualQuantity = add(*a, md.Fields.GetModuleField(a->ModuleNo, 2, a->QuantityField),
-                                            QStringLiteral("d"), a->TableName + a->QuantityField);
+    TModuleFieldClass *actualQuantity = readsSubSelect(add(*a, md.Fields.GetModuleField(a->ModuleNo, 2, a->QuantityField),
+                                                           QStringLiteral("d"), a->TableName + a->QuantityField));
     difference(actualQuantity, partnerQuantity, actualQuantity, QStringLiteral("QuantityDifference2"),
                QStringLiteral("差异数2"));
 }

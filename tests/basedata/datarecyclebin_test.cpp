@@ -1,5 +1,6 @@
 // The recycle-bin files: where they live, what a deletion appends, how an older bin is
-// carried into a changed list structure, and what counts as an empty bin.
+// carried into a changed list structure, what counts as an empty bin, and that secret
+// columns never reach a file.
 #include "tests/basedata/recyclebintesting.h"
 
 #include "metadata/datafolders.h"
@@ -17,7 +18,7 @@ protected:
     {
         ASSERT_TRUE(list.Locate(QStringLiteral("GoodsNo"), key));
         computerNow = at;
-        AddToDataRecycleBin(module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
     }
 };
 
@@ -79,7 +80,7 @@ TEST_F(DataRecycleBinFileTest, DeletionTimeIsWrittenAsTextWhateverTheStampFields
         TClientDataSet list;
         DefineFields(list, {{"GoodsNo", TFieldType::Integer}, {"EditDate", c.type, c.size}});
         AppendRow(list, {7, QVariant()});
-        AddToDataRecycleBin(module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
         TClientDataSet bin;
         ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
         const TField &stamp = bin.FieldByName(QStringLiteral("EditDate"));
@@ -99,7 +100,7 @@ TEST_F(DataRecycleBinFileTest, AChangedListStructureKeepsOldRowsByFieldName)
                        {"Price", TFieldType::WideString, 20}});
     AppendRow(old, {1, QStringLiteral("G1"), QStringLiteral("gone"), QStringLiteral("12")});
     AppendRow(old, {2, QStringLiteral("G2"), QStringLiteral("gone"), QStringLiteral("not a number")});
-    SaveDataRecycleBin(module(GoodsModuleNo), 1, old);
+    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, old);
 
     TClientDataSet list;
     DefineFields(list, {{"GoodsNo", TFieldType::Integer},
@@ -108,7 +109,7 @@ TEST_F(DataRecycleBinFileTest, AChangedListStructureKeepsOldRowsByFieldName)
                         {"Added", TFieldType::WideString, 20},
                         {"EditDate", TFieldType::DateTime}});
     AppendRow(list, {3, QStringLiteral("G3"), 30, QStringLiteral("new"), QVariant()});
-    AddToDataRecycleBin(module(GoodsModuleNo), list);
+    AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
 
     TClientDataSet bin;
     ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
@@ -176,7 +177,7 @@ TEST_F(DataRecycleBinFileTest, AMissingOrUnreadableFileCountsAsEmptyAndIsNotDest
         TClientDataSet list;
         DefineGoodsList(list);
         AppendRow(list, {9, QStringLiteral("G9"), QStringLiteral("New"), QVariant(), QVariant()});
-        AddToDataRecycleBin(module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
         TClientDataSet bin;
         ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
         EXPECT_EQ(bin.RecordCount(), 1);
@@ -195,12 +196,12 @@ TEST_F(DataRecycleBinFileTest, SavingWritesOnlyCurrentRowsAndAFailedWriteKeepsTh
     DefineGoodsList(bin);
     AppendRow(bin, {1, QStringLiteral("G1"), QStringLiteral("Keep"), QVariant(), QVariant()});
     AppendRow(bin, {2, QStringLiteral("G2"), QStringLiteral("SecretName"), QVariant(), QVariant()});
-    SaveDataRecycleBin(module(GoodsModuleNo), 1, bin);
+    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
     // As the bin window does: the rows as loaded, one of them deleted.
     ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
     ASSERT_TRUE(bin.Locate(QStringLiteral("GoodsNo"), 2));
     bin.Delete();
-    SaveDataRecycleBin(module(GoodsModuleNo), 1, bin);
+    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
 
     QFile file(binFile(GoodsModuleNo));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -223,11 +224,76 @@ TEST_F(DataRecycleBinFileTest, SavingWritesOnlyCurrentRowsAndAFailedWriteKeepsTh
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     AppendRow(bin, {3, QStringLiteral("G3"), QStringLiteral("Lost"), QVariant(), QVariant()});
-    EXPECT_THROW(SaveDataRecycleBin(module(GoodsModuleNo), 1, bin), EAppError);
+    EXPECT_THROW(SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin), EAppError);
     ASSERT_TRUE(QFile::remove(QDir::cleanPath(folder)));
     ASSERT_TRUE(QDir().rename(aside, folder));
     ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, reloaded));
     EXPECT_EQ(reloaded.RecordCount(), 1);
+}
+
+
+// The bytes of a text as a data packet may hold it: UTF-8 or UTF-16.
+bool FileHolds(const QByteArray &bytes, const QString &text)
+{
+    const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes.contains(text.toUtf8()) || bytes.contains(utf16);
+}
+
+TEST_F(DataRecycleBinFileTest, SecretColumnsNeverReachTheFileWhoeverHandsTheRowsOver)
+{
+    constexpr int EmployeeModuleNo = 10003, SupplierModuleNo = 10004;
+    AddModule(ctx().Metadata, EmployeeModuleNo, QStringLiteral("frmEmployee"), QStringLiteral("BaseData"));
+    AddModule(ctx().Metadata, SupplierModuleNo, QStringLiteral("frmSupplier"), QStringLiteral("BaseData"));
+    // The employees' "Password" is secret whatever its control; elsewhere a password box
+    // makes a column secret.
+    AddFields(EmployeeModuleNo, 1, {"EmployeeNo", "EmployeeName", "Password", "EditDate"});
+    AddFields(SupplierModuleNo, 1, {"SupplierNo", "SupplierName", "PortalPassword", "EditDate"});
+    ctx().Metadata.Fields.GetModuleField(SupplierModuleNo, 1, QStringLiteral("PortalPassword"))->ControlTypeCode =
+        QStringLiteral("PasswordText");
+
+    const struct {
+        const char *name;
+        int moduleNo;
+        const char *key, *plain, *secret;
+        bool olderFileWithSecret; // a file written before, still carrying an older row's secret
+    } cases[] = {
+        {"employee password", EmployeeModuleNo, "EmployeeNo", "EmployeeName", "Password", false},
+        {"password box", SupplierModuleNo, "SupplierNo", "SupplierName", "PortalPassword", false},
+        {"older file carried over", EmployeeModuleNo, "EmployeeNo", "EmployeeName", "Password", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TModuleClass &m = module(c.moduleNo);
+        const QString file = GetDataRecycleBinFileName(m, DataRecycleBinMasterFile);
+        QFile::remove(file);
+        TClientDataSet list;
+        DefineFields(list, {{c.key, TFieldType::Integer},
+                            {c.plain, TFieldType::WideString, 40},
+                            {c.secret, TFieldType::WideString, 40},
+                            {"EditDate", TFieldType::DateTime}});
+        if (c.olderFileWithSecret) {
+            AppendRow(list, {1, QStringLiteral("王建国"), QStringLiteral("Old-pw-5150"), QVariant()});
+            QDir().mkpath(DataFolders().DataBackupFolder);
+            list.SaveToFile(file); // straight to the file, as a bin before this rule could be
+            list.EmptyDataSet();
+        }
+        AppendRow(list, {2, QStringLiteral("李四"), QStringLiteral("Pw-7731-secret"), QVariant()});
+        AddToDataRecycleBin(ctx().Metadata, m, list);
+
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (const char *secret : {"Pw-7731-secret", "Old-pw-5150", c.secret})
+            EXPECT_FALSE(FileHolds(bytes, QString::fromLatin1(secret))) << secret;
+        EXPECT_TRUE(FileHolds(bytes, QStringLiteral("李四"))) << "the rest of the row is kept";
+
+        TClientDataSet bin;
+        ASSERT_TRUE(LoadDataRecycleBin(m, DataRecycleBinMasterFile, bin));
+        EXPECT_EQ(bin.FieldNames(), (QStringList{QLatin1String(c.key), QLatin1String(c.plain), QStringLiteral("EditDate")}));
+        EXPECT_EQ(bin.RecordCount(), c.olderFileWithSecret ? 2 : 1);
+        // The list the caller handed over is left as it was.
+        EXPECT_EQ(list.FieldByName(QLatin1String(c.secret)).AsString(), QStringLiteral("Pw-7731-secret"));
+    }
 }
 
 } // namespace

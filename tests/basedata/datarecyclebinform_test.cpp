@@ -66,7 +66,7 @@ protected:
         for (int key : keys)
             AppendRow(bin, {key, QStringLiteral("G%1").arg(key), QStringLiteral("Name%1").arg(key), QVariant(),
                             EncodeDateTime(2026, 1, 1)});
-        SaveDataRecycleBin(module(GoodsModuleNo), 1, bin);
+        SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
     }
 
     int binRows(int moduleNo)
@@ -212,13 +212,13 @@ TEST_F(DataRecycleBinFormTest, DetailRowsFollowTheMasterRowsOrderNo)
         DefineFields(masterRows, {{"ProductionNo", TFieldType::Integer}, {"OrderNo", c.type, c.size}});
         AppendRow(masterRows, {10, c.first});
         AppendRow(masterRows, {11, c.second});
-        SaveDataRecycleBin(module(ProductionModuleNo), 1, masterRows);
+        SaveDataRecycleBin(ctx().Metadata, module(ProductionModuleNo), 1, masterRows);
         TClientDataSet detailRows;
         DefineFields(detailRows, {{"OrderNo", c.type, c.size}, {"LineNo", TFieldType::Integer}});
         AppendRow(detailRows, {c.first, 1});
         AppendRow(detailRows, {c.first, 2});
         AppendRow(detailRows, {c.second, 1});
-        SaveDataRecycleBin(module(ProductionModuleNo), 2, detailRows);
+        SaveDataRecycleBin(ctx().Metadata, module(ProductionModuleNo), 2, detailRows);
 
         ShowBin(ProductionModuleNo);
         ASSERT_TRUE(form->isVisible());
@@ -308,7 +308,7 @@ TEST_F(DataRecycleBinFormTest, OrderModulesAreNotRestored)
     TClientDataSet rows;
     DefineFields(rows, {{"SaleOrderNo", TFieldType::Integer}, {"OrderNo", TFieldType::WideString, 20}});
     AppendRow(rows, {1, QStringLiteral("SO1")});
-    SaveDataRecycleBin(module(SaleOrderModuleNo), 1, rows);
+    SaveDataRecycleBin(ctx().Metadata, module(SaleOrderModuleNo), 1, rows);
     ShowBin(SaleOrderModuleNo);
     ASSERT_TRUE(form->isVisible());
     ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));

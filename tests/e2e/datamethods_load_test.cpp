@@ -296,3 +296,112 @@ TEST_F(DataMethodsLoad, SmallReadsAnswerFromTheDemosTables)
     qint32 version = ClientVersionNo;
     EXPECT_EQ(client->Proxy().GetUnAuditOrderCount(version, client->context.UserDatabaseCode, sale.ModuleNo), unaudited);
 }
+
+// Method 10 on its own, over the wire: the composed select of a detail table with the
+// client's where text. The wrapper takes this method when neither a field
+// list nor an order-by is given; the hostile texts go to the method itself.
+TEST_F(DataMethodsLoad, TheModuleSqlMethodRunsTheComposedSelectWithTheClientsWhere)
+{
+    const TModuleClass &sale = client->Module(QStringLiteral("frmSaleOrder"));
+    const auto seedDetails = SeedRows(sale.DetailTableName);
+    ASSERT_FALSE(seedDetails.empty());
+    const QString order = seedDetails.front().value(QStringLiteral("OrderNo"));
+    QStringList quantities; // the seed's quantities of that order, sorted
+    int allRows = 0;
+    for (const auto &row : seedDetails) {
+        ++allRows;
+        if (row.value(QStringLiteral("OrderNo")) == order)
+            quantities << QString::number(row.value(sale.QuantityField).toDouble());
+    }
+    quantities.sort();
+    const auto full = client->Table(QStringLiteral("frmSaleOrder"));
+
+    struct Case {
+        const char *name;
+        QString where;
+        int rows;
+    } cases[] = {
+        {"one order's details", QStringLiteral("b.OrderNo=%1").arg(order), int(quantities.size())},
+        {"every detail", QString(), allRows},
+        {"the empty condition", QStringLiteral("0=1"), 0},
+    };
+    QStringList columnsOfAll;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qint32 version = ClientVersionNo;
+        const TRpcPacket reply =
+            client->Proxy().InterfaceGetModuleSqlData(version, client->context.UserDatabaseCode, sale.ModuleNo, 2,
+                                                      c.where, QString());
+        ASSERT_TRUE(reply.has_value());
+        TPacketVariant unpacked;
+        DecompressVariantData(reply, unpacked);
+        ASSERT_TRUE(unpacked.has_value());
+        TClientDataSet rows;
+        rows.SetData(*unpacked);
+        ASSERT_TRUE(rows.Active());
+        EXPECT_EQ(rows.RecordCount(), c.rows);
+        // The composed select: stored columns and the joined reference names.
+        ASSERT_NE(rows.FindField(sale.QuantityField), nullptr);
+        EXPECT_NE(rows.FindField(QStringLiteral("GoodsName")), nullptr);
+        if (columnsOfAll.isEmpty())
+            columnsOfAll = rows.FieldNames();
+        else
+            EXPECT_EQ(rows.FieldNames(), columnsOfAll) << "the same columns with or without rows";
+        if (c.rows == int(quantities.size()) && !c.where.isEmpty()) {
+            QStringList got;
+            for (rows.First(); !rows.Eof(); rows.Next())
+                got << QString::number(rows.FieldByName(sale.QuantityField).AsFloat());
+            got.sort();
+            EXPECT_EQ(got, quantities);
+        }
+    }
+
+    // Through the client's wrapper (no field list, no order-by: this method).
+    TPacketVariant packet;
+    ASSERT_TRUE(CallInterfaceGetModuleSqlFieldData(client->context, sale.ModuleNo, 2, QStringLiteral("0=1"), {}, {},
+                                                   {}, packet));
+    TClientDataSet empty;
+    empty.SetData(*packet);
+    EXPECT_EQ(empty.RecordCount(), 0);
+    EXPECT_EQ(empty.FieldNames(), columnsOfAll);
+
+    // Hostile where texts are refused by the method and change nothing.
+    const struct {
+        const char *name;
+        QString where;
+        const char *error;
+    } hostile[] = {
+        {"a second statement", QStringLiteral("1=1; delete from %1").arg(sale.DetailTableName), "\";\""},
+        {"a union", QStringLiteral("1=0 union select * from Employee"), "union"},
+        {"a comment", QStringLiteral("1=1 --"), "Comments"},
+    };
+    for (const auto &h : hostile) {
+        SCOPED_TRACE(h.name);
+        qint32 version = ClientVersionNo;
+        try {
+            client->Proxy().InterfaceGetModuleSqlData(version, client->context.UserDatabaseCode, sale.ModuleNo, 2,
+                                                      h.where, QString());
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const EServerError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1StringView(h.error), Qt::CaseInsensitive))
+                << e.message().toStdString();
+        }
+    }
+    TPacketVariant refused;
+    EXPECT_FALSE(CallInterfaceGetModuleSqlFieldData(client->context, sale.ModuleNo, 2,
+                                                    QStringLiteral("1=1; delete from %1").arg(sale.DetailTableName), {},
+                                                    {}, {}, refused));
+    EXPECT_FALSE(refused);
+    ASSERT_EQ(client->ui.Count(TCallBox::Connection), 1);
+    client->ui.boxes.clear();
+    qint32 version = ClientVersionNo;
+    const TRpcPacket after = client->Proxy().InterfaceGetModuleSqlData(version, client->context.UserDatabaseCode,
+                                                                       sale.ModuleNo, 2, QString(), QString());
+    TPacketVariant afterPacket;
+    DecompressVariantData(after, afterPacket);
+    ASSERT_TRUE(afterPacket.has_value());
+    TClientDataSet afterRows;
+    afterRows.SetData(*afterPacket);
+    EXPECT_EQ(afterRows.RecordCount(), allRows);
+    EXPECT_EQ(client->Table(QStringLiteral("frmSaleOrder"))->RecordCount(), full->RecordCount());
+}

@@ -4,10 +4,13 @@
 #include "platform/widgets/button.h"
 #include "tests/foundationwidgets/loopbackhttpserver.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/support/loopbackhttpsserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,4 +180,170 @@ TEST_F(HttpTest, DownloadDialogRetriesAfterAFailure)
     EXPECT_FALSE(DownloadFileWithDialog(server.url("/missing"), dir.filePath(QStringLiteral("c.bin"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.bin"))));
     SetDownloadErrorNotifier({});
+}
+
+namespace {
+
+// OpenSSL's default security level refuses TLS 1.1 by itself, which would hide whether the
+// client asks for TLS 1.2 or newer. This test process runs with a policy that allows the
+// old versions (set before anything loads OpenSSL), so that the client's own minimum is
+// what a TLS 1.1 server meets.
+struct TPermissiveTlsPolicy {
+    QTemporaryFile file;
+    TPermissiveTlsPolicy()
+    {
+        if (!file.open())
+            return;
+        file.write("openssl_conf = openssl_init\n"
+                   "[openssl_init]\nssl_conf = ssl_sect\n"
+                   "[ssl_sect]\nsystem_default = system_default_sect\n"
+                   "[system_default_sect]\nCipherString = DEFAULT@SECLEVEL=0\nMinProtocol = TLSv1\n");
+        file.flush();
+        qputenv("OPENSSL_CONF", QFile::encodeName(file.fileName()));
+    }
+} permissiveTlsPolicy;
+
+// Each test trusts the test authority only for as long as it asks to.
+class HttpsTest : public TWithApp, public ::testing::Test {
+protected:
+    void SetUp() override { caFile = TestTls::WriteAuthorityFile(dir.filePath(QStringLiteral("test-ca.pem"))); }
+    void TearDown() override { SetHttpTrustedCaFile({}); }
+    // The files in the folder besides the authority's.
+    std::string leftFiles() const
+    {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("test-ca.pem"));
+        return files.join(u' ').toStdString();
+    }
+    QTemporaryDir dir;
+    QString caFile;
+};
+
+const std::map<QByteArray, TLoopbackHttpsServer::TReply> HttpsRoutes = {
+    {"/file", {200, "the whole file", {}}},
+    {"/post", {200, QStringLiteral("识别成功").toUtf8(), {}}},
+};
+
+} // namespace
+
+// Certificates and host names are checked on every transfer: a server the client cannot
+// trust gets neither the request nor a file at the target, and the error says why.
+TEST_F(HttpsTest, OnlyAServerWithATrustedCertificateForItsNameIsUsed)
+{
+    using TCertificate = TLoopbackHttpsOptions::TCertificate;
+    struct Case {
+        const char *what;
+        TCertificate certificate;
+        const char *address;
+        bool trustTestAuthority;
+        bool ok;
+    } cases[] = {
+        {"trusted authority", TCertificate::FromTestAuthority, "127.0.0.1", true, true},
+        {"authority the system store does not hold", TCertificate::FromTestAuthority, "127.0.0.1", false, false},
+        {"self-signed", TCertificate::SelfSigned, "127.0.0.1", true, false},
+        {"self-signed, system store", TCertificate::SelfSigned, "127.0.0.1", false, false},
+        {"certificate for another host", TCertificate::FromTestAuthority, "127.0.0.2", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetHttpTrustedCaFile(c.trustTestAuthority ? caFile : QString());
+        TLoopbackHttpsOptions options;
+        options.certificate = c.certificate;
+        options.address = QLatin1String(c.address);
+        TLoopbackHttpsServer server(HttpsRoutes, options);
+        const QString target = dir.filePath(QStringLiteral("download.bin"));
+
+        QString downloadError, postError, postReply;
+        try {
+            DownloadToFile(server.Url("/file"), target);
+        } catch (const EHttpError &e) {
+            downloadError = e.message();
+            EXPECT_EQ(e.detail(), server.Url("/file"));
+        }
+        try {
+            postReply = HttpsPost(0, server.Url("/post"), QStringLiteral("Bearer secret"), QStringLiteral("image=图"));
+        } catch (const EHttpError &e) {
+            postError = e.message();
+        }
+        if (c.ok) {
+            EXPECT_EQ(downloadError, QString());
+            EXPECT_EQ(postError, QString());
+            EXPECT_EQ(readFile(target), QByteArray("the whole file"));
+            EXPECT_EQ(postReply, QStringLiteral("识别成功"));
+            ASSERT_EQ(server.ReceivedRequests().size(), 2);
+            EXPECT_TRUE(server.ReceivedRequests()[1].endsWith(QStringLiteral("image=图").toUtf8()));
+            QFile::remove(target);
+        } else {
+            EXPECT_TRUE(downloadError.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+                << downloadError.toStdString();
+            EXPECT_TRUE(postError.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+                << postError.toStdString();
+            EXPECT_EQ(server.Requests(), 0) << "nothing is sent to a server that is not trusted";
+        }
+        EXPECT_EQ(leftFiles(), "") << "no file, whole or partial, after a refused server";
+    }
+}
+
+TEST_F(HttpsTest, TheDownloadDialogReportsAnUntrustedServer)
+{
+    TLoopbackHttpsOptions options;
+    options.certificate = TLoopbackHttpsOptions::TCertificate::SelfSigned;
+    TLoopbackHttpsServer server(HttpsRoutes, options);
+    SetHttpTrustedCaFile(caFile);
+    QStringList told;
+    SetDownloadErrorNotifier([&](QWidget *dialog, const QString &text) {
+        told << text;
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
+    });
+    const QString target = dir.filePath(QStringLiteral("a.bin"));
+    EXPECT_FALSE(DownloadFileWithDialog(server.Url("/file"), target));
+    SetDownloadErrorNotifier({});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(server.Url("/file")));
+    EXPECT_EQ(leftFiles(), "");
+}
+
+// A server that offers nothing newer than TLS 1.1 is refused, although libcurl in this
+// process can still talk to it when allowed to (checked first, so that the refusal is
+// known to come from the client's minimum and not from a server that speaks no TLS).
+TEST_F(HttpsTest, ServersBelowTls12AreRefused)
+{
+    TLoopbackHttpsOptions options;
+    options.tls11Only = true;
+    TLoopbackHttpsServer server(HttpsRoutes, options);
+    SetHttpTrustedCaFile(caFile);
+    {
+        CURL *c = curl_easy_init();
+        const QByteArray url = server.Url("/file").toUtf8();
+        const QByteArray ca = QFile::encodeName(caFile);
+        curl_easy_setopt(c, CURLOPT_URL, url.constData());
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_1 | CURL_SSLVERSION_MAX_TLSv1_1));
+        curl_easy_setopt(c, CURLOPT_SSL_CIPHER_LIST, "DEFAULT@SECLEVEL=0");
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
+        char error[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+        const CURLcode rc = curl_easy_perform(c);
+        curl_easy_cleanup(c);
+        if (rc != CURLE_OK)
+            GTEST_SKIP() << "no TLS 1.1 connection can be made on this system: " << error;
+    }
+    ASSERT_EQ(server.Requests(), 1);
+
+    const QString target = dir.filePath(QStringLiteral("old.bin"));
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "download" : "post");
+        try {
+            if (kind == 0)
+                DownloadToFile(server.Url("/file"), target);
+            else
+                HttpsPost(0, server.Url("/post"), QString(), QStringLiteral("x"));
+            ADD_FAILURE() << "no error";
+        } catch (const EHttpError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("TLS 1.2 or newer"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(server.Requests(), 1) << "no request over TLS 1.1";
+    EXPECT_EQ(leftFiles(), "");
 }

@@ -9,6 +9,7 @@
 #include "metadata/core/moduletypes.h"
 #include "metadata/core/sqlfragments.h"
 #include "tests/metadata/metadatafixture.h"
+#include "tests/metadata/specialreportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,150 @@ TEST_F(ComposedSQLTest, WarehouseProfitCountsReturnsAgainstTheirOrders)
     EXPECT_EQ(r.value(QStringLiteral("ProfitAmount")).toDouble(), -100);
     EXPECT_EQ(r.value(QStringLiteral("OrderQuarter")), u"1");
     EXPECT_EQ(r.value(QStringLiteral("OrderMonth")), u"2");
+}
+
+// The quarter of each month, from one sale per month run through the profit report.
+TEST_F(ComposedSQLTest, WarehouseProfitQuarterOfEachMonth)
+{
+    TSqliteDb db;
+    createSchema(*md, db);
+    const struct {
+        int month;
+        const char *quarter;
+    } cases[] = {{1, "1"}, {3, "1"}, {4, "2"}, {7, "3"}, {9, "3"}, {10, "4"}, {11, "4"}, {12, "4"}};
+    for (const auto &c : cases) {
+        db.exec(QStringLiteral("insert into SaleOrder (OrderNo, OrderDate, SaleWarehouseNo, SaleAuditFlag) "
+                               "values (%1, '2024-%2-15 09:00:00', 1, 1)")
+                    .arg(c.month)
+                    .arg(c.month, 2, 10, QLatin1Char('0')));
+        db.exec(QStringLiteral("insert into SaleOrderDetail (OrderNo, GoodsNo, ColorNo, SizeNo, SaleQuantity, SalePrice, "
+                               "SaleAmount) values (%1, 7, 0, 0, 1, 10, 10)")
+                    .arg(c.month));
+    }
+    const TModuleClass *report = md->Modules.GetModuleByCode(QStringLiteral("frmReportWarehouseProfit"));
+    const auto rows = db.query(QStringLiteral("select * from ") + md->SQLs.GetModuleSQL(report->ModuleNo, 1)->TableName);
+    QMap<QString, QString> quarterOfMonth;
+    for (const auto &r : rows)
+        quarterOfMonth.insert(r.value(QStringLiteral("OrderMonth")), r.value(QStringLiteral("OrderQuarter")));
+    ASSERT_EQ(quarterOfMonth.size(), int(std::size(cases)));
+    for (const auto &c : cases)
+        EXPECT_EQ(quarterOfMonth.value(QString::number(c.month)), QLatin1StringView(c.quarter)) << c.month;
+}
+
+// The special reports over the hand-made order chains: every statement prepares, and the
+// quantity differences come out of a plan with its supplier's order and its purchase.
+class SpecialReportSQLTest : public TSpecialReportSuite {};
+
+TEST_F(SpecialReportSQLTest, EverySpecialReportStatementPreparesOnSqlite)
+{
+    TSqliteDb db;
+    createSchema(*md, db);
+    using namespace SpecialReportFixture;
+    for (int32_t no : {UnfinishedReport, DifferenceReport, HistoricalReport, ManufactureReport, SalePlanReport,
+                       DayReport}) {
+        const TModuleSQLClass *e = md->SQLs.GetModuleSQL(no, 1);
+        ASSERT_NE(e, nullptr) << no;
+        const QString statement = no == HistoricalReport ? e->NullRefFieldSQLStatement : e->RefFieldSQLStatement;
+        ASSERT_FALSE(statement.isEmpty()) << no;
+        const QString where = e->SQLCondition.isEmpty() ? QString() : QStringLiteral(" where ") + e->SQLCondition;
+        EXPECT_EQ(db.prepareError(statement + where), QString())
+            << md->Modules.GetModuleCodeByNo(no).toStdString() << ":\n" << (statement + where).toStdString();
+    }
+}
+
+// Plan lines against the supplier's sale order (C) and the purchase (A):
+//   material 5: 10 / 10 / 10  all equal, not listed
+//   material 6:  4 /  6 /  5  C−P = 2, A−C = −1
+//   material 7:  3 /  – /  3  C−P = −3, A−C = 3
+//   material 8:  2 /  2 /  5  C−P = 0 shows as NULL, A−C = 3
+TEST_F(SpecialReportSQLTest, QuantityDifferencesOfZeroShowAsNull)
+{
+    TSqliteDb db;
+    createSchema(*md, db);
+    db.exec(QStringLiteral("insert into MatPlan (OrderNo, OrderDate, AuditFlag) values (1, '2024-05-02 10:00:00', 1)"));
+    db.exec(QStringLiteral("insert into SupMatSale (OrderNo, PlanOrderNo, AuditFlag) values (11, 1, 1)"));
+    db.exec(QStringLiteral("insert into MatPurchase (OrderNo, PlanOrderNo, AuditFlag) values (21, 1, 1)"));
+    const struct {
+        int material;
+        const char *plan, *partner, *actual; // nullptr: no line
+        const char *difference1, *difference2;
+    } cases[] = {
+        {5, "10", "10", "10", nullptr, nullptr},
+        {6, "4", "6", "5", "2", "-1"},
+        {7, "3", nullptr, "3", "-3", "3"},
+        {8, "2", "2", "5", "<null>", "3"},
+    };
+    for (const auto &c : cases) {
+        db.exec(QStringLiteral("insert into MatPlanDetail (OrderNo, MaterialNo, Quantity) values (1, %1, %2)")
+                    .arg(c.material)
+                    .arg(QLatin1StringView(c.plan)));
+        if (c.partner)
+            db.exec(QStringLiteral("insert into SupMatSaleDetail (OrderNo, MaterialNo, Quantity) values (11, %1, %2)")
+                        .arg(c.material)
+                        .arg(QLatin1StringView(c.partner)));
+        if (c.actual)
+            db.exec(QStringLiteral("insert into MatPurchaseDetail (OrderNo, MaterialNo, PurchaseQuantity) "
+                                   "values (21, %1, %2)")
+                        .arg(c.material)
+                        .arg(QLatin1StringView(c.actual)));
+    }
+    const TModuleSQLClass *e = md->SQLs.GetModuleSQL(SpecialReportFixture::DifferenceReport, 1);
+    const auto rows = db.query(e->SQLStatement + QStringLiteral(" where ") + e->SQLCondition);
+    QMap<QString, std::pair<QString, QString>> got;
+    for (const auto &r : rows)
+        got.insert(r.value(QStringLiteral("MaterialNo")),
+                   {r.value(QStringLiteral("QuantityDifference1")), r.value(QStringLiteral("QuantityDifference2"))});
+    auto number = [](const QString &v) { return v == u"<null>" ? v : QString::number(v.toDouble()); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.material);
+        const QString key = QString::number(c.material);
+        if (!c.difference1) {
+            EXPECT_FALSE(got.contains(key)) << "equal quantities are not listed";
+            continue;
+        }
+        ASSERT_TRUE(got.contains(key));
+        EXPECT_EQ(number(got.value(key).first), QLatin1StringView(c.difference1));
+        EXPECT_EQ(number(got.value(key).second), QLatin1StringView(c.difference2));
+    }
+    EXPECT_EQ(rows.size(), 3u);
+}
+
+// Bought 20, sold 10, 2 of them came back, and an unaudited purchase of 100: the
+// warehouse holds 12 of the SKU, worth 1200 − 1000 + 200 = 400.
+TEST_F(SpecialReportSQLTest, HistoricalInventorySumsTheAuditedMovementsPerWarehouseAndSku)
+{
+    TSqliteDb db;
+    createSchema(*md, db);
+    db.exec(QStringLiteral("insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU) values (7, 0, 0, 'T-7')"));
+    const struct {
+        const char *header, *detail, *warehouse, *audit, *quantity, *amount;
+        int no, audited;
+        int quantityValue, amountValue;
+    } orders[] = {
+        {"PurchaseOrder", "PurchaseOrderDetail", "WarehouseNo", "AuditFlag", "Quantity", "Amount", 1, 1, 20, 1200},
+        {"PurchaseOrder", "PurchaseOrderDetail", "WarehouseNo", "AuditFlag", "Quantity", "Amount", 2, 0, 100, 6000},
+        {"SaleOrder", "SaleOrderDetail", "SaleWarehouseNo", "SaleAuditFlag", "SaleQuantity", "SaleAmount", 3, 1, 10, 1000},
+        {"SaleReturnOrder", "SaleReturnOrderDetail", "WarehouseNo", "AuditFlag", "Quantity", "Amount", 4, 1, 2, 200},
+    };
+    for (const auto &o : orders) {
+        db.exec(QStringLiteral("insert into %1 (OrderNo, OrderDate, %2, %3) values (%4, '2024-03-01 08:00:00', 1, %5)")
+                    .arg(QLatin1StringView(o.header), QLatin1StringView(o.warehouse), QLatin1StringView(o.audit))
+                    .arg(o.no)
+                    .arg(o.audited));
+        db.exec(QStringLiteral("insert into %1 (OrderNo, GoodsNo, ColorNo, SizeNo, %2, %3) values (%4, 7, 0, 0, %5, %6)")
+                    .arg(QLatin1StringView(o.detail), QLatin1StringView(o.quantity), QLatin1StringView(o.amount))
+                    .arg(o.no)
+                    .arg(o.quantityValue)
+                    .arg(o.amountValue));
+    }
+    const TModuleSQLClass *e = md->SQLs.GetModuleSQL(SpecialReportFixture::HistoricalReport, 1);
+    const auto rows = db.query(e->NullRefFieldSQLStatement); // the screen's condition: 1=1
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().value(QStringLiteral("WarehouseNo")), u"1");
+    EXPECT_EQ(rows.front().value(QStringLiteral("SKU")), u"T-7");
+    EXPECT_EQ(rows.front().value(QStringLiteral("Quantity")).toDouble(), 12);
+    EXPECT_EQ(rows.front().value(QStringLiteral("Amount")).toDouble(), 400);
+    EXPECT_EQ(rows.front().value(QStringLiteral("GoodsName")), u"<null>"); // the typed-null helper columns
 }
 
 } // namespace

@@ -1,20 +1,29 @@
 // The three log-in dialogs on their own: what they show at first, the checks they make
-// before asking the server, the countdown, and what they remember in Config.ini.
+// before asking the server, the countdown, and what they remember in Config.ini. Then,
+// against the real stand-in server, the account-set creation, both password changes and
+// the demo link with its password setting.
 #include "foundation/scrambledtext.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/label.h"
+#include "server/accountsetcalls.h"
 #include "shell/dialogs/autologincountdown.h"
+#include "shell/dialogs/createuserdatabasedialog.h"
 #include "shell/dialogs/employeelogindialog.h"
+#include "shell/dialogs/modifypassworddialog.h"
 #include "shell/dialogs/selectserverdialog.h"
 #include "shell/dialogs/selectuserdatabasedialog.h"
+#include "shell/shellsettings.h"
+#include "shell/startup/applicationtype.h"
 #include "shell/startup/configini.h"
 #include "tests/shell/shelltesting.h"
+#include "tests/support/appserverprocess.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -61,6 +70,44 @@ QStringList titles(const TModalDriver &driver)
     for (const TSeenMessage &m : driver.Messages)
         out << m.title;
     return out;
+}
+
+// A mouse click in the middle of a link label.
+void clickLabel(TLabel *label)
+{
+    ASSERT_NE(label, nullptr);
+    const QPointF at = QRectF(label->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QApplication::sendEvent(label, &release);
+}
+
+// Config.ini's bytes, which must not hold the text, and that only its owner may read it.
+void expectPrivateConfigWithout(const QString &plain)
+{
+    QFile file(DataFolders().ConfigIniFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(plain.toUtf8())) << plain.toStdString();
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+// The employee module as the login dialog looks it up.
+void addEmployeeModule(TAppContext &context)
+{
+    auto m = std::make_unique<TModuleClass>();
+    m->ModuleNo = 150;
+    m->ModuleCode = QStringLiteral("frmEmployee");
+    m->ModuleName = QStringLiteral("员工");
+    m->ModuleTypeCode = QStringLiteral("BaseData");
+    m->TableName = QStringLiteral("Employee");
+    m->PrimaryKeyField = QStringLiteral("EmployeeNo");
+    m->PrimaryCodeField = QStringLiteral("EmployeeCode");
+    m->PrimaryNameField = QStringLiteral("EmployeeName");
+    context.Metadata.Modules.Append(std::move(m));
 }
 
 } // namespace
@@ -263,16 +310,7 @@ protected:
     void SetUp() override
     {
         LoginDialogsTest::SetUp();
-        auto m = std::make_unique<TModuleClass>();
-        m->ModuleNo = 150;
-        m->ModuleCode = QStringLiteral("frmEmployee");
-        m->ModuleName = QStringLiteral("员工");
-        m->ModuleTypeCode = QStringLiteral("BaseData");
-        m->TableName = QStringLiteral("Employee");
-        m->PrimaryKeyField = QStringLiteral("EmployeeNo");
-        m->PrimaryCodeField = QStringLiteral("EmployeeCode");
-        m->PrimaryNameField = QStringLiteral("EmployeeName");
-        ctx().Metadata.Modules.Append(std::move(m));
+        addEmployeeModule(ctx());
         data().AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QString(), false, false, true);
         data().AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QStringLiteral("8888"), true);
         data().AddEmployee(3, QStringLiteral("0003"), QStringLiteral("李四"), QStringLiteral("lisi"), false);
@@ -413,4 +451,324 @@ TEST_F(EmployeeLoginTest, CancellingTheLoginEndsTheProgramAndStillLoadsTheRights
     EXPECT_EQ(titles(driver), QStringList{QStringLiteral("登陆失败，系统将退出。")});
     EXPECT_EQ(env->terminations, 1);
     EXPECT_EQ(data().RightLoads, 1);
+}
+
+TEST_F(LoginDialogsTest, TheDemoPasswordIsASettingThatConfigIniMayOverride)
+{
+    EXPECT_EQ(TShellSettings().DemoDatabasePassword, QStringLiteral("907"));
+    struct Case {
+        const char *stored; // [Database] DemoPassword; null: not written
+        const char *expected;
+    } cases[] = {{nullptr, "907"}, {"", "907"}, {"Demo-4711", "Demo-4711"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        QFile::remove(DataFolders().ConfigIniFileName);
+        if (c.stored)
+            writeConfig(QStringLiteral("Database"), QStringLiteral("DemoPassword"), QLatin1String(c.stored));
+        TShellSettings settings;
+        ApplyConfigIniOverrides(settings);
+        EXPECT_EQ(settings.DemoDatabasePassword, QLatin1String(c.expected));
+    }
+}
+
+TEST_F(LoginDialogsTest, ThePasswordChangeDialogChecksItsFields)
+{
+    struct Case {
+        bool allowEmpty;
+        const char *oldText, *newText, *confirm;
+        const char *hint; // empty: confirmed
+        const char *newAnswered;
+    } cases[] = {
+        {false, "", "n1", "n1", "【旧密码】不能为空。", ""},
+        {true, "", "n1", "n1", "", "n1"}, // employee 1 without a password
+        {false, "o1", "", "", "【新密码】不能为空。", ""},
+        {false, "o1", "n1", "n2", "【确认密码】，【新密码】：不一致。", ""},
+        {false, "o1", " n1 ", "n1", "", "n1"}, // both trimmed before they are compared
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hint);
+        TfrmModifyPassword dialog;
+        dialog.AllowEmptyPassword = c.allowEmpty;
+        for (QLineEdit *e : {dialog.edtPassword, dialog.edtNewPassword, dialog.edtConfirmNewPassword})
+            EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+        dialog.edtPassword->setText(QLatin1String(c.oldText));
+        dialog.edtNewPassword->setText(QLatin1String(c.newText));
+        dialog.edtConfirmNewPassword->setText(QLatin1String(c.confirm));
+        TModalDriver driver;
+        dialog.btnOKClick();
+        EXPECT_EQ(titles(driver), *c.hint ? QStringList{QString::fromUtf8(c.hint)} : QStringList());
+        EXPECT_EQ(dialog.IsOK, *c.hint == 0);
+        if (dialog.IsOK) {
+            EXPECT_EQ(dialog.edtNewPassword->text(), QLatin1String(c.newAnswered));
+        }
+    }
+}
+
+TEST_F(LoginDialogsTest, TheCreationDialogChecksItsFieldsBeforeTheServer)
+{
+    struct Case {
+        const char *name, *password, *confirm, *channel;
+        const char *hintStart;
+    } cases[] = {
+        {"", "pw", "pw", "x", "【账套】不能为空。"},
+        {"1Shop", "pw", "pw", "x", "【账套编号】"},
+        {"Shop", "", "", "x", "【密码】不能为空。"},
+        {"Shop", "pw", "pw2", "x", "【确认密码】，【密码】：不一致。"},
+        {"Shop", "pw", "pw", "  ", "【了解的渠道】:不能为空。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hintStart);
+        TfrmCreateUserDatabase dialog(ctx());
+        EXPECT_EQ(dialog.edtPassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(dialog.edtConfirmPassword->echoMode(), QLineEdit::Password);
+        dialog.edtDatabaseName->setText(QLatin1String(c.name));
+        dialog.edtPassword->setText(QLatin1String(c.password));
+        dialog.edtConfirmPassword->setText(QLatin1String(c.confirm));
+        dialog.edtChannelOfHearingAbout->setText(QLatin1String(c.channel));
+        TModalDriver driver;
+        dialog.btnOKClick();
+        ASSERT_EQ(titles(driver).size(), 1) << titles(driver).join(u'|').toStdString();
+        EXPECT_TRUE(titles(driver).first().startsWith(QString::fromUtf8(c.hintStart)))
+            << titles(driver).first().toStdString();
+        EXPECT_FALSE(dialog.IsOK);
+        EXPECT_EQ(dialog.edtDatabaseName->text(), QString::fromLatin1(c.name).toLower());
+    }
+}
+
+namespace {
+
+// Answers every dialog of that class as it comes up: fills it and presses its OK once
+// (from the event loop, so that the hints OK may show are answered too); a dialog still
+// open after that, because its own checks refused, is cancelled.
+template <class TDialog>
+void AnswerDialog(TModalDriver &driver, std::function<void(TDialog &)> fill)
+{
+    driver.On([fill](QWidget *w) {
+        auto *dialog = qobject_cast<TDialog *>(w);
+        if (!dialog)
+            return false;
+        const char *const state = "answerState";
+        const int at = dialog->property(state).toInt();
+        if (at == 1) // an answer is on its way
+            return true;
+        dialog->setProperty(state, 1);
+        QTimer::singleShot(0, dialog, [dialog, fill, at, state] {
+            if (at == 0) {
+                fill(*dialog);
+                dialog->btnOKClick();
+            } else {
+                dialog->reject();
+            }
+            dialog->setProperty(state, 2);
+        });
+        return true;
+    });
+}
+
+void AnswerPasswordChange(TModalDriver &driver, const QString &oldPassword, const QString &newPassword)
+{
+    AnswerDialog<TfrmModifyPassword>(driver, [=](TfrmModifyPassword &d) {
+        d.edtPassword->setText(oldPassword);
+        d.edtNewPassword->setText(newPassword);
+        d.edtConfirmNewPassword->setText(newPassword);
+    });
+}
+
+// The dialogs against the real stand-in server with its demo account set ("demo", "907";
+// employee 2 "8888").
+class StandInDialogsTest : public LoginDialogsTest {
+protected:
+    void SetUp() override
+    {
+        LoginDialogsTest::SetUp();
+        server = std::make_unique<TAppServerProcess>();
+        ASSERT_GT(server->Port(), 0);
+        env->call.CurrentServerAddress = server->Host();
+        env->call.CurrentServerPort = server->Port();
+        env->call.ServerConnection.SetHostName(server->Host());
+        env->call.ServerConnection.SetPort(server->Port());
+    }
+    void TearDown() override
+    {
+        LoginDialogsTest::TearDown();
+        server.reset();
+    }
+    // The server's verdict on a name and password.
+    bool opens(const QString &name, const QString &password)
+    {
+        bool color = false, size = false, shelfLife = false;
+        return CallServerCheckDatabase(env->call, name, password, color, size, shelfLife).isEmpty();
+    }
+    QString storedDatabasePassword() { return readConfig(QStringLiteral("Database"), QStringLiteral("Password")); }
+
+    std::unique_ptr<TAppServerProcess> server;
+};
+
+} // namespace
+
+TEST_F(StandInDialogsTest, TheDemoLinkOpensTheDemoSetWithThePasswordSetting)
+{
+    ASSERT_TRUE(LoadApplicationType(ctx()));
+    ctx().State.IsServerOnTesmoraCloud = true; // the link is offered on the hosted service only
+    struct Case {
+        const char *serverPassword; // the demo set's password on the server by then
+        const char *override;       // [Database] DemoPassword; empty: the built-in default
+        bool opened;
+    } cases[] = {
+        {"907", "", true},
+        {"907", "Demo-4711", false},
+        // A site whose demo password was changed keeps the link working through the setting.
+        {"Demo-4711", "Demo-4711", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.override);
+        const QString setting = *c.override ? QLatin1String(c.override) : QStringLiteral("907");
+        if (!opens(QStringLiteral("demo"), QLatin1String(c.serverPassword))) {
+            ASSERT_TRUE(CallInterfaceUserDatabaseModifyPassword(env->call, QStringLiteral("demo"), QStringLiteral("907"),
+                                                                QLatin1String(c.serverPassword)));
+        }
+        QFile::remove(DataFolders().ConfigIniFileName);
+        writeConfig(QStringLiteral("Database"), QStringLiteral("DemoPassword"), QLatin1String(c.override));
+        ctx().Settings.DemoDatabasePassword = TShellSettings().DemoDatabasePassword;
+        ApplyConfigIniOverrides(ctx().Settings);
+
+        TfrmSelectUserDatabase dialog(ctx());
+        dialog.show();
+        TModalDriver driver;
+        clickLabel(dialog.lblEnterDemoDatabase);
+        EXPECT_EQ(dialog.edtDatabaseName->text(), QStringLiteral("demo"));
+        EXPECT_EQ(dialog.edtPassword->text(), setting);
+        EXPECT_EQ(dialog.IsOK, c.opened);
+        if (c.opened) {
+            EXPECT_TRUE(driver.Messages.empty());
+            EXPECT_NE(ctx().Call.UserDatabaseCode, 0);
+            EXPECT_EQ(readConfig(QStringLiteral("Database"), QStringLiteral("DatabaseName")), QStringLiteral("demo"));
+            EXPECT_EQ(UnscrambleText(storedDatabasePassword()), setting);
+        } else {
+            EXPECT_EQ(titles(driver), QStringList{QStringLiteral("【demo】账套不存在或者密码错误。")});
+            EXPECT_TRUE(storedDatabasePassword().isEmpty());
+        }
+    }
+}
+
+TEST_F(StandInDialogsTest, TheAccountSetPasswordChangeAndWhenConfigIniIsRewritten)
+{
+    // Opened twice with the same password: the stored (scrambled) text is not rewritten.
+    QStringList stored;
+    for (int i = 0; i < 2; ++i) {
+        TfrmSelectUserDatabase dialog(ctx());
+        dialog.show();
+        if (i == 0) {
+            dialog.edtDatabaseName->setText(QStringLiteral("Demo"));
+            dialog.edtPassword->setText(QStringLiteral("907"));
+        }
+        EXPECT_EQ(dialog.edtPassword->text(), QStringLiteral("907"));
+        TModalDriver driver;
+        dialog.btnOKClick();
+        ASSERT_TRUE(dialog.IsOK) << titles(driver).join(u'|').toStdString();
+        stored << storedDatabasePassword();
+    }
+    EXPECT_EQ(UnscrambleText(stored[0]), QStringLiteral("907"));
+    EXPECT_EQ(stored[1], stored[0]);
+
+    const QString newPassword = QStringLiteral("Neu-Pw-xyz");
+    struct Case {
+        const char *typedOld;
+        bool changed;
+    } cases[] = {{"wrong", false}, {"907", true}};
+    TfrmSelectUserDatabase dialog(ctx());
+    dialog.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typedOld);
+        TModalDriver driver;
+        AnswerPasswordChange(driver, QLatin1String(c.typedOld), newPassword);
+        dialog.edtPassword->setText(QStringLiteral("907"));
+        dialog.btnModifyPasswordClick();
+        EXPECT_EQ(titles(driver), c.changed ? QStringList() : QStringList{QStringLiteral("修改密码\n失败。")});
+        EXPECT_EQ(dialog.edtPassword->text(), c.changed ? newPassword : QStringLiteral("907"));
+        // Nothing reaches Config.ini before the account set is opened with it.
+        EXPECT_EQ(storedDatabasePassword(), stored[0]);
+        EXPECT_EQ(opens(QStringLiteral("demo"), newPassword), c.changed);
+    }
+    TModalDriver driver;
+    dialog.btnOKClick();
+    ASSERT_TRUE(dialog.IsOK);
+    EXPECT_NE(storedDatabasePassword(), stored[0]);
+    EXPECT_EQ(UnscrambleText(storedDatabasePassword()), newPassword);
+    expectPrivateConfigWithout(newPassword);
+}
+
+TEST_F(StandInDialogsTest, TheEmployeePasswordChangeRefreshesTheListAndKeepsTheChoice)
+{
+    ASSERT_TRUE(opens(QStringLiteral("demo"), QStringLiteral("907")));
+    addEmployeeModule(ctx());
+    env->data->AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QStringLiteral("admin"), true,
+                           false, true);
+    env->data->AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QStringLiteral("8888"), true);
+    writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"));
+
+    const QString newPassword = QStringLiteral("Neu-8888-xyz");
+    const QString newcomer = QStringLiteral("0005 | 新同事");
+    struct Case {
+        const char *typedOld;
+        bool changed;
+    } cases[] = {{"falsch", false}, {"8888", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typedOld);
+        TfrmEmployeeLogin dialog(ctx());
+        dialog.show();
+        ASSERT_EQ(dialog.cbbEmployee->currentText(), QStringLiteral("0002 | 王建国"));
+        // A row the cache's next synchronisation brings: only a refreshed list shows it.
+        env->data->AddEmployee(5, QStringLiteral("0005"), QStringLiteral("新同事"), QStringLiteral("x"), true);
+        dialog.edtPassword->setText(QLatin1String(c.typedOld));
+        TModalDriver driver;
+        AnswerPasswordChange(driver, QLatin1String(c.typedOld), newPassword);
+        dialog.btnModifyPasswordClick();
+
+        EXPECT_EQ(titles(driver), c.changed ? QStringList() : QStringList{QStringLiteral("修改密码\n失败。")});
+        QStringList items;
+        for (int i = 0; i < dialog.cbbEmployee->count(); ++i)
+            items << dialog.cbbEmployee->itemText(i);
+        EXPECT_EQ(items.contains(newcomer), c.changed);
+        EXPECT_EQ(dialog.cbbEmployee->currentText(), QStringLiteral("0002 | 王建国")) << "the choice stays";
+        EXPECT_EQ(dialog.edtPassword->text(), c.changed ? newPassword : QLatin1String(c.typedOld));
+        EXPECT_TRUE(readConfig(QStringLiteral("Employee"), QStringLiteral("Password")).isEmpty());
+        ASSERT_TRUE(env->data->Employees.Locate(QStringLiteral("EmployeeNo"), 5));
+        env->data->Employees.Delete();
+    }
+    // The server took the new password: it is the old one of the next change.
+    EXPECT_TRUE(CallInterfaceEmployeeModifyPassword(env->call, 2, newPassword, QStringLiteral("8888")));
+}
+
+TEST_F(StandInDialogsTest, ACreatedAccountSetOpensAtOnceAndIsRemembered)
+{
+    const QString password = QStringLiteral("Shop-Pw-xyz");
+    auto fill = [password](TfrmCreateUserDatabase &d) {
+        d.edtDatabaseName->setText(QStringLiteral("Shop7"));
+        d.edtPassword->setText(password);
+        d.edtConfirmPassword->setText(password);
+        d.edtUserName->setText(QStringLiteral("锦程二店"));
+        d.edtChannelOfHearingAbout->setText(QStringLiteral("展会"));
+    };
+    {
+        TfrmSelectUserDatabase dialog(ctx());
+        dialog.show();
+        TModalDriver driver;
+        AnswerDialog<TfrmCreateUserDatabase>(driver, fill);
+        clickLabel(dialog.lblCreateUserDatabase); // the stand-in allows clients to create sets
+        EXPECT_EQ(titles(driver), QStringList{QStringLiteral("\n操作成功。")});
+        ASSERT_TRUE(dialog.IsOK);
+        EXPECT_EQ(ctx().State.CurrentUserDatabaseName, QStringLiteral("shop7"));
+        EXPECT_EQ(readConfig(QStringLiteral("Database"), QStringLiteral("DatabaseName")), QStringLiteral("shop7"));
+        EXPECT_EQ(UnscrambleText(storedDatabasePassword()), password);
+        expectPrivateConfigWithout(password);
+    }
+    // The same code again: the server's refusal, and the dialog stays open.
+    TfrmCreateUserDatabase again(ctx());
+    fill(again);
+    TModalDriver driver;
+    again.btnOKClick();
+    EXPECT_FALSE(again.IsOK);
+    EXPECT_EQ(titles(driver).size(), 1);
+    EXPECT_TRUE(opens(QStringLiteral("shop7"), password));
 }

@@ -12,175 +12,17 @@
 #include "shell/startup/ziparchive.h"
 #include "tests/foundationwidgets/loopbackhttpserver.h"
 #include "tests/shell/shelltesting.h"
+#include "tests/support/loopbackhttpsserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <atomic>
 #include <gtest/gtest.h>
-#include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <zlib.h>
 
 namespace {
-
-// A certificate authority and a server certificate for 127.0.0.1 made for these tests
-// alone (valid 2000-2125). The key protects nothing but this test's loopback server.
-const char *const TestCaPem = R"(-----BEGIN CERTIFICATE-----
-MIIC8zCCAdugAwIBAgIBATANBgkqhkiG9w0BAQsFADAaMRgwFgYDVQQDDA9UZXNt
-b3JhIFRlc3QgQ0EwIBcNMDAwMTAxMDAwMDAwWhgPMjEyNTAxMDEwMDAwMDBaMBox
-GDAWBgNVBAMMD1Rlc21vcmEgVGVzdCBDQTCCASIwDQYJKoZIhvcNAQEBBQADggEP
-ADCCAQoCggEBAKkj30RGHhywEkcjj3cGCrzfplqGfxqgr3Xugei3cy6nVhhBhHu+
-DWOrNo1esQyx4g3CRc1VYfuU2uNjGBSXSqqFO2N0tgPnYFFpMHMnh3IunqGn0EA7
-tvD5tvqzUuX9wNTPyQzSIVw2tXWE8wOKtYid6FRNoV/L6KA0ZV3t2xtgnWtmE0db
-D5W3ifTmFlkklpaJFrI9Otuo3j7BBW34b9OrhvOxbpZt1xpkNTra/pwaDXeF0IYX
-w8u0y9TpNjJySa2ik8J82ku7eRWDsFoKxPmTk4O/dCWVG2wIlBc/IkuX3e2YtQeU
-YwqORTb0l77NfvE/GS/IEvtEq8axkbX2ZqECAwEAAaNCMEAwDwYDVR0TAQH/BAUw
-AwEB/zAOBgNVHQ8BAf8EBAMCAQYwHQYDVR0OBBYEFLMtyxbLxi7UsXWgibZJUJ1q
-RVOGMA0GCSqGSIb3DQEBCwUAA4IBAQA5VzeAWlwP1UvDAKDTeHin8q2kNe0zdxFf
-v6J2vBFhMMRRupzgzTM0PMc7qY/BqQw4pxQlYJRW1mlEHqdxaHmPpIHGCrt6qiE1
-CIHCKpFOk3hKxdQb+PBSoROpra9ewdppRmVsW5AOlPO01hwCCpG+y4+Vn4NDFuM3
-dhsIHAdA0AgJ3qjrhfg6IZVKfcC5SY5ShiKamce99UjcVvTZfPtUVFeSPjtXZtzh
-9njy18GGy5TaBU6fPPTyBP23OGvJ3+F1TF9Zrgp6nTEjsVEi1JI0IB+5j5Pl9wCD
-n0nGz4xqa57aFRZuyDdsEc61QHeCbbLZ1pO+F6h1HOBwfnFRthdH
------END CERTIFICATE-----)";
-const char *const ServerCertPem = R"(-----BEGIN CERTIFICATE-----
-MIIDODCCAiCgAwIBAgIBAjANBgkqhkiG9w0BAQsFADAaMRgwFgYDVQQDDA9UZXNt
-b3JhIFRlc3QgQ0EwIBcNMDAwMTAxMDAwMDAwWhgPMjEyNTAxMDEwMDAwMDBaMBQx
-EjAQBgNVBAMMCTEyNy4wLjAuMTCCASIwDQYJKoZIhvcNAQEBBQADggEPADCCAQoC
-ggEBALlWRHlsVoG+RpmJOZxiq0a6+EFu59mzdSdiR0JPKUN1krv5tmcptNS54Con
-YlVLT6o9TvU5X3TR48qKfXltcr5Nqq+J2HyC1WdqYjtLzCeK6SWQxRflax6ejzXK
-0IDm/OF14SKVX+liiIpo7/0jPHJ8E55FWNTBTks+YFK/4bJWpBeeAW/qY5B7dik7
-wgNrnrYgMBberr+vIfCgRfad/a7kZaycmpqCtfsZIioeb1qVqALZtFvzlAVAHEYk
-kRCjc+ZzUueQmngrcNphGWk8OfI3/eUMasPzLHu8205w9/lrixREDClc+rI71z3u
-Svm0PS/8SlwJ61D3cdc5wQbhRPUCAwEAAaOBjDCBiTAaBgNVHREEEzARhwR/AAAB
-gglsb2NhbGhvc3QwCQYDVR0TBAIwADALBgNVHQ8EBAMCBaAwEwYDVR0lBAwwCgYI
-KwYBBQUHAwEwHQYDVR0OBBYEFKs6/5YHtiYZ8kCB1INToSk4gAL5MB8GA1UdIwQY
-MBaAFLMtyxbLxi7UsXWgibZJUJ1qRVOGMA0GCSqGSIb3DQEBCwUAA4IBAQAaHqyR
-IVe/EAuWZRwh9livM2iH9jxU/eyrQHGogBl1YO/sY87fEFnVQ72y0+ENKrHRqQcr
-IbkfVedQdRdMR0t4XY6FLCTIvVgJu7NdqUbr84w4csurDfgW+I/v98n9/s+ZIlpz
-L/RY20zg339TPkAxFEt9RnGZFmHSolBI3Jsc8xIc38namQz9Iiq5e4wDxfL0c5tu
-Eok1sSmv50H9rGTdFsQ/zLw/ONHwKla13QPyg2lVW8pUq83tC3WXHqT3VLSyulHP
-lNbkqBw6hOBTQNxkhjgJCRGrvfmCKSVLfqJZLgP0RFtv2agy7MdwUP+aN6H72vCv
-eUKFV+N4XlsRcINJ
------END CERTIFICATE-----)";
-const char *const ServerKeyPem = R"(-----BEGIN PRIVATE KEY-----
-MIIEvgIBADANBgkqhkiG9w0BAQEFAASCBKgwggSkAgEAAoIBAQC5VkR5bFaBvkaZ
-iTmcYqtGuvhBbufZs3UnYkdCTylDdZK7+bZnKbTUueAqJ2JVS0+qPU71OV900ePK
-in15bXK+Taqvidh8gtVnamI7S8wniuklkMUX5Wseno81ytCA5vzhdeEilV/pYoiK
-aO/9IzxyfBOeRVjUwU5LPmBSv+GyVqQXngFv6mOQe3YpO8IDa562IDAW3q6/ryHw
-oEX2nf2u5GWsnJqagrX7GSIqHm9alagC2bRb85QFQBxGJJEQo3Pmc1LnkJp4K3Da
-YRlpPDnyN/3lDGrD8yx7vNtOcPf5a4sURAwpXPqyO9c97kr5tD0v/EpcCetQ93HX
-OcEG4UT1AgMBAAECggEAGdz9gjpJmiJs5LkfFoE4aI7n3O22og0mgJ/41LqKRhUu
-rFetChlqWDM2InvLf56aV+XlUlg2x20Qzi9kUiEhXYgmFQf1824ojJ1uZtrteukq
-Hulkb7C+sY+r6XRLg2l4iZfzGmng8AclibcaImeb5FgHPtNrkYkGPX7PX0zSmJm8
-DFbroKWMyB+o9SIRTPCtPP0arzWVUQxRgx4x1y0u3BB61SZL/kRwdOvI1yc3liFp
-YmRQObj9P18cY4PCIoo4gB4sJFzNlrPiLHlUVaz2o2fzM4Eh3dAKvm9oklsemfL7
-JSXcsxh0rFvefpH7aKfBP9IZfbXYxn3jO9c5lHodYQKBgQD/b4C0fUfqGFmzswp/
-mUvovfRDr+X2Q0PRTeFYMb39Xk5YITnrmD7A2CeMsCSFJRFi1aN51wd/o5sp8OWp
-KfBXNDMqz5aHTcvWeOOKZqPXU9uuGFlocivwD9QIipN+i7ZRsejgbOseF+ra2Ue6
-8V6a/oZEHEeRtSl2Tg1GimRapQKBgQC5vxxV9ZU1VQSFETX97p/L+v06ZJWy0/XK
-DWrM3j+/HV2N2xMnlQr83b2t+JwpzAPmHyBZgVjij0oB8u8cWYMz64uS02mGqPQh
-rwcogO2q9A4rV2dg59hveroXMqpuqeqLzYJLNtXFdWv8+5HV0AKcu5A3Uv6BSqpe
-29XDAfZAEQKBgFrVQtZsCouzVwqw61XOpJDCI7+CKGt3JgGjCTQ8lAwqYf+y6Q7f
-V8lp1D6SUJpMQS99OyHTlmYMPtwePvz13fKUrHFX2naI8qh02q1XrIGg32i8Xebn
-WrqGVmcnKCYC9rV8Z4yPDtjntmtWgsx2kqbZRdOonsawvmrEfLIN+nvFAoGBAKwW
-oXwKUTjeEZfvQCSJZkcnvGDTO9Y4hmmyUJaJ+mloHXsF0xNDBLEOB2QdByG6QIp9
-oA0Mx3rv4lM37cxIKkR6IA/iCsyVz8k9TdZ6zLcr8cy5569iXaW7AJnpePmaNxFb
-TzG8FgYhKfFyacS8OQ9Yvt5i6CSFNp838S4ArVLhAoGBAMPZeXqwjMMVnDxE7hfq
-4vu029mfLRU/RYP6cJFxx3xAMepEAnRp8vKjqOYq2ZtK4T8N3YfeoL8sLqkZuZ/C
-nqAPFztGZfIos0UDnRMsH5ZIQhLlhxDPktqE3lNXMSoj+INnGVDOh2m0Fdik53SM
-ZC9FW2ly66XBWzMnVXHZFy5C
------END PRIVATE KEY-----)";
-
-// An HTTPS server on 127.0.0.1 on its own thread: each path answers a fixed reply.
-class TLoopbackHttpsServer {
-public:
-    struct TReply {
-        int status = 200;
-        QByteArray body;
-        QByteArray location;
-    };
-
-    explicit TLoopbackHttpsServer(std::map<QByteArray, TReply> routes) : m_routes(std::move(routes))
-    {
-        std::atomic<bool> ready = false;
-        m_thread = std::thread([this, &ready] { run(ready); });
-        while (!ready)
-            std::this_thread::yield();
-    }
-    ~TLoopbackHttpsServer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    QString Url(const QByteArray &path) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(QString::fromLatin1(path));
-    }
-    int Requests() const { return m_requests; }
-
-private:
-    // Hands over the raw descriptors, so that the TLS socket owns each connection.
-    class TListener final : public QTcpServer {
-    public:
-        std::vector<qintptr> accepted;
-
-    protected:
-        void incomingConnection(qintptr fd) override { accepted.push_back(fd); }
-    };
-
-    void run(std::atomic<bool> &ready)
-    {
-        TListener server;
-        server.listen(QHostAddress::LocalHost, 0);
-        m_port = server.serverPort();
-        ready = true;
-        while (!m_stop) {
-            if (!server.waitForNewConnection(50) || server.accepted.empty())
-                continue;
-            const qintptr fd = server.accepted.back();
-            server.accepted.pop_back();
-            QSslSocket tls;
-            tls.setSocketDescriptor(fd);
-            tls.setLocalCertificate(QSslCertificate(QByteArray(ServerCertPem)));
-            tls.setPrivateKey(QSslKey(QByteArray(ServerKeyPem), QSsl::Rsa));
-            tls.startServerEncryption();
-            if (!tls.waitForEncrypted(5000))
-                continue; // the client refused our certificate
-            // Bytes that came with the handshake are buffered already.
-            QByteArray request = tls.readAll();
-            while (!request.contains("\r\n\r\n") && tls.waitForReadyRead(5000))
-                request += tls.readAll();
-            ++m_requests;
-            const QByteArray path = request.split(' ').value(1);
-            const auto it = m_routes.find(path);
-            const TReply reply = it != m_routes.end() ? it->second : TReply{404, "missing", {}};
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Length: " +
-                              QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
-            if (!reply.location.isEmpty())
-                head += "Location: " + reply.location + "\r\n";
-            tls.write(head + "\r\n" + reply.body);
-            tls.waitForBytesWritten(5000);
-            tls.disconnectFromHost();
-            if (tls.state() != QAbstractSocket::UnconnectedState)
-                tls.waitForDisconnected(2000);
-        }
-    }
-
-    std::map<QByteArray, TReply> m_routes;
-    std::thread m_thread;
-    std::atomic<bool> m_stop = false;
-    std::atomic<int> m_port = 0;
-    std::atomic<int> m_requests = 0;
-};
 
 // A zip archive of the given entries, stored or deflated, with Unix modes.
 // A damage to the entry's headers can be asked for: a wrong CRC or size, or flags.
@@ -291,7 +133,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<TShellTestContext>();
-        caFile = writeFile(env->folder.Base() + QStringLiteral("/test-ca.pem"), QByteArray(TestCaPem));
+        caFile = TestTls::WriteAuthorityFile(env->folder.Base() + QStringLiteral("/test-ca.pem"));
     }
     std::unique_ptr<TShellTestContext> env;
     QString caFile;
