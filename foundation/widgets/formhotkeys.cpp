@@ -1,8 +1,13 @@
 #include "foundation/widgets/formhotkeys.h"
 
 #include "foundation/widgets/controlhelpers.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/controlprops.h"
+#include "platform/widgets/dbbuttonedit.h"
+#include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/ownerlist.h"
 
@@ -11,6 +16,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -63,12 +69,92 @@ void CloseForm(QWidget *form)
         form->close();
 }
 
-static bool endsWithPattern(const QString &text, const QString &pattern)
+namespace {
+
+bool endsWithPattern(const QString &text, const QString &pattern)
 {
     QString t = text;
     t.remove(QLatin1Char(' '));
     return !t.isEmpty() && t.endsWith(pattern, Qt::CaseSensitive);
 }
+
+// A data-aware button edit is read-only as text at all times (its value changes only
+// through its button); a read-only link disables it instead.
+bool isButtonEditReadOnly(const TButtonEdit *edit)
+{
+    if (auto *db = qobject_cast<const TDBButtonEdit *>(edit))
+        return !db->isEnabled() || db->dataLink()->isReadOnly();
+    return edit->isReadOnly();
+}
+
+bool isColumnEditable(const TDBGridEh *grid, int column)
+{
+    if (grid->isReadOnly() || grid->columns()[column].readOnly)
+        return false;
+    const TClientDataSet *ds = grid->dataSet();
+    const TField *field = ds ? ds->FindField(grid->columns()[column].fieldName) : nullptr;
+    return !field || !field->ReadOnly();
+}
+
+
+// What one control does with the key; true when the key was used.
+bool fireControl(QObject *c, const QString &pattern)
+{
+    if (auto *g = qobject_cast<TDBGridEh *>(c)) {
+        const int column = FocusGridColumnByCaptionEnd(g, pattern);
+        if (column < 0 || !isColumnEditable(g, column))
+            return false;
+        if (g->columns()[column].editButton) {
+            QPointer<TDBGridEh> grid(g);
+            // Copied: the handler may set the columns up anew.
+            const TGridEditButtonHandler handler = g->columns()[column].onEditButton;
+            if (handler)
+                handler(g, column);
+            if (grid)
+                emit grid->editButtonClicked(column);
+        }
+        return true;
+    }
+    if (auto *e = qobject_cast<TButtonEdit *>(c)) {
+        if (!endsWithPattern(e->placeholderText(), pattern))
+            return false;
+        if (!isButtonEditReadOnly(e) && IsControlShown(e)) {
+            e->setFocus();
+            e->clickButton();
+        }
+        return true;
+    }
+    if (auto *e = qobject_cast<QLineEdit *>(c)) {
+        if (!endsWithPattern(e->placeholderText(), pattern) || !IsControlShown(e))
+            return false;
+        e->setFocus();
+        return true;
+    }
+    if (auto *r = qobject_cast<QRadioButton *>(c)) {
+        if (!endsWithPattern(r->text(), pattern))
+            return false;
+        if (r->isEnabled())
+            r->setChecked(true);
+        return true;
+    }
+    if (auto *b = qobject_cast<QAbstractButton *>(c); b && !qobject_cast<QCheckBox *>(c)) {
+        if ((endsWithPattern(b->text(), pattern) || endsWithPattern(Hint(b), pattern)) && IsControlShown(b)) {
+            b->click();
+            return true;
+        }
+        return false;
+    }
+    if (auto *l = qobject_cast<TLabel *>(c)) {
+        if ((endsWithPattern(l->text(), pattern) || endsWithPattern(Hint(l), pattern)) &&
+            !l->testAttribute(Qt::WA_ForceDisabled)) {
+            CallOnClick(l);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifiers)
 {
@@ -82,25 +168,66 @@ bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifie
     if (text.isEmpty())
         return false;
     const QString pattern = QLatin1Char('(') + text + QLatin1Char(')');
-    for (QObject *c : OwnedComponents(form)) {
-        auto *w = qobject_cast<QWidget *>(c);
-        if (!w || w->isHidden())
-            continue;
-        if (auto *b = qobject_cast<QAbstractButton *>(c);
-            b && !qobject_cast<QCheckBox *>(c) && !qobject_cast<QRadioButton *>(c)) {
-            if ((endsWithPattern(b->text(), pattern) || endsWithPattern(Hint(b), pattern)) && IsControlShown(b)) {
-                b->click();
+    // A control may be freed by what an earlier one did (a grid set up anew): each is
+    // looked at only while it is alive.
+    QList<QPointer<QObject>> components;
+    for (QObject *c : OwnedComponents(form))
+        components << c;
+    try {
+        for (const QPointer<QObject> &c : components) {
+            auto *w = qobject_cast<QWidget *>(c.data());
+            if (!w || w->isHidden())
+                continue;
+            if (fireControl(w, pattern))
                 return true;
-            }
-        } else if (auto *l = qobject_cast<TLabel *>(c)) {
-            if ((endsWithPattern(l->text(), pattern) || endsWithPattern(Hint(l), pattern)) &&
-                !l->testAttribute(Qt::WA_ForceDisabled)) {
-                CallOnClick(l);
-                return true;
-            }
         }
+    } catch (...) {
+        // A key is a convenience: whatever went wrong while looking for its control, the
+        // key simply counts as not used.
     }
     return false;
+}
+
+// ---- caption makers --------------------------------------------------------------------
+
+QString MakeFunctionKeyCaption(int &counter)
+{
+    ++counter;
+    // Shift+F1 is left out: the 13th caption is Shift+F2.
+    return counter <= 12 ? QStringLiteral("(F%1)").arg(counter) : QStringLiteral("(Shift+F%1)").arg(counter - 11);
+}
+
+QString MakeShortcutCaption(const QString &modifier, int &counter)
+{
+    ++counter;
+    if (counter == 11) // after 0 comes F2: F1 is the help key
+        ++counter;
+    QString key;
+    if (counter <= 9)
+        key = QString::number(counter);
+    else if (counter == 10)
+        key = QStringLiteral("0");
+    else
+        key = QStringLiteral("F%1").arg(counter - 10);
+    return QLatin1Char('(') + modifier + QLatin1Char('+') + key + QLatin1Char(')');
+}
+
+QString MakeCtrlKeyCaption(int &counter)
+{
+    return MakeShortcutCaption(QStringLiteral("Ctrl"), counter);
+}
+
+QString MakeAltKeyCaption(int &counter)
+{
+    return MakeShortcutCaption(QStringLiteral("Alt"), counter);
+}
+
+void MakeTableModifierKeyCaption(int tableNo, int &counter, QString &text)
+{
+    if (tableNo == 1)
+        text = MakeCtrlKeyCaption(counter);
+    else if (tableNo == 2)
+        text = MakeAltKeyCaption(counter);
 }
 
 namespace {
@@ -168,4 +295,30 @@ void InstallFormKeyPreview(QWidget *form)
     if (!filter)
         filter = new TFormKeyPreview(qApp);
     form->setProperty(PreviewProperty, true);
+}
+
+bool FocusGridColumn(TDBGridEh *grid, int column)
+{
+    if (!grid)
+        return false;
+    grid->setFocus();
+    const int field = grid->fieldIndexOfColumn(column);
+    const QModelIndex current = grid->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    if (field >= 0 && grid->model() && row < grid->model()->rowCount())
+        grid->setCurrentIndex(grid->model()->index(row, field));
+    return field >= 0;
+}
+
+int FocusGridColumnByCaptionEnd(TDBGridEh *grid, const QString &pattern)
+{
+    if (!grid)
+        return -1;
+    for (int c = 0; c < grid->gridColumnCount(); ++c) {
+        if (!grid->columns()[c].visible || !endsWithPattern(grid->columnTitle(c), pattern))
+            continue;
+        FocusGridColumn(grid, c);
+        return c;
+    }
+    return -1;
 }

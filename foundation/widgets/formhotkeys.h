@@ -2,14 +2,27 @@
 // Keys of a form go to one shared handler before the focused control sees them (key
 // preview). The shell installs the full handler of the screens; until then, and for the
 // shared dialogs of this layer, the basic handler below serves: Escape closes the form,
-// and any other key presses the first shown button or enabled clickable label, in the
-// form's creation order, whose caption or hint ends with the key's text in parentheses
-// (blanks removed): " (Enter)", " (Esc)", " (N)", "(F5)", "(Ctrl+F)".
+// and any other key goes to the first visible control, in the form's creation order,
+// whose text ends with the key's text in parentheses (blanks removed): " (Enter)",
+// " (Esc)", " (N)", "(F5)", "(Ctrl+F)". What counts as the text, and what the control
+// then does:
+//  - button: caption or hint; pressed when it and its parents are shown and enabled;
+//  - label: caption or hint; its click handler runs when it is enabled;
+//  - edit (plain or data-aware): placeholder text; focused when it and its parents are
+//    shown;
+//  - button edit: placeholder text; the key is used even when nothing happens, and unless
+//    it is read-only and while it is shown it is focused and its button pressed;
+//  - radio button: caption; the key is used, and an enabled one becomes the selected one;
+//  - data grid: a column title; the grid takes the focus on that column, and the key is
+//    used when the grid and the column's field can be edited (then a column with an
+//    ellipsis button has it pressed); over a read-only grid the walk goes on.
+// Shortcuts are never declared elsewhere: the caption makers below give the texts.
 #include <QString>
 #include <Qt>
 #include <functional>
 
 class QWidget;
+class TDBGridEh;
 
 // Key name: "Enter", "Space", "End", arrows, "Del", digits, letters, F1-F12; else empty.
 QString GetKeyName(int key, Qt::KeyboardModifiers modifiers = {});
@@ -22,6 +35,28 @@ TFormHotKeyHandler SetFormHotKeyHandler(TFormHotKeyHandler handler);
 // Runs the installed handler (the basic one unless replaced); true when the key was used.
 bool HandleFormHotKey(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
 bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
+
+// Caption makers. Each takes a counter the caller keeps (starting at 0) and advances it.
+// "(F1)" ... "(F12)", then "(Shift+F2)", "(Shift+F3)", ...
+QString MakeFunctionKeyCaption(int &counter);
+// "(" + modifier + "+" + key + ")", the keys running 1 ... 9, 0, F2, F3, ...
+QString MakeShortcutCaption(const QString &modifier, int &counter);
+QString MakeCtrlKeyCaption(int &counter);
+QString MakeAltKeyCaption(int &counter);
+// A field of the master table (TableNo 1) gets the next Ctrl caption, one of the detail
+// table (2) the next Alt caption, in text; any other table leaves text and counter alone.
+void MakeTableModifierKeyCaption(int tableNo, int &counter, QString &text);
+template <class F> void MakeModifierKeyCaption(const F &field, int &counter, QString &text)
+{
+    MakeTableModifierKeyCaption(field.TableNo, counter, text);
+}
+
+// The grid takes the focus on the column, keeping the current row; false when the column
+// shows no field.
+bool FocusGridColumn(TDBGridEh *grid, int column);
+// The grid takes the focus on the first visible column whose title, blanks removed, ends
+// with the pattern ("(F2)"); that column, or -1 when none does.
+int FocusGridColumnByCaptionEnd(TDBGridEh *grid, const QString &pattern);
 
 // Routes the key presses of every control of the form through HandleFormHotKey first.
 // A key the handler used does not reach the control.

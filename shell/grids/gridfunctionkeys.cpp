@@ -1,5 +1,6 @@
 #include "shell/grids/gridfunctionkeys.h"
 
+#include "foundation/widgets/formhotkeys.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/widgets/dbgrideh.h"
@@ -16,19 +17,6 @@ QString detailFieldByKey(TAppContext &context, const TModuleClass &module, const
     return context.Metadata.Fields.FindModuleFieldByKeyFieldName(module.ModuleNo, 2, keyFieldName, field) && field
                ? field->FieldName
                : QString();
-}
-
-bool focusColumn(TDBGridEh *grid, int column)
-{
-    const int field = grid->fieldIndexOfColumn(column);
-    if (field < 0)
-        return false;
-    grid->setFocus();
-    const QModelIndex current = grid->currentIndex();
-    const int row = current.isValid() ? current.row() : 0;
-    if (row < grid->model()->rowCount())
-        grid->setCurrentIndex(grid->model()->index(row, field));
-    return true;
 }
 
 } // namespace
@@ -79,16 +67,8 @@ bool FocusColumnByKeyCaption(TDBGridEh *grid, const QString &key)
 {
     if (!grid || key.isEmpty())
         return false;
-    const QString target = QLatin1Char('(') + key + QLatin1Char(')');
-    for (int c = 0; c < grid->gridColumnCount(); ++c) {
-        if (!grid->columns()[c].visible)
-            continue;
-        QString caption = grid->columnTitle(c);
-        caption.remove(QLatin1Char(' '));
-        if (caption.endsWith(target))
-            return focusColumn(grid, c);
-    }
-    return false;
+    const int c = FocusGridColumnByCaptionEnd(grid, QLatin1Char('(') + key + QLatin1Char(')'));
+    return c >= 0 && grid->fieldIndexOfColumn(c) >= 0;
 }
 
 bool SelectGridColumnByField(TDBGridEh *grid, const QString &fieldName)
@@ -97,6 +77,6 @@ bool SelectGridColumnByField(TDBGridEh *grid, const QString &fieldName)
         return false;
     for (int c = 0; c < grid->gridColumnCount(); ++c)
         if (grid->columns()[c].fieldName == fieldName)
-            return focusColumn(grid, c);
+            return FocusGridColumn(grid, c);
     return false;
 }

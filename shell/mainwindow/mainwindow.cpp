@@ -20,6 +20,7 @@
 #include "platform/widgets/panel.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
+#include "shell/common/commoncontrols.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -28,6 +29,7 @@
 #include "shell/startup/shippedsystemdata.h"
 #include "shell/startup/shellwiring.h"
 #include "shell/startup/startupsequence.h"
+#include "shell/smalldialogs/smalldialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -320,6 +322,7 @@ void TfrmMain::FormDestroy()
         if (m_started)
             RecentLog().SaveRecentModuleList();
         SaveColumnWidths();
+        FreeCommonControls();
         m_context.Call.ServerMethodsClient.reset();
         if (m_context.Call.ServerConnection.Connected())
             m_context.Call.ServerConnection.Close();
@@ -332,5 +335,8 @@ void TfrmMain::FormDestroy()
             m_context.FreeExcelToolObjects(m_context);
     } catch (...) {
     }
+    // The shared small dialogs go with the window that made them; a later main window (tests
+    // run several in one process) makes its own.
+    FreeSmallDialogs();
     UnwireShell(m_context);
 }

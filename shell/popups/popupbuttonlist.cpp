@@ -5,6 +5,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/sharedform.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/popups/popupdelay.h"
 #include "shell/popups/popupgeometry.h"
@@ -222,26 +223,19 @@ void TfrmPopupButtonList::changeEvent(QEvent *event)
         FormHideSelf();
 }
 
-static QPointer<TfrmPopupButtonList> &popupSlot()
-{
-    static QPointer<TfrmPopupButtonList> form;
-    return form;
-}
+static TSharedForm<TfrmPopupButtonList> popupForm;
 
 TfrmPopupButtonList *PopupButtonListForm()
 {
-    if (!popupSlot())
-        popupSlot() = new TfrmPopupButtonList();
-    return popupSlot();
+    return popupForm.Get();
 }
 
 TfrmPopupButtonList *ExistingPopupButtonListForm()
 {
-    return popupSlot();
+    return popupForm.Existing();
 }
 
 void FreePopupButtonListForm()
 {
-    delete popupSlot().data();
-    popupSlot() = nullptr;
+    popupForm.Free();
 }

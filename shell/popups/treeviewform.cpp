@@ -5,6 +5,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/panel.h"
+#include "platform/widgets/sharedform.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
 
@@ -104,21 +105,14 @@ void TfrmTreeView::btnCancelClick()
     reject();
 }
 
-static QPointer<TfrmTreeView> &treeViewSlot()
-{
-    static QPointer<TfrmTreeView> form;
-    return form;
-}
+static TSharedForm<TfrmTreeView> treeViewForm;
 
 TfrmTreeView *TreeViewForm()
 {
-    if (!treeViewSlot())
-        treeViewSlot() = new TfrmTreeView();
-    return treeViewSlot();
+    return treeViewForm.Get();
 }
 
 void FreeTreeViewForm()
 {
-    delete treeViewSlot().data();
-    treeViewSlot() = nullptr;
+    treeViewForm.Free();
 }

@@ -16,6 +16,7 @@
 #include "server/servercall.h"
 #include "server/versionlesscalls.h"
 #include "shell/appcontext.h"
+#include "shell/common/commoncontrols.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/dialogs/selectserverdialog.h"
 #include "shell/dialogs/selectuserdatabasedialog.h"
@@ -24,6 +25,9 @@
 #include "shell/mainwindow/recentmodulesdialog.h"
 #include "shell/popups/treeviewform.h"
 #include "shell/shelltext.h"
+#include "shell/smalldialogs/edittextform.h"
+#include "shell/smalldialogs/inputnumberform.h"
+#include "shell/smalldialogs/showdatagridform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -31,8 +35,9 @@
 
 bool InitApplicationAndLogin(TAppContext &context)
 {
-    MessageDialog(); // the shared message and tree-view dialogs, before the first dialog
+    MessageDialog(); // the shared message, tree-view and text dialogs, before the first dialog
     TreeViewForm();
+    EditTextForm();
     const bool languageLoaded = LoadLanguageTable();
 
     if (!ShowSelectServerDialog(context))
@@ -78,10 +83,13 @@ bool InitApplicationAndLogin(TAppContext &context)
     context.State.OcrAccessToken.clear();
     LoadCompanyInfo(context);
     RefreshServerNow();
+    ShowDataGridForm(); // the shared data-grid viewer, once the employee is known
     // The counter the system-data files now correspond to.
     systemData.StoreServerEditCount();
     RegisterDateRanges();
     InitModuleRecordCountFunctions(context);
+    InputNumberForm();
+    CreateCommonControls(context.Metadata);
     if (context.CreateModulePathForm)
         context.CreateModulePathForm(context);
     return true;
