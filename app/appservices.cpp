@@ -5,6 +5,8 @@
 #include "orders/orderservices.h"
 #include "reports/reportservices.h"
 #include "shell/appcontext.h"
+#include "shell/rights/employeerightseditor.h"
+#include "shell/rights/usermoduleeditor.h"
 #include "shell/startup/cachedataservices.h"
 
 void InstallAppServices(TAppContext &context)
@@ -14,4 +16,8 @@ void InstallAppServices(TAppContext &context)
     InstallOrderServices(context);
     InstallModulePathServices(context);
     InstallReportServices(context);
+    // Screens of the shell that need the layers above it or must be known before the
+    // main window registers its placeholders.
+    RegisterRightsEditorScreens(*context.FormFactory);
+    InstallUserModuleEditing();
 }

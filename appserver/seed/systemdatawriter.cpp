@@ -88,7 +88,11 @@ std::unique_ptr<TClientDataSet> TSystemDataWriter::DataSet(const QString &module
     QString sql = QStringLiteral("select * from %1").arg(Quoted(schema.Name));
     if (!source.Condition.isEmpty())
         sql += QStringLiteral(" where ") + source.Condition;
-    const QStringList keys = schema.KeyColumns();
+    // Module fields travel in their place order within each module table: the client
+    // registers them in the order it receives them. Other tables go by their key.
+    const QStringList keys = moduleCode == u"frmModuleField"
+                                 ? QStringList{QStringLiteral("ModuleNo"), QStringLiteral("TableNo"), QStringLiteral("SerialNo")}
+                                 : schema.KeyColumns();
     if (!keys.isEmpty()) {
         QStringList quoted;
         for (const QString &k : keys)

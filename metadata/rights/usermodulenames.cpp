@@ -124,6 +124,15 @@ bool TUserModuleNames::EditUserModuleName(int32_t moduleNo)
 
 bool TUserModuleNames::EditUserModuleFieldCaption(const TModuleFieldClass &field)
 {
-    const QStringList parts{QString::number(field.ModuleNo), QString::number(field.TableNo), field.FieldName};
+    // The key parts follow the user-field module's own key list, whatever order it names them in.
+    const TModuleClass *u = m_cache.Metadata().Modules.GetModuleByCode(QStringLiteral("frmUserModuleField"));
+    QStringList parts;
+    for (const QString &name : (u ? u->PrimaryKeyField : QString()).split(u',', Qt::SkipEmptyParts)) {
+        const QString n = name.trimmed();
+        parts << (n.compare(u"ModuleNo", Qt::CaseInsensitive) == 0   ? QString::number(field.ModuleNo)
+                  : n.compare(u"TableNo", Qt::CaseInsensitive) == 0  ? QString::number(field.TableNo)
+                  : n.compare(u"FieldName", Qt::CaseInsensitive) == 0 ? field.FieldName
+                                                                       : QString());
+    }
     return editRow(QStringLiteral("frmUserModuleField"), parts.join(u','), parts, field.FieldCaption);
 }

@@ -9,6 +9,7 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/radiogroup.h"
+#include "shell/fieldcontrols/fieldcontrolnames.h"
 
 #include <QLineEdit>
 
@@ -60,8 +61,7 @@ QWidget *MakeModuleFieldControl(const TModuleFieldControlRequest &request)
 
 QString ModuleFieldInputControlName(const TModuleFieldClass &field)
 {
-    return QStringLiteral("dynamic") + (field.TableNo == 2 ? QStringLiteral("_Detail_") : QString()) +
-           field.FieldName;
+    return GetModuleFieldControlName(field, QString());
 }
 
 QWidget *CreatePlainModuleFieldControl(const TModuleFieldControlRequest &request)

@@ -3,13 +3,18 @@
 #include "foundation/datefunctions.h"
 #include "foundation/programclock.h"
 #include "foundation/progresswindow.h"
+#include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "platform/dataset/clientdataset.h"
 #include "server/versionlesscalls.h"
 #include "shell/appcontext.h"
+#include "shell/fieldcontrols/fieldcontrolseams.h"
+#include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/mainwindow/shellhotkeys.h"
+#include "shell/search/moduleformcontrolclass.h"
+#include "shell/smalldialogs/modulefieldinput.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -94,11 +99,18 @@ void WireShell(TAppContext &context)
     ProgramClock().queryServer = [&context] { return GetServerDateTime(context.Call); };
     DateServices().translate = [](const QString &text) { return TranslateText(text); };
     InstallShellHotKeys(context);
+    // Input and search controls of module fields, with their pick lists, and the caption
+    // link that opens a field's referenced module.
+    InstallModuleFieldControls(context);
+    ModuleFieldControlSeams().ClickToOpenRefModule = &TModuleFormControlClass::ClickToOpenRefModule;
 }
 
 void UnwireShell(TAppContext &context)
 {
     UninstallShellHotKeys();
+    // The makers hold the context: none may outlive it.
+    SetModuleFieldControlMaker({});
+    SetPickListLoader({});
     ProgramClock().queryServer = nullptr;
     SetLanguageDataLoader({});
     TWiredUi &wired = wiredUi();

@@ -92,4 +92,33 @@ TEST(SeedSystemData, TypesAndConditionsCarryIntoThePackets)
     EXPECT_THROW(writer.DataSet(QStringLiteral("frmGoods")), ESeedError);
 }
 
+TEST(SeedSystemData, ModuleFieldsTravelInTheirPlaceOrder)
+{
+    // The client registers a table's fields in the order the rows arrive, so a key order
+    // (by field name) would shuffle every grid and edit panel and the modules' key lists.
+    const TSystemDataWriter writer(Seed());
+    const auto fields = writer.DataSet(QStringLiteral("frmModuleField"));
+    ASSERT_GT(fields->RecordCount(), 100);
+    int module = -1, table = -1, serial = -1, groups = 0;
+    for (fields->First(); !fields->Eof(); fields->Next()) {
+        const int m = fields->FieldByName(QStringLiteral("ModuleNo")).AsInteger();
+        const int t = fields->FieldByName(QStringLiteral("TableNo")).AsInteger();
+        const int n = fields->FieldByName(QStringLiteral("SerialNo")).AsInteger();
+        if (m != module || t != table) {
+            ASSERT_TRUE(m > module || (m == module && t > table)) << m << "," << t;
+            module = m;
+            table = t;
+            serial = n;
+            ++groups;
+            continue;
+        }
+        EXPECT_GT(n, serial) << "module " << m << " table " << t;
+        serial = n;
+    }
+    EXPECT_GT(groups, 50);
+    // The user-field module lists its key parts first, in place order, not by name.
+    ASSERT_TRUE(fields->Locate(QStringLiteral("ModuleNo;TableNo;SerialNo"), QVariantList{20004, 1, 1}));
+    EXPECT_EQ(fields->FieldByName(QStringLiteral("FieldName")).AsString(), u"ModuleNo");
+}
+
 } // namespace
