@@ -10,6 +10,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "server/versionlesscalls.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/mainwindow/shellhotkeys.h"
@@ -102,6 +103,7 @@ void WireShell(TAppContext &context)
     // Input and search controls of module fields, with their pick lists, and the caption
     // link that opens a field's referenced module.
     InstallModuleFieldControls(context);
+    InstallBaseFormSeams();
     ModuleFieldControlSeams().ClickToOpenRefModule = &TModuleFormControlClass::ClickToOpenRefModule;
 }
 
