@@ -21,7 +21,7 @@ public:
     static constexpr const char *StepTable = "OrderAuditProcedure";
 
 private:
-    // The part of the statement reading the pending steps of one order module; empty when
+    // The piece of the statement reading the pending steps of one order module; empty when
     // the module's table cannot say the order's date.
     QString ModuleSelect(int32_t moduleNo) const;
 

@@ -225,7 +225,7 @@ void BuildWarehouseProfitReport(TModuleMetadata &md)
     // what was bought the sum over the purchases and their returns. Weighting each row by
     // its module's flag again, over unions that also take every return as a movement of
     // its own, would add the returns to both sides instead of taking them off.
-    auto part = [&](int direction, const QString &quantityName, const QString &amountName) {
+    auto movementSide = [&](int direction, const QString &quantityName, const QString &amountName) {
         const QString sign = direction < 0 ? QStringLiteral("-") : QString();
         const QString movements =
             BuildInventoryMovementUnion(md, QStringLiteral("Goods"), direction, QString(), true, true);
@@ -240,9 +240,9 @@ void BuildWarehouseProfitReport(TModuleMetadata &md)
                        QStringLiteral(" cast((cast(a.OrderMonth as int) + 2) / 3 as varchar) as OrderQuarter,") + nl +
                        QStringLiteral(" b.ToQuantity, b.ToAmount, IsNull(a.OffAmount,0)- IsNull(b.ToAmount,0) as ProfitAmount") +
                        nl + QStringLiteral(" from (") + nl +
-                       part(-1, QStringLiteral("OffQuantity"), QStringLiteral("OffAmount")) + nl + QStringLiteral(" ) a") +
+                       movementSide(-1, QStringLiteral("OffQuantity"), QStringLiteral("OffAmount")) + nl + QStringLiteral(" ) a") +
                        nl + QStringLiteral(" left join (") + nl +
-                       part(1, QStringLiteral("ToQuantity"), QStringLiteral("ToAmount")) + nl + QStringLiteral(" ) b on ") +
+                       movementSide(1, QStringLiteral("ToQuantity"), QStringLiteral("ToAmount")) + nl + QStringLiteral(" ) b on ") +
                        BuildJoinCondition(QStringLiteral("a"), QStringLiteral("b"), names.join(u',')) + nl +
                        QStringLiteral(" ) a");
 }

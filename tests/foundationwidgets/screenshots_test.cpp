@@ -19,6 +19,7 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "tests/foundation/testdatasets.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
 #include <QCheckBox>
@@ -27,29 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString shotDir()
-{
-    const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
-    const QString dir = (root.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(root)) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Saves the widget's picture; the picture must show more than one colour.
-void save(QWidget *w, const QString &name)
-{
-    QCoreApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    ASSERT_FALSE(img.isNull()) << name.toStdString();
-    const QRgb first = img.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < img.height() && !varied; y += 3)
-        for (int x = 0; x < img.width() && !varied; x += 3)
-            varied = img.pixel(x, y) != first;
-    EXPECT_TRUE(varied) << name.toStdString();
-    EXPECT_TRUE(img.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
 
 class ScreenshotsTest : public TWithApp, public ::testing::Test {};
 
@@ -96,7 +74,7 @@ TEST_F(ScreenshotsTest, MessageDialogOfEveryKind)
         dlg.show();
         if (s.countdown)
             dlg.Timer1Timer(); // "OK (2s)"
-        save(&dlg, QString::fromLatin1(s.name));
+        SaveScreenshot(&dlg, QString::fromLatin1(s.name));
         dlg.Timer1->stop();
         dlg.hide();
     }
@@ -107,7 +85,7 @@ TEST_F(ScreenshotsTest, QuickDateRangePicker)
     RegisterDateRanges();
     TfrmQuickSelectDate *form = QuickSelectDateForm(true);
     form->show();
-    save(form, QStringLiteral("quick_date_range"));
+    SaveScreenshot(form, QStringLiteral("quick_date_range"));
     form->hide();
 }
 
@@ -171,7 +149,7 @@ TEST_F(ScreenshotsTest, FactoryBuiltForm)
     grid->applyColumns();
     CreateOKCancelButtons(&form, &form, 240, 404, {}, {});
     form.show();
-    save(&form, QStringLiteral("factory_form"));
+    SaveScreenshot(&form, QStringLiteral("factory_form"));
 }
 
 TEST_F(ScreenshotsTest, DateCalendarPicker)
@@ -181,7 +159,7 @@ TEST_F(ScreenshotsTest, DateCalendarPicker)
     TfrmDateCalendarPicker *form = DateCalendarPickerForm(true);
     form->OrigDateValue = QStringLiteral("2024-05-15");
     form->show();
-    save(form, QStringLiteral("date_calendar_picker"));
+    SaveScreenshot(form, QStringLiteral("date_calendar_picker"));
     form->hide();
     DateServices().computerNow = saved;
 }

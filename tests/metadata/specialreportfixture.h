@@ -36,7 +36,7 @@ enum : int32_t {
     DayReport = 50040,
 };
 
-struct TFieldSpec {
+struct TFieldOutline {
     const char *name;
     const char *type;   // FieldDataTypeCode
     int32_t refModule;  // a reference field when above 0
@@ -45,7 +45,7 @@ struct TFieldSpec {
 };
 
 inline void addOrder(TModuleMetadata &md, int32_t no, const char *code, const char *table,
-                     std::initializer_list<TFieldSpec> header, std::initializer_list<TFieldSpec> detail,
+                     std::initializer_list<TFieldOutline> header, std::initializer_list<TFieldOutline> detail,
                      const std::function<void(TModuleClass &)> &setup)
 {
     addModule(md, no, QString::fromLatin1(code), QStringLiteral("Order"), [&](TModuleClass &m) {
@@ -60,7 +60,7 @@ inline void addOrder(TModuleMetadata &md, int32_t no, const char *code, const ch
     const TModuleClass &m = *md.Modules.GetModuleByNo(no);
     md.SQLs.RegisterModuleSQL(no, 1)->TableName = m.TableName;
     md.SQLs.RegisterModuleSQL(no, 2)->TableName = m.DetailTableName;
-    auto add = [&](int32_t tableNo, const TFieldSpec &s) {
+    auto add = [&](int32_t tableNo, const TFieldOutline &s) {
         TModuleFieldClass *f = addFields(md, no, tableNo, {QString::fromLatin1(s.name)});
         f->FieldCaption = f->FieldName;
         f->FieldDataTypeCode = QString::fromLatin1(s.type);
@@ -77,11 +77,11 @@ inline void addOrder(TModuleMetadata &md, int32_t no, const char *code, const ch
                 f->OriFieldName = ref->PrimaryNameField;
         }
     };
-    for (const TFieldSpec &s : header)
+    for (const TFieldOutline &s : header)
         add(1, s);
     // The detail's link to its header, kept out of the reports.
     add(2, {"OrderNo", "int", 0, "", false});
-    for (const TFieldSpec &s : detail)
+    for (const TFieldOutline &s : detail)
         add(2, s);
 }
 

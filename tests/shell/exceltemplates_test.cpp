@@ -75,7 +75,7 @@ protected:
     QStringList messages;
 };
 
-struct TFieldSpec {
+struct TFieldOutline {
     int table;
     const char *name, *caption, *type;
     int width;
@@ -92,7 +92,7 @@ protected:
         m->ModuleCode = QStringLiteral("frmSalesOrder");
         m->ModuleName = QStringLiteral("销售订单");
         module = &md.Modules.Append(std::move(m));
-        const TFieldSpec specs[] = {
+        const TFieldOutline outlines[] = {
             {1, "OrderCode", "单号", "varchar", 100, true, false},
             {1, "Hidden", "隐藏", "varchar", 100, false, false},
             {1, "Qty", "总数量", "int", 80, true, false},
@@ -102,7 +102,7 @@ protected:
             {2, "Memo", "说明", "varchar", 90, false, false},
         };
         int serial[3] = {0, 0, 0};
-        for (const TFieldSpec &s : specs) {
+        for (const TFieldOutline &s : outlines) {
             TModuleFieldClass *f =
                 md.Fields.AppendModuleField(20001, s.table, QString::fromLatin1(s.name), serial[s.table]);
             f->FieldCaption = QString::fromUtf8(s.caption);

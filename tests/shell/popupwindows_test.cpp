@@ -14,6 +14,7 @@
 #include "shell/popups/popupdelay.h"
 #include "shell/popups/popupwindows.h"
 #include "shell/popups/treeviewform.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
 #include <QDir>
@@ -421,60 +422,34 @@ TEST_F(PopupWindowsTest, AutoCloseHidesAfterThreeSecondsUnlessShownAgain)
     EXPECT_FALSE(form->isVisible());
 }
 
-namespace {
-QString shotDir()
-{
-    const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
-    const QString dir =
-        (root.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(root)) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Saves the window's picture for people to look at; it must show more than one colour.
-void saveShot(QWidget *w, const QString &name)
-{
-    QCoreApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    ASSERT_FALSE(img.isNull()) << name.toStdString();
-    const QRgb first = img.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < img.height() && !varied; ++y)
-        for (int x = 0; x < img.width() && !varied; ++x)
-            varied = img.pixel(x, y) != first;
-    EXPECT_TRUE(varied) << name.toStdString();
-    EXPECT_TRUE(img.save(shotDir() + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
-}
-} // namespace
-
 TEST_F(PopupWindowsTest, Pictures)
 {
     ShowFloatMessage(QStringLiteral("保存成功！\r\n单据已经保存到服务器。"));
-    saveShot(FloatMessageFormPool().front(), QStringLiteral("popup_float_message"));
+    SaveScreenshot(FloatMessageFormPool().front(), QStringLiteral("popup_float_message"));
 
     QWidget control;
     control.move(100, 100);
     control.resize(200, 30);
     control.show();
     ShowFloatMessageAtControl(&control, QStringLiteral("请输入数量"), 0, 30);
-    saveShot(FloatMessageFormPool()[1], QStringLiteral("popup_float_message_at_control"));
+    SaveScreenshot(FloatMessageFormPool()[1], QStringLiteral("popup_float_message_at_control"));
 
     bool freed = false;
     QTreeWidgetItem *leaf = fillTree(freed);
     leaf->parent()->addChild(new TTreeViewNode({QStringLiteral("辅料")}));
     WhenModalShown([] {
-        saveShot(TreeViewForm(), QStringLiteral("popup_tree_view"));
+        SaveScreenshot(TreeViewForm(), QStringLiteral("popup_tree_view"));
         TreeViewForm()->reject();
     });
     ShowTreeViewDialogEx(QStringLiteral("物料清单"), true);
 
     TSourceButtons src(5);
     ShowPopupButtonList(&src.list);
-    saveShot(ExistingPopupButtonListForm(), QStringLiteral("popup_button_list"));
+    SaveScreenshot(ExistingPopupButtonListForm(), QStringLiteral("popup_button_list"));
     TStringList texts;
     texts.Add(QStringLiteral("edit=修改"));
     texts.Add(QStringLiteral("copy=复制"));
     texts.Add(QStringLiteral("delete=删除"));
     ShowPopupButtonListAt(&control, &texts, {});
-    saveShot(ExistingPopupButtonListForm(), QStringLiteral("popup_text_list"));
+    SaveScreenshot(ExistingPopupButtonListForm(), QStringLiteral("popup_text_list"));
 }

@@ -7,6 +7,7 @@
 #include "shell/dialogs/selectserverdialog.h"
 #include "shell/dialogs/selectuserdatabasedialog.h"
 #include "tests/shell/mainwindowfixture.h"
+#include "tests/platformwidgets/screenshottesting.h"
 
 #include <QDialog>
 #include <QDir>
@@ -16,30 +17,6 @@
 #include <QTabBar>
 
 namespace {
-
-QString shotDir()
-{
-    const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
-    const QString dir =
-        (root.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(root)) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Saves the window's picture; it must show more than one colour.
-void save(QWidget *w, const QString &name)
-{
-    QCoreApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    ASSERT_FALSE(img.isNull()) << name.toStdString();
-    const QRgb first = img.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < img.height() && !varied; y += 3)
-        for (int x = 0; x < img.width() && !varied; x += 3)
-            varied = img.pixel(x, y) != first;
-    EXPECT_TRUE(varied) << name.toStdString();
-    EXPECT_TRUE(img.save(shotDir() + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
-}
 
 using ScreenshotsTest = TMainWindowFixture;
 
@@ -51,7 +28,7 @@ TEST_F(ScreenshotsTest, StartUpDialogs)
     {
         TfrmSelectServer dialog(ctx());
         dialog.show();
-        save(&dialog, QStringLiteral("startup_server_dialog"));
+        SaveScreenshot(&dialog, QStringLiteral("startup_server_dialog"));
     }
     {
         TIniFile(DataFolders().ConfigIniFileName)
@@ -59,7 +36,7 @@ TEST_F(ScreenshotsTest, StartUpDialogs)
         TfrmSelectUserDatabase dialog(ctx());
         dialog.edtPassword->setText(QStringLiteral("907"));
         dialog.show();
-        save(&dialog, QStringLiteral("startup_account_set_dialog"));
+        SaveScreenshot(&dialog, QStringLiteral("startup_account_set_dialog"));
     }
     {
         auto m = std::make_unique<TModuleClass>();
@@ -79,7 +56,7 @@ TEST_F(ScreenshotsTest, StartUpDialogs)
         TfrmEmployeeLogin dialog(ctx());
         dialog.show();
         dialog.edtPassword->setText(QStringLiteral("8888"));
-        save(&dialog, QStringLiteral("startup_login_dialog"));
+        SaveScreenshot(&dialog, QStringLiteral("startup_login_dialog"));
     }
 }
 
@@ -108,5 +85,5 @@ TEST_F(ScreenshotsTest, MainWindowAfterLogIn)
     ASSERT_TRUE(forms().OpenModuleByCode(QStringLiteral("frmSaleOrder"), QString()));
     main->Refresh_PendingAuditProcedureOrder_Count(2);
     main->FormResize();
-    save(main.get(), QStringLiteral("startup_main_window"));
+    SaveScreenshot(main.get(), QStringLiteral("startup_main_window"));
 }
