@@ -267,6 +267,9 @@ void AddKeyCodeNameFields(TModuleMetadata &md, TModuleClass &m, int32_t tableNo,
         v->VisibleFlag = false;
         v->RequiredFlag = false;
         v->SearchFlag = false;
+        // Two records may well share a translation (or leave it empty) although their
+        // names differ: uniqueness is the name's own rule, not its translations'.
+        v->IsUnique = false;
     }
 }
 

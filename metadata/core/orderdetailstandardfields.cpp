@@ -114,7 +114,9 @@ struct TDetailBuilder {
         TModuleFieldClass *price = nullptr;
         const bool parentPrice = sharesParent && IsParentPriceField(p, QStringLiteral("Price"));
         if (parentPrice) {
+            // The parent's price on a shared detail row is this stock-in's price all the same.
             price = AddParentDetailField(md, m, kDetail, QStringLiteral("Price"), true, serial);
+            price->FinanceFieldFlag = stockIn;
         } else {
             price = fromTemplate(QStringLiteral("Price"), p);
             price->FinanceFieldFlag = stockIn;
@@ -136,7 +138,9 @@ struct TDetailBuilder {
                 TModuleFieldClass *f = fromTemplate(name, fromParent ? parentPrefix : p);
                 if (fromParent)
                     f->ReadOnlyFlag = true;
-                if (name == u"PreTaxAmount" || name == u"TaxAmount")
+                // Every price and amount of a stock-in is a purchase cost: the price with tax
+                // gives the price itself through the tax rate. The rate alone reveals nothing.
+                if (name != u"TaxRate")
                     f->FinanceFieldFlag = stockIn;
             }
         }

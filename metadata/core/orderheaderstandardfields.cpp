@@ -361,6 +361,9 @@ struct THeaderBuilder {
                                                 QStringLiteral("numeric(18,2)"), QStringLiteral("OrderTotalAmount"), 80);
         total->ReportVisibleFlag = total->PrintFlag = total->ReadOnlyFlag = true;
         m.OrderTotalAmountField = total->FieldName;
+        // A stock-in's total and its expenses are purchase costs like its detail amounts:
+        // beside a masked sum they would give the sum away.
+        expense->FinanceFieldFlag = total->FinanceFieldFlag = IsStockInModule(m);
     }
 
     void setTradeFlags()

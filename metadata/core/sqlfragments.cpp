@@ -249,7 +249,11 @@ QString BuildInventoryMovementUnion(const TModuleMetadata &md, const QString &pr
         const int f = m->UpdateInventoryFlag;
         const bool sameWay =
             ((direction == 0 && f != 0) || f * direction > 0) && !(returnsOnlyWithTheirOrders && m->IsReturnModule);
-        const bool returnOfIncluded = f != 0 && f == -direction && m->ParentModuleNo > 0 && included.contains(m->ParentModuleNo);
+        // Only a return goes back against its own order. The receiving half of a transfer
+        // also has the opposite flag and an included parent, but it is a movement of its
+        // own warehouse, never a sale or purchase taken back in the sender's.
+        const bool returnOfIncluded = m->IsReturnModule && f != 0 && f == -direction && m->ParentModuleNo > 0 &&
+                                      included.contains(m->ParentModuleNo);
         if (!sameWay && !returnOfIncluded)
             continue;
         included.insert(m->ModuleNo);

@@ -160,7 +160,8 @@ TEST_F(StandardFieldsTest, RulesThatMatter)
     const TModuleClass &purchase = module("frmPurchaseOrder");
     EXPECT_TRUE(md->Fields.GetModuleField(purchase.ModuleNo, 2, QStringLiteral("Price"))->FinanceFieldFlag);
     EXPECT_FALSE(md->Fields.GetModuleField(sale.ModuleNo, 2, QStringLiteral("SalePrice"))->FinanceFieldFlag);
-    EXPECT_EQ(purchase.DetailFinanceFieldList, u"Price,PreTaxAmount,TaxAmount,Amount");
+    EXPECT_EQ(purchase.DetailFinanceFieldList, u"Price,PriceIncludeTax,PreTaxAmount,TaxAmount,Amount");
+    EXPECT_TRUE(purchase.MasterFinanceFieldList.contains(u"TotalAmount"));
     // The return order is a return module and its price and quantity are not required.
     const TModuleClass &ret = module("frmPurchaseReturnOrder");
     EXPECT_TRUE(ret.IsReturnModule);
