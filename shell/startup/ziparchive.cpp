@@ -1,5 +1,7 @@
 #include "shell/startup/ziparchive.h"
 
+#include "foundation/columnwidthstore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,13 @@ QString plainFileName(const char *raw)
     if (name.isEmpty() || name == u"." || name == u"..")
         return {};
     return name;
+}
+
+// The names refused for an entry: the software-data folder's own files and folders, and
+// any folder already standing in the target.
+bool refusedEntryName(const QString &name, const QDir &target)
+{
+    return IsSoftwareDataFileName(name) || QFileInfo(target.filePath(name)).isDir();
 }
 
 // The permissions of the written file: the owner may always read and write it; the
@@ -123,6 +132,14 @@ bool extractEntry(zip_t *zip, zip_uint64_t index, const zip_stat_t &st, const QS
 }
 } // namespace
 
+bool IsSoftwareDataFileName(const QString &name)
+{
+    static const QStringList names{QStringLiteral("Config.ini"),      QStringLiteral("UserParameters.ini"),
+                                   ColumnWidthStoreFileName,          QStringLiteral("RecentLog"),
+                                   QStringLiteral("Barcode.jpg")};
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
 bool ExtractZipToFolder(const QString &archivePath, const QString &folder, QStringList *extracted,
                         QString &errorText)
 {
@@ -168,6 +185,20 @@ bool ExtractZipToFolder(const QString &archivePath, const QString &folder, QStri
         return false;
     }
     const QDir target(folder);
+    // The whole directory is checked first, so a refused archive writes nothing at all.
+    for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
+        const char *raw = zip_get_name(zip.get(), i, 0);
+        if (!raw) {
+            errorText = QStringLiteral("Damaged zip directory: %1").arg(QString::fromUtf8(zip_strerror(zip.get())));
+            return false;
+        }
+        const QString name = plainFileName(raw);
+        const QByteArray rawName(raw);
+        if (!name.isEmpty() && !rawName.endsWith('/') && !rawName.endsWith('\\') && refusedEntryName(name, target)) {
+            errorText = QStringLiteral("Refused entry %1: not a program file").arg(name);
+            return false;
+        }
+    }
     for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);

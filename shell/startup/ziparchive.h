@@ -13,7 +13,15 @@
 inline constexpr qint64 MaxZipEntryBytes = 256LL * 1024 * 1024;
 inline constexpr int MaxZipEntries = 4096;
 
-// Extracts every file; the names written are appended to extracted. False with the
-// reason in errorText at the first damaged entry (the files written before stay).
+// True for the names of the software-data folder's own files and folders (the ini files,
+// the column widths, the recent-use logs, the barcode scratch file), whatever their case.
+// The updater archive is unpacked into that folder, and only program files may come from
+// it: an entry of such a name would replace the user's settings or data.
+bool IsSoftwareDataFileName(const QString &name);
+
+// Extracts every file; the names written are appended to extracted. An archive with an
+// entry named like a file or folder of the software-data folder (IsSoftwareDataFileName),
+// or like a folder already in the target, is refused before anything is written. False
+// with the reason in errorText at the first damaged entry (the files written before stay).
 bool ExtractZipToFolder(const QString &archivePath, const QString &folder, QStringList *extracted,
                         QString &errorText);

@@ -116,6 +116,16 @@ TEST_F(SeedStockIn, PricesAndAmountsOfEveryStockInAreFinanceFields)
     EXPECT_GT(checkedFields, 5 * 8);
     EXPECT_GT(reportFields, 2 * 8);
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(u'\n').toStdString();
+    // The reports over every stock movement and over every order show the purchases among
+    // the others: their money columns are finance columns too.
+    QSet<QString> allMoney = detailMoney;
+    allMoney << QStringLiteral("OtherExpense") << QStringLiteral("TotalAmount") << QStringLiteral("StatisticsAmount");
+    for (const char *code : {"frmReportWarehouse", "frmReportAllOrder"}) {
+        const TModuleClass &r = module(code);
+        for (const TModuleFieldClass *f : md->Fields.TableFields(r.ModuleNo, 1))
+            if (allMoney.contains(f->FieldName))
+                EXPECT_TRUE(f->FinanceFieldFlag) << code << " " << f->FieldName.toStdString();
+    }
     // A sale's prices stay open.
     const TModuleClass &sale = module("frmSaleOrder");
     EXPECT_FALSE(md->Fields.GetModuleField(sale.ModuleNo, 2, sale.PriceField)->FinanceFieldFlag);

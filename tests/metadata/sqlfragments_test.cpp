@@ -190,6 +190,44 @@ TEST_F(SqlFragmentsTest, MovementUnionParticipants)
     EXPECT_EQ(BuildInventoryMovementUnion(md, QStringLiteral("Material"), 1, QString(), true), u"");
 }
 
+// A transfer's receiving half has the opposite flag and its sender as parent, like a return,
+// but it is no return: in a one-direction union it never rides along with its sender.
+TEST(MovementUnion, ATransferReceiptIsNoReturnOfItsSender)
+{
+    TModuleMetadata md;
+    auto order = [](TModuleClass &m, int flag) {
+        m.TableName = QStringLiteral("AllocateOutOrder");
+        m.DetailTableName = QStringLiteral("AllocateOutOrderDetail");
+        m.ModuleUseTypeCode = QStringLiteral("Goods");
+        m.UpdateInventoryFlag = flag;
+        m.QuantityField = QStringLiteral("Quantity");
+    };
+    addModule(md, 30001, "frmAllocateOutOrder", "Order", [&](TModuleClass &m) {
+        order(m, -1);
+        m.WarehouseNoField = QStringLiteral("WarehouseNo");
+    });
+    addModule(md, 30002, "frmAllocateInOrder", "Order", [&](TModuleClass &m) {
+        order(m, 1);
+        m.WarehouseNoField = QStringLiteral("FinishWarehouseNo");
+        m.PrefFieldName = QStringLiteral("Finish");
+        m.ParentModuleNo = 30001;
+    });
+    auto participants = [&](int direction, bool returnsOnlyWithTheirOrders) {
+        QStringList warehouses;
+        for (const QString &part : BuildInventoryMovementUnion(md, QStringLiteral("Goods"), direction, QString(), true,
+                                                               returnsOnlyWithTheirOrders)
+                                       .split(QStringLiteral("\r\n union all \r\n"), Qt::SkipEmptyParts))
+            warehouses << part.section(QStringLiteral(" as OrderDate,"), 1).section(u' ', 0, 0);
+        return warehouses.join(u',');
+    };
+    for (bool withTheirOrders : {false, true}) {
+        SCOPED_TRACE(withTheirOrders);
+        EXPECT_EQ(participants(-1, withTheirOrders), u"a.WarehouseNo");
+        EXPECT_EQ(participants(1, withTheirOrders), u"a.FinishWarehouseNo");
+        EXPECT_EQ(participants(0, withTheirOrders), u"a.WarehouseNo,a.FinishWarehouseNo");
+    }
+}
+
 TEST_F(SqlFragmentsTest, ReportExpressions)
 {
     TModuleFieldClass a, b;

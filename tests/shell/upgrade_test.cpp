@@ -289,6 +289,32 @@ TEST_F(UpgradeTest, DamagedArchivesAreRefused)
     }
 }
 
+// The archive is unpacked into the software-data folder, beside the user's settings and
+// logs: an entry named like one of them, in any case and under any folder of the archive,
+// refuses the whole archive before a single file is written, and the user's file stays.
+TEST_F(UpgradeTest, EntriesNamedLikeTheUsersDataAreRefused)
+{
+    const char *names[] = {"Config.ini", "config.INI", "UserParameters.ini", "frmModuleField.UserDefinedParameter",
+                           "RecentLog", "bin/Barcode.jpg", "..\\Config.ini", "RecentSelectedTime"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const QString folder = env->folder.Base() + QStringLiteral("/data");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder + QStringLiteral("/RecentSelectedTime"));
+        const QString config = writeFile(folder + QStringLiteral("/Config.ini"), "[Server]\nServer=mine\n");
+        const QString archive = writeFile(env->folder.Base() + QStringLiteral("/named.zip"),
+                                          makeZip({{"UpgradeSystem", "updater", 0755, true}, {name, "theirs", 0644, true}}));
+        QString error;
+        EXPECT_FALSE(ExtractZipToFolder(archive, folder, nullptr, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("Refused entry"))) << error.toStdString();
+        EXPECT_EQ(readFile(config), QByteArray("[Server]\nServer=mine\n"));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/UpgradeSystem"))) << "nothing is written";
+    }
+    // Program files of any other name pass.
+    for (const char *name : {"UpgradeSystem", "libupdater.so.1", "Config.ini.sample", "readme.txt"})
+        EXPECT_FALSE(IsSoftwareDataFileName(QString::fromLatin1(name))) << name;
+}
+
 TEST_F(UpgradeTest, TheUpdaterStartsOnlyWhenTheUserAgrees)
 {
     const QByteArray archive = makeZip({{"UpgradeSystem", "#!/bin/sh\n", 0755}});
