@@ -5,7 +5,7 @@
 #include "metadata/core/metadatabuilder.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/orderdetailstandardfields.h"
-#include "tests/metadata/metadatafixture.h"
+#include "tests/metadata/fixturemetadatasuite.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,8 @@ using namespace MetadataFixture;
 
 namespace {
 
-class StandardFieldRulesTest : public ::testing::Test {
+class StandardFieldRulesTest : public TFixtureMetadataSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        md = new TModuleMetadata;
-        md->Languages.ColumnNames = {QStringLiteral("Chinese"), QStringLiteral("English")};
-        md->Languages.Captions = {QStringLiteral("中文"), QStringLiteral("English")};
-        BuildModuleMetadataFromTables(*md, fixtureTable);
-    }
-    static void TearDownTestSuite()
-    {
-        delete md;
-        md = nullptr;
-    }
     static const TModuleClass &module(const QString &code)
     {
         const TModuleClass *m = md->Modules.GetModuleByCode(code);
@@ -49,9 +37,7 @@ protected:
             out << f->FieldName;
         return out;
     }
-    static TModuleMetadata *md;
 };
-TModuleMetadata *StandardFieldRulesTest::md = nullptr;
 
 QString name(const char *text)
 {

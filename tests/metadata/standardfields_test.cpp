@@ -1,7 +1,7 @@
 #include "metadata/core/approvalfieldlists.h"
 #include "metadata/core/metadatabuilder.h"
 #include "metadata/core/moduleroles.h"
-#include "tests/metadata/metadatafixture.h"
+#include "tests/metadata/fixturemetadatasuite.h"
 
 #include <gtest/gtest.h>
 
@@ -72,24 +72,10 @@ void expectGolden(const QString &name, const QString &text)
     EXPECT_EQ(text.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << name.toStdString();
 }
 
-class StandardFieldsTest : public ::testing::Test {
+class StandardFieldsTest : public TFixtureMetadataSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        md = new TModuleMetadata;
-        md->Languages.ColumnNames = {QStringLiteral("Chinese"), QStringLiteral("English")};
-        md->Languages.Captions = {QStringLiteral("中文"), QStringLiteral("English")};
-        BuildModuleMetadataFromTables(*md, fixtureTable);
-    }
-    static void TearDownTestSuite()
-    {
-        delete md;
-        md = nullptr;
-    }
-    static TModuleMetadata *md;
     const TModuleClass &module(const char *code) { return *md->Modules.GetModuleByCode(QString::fromLatin1(code)); }
 };
-TModuleMetadata *StandardFieldsTest::md = nullptr;
 
 TEST_F(StandardFieldsTest, GoldenDumpsOfEveryRule)
 {
