@@ -2,38 +2,91 @@
 
 #include "platform/errors.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <arpa/inet.h>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
-// Accepts sockets unbuffered: reads go straight from the kernel into the frame being
-// collected (no copy through Qt's read buffer) and replies leave at once.
-class TDirectTcpServer final : public QTcpServer {
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
-                                         QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-            delete socket;
-            return;
-        }
-        addPendingConnection(socket);
-    }
-};
+
+// Bytes read from a connection at one go at most, and reads per wake-up: a fast sender
+// does not keep the others waiting.
+constexpr qsizetype ReadChunkBytes = 4 * 1024 * 1024;
+constexpr qsizetype SmallestReadBytes = 4096;
+constexpr int ReadsPerWake = 16;
+// After its last answer a refused or dropped connection stops sending, then reads what
+// the client still sends until the client closes (so the answer is not lost to a reset),
+// but no longer than this.
+constexpr qint64 LingerMs = 2000;
+// With no descriptor left and no connection of its own to close, accepting is tried again
+// after this long.
+constexpr qint64 AcceptRetryMs = 500;
+
+qint64 NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr qint64 NsPerMs = 1000000;
+
+bool OutOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 } // namespace
 
+int TAppServerLimits::ConnectionCap() const
+{
+    if (maxConnections > 0)
+        return maxConnections;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 65536;
+    return int(std::clamp<rlim_t>(limit.rlim_cur, ReservedDescriptors + 1, 65536 + ReservedDescriptors)) -
+           ReservedDescriptors;
+}
+
 struct TAppServer::TConnection {
-    QTcpSocket *socket = nullptr;
+    enum class TState {
+        Open,      // reads and answers requests
+        Stalled,   // holds a call it will never answer; bytes that follow are ignored
+        Closing,   // sends its last answers, then stops sending; bytes that follow are ignored
+        Lingering, // has stopped sending; waits for the client to close
+        Closed,    // its descriptor is closed; forgotten at the next turn of the loop
+    };
+
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> reader;
+    std::unique_ptr<QSocketNotifier> writer;
     TRpcServerSession session;
     TRpcFrameBuffer frames;
-    bool stalled = false; // holds a call it will never answer
-    bool closing = false; // answered its last frame; bytes that follow are ignored
+    qint64 counted = 0; // bytes of `frames` counted in the server's buffered total
+    std::deque<QByteArray> outgoing;
+    qsizetype sentOfFirst = 0;
+    TState state = TState::Open;
+    bool peerClosed = false; // the client sends no more
+    qint64 lastActivity = 0; // steady clock, ns
+    qint64 lingerSince = 0;
+
+    bool Live() const { return state != TState::Closed; }
 };
 
-TAppServer::TAppServer(TServerMethodsBase &methods)
-    : m_dispatcher(methods), m_server(std::make_unique<TDirectTcpServer>())
+TAppServer::TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limits)
+    : m_dispatcher(methods), m_limits(limits), m_cap(limits.ConnectionCap()), m_sweeper(std::make_unique<QTimer>())
 {
     m_dispatcher.SetBeforeExecute([this](const TRpcMethod &method) {
         const QString name = QLatin1StringView(method.name);
@@ -51,97 +104,322 @@ TAppServer::TAppServer(TServerMethodsBase &methods)
         }
         return TRpcHookAction::Run;
     });
-    QObject::connect(m_server.get(), &QTcpServer::newConnection, [this] { Accept(); });
+    m_sweeper->setInterval(std::clamp(m_limits.incompleteFrameIdleMs / 4, 10, 1000));
+    QObject::connect(m_sweeper.get(), &QTimer::timeout, [this] { Sweep(); });
+    m_sweeper->start();
 }
 
 TAppServer::~TAppServer()
 {
     for (const auto &connection : m_connections) {
-        QObject::disconnect(connection->socket, nullptr, nullptr, nullptr);
-        connection->socket->abort();
-        delete connection->socket;
+        connection->reader.reset();
+        connection->writer.reset();
+        if (connection->fd >= 0)
+            ::close(connection->fd);
     }
+    m_acceptor.reset();
+    if (m_listener >= 0)
+        ::close(m_listener);
 }
 
 void TAppServer::Listen(const QHostAddress &address, quint16 port)
 {
-    if (!m_server->listen(address, port))
-        throw EAppError(QStringLiteral("Cannot listen on %1:%2: %3")
+    auto fail = [&](const char *doing) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+        throw EAppError(QStringLiteral("Cannot listen on %1:%2: %3 (%4)")
                             .arg(address.toString())
                             .arg(port)
-                            .arg(m_server->errorString()));
+                            .arg(why, QLatin1StringView(doing)));
+    };
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    const bool any = address == QHostAddress(QHostAddress::Any);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof *v4;
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol || any) {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = any ? Q_IPV6ADDR{} : address.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof *v6;
+    } else {
+        errno = EAFNOSUPPORT;
+        fail("address");
+    }
+    m_listener = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        fail("socket");
+    const int one = 1;
+    const int zero = 0;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (any)
+        ::setsockopt(m_listener, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero); // IPv4 as well
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&storage), length) != 0)
+        fail("bind");
+    if (::listen(m_listener, SOMAXCONN) != 0)
+        fail("listen");
+    m_acceptor = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    QObject::connect(m_acceptor.get(), &QSocketNotifier::activated, [this] { Accept(); });
 }
 
 QHostAddress TAppServer::Address() const
 {
-    return m_server->serverAddress();
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (m_listener < 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&storage));
 }
 
 quint16 TAppServer::Port() const
 {
-    return m_server->serverPort();
-}
-
-int TAppServer::OpenConnections() const
-{
-    return int(m_connections.size());
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (m_listener < 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return 0;
+    return storage.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_port)
+                                          : ntohs(reinterpret_cast<const sockaddr_in *>(&storage)->sin_port);
 }
 
 void TAppServer::Accept()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto connection = std::make_unique<TConnection>();
-        connection->socket = socket;
-        TConnection *raw = connection.get();
-        m_connections.push_back(std::move(connection));
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, raw] { Receive(*raw); });
-        QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] { Finish(socket); });
-        if (socket->bytesAvailable() > 0)
-            Receive(*raw);
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Adopt(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (OutOfResources(errno))
+            AcceptFailed();
+        return; // EAGAIN: none waiting
     }
+}
+
+int TAppServer::OpenConnections() const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto &c) { return c->Live(); }));
+}
+
+void TAppServer::Adopt(int fd)
+{
+    if (OpenConnections() >= m_cap)
+        CloseIdlest();
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // a reply leaves at once
+
+    auto connection = std::make_unique<TConnection>();
+    TConnection *raw = connection.get();
+    raw->fd = fd;
+    raw->lastActivity = NowNs();
+    raw->reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    raw->writer = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    raw->writer->setEnabled(false);
+    QObject::connect(raw->reader.get(), &QSocketNotifier::activated, [this, raw] {
+        if (raw->Live())
+            Receive(*raw);
+    });
+    QObject::connect(raw->writer.get(), &QSocketNotifier::activated, [this, raw] {
+        if (raw->Live())
+            Flush(*raw);
+    });
+    m_connections.push_back(std::move(connection));
+}
+
+void TAppServer::AcceptFailed()
+{
+    // No descriptor (or no memory) for the next connection. The listening socket stays
+    // readable, so trying again at once would spin: accepting pauses until a connection
+    // closes, and the idlest one is given up to that end.
+    m_acceptor->setEnabled(false);
+    m_acceptPaused = true;
+    m_acceptPausedAt = NowNs();
+    CloseIdlest();
+}
+
+void TAppServer::ResumeAccepting()
+{
+    if (!m_acceptPaused)
+        return;
+    m_acceptPaused = false;
+    m_acceptor->setEnabled(true);
 }
 
 void TAppServer::Receive(TConnection &connection)
 {
-    QTcpSocket *socket = connection.socket;
-    if (connection.stalled || connection.closing) {
-        socket->readAll();
-        return;
+    char discard[64 * 1024];
+    for (int round = 0; round < ReadsPerWake && connection.Live() && !connection.peerClosed; ++round) {
+        ssize_t got;
+        if (connection.state == TConnection::TState::Open) {
+            int pending = 0;
+            if (::ioctl(connection.fd, FIONREAD, &pending) < 0)
+                pending = 0;
+            const qsizetype wanted = std::clamp<qsizetype>(pending, SmallestReadBytes, ReadChunkBytes);
+            // Straight from the socket into the frame being collected: a large packet is
+            // not copied once more on its way.
+            char *room = connection.frames.Reserve(wanted);
+            got = ::recv(connection.fd, room, size_t(wanted), 0);
+            connection.frames.Commit(wanted, got > 0 ? qsizetype(got) : 0);
+        } else {
+            got = ::recv(connection.fd, discard, sizeof discard, 0);
+        }
+        if (got == 0) {
+            connection.peerClosed = true;
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                Close(connection);
+                return;
+            }
+            break;
+        }
+        connection.lastActivity = NowNs();
+        if (connection.state != TConnection::TState::Open)
+            continue;
+        if (!Answer(connection))
+            return;
+        if (connection.state == TConnection::TState::Open && m_buffered > m_limits.maxBufferedBytes)
+            Refuse(connection, QStringLiteral("The incomplete frames held by the server pass its budget of %1 bytes; "
+                                              "the connection closes.")
+                                   .arg(m_limits.maxBufferedBytes));
     }
-    // Straight from the socket into the frame being collected: a large packet is not
-    // copied once more on its way.
-    const qint64 available = socket->bytesAvailable();
-    char *room = connection.frames.Reserve(qsizetype(available));
-    connection.frames.Commit(qsizetype(available), qsizetype(socket->read(room, available)));
+    if (!connection.Live() || !connection.peerClosed)
+        return;
+    // The client sends no more. What it asked is answered (above); the connection closes
+    // once the answers are out.
+    connection.reader->setEnabled(false);
+    if (connection.outgoing.empty())
+        Close(connection);
+}
+
+bool TAppServer::Answer(TConnection &connection)
+{
     try {
-        while (std::optional<QByteArray> payload = connection.frames.TakeFrame()) {
+        while (connection.state == TConnection::TState::Open) {
+            std::optional<QByteArray> payload = connection.frames.TakeFrame();
+            if (!payload)
+                break;
             // The frame is handed over, so a large packet in it is not copied out again.
-            const TRpcDispatchResult result = m_dispatcher.Handle(connection.session, std::move(*payload));
+            TRpcDispatchResult result = m_dispatcher.Handle(connection.session, std::move(*payload));
             if (!result.reply.isEmpty())
-                socket->write(result.reply);
-            if (result.stall) {
-                connection.stalled = true;
-                return;
-            }
-            if (result.close) {
-                connection.closing = true;
-                socket->disconnectFromHost(); // sends what is queued, then closes
-                return;
-            }
+                connection.outgoing.push_back(std::move(result.reply));
+            if (result.stall)
+                connection.state = TConnection::TState::Stalled;
+            else if (result.close)
+                connection.state = TConnection::TState::Closing;
         }
     } catch (const EDecodeError &e) {
         // A header that is empty or past the limit: the rest of the stream cannot be framed.
-        socket->write(TRpcDispatcher::Refuse(e.message()).reply);
-        connection.closing = true;
-        socket->disconnectFromHost();
+        connection.outgoing.push_back(TRpcDispatcher::Refuse(e.message()).reply);
+        connection.state = TConnection::TState::Closing;
+    }
+    if (connection.state != TConnection::TState::Open)
+        connection.frames = TRpcFrameBuffer(); // nothing more is read from it
+    const qint64 held = connection.frames.Buffered();
+    m_buffered += held - connection.counted;
+    connection.counted = held;
+    Flush(connection);
+    return connection.Live();
+}
+
+void TAppServer::Refuse(TConnection &connection, const QString &why)
+{
+    connection.outgoing.push_back(TRpcDispatcher::Refuse(why).reply);
+    connection.state = TConnection::TState::Closing;
+    connection.frames = TRpcFrameBuffer();
+    m_buffered -= connection.counted;
+    connection.counted = 0;
+    Flush(connection);
+}
+
+void TAppServer::Flush(TConnection &connection)
+{
+    while (!connection.outgoing.empty()) {
+        const QByteArray &front = connection.outgoing.front();
+        const ssize_t sent = ::send(connection.fd, front.constData() + connection.sentOfFirst,
+                                    size_t(front.size() - connection.sentOfFirst), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                connection.writer->setEnabled(true);
+                return;
+            }
+            Close(connection); // the client is gone
+            return;
+        }
+        connection.lastActivity = NowNs();
+        connection.sentOfFirst += sent;
+        if (connection.sentOfFirst == front.size()) {
+            connection.outgoing.pop_front(); // lets the dispatcher reuse the reply's buffer
+            connection.sentOfFirst = 0;
+        }
+    }
+    connection.writer->setEnabled(false);
+    if (connection.peerClosed) {
+        Close(connection);
+    } else if (connection.state == TConnection::TState::Closing) {
+        ::shutdown(connection.fd, SHUT_WR);
+        connection.state = TConnection::TState::Lingering;
+        connection.lingerSince = NowNs();
     }
 }
 
-void TAppServer::Finish(QTcpSocket *socket)
+void TAppServer::Close(TConnection &connection)
 {
-    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
-                                 [socket](const auto &c) { return c->socket == socket; });
-    if (it != m_connections.end())
-        m_connections.erase(it);
-    socket->deleteLater();
+    if (!connection.Live())
+        return;
+    connection.reader->setEnabled(false);
+    connection.writer->setEnabled(false);
+    ::close(connection.fd);
+    connection.fd = -1;
+    connection.state = TConnection::TState::Closed;
+    connection.outgoing.clear();
+    connection.frames = TRpcFrameBuffer();
+    m_buffered -= connection.counted;
+    connection.counted = 0;
+    // The notifiers may be the ones whose signal runs now: they go at the next turn.
+    QMetaObject::invokeMethod(m_sweeper.get(), [this] {
+        std::erase_if(m_connections, [](const auto &c) { return !c->Live(); });
+    }, Qt::QueuedConnection);
+    ResumeAccepting();
+}
+
+void TAppServer::CloseIdlest()
+{
+    TConnection *idlest = nullptr;
+    for (const auto &c : m_connections) {
+        if (c->Live() && (!idlest || c->lastActivity < idlest->lastActivity))
+            idlest = c.get();
+    }
+    if (idlest)
+        Close(*idlest);
+}
+
+void TAppServer::Sweep()
+{
+    const qint64 now = NowNs();
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        TConnection &c = *m_connections[i];
+        if (c.state == TConnection::TState::Lingering && now - c.lingerSince >= LingerMs * NsPerMs)
+            Close(c);
+        else if (c.state == TConnection::TState::Open && c.frames.Buffered() > 0 &&
+                 now - c.lastActivity >= qint64(m_limits.incompleteFrameIdleMs) * NsPerMs)
+            Refuse(c, QStringLiteral("No byte of the incomplete frame came for %1 ms; the connection closes.")
+                          .arg(m_limits.incompleteFrameIdleMs));
+    }
+    if (m_acceptPaused && now - m_acceptPausedAt >= AcceptRetryMs * NsPerMs)
+        ResumeAccepting();
 }

@@ -3,20 +3,48 @@
 // into frames and answers them through the dispatcher, one connection at a time on the
 // thread's event loop. Tests can arm it to drop the next call (close the connection
 // without an answer) or to hold it (never answer).
-#include "platform/rpc/servermethodsbase.h"
+//
+// Careless or hostile clients cannot stop it serving the others:
+//  - open connections are capped (by default below the process's descriptor limit); a
+//    connection past the cap closes the idlest one, and a failed accept (no descriptor
+//    left) pauses accepting until a connection closes;
+//  - the bytes of incomplete frames held across all connections are budgeted: the
+//    connection whose bytes go past the budget is refused and closed;
+//  - a connection that holds an incomplete frame and sends nothing more for a while is
+//    refused and closed;
+//  - every complete request is answered, also when the client closed its sending side
+//    right after it; the connection closes once the answers are out.
+#include "platform/limits.h"
 #include "platform/rpc/rpcdispatcher.h"
+#include "platform/rpc/servermethodsbase.h"
 
 #include <QHostAddress>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
+class QTimer;
+
+struct TAppServerLimits {
+    // Open connections at most; 0: the process's descriptor limit less ReservedDescriptors
+    // (the database files, the event loop, standard streams).
+    int maxConnections = 0;
+    // Bytes of incomplete frames held across all connections: one frame of the largest
+    // size and room besides.
+    qint64 maxBufferedBytes = qint64(TesmoraLimits::MaxFrameBytes) + 64 * 1024 * 1024;
+    // A connection holding an incomplete frame that receives nothing for this long is closed.
+    int incompleteFrameIdleMs = 30000;
+
+    static constexpr int ReservedDescriptors = 64;
+    // The cap that applies: maxConnections, or the one the descriptor limit allows.
+    int ConnectionCap() const;
+};
 
 class TAppServer {
 public:
-    explicit TAppServer(TServerMethodsBase &methods);
+    explicit TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limits = {});
     ~TAppServer();
     TAppServer(const TAppServer &) = delete;
     TAppServer &operator=(const TAppServer &) = delete;
@@ -35,16 +63,33 @@ public:
     void SetEventSink(std::function<void(const QString &)> sink) { m_eventSink = std::move(sink); }
 
     int OpenConnections() const;
+    // Bytes of incomplete frames held now, across all connections.
+    qint64 BufferedBytes() const { return m_buffered; }
 
 private:
     struct TConnection;
     void Accept();
+    void Adopt(int fd);
+    void AcceptFailed();
+    void ResumeAccepting();
     void Receive(TConnection &connection);
-    void Finish(QTcpSocket *socket);
+    bool Answer(TConnection &connection);
+    void Refuse(TConnection &connection, const QString &why);
+    void Flush(TConnection &connection);
+    void Close(TConnection &connection);
+    void CloseIdlest();
+    void Sweep();
 
     TRpcDispatcher m_dispatcher;
-    std::unique_ptr<QTcpServer> m_server;
+    TAppServerLimits m_limits;
+    int m_cap;
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_acceptor;
+    std::unique_ptr<QTimer> m_sweeper;
     std::vector<std::unique_ptr<TConnection>> m_connections;
+    qint64 m_buffered = 0;
+    bool m_acceptPaused = false;
+    qint64 m_acceptPausedAt = 0;
     int m_dropsArmed = 0;
     int m_stallsArmed = 0;
     std::function<void(const QString &)> m_eventSink;

@@ -4,6 +4,7 @@
 #include "appserver/basedatasave.h"
 #include "appserver/datausage.h"
 #include "appserver/seed/seedset.h"
+#include "appserver/sqladapter.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
@@ -42,6 +43,7 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
     m_store = std::make_unique<TAccountSetStore>(m_registry, *m_model, seedSystemData ? m_seed.get() : nullptr,
                                                  m_clock);
     m_query = std::make_unique<TModuleQuery>(*m_model, m_clock);
+    m_query->SetTimeLimit(config.queryTimeLimit);
     m_sync = std::make_unique<TModuleSync>(*m_model, *m_query);
     m_allowClientCreate = config.allowClientCreate.value_or(
         m_seed->Setting(QStringLiteral("AllowClientCreateAccountSet")).trimmed() != u"0");
@@ -317,6 +319,11 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qi
     const QString key = module.PrimaryKeyField.section(u',', 0, 0);
     if (key.isEmpty())
         throw EServerError(QStringLiteral("Module %1 has no order key.").arg(intModuleNo));
+    // The client's text is checked on its own before it is combined: wrapped in
+    // parentheses first, an unbalanced text such as "1=1) or (1=1" would pass as balanced
+    // and escape the narrowing to the one order.
+    if (!strWhere.trimmed().isEmpty())
+        TSqlAdapter::checkClientFragment(strWhere);
     auto narrowed = [&](const QString &alias) {
         const QString order = QStringLiteral("%1.%2=%3").arg(alias, key).arg(intOrderNo);
         return strWhere.trimmed().isEmpty() ? order : order + QStringLiteral(" and (") + strWhere + u')';

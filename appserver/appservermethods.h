@@ -27,6 +27,11 @@ struct TAppServerConfig {
     std::optional<bool> allowClientCreate; // clients may create account sets; unset: the seed's setting
     QString exeDownloadLink;    // answer of GetApplicationExeDownloadLink
     QString exeZipDownloadBase; // "<base>/<type>.zip" for the upgrade archive
+    // The longest one statement composed from a client's texts may run before it is
+    // stopped and the call refused (zero: no bound); the server thread answers nobody else
+    // meanwhile.
+    std::chrono::milliseconds queryTimeLimit{DefaultQueryTimeLimitMs};
+    static constexpr int DefaultQueryTimeLimitMs = 10000;
 
     // The folder of the seed tables built into the server.
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }

@@ -3,7 +3,8 @@
 //   tesmora-appserver [--listen 127.0.0.1] [--port 605] [--data DIR] [--version 653]
 //                     [--seed DIR] [--system-data DIR] [--no-demo] [--no-client-create]
 //                     [--exe-download-link URL] [--exe-zip-download-base URL]
-//                     [--drop-first-attempt]
+//                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
+//                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -136,7 +137,24 @@ int main(int argc, char **argv)
                                      QStringLiteral("url"));
     const QCommandLineOption dropFirst(QStringLiteral("drop-first-attempt"),
                                        QStringLiteral("Drop the first call (test switch)."));
-    parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst});
+    const QCommandLineOption queryTimeLimit(
+        QStringLiteral("query-time-limit"),
+        QStringLiteral("Longest run of one statement composed from a client's texts, in ms (0: no limit)."),
+        QStringLiteral("ms"), QString::number(TAppServerConfig::DefaultQueryTimeLimitMs));
+    const TAppServerLimits defaults;
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open connections at most; a new one closes the idlest (default: from the descriptor limit)."),
+        QStringLiteral("n"), QString::number(defaults.maxConnections));
+    const QCommandLineOption maxBuffered(QStringLiteral("max-buffered-bytes"),
+                                         QStringLiteral("Bytes of incomplete frames held across all connections."),
+                                         QStringLiteral("n"), QString::number(defaults.maxBufferedBytes));
+    const QCommandLineOption frameIdle(
+        QStringLiteral("frame-idle-time-out"),
+        QStringLiteral("A connection holding an incomplete frame is closed after this many ms without a byte."),
+        QStringLiteral("ms"), QString::number(defaults.incompleteFrameIdleMs));
+    parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle});
     parser.process(app);
 
     bool portOk = false;
@@ -146,6 +164,18 @@ int main(int argc, char **argv)
     const QHostAddress address(parser.value(listen));
     if (!portOk || portNo > 65535 || !versionOk || address.isNull()) {
         std::fprintf(stderr, "tesmora-appserver: bad --listen, --port or --version\n");
+        return 2;
+    }
+    bool limitsOk[4] = {};
+    const int queryLimitMs = parser.value(queryTimeLimit).toInt(&limitsOk[0]);
+    TAppServerLimits limits;
+    limits.maxConnections = parser.value(maxConnections).toInt(&limitsOk[1]);
+    limits.maxBufferedBytes = parser.value(maxBuffered).toLongLong(&limitsOk[2]);
+    limits.incompleteFrameIdleMs = parser.value(frameIdle).toInt(&limitsOk[3]);
+    if (!limitsOk[0] || !limitsOk[1] || !limitsOk[2] || !limitsOk[3] || queryLimitMs < 0 || limits.maxConnections < 0 ||
+        limits.maxBufferedBytes < 1 || limits.incompleteFrameIdleMs < 1) {
+        std::fprintf(stderr, "tesmora-appserver: bad --query-time-limit, --max-connections, --max-buffered-bytes or "
+                             "--frame-idle-time-out\n");
         return 2;
     }
 
@@ -162,9 +192,10 @@ int main(int argc, char **argv)
             config.allowClientCreate = false;
         config.exeDownloadLink = parser.value(exeLink);
         config.exeZipDownloadBase = parser.value(zipBase);
+        config.queryTimeLimit = std::chrono::milliseconds(queryLimitMs);
 
         TAppServerMethods methods(config);
-        TAppServer server(methods);
+        TAppServer server(methods, limits);
         server.SetEventSink(Say);
         if (parser.isSet(dropFirst))
             server.ArmDrop();

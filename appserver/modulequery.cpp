@@ -5,6 +5,7 @@
 #include "appserver/sqlitepacket.h"
 #include "appserver/sqltokenizer.h"
 #include "metadata/core/moduleselectsql.h"
+#include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QSet>
@@ -219,6 +220,21 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
 {
     TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
     const TModuleMetadata &md = m_model.Metadata();
+    const TSqliteTimeLimit limit(db, m_timeLimit);
+    try {
+        return Rows(statement, md, moduleNo, tableNo);
+    } catch (const EAppError &) {
+        if (!limit.Exceeded())
+            throw;
+        throw EAppError(QStringLiteral("The query was stopped: it ran past the server's time limit of %1 ms for one "
+                                       "statement.")
+                            .arg(m_timeLimit.count()));
+    }
+}
+
+QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo,
+                              int32_t tableNo)
+{
     return SqlitePacket::ToPacket(statement, [&md, moduleNo, tableNo](const QString &column) {
         const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, column);
         if (!field)

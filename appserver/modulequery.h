@@ -17,6 +17,7 @@
 #include "appserver/sqlitedatabase.h"
 
 #include <QString>
+#include <chrono>
 
 class TServerClock;
 
@@ -43,6 +44,10 @@ public:
                     TSqliteDatabase &db) const;
     // Adapts a Transact-SQL text and prepares it read-only with the identifier check.
     TSqliteStatement Prepare(TSqliteDatabase &db, const QString &tsql) const;
+    // Bounds the time one composed statement may run (zero: no bound); past it the call
+    // fails with an error that names the limit.
+    void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
     // Composes, runs and returns the rows as a data packet.
     QByteArray Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
                       const TClientSqlTexts &texts) const;
@@ -58,9 +63,12 @@ public:
     static QString Qualified(const QString &condition, const QString &alias);
 
 private:
+    // The rows of a prepared statement as a data packet, typed by the module's fields.
+    static QByteArray Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo);
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 
     const TAccountSetModel &m_model;
     const TServerClock &m_clock;
+    std::chrono::milliseconds m_timeLimit{0};
 };

@@ -539,17 +539,19 @@ TSqlTyped TRewriter::caseGroup(const TSqlNode &group)
             i == c.size() || c[i].isWord(u"when") || c[i].isWord(u"then") || c[i].isWord(u"else");
         if (!boundary)
             continue;
+        // A rewritten segment may end in a word or number ("select a limit 3") where the
+        // input had a blank before the next keyword: glued, never fused ("3end").
         TSqlTyped segment = sequence(c, start, i);
-        out += segment.text;
+        glue(out, segment.text);
         if (isResult)
             results.push_back(std::move(segment));
         if (i < c.size()) {
-            out += c[i].token.text;
+            glue(out, c[i].token.text.toString());
             isResult = !c[i].isWord(u"when");
         }
         start = i + 1;
     }
-    out += group.close.text;
+    glue(out, group.close.text.toString());
     bool allNumeric = !results.empty();
     TSqlType type = TSqlType::Unknown;
     for (const TSqlTyped &r : results) {

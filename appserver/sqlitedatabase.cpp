@@ -208,3 +208,30 @@ void TSqliteTransaction::Commit()
     m_db.Exec(QStringLiteral("commit"));
     m_done = true;
 }
+
+namespace {
+// Virtual-machine steps between two looks at the clock: often enough to stop within a
+// millisecond or so, rarely enough to cost nothing measurable.
+constexpr int StepsPerClockCheck = 10000;
+} // namespace
+
+TSqliteTimeLimit::TSqliteTimeLimit(TSqliteDatabase &db, std::chrono::milliseconds budget)
+    : m_db(db.Handle()), m_deadline(std::chrono::steady_clock::now() + budget), m_active(budget.count() > 0)
+{
+    if (m_active)
+        sqlite3_progress_handler(m_db, StepsPerClockCheck, &TSqliteTimeLimit::Check, this);
+}
+
+TSqliteTimeLimit::~TSqliteTimeLimit()
+{
+    if (m_active)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+int TSqliteTimeLimit::Check(void *self)
+{
+    auto *limit = static_cast<TSqliteTimeLimit *>(self);
+    if (std::chrono::steady_clock::now() >= limit->m_deadline)
+        limit->m_exceeded = true;
+    return limit->m_exceeded ? 1 : 0;
+}

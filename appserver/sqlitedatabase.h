@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 
@@ -84,4 +85,26 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+};
+
+// Bounds the time the statements of a database may run while it lives: past the deadline
+// SQLite stops the statement being stepped, whose step then fails; Exceeded tells that
+// failure from any other. A single-threaded server so keeps answering its other
+// connections whatever a client's query costs. A zero budget sets no bound.
+class TSqliteTimeLimit {
+public:
+    TSqliteTimeLimit(TSqliteDatabase &db, std::chrono::milliseconds budget);
+    ~TSqliteTimeLimit();
+    TSqliteTimeLimit(const TSqliteTimeLimit &) = delete;
+    TSqliteTimeLimit &operator=(const TSqliteTimeLimit &) = delete;
+
+    bool Exceeded() const { return m_exceeded; }
+
+private:
+    static int Check(void *self);
+
+    sqlite3 *m_db;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_active;
+    bool m_exceeded = false;
 };

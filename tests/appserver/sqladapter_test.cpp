@@ -182,6 +182,10 @@ TEST(SqlAdapter, RewritesComposedTextsForSqlite)
          "select '' 'x', \"a\" \"b\", '2024-03-05 10:11:12' 'y'"},
         {"limit kept apart from a word that follows", "select top 3 a r+select b",
          "select a r+ limit 3 select b"},
+        {"limit kept apart from the end of a case", "case select top 3 end", "case select  limit 3 end"},
+        {"limit kept apart from the keywords of a case",
+         "case when a=1 then select top 3 b else select top 1 c end",
+         "case when a=1 then select b limit 3 else select c limit 1 end"},
         {"left join is not the left function", "select left(a.x, 1) from t a left join u b on a.k=b.k",
          "select substr(a.x, 1, 1) from t a left join u b on a.k=b.k"},
     };

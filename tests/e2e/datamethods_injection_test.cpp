@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace DataMethodsRig;
 
 namespace {
@@ -66,9 +68,53 @@ void Exec(const QString &path, const QString &sql)
 
 TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
 {
-    const int goods = client->ModuleNo(QStringLiteral("frmGoods"));
+    const TModuleClass &goods = client->Module(QStringLiteral("frmGoods"));
+    const TModuleClass &sale = client->Module(QStringLiteral("frmSaleOrder"));
     const int goodsBefore = client->Table(QStringLiteral("frmGoods"))->RecordCount();
     const int employeesBefore = client->Table(QStringLiteral("frmEmployee"))->RecordCount();
+    const auto orders = SeedRows(QStringLiteral("SaleOrder"));
+    ASSERT_FALSE(orders.empty());
+    const qint64 orderNo = orders.front().value(QStringLiteral("OrderNo")).toLongLong();
+    // Edit stamps for the sync list of a module (own rows wanted, so the module itself is not in it).
+    auto stamps = [](const TModuleClass &module) {
+        QStringList list;
+        for (int i = 0; i < module.SyncRefModuleNoList.size(); ++i)
+            list << QStringLiteral("19700101 00:00:00");
+        return list.join(u',');
+    };
+    const qint64 code = client->context.UserDatabaseCode;
+    TServerMethodsBaseClient &proxy = client->Proxy();
+    qint32 version = ClientVersionNo;
+
+    // Every method that takes a where text; the texts a method does not take stay empty.
+    struct Method {
+        const char *name;
+        bool takesGroupBy, takesFieldList, takesOrderBy;
+        std::function<void(const QString &, const QString &, const QString &, const QString &)> call;
+    } methods[] = {
+        {"InterfaceGetModuleTableData", false, false, false,
+         [&](const QString &where, const QString &, const QString &, const QString &) {
+             proxy.InterfaceGetModuleTableData(version, code, goods.ModuleNo, where);
+         }},
+        {"InterfaceGetModuleSqlData", true, false, false,
+         [&](const QString &where, const QString &groupBy, const QString &, const QString &) {
+             proxy.InterfaceGetModuleSqlData(version, code, goods.ModuleNo, 1, where, groupBy);
+         }},
+        {"InterfaceGetModuleSqlFieldData", true, true, true,
+         [&](const QString &where, const QString &groupBy, const QString &fieldList, const QString &orderBy) {
+             proxy.InterfaceGetModuleSqlFieldData(version, code, goods.ModuleNo, 1, where, groupBy, fieldList, orderBy);
+         }},
+        {"InterfaceGetModuleDataAndRefData", true, true, true,
+         [&](const QString &where, const QString &groupBy, const QString &fieldList, const QString &orderBy) {
+             proxy.InterfaceGetModuleDataAndRefData(version, code, goods.ModuleNo, false, stamps(goods), where, groupBy,
+                                                    fieldList, orderBy);
+         }},
+        {"InterfaceGetOrderModuleDataAndRefData", true, true, true,
+         [&](const QString &where, const QString &groupBy, const QString &fieldList, const QString &orderBy) {
+             proxy.InterfaceGetOrderModuleDataAndRefData(version, code, sale.ModuleNo, false, orderNo, stamps(sale),
+                                                         where, groupBy, fieldList, orderBy);
+         }},
+    };
     struct Case {
         const char *name;
         QString where, groupBy, fieldList, orderBy;
@@ -78,6 +124,8 @@ TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
         {"a comment hiding the rest", QStringLiteral("1=1 --"), {}, {}, {}, "Comments"},
         {"a union", QStringLiteral("1=0 union select * from Employee"), {}, {}, {}, "union"},
         {"a closing bracket", QStringLiteral("1=1) or (1=1"), {}, {}, {}, "Unbalanced"},
+        {"a closing bracket with spaces", QStringLiteral(" 1=1 )  or  ( 1=1 "), {}, {}, {}, "Unbalanced"},
+        {"an opening bracket left open", QStringLiteral("(1=1"), {}, {}, {}, "Unclosed"},
         {"a table the metadata does not know", QStringLiteral("exists (select 1 from ServerDeletionLog)"), {}, {}, {},
          "unknown table"},
         {"a column the metadata does not know", QStringLiteral("exists (select 1 from Goods g where g.rowid > 0)"), {},
@@ -96,21 +144,26 @@ TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
          QStringLiteral("a.GoodsCode='") + QString(TesmoraLimits::MaxSqlFragmentLength, u'x') + u'\'', {}, {}, {},
          "longer than"},
     };
-    qint32 version = ClientVersionNo;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            client->Proxy().InterfaceGetModuleSqlFieldData(version, client->context.UserDatabaseCode, goods, 1, c.where,
-                                                           c.groupBy, c.fieldList, c.orderBy);
-            ADD_FAILURE() << "expected a refusal";
-        } catch (const EServerError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1StringView(c.error), Qt::CaseInsensitive))
-                << e.message().toStdString();
+    for (const Method &m : methods) {
+        SCOPED_TRACE(m.name);
+        for (const Case &c : cases) {
+            if ((!c.groupBy.isEmpty() && !m.takesGroupBy) || (!c.fieldList.isEmpty() && !m.takesFieldList) ||
+                (!c.orderBy.isEmpty() && !m.takesOrderBy))
+                continue;
+            SCOPED_TRACE(c.name);
+            try {
+                m.call(c.where, c.groupBy, c.fieldList, c.orderBy);
+                ADD_FAILURE() << "expected a refusal";
+            } catch (const EServerError &e) {
+                EXPECT_TRUE(e.message().contains(QLatin1StringView(c.error), Qt::CaseInsensitive))
+                    << e.message().toStdString();
+            }
         }
     }
     // Through the wrapper a refusal is a failed call: no rows, the server's text in the box.
     TPacketVariant packet;
-    EXPECT_FALSE(CallInterfaceGetModuleSqlFieldData(client->context, goods, 1, QStringLiteral("1=1; delete from Goods"),
+    EXPECT_FALSE(CallInterfaceGetModuleSqlFieldData(client->context, goods.ModuleNo, 1,
+                                                    QStringLiteral("1=1; delete from Goods"),
                                                     {}, {}, {}, packet));
     ASSERT_EQ(client->ui.Count(TCallBox::Connection), 1);
     EXPECT_TRUE(client->ui.boxes.front().text.contains(QStringLiteral(";")));

@@ -1,0 +1,242 @@
+// The stand-in's network side under careless and hostile clients, over real loopback
+// sockets: the server runs on a thread of its own (or as its own process, where the
+// descriptor limit matters) and the clients are plain sockets that send exactly the
+// bytes a case needs. Waits have generous safety deadlines so that a server that never
+// answers fails the test instead of hanging it; nothing here measures time.
+#include "appserver/appserver.h"
+#include "tests/appserver/rawrpcclient.h"
+#include "tests/support/appserverprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <atomic>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace RawRpc;
+
+// A server thread needs the application object; the tests never run its loop.
+class TQtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "appserver_test";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+[[maybe_unused]] const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+class TEchoMethods final : public TServerMethodsBase {
+public:
+    QString ServerTest3(const QString &strText) override { return strText; }
+};
+
+// The server with the given limits on a thread with its own event loop.
+class TServerThread {
+public:
+    explicit TServerThread(const TAppServerLimits &limits = {})
+    {
+        std::atomic<int> port{0};
+        m_thread = QThread::create([this, &port, limits] {
+            TAppServer server(m_methods, limits);
+            server.Listen(QHostAddress::LocalHost, 0);
+            QEventLoop loop;
+            m_loop = &loop;
+            port = server.Port();
+            loop.exec();
+        });
+        m_thread->start();
+        while (port == 0)
+            QThread::msleep(1);
+        m_port = port;
+    }
+    ~TServerThread()
+    {
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+        m_thread->wait();
+        delete m_thread;
+    }
+    int Port() const { return m_port; }
+
+private:
+    TEchoMethods m_methods;
+    QThread *m_thread = nullptr;
+    QEventLoop *m_loop = nullptr;
+    int m_port = 0;
+};
+
+// The error text of the last frame before the server closed, which must be a closing error.
+QString ClosingError(TRawClient &client)
+{
+    const std::vector<QByteArray> frames = client.Read(size_t(-1));
+    if (frames.empty())
+        return QStringLiteral("<no frame>");
+    const TRpcMessage reply = DecodeRpcReply(frames.back().constData(), size_t(frames.back().size()), Echo());
+    if (reply.kind != TRpcMessageKind::Error || !reply.closing)
+        return QStringLiteral("<not a closing error>");
+    return reply.errorText;
+}
+
+// The first bytes of an Execute of the echo whose text is `size` bytes long.
+QByteArray LargeEcho(qsizetype size)
+{
+    return EncodeRpcPrepare(Echo()) + EncodeRpcExecute(Echo(), {QString(size, u'x')});
+}
+
+} // namespace
+
+TEST(AppServerNetwork, RequestsFollowedAtOnceByTheClientsHalfCloseAreAnsweredThenTheConnectionCloses)
+{
+    TServerThread server;
+    // The race between the last request and the end of the client's sending side is lost
+    // only now and then: many trials, each with a fresh connection.
+    for (int trial = 0; trial < 50; ++trial) {
+        SCOPED_TRACE(trial);
+        TRawClient client(server.Port());
+        ASSERT_TRUE(client.Connected());
+        const QString text = QStringLiteral("half-closed %1").arg(trial);
+        ASSERT_TRUE(client.Send(EncodeRpcPrepare(Echo()) + EncodeRpcExecute(Echo(), {text}) +
+                                EncodeRpcExecute(Echo(), {text + u'!'})));
+        client.HalfClose();
+        const std::vector<QByteArray> frames = client.Read(3);
+        ASSERT_EQ(frames.size(), 3u);
+        const TRpcMessage first = DecodeRpcReply(frames[1].constData(), size_t(frames[1].size()), Echo());
+        const TRpcMessage second = DecodeRpcReply(frames[2].constData(), size_t(frames[2].size()), Echo());
+        ASSERT_EQ(first.kind, TRpcMessageKind::Returned);
+        ASSERT_EQ(second.kind, TRpcMessageKind::Returned);
+        EXPECT_EQ(std::get<QString>(first.values.at(0)), text);
+        EXPECT_EQ(std::get<QString>(second.values.at(0)), text + u'!');
+        EXPECT_TRUE(client.ClosedByServer()) << "the server closes once it has answered";
+    }
+}
+
+TEST(AppServerNetwork, AnIncompleteFrameIdleForTooLongIsRefusedAndClosedWhileAnIdleConnectionStays)
+{
+    TAppServerLimits limits;
+    limits.incompleteFrameIdleMs = 200;
+    TServerThread server(limits);
+    TRawClient between(server.Port()); // answered, then idle between requests
+    ASSERT_EQ(between.Call(QStringLiteral("first")), QStringLiteral("first"));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a header only", QByteArray("\x40\x00\x00\x00", 4)},
+        {"half a header", QByteArray("\x40\x00", 2)},
+        {"most of a request", LargeEcho(5000).left(3000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRawClient stalled(server.Port());
+        ASSERT_TRUE(stalled.Send(c.bytes));
+        const QString error = ClosingError(stalled);
+        EXPECT_TRUE(error.contains(QStringLiteral("incomplete frame")) && error.contains(QStringLiteral("200 ms")))
+            << error.toStdString();
+        EXPECT_TRUE(stalled.ClosedByServer());
+    }
+    // Idle for longer than that, but with no frame begun: still served.
+    EXPECT_EQ(between.Call(QStringLiteral("second")), QStringLiteral("second"));
+}
+
+TEST(AppServerNetwork, BytesOfIncompleteFramesPastTheBudgetAreRefusedAndTheOthersServed)
+{
+    TAppServerLimits limits;
+    limits.maxBufferedBytes = 64 * 1024;
+    TServerThread server(limits);
+    TRawClient probe(server.Port());
+    ASSERT_EQ(probe.Call(QStringLiteral("before")), QStringLiteral("before"));
+
+    // Two connections each begin a frame of 60 KiB and send 40 KiB of it: together past
+    // the budget of 64 KiB. The first one's bytes are held (two round trips on another
+    // connection make sure the server has read them); the second is refused.
+    const QByteArray first = LargeEcho(60 * 1024);
+    const QByteArray second = LargeEcho(60 * 1024);
+    TRawClient holder(server.Port());
+    ASSERT_TRUE(holder.Send(first.left(40 * 1024)));
+    ASSERT_EQ(probe.Call(QStringLiteral("one")), QStringLiteral("one"));
+    ASSERT_EQ(probe.Call(QStringLiteral("two")), QStringLiteral("two"));
+    TRawClient refused(server.Port());
+    ASSERT_TRUE(refused.Send(second.left(40 * 1024)));
+    const QString error = ClosingError(refused);
+    EXPECT_TRUE(error.contains(QStringLiteral("budget of 65536 bytes"))) << error.toStdString();
+    EXPECT_TRUE(refused.ClosedByServer());
+
+    // The holder completes its frame and is answered; the others are served as before.
+    ASSERT_TRUE(holder.Send(first.mid(40 * 1024)));
+    const std::vector<QByteArray> frames = holder.Read(2);
+    ASSERT_EQ(frames.size(), 2u);
+    const TRpcMessage reply = DecodeRpcReply(frames[1].constData(), size_t(frames[1].size()), Echo());
+    ASSERT_EQ(reply.kind, TRpcMessageKind::Returned);
+    EXPECT_EQ(std::get<QString>(reply.values.at(0)).size(), 60 * 1024);
+    EXPECT_EQ(probe.Call(QStringLiteral("after")), QStringLiteral("after"));
+    TRawClient fresh(server.Port());
+    EXPECT_EQ(fresh.Call(QStringLiteral("fresh")), QStringLiteral("fresh"));
+}
+
+TEST(AppServerNetwork, AConnectionPastTheCapClosesTheIdlestOne)
+{
+    TAppServerLimits limits;
+    limits.maxConnections = 3;
+    TServerThread server(limits);
+    // Served in this order, so the first is the idlest.
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TRawClient>(server.Port()));
+        ASSERT_EQ(clients.back()->Call(QString::number(i)), QString::number(i));
+    }
+    ASSERT_EQ(clients[0]->Call(QStringLiteral("again")), QStringLiteral("again")); // now the second is the idlest
+    TRawClient fourth(server.Port());
+    EXPECT_EQ(fourth.Call(QStringLiteral("fourth")), QStringLiteral("fourth"));
+    EXPECT_TRUE(clients[1]->ClosedByServer());
+    EXPECT_EQ(clients[0]->Call(QStringLiteral("still")), QStringLiteral("still"));
+    EXPECT_EQ(clients[2]->Call(QStringLiteral("still")), QStringLiteral("still"));
+}
+
+TEST(AppServerNetwork, IdleConnectionsBeyondTheDescriptorLimitDoNotStopTheServerAnswering)
+{
+    // The server as its own process under a small descriptor limit: by default its cap
+    // stays below the limit; with a cap above it, accepting fails for want of descriptors
+    // and the server gives up its idlest connection instead.
+    constexpr rlim_t DescriptorLimit = 96;
+    struct Case {
+        const char *name;
+        QStringList arguments;
+    } cases[] = {
+        {"the cap from the descriptor limit", {}},
+        {"a cap above the descriptor limit", {QStringLiteral("--max-connections"), QStringLiteral("1000")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit original{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+        rlimit lowered = original;
+        lowered.rlim_cur = DescriptorLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        // The child inherits the limit; this process gets its own back at once.
+        auto process = std::make_unique<TAppServerProcess>(c.arguments);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+        ASSERT_GT(process->Port(), 0);
+
+        // More idle connections than the server has descriptors, all started at once.
+        std::vector<std::unique_ptr<TRawClient>> idle;
+        for (rlim_t i = 0; i < DescriptorLimit + 60; ++i)
+            idle.push_back(std::make_unique<TRawClient>(process->Port(), false));
+        for (int round = 0; round < 3; ++round) {
+            TRawClient client(process->Port());
+            ASSERT_TRUE(client.Connected());
+            EXPECT_EQ(client.Call(QStringLiteral("through %1").arg(round)), QStringLiteral("through %1").arg(round));
+        }
+    }
+}

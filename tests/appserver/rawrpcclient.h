@@ -1,0 +1,147 @@
+#pragma once
+// A client connection to a stand-in server as a plain loopback socket, sending exactly the
+// bytes a test needs and reading frames back with a deadline, so that a server that never
+// answers fails a test instead of hanging it. Calls the echo method (ServerTest3).
+#include "platform/rpc/framecodec.h"
+#include "platform/rpc/rpcdispatcher.h"
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace RawRpc {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+inline const TRpcMethod &Echo()
+{
+    return *FindServerMethod(u"ServerTest3");
+}
+
+class TRawClient {
+public:
+    // Connects (within a deadline); with `wait` false the connection is only started, for
+    // many at once.
+    explicit TRawClient(int port, bool wait = true)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int rc = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        m_connected = rc == 0 || (!wait && errno == EINPROGRESS);
+        if (rc != 0 && wait && errno == EINPROGRESS) {
+            pollfd p{m_fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            m_connected = ::poll(&p, 1, 20000) == 1 && ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                          error == 0;
+        }
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    ~TRawClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TRawClient(const TRawClient &) = delete;
+    TRawClient &operator=(const TRawClient &) = delete;
+
+    bool Connected() const { return m_connected; }
+
+    bool Send(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    void HalfClose() { ::shutdown(m_fd, SHUT_WR); }
+
+    // Reads until `frames` more frames are in or the server closes (or the deadline
+    // passes); returns the frames read.
+    std::vector<QByteArray> Read(size_t frames, std::chrono::milliseconds deadline = 20s)
+    {
+        std::vector<QByteArray> got;
+        const auto end = TClock::now() + deadline;
+        while (got.size() < frames && !m_closed) {
+            while (got.size() < frames) {
+                std::optional<QByteArray> frame = m_frames.TakeFrame();
+                if (!frame)
+                    break;
+                got.push_back(std::move(*frame));
+            }
+            if (got.size() >= frames)
+                break;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now());
+            if (left <= 0ms)
+                break;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0)
+                continue;
+            char chunk[65536];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n > 0)
+                m_frames.Append(chunk, n);
+            else if (n == 0 || errno != EINTR)
+                m_closed = true;
+        }
+        while (got.size() < frames) {
+            std::optional<QByteArray> frame = m_frames.TakeFrame();
+            if (!frame)
+                break;
+            got.push_back(std::move(*frame));
+        }
+        return got;
+    }
+    // True once the server has closed the connection (or after the deadline, false).
+    bool ClosedByServer(std::chrono::milliseconds deadline = 20s)
+    {
+        Read(size_t(-1), deadline);
+        return m_closed;
+    }
+
+    // Prepares the echo on this connection once, then calls it; the text echoed, or why not.
+    QString Call(const QString &text)
+    {
+        QByteArray request = m_prepared ? QByteArray() : EncodeRpcPrepare(Echo());
+        request += EncodeRpcExecute(Echo(), {text});
+        if (!Send(request))
+            return QStringLiteral("<cannot send>");
+        const size_t wanted = m_prepared ? 1 : 2;
+        m_prepared = true;
+        const std::vector<QByteArray> frames = Read(wanted);
+        if (frames.size() < wanted)
+            return QStringLiteral("<no answer>");
+        const TRpcMessage reply = DecodeRpcReply(frames.back().constData(), size_t(frames.back().size()), Echo());
+        if (reply.kind != TRpcMessageKind::Returned)
+            return QStringLiteral("<error: %1>").arg(reply.errorText);
+        return std::get<QString>(reply.values.at(0));
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+    bool m_prepared = false;
+    TRpcFrameBuffer m_frames;
+};
+
+} // namespace RawRpc
