@@ -23,8 +23,29 @@ TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int wid
     return c;
 }
 
+namespace {
+
+// The grid's model: the cells of a column with an alignment of its own take it, the others
+// keep the data set's alignment by type.
+class TGridDataModel final : public TDataSetModel {
+public:
+    explicit TGridDataModel(TDBGridEh *grid) : TDataSetModel(grid), m_grid(grid) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && index.isValid())
+            if (const Qt::Alignment own = m_grid->columnAlignmentOfField(index.column()))
+                return QVariant(int(own | Qt::AlignVCenter));
+        return TDataSetModel::data(index, role);
+    }
+
+private:
+    TDBGridEh *m_grid;
+};
+
+} // namespace
+
 TDBGridEh::TDBGridEh(QWidget *parent)
-    : QTableView(parent), m_model(new TDataSetModel(this)), m_header(new TGridTitleHeader(this)),
+    : QTableView(parent), m_model(new TGridDataModel(this)), m_header(new TGridTitleHeader(this)),
       m_footer(nullptr), m_buttonDelegate(new TEditButtonDelegate(this))
 {
     setHorizontalHeader(m_header);
@@ -66,6 +87,8 @@ TDBGridEh::TDBGridEh(QWidget *parent)
         return c >= 0 ? m_footerCache.value(c) : QString();
     });
     m_footer->setAlignmentProvider([this](int logical) {
+        if (const Qt::Alignment own = columnAlignmentOfField(logical))
+            return own;
         const QVariant a = m_model->data(m_model->index(0, logical), Qt::TextAlignmentRole);
         return a.isValid() ? Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
     });
@@ -122,6 +145,12 @@ void TDBGridEh::setColumns(const QList<TColumnEh> &columns)
     m_columns = columns;
     m_defaultColumns = false;
     applyColumns();
+}
+
+Qt::Alignment TDBGridEh::columnAlignmentOfField(int fieldIndex) const
+{
+    // Asked for every painted cell: answered from the table the layout made.
+    return fieldIndex >= 0 && fieldIndex < m_fieldAlignments.size() ? m_fieldAlignments[fieldIndex] : Qt::Alignment();
 }
 
 void TDBGridEh::applyColumns()
@@ -187,6 +216,7 @@ void TDBGridEh::setColumnTitles(const QStringList &titles)
 void TDBGridEh::rebuildColumns()
 {
     TClientDataSet *ds = dataSet();
+    m_fieldAlignments.clear();
     if (!ds || !ds->Active())
         return;
     if (m_defaultColumns) {
@@ -200,6 +230,7 @@ void TDBGridEh::rebuildColumns()
             m_columns.append(c);
         }
     }
+    m_fieldAlignments.resize(m_model->columnCount());
     for (int i = 0; i < m_model->columnCount(); ++i) {
         setColumnHidden(i, true);
         setItemDelegateForColumn(i, nullptr);
@@ -210,6 +241,8 @@ void TDBGridEh::rebuildColumns()
         if (field < 0)
             continue;
         const TColumnEh &col = m_columns[c];
+        if (!m_fieldAlignments[field])
+            m_fieldAlignments[field] = col.alignment & Qt::AlignHorizontal_Mask;
         m_header->moveSection(m_header->visualIndex(field), visual++);
         setColumnHidden(field, !col.visible);
         int width = col.width;

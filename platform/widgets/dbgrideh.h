@@ -42,6 +42,8 @@ struct TColumnEh {
     QString hint;            // tool tip of the title
     bool titleBold = false;
     QColor titleColor;       // invalid: the header's own text colour
+    // Horizontal alignment of the cells and the footer; none: numbers right, the rest left.
+    Qt::Alignment alignment;
     QString displayFormat;   // the column's own format ("******" masks a number)
     TSortMarker sortMarker = TSortMarker::None;
     int sortIndex = 0;                   // place among the marked columns (1 first), 0 unmarked
@@ -111,6 +113,9 @@ public:
     // Grid column of a model (field) column, -1 when the field has none.
     int gridColumnOfField(int fieldIndex) const;
     int fieldIndexOfColumn(int gridColumn) const;
+    // The horizontal alignment the column of a model (field) column asks for; none when it
+    // asks for none or the field has no column.
+    Qt::Alignment columnAlignmentOfField(int fieldIndex) const;
 
 signals:
     // The ellipsis button of a cell of grid column `column` was pressed (the row is current).
@@ -144,4 +149,5 @@ private:
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
     QStringList m_footerCache;
+    QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
 };

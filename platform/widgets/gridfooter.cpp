@@ -22,6 +22,11 @@ void TGridFooter::setAlignmentProvider(std::function<Qt::Alignment(int)> provide
     update();
 }
 
+Qt::Alignment TGridFooter::alignmentOf(int logical) const
+{
+    return m_alignment ? m_alignment(logical) : Qt::AlignLeft;
+}
+
 QString TGridFooter::textOf(int logical) const
 {
     return m_texts ? m_texts(logical) : QString();
@@ -51,7 +56,7 @@ void TGridFooter::paintEvent(QPaintEvent *)
         const QString text = textOf(logical);
         if (!text.isEmpty()) {
             p.setPen(palette().color(QPalette::ButtonText));
-            const Qt::Alignment a = m_alignment ? m_alignment(logical) : Qt::AlignLeft;
+            const Qt::Alignment a = alignmentOf(logical);
             p.drawText(cell.adjusted(3, 0, -3, 0), int(a | Qt::AlignVCenter) | Qt::TextSingleLine, text);
         }
     }

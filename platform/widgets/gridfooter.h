@@ -13,8 +13,9 @@ public:
     // Where the texts come from: logical column -> text.
     void setTextProvider(std::function<QString(int logical)> provider);
     QString textOf(int logical) const;
-    // Right-aligned columns (numbers).
+    // The horizontal alignment of each column's text; left without a provider.
     void setAlignmentProvider(std::function<Qt::Alignment(int logical)> provider);
+    Qt::Alignment alignmentOf(int logical) const;
     int rowHeight() const;
 
 protected:

@@ -301,6 +301,7 @@ QMenu *AttachSearchOperatorMenu(TAppContext &context, QWidget *form, TModuleFiel
         item->setCheckable(true);
         item->setChecked(code == field->OperatorTypeCode);
         SetTag(item, no);
+        item->setData(code); // what the search condition reads back
         SetHint(item, caption.isEmpty() ? code : caption);
         SetHelpContextObject(item, field);
         QObject::connect(item, &QAction::triggered, item,
@@ -309,6 +310,15 @@ QMenu *AttachSearchOperatorMenu(TAppContext &context, QWidget *form, TModuleFiel
     }
     SetControlPopupMenu(control, menu);
     return menu;
+}
+
+QString ChosenSearchOperator(const QWidget *control)
+{
+    if (const QMenu *menu = ControlPopupMenu(control))
+        for (const QAction *item : menu->actions())
+            if (item->isChecked())
+                return item->data().toString();
+    return {};
 }
 
 TButton *CreateReportGroupByCheckBoxes(TAppContext &context, QWidget *reportForm, QWidget *panel, int moduleNo,

@@ -53,6 +53,10 @@ QString GetOperatorTypeCaption(TAppContext &context, int operatorTypeNo);
 // with the prefix; the field's own operator checked. Null when the form has no such control.
 QMenu *AttachSearchOperatorMenu(TAppContext &context, QWidget *form, TModuleFieldClass *field,
                                 const QString &prefix);
+// The operator code checked in the control's search-operator pop-up; empty for a control
+// without one. The search condition uses it in place of the field's own operator, so that
+// the user's choice changes what is searched and not only the placeholder.
+QString ChosenSearchOperator(const QWidget *control);
 
 // The "汇总" button at the panel's left and a check box per group-by field of the table in
 // rows of 128-px columns; the panel is shown only when a box was made. The button.

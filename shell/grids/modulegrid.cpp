@@ -38,6 +38,7 @@ TColumnEh columnFor(TModuleFieldClass &field, bool editable, const TGridEditButt
     TColumnEh c;
     c.fieldName = field.FieldName;
     c.title = TranslateText(field.FieldCaption);
+    c.alignment = Qt::AlignHCenter; // cells and footer, like the title
     c.tag = reinterpret_cast<intptr_t>(&field);
     c.titleBold = field.BoldFlag;
     c.hint = TranslateText(field.Hint);

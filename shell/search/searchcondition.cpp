@@ -10,6 +10,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/datetimeediteh.h"
 #include "platform/widgets/radiogroup.h"
+#include "shell/fieldcontrols/fieldcontrolevents.h"
 #include "shell/search/searchterms.h"
 
 #include <QCheckBox>
@@ -87,6 +88,8 @@ void BuildSearchCondition(const TModuleFieldRegistry &fields, const TModuleClass
         if (!fields.FindModuleField(module.ModuleNo, 1, keyword, field))
             continue;
         TSearchInput in{keyword, field->KeyFieldNameTableAlias, field->OperatorTypeCode, QString()};
+        if (const QString chosen = ChosenSearchOperator(control); !chosen.isEmpty())
+            in.op = chosen;
         if (in.op == QLatin1String("Between")) {
             // The "from" control comes before the "to" control.
             in.op = betweenCount % 2 == 0 ? QStringLiteral(">=") : QStringLiteral("<=");

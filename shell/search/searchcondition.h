@@ -3,7 +3,8 @@
 // visited in child order; each visible, non-label control whose help keyword names a field
 // of the module's main table and whose field has an operator adds its terms, joined with
 // " and ", and an item "并且【caption operator value】" to the description. A "Between"
-// field has two controls in a row: the first gives ">=", the second "<=".
+// field has two controls in a row: the first gives ">=", the second "<=". A text field
+// whose operator the user picked from its search-operator pop-up searches with that one.
 //
 // SQL mode (no data set): the terms carry the field's table alias and its OriFieldName and
 // are meant for the server. Filter mode: the terms carry no alias and are tested against

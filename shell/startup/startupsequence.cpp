@@ -33,36 +33,69 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace {
+
+TStartupStepObserver &StepObserver()
+{
+    static TStartupStepObserver observer;
+    return observer;
+}
+
+void Step(const char *name)
+{
+    if (const TStartupStepObserver &observer = StepObserver())
+        observer(QLatin1String(name));
+}
+
+} // namespace
+
+void SetStartupStepObserver(TStartupStepObserver observer)
+{
+    StepObserver() = std::move(observer);
+}
+
 bool InitApplicationAndLogin(TAppContext &context)
 {
+    Step("CreateSharedDialogs");
     MessageDialog(); // the shared message, tree-view and text dialogs, before the first dialog
     TreeViewForm();
     EditTextForm();
+    Step("LoadLanguageTable");
     const bool languageLoaded = LoadLanguageTable();
 
+    Step("ShowSelectServerDialog");
     if (!ShowSelectServerDialog(context))
         return false;
+    Step("CallServerIsOnTesmoraCloud");
     context.State.IsServerOnTesmoraCloud = CallServerIsOnTesmoraCloud(context.Call);
+    Step("CheckClientVersion");
     if (!CheckClientVersion(context))
         return false;
+    Step("ShowSelectUserDatabaseDialog");
     if (!ShowSelectUserDatabaseDialog(context))
         return false;
 
+    Step("InitModules");
     TSystemDataCache &systemData = context.MakeSystemData();
     std::function<void(TMetaTable &)> adjust;
     if (context.DataServices)
         adjust = [&context](TMetaTable &rows) { context.DataServices->AdjustModuleRows(rows); };
     InitModules(context.Metadata, systemData, context.Call, adjust);
+    Step("ApplyUserModuleFieldCaptions");
     if (context.DataServices)
         context.DataServices->ApplyUserModuleFieldCaptions();
     SetLanguageNameFieldCaptions(context.Metadata);
     context.State.EmployeeModuleOperationRightModule =
         context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmEmployeeModuleOperationRight"));
-    if (!languageLoaded)
+    if (!languageLoaded) {
+        Step("LoadLanguageTable");
         LoadLanguageTable();
+    }
 
+    Step("InitBaseDataCache");
     if (context.DataServices)
         context.DataServices->InitBaseDataCache();
+    Step("LoadColumnWidths");
     TColumnWidthServices widths;
     widths.softwareDataFolder = DataFolders().SoftwareDataFolder;
     widths.getSystemData = [&systemData](const QString &code) {
@@ -70,28 +103,44 @@ bool InitApplicationAndLogin(TAppContext &context)
         return packet ? *packet : QByteArray();
     };
     LoadColumnWidths(widths);
+    Step("LoadUserDatabaseInfo");
     LoadUserDatabaseInfo(context);
+    Step("ApplyGoodsFeatureSwitches");
     ApplyGoodsFeatureSwitches(context.Metadata);
 
+    Step("ShowEmployeeLoginDialog");
     if (!ShowEmployeeLoginDialog(context, -1))
         return false;
 
+    Step("BuildConnectionErrorText");
     BuildConnectionErrorText(context.Call);
+    Step("InitRecentLog");
     InitRecentLog(MakeRecentLogServices(context));
+    Step("LoadAllModuleSystemData");
     if (context.DataServices)
         context.DataServices->LoadAllModuleSystemData();
     context.State.OcrAccessToken.clear();
+    Step("LoadCompanyInfo");
     LoadCompanyInfo(context);
+    Step("RefreshServerNow");
     RefreshServerNow();
+    Step("CreateSharedFormsAfterLogin");
     ShowDataGridForm(); // the shared data-grid viewer, once the employee is known
     // The counter the system-data files now correspond to.
+    Step("WriteSystemDataEditCount");
     systemData.StoreServerEditCount();
+    Step("RegisterDateRanges");
     RegisterDateRanges();
+    Step("InitModuleRecordCountFunctions");
     InitModuleRecordCountFunctions(context);
+    Step("CreateInputNumber");
     InputNumberForm();
+    Step("CreateCommonControls");
     CreateCommonControls(context.Metadata);
+    Step("CreateModulePathForm");
     if (context.CreateModulePathForm)
         context.CreateModulePathForm(context);
+    Step("Done");
     return true;
 }
 

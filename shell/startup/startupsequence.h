@@ -4,11 +4,18 @@
 // employee login, and what the logged-in state needs before the main window is built.
 #include <QString>
 
+#include <functional>
+
 class TAppContext;
 
 // False when one of the dialogs was cancelled or the version did not match: the program
 // has then been asked to end.
 bool InitApplicationAndLogin(TAppContext &context);
+
+// Told the name of each step of the log-in sequence as it begins ("Done" after the last);
+// empty by default. Lets a test see the steps in order among the server calls they make.
+using TStartupStepObserver = std::function<void(const QString &step)>;
+void SetStartupStepObserver(TStartupStepObserver observer);
 
 // The account set's information: manufacturing on or off. True.
 bool LoadUserDatabaseInfo(TAppContext &context);

@@ -40,36 +40,33 @@ struct TCachedDemo {
     std::unique_ptr<TServerCacheServer> server;
     std::unique_ptr<TBaseDataCache> cache;
 
-    // False (and the test skipped) when the stand-in does not answer synchronisations yet.
-    bool Open()
+    // Opens the account set and the cache; a stand-in that does not offer the synchronisation
+    // method is a failure, never a reason to skip: these tests are the only end-to-end guard
+    // of the rights regression.
+    void Open()
     {
         client.Open();
         if (::testing::Test::HasFatalFailure())
-            return false;
+            return;
         try {
             qint32 version = ClientVersionNo, index = 2;
             client.Proxy().InterfaceSyncModuleTable(version, client.context.UserDatabaseCode,
                                                     client.ModuleNo(QStringLiteral("frmCustomer")),
                                                     QStringLiteral("19700101 00:00:00"), index);
         } catch (const EAppError &e) {
-            if (e.message().contains(QStringLiteral("is not offered")))
-                return false;
+            FAIL() << "the stand-in refused the synchronisation of a module table: " << e.message().toStdString();
         }
         server = std::make_unique<TServerCacheServer>(client.context, client.systemData.get());
         cache = std::make_unique<TBaseDataCache>(client.md, *server, &ui);
         cache->InitBaseDataCache();
-        return true;
     }
     int32_t No(const char *code) const { return client.ModuleNo(QString::fromUtf8(code)); }
     const TModuleClass &Module(const char *code) const { return client.Module(QString::fromUtf8(code)); }
 };
 
-#define OPEN_OR_SKIP(demo)                                                                                           \
-    if (!(demo).Open()) {                                                                                            \
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());                                                           \
-        GTEST_SKIP() << "waits for the stand-in's data methods InterfaceSyncModuleTable and "                        \
-                        "InterfaceGetModuleDataAndRefData";                                                          \
-    }
+#define OPEN_OR_FAIL(demo)                                                                                           \
+    (demo).Open();                                                                                                   \
+    ASSERT_FALSE(::testing::Test::HasFatalFailure())
 
 QString seedValue(const QString &table, const QString &keyColumn, const QString &key, const QString &column)
 {
@@ -96,7 +93,7 @@ const TModuleFieldClass *referenceField(const TModuleMetadata &md, int32_t modul
 TEST(CacheStandIn, FirstLoadAndLookupsThroughReferenceChains)
 {
     TCachedDemo demo;
-    OPEN_OR_SKIP(demo);
+    OPEN_OR_FAIL(demo);
     const int32_t goods = demo.No("frmGoods"), goodsType = demo.No("frmGoodsType");
     const QString typeOf1 = seedValue(QStringLiteral("Goods"), QStringLiteral("GoodsNo"), QStringLiteral("1"),
                                       QStringLiteral("GoodsTypeNo"));
@@ -137,7 +134,7 @@ TEST(CacheStandIn, FirstLoadAndLookupsThroughReferenceChains)
 TEST(CacheStandIn, AnOrderOpenedWithItsReferencesFillsItsDetailFromTheCache)
 {
     TCachedDemo demo;
-    OPEN_OR_SKIP(demo);
+    OPEN_OR_FAIL(demo);
     const auto orders = SeedRows(QStringLiteral("SaleOrder"));
     ASSERT_FALSE(orders.empty());
     const QString orderNo = orders.front().value(QStringLiteral("OrderNo"));
@@ -172,7 +169,7 @@ TEST(CacheStandIn, AnOrderOpenedWithItsReferencesFillsItsDetailFromTheCache)
 TEST(CacheStandIn, AddedChangedAndRemovedRecordsReachTheCacheByEditStamp)
 {
     TCachedDemo demo;
-    OPEN_OR_SKIP(demo);
+    OPEN_OR_FAIL(demo);
     const int32_t customers = demo.No("frmCustomer");
     const QString changedKey = SeedRows(QStringLiteral("Customer")).front().value(QStringLiteral("CustomerNo"));
     ASSERT_FALSE(demo.cache->CachedFieldValue(customers, changedKey, QStringLiteral("CustomerName")).isEmpty());
@@ -218,7 +215,7 @@ TEST(CacheStandIn, AddedChangedAndRemovedRecordsReachTheCacheByEditStamp)
 TEST(CacheStandIn, EmployeePasswordsServeTheLoginAndNeverLeaveTheCache)
 {
     TCachedDemo demo;
-    OPEN_OR_SKIP(demo);
+    OPEN_OR_FAIL(demo);
     const int32_t employees = demo.No("frmEmployee");
     const QString password = seedValue(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"),
                                        QStringLiteral("Password"));
@@ -239,7 +236,7 @@ TEST(CacheStandIn, EmployeePasswordsServeTheLoginAndNeverLeaveTheCache)
 TEST(CacheStandIn, RightsSynchronisedForOtherEmployeesNeverOpenAModule)
 {
     TCachedDemo demo;
-    OPEN_OR_SKIP(demo);
+    OPEN_OR_FAIL(demo);
     const int32_t rightModule = demo.No("frmEmployeeModuleRight");
     // Employee 8 (the fewest rights) and a right-controlled module he may not open.
     const QString employee = QStringLiteral("8"), other = QStringLiteral("3");

@@ -23,6 +23,7 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/startup/cachedataservices.h"
+#include "shell/startup/startupsequence.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/appserverprocess.h"
 
@@ -62,6 +63,9 @@ private:
     QByteArray m_pending;
 };
 
+// What marks a local step of the log-in sequence in the list of server calls.
+const QString StepMark = QStringLiteral("step:");
+
 // One client start against a stand-in: the data folder, Config.ini set for auto-login,
 // the recorded calls and the messages the user was shown.
 class StartupTest : public TWithApp, public ::testing::Test {
@@ -83,6 +87,9 @@ protected:
                 return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
             });
         SetInDevelopmentMode(true); // self-closing hints wait 1 second
+        // The local steps of the log-in sequence go into the same list as the server calls,
+        // so the test sees which step made which call.
+        SetStartupStepObserver([this](const QString &step) { calls << StepMark + step; });
     }
 
     void configure(bool employeeAutoLogin)
@@ -109,6 +116,7 @@ protected:
 
     void TearDown() override
     {
+        SetStartupStepObserver({});
         main.reset();
         env.reset();
         server.reset();
@@ -120,6 +128,40 @@ protected:
     QStringList calls;
     TModalDriver driver;
 };
+
+// The local steps of the log-in sequence, in the order they began.
+QStringList Steps(const QStringList &log)
+{
+    QStringList out;
+    for (const QString &entry : log)
+        if (entry.startsWith(StepMark))
+            out << entry.mid(StepMark.size());
+    return out;
+}
+
+// The server calls without the step marks.
+QStringList ServerCalls(const QStringList &log)
+{
+    QStringList out;
+    for (const QString &entry : log)
+        if (!entry.startsWith(StepMark))
+            out << entry;
+    return out;
+}
+
+// The server calls made during each step.
+QMap<QString, QStringList> CallsByStep(const QStringList &log)
+{
+    QMap<QString, QStringList> out;
+    QString step;
+    for (const QString &entry : log) {
+        if (entry.startsWith(StepMark))
+            step = entry.mid(StepMark.size());
+        else
+            out[step] << entry;
+    }
+    return out;
+}
 
 // Every name of `expected` appears in `calls`, in that order (other calls may lie between).
 ::testing::AssertionResult InOrder(const QStringList &calls, const QStringList &expected)
@@ -141,9 +183,80 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
 {
     startServer();
     configure(true);
+    // A first start: no system table of an account set is stored yet, the language table
+    // among them.
+    const bool languageStored =
+        QFile::exists(QDir(DataFolders().SystemDataFolder).filePath(QStringLiteral("frmSystemLanguage.dataset")));
+    EXPECT_FALSE(languageStored);
     run();
     ASSERT_TRUE(main->Started()) << "messages: " << messageTitles().join(u'|').toStdString();
     EXPECT_EQ(env->terminations, 0);
+
+    // The local steps in the log-in sequence's order: the shared dialogs and the language
+    // table before the server dialog; the metadata, the captions, the cache, the column
+    // widths, the account set's information and the switches between the account set and
+    // the login; after the login the recent log, the system data, the company, the clock,
+    // the shared forms, the edit counter, the date ranges, the badge counters, the number
+    // input, the common controls and the module-path bar.
+    QStringList expectedSteps{QStringLiteral("CreateSharedDialogs"),
+                              QStringLiteral("LoadLanguageTable"),
+                              QStringLiteral("ShowSelectServerDialog"),
+                              QStringLiteral("CallServerIsOnTesmoraCloud"),
+                              QStringLiteral("CheckClientVersion"),
+                              QStringLiteral("ShowSelectUserDatabaseDialog"),
+                              QStringLiteral("InitModules"),
+                              QStringLiteral("ApplyUserModuleFieldCaptions"),
+                              QStringLiteral("InitBaseDataCache"),
+                              QStringLiteral("LoadColumnWidths"),
+                              QStringLiteral("LoadUserDatabaseInfo"),
+                              QStringLiteral("ApplyGoodsFeatureSwitches"),
+                              QStringLiteral("ShowEmployeeLoginDialog"),
+                              QStringLiteral("BuildConnectionErrorText"),
+                              QStringLiteral("InitRecentLog"),
+                              QStringLiteral("LoadAllModuleSystemData"),
+                              QStringLiteral("LoadCompanyInfo"),
+                              QStringLiteral("RefreshServerNow"),
+                              QStringLiteral("CreateSharedFormsAfterLogin"),
+                              QStringLiteral("WriteSystemDataEditCount"),
+                              QStringLiteral("RegisterDateRanges"),
+                              QStringLiteral("InitModuleRecordCountFunctions"),
+                              QStringLiteral("CreateInputNumber"),
+                              QStringLiteral("CreateCommonControls"),
+                              QStringLiteral("CreateModulePathForm"),
+                              QStringLiteral("Done")};
+    // Without a stored language table the first load fails; the table is loaded again from
+    // the account set's system data right after the metadata and the captions.
+    if (!languageStored)
+        expectedSteps.insert(expectedSteps.indexOf(QStringLiteral("InitBaseDataCache")),
+                             QStringLiteral("LoadLanguageTable"));
+    EXPECT_EQ(Steps(calls), expectedSteps);
+
+    // Each server call falls in the step that needs it.
+    const QMap<QString, QStringList> byStep = CallsByStep(calls);
+    const struct {
+        const char *step;
+        const char *call;
+    } homes[] = {
+        {"ShowSelectServerDialog", "TestConnectToServer"},
+        {"CallServerIsOnTesmoraCloud", "ServerIsOnTesmoraCloud"},
+        {"CheckClientVersion", "GetVersionNo"},
+        {"ShowSelectUserDatabaseDialog", "ServerCheckDatabase"},
+        {"InitModules", "InterfaceGetSystemDataByIndex"},
+        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees and their rights
+        {"LoadCompanyInfo", "InterfaceGetModuleTableData"},
+        {"LoadUserDatabaseInfo", "InterfaceGetUserDatabaseInfo"},
+        {"RefreshServerNow", "ServerGetServerDateTime"},
+        {"WriteSystemDataEditCount", "InterfaceGetSystemDataEditCount"},
+    };
+    for (const auto &home : homes)
+        EXPECT_TRUE(byStep.value(QLatin1String(home.step)).contains(QLatin1String(home.call)))
+            << home.call << " not made by " << home.step << ": " << calls.join(u' ').toStdString();
+    // The steps that work on the client only.
+    for (const char *local : {"CreateSharedDialogs", "ApplyGoodsFeatureSwitches", "BuildConnectionErrorText",
+                              "RegisterDateRanges", "CreateInputNumber", "CreateCommonControls"})
+        EXPECT_TRUE(byStep.value(QLatin1String(local)).isEmpty())
+            << local << " called " << byStep.value(QLatin1String(local)).join(u' ').toStdString();
+    calls = ServerCalls(calls);
 
     // What the server was asked, in the start-up's order: the connection test of the server
     // dialog, the hosted-service query, the version, the account-set check, the system data
@@ -233,8 +346,9 @@ TEST_F(StartupTest, AServerOfAnotherVersionShowsTheVersionBoxAndEndsTheProgram)
     run();
     EXPECT_FALSE(main->Started());
     EXPECT_EQ(env->terminations, 1);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("TestConnectToServer"), QStringLiteral("ServerIsOnTesmoraCloud"),
-                                  QStringLiteral("GetVersionNo")}));
+    EXPECT_EQ(ServerCalls(calls), (QStringList{QStringLiteral("TestConnectToServer"),
+                                               QStringLiteral("ServerIsOnTesmoraCloud"), QStringLiteral("GetVersionNo")}));
+    EXPECT_EQ(Steps(calls).last(), QStringLiteral("CheckClientVersion")) << "nothing after the version check ran";
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(driver.Messages[0].kind, DialogTypeError);
     QString expected = VersionMismatchText(654);
@@ -267,4 +381,5 @@ TEST_F(StartupTest, ACancelledLoginEndsTheProgramWithTheHint)
     EXPECT_EQ(main->pnlTitle, nullptr);
     EXPECT_TRUE(main->TabFormNames().isEmpty());
     EXPECT_FALSE(calls.contains(QStringLiteral("ServerGetServerDateTime"))) << "nothing after the login ran";
+    EXPECT_EQ(Steps(calls).last(), QStringLiteral("ShowEmployeeLoginDialog")) << "nothing after the login ran";
 }

@@ -101,6 +101,27 @@ TEST_F(GridTest, FooterSumsAndCounts)
     EXPECT_EQ(grid.footer()->width(), grid.horizontalHeader()->width());
 }
 
+// Without an alignment of its own a column aligns by type (numbers right, text left, in
+// the cells and the footer); a column that asks for one gets it in both.
+TEST_F(GridTest, ColumnsAlignByTypeUnlessTheyAskOtherwise)
+{
+    const auto cellOf = [&](int column) {
+        const QVariant a = grid.model()->index(0, grid.fieldIndexOfColumn(column)).data(Qt::TextAlignmentRole);
+        return a.isValid() ? Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+    };
+    const auto footerOf = [&](int column) { return grid.footer()->alignmentOf(grid.fieldIndexOfColumn(column)); };
+    EXPECT_EQ(cellOf(0), Qt::AlignLeft);
+    EXPECT_EQ(cellOf(2), Qt::AlignRight);
+    EXPECT_EQ(footerOf(2), Qt::AlignRight);
+    grid.column(2).alignment = Qt::AlignHCenter;
+    grid.column(0).alignment = Qt::AlignRight;
+    grid.applyColumns();
+    EXPECT_EQ(cellOf(2), Qt::AlignHCenter);
+    EXPECT_EQ(footerOf(2), Qt::AlignHCenter);
+    EXPECT_EQ(cellOf(0), Qt::AlignRight);
+    EXPECT_EQ(cellOf(3), Qt::AlignRight); // the other number column keeps its own
+}
+
 TEST_F(GridTest, GridAndCursorFollowEachOther)
 {
     EXPECT_EQ(grid.currentIndex().row(), 0);

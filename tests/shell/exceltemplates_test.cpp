@@ -168,6 +168,38 @@ TEST_F(DefaultTemplate, NarrowPlacesOneMasterFieldPerRowAndNarrowsTheDetail)
     EXPECT_TRUE(s.Style(9, 8).Bold);
 }
 
+// A detail field narrower than ten pixels per column would get no column at all: it gets
+// one, so its heading and detail placeholders exist and its neighbours keep their cells.
+TEST_F(DefaultTemplate, ADetailFieldTooNarrowForAColumnGetsOne)
+{
+    int serial = 3;
+    TModuleFieldClass *tiny = md.Fields.AppendModuleField(20001, 2, QStringLiteral("Tiny"), serial);
+    tiny->FieldCaption = QStringLiteral("小");
+    tiny->FieldDataTypeCode = QStringLiteral("varchar");
+    tiny->ColumnWidth = 8;
+    tiny->PrintFlag = true;
+    md.Fields.CreateHash();
+    const struct {
+        bool narrow;
+        int qtyLast; // the quantity field's last column: 12 + 5 wide, 7 + 3 narrow
+    } cases[] = {{false, 17}, {true, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.narrow);
+        const TWorkbook book = write(c.narrow);
+        const TWorksheet &s = book.Sheet(0);
+        int heading = 0;
+        for (int r = 1; r <= 20 && !heading; ++r)
+            if (s.Text(r, 1) == u"{0:商品名称}")
+                heading = r;
+        ASSERT_GT(heading, 0);
+        EXPECT_EQ(s.MergeArea(heading, c.qtyLast), (TCellRange{heading, c.qtyLast - (c.narrow ? 2 : 4), heading, c.qtyLast}));
+        const int column = c.qtyLast + 1;
+        EXPECT_EQ(s.Text(heading, column), u"{0:小}");
+        EXPECT_EQ(s.Text(heading + 1, column), u"{2:小}");
+        EXPECT_EQ(s.MergeArea(heading, column), (TCellRange{heading, column, heading, column}));
+    }
+}
+
 TEST_F(DefaultTemplate, WidePlacesTwoMasterFieldsPerRow)
 {
     const TWorkbook book = write(false);
@@ -259,6 +291,31 @@ TEST(TemplateUsedArea, EndsAfterRunsOfSixteenEmptyRowsAndCells)
             EXPECT_EQ(rows, c.rows);
             EXPECT_EQ(columns, c.columns);
         }
+    }
+}
+
+// A sheet still filled when the scan reaches its row limit has its area end at the limit
+// (less the empty rows just before it) rather than no area at all, so such a template
+// still loads.
+TEST(TemplateUsedArea, ASheetFilledToTheRowLimitEndsThere)
+{
+    const struct {
+        const char *name;
+        int filledRows, limit, rows;
+    } cases[] = {
+        {"filled past the limit", 20, 10, 10},
+        {"filled to the limit", 10, 10, 10},
+        {"a few empty rows before the limit", 5, 12, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorksheet s(QStringLiteral("S"));
+        for (int r = 1; r <= c.filledRows; ++r)
+            s.SetText(r, 1, QStringLiteral("x"));
+        int rows = -1, columns = -1;
+        EXPECT_TRUE(ScanUsedArea(s, rows, columns, c.limit));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(columns, 1);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
+#include "shell/search/searchcondition.h"
 #include "shell/smalldialogs/modulefieldinput.h"
 #include "tests/metadata/metadatafixture.h"
 #include "tests/shell/shelltesting.h"
@@ -429,6 +430,78 @@ TEST_F(FieldControls, OperatorPopupChecksTheChoiceAndRerunsTheSearch)
     changes = 0;
     items[3]->trigger();
     EXPECT_EQ(changes, 1);
+}
+
+// A screen with a second search panel for the same module under its own prefix (the
+// employee schedule): each panel's pop-up acts on its own edit, and the operator chosen
+// there is the one the panel searches with.
+TEST_F(FieldControls, OperatorPopupOfAPrefixedPanelActsOnItsOwnEdit)
+{
+    field(QStringLiteral("GoodsName"), QStringLiteral("Text"), QStringLiteral("**ABC**"));
+    QWidget screen;
+    auto *plainPanel = new QWidget(&screen);
+    auto *schedulePanel = new QWidget(&screen);
+    plainPanel->setGeometry(0, 0, 1200, 40);
+    schedulePanel->setGeometry(0, 50, 1200, 40);
+    ASSERT_NE(CreateModuleSearchPanel(ctx.context, &screen, plainPanel, SaleOrder, TNotifyEvent(), true, true, 1,
+                                      TKeyEvent()),
+              nullptr);
+    ASSERT_NE(CreateSearchControlsAndButton(ctx.context, &screen, schedulePanel, SaleOrder,
+                                            QStringLiteral("EmployeeSchedule_"), QStringLiteral("GoodsName"),
+                                            TNotifyEvent(), false, true, 1, TKeyEvent()),
+              nullptr);
+    auto *plain = component<QLineEdit>(screen, QStringLiteral("dynamicGoodsName"));
+    auto *schedule = component<QLineEdit>(screen, QStringLiteral("dynamicEmployeeSchedule_GoodsName"));
+    ASSERT_TRUE(plain && schedule);
+    QMenu *plainMenu = ControlPopupMenu(plain);
+    QMenu *scheduleMenu = ControlPopupMenu(schedule);
+    ASSERT_TRUE(plainMenu && scheduleMenu);
+    EXPECT_NE(plainMenu, scheduleMenu);
+    EXPECT_EQ(plain->placeholderText(), QStringLiteral("**ABC**"));
+    EXPECT_EQ(schedule->placeholderText(), QString()); // the schedule's panel has no key captions
+    plain->setText(QStringLiteral("abc"));
+    schedule->setText(QStringLiteral("abc"));
+    int plainChanges = 0, scheduleChanges = 0;
+    SetOnChange(plain, [&](QObject *) { ++plainChanges; });
+    SetOnChange(schedule, [&](QObject *sender) {
+        EXPECT_EQ(sender, schedule);
+        ++scheduleChanges;
+    });
+
+    const TModuleClass *order = ctx.context.Metadata.Modules.GetModuleByNo(SaleOrder);
+    ASSERT_NE(order, nullptr);
+    const auto conditionOf = [&](QWidget *panel) {
+        QString condition, description;
+        BuildSearchCondition(ctx.context.Metadata.Fields, *order, panel, condition, nullptr, description);
+        return std::make_pair(condition, description);
+    };
+    // Before any choice both panels search with the field's own operator.
+    EXPECT_EQ(conditionOf(schedulePanel).first, QStringLiteral("GoodsName like '%abc%'"));
+
+    const QList<QAction *> items = scheduleMenu->actions();
+    ASSERT_EQ(items.size(), 4);
+    items[0]->trigger(); // "="
+    EXPECT_EQ(schedule->placeholderText(), QStringLiteral("="));
+    EXPECT_EQ(plain->placeholderText(), QStringLiteral("**ABC**"));
+    const bool scheduleChecks[] = {true, false, false, false};
+    const bool plainChecks[] = {false, false, true, false};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i]->isChecked(), scheduleChecks[i]) << i;
+        EXPECT_EQ(plainMenu->actions()[i]->isChecked(), plainChecks[i]) << i;
+    }
+    EXPECT_EQ(scheduleChanges, 1);
+    EXPECT_EQ(plainChanges, 0);
+
+    EXPECT_EQ(conditionOf(schedulePanel),
+              std::make_pair(QStringLiteral("GoodsName ='abc'"), QStringLiteral("并且【GoodsNameCaption = abc】")));
+    EXPECT_EQ(conditionOf(plainPanel),
+              std::make_pair(QStringLiteral("GoodsName like '%abc%'"),
+                             QStringLiteral("并且【GoodsNameCaption like  %abc%】")));
+
+    items[3]->trigger(); // "<>"
+    EXPECT_EQ(schedule->placeholderText(), QStringLiteral("<>"));
+    EXPECT_EQ(scheduleChanges, 2);
+    EXPECT_EQ(conditionOf(schedulePanel).first, QStringLiteral("GoodsName <>'abc'"));
 }
 
 TEST_F(FieldControls, ColourFieldsTakeTheChosenColour)

@@ -11,6 +11,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/datasource.h"
 #include "platform/widgets/griddelegates.h"
+#include "platform/widgets/gridfooter.h"
 #include "platform/widgets/gridheader.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
@@ -232,6 +233,17 @@ TEST_F(ModuleGridTest, ColumnsCarryTheirFieldTitleStateAndSums)
     EXPECT_EQ(grid.footerText(col(QStringLiteral("Quantity"))), QStringLiteral("6"));
     EXPECT_EQ(grid.footerText(col(QStringLiteral("Amount"))), QStringLiteral("1.9"));
     EXPECT_EQ(grid.footerText(col(QStringLiteral("Price"))), QString());
+
+    // Cells and footers centred like the titles, whatever the field's type: text, whole
+    // number, money and date alike.
+    for (const char *name : {"GoodsName", "Quantity", "Amount", "DeliveryDate"}) {
+        SCOPED_TRACE(name);
+        const int field = grid.fieldIndexOfColumn(col(QLatin1String(name)));
+        const QVariant cell = grid.model()->index(0, field).data(Qt::TextAlignmentRole);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(Qt::Alignment(cell.toInt()), Qt::AlignHCenter | Qt::AlignVCenter);
+        EXPECT_EQ(grid.footer()->alignmentOf(field), Qt::AlignHCenter);
+    }
 
     // A grid that is not editable: every column read-only, and the grid with them.
     SetupModuleGrid(context, &grid, OrderModule, 2, false);
