@@ -993,41 +993,11 @@ TEST_F(EmployeeLoginTest, TheServerAndLoginDialogsAreCentredWithTheirFinalSize)
 
 namespace {
 
-// The shipped language table (Chinese and English), read from the seed's text table.
+// The language table the program ships (Chinese and English), as the build writes it.
 bool LoadShippedLanguageTable()
 {
-    QFile file(qEnvironmentVariable("TESMORA_SOURCE_DIR") + QStringLiteral("/appserver/seed/data/SystemLanguage.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    const auto unescape = [](QString v) {
-        QString out;
-        for (int i = 0; i < v.size(); ++i) {
-            if (v[i] != u'\\' || i + 1 == v.size()) {
-                out += v[i];
-                continue;
-            }
-            const QChar c = v[++i];
-            out += c == u't' ? QChar(u'\t') : c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
-        }
-        return out;
-    };
-    TClientDataSet ds;
-    const QStringList columns = lines.value(0).split(u'\t');
-    for (const QString &c : columns)
-        ds.FieldDefs().Add(c, TFieldType::WideString, 3072);
-    ds.CreateDataSet();
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList values = lines[i].split(u'\t');
-        ds.Append();
-        for (int c = 0; c < columns.size(); ++c)
-            ds.FieldByName(columns[c]).SetAsString(unescape(values.value(c)));
-        ds.Post();
-    }
-    SetLanguageDataLoader([data = ds.Data()](TClientDataSet &into) {
-        into.SetData(data);
-        return true;
-    });
+    SetLanguageDataLoader(LanguageFileLoader(qEnvironmentVariable("TESMORA_BINARY_DIR") +
+                                             QStringLiteral("/app/SystemData/frmSystemLanguage.dataset")));
     return LoadLanguageTable();
 }
 
