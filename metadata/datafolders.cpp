@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -48,14 +49,31 @@ TPublicFormatSettings &PublicFormatSettings()
     return settings;
 }
 
+bool CanUseDataFolderBeside(const QString &exeFolder)
+{
+    const TDataFolders beside = ComputeDataFolders(exeFolder, true, QString(), QString());
+    const QFileInfo ini(beside.ConfigIniFileName);
+    // An existing Config.ini must open for writing as it is: one another user made (mode
+    // 0600) reads empty and refuses every write, so that user's settings could never stick.
+    if (ini.exists() || ini.isSymLink()) {
+        QFile file(beside.ConfigIniFileName);
+        return ini.isFile() && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    }
+    // Else it is made in the nearest folder of the tree that exists.
+    for (const QString &folder : {beside.SoftwareDataFolder, beside.SoftwareFolder, beside.ExeFolder}) {
+        // Without the slash, so that a file standing where a folder belongs is seen.
+        const QFileInfo info(folder.chopped(1));
+        if (info.exists() || info.isSymLink())
+            return info.isDir() && info.isWritable();
+    }
+    return false;
+}
+
 void InitPublicSettings()
 {
     PublicFormatSettings() = TPublicFormatSettings();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    const QFileInfo info(exeFolder);
-    // A folder counts as writable when its TesmoraSystem tree already is, or it is itself.
-    const QFileInfo tree(withSlash(exeFolder) + QStringLiteral("TesmoraSystem"));
-    const bool writable = tree.exists() ? tree.isWritable() : info.isWritable();
-    DataFolders() = ComputeDataFolders(exeFolder, writable, qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+    DataFolders() = ComputeDataFolders(exeFolder, CanUseDataFolderBeside(exeFolder),
+                                       qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
     CreateDataFolders(DataFolders());
 }

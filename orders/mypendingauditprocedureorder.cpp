@@ -3,6 +3,7 @@
 #include "foundation/objectpool.h"
 #include "foundation/widgets/colorpalette.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/languagetable.h"
 #include "metadata/cache/datasetcopy.h"
 #include "metadata/cache/referenceediting.h"
 #include "metadata/core/fieldtemplates.h"
@@ -157,17 +158,22 @@ void TfrmMyPendingAuditProcedureOrder::btnRefreshClick()
     // runs while the window is hidden.
     if (!btnRefresh || btnRefresh->isHidden() || !btnRefresh->isEnabled())
         return;
-    LoadRows();
-    SyncCountToMainForm();
+    // A failed load has told the user already (the call's one box); the rows and the count
+    // of the last good load stay until the next one.
+    if (LoadRows())
+        SyncCountToMainForm();
     TimerRefresh->stop();
     CountDownToRefresh = RefreshPerSeconds;
     TimerRefresh->start();
 }
 
-void TfrmMyPendingAuditProcedureOrder::LoadRows()
+bool TfrmMyPendingAuditProcedureOrder::LoadRows()
 {
     TPooled<TClientDataSet> fetched = GetPooledClientDataSetHandle();
     CallInterfaceGetPendingOrderAuditProcedureData(m_context.Call, *fetched, m_context.Call.CurrentEmployeeNo);
+    // The call leaves the dataset closed when the server could not answer.
+    if (!fetched->Active())
+        return false;
 
     TClientDataSet &list = *DatasetAuditProcedurePending;
     list.SetSortText(QString());
@@ -182,23 +188,32 @@ void TfrmMyPendingAuditProcedureOrder::LoadRows()
         CopyRowsInto(*fetched, list);
     }
     if (!list.Active())
-        return;
-    list.SetSortText(QStringLiteral("OrderDate ASC"));
+        return true;
+    if (list.FindField(QStringLiteral("OrderDate")))
+        list.SetSortText(QStringLiteral("OrderDate ASC"));
 
-    // A step of no type still needs a cell to click.
-    if (TField *type = list.FindField(ClickFieldName)) {
-        const QString operation = Tx(u"操作");
-        list.DisableControls();
-        for (list.First(); !list.Eof(); list.Next()) {
-            if (!type->AsString().isEmpty())
-                continue;
-            list.Edit();
+    // A step of no type still needs a cell to click; module names read in the user's
+    // language (the cache holds them as the account set stores them).
+    TField *type = list.FindField(ClickFieldName);
+    TField *moduleName = TranslationEnabled() ? list.FindField(QStringLiteral("ModuleName")) : nullptr;
+    const QString operation = Tx(u"操作");
+    list.DisableControls();
+    for (list.First(); !list.Eof(); list.Next()) {
+        const bool untyped = type && type->AsString().isEmpty();
+        const QString translated = moduleName ? TranslateText(moduleName->AsString()) : QString();
+        const bool rename = moduleName && translated != moduleName->AsString();
+        if (!untyped && !rename)
+            continue;
+        list.Edit();
+        if (untyped)
             type->SetAsString(operation);
-            list.Post();
-        }
-        list.First();
-        list.EnableControls();
+        if (rename)
+            moduleName->SetAsString(translated);
+        list.Post();
     }
+    list.First();
+    list.EnableControls();
+    return true;
 }
 
 void TfrmMyPendingAuditProcedureOrder::SyncCountToMainForm()

@@ -31,7 +31,7 @@ public:
     TClientDataSet *DatasetAuditProcedurePending = nullptr;
 
     // Loads the list (only while the refresh button is shown and enabled), reports the count
-    // and starts the countdown again.
+    // and starts the countdown again. A load that fails keeps the rows and the count.
     void btnRefreshClick();
     // The number of rows to the main window's badge.
     void SyncCountToMainForm();
@@ -50,7 +50,8 @@ protected:
 private:
     void FormCreate();
     void BuildFieldList();
-    void LoadRows();
+    // False when the server could not be asked; the list is then left as it was.
+    bool LoadRows();
 
     TAppContext &m_context;
     TPanel *m_topPanel = nullptr;

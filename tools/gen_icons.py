@@ -52,6 +52,34 @@ ICONS = {
     732: ("places", "network-server", "demo account set"),
     760: ("mimetypes", "package-x-generic", "goods"),
     864: ("actions", "go-jump", "jump"),
+    # Pictures of what the modules hold (appserver/seed/gen/moduleimages.py chooses them).
+    908: ("actions", "go-home", "home"),
+    912: ("places", "network-workgroup", "department"),
+    916: ("categories", "preferences-desktop", "job, hard hat"),
+    920: ("mimetypes", "x-office-address-book", "address book, customers"),
+    924: ("apps", "internet-group-chat", "conversation, contact records"),
+    928: ("mimetypes", "vcard", "business card, suppliers"),
+    932: ("places", "folder", "category"),
+    936: ("places", "user-home", "warehouse"),
+    940: ("emblems", "emblem-favorite", "brand"),
+    944: ("categories", "applications-accessories", "measure, unit"),
+    948: ("categories", "applications-graphics", "colour"),
+    952: ("actions", "view-fullscreen", "size"),
+    956: ("actions", "contact-new", "label, unique code"),
+    964: ("status", "software-update-available", "promotion"),
+    968: ("actions", "mail-send-receive", "exchange, mapping"),
+    972: ("mimetypes", "image-x-generic", "picture"),
+    976: ("categories", "applications-other", "part, material"),
+    980: ("emblems", "emblem-system", "process, manufacturing"),
+    984: ("categories", "applications-system", "module"),
+    988: ("categories", "preferences-system", "settings"),
+    992: ("categories", "applications-internet", "partners, supply chain"),
+    1004: ("apps", "utilities-terminal", "SQL, test"),
+    1008: ("devices", "camera-photo", "recognition"),
+    1012: ("emblems", "emblem-readonly", "rights, lock"),
+    1016: ("apps", "preferences-desktop-locale", "language"),
+    1020: ("actions", "appointment-new", "time"),
+    1028: ("categories", "applications-office", "company"),
     1056: ("status", "dialog-warning", "warning"),
     1092: ("places", "user-trash", "recycle bin"),
 }
@@ -81,7 +109,7 @@ def main():
         for i in range(0, len(data), 20):
             out.append("    " + ", ".join("0x%02x" % b for b in data[i:i + 20]) + ",")
         out.append("};")
-        entries.append("    {%d, %s, sizeof(%s)}," % (number, ident, ident))
+        entries.append('    {%d, %s, sizeof(%s), "%s"},' % (number, ident, ident, name))
     out.append("} // namespace")
     out.append("")
     out.append("const TEmbeddedIcon EmbeddedIcons[] = {")

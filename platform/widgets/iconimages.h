@@ -5,6 +5,7 @@ struct TEmbeddedIcon {
     int number;
     const unsigned char *png;
     unsigned size;
+    const char *name; // the theme's name of the picture ("edit-undo"): what it shows
 };
 
 extern const TEmbeddedIcon EmbeddedIcons[];

@@ -1,6 +1,7 @@
 #include "shell/dialogs/autologincountdown.h"
 
 #include "platform/widgets/application.h"
+#include "shell/dialogs/dialogchecks.h"
 #include "shell/startup/configini.h"
 
 #include <QCheckBox>
@@ -31,7 +32,8 @@ void TAutoLoginCountdown::BoxClicked()
         return;
     if (m_edit->text().toInt() < 1)
         m_edit->setText(QStringLiteral("3"));
-    ConfigIni::Write(m_section, QStringLiteral("AutoLoginAfterSeconds"), m_edit->text());
+    // The countdown runs for this dialog even when its length cannot be remembered.
+    SaveDialogSettings([&] { ConfigIni::Write(m_section, QStringLiteral("AutoLoginAfterSeconds"), m_edit->text()); });
     if (m_box->isChecked())
         m_timer->start();
     else

@@ -16,6 +16,8 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/dialogs/autologincountdown.h"
+#include "shell/dialogs/dialogchecks.h"
+#include "shell/dialogs/dialoglayout.h"
 #include "shell/dialogs/modifypassworddialog.h"
 #include "shell/dialogs/operatinginstruction.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -27,6 +29,8 @@
 
 namespace {
 constexpr int Left = 16, CaptionWidth = 128, FieldWidth = 192;
+// What a combo box needs beside its text: frame, margins, the drop-down arrow and the edit button.
+constexpr int ComboChromeWidth = 72;
 const QString EmployeeModuleCode = QStringLiteral("frmEmployee");
 
 QString fieldText(const TClientDataSet &ds, const QString &name)
@@ -50,8 +54,9 @@ TfrmEmployeeLogin::TfrmEmployeeLogin(TAppContext &context, QWidget *parent) : QD
     MPEmployee = m_context.Metadata.Modules.GetModuleByCode(EmployeeModuleCode);
     EmployeePasswordFieldName = QStringLiteral("Password");
     ConfigGroupName = MPEmployee ? MPEmployee->TableName : EmployeeModuleCode;
-    InitGeneralForm(this);
+    // Controls first: the form is centred with the size they give it.
     CreateControls();
+    InitGeneralForm(this);
 }
 
 QString TfrmEmployeeLogin::keyField() const
@@ -63,7 +68,6 @@ void TfrmEmployeeLogin::CreateControls()
 {
     pnlMain = CreateGradientPanel(this, this, 0, 0, 0, 0, TAlign::Client);
     const int fieldLeft = Left + CaptionWidth;
-    const int linkLeft = fieldLeft + FieldWidth + 16;
     const QString moduleName = MPEmployee ? TranslateText(MPEmployee->ModuleName) : Tx(u"员工");
 
     cbbEmployee = CreateDBComboBoxEh(this, pnlMain, fieldLeft, 16, FieldWidth, 32, {}, QStringLiteral("cbbEmployee"),
@@ -74,13 +78,20 @@ void TfrmEmployeeLogin::CreateControls()
     connect(cbbEmployee, &TComboBoxEh::editButtonClicked, this, [this] { cbbEmployeeButtonClick(); });
     FillEmployeeList();
     SetOnChange(cbbEmployee, [this](QObject *) { cbbEmployeeOnChange(); });
+    // The field column is as wide as the longest "code | name" of the list needs.
+    int widestItem = 0;
+    for (int i = 0; i < cbbEmployee->count(); ++i)
+        widestItem = std::max(widestItem, cbbEmployee->fontMetrics().horizontalAdvance(cbbEmployee->itemText(i)));
+    const int fieldWidth = std::max(FieldWidth, widestItem + ComboChromeWidth);
+    cbbEmployee->resize(fieldWidth, cbbEmployee->height());
+    const int linkLeft = fieldLeft + fieldWidth + 16;
     const TAppContext &constContext = m_context;
-    CreateImageWithLabel(this, pnlMain, linkLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"), QString(),
-                         QString(), TColors::Blue, false, [&constContext](QObject *) {
-                             TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
-                         });
+    FitToText(CreateImageWithLabel(this, pnlMain, linkLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"),
+                                   QString(), QString(), TColors::Blue, false, [&constContext](QObject *) {
+                                       TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
+                                   }));
 
-    edtPassword = CreateEditFull(this, pnlMain, fieldLeft, 64, FieldWidth, 32, {}, QStringLiteral("edtPassword"),
+    edtPassword = CreateEditFull(this, pnlMain, fieldLeft, 64, fieldWidth, 32, {}, QStringLiteral("edtPassword"),
                                  QString(), Tx(u"密码"), QString(), GetPasswordChar(true), false, false, false,
                                  TKeyEvent(), QString());
     lblPassword = CreateEditCaptionLabel(this, pnlMain, Left, 64, CaptionWidth - 8, 32, 8, {},
@@ -88,30 +99,38 @@ void TfrmEmployeeLogin::CreateControls()
                                          edtPassword);
     ckbRememberPassword = CreateCheckBox(this, pnlMain, linkLeft, 64, 160, 32, {},
                                          Tx(u"记住") + QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】"),
-                                         QString(), QString(), false, false, TNotifyEvent());
+                                         QString(), QString(), false, true, TNotifyEvent());
 
-    btnOK = CreateButton(this, pnlMain, fieldLeft + (FieldWidth - 128) / 2, 112, 128, 40,
+    btnOK = CreateButton(this, pnlMain, fieldLeft + (fieldWidth - 128) / 2, 112, 128, 40,
                          Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
                          true);
     lblModifyPassword = CreateImageWithLabel(this, pnlMain, linkLeft, 116, 120, 32, 4,
                                              Tx(u"修改密码") + QStringLiteral(" (F6)"), QString(), QString(),
                                              TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
+    FitToText(lblModifyPassword);
 
     edtCountDown = CreateEditFull(this, pnlMain, Left + 48, 160, 32, 32, {}, QStringLiteral("edtCountDown"), QString(),
                                   QString(), QString(), QChar(), true, false, false, TKeyEvent(),
                                   ConfigIni::CountdownText(ConfigGroupName));
     SetFontSize(edtCountDown, 16);
-    CreateLabel(this, pnlMain, Left + 84, 160, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    TLabel *seconds = CreateLabel(this, pnlMain, Left + 84, 160, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft,
+                                  TNotifyEvent(), false);
     Countdown = new TAutoLoginCountdown(this, ConfigGroupName, [this] {
         if (!cbbEmployee->currentText().isEmpty())
             btnOKClick();
     });
-    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, btnOK->x(), 160, 112, 32, {}, Tx(u"自动登陆"), QString(),
-                                       QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
+    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, std::max(btnOK->x(), FitToText(seconds) + 8), 160, 112, 32, {},
+                                       Tx(u"自动登陆"), QString(), QString(), false, true,
+                                       [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
-    CreateImageWithLabel(this, pnlMain, linkLeft, 160, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(),
-                         QString(), TColors::Blue, false, [this](QObject *) { btnClearRecordClick(); });
-    setFixedSize(lblModifyPassword->geometry().right() + 1 + 16, 160 + 48);
+    // A long caption of the box pushes the link to its right further out.
+    const int clearLeft = std::max(linkLeft, CheckBoxAutoLogin->x() + CheckBoxAutoLogin->width() + 8);
+    FitToText(CreateImageWithLabel(this, pnlMain, clearLeft, 160, 120, 32, 8,
+                                   Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(), QString(), TColors::Blue,
+                                   false, [this](QObject *) { btnClearRecordClick(); }));
+    // As wide as the rightmost control needs: the "修改密码" link in Chinese, another one in
+    // a language whose captions are longer.
+    setFixedSize(RightmostChildEdge(pnlMain) + 16, 160 + 48);
 }
 
 void TfrmEmployeeLogin::FillEmployeeList()
@@ -201,6 +220,10 @@ void TfrmEmployeeLogin::procSelectedOperatorNo()
 
 void TfrmEmployeeLogin::cbbEmployeeOnChange()
 {
+    // Nobody chosen yet (a first log-in): nothing to check, and no message before the user
+    // has done anything; OK asks for the employee.
+    if (cbbEmployee->currentText().isEmpty())
+        return;
     QString key, shown;
     bool flag = false;
     if (!GetSelectedEmployee(key, shown, flag))
@@ -244,19 +267,28 @@ void TfrmEmployeeLogin::btnOKClick()
         ShowHintMessage(Tx(u"该账号已经被停用。"));
         return;
     }
+    // Read from the row now: a warning below runs the event loop.
+    const QString code = MPEmployee ? fieldText(*table, MPEmployee->PrimaryCodeField) : QString();
+    const QString name = MPEmployee ? fieldText(*table, GetModuleNameField(*MPEmployee)) : QString();
+    const bool isSystem = fieldBool(*table, QStringLiteral("SystemFlag"));
+    const bool financeFields = isSystem || fieldBool(*table, QStringLiteral("CanViewFinanceField"));
+    SaveDialogSettings([&] {
+        ConfigIni::Write(ConfigGroupName, keyField(), key);
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"),
+                         ckbRememberPassword->isChecked() ? ScrambleText(edtPassword->text()) : QString());
+        ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+        ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("RememberPassword"), ckbRememberPassword->isChecked());
+    });
+    // The employee is logged in only after the writes, saved or not, so that a cancel after
+    // anything that went wrong before still ends the program.
     m_context.Call.CurrentEmployeeNo = key.toInt();
     TLoggedInState &state = m_context.State;
-    state.CurrentEmployeeCode = MPEmployee ? fieldText(*table, MPEmployee->PrimaryCodeField) : QString();
-    state.CurrentEmployeeName = MPEmployee ? fieldText(*table, GetModuleNameField(*MPEmployee)) : QString();
-    state.CurrentEmployeeIsSystem = fieldBool(*table, QStringLiteral("SystemFlag"));
-    state.CanViewFinanceFields = state.CurrentEmployeeIsSystem || fieldBool(*table, QStringLiteral("CanViewFinanceField"));
+    state.CurrentEmployeeCode = code;
+    state.CurrentEmployeeName = name;
+    state.CurrentEmployeeIsSystem = isSystem;
+    state.CanViewFinanceFields = financeFields;
     state.LoggedIn = true;
     IsOK = true;
-    ConfigIni::Write(ConfigGroupName, keyField(), key);
-    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"),
-                     ckbRememberPassword->isChecked() ? ScrambleText(edtPassword->text()) : QString());
-    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
-    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("RememberPassword"), ckbRememberPassword->isChecked());
     accept();
 }
 
@@ -288,8 +320,10 @@ void TfrmEmployeeLogin::btnClearRecordClick()
         cbbEmployee->setCurrentIndex(-1);
     }
     edtPassword->clear();
-    ConfigIni::Write(ConfigGroupName, keyField(), QString());
-    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+    SaveDialogSettings([&] {
+        ConfigIni::Write(ConfigGroupName, keyField(), QString());
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+    });
 }
 
 void TfrmEmployeeLogin::CheckBoxAutoLoginClick()

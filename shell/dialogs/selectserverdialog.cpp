@@ -11,6 +11,8 @@
 #include "server/servercall.h"
 #include "shell/appcontext.h"
 #include "shell/dialogs/autologincountdown.h"
+#include "shell/dialogs/dialogchecks.h"
+#include "shell/dialogs/dialoglayout.h"
 #include "shell/dialogs/operatinginstruction.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
@@ -31,13 +33,14 @@ int storedLanguageFlag()
 }
 } // namespace
 
-TfrmSelectServer::TfrmSelectServer(TAppContext &context, QWidget *parent) : QDialog(parent), m_context(context)
+TfrmSelectServer::TfrmSelectServer(TAppContext &context, QWidget *parent, int languageFlag)
+    : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("frmSelectServer"));
     ReCreateForm = false;
     ConfigGroupName = QStringLiteral("Server");
     // The display language of the whole program is decided here.
-    const int flag = storedLanguageFlag();
+    const int flag = languageFlag >= 0 ? languageFlag : storedLanguageFlag();
     SetCurrentLanguageFlag(flag);
     m_context.Metadata.Languages.CurrentLanguageFlag = flag;
     InitGeneralForm(this);
@@ -96,22 +99,26 @@ void TfrmSelectServer::CreateControls()
     edtCountDown = CreateEditFull(this, pnlMain, fieldLeft, top, 32, 32, {}, QStringLiteral("edtCountDown"),
                                   QString(), QString(), QString(), QChar(), true, false, false, TKeyEvent(), QString());
     SetFontSize(edtCountDown, 16);
-    CreateLabel(this, pnlMain, fieldLeft + 36, top, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    // Each control of the row starts after the text of the one before, whatever its language.
+    TLabel *seconds = CreateLabel(this, pnlMain, fieldLeft + 36, top, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft,
+                                  TNotifyEvent(), false);
+    const int boxLeft = std::max(fieldLeft + 64, FitToText(seconds) + 8);
     Countdown = new TAutoLoginCountdown(this, ConfigGroupName, [this] { btnOK->click(); });
-    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, fieldLeft + 64, top, 112, 32, {}, Tx(u"自动登陆"), QString(),
-                                       QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
+    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, boxLeft, top, 112, 32, {}, Tx(u"自动登陆"), QString(), QString(),
+                                       false, true, [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
     const TAppContext &context = m_context;
-    CreateImageWithLabel(this, pnlMain, fieldLeft + 184, top, 96, 32, 152, Tx(u"使用说明"), QString(), QString(),
-                         TColors::Blue, false,
-                         [&context](QObject *) { TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(context); });
-    int right = 0;
+    TLabel *guide = CreateImageWithLabel(
+        this, pnlMain, std::max(fieldLeft + 184, CheckBoxAutoLogin->x() + CheckBoxAutoLogin->width() + 8), top, 96,
+        32, 152, Tx(u"使用说明"), QString(), QString(), TColors::Blue, false,
+        [&context](QObject *) { TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(context); });
+    FitToText(guide);
     int bottom = 0;
-    for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        right = std::max(right, w->geometry().right() + 1);
+    for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         bottom = std::max(bottom, w->geometry().bottom() + 1);
-    }
-    setFixedSize(right + 32, bottom + 16);
+    setFixedSize(RightmostChildEdge(pnlMain) + 32, bottom + 16);
+    // Centred when it was created, before it had this size: centred again now.
+    CentreGeneralForm(this);
 }
 
 void TfrmSelectServer::FillLanguageList()
@@ -136,7 +143,9 @@ void TfrmSelectServer::cmbLanguageChange()
     if (index == CurrentLanguageFlag())
         return;
     ReCreateForm = true;
-    ConfigIni::Write(LanguageSection, QStringLiteral("LanguageFlag"), QString::number(index));
+    // Saved or not, the choice holds for this run: the next dialog is made in it.
+    SaveDialogSettings(
+        [&] { ConfigIni::Write(LanguageSection, QStringLiteral("LanguageFlag"), QString::number(index)); });
     SetCurrentLanguageFlag(index);
     m_context.Metadata.Languages.CurrentLanguageFlag = index;
     reject();
@@ -169,10 +178,13 @@ void TfrmSelectServer::btnOKClick()
         return;
     }
     if (TestServerConnection(m_context.Call, address, port)) {
+        SaveDialogSettings([&] {
+            ConfigIni::Write(ConfigGroupName, QStringLiteral("ServerAddress"), address);
+            ConfigIni::Write(ConfigGroupName, QStringLiteral("PortNo"), edtPortNo->text());
+            ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+        });
+        // Only now: a cancel after anything that went wrong above must still end the program.
         IsOK = true;
-        ConfigIni::Write(ConfigGroupName, QStringLiteral("ServerAddress"), address);
-        ConfigIni::Write(ConfigGroupName, QStringLiteral("PortNo"), edtPortNo->text());
-        ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
         accept();
         return;
     }
@@ -182,11 +194,14 @@ void TfrmSelectServer::btnOKClick()
 bool ShowSelectServerDialog(TAppContext &context)
 {
     bool ok = false;
+    int chosenLanguage = -1; // none chosen yet: the stored one
     for (;;) {
-        TfrmSelectServer dialog(context, FindMainForm());
+        TfrmSelectServer dialog(context, FindMainForm(), chosenLanguage);
         dialog.exec();
-        if (dialog.ReCreateForm)
+        if (dialog.ReCreateForm) {
+            chosenLanguage = CurrentLanguageFlag();
             continue;
+        }
         ok = dialog.IsOK;
         break;
     }

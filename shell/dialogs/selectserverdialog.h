@@ -16,7 +16,9 @@ class TPanel;
 class TfrmSelectServer : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSelectServer(TAppContext &context, QWidget *parent = nullptr);
+    // languageFlag: the display language chosen in the dialog before this one (it holds
+    // even when Config.ini could not keep it); -1 reads the stored one.
+    explicit TfrmSelectServer(TAppContext &context, QWidget *parent = nullptr, int languageFlag = -1);
 
     QString ConfigGroupName;
     bool ReCreateForm = false;

@@ -11,6 +11,8 @@
 #include "shell/appcontext.h"
 #include "shell/dialogs/autologincountdown.h"
 #include "shell/dialogs/createuserdatabasedialog.h"
+#include "shell/dialogs/dialogchecks.h"
+#include "shell/dialogs/dialoglayout.h"
 #include "shell/dialogs/modifypassworddialog.h"
 #include "shell/dialogs/operatinginstruction.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -72,10 +74,10 @@ void TfrmSelectUserDatabase::CreateControls()
     const TAppContext &constContext = m_context;
     const int fieldLeft = Left + CaptionWidth + Gap;
     const int linkLeft = fieldLeft + EditWidth + 16;
-    CreateImageWithLabel(this, pnlMain, fieldLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"), QString(),
-                         QString(), TColors::Blue, false, [&constContext](QObject *) {
-                             TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
-                         });
+    FitToText(CreateImageWithLabel(this, pnlMain, fieldLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"),
+                                   QString(), QString(), TColors::Blue, false, [&constContext](QObject *) {
+                                       TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
+                                   }));
 
     edtDatabaseName = CreateLabeledEdit(this, pnlMain, Left, 64, CaptionWidth, EditWidth, RowHeight, Gap, {},
                                         QString(), QStringLiteral("edtDatabaseName"), Tx(u"账套"), QString(), QString(),
@@ -85,13 +87,15 @@ void TfrmSelectUserDatabase::CreateControls()
         lblCreateUserDatabase = CreateImageWithLabel(
             this, pnlMain, right, 64, 136, 32, -1, Tx(u"创建") + bracketed(u"账套") + QStringLiteral(" (F5)"),
             QString(), QString(), TColors::Blue, false, [this](QObject *) { btnCreateUserDatabaseClick(); });
-        right = lblCreateUserDatabase->geometry().right() + 8;
+        right = FitToText(lblCreateUserDatabase) + 8;
     }
-    if (m_context.State.IsServerOnTesmoraCloud)
+    if (m_context.State.IsServerOnTesmoraCloud) {
         lblEnterDemoDatabase = CreateImageWithLabel(this, pnlMain, right, 64, 136, 32, 732,
                                                     Tx(u"进入") + bracketed(u"演示") + Tx(u"账套"), QString(),
                                                     QString(), TColors::Blue, false,
                                                     [this](QObject *) { btnEnterDemoDatabaseClick(); });
+        FitToText(lblEnterDemoDatabase);
+    }
 
     edtPassword = CreateLabeledEdit(this, pnlMain, Left, 112, CaptionWidth, EditWidth, RowHeight, Gap, {}, QString(),
                                     QStringLiteral("edtPassword"), Tx(u"密码"), QString(), QString(),
@@ -99,30 +103,31 @@ void TfrmSelectUserDatabase::CreateControls()
     lblModifyPassword = CreateImageWithLabel(this, pnlMain, linkLeft, 112, 120, 32, 4,
                                              Tx(u"修改密码") + QStringLiteral(" (F6)"), QString(), QString(),
                                              TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
+    FitToText(lblModifyPassword);
 
     btnOK = CreateButton(this, pnlMain, fieldLeft + (EditWidth - 128) / 2, 160, 128, 40,
                          Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
                          true);
-    CreateImageWithLabel(this, pnlMain, linkLeft, 164, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(),
-                         QString(), TColors::Blue, false, [this](QObject *) { btnClearRecordClick(); });
+    FitToText(CreateImageWithLabel(this, pnlMain, linkLeft, 164, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"),
+                                   QString(), QString(), TColors::Blue, false,
+                                   [this](QObject *) { btnClearRecordClick(); }));
 
     edtCountDown = CreateEditFull(this, pnlMain, fieldLeft, 208, 32, 32, {}, QStringLiteral("edtCountDown"), QString(),
                                   QString(), QString(), QChar(), true, false, false, TKeyEvent(),
                                   ConfigIni::CountdownText(ConfigGroupName));
     SetFontSize(edtCountDown, 16);
-    CreateLabel(this, pnlMain, fieldLeft + 36, 208, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft, TNotifyEvent(), false);
+    TLabel *seconds = CreateLabel(this, pnlMain, fieldLeft + 36, 208, 24, 32, Tx(u"秒"), QString(), Qt::AlignLeft,
+                                  TNotifyEvent(), false);
     Countdown = new TAutoLoginCountdown(this, ConfigGroupName, [this] {
         if (!edtDatabaseName->text().isEmpty())
             btnOKClick();
     });
-    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, fieldLeft + 64, 208, 112, 32, {}, Tx(u"自动登陆"), QString(),
-                                       QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
+    CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, std::max(fieldLeft + 64, FitToText(seconds) + 8), 208, 112, 32,
+                                       {}, Tx(u"自动登陆"), QString(), QString(), false, true,
+                                       [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
 
-    int rightmost = 0;
-    for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        rightmost = std::max(rightmost, w->geometry().right() + 1);
-    setFixedSize(rightmost + 16, 256);
+    setFixedSize(RightmostChildEdge(pnlMain) + 16, 256);
 }
 
 void TfrmSelectUserDatabase::showEvent(QShowEvent *event)
@@ -165,11 +170,14 @@ void TfrmSelectUserDatabase::btnOKClick()
         ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】") + answer);
         return;
     }
-    ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), name);
-    // Rewritten only when it changed, so an unchanged password keeps its stored text.
-    if (password != UnscrambleText(ConfigIni::Read(ConfigGroupName, QStringLiteral("Password"))))
-        ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), ScrambleText(password));
-    ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+    SaveDialogSettings([&] {
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), name);
+        // Rewritten only when it changed, so an unchanged password keeps its stored text.
+        if (password != UnscrambleText(ConfigIni::Read(ConfigGroupName, QStringLiteral("Password"))))
+            ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), ScrambleText(password));
+        ConfigIni::WriteBool(ConfigGroupName, QStringLiteral("AutoLogin"), CheckBoxAutoLogin->isChecked());
+    });
+    // The account set is open whether or not it could be remembered.
     IsOK = true;
     accept();
 }
@@ -211,8 +219,10 @@ void TfrmSelectUserDatabase::btnClearRecordClick()
 {
     edtDatabaseName->clear();
     edtPassword->clear();
-    ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), QString());
-    ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+    SaveDialogSettings([&] {
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("DatabaseName"), QString());
+        ConfigIni::Write(ConfigGroupName, QStringLiteral("Password"), QString());
+    });
 }
 
 void TfrmSelectUserDatabase::CheckBoxAutoLoginClick()

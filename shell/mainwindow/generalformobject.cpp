@@ -29,6 +29,15 @@ bool InitGeneralForm(QWidget *form)
         return true;
     TranslateForm(form);
     InstallFormKeyPreview(form);
+    CentreGeneralForm(form);
+    AssignBaseImages(form);
+    return true;
+}
+
+void CentreGeneralForm(QWidget *form)
+{
+    if (!form)
+        return;
     // Centred on the main window (on the screen before it shows), never off the screen: a
     // small main window near a screen edge would otherwise push a larger form out of reach.
     QPoint centre;
@@ -37,8 +46,6 @@ bool InitGeneralForm(QWidget *form)
     else if (QScreen *screen = QGuiApplication::primaryScreen())
         centre = screen->availableGeometry().center();
     PlaceFormCentredAt(form, centre.x(), centre.y());
-    AssignBaseImages(form);
-    return true;
 }
 
 bool InitTransparentForm(QWidget *form)

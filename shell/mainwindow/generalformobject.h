@@ -10,6 +10,9 @@ class TAppContext;
 // Translation of the form, key preview through the shared key handler, centred on the
 // main window, the shared images on its buttons. True.
 bool InitGeneralForm(QWidget *form);
+// Centres the form as InitGeneralForm does; for forms that get their size later (their
+// controls made at show time), once that size is known.
+void CentreGeneralForm(QWidget *form);
 // Floating bars and pop-ups: no frame, white, key preview, 800 wide. True.
 bool InitTransparentForm(QWidget *form);
 // The main window when it exists ("frmMain"), else null.

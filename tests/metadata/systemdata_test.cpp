@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -239,6 +241,54 @@ TEST_F(SystemDataTest, ReadingTablesAndNumberCodeLists)
     const int before = int(ui.messages.size());
     EXPECT_FALSE(failing.GetSystemData(QStringLiteral("frmModuleField")).has_value());
     EXPECT_EQ(ui.messages.size(), before);
+}
+
+// The tree beside the program serves only a user who can write its Config.ini; a shared
+// installation whose Config.ini belongs to another user sends this one to his own folder.
+TEST(DataFolders, BesideTheExecutableOnlyWhenItsConfigIniCanBeWritten)
+{
+    QTemporaryDir exe;
+    const TDataFolders beside = ComputeDataFolders(exe.path(), true, QString(), QString());
+    const QString ini = beside.ConfigIniFileName;
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        bool usable;
+    } cases[] = {
+        {"nothing there yet", [] {}, true},
+        {"the tree without a Config.ini", [&] { CreateDataFolders(beside); }, true},
+        {"a Config.ini that opens", [&] {
+             CreateDataFolders(beside);
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }, true},
+        {"a folder in place of the file", [&] { QDir().mkpath(ini); }, false},
+        {"a link to nowhere", [&] {
+             CreateDataFolders(beside);
+             QFile::link(exe.path() + QStringLiteral("/gone/Config.ini"), ini);
+         }, false},
+        {"a file in place of the tree", [&] {
+             QFile f(beside.SoftwareFolder.chopped(1));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(beside.SoftwareFolder).removeRecursively();
+        QFile::remove(beside.SoftwareFolder.chopped(1));
+        c.make();
+        EXPECT_EQ(CanUseDataFolderBeside(exe.path()), c.usable);
+    }
+    // Another user's file (mode 0600, not ours): only a user who is not root is refused by it.
+    QFile::remove(beside.SoftwareFolder.chopped(1));
+    CreateDataFolders(beside);
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(ini, QFileDevice::ReadOther);
+    if (::geteuid() != 0)
+        EXPECT_FALSE(CanUseDataFolderBeside(exe.path()));
 }
 
 TEST(DataFolders, BesideTheExecutableOrUnderTheDataHome)

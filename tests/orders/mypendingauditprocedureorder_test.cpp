@@ -4,6 +4,7 @@
 // colours, their number reaches the badge, the hourly countdown reloads, and a click on a
 // row's approval type opens the order and its approval.
 #include "foundation/scrambledtext.h"
+#include "foundation/widgets/languagetable.h"
 #include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderservices.h"
 #include "platform/dataset/clientdataset.h"
@@ -66,6 +67,9 @@ protected:
         InstallOrderServices(env->context);
         SetInDevelopmentMode(true); // self-closing hints wait 1 second
         WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, password);
+        if (language > 0)
+            TIniFile(DataFolders().ConfigIniFileName)
+                .writeString(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
 
         main = std::make_unique<TfrmMain>(env->context);
         ASSERT_TRUE(main->Created());
@@ -84,6 +88,7 @@ protected:
         main.reset();
         env.reset();
         server.reset();
+        SetCurrentLanguageFlag(0);
     }
 
     TfrmMyPendingAuditProcedureOrder *window() const
@@ -116,6 +121,7 @@ protected:
     std::unique_ptr<TShellTestContext> env;
     std::unique_ptr<TfrmMain> main;
     TModalDriver driver;
+    int language = 0; // the display language the start-up reads from Config.ini
 };
 
 TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCountsThem)
@@ -256,6 +262,42 @@ TEST_F(PendingApprovalsTest, TheCountdownShowsTheSecondsAndReloadsAtItsEndWhileH
     rows().Delete();
     w->btnRefreshClick();
     EXPECT_EQ(rows().RecordCount(), 1);
+}
+
+TEST_F(PendingApprovalsTest, ModuleNamesReadInTheUsersLanguage)
+{
+    language = 1; // English
+    startAs(1, QStringLiteral("admin"));
+    ASSERT_NE(window(), nullptr);
+    ASSERT_EQ(orderNos(), (QList<qint64>{OpenSalePlanOrder, OpenPurchasePlanOrder}));
+    TClientDataSet &ds = rows();
+    const int column = ds.FieldByName(QStringLiteral("ModuleName")).Index();
+    EXPECT_EQ(ds.ValueAt(0, column).toString(), QStringLiteral("Sales orders"));
+    EXPECT_EQ(ds.ValueAt(1, column).toString(), QStringLiteral("Purchase orders"));
+}
+
+TEST_F(PendingApprovalsTest, AFailedRefreshKeepsTheRowsAndTheCountWithOneBox)
+{
+    startAs(1, QStringLiteral("admin"));
+    TfrmMyPendingAuditProcedureOrder *w = window();
+    ASSERT_NE(w, nullptr);
+    const QList<qint64> before = orderNos();
+    ASSERT_EQ(before.size(), 2);
+    QStringList fields;
+    for (int i = 0; i < rows().FieldCount(); ++i)
+        fields << rows().Fields(i).FieldName();
+
+    server->Kill(); // the server is gone: the refresh cannot be answered
+    driver.Messages.clear();
+    w->btnRefreshClick();
+    EXPECT_EQ(driver.Messages.size(), 1u) << "one box for one failed refresh";
+    EXPECT_EQ(orderNos(), before);
+    QStringList after;
+    for (int i = 0; i < rows().FieldCount(); ++i)
+        after << rows().Fields(i).FieldName();
+    EXPECT_EQ(after, fields) << "the list keeps its columns";
+    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(w->CountDownToRefresh, w->RefreshPerSeconds) << "the next try comes with the next hour";
 }
 
 TEST_F(PendingApprovalsTest, OnlyTheApprovalTypeCellOpensTheOrderAndAnApprovalTakesTheRowOff)

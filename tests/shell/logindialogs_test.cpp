@@ -3,13 +3,16 @@
 // against the real stand-in server, the account-set creation, both password changes and
 // the demo link with its password setting.
 #include "foundation/scrambledtext.h"
+#include "foundation/widgets/languagetable.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
 #include "shell/dialogs/autologincountdown.h"
 #include "shell/dialogs/createuserdatabasedialog.h"
+#include "shell/dialogs/dialoglayout.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/dialogs/modifypassworddialog.h"
 #include "shell/dialogs/selectserverdialog.h"
@@ -17,14 +20,23 @@
 #include "shell/shellsettings.h"
 #include "shell/startup/applicationtype.h"
 #include "shell/startup/configini.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/appserverprocess.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTcpServer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -373,13 +385,21 @@ TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
     }
 }
 
-TEST_F(EmployeeLoginTest, WithoutARememberedEmployeeTheBoxAsksForOneAtOnce)
+TEST_F(EmployeeLoginTest, WithoutARememberedEmployeeNothingIsAskedBeforeTheUserActs)
 {
     writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QString());
     TModalDriver driver;
     TfrmEmployeeLogin dialog(ctx());
     dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(driver.Messages.empty()) << "a first log-in opens without a message";
+    EXPECT_EQ(dialog.cbbEmployee->currentIndex(), -1);
+    EXPECT_FALSE(dialog.edtPassword->isHidden());
+    // OK asks for the employee.
+    dialog.btnOKClick();
     EXPECT_EQ(titles(driver), QStringList{QStringLiteral("【员工】不能为空。")});
+    EXPECT_FALSE(dialog.IsOK);
 }
 
 TEST_F(EmployeeLoginTest, TheStoredPasswordNeverReachesTheScreenOrTheFile)
@@ -771,4 +791,290 @@ TEST_F(StandInDialogsTest, ACreatedAccountSetOpensAtOnceAndIsRemembered)
     EXPECT_FALSE(again.IsOK);
     EXPECT_EQ(titles(driver).size(), 1);
     EXPECT_TRUE(opens(QStringLiteral("shop7"), password));
+}
+
+namespace {
+
+const QString SettingsNotSaved = QStringLiteral("设置未能保存。");
+const QString LogInFailed = QStringLiteral("登陆失败，系统将退出。");
+
+// Config.ini cannot be written: a folder stands where the file belongs. Like another user's
+// file of mode 0600 on a shared installation, it reads as empty and refuses every write, and
+// it does so for root as well.
+void MakeConfigIniUnwritable()
+{
+    QFile::remove(DataFolders().ConfigIniFileName);
+    ASSERT_TRUE(QDir().mkpath(DataFolders().ConfigIniFileName));
+}
+
+// Runs `act` on each dialog of the class as it comes up (from the event loop, so that the
+// messages it brings up are read), then cancels the dialog.
+template <class TDialog>
+void ActThenCancel(TModalDriver &driver, std::function<void(TDialog &)> act)
+{
+    driver.On([act](QWidget *w) {
+        auto *dialog = qobject_cast<TDialog *>(w);
+        if (!dialog)
+            return false;
+        if (!dialog->property("acted").toBool()) {
+            dialog->setProperty("acted", true);
+            QTimer::singleShot(0, dialog, [dialog, act] {
+                act(*dialog);
+                dialog->reject();
+            });
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+TEST_F(StandInDialogsTest, AConfigIniThatCannotBeWrittenIsAWarningAndTheLogInGoesOn)
+{
+    MakeConfigIniUnwritable();
+    addEmployeeModule(ctx());
+    env->data->AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QStringLiteral("8888"), true);
+    QStringList details;
+    const auto readWarning = [&details](TModalDriver &driver) {
+        driver.On([&details](QWidget *w) {
+            auto *box = qobject_cast<TfrmMessageDialog *>(w);
+            if (box && box->DialogType == DialogTypeWarn && box->txtDetail)
+                details << box->txtDetail->toPlainText();
+            return false; // the driver reads and closes it as usual
+        });
+    };
+    {
+        SCOPED_TRACE("server");
+        TModalDriver driver;
+        readWarning(driver);
+        AnswerDialog<TfrmSelectServer>(driver, [this](TfrmSelectServer &d) {
+            d.edtServerAddress->setText(server->Host());
+            d.edtPortNo->setText(QString::number(server->Port()));
+        });
+        EXPECT_TRUE(ShowSelectServerDialog(ctx()));
+        EXPECT_EQ(titles(driver), QStringList{SettingsNotSaved});
+        EXPECT_EQ(ctx().Call.CurrentServerPort, server->Port());
+    }
+    {
+        SCOPED_TRACE("account set");
+        TModalDriver driver;
+        AnswerDialog<TfrmSelectUserDatabase>(driver, [](TfrmSelectUserDatabase &d) {
+            d.edtDatabaseName->setText(QStringLiteral("demo"));
+            d.edtPassword->setText(QStringLiteral("907"));
+        });
+        EXPECT_TRUE(ShowSelectUserDatabaseDialog(ctx()));
+        EXPECT_EQ(titles(driver), QStringList{SettingsNotSaved});
+        EXPECT_EQ(ctx().State.CurrentUserDatabaseName, QStringLiteral("demo"));
+        EXPECT_NE(ctx().Call.UserDatabaseCode, 0);
+    }
+    {
+        SCOPED_TRACE("employee");
+        TModalDriver driver;
+        AnswerDialog<TfrmEmployeeLogin>(driver, [](TfrmEmployeeLogin &d) {
+            d.cbbEmployee->setCurrentIndex(d.cbbEmployee->findKey(QStringLiteral("2")));
+            d.edtPassword->setText(QStringLiteral("8888"));
+            d.ckbRememberPassword->setChecked(true);
+        });
+        EXPECT_TRUE(ShowEmployeeLoginDialog(ctx()));
+        EXPECT_EQ(titles(driver), QStringList{SettingsNotSaved});
+        EXPECT_EQ(ctx().Call.CurrentEmployeeNo, 2);
+        EXPECT_TRUE(ctx().State.LoggedIn);
+    }
+    EXPECT_EQ(env->terminations, 0);
+    // The warning says which file and why, the system's words below.
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_TRUE(details[0].startsWith(QStringLiteral("无法写入文件：") + DataFolders().ConfigIniFileName))
+        << details[0].toStdString();
+    EXPECT_TRUE(QFileInfo(DataFolders().ConfigIniFileName).isDir()) << "nothing was put in its place";
+}
+
+TEST_F(EmployeeLoginTest, WithAConfigIniThatCannotBeWrittenCancelStillEndsTheProgram)
+{
+    MakeConfigIniUnwritable();
+    // Each dialog is cancelled after a write that fails: a tick of its auto-login box
+    // remembers the countdown.
+    const struct {
+        const char *dialog;
+        std::function<bool(TModalDriver &)> run;
+        QStringList messages;
+    } cases[] = {
+        {"server",
+         [this](TModalDriver &driver) {
+             ActThenCancel<TfrmSelectServer>(driver, [](TfrmSelectServer &d) { d.CheckBoxAutoLogin->setChecked(true); });
+             return ShowSelectServerDialog(ctx());
+         },
+         {SettingsNotSaved, LogInFailed}},
+        {"account set",
+         [this](TModalDriver &driver) {
+             ActThenCancel<TfrmSelectUserDatabase>(driver, [](TfrmSelectUserDatabase &d) {
+                 d.CheckBoxAutoLogin->setChecked(true);
+             });
+             return ShowSelectUserDatabaseDialog(ctx());
+         },
+         {SettingsNotSaved, LogInFailed}},
+        {"employee",
+         [this](TModalDriver &driver) {
+             ActThenCancel<TfrmEmployeeLogin>(driver, [](TfrmEmployeeLogin &d) {
+                 d.CheckBoxAutoLogin->setChecked(true);
+             });
+             return ShowEmployeeLoginDialog(ctx());
+         },
+         {SettingsNotSaved, LogInFailed}},
+    };
+    int terminations = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        TModalDriver driver;
+        EXPECT_FALSE(c.run(driver));
+        EXPECT_EQ(titles(driver), c.messages);
+        EXPECT_EQ(env->terminations, ++terminations);
+    }
+    EXPECT_FALSE(ctx().State.LoggedIn);
+}
+
+TEST_F(LoginDialogsTest, ALanguageChosenWithAConfigIniThatCannotBeWrittenHoldsForTheRunAndCancelEnds)
+{
+    struct TRestore {
+        ~TRestore()
+        {
+            SetCurrentLanguageFlag(0);
+            LanguageTable().Clear();
+        }
+    } restore;
+    LanguageTable().SetColumns({QStringLiteral("Chinese"), QStringLiteral("English")});
+    MakeConfigIniUnwritable();
+    TModalDriver driver;
+    QList<int> shownIn; // the display language of each dialog shown
+    driver.On([&shownIn](QWidget *w) {
+        auto *d = qobject_cast<TfrmSelectServer *>(w);
+        if (!d)
+            return false;
+        if (d->property("acted").toBool())
+            return true;
+        d->setProperty("acted", true);
+        shownIn << CurrentLanguageFlag();
+        const bool first = shownIn.size() == 1;
+        QTimer::singleShot(0, d, [d, first] {
+            if (first)
+                d->cmbLanguage->setCurrentIndex(1); // closes it; a new one comes in English
+            else
+                d->reject();
+        });
+        return true;
+    });
+    EXPECT_FALSE(ShowSelectServerDialog(ctx()));
+    EXPECT_EQ(shownIn, (QList<int>{0, 1}));
+    EXPECT_EQ(titles(driver), (QStringList{SettingsNotSaved, LogInFailed}));
+    EXPECT_EQ(env->terminations, 1);
+}
+
+// The dialogs that make their controls after they were created are centred with the size
+// those controls give them (the offscreen screen has a fixed size).
+TEST_F(EmployeeLoginTest, TheServerAndLoginDialogsAreCentredWithTheirFinalSize)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the few pixels of a window frame.
+    const auto centredIn = [&area](const QWidget &w) {
+        const QPoint offset = w.frameGeometry().center() - area.center();
+        return std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4;
+    };
+    TfrmSelectServer server(ctx());
+    server.show();
+    EXPECT_TRUE(centredIn(server)) << server.frameGeometry().x() << "," << server.frameGeometry().y();
+    TfrmEmployeeLogin login(ctx());
+    login.show();
+    EXPECT_TRUE(centredIn(login)) << login.frameGeometry().x() << "," << login.frameGeometry().y() << " "
+                                  << login.frameGeometry().width() << "x" << login.frameGeometry().height() << " on "
+                                  << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    TfrmSelectUserDatabase database(ctx());
+    database.show();
+    EXPECT_TRUE(centredIn(database)) << database.frameGeometry().x() << "," << database.frameGeometry().y();
+}
+
+namespace {
+
+// The language table the program ships (Chinese and English), as the build writes it.
+bool LoadShippedLanguageTable()
+{
+    SetLanguageDataLoader(LanguageFileLoader(qEnvironmentVariable("TESMORA_BINARY_DIR") +
+                                             QStringLiteral("/app/SystemData/frmSystemLanguage.dataset")));
+    return LoadLanguageTable();
+}
+
+// Every visible caption on the dialog's panel shows its whole text, and no two visible
+// controls there overlap.
+void ExpectCaptionsWholeAndApart(const QWidget *panel)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(panel->window()))
+            controls << w;
+    // Labels and check boxes; the buttons lay their captions out on two lines by design.
+    for (QWidget *w : controls) {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            text = label->text();
+            // One line: a wrapped caption reads as two.
+            if (label->wordWrap() && !text.isEmpty())
+                EXPECT_LE(label->heightForWidth(label->width()), label->fontMetrics().height() * 3 / 2)
+                    << "wrapped: " << text.toStdString();
+        }
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            text = box->text();
+        if (text.isEmpty())
+            continue;
+        EXPECT_LE(TextWidthNeeded(w), w->width()) << "cut off or wrapped: " << text.toStdString();
+    }
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " " << controls[j]->objectName().toStdString() << " at "
+                << controls[i]->x() << "," << controls[i]->y() << " and " << controls[j]->x() << ","
+                << controls[j]->y();
+}
+
+} // namespace
+
+TEST_F(EmployeeLoginTest, InBothLanguagesEveryCaptionShowsWholeAndNothingOverlaps)
+{
+    struct TRestore {
+        ~TRestore()
+        {
+            SetCurrentLanguageFlag(0);
+            SetLanguageDataLoader({});
+            LanguageTable().Clear();
+        }
+    } restore;
+    ASSERT_TRUE(LoadShippedLanguageTable());
+    ctx().State.IsServerOnTesmoraCloud = true; // the demo link as well
+    writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("1"));
+    TModalDriver driver; // the creation check finds no server: its box is closed
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeConfig(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
+        const QString suffix = language ? QStringLiteral("_english") : QString();
+        TfrmSelectServer server(ctx());
+        server.show();
+        ExpectCaptionsWholeAndApart(server.pnlMain);
+        SaveScreenshot(&server, QStringLiteral("startup_server_dialog") + suffix);
+        TfrmSelectUserDatabase database(ctx());
+        database.show();
+        ExpectCaptionsWholeAndApart(database.pnlMain);
+        SaveScreenshot(&database, QStringLiteral("startup_account_set_dialog") + suffix);
+        TfrmEmployeeLogin login(ctx());
+        login.show();
+        // "0001 | 系统管理员" fits its box whole.
+        TComboBoxEh *box = login.cbbEmployee;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        int room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+        if (box->editButton() && box->editButton()->isVisibleTo(box))
+            room -= box->editButton()->width();
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_GE(room, box->fontMetrics().horizontalAdvance(box->itemText(i))) << box->itemText(i).toStdString();
+        ExpectCaptionsWholeAndApart(login.pnlMain);
+        SaveScreenshot(&login, QStringLiteral("startup_login_dialog") + suffix);
+    }
 }

@@ -18,6 +18,7 @@ import codetables  # noqa: E402
 import demodata  # noqa: E402
 import language  # noqa: E402
 import maps  # noqa: E402
+import moduleimages  # noqa: E402
 import ordermodules  # noqa: E402
 import reportmodules  # noqa: E402
 import stockmodules  # noqa: E402
@@ -168,7 +169,7 @@ class Catalogue:
                 "ModuleNo": m.no, "ModuleCode": m.code, "ModuleName": m.name, "ModuleShortName": m.short,
                 "ModuleTypeNo": codetables.MODULE_TYPE_NO[m.mtype], "ModuleTypeCode": m.mtype,
                 "ModuleUseTypeNo": use_no, "ModuleUseTypeCode": m.use, "VisibleFlag": m.visible,
-                "RightControlEnabled": m.rights, "ImageIndex": m.image, "Hint": m.hint,
+                "RightControlEnabled": m.rights, "ImageIndex": moduleimages.image_of(m), "Hint": m.hint,
                 "TableName": m.table, "DetailTableName": m.detail, "DetailTableRefKeyField": m.detail_ref_key,
                 "DetailUseModuleNo": use_module or 0, "DetailUseKeyModuleNo": use_module or 0,
                 "DetailUseKeyField": m.detail_use_key, "ImageTableName": m.image_table,

@@ -206,6 +206,8 @@ PROGRAM_TEXTS = {
     "释放模块3": "Free module 3", "重新下载": "Download again", "重新初始化税务数据集": "Reload tax data",
     "重新初始化系统数据": "Reload system data", "重新加载明细表": "Reload rows",
     "重新登陆之后才会生效。": "Takes effect after the next log-in.", "重置": "Reset", "重试": "Retry",
+    "设置未能保存。": "The settings could not be saved.", "无法写入文件：": "Unable to write the file: ",
+    "警告": "Warning",
     "金额": "Amount", "销售方": "Seller", "错误": "Error", "长度": "Length", "长度不能大于": "Length must not exceed",
     "附单据数： 1": "Attachments: 1", "隐藏空的输入框": "Hide empty inputs", "零售店": "Retail shop",
     "零数量": "Zero quantity", "需要扫描入库": "Scan on receipt", "需要扫描出库": "Scan on issue",

@@ -263,7 +263,6 @@ class Module:
         self.use = kw.pop("use", None)                     # ModuleUseTypeCode
         self.visible = kw.pop("visible", True)
         self.rights = kw.pop("rights", True)               # RightControlEnabled
-        self.image = kw.pop("image", -1)
         hint = kw.pop("hint", None)
         self.hint = tr(hint) if hint else None
         self.detail_ref_key = kw.pop("detail_ref_key", None)

@@ -12,7 +12,7 @@ def stock_modules():
     # quantity, and the client reads it from the stock module's fields, made before the order's.
     stock = dict(can_add=False, can_edit=False, can_delete=False, can_import=False)
     return [
-        Module(12020, "frmInventory", "库存~Stock", "BaseData", table="Inventory", use="Goods", image=160,
+        Module(12020, "frmInventory", "库存~Stock", "BaseData", table="Inventory", use="Goods",
                **stock),
         Module(12021, "frmInventoryProductionDate", "库存生产日期~Stock by production date", "BaseData",
                table="InventoryProductionDate", fields=[
@@ -27,7 +27,7 @@ def stock_modules():
                             bold=True),
                    Field("ShelfLifeRemainingDays", "剩余保质天数~Shelf-life days left", "int", None, None, None,
                          width=64, temp=True, read_only=True, edit=False),
-               ], image=162, **stock),
+               ], **stock),
         Module(12022, "frmInventoryStorageLocation", "库位库存~Stock by location", "BaseData",
                table="InventoryStorageLocation", fields=[
                    key("InventoryStorageLocationNo", "序号~No."),
@@ -40,7 +40,7 @@ def stock_modules():
                    code("UniqueCode", "唯一码~Unique code", width=120),
                    quantity("Quantity", "库存数量~Quantity in stock", use="InventoryQuantity", sum=True,
                             bold=True),
-               ], image=164, **stock),
+               ], **stock),
     ]
 
 
@@ -50,7 +50,7 @@ def material_modules():
                parent="frmMaterialType", fields=[
                    ref("ParentNo", "frmMaterialType", "上级类别~Parent category", name="ParentName",
                        ori="MaterialTypeName"),
-               ], image=200),
+               ]),
         Module(16002, "frmMaterial", "物料~Materials", "BaseData", table="Material", parent="frmMaterialType",
                use="Material", fields=[
                    ref("MaterialTypeNo", "frmMaterialType", "物料类别~Material category", search=True,
@@ -68,21 +68,21 @@ def material_modules():
                    quantity("MinQuantityLimit", "库存数量下限~Minimum stock"),
                    quantity("MaxQuantityLimit", "库存数量上限~Maximum stock"),
                    integer("PurchaseLeadDays", "采购周期(天)~Purchase lead time (days)", width=72),
-               ], image=202),
+               ]),
         Module(16003, "frmPurchasedMaterial", "外购物料~Bought materials", "BaseData", table="Material", sql_row=False,
-               use="PurchasedMaterial", image=204),
+               use="PurchasedMaterial"),
         Module(16004, "frmSelfMadeMaterial", "自制物料~Own-made materials", "BaseData", table="Material", sql_row=False,
-               use="SelfMadeMaterial", image=206),
+               use="SelfMadeMaterial"),
         Module(16005, "frmOutsourcingMaterial", "委外物料~Outsourced materials", "BaseData", table="Material", sql_row=False,
-               use="OutsourcingMaterial", image=208),
+               use="OutsourcingMaterial"),
         Module(16006, "frmMaterialWarehouse", "物料仓库~Material warehouses", "BaseData",
                table="MaterialWarehouse", fields=[
                    ref("WarehouseTypeNo", "frmWarehouseType", "仓库类型~Warehouse type", required=True),
                    flag("IsScrapWarehouse", "次品仓~Scrap warehouse"),
                    text("Address", "地址~Address", width=200, search=False),
-               ], image=210),
+               ]),
         Module(16007, "frmMaterialInventory", "物料库存~Material stock", "BaseData", table="MaterialInventory",
-               use="Material", can_add=False, can_edit=False, can_delete=False, can_import=False, image=212),
+               use="Material", can_add=False, can_edit=False, can_delete=False, can_import=False),
         Module(16008, "frmSupplierMaterialMapping", "供应商物料对照~Supplier material mapping", "BaseData",
                table="SupplierMaterialMapping", fields=[
                    ref("SupplierNo", "frmSupplier", "供应商~Supplier", key_use="PrimaryKey", required=True,
@@ -91,7 +91,7 @@ def material_modules():
                        search=True),
                    code("ForeignMaterialCode", "供应商物料编号~Supplier's material code", width=100),
                    text("ForeignMaterialName", "供应商物料名称~Supplier's material name", width=120),
-               ], image=214),
+               ]),
         Module(16009, "frmManufactureProcess", "生产工序~Manufacture processes", "BaseData",
                table="ManufactureProcess", fields=[
                    money("ProcessPrice", "工序单价~Process price", finance=True),
@@ -99,18 +99,18 @@ def material_modules():
                        ori="TimeUnitName", width=56),
                    Field("ProcessTimeDuration", "工序时长~Process duration", "numeric(18,2)", None, "Text", None,
                          width=64),
-               ], image=216),
+               ]),
         Module(16010, "frmGoodsComponent", "商品物料清单~Goods bills of materials", "BaseData",
-               table="GoodsComponent", image=218),
+               table="GoodsComponent"),
         Module(16011, "frmSelfMadeMaterialComponent", "自制物料清单~Own-made material bills of materials",
-               "BaseData", table="SelfMadeMaterialComponent", image=220),
+               "BaseData", table="SelfMadeMaterialComponent"),
         Module(16012, "frmOutsourcingMaterialComponent", "委外物料清单~Outsourced material bills of materials",
-               "BaseData", table="OutsourcingMaterialComponent", image=222),
+               "BaseData", table="OutsourcingMaterialComponent"),
         Module(16013, "frmGoodsManufactureProcess", "商品生产工序~Goods manufacture processes", "BaseData",
-               table="GoodsManufactureProcess", image=224),
+               table="GoodsManufactureProcess"),
         Module(16014, "frmSelfMadeMaterialManufactureProcess", "自制物料工序~Own-made material processes",
-               "BaseData", table="SelfMadeMaterialManufactureProcess", image=226),
+               "BaseData", table="SelfMadeMaterialManufactureProcess"),
         Module(16015, "frmOutsourcingMaterialManufactureProcess", "委外物料工序~Outsourced material processes",
-               "BaseData", table="OutsourcingMaterialManufactureProcess", image=228),
+               "BaseData", table="OutsourcingMaterialManufactureProcess"),
     ]
 

@@ -73,7 +73,7 @@ def system_modules():
     sys = dict(rights=True, can_add=False, can_delete=False, can_import=False)
     return [
         Module(1, "frmModule", "模块~Modules", "BaseData", table="Module", fields=_module_view_fields(),
-               can_add=False, can_delete=False, can_import=False, image=196),
+               can_add=False, can_delete=False, can_import=False),
         Module(2, "frmModuleSQL", "模块SQL~Module SQL", "BaseData", table="ModuleSQL", fields=[
             key("ModuleNo", "模块序号~Module no.", visible=True),
             lookup("ModuleName", "frmModule", "ModuleNo", "模块名称~Module name", width=120),
