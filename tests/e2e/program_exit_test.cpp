@@ -292,6 +292,14 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), program.root.filePath(QStringLiteral("cache")));
         client.setProcessEnvironment(environment);
         client.setWorkingDirectory(program.root.path());
+        // Kept in files, so that a talkative program never blocks on a full pipe.
+        const QString errorFile = program.root.filePath(QStringLiteral("stderr.txt"));
+        client.setStandardOutputFile(QProcess::nullDevice());
+        client.setStandardErrorFile(errorFile);
+        const auto programErrors = [&] {
+            QFile file(errorFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
         client.start(program.Executable(), {});
         ASSERT_TRUE(client.waitForStarted(GuardMs));
 
@@ -302,13 +310,13 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
             QThread::msleep(20);
         ASSERT_TRUE(relay.Answered(lastStartUpCall))
             << "calls: " << relay.Calls().join(u' ').toStdString() << "\nprogram's output:\n"
-            << client.readAllStandardError().toStdString();
+            << programErrors().toStdString();
         const QStringList calls = relay.Calls();
         EXPECT_TRUE(calls.contains(QStringLiteral("ServerCheckDatabase"))) << "the account set was opened";
 
         ::kill(pid_t(client.processId()), c.signal);
         ASSERT_TRUE(client.waitForFinished(GuardMs)) << "the program is still running";
-        const QByteArray errors = client.readAllStandardError();
+        const QByteArray errors = programErrors();
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit) << errors.toStdString();
         EXPECT_EQ(client.exitCode(), 0) << errors.toStdString();
         EXPECT_FALSE(errors.contains("QPixmap")) << errors.toStdString();
