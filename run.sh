@@ -7,7 +7,9 @@
 #   ./run.sh                 the demo account set "demo", password "907";
 #                            log in as "0001 | 系统管理员" with the password "admin"
 #   BUILD_DIR=...            build folder (default build/release)
-#   TESMORA_RUN_XVFB=1       run the client on a virtual display (machines without one)
+#   TESMORA_RUN_XVFB=1       run the client on a virtual display of its own (machines without
+#                            one); the display's name and a screenshot command are printed, and
+#                            Ctrl+C ends the client, the stand-in and the display
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -18,26 +20,20 @@ JOBS=${JOBS:-$(nproc)}
 # Same configuration as ./test.sh, so the two share one build folder.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-targets=(tesmora tesmora-appserver)
-have_seed_tool=0
-if cmake --build "$BUILD_DIR" --target help | grep -q '^tesmora-seed:'; then
-  targets+=(tesmora-seed)
-  have_seed_tool=1
-fi
-cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
+# The client's own build writes the shipped system tables; the seed tool writes them again
+# below, so a run always starts from the tables of this checkout.
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tesmora tesmora-appserver tesmora-seed
 
-APP_DIR=$(cd "$BUILD_DIR/app" && pwd)
+BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
+APP_DIR="$BUILD_ABS/app"
 CLIENT="$APP_DIR/tesmora"
-SERVER="$(cd "$BUILD_DIR/appserver" && pwd)/tesmora-appserver"
-RUN_DIR="$(cd "$BUILD_DIR" && pwd)/run"
+SERVER="$BUILD_ABS/appserver/tesmora-appserver"
+RUN_DIR="$BUILD_ABS/run"
 mkdir -p "$RUN_DIR"
 
 # The system tables the program ships: "SystemData/" beside the executable, from which
 # the client fills its data folder at its first start.
-if [ "$have_seed_tool" = 1 ]; then
-  "$(cd "$BUILD_DIR" && pwd)/appserver/tesmora-seed" --data appserver/seed/data \
-      --systemdata "$APP_DIR/SystemData" >/dev/null
-fi
+"$BUILD_ABS/appserver/tesmora-seed" --data appserver/seed/data --systemdata "$APP_DIR/SystemData" >/dev/null
 
 # The client's data folder: beside the executable when that is writable, else in the
 # user's data home (the rule the client itself follows).
@@ -47,9 +43,8 @@ if { [ -e "$APP_DIR/TesmoraSystem" ] && [ -w "$APP_DIR/TesmoraSystem" ]; } ||
 else
   DATA_FOLDER="${XDG_DATA_HOME:-$HOME/.local/share}/TesmoraSystem"
 fi
-if [ ! -e "$DATA_FOLDER/SystemData/frmApplicationType.dataset" ] &&
-   [ ! -e "$APP_DIR/SystemData/frmApplicationType.dataset" ]; then
-  echo "run.sh: the shipped system tables are missing (no tesmora-seed target to write them)." >&2
+if [ ! -e "$APP_DIR/SystemData/frmApplicationType.dataset" ]; then
+  echo "run.sh: the seed tool wrote no shipped system tables into $APP_DIR/SystemData." >&2
   exit 1
 fi
 CONFIG="$DATA_FOLDER/SoftwareData/Config.ini"
@@ -81,11 +76,25 @@ ini_set() {
   mv "$tmp" "$file"
 }
 
-# The stand-in: its first line of output names the port it got.
-exec {server_out}< <(exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" </dev/null)
+# Whatever this script started ends with it: on the client's exit, on Ctrl+C (the client
+# closes its windows and tears down itself first) and when the terminal goes away.
+SERVER_PID=
+XVFB_PID=
+stop_started() {
+  [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
+}
+trap stop_started EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# The stand-in and the virtual display do not take Ctrl+C (the stand-in ignores it, the
+# display runs in a session of its own): they must outlive the client while it closes (it
+# may still save an order), and the trap above stops them afterwards.
+# The stand-in's first line of output names the port it got.
+exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" </dev/null)
 SERVER_PID=$!
-stop_server() { kill "$SERVER_PID" 2>/dev/null || true; }
-trap stop_server EXIT INT TERM HUP
 read -r -t 60 line <&"$server_out" || { echo "run.sh: the stand-in server did not start" >&2; exit 1; }
 PORT=${line##*:}
 echo "Stand-in server: 127.0.0.1:$PORT (demo account set \"demo\", password \"907\"; log in as 0001 / admin)"
@@ -94,7 +103,16 @@ ini_set "$CONFIG" Server ServerAddress 127.0.0.1
 ini_set "$CONFIG" Server PortNo "$PORT"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${TESMORA_RUN_XVFB:-0}" = 1 ]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$CLIENT"
+  # A virtual display of its own; Xvfb names the free display number it took.
+  exec {xvfb_out}< <(exec setsid Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp </dev/null 2>"$RUN_DIR/xvfb.log")
+  XVFB_PID=$!
+  read -r -t 30 display_no <&"$xvfb_out" || { echo "run.sh: Xvfb did not start (see $RUN_DIR/xvfb.log)" >&2; exit 1; }
+  export DISPLAY=":$display_no"
+  unset WAYLAND_DISPLAY
+  echo "Virtual display: $DISPLAY (1600x1000). A picture of it, from another terminal (ImageMagick):"
+  echo "    import -window root -display $DISPLAY screen.png"
+  echo "Ctrl+C here ends the client (it closes as from its close box), the stand-in and the display."
+  QT_QPA_PLATFORM=xcb "$CLIENT"
 else
   "$CLIENT"
 fi

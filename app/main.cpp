@@ -1,6 +1,7 @@
 // tesmora: the desktop client. Builds the one application context, the main window, and
 // runs the message loop; the main window's start-up does the rest.
 #include "app/appservices.h"
+#include "app/terminationsignals.h"
 #include "foundation/widgets/datetimecontrol.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/publicprogressbar.h"
@@ -27,10 +28,17 @@ int main(int argc, char **argv)
     InstallAppServices(context);
 
     TfrmMain mainWindow(context);
-    if (!mainWindow.Created() || context.TerminateRequested())
+    if (!mainWindow.Created() || context.TerminateRequested()) {
+        UninstallPopupWindows();
         return 1;
+    }
+    // Ctrl+C in the terminal or the session ending closes the program as its close box does.
+    InstallTerminationSignals([&] { return mainWindow.close() || context.TerminateRequested(); });
     mainWindow.showMaximized();
     const int rc = app.exec();
+    // Every window and picture goes while the application object is still there: the
+    // shared pop-ups here, the main window's teardown and the screens of the context when
+    // they leave this scope, before the application object does.
     UninstallPopupWindows();
     return rc;
 }

@@ -98,7 +98,7 @@ QPixmap disabledForm(const QPixmap &src)
 
 } // namespace
 
-TIconTable::TIconTable() : m_large(IconCount), m_small(IconCount) {}
+TIconTable::TIconTable() = default;
 
 bool TIconTable::hasSymbol(int n) const
 {
@@ -132,6 +132,8 @@ QPixmap TIconTable::pixmap(int n) const
 {
     if (!isValidIndex(n))
         return {};
+    if (m_large.empty())
+        m_large.resize(IconCount);
     QPixmap &slot = m_large[size_t(n)];
     if (slot.isNull())
         slot = make(n);
@@ -142,6 +144,8 @@ QPixmap TIconTable::smallPixmap(int n) const
 {
     if (!isValidIndex(n))
         return {};
+    if (m_small.empty())
+        m_small.resize(IconCount);
     QPixmap &slot = m_small[size_t(n)];
     if (slot.isNull())
         slot = pixmap(n).scaled(SmallIconSize, SmallIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -160,21 +164,23 @@ QIcon TIconTable::icon(int n) const
 
 void TIconTable::clearCache()
 {
-    for (QPixmap &pm : m_large)
-        pm = QPixmap();
-    for (QPixmap &pm : m_small)
-        pm = QPixmap();
+    // Only destroys: a pixmap may not be made (not even an empty one) once the application
+    // object is gone, and this also runs then. The slots come back on the next request.
+    m_large.clear();
+    m_small.clear();
 }
 
 TIconTable &BaseIcons()
 {
     static TIconTable table;
-    // Pictures must not outlive the application object: drop them when it goes.
+    // Pictures must not outlive the application object: they are dropped when its loop has
+    // ended, and whatever was made after that when the object goes.
     static bool hooked = false;
     if (!hooked && QCoreApplication::instance()) {
         hooked = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { table.clearCache(); });
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
-            BaseIcons().clearCache();
+            table.clearCache();
             hooked = false;
         });
     }

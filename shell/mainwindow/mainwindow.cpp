@@ -281,6 +281,25 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+    CloseProgramWindows();
+}
+
+void TfrmMain::CloseProgramWindows()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // The program ends with its main window: the windows that stand on their own (pending
+    // approvals, maps, floating messages, a dialog still open) close with it, and the
+    // message loop is asked to stop even when one of them refuses.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            others << w;
+    for (const QPointer<QWidget> &w : others)
+        if (w && w->isVisible())
+            w->close();
+    m_context.RequestTerminate();
 }
 
 bool TfrmMain::ApplicationCheckUnsavedData()

@@ -97,6 +97,8 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // Closes every other visible window of the program and ends the message loop.
+    void CloseProgramWindows();
     void ShowMyPendingAuditOrders();
     void ShowTabContextMenu(const QPoint &pos);
     void removeTab(int index);
@@ -106,4 +108,5 @@ private:
     bool m_started = false;
     bool m_shownOnce = false;
     bool m_destroyed = false;
+    bool m_closing = false;
 };

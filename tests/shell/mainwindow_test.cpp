@@ -10,6 +10,7 @@
 #include "tests/shell/mainwindowfixture.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QMessageBox>
 
@@ -207,4 +208,53 @@ TEST(MainWindowInstallTest, WithoutItsApplicationTypeTheProgramEndsBeforeAnyDial
         EXPECT_EQ(env.terminations, 1);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("System Error: Can not Init Application Type."))) << shown.toStdString();
     }
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowClosesEveryWindowOfTheProgramAndEndsIt)
+{
+    // The windows that stand on their own beside the main window: a map opened from the
+    // menu, the employee's pending approvals, a dialog left open.
+    auto pending = std::make_unique<QWidget>();
+    pending->setObjectName(QStringLiteral("frmMyPendingAuditProcedureOrder"));
+    ctx().ShowMyPendingAuditOrders = [&](TAppContext &, int &rowCount) -> QWidget * {
+        pending->show();
+        rowCount = 2;
+        return pending.get();
+    };
+    int rowCount = 0;
+    ASSERT_EQ(ctx().ShowMyPendingAuditOrders(ctx(), rowCount), pending.get());
+    ASSERT_TRUE(forms().OpenModuleByCode(QStringLiteral("frmMapSales"), QString()));
+    TModuleForm *map = forms().FindFormByName(QStringLiteral("frmMapSales"));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->isWindow());
+    QDialog dialog;
+    dialog.show();
+    // The main window is not shown: showing it would start the log-in sequence.
+    ASSERT_TRUE(pending->isVisible() && map->isVisible() && dialog.isVisible());
+
+    // A refused close (an unsaved order kept) ends nothing.
+    auto *order = new TFakeOrderScreen(ctx(), QStringLiteral("TfrmBaseOrder"));
+    ctx().FormFactory->RegisterClass(QStringLiteral("TfrmBaseOrder"), [&](TAppContext &, const QString &) { return order; });
+    ASSERT_TRUE(forms().OpenModuleByCode(QStringLiteral("frmSaleOrder"), QString()));
+    {
+        TModalDriver driver;
+        driver.On([](QWidget *w) {
+            if (auto *d = qobject_cast<TfrmMessageDialog *>(w)) {
+                d->reject(); // Escape: the window stays
+                return true;
+            }
+            return false;
+        });
+        EXPECT_FALSE(main->close());
+    }
+    EXPECT_TRUE(pending->isVisible() && map->isVisible() && dialog.isVisible());
+    EXPECT_EQ(env->terminations, 0);
+
+    // Closed: every window goes with it and the program is asked to end.
+    order->editing = false;
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(pending->isVisible());
+    EXPECT_FALSE(map->isVisible());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(env->terminations, 1);
 }
