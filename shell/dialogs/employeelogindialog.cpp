@@ -74,11 +74,8 @@ void TfrmEmployeeLogin::CreateControls()
     connect(cbbEmployee, &TComboBoxEh::editButtonClicked, this, [this] { cbbEmployeeButtonClick(); });
     FillEmployeeList();
     SetOnChange(cbbEmployee, [this](QObject *) { cbbEmployeeOnChange(); });
-    const TAppContext &constContext = m_context;
-    CreateImageWithLabel(this, pnlMain, linkLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"), QString(),
-                         QString(), TColors::Blue, false, [&constContext](QObject *) {
-                             TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
-                         });
+    TSystemOperatingInstruction::CreateLoginGuideLink(m_context, this, pnlMain, linkLeft, 16, 96,
+                                                      Tx(u"帮助") + QStringLiteral(" (F1)"));
 
     edtPassword = CreateEditFull(this, pnlMain, fieldLeft, 64, FieldWidth, 32, {}, QStringLiteral("edtPassword"),
                                  QString(), Tx(u"密码"), QString(), GetPasswordChar(true), false, false, false,

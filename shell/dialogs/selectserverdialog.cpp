@@ -101,10 +101,8 @@ void TfrmSelectServer::CreateControls()
     CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, fieldLeft + 64, top, 112, 32, {}, Tx(u"自动登陆"), QString(),
                                        QString(), false, false, [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
-    const TAppContext &context = m_context;
-    CreateImageWithLabel(this, pnlMain, fieldLeft + 184, top, 96, 32, 152, Tx(u"使用说明"), QString(), QString(),
-                         TColors::Blue, false,
-                         [&context](QObject *) { TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(context); });
+    TSystemOperatingInstruction::CreateLoginGuideLink(m_context, this, pnlMain, fieldLeft + 184, top, 96,
+                                                      Tx(u"使用说明"));
     int right = 0;
     int bottom = 0;
     for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {

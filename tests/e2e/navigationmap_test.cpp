@@ -16,6 +16,8 @@
 #include "server/basedatacalls.h"
 #include "server/moduledatacalls.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/map/basemap.h"
 #include "shell/map/mapbadges.h"
@@ -46,6 +48,12 @@ protected:
         InstallOrderServices(env->context);
         InstallModulePathServices(env->context);
         InstallReportServices(env->context);
+        // The order screens stand in as placeholders that count as built, so that the map
+        // items of orders open them (items of modules without a screen wait, disabled).
+        env->context.FormFactory->RegisterClass(
+            QStringLiteral("TfrmBaseOrder"), [](TAppContext &context, const QString &className) -> TModuleForm * {
+                return new TfrmPlaceholderScreen(context, className);
+            });
         SetInDevelopmentMode(true);
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
         main = std::make_unique<TfrmMain>(env->context);
