@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 
@@ -109,6 +110,9 @@ void TfrmBaseMap::InitForm()
     AdjustFormSize();
     createBottomButtons();
     putPanelInScrollArea();
+    // In a tab the map takes the whole work area again (its sizing above shrank it).
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
+        setGeometry(stack->contentsRect());
     Timer1->start();
     RefreshMapBadges(Context(), objectName());
 }

@@ -216,6 +216,8 @@ TEST_F(WindowPlacementE2E, TheHomeMapsExitAndEscCloseItWithoutAnEmptyTab)
     TfrmBaseMap *home = map(QStringLiteral("frmMapSystemNavigation"));
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(main->WorkArea->currentWidget(), home);
+    // In its tab the map fills the work area (less room than the map would scroll).
+    EXPECT_EQ(home->size(), main->WorkArea->size());
     auto *exit = home->findChild<TButton *>(QStringLiteral("btnExit"));
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(exit->text(), QStringLiteral("退出 (Esc)"));
@@ -229,9 +231,11 @@ TEST_F(WindowPlacementE2E, TheHomeMapsExitAndEscCloseItWithoutAnEmptyTab)
     main->ShowHomeMap();
     EXPECT_EQ(main->WorkArea->currentWidget(), home);
     EXPECT_TRUE(home->isVisible());
-    home->setFocus();
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(home, &esc);
+    // Esc where the user presses it: on a control of the map that has the focus.
+    QApplication::setActiveWindow(main.get());
+    exit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), exit);
+    PressKey(main.get(), Qt::Key_Escape);
     EXPECT_FALSE(home->isVisible());
     EXPECT_TRUE(main->WorkArea->currentWidget()->isVisible());
 }
@@ -253,12 +257,13 @@ TEST_F(WindowPlacementE2E, EveryEnabledMapItemOpensAScreenAndEveryWaitingOneSays
         ASSERT_NE(m, nullptr);
         for (const MapItemRecordType &item : m->MapItemList) {
             QWidget *control = item.RelatedControl;
-            if (!control || !control->isVisibleTo(m) || item.ModuleCode.isEmpty())
+            // Shapes are drawing, not controls: they take no clicks.
+            if (!control || !control->isVisibleTo(m) || item.ModuleCode.isEmpty() || item.ControlTypeCode == u"Shape")
                 continue;
             SCOPED_TRACE(item.ModuleCode.toStdString());
             if (control->isEnabled()) {
                 ++enabled;
-                EXPECT_TRUE(ctx().Forms->HasScreen(item.ModuleCode));
+                EXPECT_TRUE(ctx().Forms->HasScreen(item.ModuleCode)) << item.ControlTypeCode.toStdString();
             } else if (!ctx().Forms->HasScreen(item.ModuleCode)) {
                 ++waiting;
                 EXPECT_EQ(control->toolTip(), NoScreenYetText());
