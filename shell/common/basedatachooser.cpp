@@ -61,7 +61,7 @@ QString cellText(const TClientDataSet &table, int viewPos, const QString &fieldN
 int ChooseListLine(const QString &caption, const QStringList &lines)
 {
     QDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("frmChooseListLine"));
+    dialog.setObjectName(QStringLiteral("dlgChooseListLine"));
     dialog.setWindowTitle(caption);
     auto *layout = new QVBoxLayout(&dialog);
     auto *search = new QLineEdit(&dialog);

@@ -6,26 +6,20 @@
 // without an empty tab, every enabled map item has a screen to open and every other one
 // says why it waits, the module search, the rights screen and the rename pop-up act.
 // Pictures: the main window with a map under its button, and the English main window.
-#include "basedata/basedataservices.h"
-#include "orders/modulepathservices.h"
-#include "orders/orderservices.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
-#include "reports/reportservices.h"
 #include "shell/common/basedatachooser.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/map/basemap.h"
-#include "shell/map/recordcounters.h"
 #include "shell/rights/employeerightseditor.h"
-#include "shell/startup/cachedataservices.h"
+#include "tests/e2e/demomainwindow.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
-#include "tests/support/appserverprocess.h"
 
 #include <QDialog>
 #include <QDir>
@@ -70,50 +64,25 @@ struct TFixedScreen {
     }
 };
 
-class WindowPlacementE2E : public TFixedScreen, public TWithApp, public ::testing::Test {
+class WindowPlacementE2E : public TFixedScreen, public TDemoMainWindowE2E {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
-        server = std::make_unique<TAppServerProcess>();
-        ASSERT_GT(server->Port(), 0);
-        env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
-        InstallBaseDataServices(env->context);
-        InstallOrderServices(env->context);
-        InstallModulePathServices(env->context);
-        InstallReportServices(env->context);
+        TDemoMainWindowE2E::SetUp();
         RegisterRightsEditorScreens(*env->context.FormFactory);
-        SetInDevelopmentMode(true);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
     }
     void start()
     {
-        main = std::make_unique<TfrmMain>(env->context);
-        ASSERT_TRUE(main->Created());
-        main->showMaximized();
-        ASSERT_TRUE(RunUntil([&] { return main->Started() || env->terminations > 0; }));
-        ASSERT_TRUE(main->Started());
+        StartMainWindow(true);
         // The pending-approval window of the start-up is not looked at here.
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != main.get() && w->isVisible() && !qobject_cast<TModuleForm *>(w))
                 w->close();
         QCoreApplication::processEvents();
     }
-    void TearDown() override
-    {
-        for (const TSeenMessage &m : driver.Messages)
-            ADD_FAILURE() << "unexpected message: " << m.title.toStdString();
-        ClearRecordCountFunctions();
-        main.reset();
-        env.reset();
-        server.reset();
-    }
 
-    TAppContext &ctx() { return env->context; }
-    TfrmBaseMap *map(const QString &code) { return qobject_cast<TfrmBaseMap *>(ctx().Forms->FindFormByName(code)); }
     QRect workArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
     // The caption label of the main window's menu button of a map.
     QWidget *menuCaption(const QString &code)
@@ -122,13 +91,6 @@ protected:
         for (int i = 2; i < controls.size(); i += main->pControlCountInGroup)
             if (controls[i] && HelpKeyword(controls[i]) == code)
                 return controls[i];
-        return nullptr;
-    }
-    QWidget *itemOf(TfrmBaseMap *m, const QString &code)
-    {
-        for (const MapItemRecordType &item : m->MapItemList)
-            if (item.SerialNo > 0 && item.ModuleCode == code)
-                return item.RelatedControl;
         return nullptr;
     }
     // What the screen shows: the main window and every window of its own above it.
@@ -144,11 +106,6 @@ protected:
                 painter.drawPixmap(form->geometry().topLeft(), form->grab());
         return picture;
     }
-
-    std::unique_ptr<TAppServerProcess> server;
-    std::unique_ptr<TShellTestContext> env;
-    std::unique_ptr<TfrmMain> main;
-    TModalDriver driver;
 };
 
 } // namespace

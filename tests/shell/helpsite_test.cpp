@@ -11,8 +11,6 @@
 #include "shell/shellsettings.h"
 #include "tests/shell/mainwindowfixture.h"
 
-#include <memory>
-
 namespace {
 
 class HelpSiteTest : public TMainWindowFixture {
@@ -20,15 +18,7 @@ protected:
     void SetUp() override
     {
         TMainWindowFixture::SetUp();
-        auto m = std::make_unique<TModuleClass>();
-        m->ModuleNo = 150;
-        m->ModuleCode = QStringLiteral("frmEmployee");
-        m->ModuleName = QStringLiteral("员工");
-        m->TableName = QStringLiteral("Employee");
-        m->PrimaryKeyField = QStringLiteral("EmployeeNo");
-        m->PrimaryCodeField = QStringLiteral("EmployeeCode");
-        m->PrimaryNameField = QStringLiteral("EmployeeName");
-        ctx().Metadata.Modules.Append(std::move(m));
+        AddEmployeeModule(ctx().Metadata);
         env->data->AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QStringLiteral("admin"), true,
                                false, true);
         env->data->System = true;
