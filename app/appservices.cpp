@@ -6,7 +6,6 @@
 #include "reports/reportservices.h"
 #include "shell/appcontext.h"
 #include "shell/rights/employeerightseditor.h"
-#include "shell/rights/usermoduleeditor.h"
 #include "shell/startup/cachedataservices.h"
 
 void InstallAppServices(TAppContext &context)
@@ -19,5 +18,4 @@ void InstallAppServices(TAppContext &context)
     // Screens of the shell that need the layers above it or must be known before the
     // main window registers its placeholders.
     RegisterRightsEditorScreens(*context.FormFactory);
-    InstallUserModuleEditing();
 }

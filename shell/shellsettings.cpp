@@ -17,4 +17,7 @@ void ApplyConfigIniOverrides(TShellSettings &settings)
     const QString demo = ConfigIni::Read(QStringLiteral("Database"), QStringLiteral("DemoPassword"));
     if (!demo.isEmpty())
         settings.DemoDatabasePassword = demo;
+    const QString site = ConfigIni::Read(QStringLiteral("Help"), QStringLiteral("WebSite")).trimmed();
+    if (!site.isEmpty())
+        settings.MakerWebSite = site;
 }

@@ -8,9 +8,11 @@
 struct TShellSettings {
     // The server the server dialog offers when "ServerAddress" is empty.
     QString DefaultServerHost = QStringLiteral("127.0.0.1");
-    // The maker's web site: user guides ("/UserGuide.php", "/UserGuide-Login.php") and the
-    // title-bar link.
-    QString MakerWebSite = QStringLiteral("https://www.tesmora.com");
+    // The help site: user guides ("/UserGuide.php", "/UserGuide-Login.php") and the
+    // title-bar link. Empty by default (no site belongs to this program): the help
+    // controls are hidden and the application name is plain text; Config.ini [Help]
+    // "WebSite" names one.
+    QString MakerWebSite;
     // The password the demo account set is opened with; Config.ini [Database] "DemoPassword"
     // overrides it.
     QString DemoDatabasePassword = QStringLiteral("907");
@@ -27,7 +29,7 @@ struct TShellSettings {
     QString ShippedSystemDataFolder;
 };
 
-// Reads the values Config.ini may override ([Database] "DemoPassword").
+// Reads the values Config.ini may override ([Database] "DemoPassword", [Help] "WebSite").
 void ApplyConfigIniOverrides(TShellSettings &settings);
 
 // The developer configuration file of this user: $XDG_CONFIG_HOME (default ~/.config)

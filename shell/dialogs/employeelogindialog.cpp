@@ -85,11 +85,9 @@ void TfrmEmployeeLogin::CreateControls()
     const int fieldWidth = std::max(FieldWidth, widestItem + ComboChromeWidth);
     cbbEmployee->resize(fieldWidth, cbbEmployee->height());
     const int linkLeft = fieldLeft + fieldWidth + 16;
-    const TAppContext &constContext = m_context;
-    FitToText(CreateImageWithLabel(this, pnlMain, linkLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"),
-                                   QString(), QString(), TColors::Blue, false, [&constContext](QObject *) {
-                                       TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
-                                   }));
+    if (TLabel *help = TSystemOperatingInstruction::CreateLoginGuideLink(m_context, this, pnlMain, linkLeft, 16, 96,
+                                                                         Tx(u"帮助") + QStringLiteral(" (F1)")))
+        FitToText(help);
 
     edtPassword = CreateEditFull(this, pnlMain, fieldLeft, 64, fieldWidth, 32, {}, QStringLiteral("edtPassword"),
                                  QString(), Tx(u"密码"), QString(), GetPasswordChar(true), false, false, false,

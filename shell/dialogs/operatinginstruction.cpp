@@ -1,5 +1,6 @@
 #include "shell/dialogs/operatinginstruction.h"
 
+#include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/webtools.h"
 #include "shell/appcontext.h"
 
@@ -12,6 +13,11 @@ QString site(const TAppContext &context)
     return s;
 }
 } // namespace
+
+bool TSystemOperatingInstruction::HasGuide(const TAppContext &context)
+{
+    return !site(context).trimmed().isEmpty();
+}
 
 QString TSystemOperatingInstruction::GuideAddress(const TAppContext &context)
 {
@@ -31,4 +37,14 @@ void TSystemOperatingInstruction::btnOperatingInstructionClick(const TAppContext
 void TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(const TAppContext &context)
 {
     OpenURL(LoginGuideAddress(context));
+}
+
+TLabel *TSystemOperatingInstruction::CreateLoginGuideLink(const TAppContext &context, QObject *owner, QWidget *parent,
+                                                          int left, int top, int labelWidth, const QString &caption)
+{
+    if (!HasGuide(context))
+        return nullptr;
+    return CreateImageWithLabel(owner, parent, left, top, labelWidth, 32, 152, caption, QString(), QString(),
+                                TColors::Blue, false,
+                                [&context](QObject *) { btnOperatingInstruction_LoginClick(context); });
 }

@@ -107,12 +107,11 @@ void TfrmSelectServer::CreateControls()
     CheckBoxAutoLogin = CreateCheckBox(this, pnlMain, boxLeft, top, 112, 32, {}, Tx(u"自动登陆"), QString(), QString(),
                                        false, true, [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
-    const TAppContext &context = m_context;
-    TLabel *guide = CreateImageWithLabel(
-        this, pnlMain, std::max(fieldLeft + 184, CheckBoxAutoLogin->x() + CheckBoxAutoLogin->width() + 8), top, 96,
-        32, 152, Tx(u"使用说明"), QString(), QString(), TColors::Blue, false,
-        [&context](QObject *) { TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(context); });
-    FitToText(guide);
+    if (TLabel *guide = TSystemOperatingInstruction::CreateLoginGuideLink(
+            m_context, this, pnlMain,
+            std::max(fieldLeft + 184, CheckBoxAutoLogin->x() + CheckBoxAutoLogin->width() + 8), top, 96,
+            Tx(u"使用说明")))
+        FitToText(guide);
     int bottom = 0;
     for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         bottom = std::max(bottom, w->geometry().bottom() + 1);

@@ -74,10 +74,9 @@ void TfrmSelectUserDatabase::CreateControls()
     const TAppContext &constContext = m_context;
     const int fieldLeft = Left + CaptionWidth + Gap;
     const int linkLeft = fieldLeft + EditWidth + 16;
-    FitToText(CreateImageWithLabel(this, pnlMain, fieldLeft, 16, 96, 32, 152, Tx(u"帮助") + QStringLiteral(" (F1)"),
-                                   QString(), QString(), TColors::Blue, false, [&constContext](QObject *) {
-                                       TSystemOperatingInstruction::btnOperatingInstruction_LoginClick(constContext);
-                                   }));
+    if (TLabel *help = TSystemOperatingInstruction::CreateLoginGuideLink(constContext, this, pnlMain, fieldLeft, 16, 96,
+                                                                         Tx(u"帮助") + QStringLiteral(" (F1)")))
+        FitToText(help);
 
     edtDatabaseName = CreateLabeledEdit(this, pnlMain, Left, 64, CaptionWidth, EditWidth, RowHeight, Gap, {},
                                         QString(), QStringLiteral("edtDatabaseName"), Tx(u"账套"), QString(), QString(),

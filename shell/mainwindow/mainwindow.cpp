@@ -205,10 +205,10 @@ void TfrmMain::StartUp()
 
 bool TfrmMain::InitForm()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        setGeometry(area);
-    }
+    // Maximised by the window manager rather than given the work area's rectangle: the
+    // rectangle is the client area's, so the frame (title bar and close button) would lie
+    // above the screen's top edge.
+    setWindowState(windowState() | Qt::WindowMaximized);
     MainFormHeight = height();
     AssignBaseImages(this);
     TranslateForm(this);
@@ -254,6 +254,9 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::FormResize()
 {
+    // The window reaches its maximised size after the window manager has answered.
+    if (pnlTitle)
+        MainFormHeight = height();
     CalcTabFormRect();
     ResizeMenuWidth();
     const QSize picture = imgCopyright->size();

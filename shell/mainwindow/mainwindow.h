@@ -46,6 +46,7 @@ public:
     int TabFormLeft = 0, TabFormTop = 0, TabFormWidth = 0, TabFormHeight = 0;
     int MainFormHeight = 0;
 
+    TAppContext &Context() const { return m_context; }
     // False when the application type could not be read (the program is ending).
     bool Created() const { return m_created; }
     // True once the log-in sequence has finished and the window is built.

@@ -137,6 +137,24 @@ void TfrmMain::CloseMainFormTagSheet(const QString &formName)
     const int index = TabIndexOfForm(formName);
     if (index < 0)
         return;
+    if (!IsAllowClose(formName)) {
+        // The home map's tab stays while its screen closes: the tab before it (the next one
+        // when it is first) comes to the front, or the background when it is alone, so
+        // that no tab shows an empty page. Its tab or Ctrl + Win bring the map back.
+        if (WorkArea->currentWidget() != m_context.Forms->FindFormByName(formName))
+            return;
+        if (RzPageControlNavigator->count() < 2) {
+            WorkArea->setCurrentWidget(RzPanelBackground);
+            return;
+        }
+        const int other = index > 0 ? index - 1 : 1;
+        {
+            const QSignalBlocker quiet(RzPageControlNavigator);
+            RzPageControlNavigator->setCurrentIndex(other);
+        }
+        m_context.Forms->ActivateModuleForm(RzPageControlNavigator->tabData(other).toString(), QString(), false);
+        return;
+    }
     RzPageControlNavigatorClose(index);
 }
 

@@ -15,6 +15,7 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/menulayout.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/search/moduleformcontrolclass.h"
 #include "shell/shelltext.h"
 
 #include <QFontMetrics>
@@ -47,9 +48,14 @@ void TfrmMain::CreateTitleInfo(TPanel *panel, int &lowestBottom)
     logo->setPicture(logoPicture);
     lowestBottom = std::max(lowestBottom, bottomOf(logo));
 
-    TLabel *link = CreateURLLabel(this, panel, logo->width() + 20, rowTop, 200, 28,
-                                  TranslateText(m_context.ApplicationType.ApplicationTypeName),
-                                  m_context.Settings.MakerWebSite, true);
+    // A link to the help site when one is set, plain text otherwise.
+    const QString applicationName = TranslateText(m_context.ApplicationType.ApplicationTypeName);
+    TLabel *link = TSystemOperatingInstruction::HasGuide(m_context)
+                       ? CreateURLLabel(this, panel, logo->width() + 20, rowTop, 200, 28, applicationName,
+                                        m_context.Settings.MakerWebSite, true)
+                       : CreateLabel(this, panel, logo->width() + 20, rowTop, 200, 28, applicationName, QString(),
+                                     Qt::AlignLeft, TNotifyEvent(), true);
+    link->setObjectName(QStringLiteral("lblApplicationType"));
     SetFontSize(link, link->height() / 2);
     QFont f = link->font();
     f.setUnderline(false);
@@ -99,9 +105,13 @@ void TfrmMain::CreateTitleRightIcons(TPanel *panel, int top, int &lowestBottom)
         {152, [&context](QObject *) { TSystemOperatingInstruction::btnOperatingInstructionClick(context); }},
     };
     ControlListAtTitleRight.clear();
+    // The icons open the help site's guides: none without a site.
+    if (!TSystemOperatingInstruction::HasGuide(context))
+        return;
     for (const auto &icon : icons) {
         TImage *button = CreateImageButton(this, panel, 0, top, 32, 32, QString(), Tx(u"使用说明"), true, icon.onClick,
                                            icon.image);
+        button->setObjectName(QStringLiteral("btnOperatingInstruction"));
         ControlListAtTitleRight << button;
         lowestBottom = std::max(lowestBottom, bottomOf(button));
     }
@@ -136,8 +146,8 @@ bool TfrmMain::CreateMenuButton(TPanel *panel, int &lowestBottom)
         const QString caption =
             TranslateText(m.ModuleName) + QStringLiteral(" (") + TranslateText(m.ModuleShortName) + u')';
         const QString code = m.ModuleCode;
-        TAppContext &context = m_context;
-        const TNotifyEvent open = [&context, code](QObject *) { context.Forms->OpenModuleByCode(code, QString()); };
+        // The map floats under the control clicked.
+        const TNotifyEvent open = [](QObject *sender) { TModuleFormControlClass::ShowFloatModuleForm(sender); };
         TImage *image = CreateImageButton(this, panel, 0, start + 4, 32, 32, code, caption, true, open, m.ImageIndex);
         TLabel *spacer = CreateLabel(this, panel, 0, start, 16, 40, QString(), code, Qt::AlignLeft, open, true);
         TLabel *label = CreateLabel(this, panel, 0, start, 160 - 32 - 16, 40, caption, code, Qt::AlignLeft, open, true);

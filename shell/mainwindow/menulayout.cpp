@@ -1,5 +1,7 @@
 #include "shell/mainwindow/menulayout.h"
 
+#include <algorithm>
+
 bool CalcMenuWidth(int controlCount, int controlsPerGroup, int panelWidth, TMenuLayout &layout)
 {
     layout.itemWidth = 1;
@@ -36,7 +38,10 @@ QList<QRect> MenuControlPlaces(const QList<QRect> &current, int perGroup, const 
             r.moveLeft(out[i - 1].right() + 1);
             r.setWidth(groupEnd - r.left());
         } else {
-            r.moveLeft(groupEnd - 24);
+            // The badge sits on the image's top-right corner, off the caption's text.
+            const QRect &image = out[i - k];
+            const int right = std::min(image.right() + 1 + BadgeOverhang, out[i - k + 2].left());
+            r.moveTopLeft(QPoint(right - r.width(), image.top() - BadgeOverhang));
         }
     }
     return out;

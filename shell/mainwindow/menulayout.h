@@ -14,9 +14,13 @@ struct TMenuLayout {
 // whole group.
 bool CalcMenuWidth(int controlCount, int controlsPerGroup, int panelWidth, TMenuLayout &layout);
 
+// How far a badge reaches beyond its image's right and top edges.
+inline constexpr int BadgeOverhang = 4;
+
 // The place of every menu control: for control i of group g = i div perGroup and place
 // k = i mod perGroup: the image at g × item width + margin; the spacer and the caption
-// follow it, the caption reaching to the group's end; the badge parts sit 24 px before the
-// group's end. `current` gives each control's present geometry (its width, top and height
-// are kept where the rule does not set them).
+// follow it, the caption reaching to the group's end; the badge parts sit on the image's
+// top-right corner (reaching BadgeOverhang beyond its right and top edges, never past the
+// caption's left edge), where they cover no caption. `current` gives each control's present geometry (its width, top and
+// height are kept where the rule does not set them).
 QList<QRect> MenuControlPlaces(const QList<QRect> &current, int perGroup, const TMenuLayout &layout);

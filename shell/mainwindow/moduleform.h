@@ -30,6 +30,14 @@ public:
     virtual bool HasUnsavedOrder() const { return false; }
     virtual bool SaveUnsavedOrder() { return true; }
 
+    // A screen shown as a window of its own: builds now what its first showing would build,
+    // so that its size is known before it is placed.
+    virtual void PrepareWindow() {}
+    // The size the screen wants as a window of its own, and the width a vertical scroll bar
+    // takes when it gets less height than that (0: it does not scroll).
+    virtual QSize WindowContentSize() const { return size(); }
+    virtual int ScrollBarExtent() const { return 0; }
+
 protected:
     // A screen that closes gives up its tab and stays for reuse.
     void closeEvent(QCloseEvent *event) override;

@@ -11,11 +11,17 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
+#include "shell/mainwindow/windowplacement.h"
 #include "shell/shelltext.h"
 
 #include <QDialog>
 #include <QEventLoop>
 #include <QVBoxLayout>
+
+QString NoScreenYetText()
+{
+    return Tx(u"该模块的界面尚未提供。");
+}
 
 TModuleForms::TModuleForms(TAppContext &context) : m_context(context) {}
 
@@ -69,10 +75,11 @@ QString TModuleForms::MakeUniqueFormName(const QString &name) const
     return n == 0 ? name : name + u'_' + QString::number(n + 1);
 }
 
-bool TModuleForms::OpenModule(const TModuleClass &module, const QString &keyValue, TModuleForm **form)
+bool TModuleForms::OpenModule(const TModuleClass &module, const QString &keyValue, TModuleForm **form,
+                              const TPlaceWindow &place)
 {
     if (IsMapModule(module))
-        return ShowModuleFormWindow(module.ModuleCode, form); // a map takes no key value
+        return ShowModuleFormWindow(module.ModuleCode, form, place); // a map takes no key value
     return OpenFormInMainTab(module.ModuleCode, keyValue, form);
 }
 
@@ -102,21 +109,41 @@ bool TModuleForms::OpenFormInMainTab(const QString &formName, const QString &key
     return m_context.MainWindow->LoadTabForm(formName, keyValue, form);
 }
 
-bool TModuleForms::ShowModuleFormWindow(const QString &formName, TModuleForm **form)
+bool TModuleForms::ShowModuleFormWindow(const QString &formName, TModuleForm **form, const TPlaceWindow &place)
 {
     if (formName.isEmpty())
         return false;
-    if (ActivateModuleForm(formName, QString(), false, form))
-        return true;
+    if (TModuleForm *open = FindFormByName(formName)) {
+        placeWindow(*open, place);
+        return ActivateModuleForm(formName, QString(), false, form);
+    }
     TModuleForm *made = nullptr;
     if (!CreateModuleForm(made, formName))
         return false; // nothing to show: the error box (if any) has been shown
     made->setObjectName(formName);
     made->setWindowFlag(Qt::Window, true);
+    placeWindow(*made, place);
     made->show();
     if (form)
         *form = made;
     return true;
+}
+
+void TModuleForms::placeWindow(TModuleForm &form, const TPlaceWindow &place) const
+{
+    if (!form.isWindow())
+        return; // a screen in a tab keeps the work area's place
+    form.PrepareWindow();
+    if (place) {
+        place(form);
+        return;
+    }
+    if (form.isVisible())
+        return; // already on screen: it stays where the user sees it
+    QPoint centre = WorkAreaAt(QPoint()).center();
+    if (QWidget *main = m_context.MainWindow; main && main->isVisible())
+        centre = main->frameGeometry().center();
+    PlaceWindow(&form, CentredWindowRect(centre, form.WindowContentSize(), WorkAreaAt(centre), form.ScrollBarExtent()));
 }
 
 bool TModuleForms::ActivateModuleForm(const QString &formName, const QString &keyValue, bool modal,
@@ -150,6 +177,32 @@ bool TModuleForms::ActivateModuleForm(const QString &formName, const QString &ke
     return true;
 }
 
+// The class a screen of that name is made as (see CreateModuleForm); empty when none.
+QString TModuleForms::screenClassOf(const QString &name) const
+{
+    const TModuleFormFactory &factory = *m_context.FormFactory;
+    const QString registered = QStringLiteral("T") + name;
+    if (factory.IsRegistered(registered))
+        return registered;
+    QString type;
+    const TModuleClass *base = nullptr;
+    if (name.endsWith(QLatin1String("Edit")) &&
+        (base = m_context.Metadata.Modules.GetModuleByCode(name.left(name.size() - 4))) && IsBaseDataModule(*base))
+        type = QStringLiteral("BaseDataEdit");
+    else if (const TModuleClass *m = m_context.Metadata.Modules.GetModuleByCode(name))
+        type = m->ModuleTypeCode;
+    return type.isEmpty() ? QString() : GenericScreenClassOfType(type);
+}
+
+bool TModuleForms::HasScreen(const QString &name) const
+{
+    if (!m_context.FormFactory)
+        return false;
+    const QString className = screenClassOf(name);
+    return !className.isEmpty() && m_context.FormFactory->IsRegistered(className) &&
+           !m_context.FormFactory->IsPlaceholder(className);
+}
+
 bool TModuleForms::CreateModuleForm(TModuleForm *&form, const QString &name)
 {
     form = nullptr;
@@ -157,27 +210,10 @@ bool TModuleForms::CreateModuleForm(TModuleForm *&form, const QString &name)
         return false;
     try {
         const QString unique = MakeUniqueFormName(name);
-        const TModuleFormFactory &factory = *m_context.FormFactory;
-        const QString registered = QStringLiteral("T") + name;
-        TModuleForm *made = nullptr;
-        if (factory.IsRegistered(registered)) {
-            made = factory.Create(m_context, registered);
-        } else {
-            QString type;
-            const TModuleClass *base = nullptr;
-            if (name.endsWith(QLatin1String("Edit")) &&
-                (base = m_context.Metadata.Modules.GetModuleByCode(name.left(name.size() - 4))) &&
-                IsBaseDataModule(*base))
-                type = QStringLiteral("BaseDataEdit");
-            else if (const TModuleClass *m = m_context.Metadata.Modules.GetModuleByCode(name))
-                type = m->ModuleTypeCode;
-            if (type.isEmpty())
-                return false;
-            const QString className = GenericScreenClassOfType(type);
-            if (className.isEmpty())
-                return false;
-            made = factory.Create(m_context, className);
-        }
+        const QString className = screenClassOf(name);
+        if (className.isEmpty())
+            return false;
+        TModuleForm *made = m_context.FormFactory->Create(m_context, className);
         SetFormIconFromImageList(made, m_context.Metadata.Modules.GetModuleImageIndex(name));
         made->setObjectName(unique);
         SetFormCaptionFromModule(made);

@@ -7,11 +7,18 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TAppContext;
 class TModuleForm;
 struct TModuleClass;
+
+// Places a screen shown as a window of its own before it shows (its size is known by then).
+using TPlaceWindow = std::function<void(TModuleForm &form)>;
+
+// What a control that waits for a screen not built yet says (its tool tip).
+QString NoScreenYetText();
 
 class TModuleForms {
 public:
@@ -29,15 +36,22 @@ public:
     int GetFormNameMaxSuffix(const QString &name) const;
     QString MakeUniqueFormName(const QString &name) const;
 
-    bool OpenModule(const TModuleClass &module, const QString &keyValue, TModuleForm **form = nullptr);
+    // A map opens as a window of its own, placed by `place` (centred over the main window
+    // when none is given and it is not on screen already); any other module in a tab.
+    bool OpenModule(const TModuleClass &module, const QString &keyValue, TModuleForm **form = nullptr,
+                    const TPlaceWindow &place = {});
     bool OpenModuleForm(const TModuleClass &module, const QString &keyValue);
     // A module code, or the name of a registered screen that is no module ("frmTest").
     bool OpenModuleByCode(const QString &code, const QString &keyValue);
     bool OpenModuleFormByNo(int moduleNo, const QString &keyValue);
     bool OpenFormInMainTab(const QString &formName, const QString &keyValue, TModuleForm **form = nullptr);
-    bool ShowModuleFormWindow(const QString &formName, TModuleForm **form = nullptr);
+    bool ShowModuleFormWindow(const QString &formName, TModuleForm **form = nullptr, const TPlaceWindow &place = {});
     bool ActivateModuleForm(const QString &formName, const QString &keyValue, bool modal,
                             TModuleForm **form = nullptr);
+    // Whether opening the module (or registered screen name) makes a real screen: false
+    // while its screen kind is still a placeholder or unknown. Controls that would open
+    // such a screen are disabled until it exists.
+    bool HasScreen(const QString &name) const;
     // Makes a screen named MakeUniqueFormName(name); false (the error box shown when making
     // it raised) when the name is neither a registered class nor a module of a known type.
     bool CreateModuleForm(TModuleForm *&form, const QString &name);
@@ -51,6 +65,10 @@ public:
     static void SetFormIconFromImageList(QWidget *form, int imageIndex);
 
 private:
+    // Prepares and places a screen that is a window of its own (see OpenModule).
+    void placeWindow(TModuleForm &form, const TPlaceWindow &place) const;
+    QString screenClassOf(const QString &name) const;
+
     TAppContext &m_context;
     QList<QPointer<TModuleForm>> m_forms;
 };

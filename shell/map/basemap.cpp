@@ -7,12 +7,14 @@
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/moduletypes.h"
+#include "platform/widgets/alignlayout.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/shape.h"
 #include "shell/appcontext.h"
+#include "shell/common/basedatachooser.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/map/mapbadges.h"
@@ -23,6 +25,9 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -65,8 +70,10 @@ TEditUserModuleName &EditUserModuleNameHook()
 
 bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, const QString &condition)
 {
-    const TSelectBaseDataKey &hook = SelectBaseDataKeyHook();
-    return hook && hook(context, moduleNo, keyText, condition);
+    if (const TSelectBaseDataKey &hook = SelectBaseDataKeyHook())
+        return hook(context, moduleNo, keyText, condition);
+    // Until the base-data list screen installs its picker: a plain searchable list.
+    return ChooseBaseDataKeyFromList(context, moduleNo, keyText, condition);
 }
 
 TfrmBaseMap::TfrmBaseMap(TAppContext &context, const QString &className, QWidget *parent)
@@ -102,6 +109,10 @@ void TfrmBaseMap::InitForm()
     createControls();
     AdjustFormSize();
     createBottomButtons();
+    putPanelInScrollArea();
+    // In a tab the map takes the whole work area again (its sizing above shrank it).
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
+        setGeometry(stack->contentsRect());
     Timer1->start();
     RefreshMapBadges(Context(), objectName());
 }
@@ -156,8 +167,12 @@ QWidget *TfrmBaseMap::createItemControl(MapItemRecordType &item)
     TAppContext &context = Context();
     const TModuleClass *module = context.Metadata.Modules.GetModuleByCode(item.ModuleCode);
     const bool visible = !module || module->VisibleFlag;
-    const bool enabled = !module || context.State.CurrentEmployeeIsSystem ||
+    const bool allowed = !module || context.State.CurrentEmployeeIsSystem ||
                          (context.DataServices && context.DataServices->EmployeeHasModuleRight(module->ModuleNo));
+    // An item whose module has no screen yet would open nothing: it waits, disabled, and
+    // says why.
+    const bool hasScreen = !module || !context.Forms || context.Forms->HasScreen(module->ModuleCode);
+    const bool enabled = allowed && hasScreen;
     const QString index = QString::number(item.Index);
     const TNotifyEvent click = [this](QObject *sender) { btnMapItemClick(sender); };
     QWidget *control = nullptr;
@@ -208,6 +223,8 @@ QWidget *TfrmBaseMap::createItemControl(MapItemRecordType &item)
         return nullptr;
     control->setObjectName(name);
     control->setVisible(visible && !item.IsMessageCountControl); // badges show once counted
+    if (!hasScreen)
+        control->setToolTip(NoScreenYetText());
     if (item.ControlTypeCode == u"Label" || item.ControlTypeCode == u"Image") {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(control, &QWidget::customContextMenuRequested, this,
@@ -258,6 +275,35 @@ void TfrmBaseMap::createBottomButtons()
     }
 }
 
+void TfrmBaseMap::putPanelInScrollArea()
+{
+    if (!pnlMain)
+        return;
+    m_contentSize = size();
+    scrMain = new QScrollArea(this);
+    scrMain->setObjectName(QStringLiteral("scrMain"));
+    scrMain->setFrameShape(QFrame::NoFrame);
+    // The panel grows with the room (its gradient fills a large tab) but never below the
+    // map's size: less room than that scrolls.
+    scrMain->setWidgetResizable(true);
+    SetControlAlign(pnlMain, TAlign::None);
+    pnlMain->setMinimumSize(m_contentSize);
+    scrMain->setWidget(pnlMain);
+    scrMain->setGeometry(rect());
+    SetControlAlign(scrMain, TAlign::Client);
+    scrMain->show();
+}
+
+QSize TfrmBaseMap::WindowContentSize() const
+{
+    return m_contentSize.isValid() ? m_contentSize : size();
+}
+
+int TfrmBaseMap::ScrollBarExtent() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
 QString TfrmBaseMap::refreshCaptionBase() const
 {
     const QString text = btnRefresh ? btnRefresh->text() : QString();
@@ -283,9 +329,8 @@ void TfrmBaseMap::btnRefreshClick()
 
 void TfrmBaseMap::btnExitClick()
 {
-    // The home map's tab never closes; closing its screen would leave an empty tab.
-    if (!isWindow() && Context().MainWindow && !Context().MainWindow->IsAllowClose(objectName()))
-        return;
+    // The home map in its tab closes too (as Esc closes it): its tab stays and the main
+    // window shows another screen until the map is brought back.
     close();
 }
 
@@ -322,12 +367,13 @@ void TfrmBaseMap::ItemOnContextPopup(QObject *sender, const QPoint &pos)
     auto *control = qobject_cast<QWidget *>(sender);
     const TModuleClass *module =
         control ? Context().Metadata.Modules.GetModuleByCode(HelpKeyword(control)) : nullptr;
-    if (!module)
+    // Offered only when a rename can be done (the edit screen of the name rows exists).
+    if (!module || !EditUserModuleNameHook() || !Context().EditBaseDataRecordByModule)
         return;
     QMenu menu(this);
     QAction *edit = menu.addAction(Tx(u"修改"));
     edit->setData(module->ModuleNo);
-    if (menu.exec(control->mapToGlobal(pos)) == edit && EditUserModuleNameHook())
+    if (menu.exec(control->mapToGlobal(pos)) == edit)
         EditUserModuleNameHook()(Context(), module->ModuleNo);
 }
 
@@ -359,7 +405,7 @@ void TfrmBaseMap::MainPanelOnMouseLeaveOut()
 {
     if (!FadeOnMouseLeave || !isWindow() || !pnlMain)
         return;
-    if (!pnlMain->rect().contains(pnlMain->mapFromGlobal(QCursor::pos())))
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
         StartAutoTransparent();
 }
 

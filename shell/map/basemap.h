@@ -9,19 +9,21 @@
 
 #include <functional>
 
+class QScrollArea;
 class QTimer;
 class TButton;
 class TPanel;
 struct TModuleClass;
 
 // The base-data picker: true with the chosen record's key when the user picked one. The
-// screens above the shell install it; without it nothing is picked.
+// screens above the shell install it; without it a plain searchable list of the cached
+// rows stands in (ChooseBaseDataKeyFromList).
 using TSelectBaseDataKey =
     std::function<bool(TAppContext &context, int moduleNo, QString &keyText, const QString &condition)>;
 TSelectBaseDataKey &SelectBaseDataKeyHook();
 bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, const QString &condition);
-// Renaming a module for this account set; true when renamed. Unset: the item's pop-up
-// offers the rename but nothing happens.
+// Renaming a module for this account set; true when renamed. The shell's wiring sets it;
+// the item's pop-up offers the rename only while it is set and an edit screen exists.
 using TEditUserModuleName = std::function<bool(TAppContext &context, int moduleNo)>;
 TEditUserModuleName &EditUserModuleNameHook();
 
@@ -40,6 +42,9 @@ public:
     TModuleClass *MPModuleMapDetail = nullptr;
     TButton *btnRefresh = nullptr;
     TPanel *pnlMain = nullptr;
+    // Holds the map panel at its full size: a map given less room than that scrolls, so
+    // that its lower items and its buttons stay reachable.
+    QScrollArea *scrMain = nullptr;
     bool AutoFocusOnMainItem = true;
     // A floating map (opened under a menu button) fades once the mouse leaves its panel.
     bool FadeOnMouseLeave = false;
@@ -68,6 +73,11 @@ public:
     // The control made for an item (null for none).
     QWidget *ItemControl(const QString &name) const;
 
+    void PrepareWindow() override { InitForm(); }
+    // The whole map with its button strip.
+    QSize WindowContentSize() const override;
+    int ScrollBarExtent() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +86,9 @@ private:
     void createControls();
     QWidget *createItemControl(MapItemRecordType &item);
     void createBottomButtons();
+    void putPanelInScrollArea();
     void applyBackground(int end, const QColor &color);
     QString refreshCaptionBase() const;
+
+    QSize m_contentSize;
 };

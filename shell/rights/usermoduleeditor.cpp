@@ -117,7 +117,20 @@ void TUserModuleClass::ClickToEditUserModuleField(TAppContext &context, QObject 
         EditUserModuleFieldCaption(context, *field);
 }
 
+bool UserNameEditingAvailable(const TAppContext &context)
+{
+    return bool(context.EditBaseDataRecordByModule) &&
+           dynamic_cast<const TCacheDataServices *>(context.DataServices.get()) != nullptr;
+}
+
 void InstallUserModuleEditing()
 {
-    EditUserModuleNameHook() = [](TAppContext &context, int moduleNo) { return EditUserModuleName(context, moduleNo); };
+    EditUserModuleNameHook() = [](TAppContext &context, int moduleNo) {
+        return UserNameEditingAvailable(context) && EditUserModuleName(context, moduleNo);
+    };
+}
+
+void UninstallUserModuleEditing()
+{
+    EditUserModuleNameHook() = nullptr;
 }

@@ -36,5 +36,10 @@ bool PopupEditUserFieldAtCell(TAppContext &context, int moduleNo, int tableNo, T
 bool EditUserModuleName(TAppContext &context, int moduleNo);
 bool EditUserModuleFieldCaption(TAppContext &context, const TModuleFieldClass &field);
 
+// Whether a rename can be done: the account set's cache and the base-data edit screen
+// that edits the name rows are there. The "修改" pop-ups are offered only then.
+bool UserNameEditingAvailable(const TAppContext &context);
+
 // Start-up wiring: the navigation map's rename of a module goes through EditUserModuleName.
 void InstallUserModuleEditing();
+void UninstallUserModuleEditing();

@@ -15,12 +15,11 @@
 #include "shell/appcontext.h"
 #include "shell/map/basemap.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/mainwindow/windowplacement.h"
 #include "shell/search/dependentfields.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/search/moduleformseams.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -92,15 +91,19 @@ void ShowFloatModuleFormNear(QWidget *control, bool fade)
         return;
     int x = 0, y = 0;
     GetControlScreenPos(control, x, y);
+    const int controlHeight = control->height();
+    // Under the control, centred on its left edge, inside the work area (a map taller than
+    // the room below scrolls).
+    const TPlaceWindow place = [x, y, controlHeight](TModuleForm &form) {
+        const QPoint at(x, y);
+        PlaceWindow(&form, FloatingWindowRect(at, controlHeight, form.WindowContentSize(), WorkAreaAt(at),
+                                              form.ScrollBarExtent()));
+    };
     TModuleForm *form = nullptr;
-    if (!context->Forms->OpenModule(*module, QString(), &form) || !form)
+    if (!context->Forms->OpenModule(*module, QString(), &form, place) || !form)
         return;
-    const QScreen *screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : form->width();
-    // Centred under the control, never past either edge of the screen.
-    const int left = std::min(std::max(0, x - form->width() / 2), std::max(0, screenWidth - form->width()));
-    form->move(left, y + control->height());
     if (auto *map = qobject_cast<TfrmBaseMap *>(form)) {
+        map->FadeOnMouseLeave = true; // a floating map fades once the mouse has left it
         if (fade)
             map->StartAutoTransparent();
         else

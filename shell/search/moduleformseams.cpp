@@ -1,6 +1,7 @@
 #include "shell/search/moduleformseams.h"
 
 #include "platform/widgets/ownerlist.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 
 #include <QWidget>
@@ -21,6 +22,11 @@ TAppContext *AppContextOfControl(const QObject *control)
             return &form->Context();
         if (auto *form = qobject_cast<const TModuleForm *>(ComponentOwner(o)))
             return &form->Context();
+        // The main window's own controls (its module menu).
+        if (auto *main = qobject_cast<const TfrmMain *>(o))
+            return &main->Context();
+        if (auto *main = qobject_cast<const TfrmMain *>(ComponentOwner(o)))
+            return &main->Context();
     }
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/mainwindow/shellhotkeys.h"
+#include "shell/rights/usermoduleeditor.h"
 #include "shell/search/moduleformcontrolclass.h"
 #include "shell/smalldialogs/modulefieldinput.h"
 
@@ -105,11 +106,21 @@ void WireShell(TAppContext &context)
     InstallModuleFieldControls(context);
     InstallBaseFormSeams();
     ModuleFieldControlSeams().ClickToOpenRefModule = &TModuleFormControlClass::ClickToOpenRefModule;
+    // "修改" on a map item renames its module, on a field's caption the field, for this
+    // account set (both offered only while an edit screen is installed to do it).
+    InstallUserModuleEditing();
+    ModuleFieldControlSeams().PopupToEditUserModuleField = [&context](QObject *label, const QPoint &position,
+                                                                      bool &handled) {
+        if (UserNameEditingAvailable(context))
+            TUserModuleClass::PopupToEditUserModuleField(context, label, position, handled);
+    };
 }
 
 void UnwireShell(TAppContext &context)
 {
     UninstallShellHotKeys();
+    UninstallUserModuleEditing();
+    ModuleFieldControlSeams().PopupToEditUserModuleField = nullptr;
     // The makers hold the context: none may outlive it.
     SetModuleFieldControlMaker({});
     SetPickListLoader({});

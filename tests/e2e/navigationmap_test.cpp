@@ -4,24 +4,22 @@
 // badges of the maps and of the main window's buttons show what the server and the
 // refreshed cache count: orders waiting for approval, due contacts, birthdays, stock
 // outside its limits and stock near or past expiry.
-#include "basedata/basedataservices.h"
 #include "foundation/widgets/translation.h"
-#include "orders/modulepathservices.h"
-#include "orders/orderservices.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/shape.h"
-#include "reports/reportservices.h"
 #include "server/basedatacalls.h"
 #include "server/moduledatacalls.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
+#include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/map/basemap.h"
 #include "shell/map/mapbadges.h"
 #include "shell/map/recordcounters.h"
-#include "shell/startup/cachedataservices.h"
 #include "tests/e2e/datamethods_rig.h"
+#include "tests/e2e/demomainwindow.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QDate>
@@ -33,51 +31,21 @@ using DataMethodsRig::SeedRows;
 
 namespace {
 
-class NavigationMapE2E : public TWithApp, public ::testing::Test {
+class NavigationMapE2E : public TDemoMainWindowE2E {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TAppServerProcess>();
-        ASSERT_GT(server->Port(), 0);
-        env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
-        InstallBaseDataServices(env->context);
-        InstallOrderServices(env->context);
-        InstallModulePathServices(env->context);
-        InstallReportServices(env->context);
-        SetInDevelopmentMode(true);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
-        main = std::make_unique<TfrmMain>(env->context);
-        ASSERT_TRUE(main->Created());
-        main->show();
-        ASSERT_TRUE(RunUntil([&] { return main->Started() || env->terminations > 0; }));
-        ASSERT_TRUE(main->Started());
-    }
-    void TearDown() override
-    {
-        for (const TSeenMessage &m : driver.Messages)
-            ADD_FAILURE() << "unexpected message: " << m.title.toStdString();
-        ClearRecordCountFunctions();
-        main.reset();
-        env.reset();
-        server.reset();
+        TDemoMainWindowE2E::SetUp();
+        // The order screens stand in as placeholders that count as built, so that the map
+        // items of orders open them (items of modules without a screen wait, disabled).
+        env->context.FormFactory->RegisterClass(
+            QStringLiteral("TfrmBaseOrder"), [](TAppContext &context, const QString &className) -> TModuleForm * {
+                return new TfrmPlaceholderScreen(context, className);
+            });
+        StartMainWindow();
     }
 
-    TAppContext &ctx() { return env->context; }
     const TModuleClass &module(const QString &code) { return *ctx().Metadata.Modules.GetModuleByCode(code); }
-    TfrmBaseMap *map(const QString &code)
-    {
-        return qobject_cast<TfrmBaseMap *>(ctx().Forms->FindFormByName(code));
-    }
-    // The item control of the module's main item on the map.
-    QWidget *itemOf(TfrmBaseMap *m, const QString &code)
-    {
-        for (const MapItemRecordType &item : m->MapItemList)
-            if (item.SerialNo > 0 && item.ModuleCode == code)
-                return item.RelatedControl;
-        return nullptr;
-    }
     // The badge label of the module on the map.
     TLabel *badgeOf(TfrmBaseMap *m, const QString &code)
     {
@@ -100,12 +68,6 @@ protected:
             << code.toStdString();
         return key;
     }
-
-    std::unique_ptr<TAppServerProcess> server;
-    std::unique_ptr<TShellTestContext> env;
-    std::unique_ptr<TfrmMain> main;
-    // Closes (and records) any message box, so that a failure never waits for a user.
-    TModalDriver driver;
 };
 
 } // namespace

@@ -27,6 +27,20 @@ inline TModuleClass &AddModule(TModuleMetadata &md, int no, const QString &code,
     return md.Modules.Append(std::move(m));
 }
 
+// The employee module the login dialog lists its employees from.
+inline TModuleClass &AddEmployeeModule(TModuleMetadata &md)
+{
+    auto m = std::make_unique<TModuleClass>();
+    m->ModuleNo = 150;
+    m->ModuleCode = QStringLiteral("frmEmployee");
+    m->ModuleName = QStringLiteral("员工");
+    m->TableName = QStringLiteral("Employee");
+    m->PrimaryKeyField = QStringLiteral("EmployeeNo");
+    m->PrimaryCodeField = QStringLiteral("EmployeeCode");
+    m->PrimaryNameField = QStringLiteral("EmployeeName");
+    return md.Modules.Append(std::move(m));
+}
+
 class TMainWindowFixture : public TWithApp, public ::testing::Test {
 protected:
     void SetUp() override

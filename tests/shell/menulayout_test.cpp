@@ -53,8 +53,15 @@ TEST(MenuLayoutTest, ControlsOfEachGroupSitInTheirItem)
         EXPECT_EQ(spacer.width(), 16 / 4);
         EXPECT_EQ(caption.left(), spacer.right() + 1);
         EXPECT_EQ(caption.right() + 1, (g + 1) * 246); // the caption reaches the item's end
-        EXPECT_EQ(places[g * 5 + 3].left(), (g + 1) * 246 - 24);
-        EXPECT_EQ(places[g * 5 + 4].left(), (g + 1) * 246 - 24);
         EXPECT_EQ(caption.top(), 10); // tops and heights stay
+        // The badge (shape and count) sits on the image's top-right corner and leaves the
+        // caption's text free: it ends before the caption's first character.
+        for (int k : {3, 4}) {
+            const QRect badge = places[g * 5 + k];
+            EXPECT_EQ(badge.size(), QSize(24, 24));
+            EXPECT_TRUE(badge.contains(QPoint(image.right(), image.top()))) << k;
+            EXPECT_LT(badge.right(), caption.left()) << k;
+            EXPECT_LT(badge.top(), image.top()) << k;
+        }
     }
 }

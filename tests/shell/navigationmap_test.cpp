@@ -5,14 +5,20 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/panel.h"
 #include "platform/widgets/shape.h"
+#include "shell/common/basedatachooser.h"
 #include "shell/map/basemap.h"
 #include "shell/map/mapbadges.h"
 #include "shell/map/mapitem.h"
 #include "shell/map/recordcounters.h"
 #include "tests/shell/mainwindowfixture.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <map>
 
 namespace {
@@ -217,6 +223,13 @@ protected:
     void SetUp() override
     {
         TMainWindowFixture::SetUp();
+        // The screens of the modules on these maps exist, so their items open them (a map
+        // item of a module without a screen waits, disabled: see the test of that).
+        for (const char *screen : {"TfrmBaseData", "TfrmBaseOrder", "TfrmBaseReport"})
+            ctx().FormFactory->RegisterClass(QLatin1String(screen),
+                                             [](TAppContext &context, const QString &className) -> TModuleForm * {
+                                                 return new TfrmPlaceholderScreen(context, className);
+                                             });
         TModuleMetadata &md = ctx().Metadata;
         md.Modules.GetModuleByCode(QStringLiteral("frmSaleOrder"))->ReportModuleNo = 30001;
         auto services = std::make_unique<TMapDataServices>();
@@ -446,8 +459,43 @@ TEST_F(NavigationMapTest, TheHomeMapSearchesModulesThroughThePicker)
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->text(), QStringLiteral("搜索【模块】 (Ctrl+F)"));
 
-    home->btnSearchClick(); // no picker: nothing happens
-    EXPECT_EQ(tabNames(), QStringList{QStringLiteral("frmMapSystemNavigation")});
+    {
+        // Without the base-data screens' picker a searchable list of the same modules asks:
+        // modules above 9999, visible, of a type up to 10. Cancelled, nothing opens.
+        ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmGoods"))->ModuleTypeNo = 1;
+        ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmCustomer"))->ModuleTypeNo = 11;
+        QStringList lines;
+        QString typed; // empty: cancel
+        TModalDriver driver;
+        driver.On([&](QWidget *w) {
+            if (w != OpenListChooser())
+                return false;
+            lines.clear();
+            auto *list = w->findChild<QListWidget *>(QStringLiteral("lstLines"));
+            for (int i = 0; list && i < list->count(); ++i)
+                lines << list->item(i)->text();
+            if (typed.isEmpty()) {
+                static_cast<QDialog *>(w)->reject();
+            } else {
+                w->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(typed);
+                static_cast<QDialog *>(w)->accept();
+            }
+            return true;
+        });
+        home->btnSearchClick();
+        EXPECT_TRUE(lines.contains(QStringLiteral("商品"))) << lines.join(u',').toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("客户")));     // type 11
+        EXPECT_FALSE(lines.contains(QStringLiteral("销售管理"))); // number 1000
+        EXPECT_EQ(tabNames(), QStringList{QStringLiteral("frmMapSystemNavigation")});
+
+        // Typing narrows the list; the line chosen opens its module.
+        typed = QStringLiteral("商品");
+        home->btnSearchClick();
+        EXPECT_EQ(tabNames(), (QStringList{QStringLiteral("frmMapSystemNavigation"), QStringLiteral("frmGoods")}));
+        EXPECT_TRUE(driver.Messages.empty());
+        main->RzPageControlNavigatorClose(1);
+        ASSERT_EQ(tabNames(), QStringList{QStringLiteral("frmMapSystemNavigation")});
+    }
     QString asked;
     int askedModule = 0;
     SelectBaseDataKeyHook() = [&](TAppContext &, int moduleNo, QString &key, const QString &condition) {
@@ -462,9 +510,55 @@ TEST_F(NavigationMapTest, TheHomeMapSearchesModulesThroughThePicker)
     EXPECT_EQ(tabNames(), (QStringList{QStringLiteral("frmMapSystemNavigation"), QStringLiteral("frmGoods")}));
     EXPECT_EQ(main->WorkArea->currentWidget(), forms().FindFormByName(QStringLiteral("frmGoods")));
 
-    home->btnExitClick(); // the home map keeps its tab
+    // Its exit closes the home map as Esc does: the tab stays, the tab before it (here the
+    // one after it, as it is first) shows its screen, never an empty page.
+    home->btnExitClick();
     EXPECT_TRUE(tabNames().contains(QStringLiteral("frmMapSystemNavigation")));
-    EXPECT_EQ(HelpKeyword(home), QStringLiteral("frmMapSystemNavigation"));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(main->WorkArea->currentWidget(), forms().FindFormByName(QStringLiteral("frmGoods")));
+    EXPECT_EQ(main->RzPageControlNavigator->currentIndex(), 1);
+    main->ShowHomeMap(); // Ctrl + Win
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(main->WorkArea->currentWidget(), home);
+    ASSERT_TRUE(HandleFormHotKey(home, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(main->WorkArea->currentWidget(), forms().FindFormByName(QStringLiteral("frmGoods")));
+
+    // Alone in the tab strip it gives way to the background picture.
+    main->RzPageControlNavigatorClose(1);
+    main->ShowHomeMap();
+    ASSERT_EQ(tabNames(), QStringList{QStringLiteral("frmMapSystemNavigation")});
+    home->btnExitClick();
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_EQ(main->WorkArea->currentWidget(), static_cast<QWidget *>(main->RzPanelBackground));
+    main->RzPageControlNavigatorTabClick(0); // its tab brings it back
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(main->WorkArea->currentWidget(), home);
+}
+
+TEST_F(NavigationMapTest, ItemsOfModulesWithoutAScreenWaitDisabledAndSayWhy)
+{
+    // Order screens are not built: the factory makes placeholders for them.
+    ctx().FormFactory->RegisterClass(QStringLiteral("TfrmBaseOrder"), TModuleFormCreator());
+    ctx().State.CurrentEmployeeIsSystem = true;
+    TfrmBaseMap *map = openMap(QStringLiteral("frmMapSales"));
+    ASSERT_NE(map, nullptr);
+    auto *customer = control<TLabel>(map, QStringLiteral("dynamic_Label_frmCustomer_0"));
+    auto *sale = control<TLabel>(map, QStringLiteral("dynamic_Label_frmSaleOrder_5"));
+    ASSERT_TRUE(customer && sale);
+    EXPECT_TRUE(customer->isEnabled());
+    EXPECT_NE(customer->toolTip(), NoScreenYetText());
+    EXPECT_FALSE(sale->isEnabled());
+    EXPECT_EQ(sale->toolTip(), QStringLiteral("该模块的界面尚未提供。"));
+    EXPECT_FALSE(forms().HasScreen(QStringLiteral("frmSaleOrder")));
+    EXPECT_TRUE(forms().HasScreen(QStringLiteral("frmCustomer")));
+    EXPECT_TRUE(forms().HasScreen(QStringLiteral("frmMapSales")));
+    EXPECT_FALSE(forms().HasScreen(QStringLiteral("frmStrange"))); // a type without a screen
+
+    // Its hot key finds no enabled control: nothing opens, the map stays.
+    HandleFormHotKey(map, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(tabNames().isEmpty());
+    EXPECT_TRUE(map->isVisible());
 }
 
 // ---- the counters ------------------------------------------------------------------

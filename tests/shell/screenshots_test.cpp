@@ -39,15 +39,7 @@ TEST_F(ScreenshotsTest, StartUpDialogs)
         SaveScreenshot(&dialog, QStringLiteral("startup_account_set_dialog"));
     }
     {
-        auto m = std::make_unique<TModuleClass>();
-        m->ModuleNo = 150;
-        m->ModuleCode = QStringLiteral("frmEmployee");
-        m->ModuleName = QStringLiteral("员工");
-        m->TableName = QStringLiteral("Employee");
-        m->PrimaryKeyField = QStringLiteral("EmployeeNo");
-        m->PrimaryCodeField = QStringLiteral("EmployeeCode");
-        m->PrimaryNameField = QStringLiteral("EmployeeName");
-        ctx().Metadata.Modules.Append(std::move(m));
+        AddEmployeeModule(ctx().Metadata);
         env->data->AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QStringLiteral("admin"), true,
                                false, true);
         env->data->AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QStringLiteral("8888"), true);

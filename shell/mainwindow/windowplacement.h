@@ -1,0 +1,31 @@
+#pragma once
+// Where the windows of their own go (maps and other screens that do not live in a tab): a
+// window opened from a control floats under that control, any other one is centred over
+// the main window, and each stays inside the work area of its screen. A window taller than
+// the room it gets keeps its place and scrolls its content.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// A window of that size opened from a control whose top-left corner is at controlPos
+// (screen coordinates): centred on the control's left edge, its top under the control,
+// inside the work area. When less room than the window needs remains below the control,
+// the window keeps its place as long as at least half the work area remains (its height
+// then shrinks to that room and its width grows by scrollBarExtent for the scroll bar);
+// otherwise it moves up until its bottom meets the work area's bottom. Never larger than
+// the work area.
+QRect FloatingWindowRect(QPoint controlPos, int controlHeight, QSize windowSize, const QRect &workArea,
+                         int scrollBarExtent);
+
+// A window of that size centred at a point, inside the work area and no larger than it (a
+// height cut to the work area adds scrollBarExtent to the width, as above).
+QRect CentredWindowRect(QPoint centre, QSize windowSize, const QRect &workArea, int scrollBarExtent);
+
+// The work area of the screen a point lies on (the primary screen's when it lies on none).
+QRect WorkAreaAt(QPoint point);
+
+// Gives a window of its own the rectangle computed for its client area; a window with a
+// frame keeps its frame inside the work area too.
+void PlaceWindow(QWidget *window, const QRect &clientRect);
