@@ -8,16 +8,13 @@
 #include "platform/rpc/rpcconnection.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcwait.h"
+#include "tests/support/loopbacklistener.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -27,17 +24,9 @@ class TScriptedPeer {
 public:
     explicit TScriptedPeer(std::function<void(int fd)> script)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listener, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
+        port = m_listener.port;
         m_thread = std::thread([this, script = std::move(script)] {
-            const int fd = ::accept(m_listener, nullptr, nullptr);
+            const int fd = ::accept(m_listener.fd, nullptr, nullptr);
             if (fd < 0)
                 return;
             script(fd);
@@ -49,9 +38,8 @@ public:
     }
     ~TScriptedPeer()
     {
-        ::shutdown(m_listener, SHUT_RDWR);
+        ::shutdown(m_listener.fd, SHUT_RDWR); // ends an accept still waiting
         m_thread.join();
-        ::close(m_listener);
     }
     TScriptedPeer(const TScriptedPeer &) = delete;
     TScriptedPeer &operator=(const TScriptedPeer &) = delete;
@@ -59,7 +47,7 @@ public:
     int port = 0;
 
 private:
-    int m_listener = -1;
+    TLoopbackListener m_listener;
     std::thread m_thread;
 };
 

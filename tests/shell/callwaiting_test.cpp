@@ -12,10 +12,10 @@
 #include "shell/startup/shellwiring.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/shell/shelltesting.h"
+#include "tests/support/loopbacklistener.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -75,15 +75,6 @@ protected:
     std::unique_ptr<TShellTestContext> env;
 };
 
-int RefusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 TEST_F(CallFailureBoxTest, ARefusedConnectionTestIsOneBoxInTheUsersLanguageWithTheDetailLast)
@@ -95,7 +86,7 @@ TEST_F(CallFailureBoxTest, ARefusedConnectionTestIsOneBoxInTheUsersLanguageWithT
         return true;
     });
     ASSERT_TRUE(LoadLanguageTable());
-    const int port = RefusedPort();
+    const int port = TLoopbackListener::RefusedPort();
     const QString technical = QStringLiteral("Cannot connect to 127.0.0.1:%1").arg(port);
     struct Case {
         const char *language;
@@ -120,9 +111,8 @@ TEST_F(CallFailureBoxTest, ARefusedConnectionTestIsOneBoxInTheUsersLanguageWithT
 
 TEST_F(CallFailureBoxTest, AServerThatAcceptsAndNeverAnswersFailsTheConnectionTestWithinSeconds)
 {
-    QTcpServer silent; // accepts (the kernel does) and never says a word
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const QStringList boxes = PressOk(silent.serverPort());
+    TLoopbackListener silent; // accepts (the kernel does) and never says a word
+    const QStringList boxes = PressOk(silent.port);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("服务器在规定的时间内没有应答。"))) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("5 seconds")) || boxes[0].contains(QStringLiteral("one attempt")))
