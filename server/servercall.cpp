@@ -1,10 +1,71 @@
 #include "server/servercall.h"
 
 #include "platform/errors.h"
+#include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcwait.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
+
+// The user's line for a failure, by what failed; the language table holds each.
+QString FailureLine(const EAppError &error)
+{
+    if (const auto *transport = dynamic_cast<const ETransportError *>(&error)) {
+        switch (transport->failure()) {
+        case TTransportFailure::Unreachable:
+            return QStringLiteral("连接服务器失败。");
+        case TTransportFailure::TimedOut:
+            return QStringLiteral("服务器在规定的时间内没有应答。");
+        case TTransportFailure::Lost:
+            return QStringLiteral("与服务器的连接中断了。");
+        case TTransportFailure::Cancelled:
+            return QStringLiteral("已取消等待服务器的应答。");
+        case TTransportFailure::Busy:
+            return QStringLiteral("上一个服务器请求还在等待应答。");
+        case TTransportFailure::Other:
+            break;
+        }
+        return QStringLiteral("服务器的应答不合规则。");
+    }
+    if (dynamic_cast<const EServerError *>(&error))
+        return QStringLiteral("服务器报告了一个错误。");
+    if (dynamic_cast<const EDecodeError *>(&error) || dynamic_cast<const EDecompressionError *>(&error) ||
+        dynamic_cast<const EReadError *>(&error))
+        return QStringLiteral("服务器的应答无法读取。");
+    return QStringLiteral("服务器请求失败。");
+}
+
+// Restores the connection's time-outs when a short test ends.
+class TTimeoutsRestorer {
+public:
+    TTimeoutsRestorer(TRpcConnection &connection, const TRpcTimeouts &during)
+        : m_connection(connection), m_saved(connection.Timeouts())
+    {
+        m_connection.SetTimeouts(during);
+    }
+    ~TTimeoutsRestorer() { m_connection.SetTimeouts(m_saved); }
+    TTimeoutsRestorer(const TTimeoutsRestorer &) = delete;
+    TTimeoutsRestorer &operator=(const TTimeoutsRestorer &) = delete;
+
+private:
+    TRpcConnection &m_connection;
+    TRpcTimeouts m_saved;
+};
 } // namespace
+
+QString CallFailureText(const TServerCallContext &context, const EAppError &error)
+{
+    QString technical = error.message();
+    if (!error.detail().isEmpty())
+        technical += QStringLiteral(" (") + error.detail() + u')';
+    return context.TranslateText(FailureLine(error)) + CrLf + technical;
+}
+
+bool IsCancelledCall(const EAppError &error)
+{
+    const auto *transport = dynamic_cast<const ETransportError *>(&error);
+    return transport && transport->failure() == TTransportFailure::Cancelled;
+}
 
 TServerMethodsBaseClient &GetServerMethods(TServerCallContext &context)
 {
@@ -64,17 +125,22 @@ void ReconnectServer(TServerCallContext &context)
     AfterServerCall(context);
 }
 
-bool TestServerConnection(TServerCallContext &context, const QString &host, int port)
+bool TestServerConnection(TServerCallContext &context, const QString &host, int port, QString *failureText)
 {
     bool answer = false;
     context.ServerConnection.SetHostName(host);
     context.ServerConnection.SetPort(port);
     context.ServerConnection.Close();
     try {
+        const TTimeoutsRestorer shortWait(context.ServerConnection, RpcConnectionTestTimeouts);
+        TRpcWaitScope waiting(RpcConnectionTestTimeouts.attemptMs);
         answer = GetServerMethods(context).TestConnectToServer();
     } catch (const EAppError &e) {
         context.ServerConnection.Close();
-        ShowConnectionBox(context, e.message());
+        if (failureText)
+            *failureText = CallFailureText(context, e);
+        else
+            ShowConnectionBox(context, CallFailureText(context, e));
         answer = false;
     }
     AfterServerCall(context);
@@ -90,7 +156,12 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
         bool finished = false;
         try {
             qint32 versionNo = ClientVersionNo;
-            steps.call(versionNo);
+            {
+                // The busy sign and the waiting box last while the attempt talks to the
+                // server; the boxes below come after them.
+                TRpcWaitScope waiting(context.ServerConnection.Timeouts().attemptMs);
+                steps.call(versionNo);
+            }
             if (!steps.checkVersion || CheckServerVersionNo(context, versionNo)) {
                 if (steps.accept)
                     steps.accept();
@@ -101,8 +172,9 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
             finished = true; // an answer, matching or not, is never followed by another attempt
         } catch (const EAppError &e) {
             context.ServerConnection.Close();
-            if (attempt == 2) {
-                ShowConnectionBox(context, e.message());
+            // A cancel is the user's answer: no second attempt asks them to wait again.
+            if (attempt == 2 || IsCancelledCall(e)) {
+                ShowConnectionBox(context, CallFailureText(context, e));
                 end = TAttemptEnd::Failed;
                 finished = true;
             } else {

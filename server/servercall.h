@@ -5,6 +5,7 @@
 // after the second failure, and the check of the protocol version the server writes
 // back (another version shows the version box, asks the program to end and is never
 // retried).
+#include "platform/errors.h"
 #include "server/servercallcontext.h"
 
 #include <functional>
@@ -24,6 +25,12 @@ QString VersionBoxText(const TServerCallContext &context, qint32 serverVersionNo
 QString BuildConnectionErrorText(TServerCallContext &context);
 // ConnectionErrorText, a line break and the failure's message, in an error box.
 void ShowConnectionBox(TServerCallContext &context, const QString &message);
+// What the user reads of a failed call: a line in their language saying what failed
+// (refused, timed out, lost, cancelled, an answer that cannot be read, the server's
+// error), then the technical account as the second line.
+QString CallFailureText(const TServerCallContext &context, const EAppError &error);
+// True for the failure a user's cancel of the waiting box raises.
+bool IsCancelledCall(const EAppError &error);
 
 // Runs after every attempt of every call, after ReconnectServer and TestServerConnection;
 // a place to hang diagnostics, without effect.
@@ -33,9 +40,12 @@ void AfterServerCall(TServerCallContext &context);
 // to open reaches the caller.
 void ReconnectServer(TServerCallContext &context);
 // Points the connection at host:port, opens it and asks TestConnectToServer; one attempt,
-// no version. Any failure shows the connection box and answers false. The connection stays
-// pointed at host:port either way; the own server's address is not changed.
-bool TestServerConnection(TServerCallContext &context, const QString &host, int port);
+// no version, with the short time-outs of a connection test. Any failure answers false
+// after the connection box, or, when failureText is given, hands the box's message
+// there instead, for the caller's own single box. The connection stays pointed at
+// host:port either way; the own server's address is not changed.
+bool TestServerConnection(TServerCallContext &context, const QString &host, int port,
+                          QString *failureText = nullptr);
 
 // How one attempt ended.
 enum class TAttemptEnd {
@@ -63,6 +73,8 @@ struct TServerCallSteps {
 };
 
 // The server-call procedure. Returns how the last attempt ended (never FailedRetrying).
+// Each attempt is bounded by the connection's attempt time-out; a cancel from the
+// waiting box ends the call as a failed second attempt would.
 // Errors that are not EAppError are not caught: they leave at once.
 TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &steps);
 

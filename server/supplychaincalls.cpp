@@ -1,5 +1,6 @@
 #include "server/supplychaincalls.h"
 
+#include "platform/rpc/rpcwait.h"
 #include "server/wrapperhelpers.h"
 
 using namespace ServerWrappers;
@@ -27,7 +28,11 @@ bool RunPartnerCall(TServerCallContext &context, const QString &host, int port, 
         } else {
             try {
                 qint32 versionNo = ClientVersionNo;
-                const bool reply = call(GetServerMethods(context), versionNo);
+                bool reply = false;
+                {
+                    TRpcWaitScope waiting(context.ServerConnection.Timeouts().attemptMs);
+                    reply = call(GetServerMethods(context), versionNo);
+                }
                 if (CheckServerVersionNo(context, versionNo)) {
                     if (accept)
                         accept();
@@ -36,8 +41,8 @@ bool RunPartnerCall(TServerCallContext &context, const QString &host, int port, 
                 finished = true;
             } catch (const EAppError &e) {
                 context.ServerConnection.Close();
-                if (attempt == 2) {
-                    ShowConnectionBox(context, e.message());
+                if (attempt == 2 || IsCancelledCall(e)) {
+                    ShowConnectionBox(context, CallFailureText(context, e));
                     finished = true;
                 }
             }

@@ -5,6 +5,7 @@
 #include "platform/rpc/rpccommand.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcsocketstream.h"
+#include "platform/rpc/rpcwait.h"
 
 #include <algorithm>
 
@@ -25,19 +26,57 @@ void TRpcConnection::SetStreamFactory(TRpcStreamFactory factory)
     m_factory = std::move(factory);
 }
 
+namespace {
+// Marks the connection as in use for the length of an open or an exchange.
+class TInUse {
+public:
+    explicit TInUse(int &depth) : m_depth(depth) { ++m_depth; }
+    ~TInUse() { --m_depth; }
+    TInUse(const TInUse &) = delete;
+    TInUse &operator=(const TInUse &) = delete;
+
+private:
+    int &m_depth;
+};
+} // namespace
+
+void TRpcConnection::RefuseNestedUse() const
+{
+    // Only something run while a call waits (its observer's doing) gets here: the stream
+    // holds that call's half-read answer and must not be touched.
+    if (m_inUse > 0)
+        throw ETransportError(QStringLiteral("A call to %1:%2 started while another one was waiting for its answer.")
+                                  .arg(m_hostName)
+                                  .arg(m_port),
+                              TTransportFailure::Busy);
+}
+
+void TRpcConnection::SetTimeouts(const TRpcTimeouts &timeouts)
+{
+    m_timeouts = timeouts;
+    if (m_stream && m_inUse == 0)
+        m_stream->SetTimeouts(timeouts);
+}
+
 void TRpcConnection::Open()
 {
     if (m_stream)
         return;
+    RefuseNestedUse();
+    TInUse inUse(m_inUse);
+    TRpcWaitScope waiting(m_timeouts.attemptMs);
     m_pending.clear();
     m_stream = m_factory(m_hostName, m_port, m_timeouts);
     if (!m_stream)
-        throw ETransportError(QStringLiteral("Cannot connect to %1:%2.").arg(m_hostName).arg(m_port));
+        throw ETransportError(QStringLiteral("Cannot connect to %1:%2.").arg(m_hostName).arg(m_port),
+                              TTransportFailure::Unreachable);
     ++m_generation;
 }
 
 void TRpcConnection::Close()
 {
+    if (m_inUse > 0)
+        return; // a nested failure: the waiting call owns the stream and closes it itself
     m_stream.reset();
     m_pending.clear();
 }
@@ -61,10 +100,14 @@ TRpcMessage TRpcConnection::Exchange(const TRpcOutgoingFrame &requestFrame, cons
 
 TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method)
 {
+    RefuseNestedUse();
     if (!m_stream)
         throw ETransportError(QStringLiteral("Not connected to the server."));
     TRpcMessage reply;
     try {
+        TInUse inUse(m_inUse);
+        TRpcWaitScope waiting(m_timeouts.attemptMs);
+        m_stream->SetTimeouts(m_timeouts);
         m_stream->WriteGathered(requestFrame);
         // The reply's buffer goes to the decoder, which hands it to a large packet as it is.
         reply = DecodeRpcReply(ReadFramePayload(), method);

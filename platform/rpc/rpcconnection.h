@@ -25,7 +25,8 @@ public:
     int Port() const { return m_port; }
     void SetPort(int port) { m_port = port; }
     const TRpcTimeouts &Timeouts() const { return m_timeouts; }
-    void SetTimeouts(const TRpcTimeouts &timeouts) { m_timeouts = timeouts; }
+    // Applies from the next wait on, also to an open connection.
+    void SetTimeouts(const TRpcTimeouts &timeouts);
     // Tests replace the TCP socket with their own streams.
     void SetStreamFactory(TRpcStreamFactory factory);
     // The largest frame sent or accepted; tests lower it to probe the limit.
@@ -33,6 +34,10 @@ public:
     uint32_t MaxFrameBytes() const { return m_maxFrameBytes; }
 
     // Connects when closed (ETransportError when that fails); does nothing when open.
+    // Opening and every exchange are one attempt of rpcwait.h unless the caller's attempt
+    // scope is open already. While one waits, another open or exchange on this connection
+    // (started by something the wait let run) is refused with a Busy failure and a Close
+    // from it is ignored.
     void Open();
     void Close();
     bool Connected() const { return m_stream != nullptr; }
@@ -51,6 +56,7 @@ public:
 private:
     TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method);
     QByteArray ReadFramePayload();
+    void RefuseNestedUse() const;
 
     QString m_hostName = QStringLiteral("localhost");
     int m_port = 605;
@@ -60,4 +66,5 @@ private:
     std::unique_ptr<TRpcStream> m_stream;
     QByteArray m_pending; // bytes read past the last frame (only a misbehaving server sends them)
     quint64 m_generation = 0;
+    int m_inUse = 0; // opens and exchanges under way (more than one only while a call waits)
 };

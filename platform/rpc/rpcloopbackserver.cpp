@@ -17,7 +17,7 @@ public:
     void WriteGathered(std::span<const TRpcByteSpan> pieces) override
     {
         if (m_closed)
-            throw ETransportError(QStringLiteral("The in-process server closed the connection."));
+            throw ETransportError(QStringLiteral("The in-process server closed the connection."), TTransportFailure::Lost);
         for (const TRpcByteSpan &piece : pieces)
             m_incoming.Append(piece.data, piece.size);
         try {
@@ -44,7 +44,7 @@ public:
     {
         if (m_read == m_outgoing.size()) {
             if (m_closed)
-                throw ETransportError(QStringLiteral("The in-process server closed the connection."));
+                throw ETransportError(QStringLiteral("The in-process server closed the connection."), TTransportFailure::Lost);
             throw ETransportError(QStringLiteral("No answer from the in-process server."));
         }
         const qsizetype n = std::min(maxSize, m_outgoing.size() - m_read);
@@ -77,7 +77,8 @@ TRpcStreamFactory TRpcLoopbackServer::Factory()
 {
     return [this](const QString &host, int port, const TRpcTimeouts &) -> std::unique_ptr<TRpcStream> {
         if (m_refusing)
-            throw ETransportError(QStringLiteral("Cannot connect to %1:%2: Connection refused").arg(host).arg(port));
+            throw ETransportError(QStringLiteral("Cannot connect to %1:%2: Connection refused").arg(host).arg(port),
+                                  TTransportFailure::Unreachable);
         ++m_connections;
         return std::make_unique<TStream>(*this);
     };

@@ -1,6 +1,7 @@
 #include "platform/rpc/rpcsocketstream.h"
 
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcwait.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,8 +25,34 @@ QString ErrnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// What a wait that did not end ready means, for the messages below.
+ETransportError WaitError(TRpcWaitEnd end, const QString &peer, const char *doing, int inactivityMs)
+{
+    switch (end) {
+    case TRpcWaitEnd::Cancelled:
+        return ETransportError(QStringLiteral("Waiting for %1 was cancelled while %2.").arg(peer, QLatin1StringView(doing)),
+                               TTransportFailure::Cancelled);
+    case TRpcWaitEnd::DeadlinePassed:
+        return ETransportError(QStringLiteral("%1 did not finish within the time allowed for one attempt while %2.")
+                                   .arg(peer, QLatin1StringView(doing)),
+                               TTransportFailure::TimedOut);
+    case TRpcWaitEnd::Idle:
+        return ETransportError(QStringLiteral("No answer from %1 within %2 seconds while %3.")
+                                   .arg(peer)
+                                   .arg(inactivityMs / 1000.0)
+                                   .arg(QLatin1StringView(doing)),
+                               TTransportFailure::TimedOut);
+    case TRpcWaitEnd::Failed:
+    case TRpcWaitEnd::Ready:
+        break;
+    }
+    return ETransportError(QStringLiteral("Connection to %1 failed: %2").arg(peer, ErrnoText(errno)),
+                           TTransportFailure::Lost);
+}
+
 // Connects one resolved address; returns the socket or -1 with the reason in error.
-int ConnectOne(const addrinfo &address, int timeoutMs, int &error)
+// A cancel or the attempt's deadline ends the whole connect (ETransportError).
+int ConnectOne(const addrinfo &address, int timeoutMs, const QString &peer, int &error)
 {
     const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                             address.ai_protocol);
@@ -39,13 +66,13 @@ int ConnectOne(const addrinfo &address, int timeoutMs, int &error)
             ::close(fd);
             return -1;
         }
-        pollfd p{fd, POLLOUT, 0};
-        int ready;
-        do {
-            ready = ::poll(&p, 1, timeoutMs);
-        } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) {
-            error = ready == 0 ? ETIMEDOUT : errno;
+        const TRpcWaitEnd end = RpcWaitReady(fd, POLLOUT, timeoutMs, peer);
+        if (end == TRpcWaitEnd::Cancelled || end == TRpcWaitEnd::DeadlinePassed) {
+            ::close(fd);
+            throw WaitError(end, peer, "connecting", timeoutMs);
+        }
+        if (end != TRpcWaitEnd::Ready) {
+            error = end == TRpcWaitEnd::Idle ? ETIMEDOUT : errno;
             ::close(fd);
             return -1;
         }
@@ -71,7 +98,8 @@ std::unique_ptr<TRpcSocketStream> TRpcSocketStream::Connect(const QString &host,
 {
     const QString peer = QStringLiteral("%1:%2").arg(host).arg(port);
     if (port < 1 || port > 65535)
-        throw ETransportError(QStringLiteral("Cannot connect to %1: invalid port.").arg(peer));
+        throw ETransportError(QStringLiteral("Cannot connect to %1: invalid port.").arg(peer),
+                              TTransportFailure::Unreachable);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -81,14 +109,21 @@ std::unique_ptr<TRpcSocketStream> TRpcSocketStream::Connect(const QString &host,
     const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (rc != 0)
         throw ETransportError(
-            QStringLiteral("Cannot connect to %1: %2").arg(peer, QString::fromLocal8Bit(::gai_strerror(rc))));
+            QStringLiteral("Cannot connect to %1: %2").arg(peer, QString::fromLocal8Bit(::gai_strerror(rc))),
+            TTransportFailure::Unreachable);
     int error = 0;
     int fd = -1;
-    for (const addrinfo *a = found; a && fd < 0; a = a->ai_next)
-        fd = ConnectOne(*a, timeouts.connectMs, error);
+    try {
+        for (const addrinfo *a = found; a && fd < 0; a = a->ai_next)
+            fd = ConnectOne(*a, timeouts.connectMs, peer, error);
+    } catch (...) {
+        ::freeaddrinfo(found);
+        throw;
+    }
     ::freeaddrinfo(found);
     if (fd < 0)
-        throw ETransportError(QStringLiteral("Cannot connect to %1: %2").arg(peer, ErrnoText(error)));
+        throw ETransportError(QStringLiteral("Cannot connect to %1: %2").arg(peer, ErrnoText(error)),
+                              TTransportFailure::Unreachable);
     return std::unique_ptr<TRpcSocketStream>(new TRpcSocketStream(fd, timeouts, peer));
 }
 
@@ -104,18 +139,9 @@ TRpcSocketStream::~TRpcSocketStream()
 
 void TRpcSocketStream::Wait(short events, const char *doing)
 {
-    pollfd p{m_fd, events, 0};
-    int ready;
-    do {
-        ready = ::poll(&p, 1, m_timeouts.readMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0)
-        throw ETransportError(QStringLiteral("No answer from %1 within %2 seconds while %3.")
-                                  .arg(m_peer)
-                                  .arg(m_timeouts.readMs / 1000.0)
-                                  .arg(QLatin1StringView(doing)));
-    if (ready < 0)
-        throw ETransportError(QStringLiteral("Connection to %1 failed: %2").arg(m_peer, ErrnoText(errno)));
+    const TRpcWaitEnd end = RpcWaitReady(m_fd, events, m_timeouts.readMs, m_peer);
+    if (end != TRpcWaitEnd::Ready)
+        throw WaitError(end, m_peer, doing, m_timeouts.readMs);
 }
 
 void TRpcSocketStream::WriteAll(const char *data, qsizetype size)
@@ -133,7 +159,8 @@ void TRpcSocketStream::WriteAll(const char *data, qsizetype size)
             Wait(POLLOUT, "sending");
             continue;
         }
-        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)));
+        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)),
+                              TTransportFailure::Lost);
     }
 }
 
@@ -166,7 +193,8 @@ void TRpcSocketStream::WriteGathered(std::span<const TRpcByteSpan> pieces)
             Wait(POLLOUT, "sending");
             continue;
         }
-        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)));
+        throw ETransportError(QStringLiteral("Connection to %1 lost while sending: %2").arg(m_peer, ErrnoText(errno)),
+                              TTransportFailure::Lost);
     }
 }
 
@@ -177,14 +205,16 @@ qsizetype TRpcSocketStream::ReadSome(char *data, qsizetype maxSize)
         if (got > 0)
             return got;
         if (got == 0)
-            throw ETransportError(QStringLiteral("The server %1 closed the connection.").arg(m_peer));
+            throw ETransportError(QStringLiteral("The server %1 closed the connection.").arg(m_peer),
+                                  TTransportFailure::Lost);
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             Wait(POLLIN, "waiting for the answer");
             continue;
         }
-        throw ETransportError(QStringLiteral("Connection to %1 lost: %2").arg(m_peer, ErrnoText(errno)));
+        throw ETransportError(QStringLiteral("Connection to %1 lost: %2").arg(m_peer, ErrnoText(errno)),
+                              TTransportFailure::Lost);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // TCP stream over a POSIX socket. Calls block the calling thread with poll() and
-// their own time-outs: no event loop runs while a call waits, so nothing else of
-// the program can re-enter during a server call.
+// their own time-outs; between short slices of a wait the observer of rpcwait.h is
+// told (it alone decides what else may run meanwhile) and may cancel the wait.
 #include "platform/rpc/rpcstream.h"
 
 class TRpcSocketStream final : public TRpcStream {
@@ -12,6 +12,7 @@ public:
     TRpcSocketStream(const TRpcSocketStream &) = delete;
     TRpcSocketStream &operator=(const TRpcSocketStream &) = delete;
 
+    void SetTimeouts(const TRpcTimeouts &timeouts) override { m_timeouts = timeouts; }
     void WriteAll(const char *data, qsizetype size) override;
     void WriteGathered(std::span<const TRpcByteSpan> pieces) override;
     qsizetype ReadSome(char *data, qsizetype maxSize) override;

@@ -15,13 +15,19 @@ struct TRpcByteSpan {
 };
 
 struct TRpcTimeouts {
-    int connectMs = 10'000; // a server that does not accept within this is unreachable
-    int readMs = 300'000;   // long enough for the largest query; a dead peer ends sooner by a reset
+    int connectMs = 10'000;  // a server that does not accept within this is unreachable
+    int readMs = 300'000;    // silence allowed: long enough for the largest query; a dead peer ends sooner by a reset
+    int attemptMs = 300'000; // one attempt as a whole (connect, request, answer): a trickling server ends too
 };
+
+// The connection test of the server dialog asks a server that answers at once or not at all.
+inline constexpr TRpcTimeouts RpcConnectionTestTimeouts{3'000, 5'000, 5'000};
 
 class TRpcStream {
 public:
     virtual ~TRpcStream() = default;
+    // The time-outs of the next waits (the connection's may change while the stream is open).
+    virtual void SetTimeouts(const TRpcTimeouts &) {}
     // Sends every byte; ETransportError when the peer is gone or the time-out passes.
     virtual void WriteAll(const char *data, qsizetype size) = 0;
     // Sends the pieces one after another as one write: a frame whose large values stay

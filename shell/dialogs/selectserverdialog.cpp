@@ -176,7 +176,9 @@ void TfrmSelectServer::btnOKClick()
         edtPortNo->setFocus();
         return;
     }
-    if (TestServerConnection(m_context.Call, address, port)) {
+    // One box for a failed test: the reason the call layer gives becomes its last lines.
+    QString failure;
+    if (TestServerConnection(m_context.Call, address, port, &failure)) {
         SaveDialogSettings([&] {
             ConfigIni::Write(ConfigGroupName, QStringLiteral("ServerAddress"), address);
             ConfigIni::Write(ConfigGroupName, QStringLiteral("PortNo"), edtPortNo->text());
@@ -187,7 +189,8 @@ void TfrmSelectServer::btnOKClick()
         accept();
         return;
     }
-    ShowErrorMessage(QStringLiteral("【") + Tx(u"连接到服务器") + QStringLiteral("】:") + LineSeparator + Tx(u"失败。"));
+    ShowErrorMessage(QStringLiteral("【") + Tx(u"连接到服务器") + QStringLiteral("】:") + LineSeparator + Tx(u"失败。") +
+                     (failure.isEmpty() ? QString() : LineSeparator + failure));
 }
 
 bool ShowSelectServerDialog(TAppContext &context)

@@ -3,6 +3,7 @@
 #include "foundation/datefunctions.h"
 #include "foundation/programclock.h"
 #include "foundation/progresswindow.h"
+#include "foundation/widgets/callwaitingbox.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
@@ -76,6 +77,8 @@ void WireShell(TAppContext &context)
         wired.previous = context.Call.Ui;
     wired.ui = std::make_unique<TShellCallUi>(context);
     context.Call.Ui = wired.ui.get();
+    // A call that waits shows the busy cursor, then the waiting box with its cancel.
+    InstallCallWaitingIndicator();
     context.Call.Translate = [](const QString &text) { return TranslateText(text); };
     context.Metadata.Translate = [](const QString &text) { return TranslateText(text); };
     if (!context.MetadataUi)
@@ -121,6 +124,7 @@ void UnwireShell(TAppContext &context)
     UninstallShellHotKeys();
     UninstallUserModuleEditing();
     ModuleFieldControlSeams().PopupToEditUserModuleField = nullptr;
+    RemoveCallWaitingIndicator();
     // The makers hold the context: none may outlive it.
     SetModuleFieldControlMaker({});
     SetPickListLoader({});

@@ -2,7 +2,8 @@
 // Joins the lower layers to the windows of the running client: the call layer and the
 // metadata layer report through message boxes, the translation routine translates their
 // texts, the language table loads from the system data, the program clock asks the
-// server, and the form key handler knows the shell's own keys.
+// server, a waiting call shows its busy sign and waiting box, and the form key handler
+// knows the shell's own keys.
 #include "metadata/metadataui.h"
 #include "server/servercallcontext.h"
 

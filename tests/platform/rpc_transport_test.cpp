@@ -6,6 +6,7 @@
 #include "platform/rpc/rpcconnection.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcsocketstream.h"
+#include "tests/support/loopbacklistener.h"
 
 #include <gtest/gtest.h>
 
@@ -103,23 +104,7 @@ TRpcStreamFactory Scripted(QByteArray replies, qsizetype step)
 }
 
 // A listening socket on a free loopback port that never accepts or answers.
-struct TSilentListener {
-    int fd = -1;
-    int port = 0;
-    TSilentListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~TSilentListener() { ::close(fd); }
-};
+using TSilentListener = TLoopbackListener;
 
 } // namespace
 

@@ -66,7 +66,8 @@ TEST(ServerCall, ConnectionBoxStartsWithTheConnectionTextOnceItIsBuilt)
     rig.ServerDown();
     CallServerTest3(rig.context, QString());
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_TRUE(rig.ui.boxes[0].text.startsWith(QStringLiteral("\r\nCannot connect to localhost:605")))
+    // The failure's own line (in the user's language), then its technical account.
+    EXPECT_TRUE(rig.ui.boxes[0].text.startsWith(QStringLiteral("\r\n连接服务器失败。\r\nCannot connect to localhost:605")))
         << "before the login the box begins with an empty line: " << rig.ui.boxes[0].text.toStdString();
 
     rig.context.Translate = [](const QString &t) { return QStringLiteral("<") + t + QStringLiteral(">"); };
@@ -75,7 +76,8 @@ TEST(ServerCall, ConnectionBoxStartsWithTheConnectionTextOnceItIsBuilt)
                                    "<如果您的设备可以正常连接网络，则可能是服务器出现了异常，请与软件提供商联系。>>"));
     CallServerTest3(rig.context, QString());
     ASSERT_EQ(rig.ui.boxes.size(), 2u);
-    EXPECT_TRUE(rig.ui.boxes[1].text.startsWith(text + QStringLiteral("\r\nCannot connect")));
+    EXPECT_TRUE(rig.ui.boxes[1].text.startsWith(text + QStringLiteral("\r\n<连接服务器失败。>\r\nCannot connect")))
+        << rig.ui.boxes[1].text.toStdString();
 }
 
 TEST(ServerCall, AServerErrorIsAFailedAttemptAndItsTextReachesTheBox)

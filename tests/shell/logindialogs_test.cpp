@@ -216,7 +216,10 @@ TEST_F(LoginDialogsTest, AFailedConnectionTestKeepsTheDialogOpenAndWritesNothing
     server.btnOKClick();
     EXPECT_FALSE(server.IsOK);
     EXPECT_TRUE(server.isVisible());
-    EXPECT_EQ(titles(driver).value(0), QStringLiteral("【连接到服务器】:\n失败。"));
+    // One box: the dialog's two lines, then why the connection failed.
+    ASSERT_EQ(titles(driver).size(), 1);
+    EXPECT_TRUE(titles(driver).value(0).startsWith(QStringLiteral("【连接到服务器】:\n失败。\n连接服务器失败。\n")))
+        << titles(driver).value(0).toStdString();
     EXPECT_TRUE(readConfig(QStringLiteral("Server"), QStringLiteral("ServerAddress")).isEmpty());
 }
 

@@ -57,3 +57,56 @@ TEST(PeriodicProceduresTest, AProcedureRemovingItselfDoesNotDisturbTheRun)
     EXPECT_EQ(otherRuns, 1);
     EXPECT_EQ(list.Count(), 1);
 }
+
+TEST(PeriodicProceduresTest, EntriesRemovedDuringARunAreSkippedAndAddedOnesWaitForTheNextTick)
+{
+    // Runs go last added first: "closer" runs before "closed" and "survivor".
+    struct Case {
+        const char *what;
+        bool closeAll; // the closing procedure clears the list instead of removing one entry
+    } cases[] = {{"one procedure removes another", false}, {"the list is cleared from inside a run", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TPeriodicProcedureList list;
+        int survivor = 0, closed = 0, closer = 0, late = 0;
+        QStringList calls;
+        list.Add(&survivor, [&](QObject *) { calls << QStringLiteral("survivor"); });
+        list.Add(&closed, [&](QObject *) { calls << QStringLiteral("closed"); });
+        list.Add(&closer, [&](QObject *) {
+            calls << QStringLiteral("closer");
+            if (c.closeAll)
+                list.Clear();
+            else
+                list.Remove(&closed);
+            list.Add(&late, [&](QObject *) { calls << QStringLiteral("late"); });
+        });
+        list.RunAll();
+        const QStringList firstTick = c.closeAll ? QStringList{QStringLiteral("closer")}
+                                                 : QStringList{QStringLiteral("closer"), QStringLiteral("survivor")};
+        EXPECT_EQ(calls, firstTick) << "a removed procedure is not called, an added one waits";
+        calls.clear();
+        list.Remove(&closer);
+        list.RunAll();
+        EXPECT_TRUE(calls.contains(QStringLiteral("late"))) << "the added procedure runs on the next tick";
+        EXPECT_FALSE(calls.contains(QStringLiteral("closed")));
+    }
+}
+
+TEST(PeriodicProceduresTest, AnEntryRemovedAndAddedAgainForTheSameObjectWaitsForTheNextTick)
+{
+    // A screen destroyed and a new one made at the same address during the run: the new
+    // screen's procedure is a new entry, not the old one's turn.
+    TPeriodicProcedureList list;
+    int screen = 0, replacer = 0;
+    QStringList calls;
+    list.Add(&screen, [&](QObject *) { calls << QStringLiteral("old"); });
+    list.Add(&replacer, [&](QObject *) {
+        list.Remove(&screen);
+        list.Add(&screen, [&](QObject *) { calls << QStringLiteral("new"); });
+    });
+    list.RunAll();
+    EXPECT_TRUE(calls.isEmpty());
+    list.Remove(&replacer);
+    list.RunAll();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("new")});
+}

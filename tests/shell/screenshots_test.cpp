@@ -1,6 +1,7 @@
 // Pictures of the start-up for people to look at: the server, account-set and login
-// dialogs and the main window after a log-in, written as PNG files to
+// dialogs, the main window after a log-in and the box of a call that waits, written as PNG files to
 // <build folder>/screenshots/. Best run on an X display (Xvfb) with the CJK font installed.
+#include "foundation/widgets/callwaitingbox.h"
 #include "platform/inifile.h"
 #include "platform/widgets/comboboxeh.h"
 #include "shell/dialogs/employeelogindialog.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -78,4 +80,14 @@ TEST_F(ScreenshotsTest, MainWindowAfterLogIn)
     main->Refresh_PendingAuditProcedureOrder_Count(2);
     main->FormResize();
     SaveScreenshot(main.get(), QStringLiteral("startup_main_window"));
+}
+
+TEST_F(ScreenshotsTest, WaitingBoxOfACallThatWaits)
+{
+    TfrmCallWaiting box;
+    box.ShowProgress(QStringLiteral("127.0.0.1:605"), 7'400);
+    box.adjustSize();
+    box.show();
+    SaveScreenshot(&box, QStringLiteral("call_waiting_box"));
+    EXPECT_EQ(box.lblSeconds->text(), QStringLiteral("已等待 7 秒"));
 }

@@ -1,0 +1,226 @@
+#include "foundation/widgets/callwaitingbox.h"
+
+#include "foundation/widgets/translation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QString Tx(const char16_t *chinese)
+{
+    return TranslateText(QString::fromUtf16(chinese));
+}
+
+// The events a user causes; the gate drops them unless they are meant for the box.
+bool IsUserInput(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    case QEvent::Close:
+        return event.spontaneous(); // the window manager's close box, not the program's own close()
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TfrmCallWaiting::TfrmCallWaiting(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmCallWaiting"));
+    setWindowTitle(Tx(u"正在连接服务器…"));
+    // Modal while shown: the box stays usable over a modal dialog that started the call.
+    setWindowModality(Qt::ApplicationModal);
+    lblMessage = new QLabel(Tx(u"正在等待服务器的应答…"), this);
+    lblServer = new QLabel(this);
+    lblSeconds = new QLabel(this);
+    btnCancel = new QPushButton(Tx(u"取消") + QStringLiteral(" (Esc)"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(lblMessage);
+    column->addWidget(lblServer);
+    column->addWidget(lblSeconds);
+    column->addLayout(buttons);
+    setMinimumWidth(320);
+}
+
+void TfrmCallWaiting::ShowProgress(const QString &peer, qint64 waitedMs)
+{
+    lblServer->setText(Tx(u"服务器") + QStringLiteral(": ") + peer);
+    lblSeconds->setText(Tx(u"已等待") + QStringLiteral(" ") + QString::number(waitedMs / 1000) + Tx(u" 秒"));
+}
+
+void TfrmCallWaiting::Cancel()
+{
+    m_cancelled = true;
+    lblMessage->setText(Tx(u"正在取消…"));
+}
+
+void TfrmCallWaiting::closeEvent(QCloseEvent *event)
+{
+    // Closing the box is a cancel; the box goes when the call has ended.
+    event->ignore();
+    Cancel();
+}
+
+void TfrmCallWaiting::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Lets through what is meant for the box and drops every other input of the user.
+class TCallWaitingIndicator::TInputGate final : public QObject {
+public:
+    explicit TInputGate(TCallWaitingIndicator &owner) : m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!IsUserInput(*event))
+            return false;
+        const TfrmCallWaiting *box = m_owner.m_box;
+        if (box && box->isVisible()) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == box || box->isAncestorOf(widget)))
+                return false;
+            if (auto *window = qobject_cast<QWindow *>(watched); window && window == box->windowHandle())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    TCallWaitingIndicator &m_owner;
+};
+
+TCallWaitingIndicator::TCallWaitingIndicator() : m_gate(std::make_unique<TInputGate>(*this)) {}
+
+TCallWaitingIndicator::~TCallWaitingIndicator()
+{
+    if (QCoreApplication::instance()) // past the application object no widget may be touched
+        delete m_box.data();
+}
+
+void TCallWaitingIndicator::CallBegins()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_cursorSet = true;
+    if (m_box)
+        m_box->Reset();
+}
+
+void TCallWaitingIndicator::CallEnds()
+{
+    if (m_cursorSet)
+        QApplication::restoreOverrideCursor();
+    m_cursorSet = false;
+    if (m_box && m_box->isVisible()) {
+        m_box->hide();
+        if (m_activeBefore)
+            m_activeBefore->activateWindow();
+    }
+    m_activeBefore = nullptr;
+}
+
+bool TCallWaitingIndicator::StillWaiting(const TRpcWaitState &state)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    if (state.waitedMs >= BoxAfterMs) {
+        if (!m_box)
+            m_box = new TfrmCallWaiting;
+        m_box->ShowProgress(state.peer, state.waitedMs);
+        if (!m_box->isVisible()) {
+            m_activeBefore = QApplication::activeWindow();
+            m_box->adjustSize();
+            const QWidget *over = m_activeBefore;
+            const QRect area = over ? over->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+            m_box->move(area.center() - m_box->rect().center());
+            m_box->show();
+            m_box->raise();
+            if (OnBoxShown)
+                OnBoxShown(*m_box);
+        }
+    }
+    // Paints, the window system's own events and the box's input go through; timers wait
+    // for the call's end and the gate drops every other input.
+    struct TGateOpen {
+        QObject *gate;
+        explicit TGateOpen(QObject *g) : gate(g) { qApp->installEventFilter(gate); }
+        ~TGateOpen() { qApp->removeEventFilter(gate); }
+    } gateOpen(m_gate.get());
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
+    return !(m_box && m_box->Cancelled());
+}
+
+namespace {
+std::unique_ptr<TCallWaitingIndicator> &indicatorSlot()
+{
+    static std::unique_ptr<TCallWaitingIndicator> slot;
+    return slot;
+}
+} // namespace
+
+TCallWaitingIndicator &InstallCallWaitingIndicator()
+{
+    auto &slot = indicatorSlot();
+    if (!slot)
+        slot = std::make_unique<TCallWaitingIndicator>();
+    SetRpcWaitObserver(slot.get());
+    return *slot;
+}
+
+void RemoveCallWaitingIndicator()
+{
+    auto &slot = indicatorSlot();
+    if (RpcWaitObserver() == slot.get())
+        SetRpcWaitObserver(nullptr);
+    slot.reset();
+}
+
+TCallWaitingIndicator *CallWaitingIndicator()
+{
+    return indicatorSlot().get();
+}
