@@ -60,7 +60,7 @@ bool IsUserInput(const QEvent &event)
 
 TfrmCallWaiting::TfrmCallWaiting(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("frmCallWaiting"));
+    setObjectName(QStringLiteral("CallWaitingBox"));
     setWindowTitle(Tx(u"正在连接服务器…"));
     // Modal while shown: the box stays usable over a modal dialog that started the call.
     setWindowModality(Qt::ApplicationModal);
