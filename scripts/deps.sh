@@ -6,6 +6,7 @@ TESMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
   tango-icon-theme
+  python3-openpyxl zbar-tools
   xvfb xauth fonts-wqy-microhei
 )
 
