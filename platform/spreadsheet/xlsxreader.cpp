@@ -45,24 +45,6 @@ QString relsPartOf(const QString &part)
     return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
 }
 
-// Text of the package's string type: "_xHHHH_" stands for the character HHHH.
-QString decodeEscapes(QString text)
-{
-    qsizetype from = text.indexOf(QLatin1String("_x"));
-    while (from >= 0 && from + 7 <= text.size()) {
-        bool ok = false;
-        const ushort code = text.mid(from + 2, 4).toUShort(&ok, 16);
-        if (ok && text[from + 6] == u'_') {
-            text.replace(from, 7, QChar(code));
-            from = text.indexOf(QLatin1String("_x"), from + 1);
-        } else {
-            from = text.indexOf(QLatin1String("_x"), from + 2);
-        }
-    }
-    return text;
-}
-
-
 class TXlsxReader {
 public:
     TXlsxReader(QByteArrayView bytes, const TXlsxReadLimits &limits) : m_package(bytes, limits), m_limits(limits) {}
@@ -118,7 +100,7 @@ public:
                 continue; // a chart sheet or dialog sheet holds no cells
             if (book.SheetCount() >= m_limits.Sheets)
                 throw EXlsxError(QStringLiteral("More than %1 sheets").arg(m_limits.Sheets), workbookPart);
-            const QString name = decodeEscapes(QString::fromUtf8(n.attribute("name").value()));
+            const QString name = XlsxXml::DecodeTextEscapes(QString::fromUtf8(n.attribute("name").value()));
             const QString problem = book.SheetNameProblem(name);
             if (!problem.isEmpty())
                 throw EXlsxError(problem, workbookPart);
@@ -165,7 +147,7 @@ private:
                 break;
         }
         if (text.contains(QLatin1String("_x")))
-            text = decodeEscapes(text);
+            text = XlsxXml::DecodeTextEscapes(text);
         if (text.size() > XlsxMaxCellTextChars)
             throw EXlsxError(QStringLiteral("A text is longer than %1 characters").arg(XlsxMaxCellTextChars), part);
         return text;
@@ -384,7 +366,7 @@ private:
             QString s = QString::fromUtf8(text);
             if (s.size() > XlsxMaxCellTextChars * 7)
                 throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
-            s = decodeEscapes(s);
+            s = XlsxXml::DecodeTextEscapes(s);
             if (s.size() > XlsxMaxCellTextChars)
                 throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
             return TCellValue::FromText(s);

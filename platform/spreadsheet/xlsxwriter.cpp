@@ -1,4 +1,5 @@
 #include "platform/spreadsheet/xlsxwriter.h"
+#include "platform/spreadsheet/xlsxxml.h"
 
 #include "platform/errors.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -22,46 +23,6 @@ const char *const XmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalo
 // The date formats the writer gives dates without a format of their own.
 const QString DateFormat = QStringLiteral("yyyy\\-mm\\-dd");
 const QString DateTimeFormat = QStringLiteral("yyyy\\-mm\\-dd\\ hh:mm:ss");
-
-// Characters XML cannot carry, and the "_" of every "_x" (the package's escape "_xHHHH_"
-// begins so), go as "_xHHHH_".
-QString encodeEscapes(const QString &text)
-{
-    QString out;
-    bool changed = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const ushort u = c.unicode();
-        const bool control = (u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF;
-        // Every "_x" has its "_" escaped, not only those already shaped like an escape: an
-        // escape written for the next character could complete the shape ("_x000D" + \x01).
-        const bool lookalike = c == u'_' && i + 1 < text.size() && text[i + 1] == u'x';
-        if (control || lookalike) {
-            if (!changed) {
-                out = text.left(i);
-                changed = true;
-            }
-            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_';
-        } else if (changed) {
-            out += c;
-        }
-    }
-    return changed ? out : text;
-}
-
-void appendEscaped(QByteArray &out, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
 
 void appendNumber(QByteArray &out, double v)
 {
@@ -116,7 +77,7 @@ public:
             x += "<numFmts count=\"" + QByteArray::number(qsizetype(m_customFormats.size())) + "\">";
             for (const auto &[code, id] : m_customFormats) {
                 x += "<numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"";
-                appendEscaped(x, code);
+                XlsxXml::AppendXmlEscaped(x, code);
                 x += "\"/>";
             }
             x += "</numFmts>";
@@ -236,10 +197,10 @@ public:
         x += "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
              QByteArray::number(m_uses) + "\" uniqueCount=\"" + QByteArray::number(qsizetype(m_list.size())) + "\">";
         for (const QString &s : m_list) {
-            const QString encoded = encodeEscapes(s);
+            const QString encoded = XlsxXml::EncodeTextEscapes(s);
             const bool keepSpace = !encoded.isEmpty() && (encoded.front().isSpace() || encoded.back().isSpace());
             x += keepSpace ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-            appendEscaped(x, encoded);
+            XlsxXml::AppendXmlEscaped(x, encoded);
             x += "</t></si>";
         }
         x += "</sst>";
@@ -329,7 +290,7 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
                 continue;
             case TCellKind::Error:
                 x += " t=\"e\"><v>";
-                appendEscaped(x, v.Text);
+                XlsxXml::AppendXmlEscaped(x, v.Text);
                 x += "</v></c>";
                 continue;
             case TCellKind::Number:
@@ -459,7 +420,7 @@ QByteArray WriteXlsx(const TWorkbook &book)
     workbookRels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (int i = 1; i <= sheets; ++i) {
         workbook += "<sheet name=\"";
-        appendEscaped(workbook, encodeEscapes(book.Sheet(i - 1).Name));
+        XlsxXml::AppendXmlEscaped(workbook, XlsxXml::EncodeTextEscapes(book.Sheet(i - 1).Name));
         workbook += "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"rId" + QByteArray::number(i) + "\"/>";
         workbookRels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"" + RelTypeBase +
                         "worksheet\" Target=\"worksheets/sheet" + QByteArray::number(i) + ".xml\"/>";

@@ -74,6 +74,63 @@ bool IsTrue(const pugi::xml_attribute &a, bool absent)
     return v == "1" || v == "true" || v == "on";
 }
 
+// Characters XML cannot carry, and the "_" of every "_x" (the package's escape "_xHHHH_"
+// begins so), go as "_xHHHH_".
+QString EncodeTextEscapes(const QString &text)
+{
+    QString out;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const ushort u = c.unicode();
+        const bool control = (u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF;
+        // Every "_x" has its "_" escaped, not only those already shaped like an escape: an
+        // escape written for the next character could complete the shape ("_x000D" + \x01).
+        const bool lookalike = c == u'_' && i + 1 < text.size() && text[i + 1] == u'x';
+        if (control || lookalike) {
+            if (!changed) {
+                out = text.left(i);
+                changed = true;
+            }
+            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_';
+        } else if (changed) {
+            out += c;
+        }
+    }
+    return changed ? out : text;
+}
+
+void AppendXmlEscaped(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Text of the package's string type: "_xHHHH_" stands for the character HHHH.
+QString DecodeTextEscapes(QString text)
+{
+    qsizetype from = text.indexOf(QLatin1String("_x"));
+    while (from >= 0 && from + 7 <= text.size()) {
+        bool ok = false;
+        const ushort code = text.mid(from + 2, 4).toUShort(&ok, 16);
+        if (ok && text[from + 6] == u'_') {
+            text.replace(from, 7, QChar(code));
+            from = text.indexOf(QLatin1String("_x"), from + 1);
+        } else {
+            from = text.indexOf(QLatin1String("_x"), from + 2);
+        }
+    }
+    return text;
+}
+
 } // namespace XlsxXml
 
 using namespace XlsxXml;

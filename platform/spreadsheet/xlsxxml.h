@@ -22,6 +22,13 @@ bool ParseDouble(const char *text, double &out);
 // "1", "true" or "on"; absent gives the default.
 bool IsTrue(const pugi::xml_attribute &a, bool absent);
 
+// Texts of the package's string type carry characters XML cannot hold as "_xHHHH_";
+// EncodeTextEscapes writes them so, DecodeTextEscapes reads them back.
+QString EncodeTextEscapes(const QString &text);
+QString DecodeTextEscapes(QString text);
+// Appends the text as UTF-8 with the XML markup characters (& < > ") escaped.
+void AppendXmlEscaped(QByteArray &out, const QString &text);
+
 } // namespace XlsxXml
 
 // One parsed XML part. Throws EXlsxError for XML that does not parse (with the byte offset)

@@ -1,0 +1,25 @@
+#pragma once
+// References in the formulas and ranges of a sheet, moved as a spreadsheet program moves them
+// when rows are inserted or cells are copied. A formula is the text of an <f> element (no
+// leading "="), in A1 style: cell references ("B4", "$B$4"), ranges ("B4:C9"), whole rows
+// ("$1:$3") and whole columns ("A:C"), each maybe behind a sheet name ("Sheet1!A1",
+// "'My sheet'!A1:B2"). Text in double quotes, function names ("LOG10(") and defined names are
+// not references and are never changed.
+#include <QString>
+
+// Rows at..at+count-1 were inserted into sheet `editedSheet` (every row from `at` down moved
+// count rows lower). The formula lives on sheet `formulaSheet`; a reference without a sheet
+// name refers to that sheet. Every reference into the edited sheet whose row is at or below
+// `at` moves down by count, absolute ("$") or not; a range that spans `at` grows. A reference
+// pushed beyond the last row of the grid becomes "#REF!".
+QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
+                                    int at, int count);
+
+// The formula copied rowDelta rows lower (negative: higher), as a paste moves it: relative
+// row references move, those with "$" before the row stay. A reference that would leave the
+// grid becomes "#REF!".
+QString TranslateFormulaRows(const QString &formula, int rowDelta);
+
+// A list of ranges separated by blanks, as conditional formats, data validations and merged
+// areas name them ("A1:B2 C5"), after rows at..at+count-1 were inserted.
+QString ShiftRangeListForRowInsertion(const QString &ranges, int at, int count);
