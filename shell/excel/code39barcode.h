@@ -14,8 +14,9 @@ inline constexpr int Code39Narrow = 2;
 inline constexpr int Code39TextBand = 20;
 
 // The nine elements of the character, bar first, "0" narrow and "1" wide; false for a
-// character without a pattern (space, ".", "/" and "+" are left out, as are lower-case
-// letters, which the drawing maps to upper case first).
+// character without a pattern. The 43 characters of the standard have one: digits, upper-case
+// letters, "-", ".", space, "$", "/", "+", "%", and "*" for start and stop. Lower-case letters
+// have none; the drawing maps them to upper case first.
 bool GetCode39Pattern(QChar character, QString &pattern);
 // Margin + for every character of "*" + text + "*" that has a pattern: a narrow gap and its
 // nine elements (26 pixels at narrow 2) + margin.

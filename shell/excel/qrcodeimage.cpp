@@ -2,6 +2,7 @@
 
 #include "shell/excel/cellpicture.h"
 
+#include <algorithm>
 #include <memory>
 #include <qrencode.h>
 
@@ -9,10 +10,21 @@ bool EncodeQrCode(const QString &text, std::vector<std::vector<bool>> &modules)
 {
     modules.clear();
     const QByteArray utf8 = text.toUtf8();
+    const auto *data = reinterpret_cast<const unsigned char *>(utf8.constData());
     // Byte mode keeps the text exactly as given (no Kanji or upper-case reinterpretation).
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0, QR_ECLEVEL_M),
-        &QRcode_free);
+    // Without a character-set designator a reader guesses what the bytes mean (and reads
+    // Chinese UTF-8 as Shift-JIS), so a text beyond ASCII says "UTF-8" (ECI 26) first; a
+    // plain ASCII text reads the same in every character set and stays without one.
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(nullptr, &QRcode_free);
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        code.reset(QRcode_encodeData(int(utf8.size()), data, 0, QR_ECLEVEL_M));
+    } else {
+        constexpr unsigned int EciUtf8 = 26;
+        std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(0, QR_ECLEVEL_M), &QRinput_free);
+        if (input && QRinput_appendECIheader(input.get(), EciUtf8) == 0 &&
+            QRinput_append(input.get(), QR_MODE_8, int(utf8.size()), data) == 0)
+            code.reset(QRcode_encodeInput(input.get()));
+    }
     if (!code)
         return false;
     const int width = code->width;

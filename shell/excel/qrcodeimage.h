@@ -1,6 +1,8 @@
 #pragma once
 // QR codes of texts (UTF-8, error correction level M), encoded by libqrencode and drawn as
-// black modules on white with the quiet zone the symbol needs.
+// black modules on white with the quiet zone the symbol needs. A text beyond ASCII carries
+// the designator of UTF-8 (ECI 26) before its bytes, so that readers do not guess the
+// character set.
 #include <QImage>
 #include <QString>
 #include <vector>

@@ -280,21 +280,26 @@ TEST_F(Code39, PatternsFollowTheStandard)
         const char *pattern;
     } known[] = {{'*', "010010100"}, {'0', "000110100"}, {'1', "100100001"}, {'A', "100001001"},
                  {'M', "101000010"}, {'W', "111000000"}, {'Z', "011010000"}, {'-', "010000101"},
-                 {'$', "010101000"}, {'%', "000101010"}};
+                 {'$', "010101000"}, {'%', "000101010"}, {'.', "110000100"}, {' ', "011000100"},
+                 {'/', "010100010"}, {'+', "010001010"}};
     QString pattern;
     for (const auto &k : known) {
         SCOPED_TRACE(k.c);
         ASSERT_TRUE(GetCode39Pattern(QLatin1Char(k.c), pattern));
         EXPECT_EQ(pattern, QLatin1String(k.pattern));
     }
-    // Every pattern has exactly three wide elements and the 43 less four characters exist.
-    const QString all = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-$%*");
+    // Every pattern has exactly three wide elements, one for each of the 43 characters and "*",
+    // and no two characters share one.
+    const QString all = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*");
+    QStringList seen;
     for (const QChar c : all) {
         ASSERT_TRUE(GetCode39Pattern(c, pattern));
         EXPECT_EQ(pattern.count(u'1'), 3) << int(c.unicode());
         EXPECT_EQ(pattern.size(), 9);
+        EXPECT_FALSE(seen.contains(pattern)) << int(c.unicode());
+        seen << pattern;
     }
-    for (const QChar c : QStringLiteral(" ./+a#中"))
+    for (const QChar c : QStringLiteral("a#_,:中"))
         EXPECT_FALSE(GetCode39Pattern(c, pattern)) << int(c.unicode());
 }
 
@@ -302,7 +307,8 @@ TEST_F(Code39, ImageGeometryAndBarsDecodeBack)
 {
     EXPECT_EQ(GetCode39ImageWidth(QString()), 8 + 2 * 26 + 8);
     EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A1")), 8 + 4 * 26 + 8);
-    EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A 1.")), GetCode39ImageWidth(QStringLiteral("A1")));
+    EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A 1.")), 8 + 6 * 26 + 8);
+    EXPECT_EQ(GetCode39ImageWidth(QStringLiteral("A#1中")), GetCode39ImageWidth(QStringLiteral("A1")));
 
     const QImage image = DrawCode39Barcode(QStringLiteral("a-1"));
     ASSERT_EQ(image.height(), 100);
@@ -318,11 +324,19 @@ TEST_F(Code39, ImageGeometryAndBarsDecodeBack)
     EXPECT_GT(qGray(image.pixel(firstDataBar, 80)), 128);
     EXPECT_LT(qGray(image.pixel(10, 98)), 128);
     EXPECT_GT(qGray(image.pixel(10, 99)), 128);
-    // Lower case draws the upper-case bars; a blank draws nothing.
+    // Lower case draws the upper-case bars; a character without a pattern draws nothing.
     const QRect bars(0, 0, image.width(), 80);
     EXPECT_EQ(image.copy(bars), DrawCode39Barcode(QStringLiteral("A-1")).copy(bars));
-    const QImage spaced = DrawCode39Barcode(QStringLiteral("A -1"));
-    EXPECT_EQ(spaced.copy(bars), image.copy(bars));
+    const QImage skipped = DrawCode39Barcode(QStringLiteral("A#-1"));
+    EXPECT_EQ(skipped.copy(bars), image.copy(bars));
+    // A blank, ".", "/" and "+" draw their own bars.
+    const QImage punctuated = DrawCode39Barcode(QStringLiteral("A ./+"));
+    ASSERT_EQ(punctuated.width(), 8 + 7 * 26 + 8);
+    x = 8;
+    const char *const punctuation[] = {"010010100", "100001001", "011000100", "110000100",
+                                       "010100010", "010001010", "010010100"};
+    for (const char *e : punctuation)
+        EXPECT_EQ(readCharacter(punctuated, 10, x), QLatin1String(e));
     // Empty text: a white image.
     const QImage empty = DrawCode39Barcode(QString());
     for (int px = 0; px < empty.width(); ++px)
