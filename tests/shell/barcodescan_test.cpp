@@ -1,15 +1,26 @@
 // The Code 39 and QR pictures scanned by an outside reader (zbarimg): what it decodes is the
 // text the picture was drawn for, punctuation and Chinese included.
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/image.h"
 #include "shell/excel/code39barcode.h"
+#include "shell/excel/exceltemplatefill.h"
+#include "shell/excel/exceltemplatewriter.h"
 #include "shell/excel/qrcodeimage.h"
 #include "shell/smalldialogs/qrcodeform.h"
+#include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/exceltesting.h"
 #include "tests/support/outsidereaders.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +32,46 @@ QByteArray Png(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Every picture of the workbook file as openpyxl finds it: the sheet, the anchor's top-left
+// cell and what zbarimg decodes in the picture's bytes.
+struct TScannedPicture {
+    QString Sheet;
+    int Row = 0, Column = 0;
+    QStringList Decoded;
+    friend bool operator==(const TScannedPicture &, const TScannedPicture &) = default;
+    friend std::ostream &operator<<(std::ostream &os, const TScannedPicture &p)
+    {
+        return os << p.Sheet.toStdString() << "!R" << p.Row << "C" << p.Column << " "
+                  << p.Decoded.join(u'|').toStdString();
+    }
+};
+
+std::vector<TScannedPicture> ScanWorkbookPictures(const QString &file)
+{
+    QTemporaryDir out;
+    const QJsonDocument doc = RunPythonJson(QStringLiteral(R"(
+import json, os, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+found = []
+for ws in wb.worksheets:
+    for k, image in enumerate(ws._images):
+        start = image.anchor._from
+        path = os.path.join(sys.argv[2], "%d-%d.png" % (len(found), k))
+        with open(path, "wb") as f:
+            f.write(image._data())
+        found.append({"sheet": ws.title, "row": start.row + 1, "column": start.col + 1, "file": path})
+print(json.dumps(found))
+)"),
+                                            {file, out.path()});
+    std::vector<TScannedPicture> pictures;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        pictures.push_back({o[u"sheet"].toString(), o[u"row"].toInt(), o[u"column"].toInt(),
+                            ZbarDecode(o[u"file"].toString())});
+    }
+    return pictures;
 }
 
 // The readable line needs the font database, hence an application.
@@ -90,28 +141,91 @@ TEST(QrCodeScan, DecodesAsExactlyItsText)
     }
 }
 
-// The viewer dialog draws the same symbol at its own scale; what it shows scans as the text.
-class QrViewerScan : public TWithApp, public ::testing::Test {};
-
-TEST_F(QrViewerScan, PictureShownDecodesAsTheText)
+TEST_F(BarcodeScan, PicturesLaidOverCellsDecodeFromTheWrittenFile)
 {
+    QTemporaryDir dir;
+    TWorkbook book;
+    TWorksheet &s = book.AddSheet(QStringLiteral("标签"));
+    s.MergeCells({3, 2, 6, 4});
+    InsertBarcodePicture(s, 3, 2, QStringLiteral("TS/12.5"));
+    InsertBarcodePicture(s, 2, 6, QStringLiteral("so-001 a+b"));
+    ASSERT_TRUE(InsertQrCodePicture(s, 10, 1, QStringLiteral("订单号:SO-001")));
+    ASSERT_TRUE(InsertQrCodePicture(s, 10, 5, QStringLiteral("ABC-123")));
+    const QString file = dir.filePath(QStringLiteral("pictures.xlsx"));
+    WriteXlsxFile(book, file);
+    const std::vector<TScannedPicture> expected = {
+        {QStringLiteral("标签"), 3, 2, {QStringLiteral("CODE-39:TS/12.5")}},
+        {QStringLiteral("标签"), 2, 6, {QStringLiteral("CODE-39:SO-001 A+B")}},
+        {QStringLiteral("标签"), 10, 1, {QStringLiteral("QR-Code:订单号:SO-001")}},
+        {QStringLiteral("标签"), 10, 5, {QStringLiteral("QR-Code:ABC-123")}},
+    };
+    EXPECT_EQ(ScanWorkbookPictures(file), expected);
+}
+
+class LabelScan : public TWithApp, public TExcelFileRecorder, public ::testing::Test {};
+
+TEST_F(LabelScan, EveryFilledLabelsBarcodeDecodesAsItsRecordsText)
+{
+    // Each label block is seven rows high; the barcode sits on the block's third row, over
+    // the merged area of columns A to C.
+    const struct {
+        int kind;
+        const char *codeCaption, *barcodeCaption;
+    } kinds[] = {{GoodsSKULabelKind, "商品编号", "SKU"}, {GoodsUniqueCodeLabelKind, "SKU", "唯一码"}};
+    const char *const barcodes[] = {"TS/12.5", "ts 12+5", "SO-001", "A.B/C+D E"};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        QTemporaryDir dir;
+        const QString templateFile = dir.filePath(QStringLiteral("label.xlsx"));
+        ASSERT_TRUE(CreateGoodsSKUExcelTemplate(templateFile, k.kind));
+        TClientDataSet detail;
+        defineFields(detail, {{"Code", TFieldType::WideString},
+                              {"Name", TFieldType::WideString},
+                              {"Barcode", TFieldType::WideString}});
+        for (const char *b : barcodes)
+            appendRows(detail, {{QStringLiteral("G"), QStringLiteral("衬衫"), QString::fromLatin1(b)}});
+        detail.Fields(0).SetDisplayLabel(QString::fromUtf8(k.codeCaption));
+        detail.Fields(1).SetDisplayLabel(QStringLiteral("商品名称"));
+        detail.Fields(2).SetDisplayLabel(QString::fromUtf8(k.barcodeCaption));
+        answer = dir.filePath(QStringLiteral("labels.xlsx"));
+        ASSERT_TRUE(
+            FillExcelTemplate(nullptr, &detail, templateFile, QStringLiteral("labels"), FillModeSave));
+        std::vector<TScannedPicture> expected;
+        for (int n = 0; n < 4; ++n)
+            expected.push_back({QStringLiteral("Sheet1"),
+                                n * 7 + 3,
+                                1,
+                                {QStringLiteral("CODE-39:") + QString::fromLatin1(barcodes[n]).toUpper()}});
+        EXPECT_EQ(ScanWorkbookPictures(answer), expected);
+    }
+}
+
+// The viewer dialog draws the same symbol at its own scale; what it shows scans as the text.
+class QrViewerScan : public TWithApp, public TExcelFileRecorder, public ::testing::Test {};
+
+TEST_F(QrViewerScan, PictureShownAndSavedDecodesAsTheText)
+{
+    QTemporaryDir dir;
+    int n = 0;
     for (const QString &text : {QStringLiteral("订单号:SO-001"), QStringLiteral("ABC-123")}) {
+        SCOPED_TRACE(text.toStdString());
+        const QStringList expected{QStringLiteral("QR-Code:") + text};
         QImage shown;
         QString memo;
+        answer = dir.filePath(QStringLiteral("qr%1.jpg").arg(++n));
         WhenModalShown([&] {
             TfrmQrCode *form = QrCodeForm();
             shown = form->ImageQrCode->picture().toImage();
             memo = form->MemoQrCode->toPlainText();
+            form->btnSave->click(); // saved as JPEG under the chosen name
             form->btnClose->click();
         });
         EXPECT_TRUE(ShowQrCode(QStringLiteral("二维码"), text));
         EXPECT_EQ(memo, text);
         ASSERT_FALSE(shown.isNull());
-        EXPECT_EQ(ZbarDecodeImage(Png(shown)), QStringList{QStringLiteral("QR-Code:") + text})
-            << text.toStdString();
-        EXPECT_EQ(ZbarDecodeImage(Png(QrCodeBitmap(text, 200))),
-                  QStringList{QStringLiteral("QR-Code:") + text})
-            << text.toStdString();
+        EXPECT_EQ(ZbarDecodeImage(Png(shown)), expected);
+        EXPECT_EQ(ZbarDecode(answer), expected);
+        EXPECT_EQ(ZbarDecodeImage(Png(QrCodeBitmap(text, 200))), expected);
     }
 }
 
