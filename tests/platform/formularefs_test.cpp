@@ -107,6 +107,9 @@ TEST(FormulaRowInsertion, FollowsTheSheetTheReferenceNames)
         {"'It''s'!A5+Its!A5", "Sheet1", "It's", 5, 1, "'It''s'!A6+Its!A5"},
         {"明细!B5+'销售 明细'!B5", "Sheet1", "明细", 4, 3, "明细!B8+'销售 明细'!B5"},
         {"'销售 明细'!B5:C5", "明细", "销售 明细", 5, 1, "'销售 明细'!B6:C6"},
+        {"'A!B'!C5+'A!B'!C4", "Sheet1", "A!B", 5, 1, "'A!B'!C6+'A!B'!C4"},
+        {"SUM(Data!3:5)+SUM(Data!$A:$A)", "Sheet1", "data", 4, 1, "SUM(Data!3:6)+SUM(Data!$A:$A)"},
+        {"Data!#REF!+Data!B5", "Sheet1", "Data", 5, 1, "Data!#REF!+Data!B6"},
         // the first row, and nothing inserted
         {"A1+$A$1", "Sheet1", "Sheet1", 1, 1, "A2+$A$2"},
         {"A5", "Sheet1", "Sheet1", 5, 0, "A5"},
