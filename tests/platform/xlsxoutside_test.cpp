@@ -34,8 +34,8 @@ QString key(const char *text)
     return QString::fromLatin1(text);
 }
 
-// Every value openpyxl reads is the value the reader gives (numbers as numbers, the rest as
-// the import's text), and the reader finds no value openpyxl does not.
+// Every value openpyxl reads is the value the reader gives, of the same type (numbers equal,
+// the rest as the import's text), and the reader finds no value openpyxl does not.
 void expectSameValues(const TWorksheet &ours, const QJsonObject &theirs)
 {
     int valued = 0;
@@ -50,8 +50,13 @@ void expectSameValues(const TWorksheet &ours, const QJsonObject &theirs)
         SCOPED_TRACE(ref.toStdString());
         const TCellValue &value = ours.Value(row, column);
         const QJsonValue expected = cell.value(key("value"));
+        const std::map<QString, TCellKind> kinds = {{key("s"), TCellKind::Text},    {key("n"), TCellKind::Number},
+                                                    {key("d"), TCellKind::Date},    {key("b"), TCellKind::Boolean},
+                                                    {key("e"), TCellKind::Error}};
+        const auto kind = kinds.find(cell.value(key("type")).toString());
+        ASSERT_NE(kind, kinds.end());
+        EXPECT_EQ(value.Kind, kind->second);
         if (expected.isDouble()) {
-            EXPECT_EQ(value.Kind, TCellKind::Number);
             EXPECT_DOUBLE_EQ(value.Number, expected.toDouble());
         } else {
             EXPECT_EQ(value.ToText(), expected.toString());
