@@ -24,6 +24,7 @@ const char *const XmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalo
 // The date formats the writer gives dates without a format of their own.
 const QString DateFormat = QStringLiteral("yyyy\\-mm\\-dd");
 const QString DateTimeFormat = QStringLiteral("yyyy\\-mm\\-dd\\ hh:mm:ss");
+const QString TimeFormat = QStringLiteral("hh:mm:ss");
 
 void appendNumber(QByteArray &out, double v)
 {
@@ -55,12 +56,13 @@ const char *borderStyle(TBorderWeight w)
 // written once.
 class TStyleSheet {
 public:
-    // The cell-format index for a style; dateKind 1 a date, 2 a date with time, 0 neither.
+    // The cell-format index for a style; dateKind 1 a date, 2 a date with time, 3 a time of
+    // day (no day part), 0 neither.
     int CellFormat(const TCellStyle &style, int dateKind)
     {
         QString format = style.NumberFormat;
         if (dateKind != 0 && (format.isEmpty() || !IsDateNumberFormat(format)))
-            format = dateKind == 2 ? DateTimeFormat : DateFormat;
+            format = dateKind == 3 ? TimeFormat : dateKind == 2 ? DateTimeFormat : DateFormat;
         const int font = index(m_fonts, std::make_tuple(style.Bold, style.FontSize, style.FontColor));
         const int border = index(m_borders, std::make_tuple(style.BorderLeft, style.BorderRight, style.BorderTop,
                                                              style.BorderBottom));
@@ -272,7 +274,7 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
             const TCellValue &v = c.Value;
             int dateKind = 0;
             if (v.Kind == TCellKind::Date)
-                dateKind = v.Number == std::floor(v.Number) ? 1 : 2;
+                dateKind = v.Number == std::floor(v.Number) ? 1 : v.Number > 0 && v.Number < 1 ? 3 : 2;
             const int xf = styles.CellFormat(table[size_t(c.Style)], dateKind);
             x += "<c r=\"";
             x += ColumnLetters(c.Column).toLatin1();

@@ -305,6 +305,7 @@ TEST(OpenpyxlReadsWrittenWorkbooks, ValuesTypesMergesFormatsFontsAndPictures)
     s.SetValue(3, 2, TCellValue::FromDate(45356.75));
     s.SetValue(3, 3, TCellValue::FromBoolean(true));
     s.SetValue(3, 4, TCellValue::FromError(QStringLiteral("#N/A")));
+    s.SetValue(3, 5, TCellValue::FromDate(0.75)); // a time of day
     s.SetNumber(4, 1, 1234.5);
     s.UpdateStyle({4, 1, 4, 1}, [](TCellStyle &st) { st.NumberFormat = QStringLiteral("#,##0.00"); });
     s.SetText(4, 2, QStringLiteral("15"));
@@ -342,7 +343,7 @@ TEST(OpenpyxlReadsWrittenWorkbooks, ValuesTypesMergesFormatsFontsAndPictures)
     } cells[] = {
         {"A1", "s", QStringLiteral("订单号")}, {"C1", "s", QStringLiteral("00123")}, {"A2", "n", 12.5},
         {"B2", "n", -3}, {"A3", "d", QStringLiteral("2024-03-05")}, {"B3", "d", QStringLiteral("2024-03-05 18:00:00")},
-        {"C3", "b", QStringLiteral("TRUE")}, {"D3", "e", QStringLiteral("#N/A")}, {"A4", "n", 1234.5},
+        {"C3", "b", QStringLiteral("TRUE")}, {"D3", "e", QStringLiteral("#N/A")}, {"E3", "d", QStringLiteral("18:00:00")}, {"A4", "n", 1234.5},
         {"B4", "s", QStringLiteral("15")},
     };
     for (const auto &c : cells) {

@@ -117,6 +117,7 @@ TWorkbook sampleBook()
     a.SetValue(3, 3, TCellValue::FromBoolean(true));
     a.SetValue(3, 4, TCellValue::FromBoolean(false));
     a.SetValue(3, 5, TCellValue::FromError(QStringLiteral("#DIV/0!")));
+    a.SetValue(3, 6, TCellValue::FromDate(0.5)); // a time of day
     a.SetText(40, 30, QStringLiteral("far"));
     TCellStyle bold;
     bold.Bold = true;
