@@ -300,6 +300,7 @@ private:
     QString m_name, m_part;
     int m_workbookIndex = 0;
     std::map<int, pugi::xml_node> m_rows;
+    bool m_shared = false; // whether shared formulas may be left to expand
 };
 
 class TPackage {
@@ -620,10 +621,26 @@ QString TPackage::NumberFormatOf(int style)
 int TPackage::StyleWithFormat(int style, const QString &format)
 {
     loadStyles();
-    if (m_stylesPart.isEmpty())
-        throw EXlsxError(QStringLiteral("The workbook has no styles part"), m_workbookPart);
     if (NumberFormatOf(style) == format)
         return style;
+    if (m_stylesPart.isEmpty()) {
+        // A workbook without styles (every cell plain) gets the smallest styles part a
+        // spreadsheet program accepts.
+        const QString folder = folderOf(m_workbookPart);
+        m_stylesPart = FreeName(folder.isEmpty() ? QStringLiteral("styles%1.xml") : folder + QStringLiteral("/styles%1.xml"));
+        Put(m_stylesPart,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font><sz "
+            "val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill><patternFill "
+            "patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
+            "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs "
+            "count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs "
+            "count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles "
+            "count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>");
+        AddRelationship(m_workbookPart, "styles", m_stylesPart);
+        AddContentOverride(m_stylesPart, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+        m_xfs.push_back(Child(Child(Xml(m_stylesPart).Doc.document_element(), "cellXfs"), "xf"));
+    }
     TXmlDoc &doc = Xml(m_stylesPart);
     pugi::xml_node root = doc.Doc.document_element();
     // The format's id: a built-in one, one the workbook defines, or a new one above both.
@@ -815,6 +832,8 @@ void TSheet::Load()
             }
             if (rowOfCell != number || !c.attribute("r"))
                 setAttr(c, "r", CellReference(number, column));
+            if (const pugi::xml_node f = Child(c, "f"); f && attrText(f, "t") == QLatin1String("shared"))
+                m_shared = true;
             previousColumn = column;
             ++cells;
         }
@@ -1069,6 +1088,8 @@ TCellRange TSheet::MergeArea(int row, int column) const
 
 bool TSheet::HasSharedFormulaNaming(const QString &text) const
 {
+    if (!m_shared)
+        return false;
     for (pugi::xml_node n : elementsOf(sheetData()))
         if (IsNamed(n, "f") && attrText(n, "t") == QLatin1String("shared") && n.attribute("ref") &&
             textOf(n).contains(text))
@@ -1082,6 +1103,9 @@ void TSheet::ExpandSharedFormulas()
         QString Text;
         int Row = 0, Column = 0;
     };
+    if (!m_shared)
+        return;
+    m_shared = false;
     std::map<QString, TMaster> masters;
     std::vector<pugi::xml_node> shared;
     for (pugi::xml_node n : elementsOf(sheetData())) {
@@ -1543,20 +1567,39 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
             setAttr(merges, "count", QString::number(count));
     }
 
-    // Conditional formats and validations lying inside the block cover its copy too: the
-    // copy's range joins theirs (their formulas are relative to the range's first cell, so
-    // they apply to the copy as a paste would).
+    // Conditional formats and validations of ranges lying inside the block cover its copy
+    // too: the copy joins their range list (their formulas are relative to the list's first
+    // cell, so they apply to the copy as a paste would), joined to an adjacent range of the
+    // same columns so that repeated copies keep the list short.
     const auto extend = [&](pugi::xml_node n) {
-        const std::vector<TCellRange> ranges = ParseRangeList(attrText(n, "sqref"));
-        if (ranges.empty())
+        const QString list = attrText(n, "sqref");
+        std::vector<TCellRange> ranges = ParseRangeList(list);
+        if (ranges.empty() || qsizetype(ranges.size()) != list.split(u' ', Qt::SkipEmptyParts).size())
             return;
-        QStringList more;
-        for (const TCellRange &r : ranges) {
-            if (!(r.Row1 >= source.Row1 && r.Row2 <= source.Row2 && r.Column2 <= source.Column2))
-                return;
-            more << RangeReference({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2});
+        std::vector<TCellRange> copies;
+        for (const TCellRange &r : ranges)
+            if (r.Row1 >= source.Row1 && r.Row2 <= source.Row2 && r.Column2 <= source.Column2)
+                copies.push_back({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2});
+        if (copies.empty())
+            return;
+        for (const TCellRange &copy : copies) {
+            bool joined = false;
+            for (TCellRange &r : ranges) {
+                if (r.Column1 == copy.Column1 && r.Column2 == copy.Column2 &&
+                    (r.Row2 + 1 == copy.Row1 || copy.Row2 + 1 == r.Row1)) {
+                    r.Row1 = std::min(r.Row1, copy.Row1);
+                    r.Row2 = std::max(r.Row2, copy.Row2);
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined)
+                ranges.push_back(copy);
         }
-        setAttr(n, "sqref", attrText(n, "sqref") + u' ' + more.join(u' '));
+        QStringList text;
+        for (const TCellRange &r : ranges)
+            text << RangeReference(r);
+        setAttr(n, "sqref", text.join(u' '));
     };
     for (pugi::xml_node n = root().first_child(); n; n = n.next_sibling())
         if (IsNamed(n, "conditionalFormatting"))

@@ -429,6 +429,7 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     data.SetValue(10, 9, TCellValue::FromText(QStringLiteral("beyond the block")));
     data.CopyRows(3, 3, 7, 10);
     data.CopyRows(5, 6, 7, 20);
+    data.CopyRows(3, 3, 4, 11);
     EXPECT_EQ(data.Value(10, 1), TCellValue::FromText(QStringLiteral("pen")));
     EXPECT_EQ(data.Formula(10, 4), u"B10*C10");
     EXPECT_EQ(data.NumberFormat(10, 3), u"0.00");
@@ -452,8 +453,11 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     EXPECT_EQ(cell(read, "Data", "D3")["v"].toString(), u"=B3*C3");
     EXPECT_EQ(strings(sheet["merges"]), (QStringList{"A1:C1", "A20:B20", "A5:B5"}));
     EXPECT_EQ(sheet["heights"].toObject()["10"].toDouble(), 30);
-    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3 D10");
-    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3 B10"});
+    // Copies below one another join into one range.
+    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3 D10:D11");
+    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3 B10:B11"});
+    EXPECT_EQ(cell(read, "Data", "D11")["v"].toString(), u"=B11*C11");
+    EXPECT_TRUE(cell(read, "Data", "E11").isEmpty()); // beyond the copied columns
     EXPECT_EQ(sheet["images"].toArray().size(), 4);
 }
 
@@ -495,6 +499,47 @@ TEST_F(XlsxPackageEditTest, PicturesCoverTheirBlock)
     EXPECT_EQ(media, 2 + 3); // the template's two pictures happen to be the same image
     EXPECT_TRUE(parts.at(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""));
     EXPECT_TRUE(parts.at(QStringLiteral("[Content_Types].xml")).contains("drawing+xml"));
+}
+
+// Where LibreOffice is installed: it opens the edited file and recalculates the formulas
+// that moved and were copied.
+TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.InsertRows(4, 2);
+    data.CopyRows(3, 3, 7, 4);
+    data.CopyRows(3, 3, 7, 5);
+    data.SetValue(3, 2, TCellValue::FromNumber(4));
+    data.SetValue(3, 3, TCellValue::FromNumber(2.5));
+    data.SetValue(4, 2, TCellValue::FromNumber(1));
+    data.SetValue(4, 3, TCellValue::FromNumber(3));
+    data.SetValue(5, 2, TCellValue::FromNumber(2));
+    data.SetValue(5, 3, TCellValue::FromNumber(0.5));
+    const QString file = path(QStringLiteral("edited.xlsx"));
+    book.SaveFile(file);
+    const TOutsideRun run = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                 QStringLiteral("--outdir"), dir.path(), file});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const QStringList rows = QString::fromUtf8(readFile(path(QStringLiteral("edited-Data.csv"))))
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 7);
+    EXPECT_TRUE(rows[2].startsWith(u"pen,4,2.5,10,")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(u"pen,1,3,3,")) << rows[3].toStdString();
+    EXPECT_TRUE(rows[4].startsWith(u"pen,2,0.5,1,")) << rows[4].toStdString();
+    EXPECT_TRUE(rows[5].startsWith(u"sum,,,10,")) << rows[5].toStdString();
+    EXPECT_TRUE(rows[6].startsWith(u"Footer,")) << rows[6].toStdString();
+    // The other sheet's reference to the total followed it.
+    const QStringList summary = QString::fromUtf8(readFile(path(QStringLiteral("edited-Summary.csv"))))
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(summary.size(), 1);
+    EXPECT_EQ(summary[0].trimmed(), u"10");
 }
 
 TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
