@@ -11,15 +11,18 @@
 // count rows lower). The formula lives on sheet `formulaSheet`; a reference without a sheet
 // name refers to that sheet. Every reference into the edited sheet whose row is at or below
 // `at` moves down by count, absolute ("$") or not; a range that spans `at` grows. A reference
-// pushed beyond the last row of the grid becomes "#REF!".
+// pushed beyond the last row of the grid becomes "#REF!"; a range whose bottom only is pushed
+// beyond it keeps ending at the last row. References into other workbooks ("[1]Sheet1!A1")
+// and across several sheets ("Sheet1:Sheet3!A1") stay as written.
 QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
                                     int at, int count);
 
 // The formula copied rowDelta rows lower (negative: higher), as a paste moves it: relative
 // row references move, those with "$" before the row stay. A reference that would leave the
-// grid becomes "#REF!".
+// grid becomes "#REF!" (a range as a whole). References into other workbooks stay as written.
 QString TranslateFormulaRows(const QString &formula, int rowDelta);
 
 // A list of ranges separated by blanks, as conditional formats, data validations and merged
-// areas name them ("A1:B2 C5"), after rows at..at+count-1 were inserted.
+// areas name them ("A1:B2 C5"), after rows at..at+count-1 were inserted. An area pushed wholly
+// beyond the last row is dropped from the list.
 QString ShiftRangeListForRowInsertion(const QString &ranges, int at, int count);

@@ -1,0 +1,189 @@
+// Formula references moved as a spreadsheet program moves them: when rows are inserted into a
+// sheet (references at or below the insertion move down, ranges spanning it grow) and when a
+// formula is copied to another row (relative rows follow, "$" rows stay). Everything that only
+// looks like a reference (strings, function names, defined and table names, other workbooks)
+// is left as written.
+#include "platform/spreadsheet/formularefs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FormulaRowInsertion, MovesReferencesAtOrBelowTheInsertedRows)
+{
+    // Two rows inserted at row 5 of Sheet1; the formula lives on Sheet1.
+    const struct {
+        const char *formula, *expected;
+    } cases[] = {
+        // cells, absolute or not
+        {"A4", "A4"},
+        {"A5", "A7"},
+        {"$A$5", "$A$7"},
+        {"A$5", "A$7"},
+        {"$A5", "$A7"},
+        {"b5*c6", "b7*c8"},
+        {"A4+A5-A6", "A4+A7-A8"},
+        {"-A5%", "-A7%"},
+        {"A5 A6", "A7 A8"},
+        // ranges: below moves, spanning grows, above stays
+        {"SUM(B5:B9)", "SUM(B7:B11)"},
+        {"SUM(B2:B9)", "SUM(B2:B11)"},
+        {"SUM(B2:B5)", "SUM(B2:B7)"},
+        {"SUM(B2:B4)", "SUM(B2:B4)"},
+        {"SUM($A$1:$B$9)", "SUM($A$1:$B$11)"},
+        {"SUM($A1:B$9)", "SUM($A1:B$11)"},
+        {"SUM(A1:A3,C5:D6)", "SUM(A1:A3,C7:D8)"},
+        // whole rows move, whole columns do not
+        {"SUM(3:5)", "SUM(3:7)"},
+        {"SUM($5:$6)", "SUM($7:$8)"},
+        {"SUM(1:2)", "SUM(1:2)"},
+        {"SUM(A:C)", "SUM(A:C)"},
+        {"SUM($A:$C)", "SUM($A:$C)"},
+        {"COUNTIF(B:B,\"x\")+B5", "COUNTIF(B:B,\"x\")+B7"},
+        // sheet-qualified references into the edited sheet, names compared without case
+        {"Sheet1!A5", "Sheet1!A7"},
+        {"sheet1!A5+SHEET1!$B$9", "sheet1!A7+SHEET1!$B$11"},
+        {"'Sheet1'!A1:B9", "'Sheet1'!A1:B11"},
+        {"Sheet2!A5+A5", "Sheet2!A5+A7"},
+        {"'My Sheet'!A5", "'My Sheet'!A5"},
+        // text, function names, names and literals are no references
+        {"\"A5\"&A5", "\"A5\"&A7"},
+        {"\"say \"\"A5\"\"\"&B5", "\"say \"\"A5\"\"\"&B7"},
+        {"LOG10(A5)", "LOG10(A7)"},
+        {"LOG10+A5", "LOG12+A7"}, // without "(" LOG10 is the cell in column LOG
+        {"_xlfn.STDEV.S(A5:A9)", "_xlfn.STDEV.S(A7:A11)"},
+        {"ABCD5+A5", "ABCD5+A7"},
+        {"XFD5+XFE5", "XFD7+XFE5"},
+        {"IF(A5>0,TRUE,FALSE)", "IF(A7>0,TRUE,FALSE)"},
+        {"Tax_Rate*A5+Rate2024", "Tax_Rate*A7+Rate2024"},
+        {"Sheet1!Total+A5", "Sheet1!Total+A7"},
+        {"IFERROR(A5,#N/A)+#REF!", "IFERROR(A7,#N/A)+#REF!"},
+        {"IFERROR(1/A5,#DIV/0!)", "IFERROR(1/A7,#DIV/0!)"},
+        {"1.5E+5*A5+0.5", "1.5E+5*A7+0.5"},
+        {"SUM({5,6;7,8})", "SUM({5,6;7,8})"},
+        {"R1C1+RC5", "R1C1+RC7"},
+        // structured references
+        {"Table1[Col5]+A5", "Table1[Col5]+A7"},
+        {"SUM(Table1[[#This Row],[Q5]])", "SUM(Table1[[#This Row],[Q5]])"},
+        {"[@Qty]*A5", "[@Qty]*A7"},
+        {"Table1[Col'[5']]", "Table1[Col'[5']]"},
+        // other workbooks never move; several sheets keep their rows
+        {"[1]Sheet1!A5+A5", "[1]Sheet1!A5+A7"},
+        {"'[1]Sheet1'!A5:B9", "'[1]Sheet1'!A5:B9"},
+        {"[1]!Total", "[1]!Total"},
+        {"SUM(Sheet1:Sheet3!A5)", "SUM(Sheet1:Sheet3!A5)"},
+        {"SUM('Sheet 1:Sheet 3'!A5)", "SUM('Sheet 1:Sheet 3'!A5)"},
+        // pushed off the grid
+        {"A1048576", "#REF!"},
+        {"A1048575", "#REF!"},
+        {"A1048574", "A1048576"},
+        {"Sheet1!A1048575+1", "Sheet1!#REF!+1"},
+        {"SUM(A1048575:A1048576)", "SUM(#REF!)"},
+        {"SUM(1048576:1048576)", "SUM(#REF!)"},
+        {"SUM(A2:A1048576)", "SUM(A2:A1048576)"},
+        {"SUM(A5:A1048576)", "SUM(A7:A1048576)"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShiftFormulaForRowInsertion(QString::fromUtf8(c.formula), QStringLiteral("Sheet1"),
+                                              QStringLiteral("Sheet1"), 5, 2),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+}
+
+TEST(FormulaRowInsertion, FollowsTheSheetTheReferenceNames)
+{
+    const struct {
+        const char *formula, *formulaSheet, *editedSheet;
+        int at, count;
+        const char *expected;
+    } cases[] = {
+        // an unqualified reference means the formula's own sheet
+        {"A5", "Sheet2", "Sheet1", 5, 1, "A5"},
+        {"Sheet1!A5+A5", "Sheet2", "Sheet1", 5, 1, "Sheet1!A6+A5"},
+        {"A5", "sheet1", "SHEET1", 5, 1, "A6"},
+        {"'My Sheet'!A1:B9", "Sheet1", "My Sheet", 5, 2, "'My Sheet'!A1:B11"},
+        {"'my sheet'!B5", "Sheet1", "My Sheet", 5, 1, "'my sheet'!B6"},
+        {"'It''s'!A5+Its!A5", "Sheet1", "It's", 5, 1, "'It''s'!A6+Its!A5"},
+        {"明细!B5+'销售 明细'!B5", "Sheet1", "明细", 4, 3, "明细!B8+'销售 明细'!B5"},
+        {"'销售 明细'!B5:C5", "明细", "销售 明细", 5, 1, "'销售 明细'!B6:C6"},
+        // the first row, and nothing inserted
+        {"A1+$A$1", "Sheet1", "Sheet1", 1, 1, "A2+$A$2"},
+        {"A5", "Sheet1", "Sheet1", 5, 0, "A5"},
+        // a range that ends right above the insertion does not grow
+        {"SUM(C2:C4)", "Sheet1", "Sheet1", 5, 10, "SUM(C2:C4)"},
+        {"SUM(C2:C5)", "Sheet1", "Sheet1", 5, 10, "SUM(C2:C15)"},
+        {"SUM(3:5)", "Sheet1", "Sheet1", 4, 2, "SUM(3:7)"},
+        {"SUM($3:$5)", "Sheet1", "Sheet1", 3, 1, "SUM($4:$6)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShiftFormulaForRowInsertion(QString::fromUtf8(c.formula), QString::fromUtf8(c.formulaSheet),
+                                              QString::fromUtf8(c.editedSheet), c.at, c.count),
+                  QString::fromUtf8(c.expected))
+            << c.formula << " on " << c.formulaSheet << ", rows inserted into " << c.editedSheet;
+}
+
+TEST(FormulaCopy, MovesRelativeRowsAndKeepsAbsoluteOnes)
+{
+    const struct {
+        const char *formula;
+        int delta;
+        const char *expected;
+    } cases[] = {
+        {"B4*C4", 1, "B5*C5"},
+        {"B4*$C$1", 3, "B7*$C$1"},
+        {"$B4+B$4", 2, "$B6+B$4"},
+        {"SUM(B2:B9)", 1, "SUM(B3:B10)"},
+        {"SUM($B$2:B9)", 1, "SUM($B$2:B10)"},
+        {"A5", -4, "A1"},
+        {"SUM(3:5)", 2, "SUM(5:7)"},
+        {"SUM($3:$5)", 2, "SUM($3:$5)"},
+        {"SUM($3:5)", 2, "SUM($3:7)"},
+        {"SUM(A:C)", 5, "SUM(A:C)"},
+        {"'My Sheet'!A1+Sheet2!B2", 2, "'My Sheet'!A3+Sheet2!B4"},
+        {"SUM(Sheet1:Sheet3!A1)", 1, "SUM(Sheet1:Sheet3!A2)"},
+        {"\"B4\"&B4", 1, "\"B4\"&B5"},
+        {"LOG10(A1)+ABCD1+Table1[Col1]", 1, "LOG10(A2)+ABCD1+Table1[Col1]"},
+        {"[1]Sheet1!A1+A1", 1, "[1]Sheet1!A1+A2"},
+        {"B4", 0, "B4"},
+        // leaving the grid: a cell or the whole range becomes #REF!
+        {"A1", -1, "#REF!"},
+        {"A1+$A$1", -1, "#REF!+$A$1"},
+        {"Sheet2!A1", -1, "Sheet2!#REF!"},
+        {"SUM(A1:A3)", -1, "SUM(#REF!)"},
+        {"SUM($A$1:A3)", -1, "SUM($A$1:A2)"},
+        {"A1048576", 1, "#REF!"},
+        {"SUM(A2:A1048576)", 1, "SUM(#REF!)"},
+        {"SUM(1:2)", -1, "SUM(#REF!)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslateFormulaRows(QString::fromUtf8(c.formula), c.delta), QString::fromUtf8(c.expected))
+            << c.formula << " moved by " << c.delta;
+}
+
+TEST(RangeListRowInsertion, MovesEveryAreaOfTheList)
+{
+    const struct {
+        const char *ranges;
+        int at, count;
+        const char *expected;
+    } cases[] = {
+        {"A1:B2 C5", 3, 2, "A1:B2 C7"},
+        {"A2:D9", 5, 2, "A2:D11"},
+        {"B5:C6 E7", 5, 1, "B6:C7 E8"},
+        {"A1:A4", 5, 1, "A1:A4"},
+        {"A4:A5", 5, 1, "A4:A6"},
+        {"A1:A1048576", 5, 3, "A1:A1048576"},
+        // an area pushed wholly off the grid is gone
+        {"A1 A1048576", 5, 1, "A1"},
+        {"A1048576", 5, 1, ""},
+        {"", 5, 1, ""},
+        {"C5", 5, 0, "C5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShiftRangeListForRowInsertion(QString::fromUtf8(c.ranges), c.at, c.count),
+                  QString::fromUtf8(c.expected))
+            << c.ranges;
+}
+
+} // namespace
