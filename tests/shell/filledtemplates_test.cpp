@@ -198,6 +198,12 @@ TEST_F(FilledTemplate, KeepsWhatTheTemplateHoldsAndTypesTheValues)
     const QString file = templateCopy(QStringLiteral("order_template.xlsx"));
     const QJsonObject before = RunPythonJson(QString::fromLatin1(ReadOrder), {file}).object();
     const QJsonObject logo = before[u"pictures"].toArray().at(0).toObject();
+    const QJsonObject templateCells = before[u"cells"].toObject();
+    // The number formats as LibreOffice wrote them; the filled cells keep them.
+    const QString priceFormat = templateCells[u"B4"].toObject()[u"f"].toString();
+    const QString dayFormat = templateCells[u"F4"].toObject()[u"f"].toString();
+    EXPECT_TRUE(priceFormat.contains(u"¥") && priceFormat.endsWith(u"#,##0.00")) << priceFormat.toStdString();
+    EXPECT_EQ(QString(dayFormat).remove(u'\\'), u"yyyy-mm-dd");
     ASSERT_EQ(logo[u"row"].toInt(), 7); // the template's logo sits at B8
 
     for (const int n : {3, 1, 0}) {
@@ -238,7 +244,7 @@ TEST_F(FilledTemplate, KeepsWhatTheTemplateHoldsAndTypesTheValues)
             const int r = 4 + k;
             SCOPED_TRACE(r);
             expectCell(QStringLiteral("B%1").arg(r), "number", prices[k]);
-            EXPECT_EQ(at(QStringLiteral("B%1").arg(r))[u"f"].toString(), u"\"¥\"#,##0.00");
+            EXPECT_EQ(at(QStringLiteral("B%1").arg(r))[u"f"].toString(), priceFormat);
             expectCell(QStringLiteral("C%1").arg(r), "number", quantities[k]);
             expectCell(QStringLiteral("D%1").arg(r), "formula", QStringLiteral("=B%1*C%1").arg(r));
             if (codes[k])
@@ -247,7 +253,7 @@ TEST_F(FilledTemplate, KeepsWhatTheTemplateHoldsAndTypesTheValues)
                 expectCell(QStringLiteral("E%1").arg(r), "none", QJsonValue::Undefined);
             if (days[k]) {
                 expectCell(QStringLiteral("F%1").arg(r), "date", QLatin1String(days[k]));
-                EXPECT_EQ(at(QStringLiteral("F%1").arg(r))[u"f"].toString(), u"yyyy-mm-dd"); // the cell's own date format
+                EXPECT_EQ(at(QStringLiteral("F%1").arg(r))[u"f"].toString(), dayFormat); // the cell's own date format
             } else {
                 expectCell(QStringLiteral("F%1").arg(r), "none", QJsonValue::Undefined);
             }
@@ -310,7 +316,8 @@ TEST_F(FilledTemplate, MacroEnabledTemplateStaysMacroEnabled)
     ASSERT_FALSE(project.isEmpty());
     lines(2);
     answer = dir.filePath(QStringLiteral("result"));
-    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModeSave));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModeSave))
+        << messages.join(u'|').toStdString();
     ASSERT_EQ(opened, QStringList{answer + QStringLiteral(".xlsm")});
     ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModePrint));
     ASSERT_EQ(opened.size(), 2);
