@@ -59,14 +59,19 @@ QString dateText(double serial)
         rest += 86400;
         --days;
     }
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(rest / 3600, 2, 10, QChar(u'0'))
+                             .arg(rest / 60 % 60, 2, 10, QChar(u'0'))
+                             .arg(rest % 60, 2, 10, QChar(u'0'));
+    // A value without a day part is a time of day (a cell formatted "h:mm:ss"), not a
+    // moment of 1899-12-30.
+    if (days == 0)
+        return time;
     const QDate date = QDate(1899, 12, 30).addDays(days);
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
     if (rest == 0)
         return day;
-    return day + QStringLiteral(" %1:%2:%3")
-                     .arg(rest / 3600, 2, 10, QChar(u'0'))
-                     .arg(rest / 60 % 60, 2, 10, QChar(u'0'))
-                     .arg(rest % 60, 2, 10, QChar(u'0'));
+    return day + u' ' + time;
 }
 } // namespace
 
@@ -288,10 +293,11 @@ void TWorksheet::CopyRange(const TCellRange &source, int destRow, int destColumn
     for (const auto &[row, h] : RowHeights)
         if (row >= source.Row1 && row <= source.Row2)
             heights.emplace_back(row + rowShift, h);
-    // Pictures lying wholly inside the block go with it, as with a copy in Excel.
+    // Pictures lying wholly inside the block go with it, as with a copy in Excel; a picture
+    // placed on the sheet itself belongs to no cell.
     std::vector<TSheetPicture> pictures;
     for (const TSheetPicture &p : Pictures)
-        if (p.Cells.Row1 >= source.Row1 && p.Cells.Row2 <= source.Row2 && p.Cells.Column1 >= source.Column1 &&
+        if (p.Anchor != TPictureAnchor::Absolute && p.Cells.Row1 >= source.Row1 && p.Cells.Row2 <= source.Row2 && p.Cells.Column1 >= source.Column1 &&
             p.Cells.Column2 <= source.Column2) {
             TSheetPicture copy = p;
             copy.Cells = {p.Cells.Row1 + rowShift, p.Cells.Column1 + columnShift, p.Cells.Row2 + rowShift,

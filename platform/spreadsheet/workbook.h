@@ -35,7 +35,8 @@ struct TCellValue {
     bool IsEmpty() const { return Kind == TCellKind::Empty; }
     // The value as the import reads it: text as it stands; numbers without exponent up to
     // 15 significant digits ("12.5", "3", "0.3"); dates "yyyy-MM-dd", with " hh:mm:ss"
-    // when they carry a time; Booleans "TRUE"/"FALSE"; errors their code.
+    // when they carry a time, and a value without a day part (0 up to 1) as the time alone
+    // ("12:00:00"); Booleans "TRUE"/"FALSE"; errors their code.
     QString ToText() const;
     friend bool operator==(const TCellValue &a, const TCellValue &b);
 };
@@ -79,13 +80,36 @@ struct TPageSetup {
     int PaperSize = 0; // Excel's paper size code; 0 leaves the printer's default
 };
 
+// How a picture is tied to the sheet.
+enum class TPictureAnchor : uint8_t {
+    TwoCell,  // stretched over Cells, corner to corner
+    OneCell,  // its top-left corner in Cells' first cell (moved by Offset), its size Extent
+    Absolute, // at Offset from the sheet's top-left corner, its size Extent; Cells is A1
+};
+
 // A picture laid over a block of cells: it stretches from the top-left corner of the
 // block's first cell to the bottom-right corner of its last one. The image is PNG, JPEG or
-// GIF data (ImageFormat tells which by its signature).
+// GIF data (ImageFormat tells which by its signature). Pictures with a one-cell or
+// absolute anchor keep their own place and size instead (see TPictureAnchor).
 struct TSheetPicture {
     TCellRange Cells;
     QByteArray Image;
     int PixelWidth = 0, PixelHeight = 0; // the image's own size, for the drawing's extent
+    TPictureAnchor Anchor = TPictureAnchor::TwoCell;
+    // In EMU (914,400 to the inch, 9,525 to a pixel), for one-cell and absolute anchors.
+    qint64 OffsetX = 0, OffsetY = 0;
+    qint64 ExtentX = 0, ExtentY = 0;
+};
+
+// What reading a sheet from a file met that its cells do not show; empty for a sheet built
+// in memory. Cells are named as "C2", in sheet order; each list holds at most
+// MaxCells of them (the counts tell how many there were).
+struct TSheetReadNotes {
+    static constexpr int MaxCells = 100;
+    QStringList FormulasWithoutValue; // a formula whose last value the file does not carry
+    qint64 FormulasWithoutValueCount = 0;
+    QStringList CutTexts; // a text longer than a cell holds, cut to XlsxMaxCellTextChars
+    qint64 CutTextsCount = 0;
 };
 // "png", "jpeg" or "gif" by the data's signature; empty for anything else.
 const char *ImageFormat(const QByteArray &image);
@@ -99,6 +123,7 @@ public:
     std::map<int, double> ColumnWidths; // column → width in characters
     std::map<int, double> RowHeights;   // row → height in points
     std::vector<TSheetPicture> Pictures; // written as the sheet's drawing
+    TSheetReadNotes ReadNotes;           // filled by the reader
 
     // ---- values
     const TCellValue &Value(int row, int column) const; // an empty value where no cell is
@@ -121,7 +146,7 @@ public:
     // Deletes rows first..last and moves the rows below up (with their heights and merges).
     void DeleteRows(int first, int last);
     // Copies the block (values, cell formats, the merged ranges and pictures lying wholly
-    // inside it and the row heights of its rows) so that its top-left cell lands on (destRow, destColumn),
+    // inside it (not those placed on the sheet itself) and the row heights of its rows) so that its top-left cell lands on (destRow, destColumn),
     // as a paste of everything over the destination does: the destination's cells and the
     // merged ranges it overlaps are replaced. Overlapping blocks copy the source as it was
     // before the copy. Throws EAppError when the destination leaves the grid.

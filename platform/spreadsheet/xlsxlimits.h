@@ -13,6 +13,10 @@ inline constexpr int XlsxMaxRows = 1048576;
 inline constexpr int XlsxMaxColumns = 16384;
 // Excel's limit on the text of one cell (UTF-16 code units).
 inline constexpr int XlsxMaxCellTextChars = 32767;
+// The widest column (characters) and the highest row (points) a spreadsheet program sets;
+// larger sizes in a file are read and written as these.
+inline constexpr double XlsxMaxColumnWidth = 255;
+inline constexpr double XlsxMaxRowHeight = 409.5;
 // Excel's limit on a sheet name.
 inline constexpr int XlsxMaxSheetNameChars = 31;
 

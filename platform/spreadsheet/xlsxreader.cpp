@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,41 @@ QString relsPartOf(const QString &part)
     const QString file = part.mid(folder.size() + (folder.isEmpty() ? 0 : 1));
     return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
 }
+
+// Collects the UTF-8 text of a cell up to the bytes that can make XlsxMaxCellTextChars
+// characters (an escape "_xHHHH_" is the longest form of one), decodes the escapes and cuts
+// the result to that length.
+class TBoundedText {
+public:
+    void Append(const char *utf8)
+    {
+        const size_t room = size_t(MaxBytes - m_bytes.size());
+        const size_t length = strnlen(utf8, room + 1);
+        if (length > room)
+            m_overflow = true;
+        m_bytes.append(utf8, qsizetype(std::min(length, room)));
+    }
+    bool Full() const { return m_overflow; }
+    QString Finish(bool &cut)
+    {
+        QString text = QString::fromUtf8(m_bytes);
+        if (text.contains(QLatin1String("_x")))
+            text = XlsxXml::DecodeTextEscapes(text);
+        cut = m_overflow || text.size() > XlsxMaxCellTextChars;
+        if (text.size() > XlsxMaxCellTextChars) {
+            qsizetype keep = XlsxMaxCellTextChars;
+            if (text[keep - 1].isHighSurrogate()) // no half of a character at the end
+                --keep;
+            text.truncate(keep);
+        }
+        return text;
+    }
+
+private:
+    static constexpr qsizetype MaxBytes = qsizetype(XlsxMaxCellTextChars) * 7;
+    QByteArray m_bytes;
+    bool m_overflow = false;
+};
 
 class TXlsxReader {
 public:
@@ -134,23 +171,19 @@ private:
     }
 
     // Text of a shared string or inline string: its own <t>, or the <t> of its runs
-    // (phonetic guides left out).
-    QString stringItemText(const pugi::xml_node &item, const QString &part)
+    // (phonetic guides left out). A text longer than a cell holds is cut there (cut is set);
+    // at most the bytes that can make that many characters are ever converted, however
+    // long the XML text is.
+    QString stringItemText(const pugi::xml_node &item, bool &cut)
     {
-        QString text;
-        for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
+        TBoundedText text;
+        for (pugi::xml_node n = item.first_child(); n && !text.Full(); n = n.next_sibling()) {
             if (IsNamed(n, "t"))
-                text += QString::fromUtf8(n.child_value());
+                text.Append(n.child_value());
             else if (IsNamed(n, "r"))
-                text += QString::fromUtf8(Child(n, "t").child_value());
-            if (text.size() > XlsxMaxCellTextChars * 7) // escapes shrink it; anything longer is refused below
-                break;
+                text.Append(Child(n, "t").child_value());
         }
-        if (text.contains(QLatin1String("_x")))
-            text = XlsxXml::DecodeTextEscapes(text);
-        if (text.size() > XlsxMaxCellTextChars)
-            throw EXlsxError(QStringLiteral("A text is longer than %1 characters").arg(XlsxMaxCellTextChars), part);
-        return text;
+        return text.Finish(cut);
     }
 
     void readSharedStrings(const QString &part)
@@ -161,7 +194,10 @@ private:
                 continue;
             if (int(m_strings.size()) >= m_limits.SharedStrings)
                 throw EXlsxError(QStringLiteral("More than %1 shared strings").arg(m_limits.SharedStrings), part);
-            m_strings.push_back(stringItemText(n, part));
+            bool cut = false;
+            m_strings.push_back(stringItemText(n, cut));
+            if (cut)
+                m_cutStrings.insert(int(m_strings.size()) - 1);
         }
     }
 
@@ -187,8 +223,10 @@ private:
             if (columnSpans > 4 * XlsxMaxColumns)
                 throw EXlsxError(QStringLiteral("Too many column definitions"), part);
             if (const pugi::xml_attribute w = n.attribute("width")) {
-                if (!ParseDouble(w.value(), width) || width < 0 || width > 255)
+                if (!ParseDouble(w.value(), width) || width < 0)
                     throw EXlsxError(QStringLiteral("Bad column width"), part);
+                // LibreOffice writes auto-fitted columns wider than a spreadsheet program sets.
+                width = std::min(width, XlsxMaxColumnWidth);
                 for (long long c = first; c <= last; ++c)
                     sheet.ColumnWidths[int(c)] = width;
             }
@@ -208,9 +246,9 @@ private:
             lastRow = int(rowNo);
             if (IsTrue(row.attribute("customHeight"), false)) {
                 double height = 0;
-                if (!ParseDouble(row.attribute("ht").value(), height) || height < 0 || height > 409.5)
+                if (!ParseDouble(row.attribute("ht").value(), height) || height < 0)
                     throw EXlsxError(QStringLiteral("Bad row height"), part, row.offset_debug());
-                sheet.RowHeights[lastRow] = height;
+                sheet.RowHeights[lastRow] = std::min(height, XlsxMaxRowHeight);
             }
             int lastColumn = 0;
             for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
@@ -229,7 +267,8 @@ private:
                         throw EXlsxError(QStringLiteral("Bad style index"), part, c.offset_debug());
                 if (++m_cells > m_limits.Cells)
                     throw EXlsxError(QStringLiteral("More than %1 cells").arg(m_limits.Cells), part, c.offset_debug());
-                if (!sheet.AppendCell(cellRow, column, cellValue(c, int(style), part), int(style)))
+                if (!sheet.AppendCell(cellRow, column, cellValue(c, int(style), part, cellRow, column, sheet.ReadNotes),
+                                      int(style)))
                     throw EXlsxError(QStringLiteral("Cells out of order"), part, c.offset_debug());
                 lastColumn = column;
             }
@@ -286,67 +325,143 @@ private:
         return {};
     }
 
-    // Pictures anchored between two cells. Anything else a drawing holds (shapes, charts,
-    // pictures of other formats) is skipped, as is a drawing or image the package lacks.
+    // Pictures anchored between two cells, at one cell with their own size, or at a place
+    // on the sheet. Anything else a drawing holds (shapes, charts, pictures of other
+    // formats) is skipped, as is a drawing or image the package lacks.
     void readDrawing(const QString &sheetPart, const QString &id, TWorksheet &sheet)
     {
         const QString part = relationshipTarget(sheetPart, id, "/drawing");
         if (part.isEmpty())
             return;
         TXmlPart xml(m_package.Read(part), part);
+        constexpr long long EmuPerPixel = 9525;
+        constexpr long long MaxEmu = 100000 * EmuPerPixel; // far beyond any sheet's width or height
         for (pugi::xml_node a = xml.Root("wsDr").first_child(); a; a = a.next_sibling()) {
             const pugi::xml_node pic = Child(a, "pic");
-            if (!IsNamed(a, "twoCellAnchor") || !pic)
+            TPictureAnchor kind;
+            if (IsNamed(a, "twoCellAnchor"))
+                kind = TPictureAnchor::TwoCell;
+            else if (IsNamed(a, "oneCellAnchor"))
+                kind = TPictureAnchor::OneCell;
+            else if (IsNamed(a, "absoluteAnchor"))
+                kind = TPictureAnchor::Absolute;
+            else
+                continue;
+            if (!pic)
                 continue;
             if (++m_pictures > m_limits.Pictures)
                 throw EXlsxError(QStringLiteral("More than %1 pictures").arg(m_limits.Pictures), part);
-            long long fromCol = 0, fromRow = 0, toCol = 0, toRow = 0, toColOff = 0, toRowOff = 0;
-            const pugi::xml_node from = Child(a, "from"), to = Child(a, "to");
+            const auto bad = [&] { return EXlsxError(QStringLiteral("Bad picture anchor"), part, a.offset_debug()); };
             // Offsets are optional (0 when absent); positions are not.
             const auto offset = [](const pugi::xml_node &n, long long &out) {
-                return !n || ParseInt(n.child_value(), out);
+                return !n || (ParseInt(n.child_value(), out) && out >= 0 && out <= MaxEmu);
             };
-            if (!ParseInt(Child(from, "col").child_value(), fromCol) || !ParseInt(Child(from, "row").child_value(), fromRow) ||
-                !ParseInt(Child(to, "col").child_value(), toCol) || !ParseInt(Child(to, "row").child_value(), toRow) ||
-                !offset(Child(to, "colOff"), toColOff) || !offset(Child(to, "rowOff"), toRowOff) || fromCol < 0 ||
-                fromRow < 0 || toCol < fromCol || toRow < fromRow || toCol >= XlsxMaxColumns || toRow >= XlsxMaxRows)
-                throw EXlsxError(QStringLiteral("Bad picture anchor"), part, a.offset_debug());
-            // A corner at the very start of a cell (offset 0) ends the picture before it.
-            TCellRange cells{int(fromRow) + 1, int(fromCol) + 1, int(toRow) + (toRowOff > 0 ? 1 : 0),
-                             int(toCol) + (toColOff > 0 ? 1 : 0)};
-            cells.Row2 = std::max(cells.Row2, cells.Row1);
-            cells.Column2 = std::max(cells.Column2, cells.Column1);
+            const auto corner = [&](const pugi::xml_node &n, long long &col, long long &row, long long &colOff,
+                                    long long &rowOff) {
+                return ParseInt(Child(n, "col").child_value(), col) && ParseInt(Child(n, "row").child_value(), row) &&
+                       offset(Child(n, "colOff"), colOff) && offset(Child(n, "rowOff"), rowOff) && col >= 0 &&
+                       row >= 0 && col < XlsxMaxColumns && row < XlsxMaxRows;
+            };
+            const auto extent = [&](const pugi::xml_node &ext, long long &cx, long long &cy) {
+                return ParseInt(Attribute(ext, "cx").value(), cx) && ParseInt(Attribute(ext, "cy").value(), cy) &&
+                       cx >= 0 && cy >= 0 && cx <= MaxEmu && cy <= MaxEmu;
+            };
+            TSheetPicture picture;
+            picture.Anchor = kind;
+            long long fromCol = 0, fromRow = 0, fromColOff = 0, fromRowOff = 0;
+            if (kind == TPictureAnchor::TwoCell) {
+                long long toCol = 0, toRow = 0, toColOff = 0, toRowOff = 0;
+                if (!corner(Child(a, "from"), fromCol, fromRow, fromColOff, fromRowOff) ||
+                    !corner(Child(a, "to"), toCol, toRow, toColOff, toRowOff) || toCol < fromCol || toRow < fromRow)
+                    throw bad();
+                // A corner at the very start of a cell (offset 0) ends the picture before it.
+                picture.Cells = {int(fromRow) + 1, int(fromCol) + 1, int(toRow) + (toRowOff > 0 ? 1 : 0),
+                                 int(toCol) + (toColOff > 0 ? 1 : 0)};
+                picture.Cells.Row2 = std::max(picture.Cells.Row2, picture.Cells.Row1);
+                picture.Cells.Column2 = std::max(picture.Cells.Column2, picture.Cells.Column1);
+            } else {
+                long long cx = 0, cy = 0;
+                if (!extent(Child(a, "ext"), cx, cy))
+                    throw bad();
+                if (kind == TPictureAnchor::OneCell) {
+                    if (!corner(Child(a, "from"), fromCol, fromRow, fromColOff, fromRowOff))
+                        throw bad();
+                    picture.Cells = {int(fromRow) + 1, int(fromCol) + 1, int(fromRow) + 1, int(fromCol) + 1};
+                    picture.OffsetX = fromColOff;
+                    picture.OffsetY = fromRowOff;
+                } else {
+                    const pugi::xml_node pos = Child(a, "pos");
+                    long long x = 0, y = 0;
+                    if (!ParseInt(Attribute(pos, "x").value(), x) || !ParseInt(Attribute(pos, "y").value(), y) ||
+                        x < 0 || y < 0 || x > MaxEmu || y > MaxEmu)
+                        throw bad();
+                    picture.Cells = {1, 1, 1, 1};
+                    picture.OffsetX = x;
+                    picture.OffsetY = y;
+                }
+                picture.ExtentX = cx;
+                picture.ExtentY = cy;
+            }
             const QString embed =
                 QString::fromUtf8(Attribute(Child(Child(pic, "blipFill"), "blip"), "embed", true).value());
             const QString media = relationshipTarget(part, embed, "/image");
             if (media.isEmpty())
                 continue;
-            TSheetPicture picture;
-            picture.Cells = cells;
             picture.Image = m_package.Read(media);
             if (!*ImageFormat(picture.Image))
                 continue;
-            const pugi::xml_node ext = Child(Child(Child(pic, "spPr"), "xfrm"), "ext");
             long long cx = 0, cy = 0;
-            constexpr long long EmuPerPixel = 9525;
-            if (ParseInt(ext.attribute("cx").value(), cx) && ParseInt(ext.attribute("cy").value(), cy) && cx >= 0 &&
-                cy >= 0 && cx / EmuPerPixel <= 100000 && cy / EmuPerPixel <= 100000) {
+            if (extent(Child(Child(Child(pic, "spPr"), "xfrm"), "ext"), cx, cy)) {
                 picture.PixelWidth = int(cx / EmuPerPixel);
                 picture.PixelHeight = int(cy / EmuPerPixel);
+            } else if (kind != TPictureAnchor::TwoCell) {
+                picture.PixelWidth = int(picture.ExtentX / EmuPerPixel);
+                picture.PixelHeight = int(picture.ExtentY / EmuPerPixel);
             }
             sheet.Pictures.push_back(std::move(picture));
         }
     }
 
-    TCellValue cellValue(const pugi::xml_node &c, int style, const QString &part)
+    static void note(QStringList &cells, qint64 &count, int row, int column)
+    {
+        if (++count <= TSheetReadNotes::MaxCells)
+            cells.push_back(CellReference(row, column));
+    }
+
+    TCellValue cellValue(const pugi::xml_node &c, int style, const QString &part, int row, int column,
+                         TSheetReadNotes &notes)
     {
         const std::string_view type(c.attribute("t").value());
-        if (type == "inlineStr")
-            return TCellValue::FromText(stringItemText(Child(c, "is"), part));
+        bool cut = false;
+        TCellValue value;
+        if (type == "inlineStr") {
+            value = TCellValue::FromText(stringItemText(Child(c, "is"), cut));
+        } else {
+            value = cachedValue(c, type, style, part, cut);
+            // A formula saved without its result (openpyxl writes every formula so) has no
+            // value to show until a spreadsheet program calculates it.
+            if (value.IsEmpty() && Child(c, "f"))
+                note(notes.FormulasWithoutValue, notes.FormulasWithoutValueCount, row, column);
+        }
+        if (cut)
+            note(notes.CutTexts, notes.CutTextsCount, row, column);
+        return value;
+    }
+
+    // The value a cell's <v> holds; an empty <v> (or none) is a cell without a value.
+    TCellValue cachedValue(const pugi::xml_node &c, std::string_view type, int style, const QString &part, bool &cut)
+    {
         const pugi::xml_node v = Child(c, "v");
-        if (!v)
-            return {};
         const char *text = v.child_value();
+        if (type == "str") { // a formula's text result; an empty text is a result too
+            if (!v)
+                return {};
+            TBoundedText bounded;
+            bounded.Append(text);
+            return TCellValue::FromText(bounded.Finish(cut));
+        }
+        if (std::string_view(text).find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return {};
         if (type.empty() || type == "n") {
             double number = 0;
             if (!ParseDouble(text, number))
@@ -360,16 +475,8 @@ private:
             long long index = 0;
             if (!ParseInt(text, index) || index < 0 || index >= qint64(m_strings.size()))
                 throw EXlsxError(QStringLiteral("Bad shared string index"), part, c.offset_debug());
+            cut = m_cutStrings.contains(int(index));
             return TCellValue::FromText(m_strings[size_t(index)]);
-        }
-        if (type == "str") {
-            QString s = QString::fromUtf8(text);
-            if (s.size() > XlsxMaxCellTextChars * 7)
-                throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
-            s = XlsxXml::DecodeTextEscapes(s);
-            if (s.size() > XlsxMaxCellTextChars)
-                throw EXlsxError(QStringLiteral("A text is too long"), part, c.offset_debug());
-            return TCellValue::FromText(s);
         }
         if (type == "b") {
             const std::string_view b(text);
@@ -392,6 +499,7 @@ private:
     TXlsxPackageReader m_package;
     TXlsxReadLimits m_limits;
     std::vector<QString> m_strings;
+    QSet<int> m_cutStrings; // shared strings cut to a cell's length
     TXlsxStyleTable m_styles;
     bool m_date1904 = false;
     qint64 m_cells = 0;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -231,10 +232,11 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
         auto it = sheet.ColumnWidths.begin();
         while (it != sheet.ColumnWidths.end()) {
             const int first = it->first;
-            const double width = it->second;
+            const double width = std::clamp(it->second, 0.0, XlsxMaxColumnWidth);
             int last = first;
             auto next = std::next(it);
-            while (next != sheet.ColumnWidths.end() && next->first == last + 1 && next->second == width) {
+            while (next != sheet.ColumnWidths.end() && next->first == last + 1 &&
+                   std::clamp(next->second, 0.0, XlsxMaxColumnWidth) == width) {
                 last = next->first;
                 ++next;
             }
@@ -251,7 +253,7 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
         x += "<row r=\"" + QByteArray::number(row) + "\"";
         const auto h = sheet.RowHeights.find(row);
         if (h != sheet.RowHeights.end())
-            x += " ht=\"" + number(h->second) + "\" customHeight=\"1\"";
+            x += " ht=\"" + number(std::clamp(h->second, 0.0, XlsxMaxRowHeight)) + "\" customHeight=\"1\"";
     };
     const auto flushHeightsBefore = [&](int row) {
         for (; height != sheet.RowHeights.end() && height->first < row; ++height) {
@@ -329,9 +331,10 @@ QByteArray sheetXml(const TWorksheet &sheet, bool active, TStyleSheet &styles, T
     return x;
 }
 
-// One picture per two-cell anchor; the picture of index i embeds relationship rId(i+1),
-// which names the media part of that picture. Offsets inside the corner cells are zero, so
-// the picture covers the anchored cells exactly.
+// One anchor per picture; the picture of index i embeds relationship rId(i+1), which names
+// the media part of that picture. A two-cell anchor has no offsets inside its corner cells,
+// so the picture covers the anchored cells exactly; one-cell and absolute anchors keep the
+// picture's own place and extent.
 QByteArray drawingXml(const TWorksheet &sheet)
 {
     QByteArray x = XmlHeader;
@@ -339,23 +342,46 @@ QByteArray drawingXml(const TWorksheet &sheet)
          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     constexpr qint64 EmuPerPixel = 9525;
+    const auto corner = [](const char *name, int column, qint64 columnOffset, int row, qint64 rowOffset) {
+        return QByteArray("<xdr:") + name + "><xdr:col>" + QByteArray::number(column) + "</xdr:col><xdr:colOff>" +
+               QByteArray::number(columnOffset) + "</xdr:colOff><xdr:row>" + QByteArray::number(row) +
+               "</xdr:row><xdr:rowOff>" + QByteArray::number(rowOffset) + "</xdr:rowOff></xdr:" + name + ">";
+    };
     int id = 1;
     for (const TSheetPicture &pic : sheet.Pictures) {
         ++id;
         const QByteArray n = QByteArray::number(id - 1);
-        x += "<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from><xdr:col>" + QByteArray::number(pic.Cells.Column1 - 1) +
-             "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(pic.Cells.Row1 - 1) +
-             "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" +
-             QByteArray::number(pic.Cells.Column2) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
-             QByteArray::number(pic.Cells.Row2) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
-             "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Picture " + n +
+        const qint64 cx = pic.Anchor != TPictureAnchor::TwoCell && pic.ExtentX > 0
+                              ? pic.ExtentX
+                              : qint64(std::max(pic.PixelWidth, 1)) * EmuPerPixel;
+        const qint64 cy = pic.Anchor != TPictureAnchor::TwoCell && pic.ExtentY > 0
+                              ? pic.ExtentY
+                              : qint64(std::max(pic.PixelHeight, 1)) * EmuPerPixel;
+        const QByteArray extent = "cx=\"" + QByteArray::number(cx) + "\" cy=\"" + QByteArray::number(cy) + "\"";
+        const char *element = "twoCellAnchor";
+        switch (pic.Anchor) {
+        case TPictureAnchor::TwoCell:
+            x += "<xdr:twoCellAnchor editAs=\"oneCell\">" + corner("from", pic.Cells.Column1 - 1, 0, pic.Cells.Row1 - 1, 0) +
+                 corner("to", pic.Cells.Column2, 0, pic.Cells.Row2, 0);
+            break;
+        case TPictureAnchor::OneCell:
+            element = "oneCellAnchor";
+            x += "<xdr:oneCellAnchor>" +
+                 corner("from", pic.Cells.Column1 - 1, pic.OffsetX, pic.Cells.Row1 - 1, pic.OffsetY) + "<xdr:ext " +
+                 extent + "/>";
+            break;
+        case TPictureAnchor::Absolute:
+            element = "absoluteAnchor";
+            x += "<xdr:absoluteAnchor><xdr:pos x=\"" + QByteArray::number(pic.OffsetX) + "\" y=\"" +
+                 QByteArray::number(pic.OffsetY) + "\"/><xdr:ext " + extent + "/>";
+            break;
+        }
+        x += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Picture " + n +
              "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
              "<xdr:blipFill><a:blip r:embed=\"rId" + n + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
-             "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
-             QByteArray::number(qint64(std::max(pic.PixelWidth, 1)) * EmuPerPixel) + "\" cy=\"" +
-             QByteArray::number(qint64(std::max(pic.PixelHeight, 1)) * EmuPerPixel) +
-             "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
-             "<xdr:clientData/></xdr:twoCellAnchor>";
+             "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " + extent +
+             "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
+             "<xdr:clientData/></xdr:" + element + ">";
     }
     x += "</xdr:wsDr>";
     return x;

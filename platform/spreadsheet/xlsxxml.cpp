@@ -74,25 +74,53 @@ bool IsTrue(const pugi::xml_attribute &a, bool absent)
     return v == "1" || v == "true" || v == "on";
 }
 
-// Characters XML cannot carry, and the "_" of every "_x" (the package's escape "_xHHHH_"
-// begins so), go as "_xHHHH_".
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+bool needsEscape(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF;
+}
+
+// "_xHHHH_" at position i: the shape a reader takes for an escaped character.
+bool escapeShapeAt(const QString &text, qsizetype i)
+{
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isHexDigit(text[k]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Characters XML cannot carry go as "_xHHHH_", and so does the "_" that would begin such a
+// shape in the written text, so that a reader does not take it for an escape; any other "_"
+// ("box_x1") is written as it is.
 QString EncodeTextEscapes(const QString &text)
 {
     QString out;
     bool changed = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const ushort u = c.unicode();
-        const bool control = (u < 0x20 && u != u'\t' && u != u'\n') || u == 0xFFFE || u == 0xFFFF;
-        // Every "_x" has its "_" escaped, not only those already shaped like an escape: an
-        // escape written for the next character could complete the shape ("_x000D" + \x01).
-        const bool lookalike = c == u'_' && i + 1 < text.size() && text[i + 1] == u'x';
-        if (control || lookalike) {
+        // A "_" begins the shape when "xHHHH" follows and, after them, a "_" or a character
+        // written as an escape: an escape begins with "_" too ("_x000D" + \x01).
+        const bool lookalike = c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && isHexDigit(text[i + 2]) &&
+                               isHexDigit(text[i + 3]) && isHexDigit(text[i + 4]) && isHexDigit(text[i + 5]) &&
+                               (text[i + 6] == u'_' || needsEscape(text[i + 6]));
+        if (needsEscape(c) || lookalike) {
             if (!changed) {
                 out = text.left(i);
                 changed = true;
             }
-            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, u'0') + u'_';
+            out += QStringLiteral("_x") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'_';
         } else if (changed) {
             out += c;
         }
@@ -119,10 +147,8 @@ QString DecodeTextEscapes(QString text)
 {
     qsizetype from = text.indexOf(QLatin1String("_x"));
     while (from >= 0 && from + 7 <= text.size()) {
-        bool ok = false;
-        const ushort code = text.mid(from + 2, 4).toUShort(&ok, 16);
-        if (ok && text[from + 6] == u'_') {
-            text.replace(from, 7, QChar(code));
+        if (escapeShapeAt(text, from)) {
+            text.replace(from, 7, QChar(text.mid(from + 2, 4).toUShort(nullptr, 16)));
             from = text.indexOf(QLatin1String("_x"), from + 1);
         } else {
             from = text.indexOf(QLatin1String("_x"), from + 2);

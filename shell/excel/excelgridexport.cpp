@@ -9,7 +9,6 @@
 #include "shell/excel/excelfiles.h"
 #include "shell/shelltext.h"
 
-#include <QBrush>
 #include <cmath>
 
 bool ExcelColorIndexOfColor(int colour, int &index)
@@ -55,7 +54,6 @@ bool sameUpTo(const TRExportGridToExcel_Title_Cell_Array &a, const TRExportGridT
 std::vector<TExportGridColumn> VisibleGridColumns(const TDBGridEh &grid)
 {
     std::vector<TExportGridColumn> columns;
-    const QAbstractItemModel *model = grid.model();
     for (int i = 0; i < grid.gridColumnCount(); ++i) {
         const TColumnEh &c = grid.columns()[i];
         if (!c.visible)
@@ -65,13 +63,9 @@ std::vector<TExportGridColumn> VisibleGridColumns(const TDBGridEh &grid)
         column.Title = grid.columnTitle(i);
         const int field = grid.fieldIndexOfColumn(i);
         column.PixelWidth = field >= 0 ? grid.columnWidth(field) : c.width;
-        if (model && field >= 0) {
-            const QVariant fg = model->headerData(field, Qt::Horizontal, Qt::ForegroundRole);
-            if (fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush)
-                column.TitleColor = fg.value<QBrush>().color();
-            else if (fg.canConvert<QColor>() && fg.value<QColor>().isValid())
-                column.TitleColor = fg.value<QColor>();
-        }
+        // The title's font colour is the column's own (read-only grey, required red).
+        if (c.titleColor.isValid())
+            column.TitleColor = c.titleColor;
         columns.push_back(column);
     }
     return columns;
@@ -122,10 +116,13 @@ int WriteGridTitlesToExcel(TWorksheet &sheet, const std::vector<TExportGridColum
             s.Bold = true;
         });
         sheet.ColumnWidths[i + 1] = double(std::lround(c.PixelWidth / 6.23));
+        // The colour goes on the cell that shows the title: the first of its merged area.
         int index = 0;
-        if (c.TitleColor && ExcelColorIndexOfColor(toColorRef(*c.TitleColor), index))
-            sheet.UpdateStyle({titleRows, i + 1, titleRows, i + 1},
+        if (c.TitleColor && ExcelColorIndexOfColor(toColorRef(*c.TitleColor), index)) {
+            const TCellRange area = sheet.MergeArea(titleRows, i + 1);
+            sheet.UpdateStyle({area.Row1, area.Column1, area.Row1, area.Column1},
                               [index](TCellStyle &s) { s.FontColor = excelPaletteColor(index); });
+        }
     }
     return titleRows;
 }

@@ -23,7 +23,7 @@ struct TExportGridColumn {
     QString FieldName;
     QString Title;      // levels separated by "|"
     int PixelWidth = 0; // the column's width on screen
-    std::optional<QColor> TitleColor;
+    std::optional<QColor> TitleColor; // the grid column's title font colour
 };
 
 // 255 (red) → 3 and 8421504 (grey) → 16 (colours as 0xBBGGRR); false for any other.
@@ -32,8 +32,9 @@ bool ExcelColorIndexOfColor(int colour, int &index);
 // The visible columns of the grid in column order.
 std::vector<TExportGridColumn> VisibleGridColumns(const TDBGridEh &grid);
 // Writes the title rows of the columns (sheet column = position + 1) with their merges,
-// bold centred titles, column widths (pixels ÷ 6.23) and known title colours; returns the
-// number of title rows.
+// bold centred titles, column widths (pixels ÷ 6.23) and known title colours (on the first
+// cell of the last level's merged area, the one showing the caption); returns the number of
+// title rows.
 int WriteGridTitlesToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns);
 int WriteGridTitlesToExcel(const TDBGridEh &grid, TWorksheet &sheet);
 // Writes every record of the dataset below the title rows; the dataset's position is kept.

@@ -62,6 +62,13 @@ bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool ty
     const TWorksheet *sheet = worksheet.Sheet();
     if (!sheet)
         return false;
+    // A formula saved without its result would import as an empty value and overwrite what
+    // the record holds: the sheet is refused until a spreadsheet program has calculated it.
+    if (!sheet->ReadNotes.FormulasWithoutValue.isEmpty()) {
+        ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + sheet->ReadNotes.FormulasWithoutValue.front() +
+                         u' ' + TranslateText(QStringLiteral("的公式没有计算结果，请用电子表格程序打开并保存后再导入。")));
+        return false;
+    }
     // The used area counted from A1, so a sheet whose first rows or columns are empty still
     // reads to its last row and column.
     const int rows = sheet->LastUsedRow();
@@ -124,6 +131,14 @@ bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool ty
             }
             dataSet.Post();
         }
+    }
+    // Texts longer than a cell holds were cut while the file was read; the user learns which.
+    if (!sheet->ReadNotes.CutTexts.isEmpty()) {
+        QString cells = sheet->ReadNotes.CutTexts.join(QStringLiteral(", "));
+        if (sheet->ReadNotes.CutTextsCount > sheet->ReadNotes.CutTexts.size())
+            cells += QStringLiteral(", ...");
+        ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + cells + u' ' +
+                         TranslateText(QStringLiteral("的文字超过32767个字符，已截断。")));
     }
     return dataSet.RecordCount() > 0;
 }

@@ -18,6 +18,9 @@ inline constexpr qint64 MaxImportCells = 20000000;
 // strings. Rows 2 to the last used row become records (an empty sheet row an empty record),
 // each cell read as text: untyped as the field's text, typed through SetFieldFromText
 // (empty text → null). A sheet without titles gives the plain message "列标题必须放在第一行。".
+// A sheet read from a file with a formula whose result the file does not carry is refused
+// with a plain message naming the first such cell; texts the reader cut to a cell's length
+// are imported cut, and a plain message after the import names their cells.
 // True when the dataset holds at least one record.
 bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool typed,
                     const QMetaObject *recordClass);

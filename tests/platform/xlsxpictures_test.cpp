@@ -179,4 +179,27 @@ TEST(SheetCopyRange, PicturesInsideTheBlockGoAlong)
     EXPECT_EQ(s.Pictures[2].Cells, (TCellRange{10, 1, 10, 3}));
 }
 
+TEST(SheetCopyRange, PicturesTiedToOneCellGoAlongThosePlacedOnTheSheetStay)
+{
+    TWorksheet s = blockSheet();
+    TSheetPicture logo{{2, 2, 2, 2}, tinyPng(), 40, 20};
+    logo.Anchor = TPictureAnchor::OneCell;
+    logo.OffsetX = 9525;
+    logo.ExtentX = 381000;
+    logo.ExtentY = 190500;
+    s.Pictures.push_back(logo);
+    TSheetPicture placed{{1, 1, 1, 1}, tinyPng(), 10, 10};
+    placed.Anchor = TPictureAnchor::Absolute;
+    placed.OffsetY = 914400;
+    s.Pictures.push_back(placed);
+    s.CopyRange({1, 1, 3, 3}, 11, 1);
+    ASSERT_EQ(s.Pictures.size(), 3u);
+    const TSheetPicture &copy = s.Pictures[2];
+    EXPECT_EQ(copy.Anchor, TPictureAnchor::OneCell);
+    EXPECT_EQ(copy.Cells, (TCellRange{12, 2, 12, 2}));
+    EXPECT_EQ(copy.OffsetX, 9525);
+    EXPECT_EQ(copy.ExtentX, 381000);
+    EXPECT_EQ(copy.ExtentY, 190500);
+}
+
 } // namespace

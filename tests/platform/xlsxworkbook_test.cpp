@@ -1,6 +1,8 @@
 // The .xlsx reader and writer: what is written reads back the same, the written package has
 // the structure spreadsheet programs expect, and damaged or hostile files are refused with
-// EXlsxError instead of crashing, hanging or allocating without bound.
+// EXlsxError instead of crashing, hanging or allocating without bound; what other programs
+// write that is no damage (formulas without results, oversized columns and rows, texts
+// longer than a cell) reads the way those programs read it.
 #include "platform/spreadsheet/cellref.h"
 #include "platform/spreadsheet/workbook.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -59,6 +61,12 @@ TEST(CellValue, TextIsWhatTheImportReads)
         {TCellValue::FromDate(45356), "2024-03-05"},
         {TCellValue::FromDate(45356.5), "2024-03-05 12:00:00"},
         {TCellValue::FromDate(45356.99999999), "2024-03-06"}, // rounds to the whole second
+        // A value without a day part is a time of day.
+        {TCellValue::FromDate(0.5), "12:00:00"},
+        {TCellValue::FromDate(0.354340277777778), "08:30:15"},
+        {TCellValue::FromDate(0), "00:00:00"},
+        {TCellValue::FromDate(1), "1899-12-31"},
+        {TCellValue::FromDate(1.25), "1899-12-31 06:00:00"},
         {TCellValue::FromBoolean(true), "TRUE"},
         {TCellValue::FromError(QStringLiteral("#N/A")), "#N/A"},
         {TCellValue(), ""},
@@ -391,6 +399,120 @@ TEST(XlsxReader, InflatedTotalIsCapped)
     TXlsxReadLimits limits;
     limits.InflatedBytes = 600; // the parts of the minimal package together exceed this
     EXPECT_THROW(ReadXlsx(package(), limits), EXlsxError);
+}
+
+// A package of one sheet with that body (what goes between <worksheet> and </worksheet>)
+// and those shared strings.
+QByteArray sheetPackage(const QByteArray &body, const QByteArray &sharedStrings = {})
+{
+    return package({{QStringLiteral("xl/worksheets/sheet1.xml"),
+                     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + body +
+                         "</worksheet>"},
+                    {QStringLiteral("xl/sharedStrings.xml"),
+                     R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                         (sharedStrings.isEmpty() ? QByteArray("<si><t>x</t></si>") : sharedStrings) + "</sst>"}});
+}
+
+TEST(XlsxReader, EmptySavedValuesAreCellsWithoutValue)
+{
+    const TWorkbook book = ReadXlsx(sheetPackage(
+        R"(<sheetData><row r="1"><c r="A1"><v></v></c><c r="B1"><f>A2*B2</f><v></v></c><c r="C1"><f>1+1</f></c>)"
+        R"(<c r="D1" t="str"><f>""</f><v></v></c><c r="E1"><f>2*3</f><v>6</v></c><c r="F1" t="b"><v></v></c>)"
+        R"(<c r="G1" t="s"><f>"a"</f><v> </v></c><c r="H1"><v>7</v></c></row></sheetData>)"));
+    const TWorksheet &s = book.Sheet(0);
+    EXPECT_TRUE(s.Value(1, 1).IsEmpty());
+    EXPECT_TRUE(s.Value(1, 2).IsEmpty());
+    EXPECT_TRUE(s.Value(1, 3).IsEmpty());
+    // A text formula whose result is the empty text has that result.
+    EXPECT_EQ(s.Value(1, 4).Kind, TCellKind::Text);
+    EXPECT_EQ(s.Text(1, 4), u"");
+    EXPECT_EQ(s.Text(1, 5), u"6");
+    EXPECT_TRUE(s.Value(1, 6).IsEmpty());
+    EXPECT_TRUE(s.Value(1, 7).IsEmpty());
+    EXPECT_EQ(s.Text(1, 8), u"7");
+    EXPECT_EQ(s.ReadNotes.FormulasWithoutValue, (QStringList{QStringLiteral("B1"), QStringLiteral("C1"), QStringLiteral("G1")}));
+
+    // The list stops at its bound; the count goes on.
+    QByteArray many = "<sheetData><row r=\"1\">";
+    for (int c = 1; c <= TSheetReadNotes::MaxCells + 5; ++c)
+        many += "<c><f>1</f><v></v></c>";
+    many += "</row></sheetData>";
+    const TWorkbook lots = ReadXlsx(sheetPackage(many));
+    EXPECT_EQ(lots.Sheet(0).ReadNotes.FormulasWithoutValue.size(), TSheetReadNotes::MaxCells);
+    EXPECT_EQ(lots.Sheet(0).ReadNotes.FormulasWithoutValueCount, TSheetReadNotes::MaxCells + 5);
+    EXPECT_EQ(lots.Sheet(0).ReadNotes.FormulasWithoutValue.front(), u"A1");
+}
+
+TEST(XlsxReader, SizesAboveTheLargestAreClamped)
+{
+    const struct {
+        const char *width, *height;
+        double readWidth, readHeight;
+    } cases[] = {
+        {"258.9", "566.95", 255, 409.5},
+        {"255", "409.5", 255, 409.5},
+        {"12.5", "30", 12.5, 30},
+        {"100000", "100000", 255, 409.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        const TWorkbook book = ReadXlsx(sheetPackage(QByteArray(R"(<cols><col min="2" max="3" width=")") + c.width +
+                                                R"(" customWidth="1"/></cols><sheetData><row r="4" ht=")" + c.height +
+                                                R"(" customHeight="1"><c r="A4"><v>1</v></c></row></sheetData>)"));
+        EXPECT_EQ(book.Sheet(0).ColumnWidths.at(2), c.readWidth);
+        EXPECT_EQ(book.Sheet(0).ColumnWidths.at(3), c.readWidth);
+        EXPECT_EQ(book.Sheet(0).RowHeights.at(4), c.readHeight);
+    }
+    // Sizes that are no size at all are still refused.
+    for (const char *body : {R"(<cols><col min="1" max="1" width="-1"/></cols><sheetData/>)",
+                             R"(<cols><col min="1" max="1" width="wide"/></cols><sheetData/>)",
+                             R"(<sheetData><row r="1" ht="-3" customHeight="1"/></sheetData>)"}) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(ReadXlsx(sheetPackage(body)), EXlsxError);
+    }
+}
+
+TEST(XlsxReader, TextsLongerThanACellAreCutAndNamed)
+{
+    const QString longText = QString(40000, u'长');
+    const QString controls = QString(40000, QChar(1)); // each written as a seven-character escape
+    // A character of two code units across the limit is left out whole.
+    const QString pairs = QString(XlsxMaxCellTextChars - 1, u'a') + QString::fromUtf8("😀") + QStringLiteral("b");
+    const QString exact = QString(XlsxMaxCellTextChars, u'x');
+    TWorkbook book;
+    TWorksheet &s = book.AddSheet(QStringLiteral("Long"));
+    s.SetText(1, 1, QStringLiteral("short"));
+    s.SetText(2, 2, longText);
+    s.SetText(3, 1, longText); // the same shared string again
+    s.SetText(4, 3, controls);
+    s.SetText(5, 1, pairs);
+    s.SetText(6, 1, exact);
+    const TWorkbook backBook = ReadXlsx(WriteXlsx(book));
+    const TWorksheet &back = backBook.Sheet(0);
+    EXPECT_EQ(back.Text(1, 1), u"short");
+    EXPECT_EQ(back.Text(2, 2), longText.left(XlsxMaxCellTextChars));
+    EXPECT_EQ(back.Text(3, 1), longText.left(XlsxMaxCellTextChars));
+    EXPECT_EQ(back.Text(4, 3), controls.left(XlsxMaxCellTextChars));
+    EXPECT_EQ(back.Text(5, 1), pairs.left(XlsxMaxCellTextChars - 1));
+    EXPECT_EQ(back.Text(6, 1), exact);
+    EXPECT_EQ(back.ReadNotes.CutTexts, (QStringList{QStringLiteral("B2"), QStringLiteral("A3"), QStringLiteral("C4"), QStringLiteral("A5")}));
+    EXPECT_EQ(back.ReadNotes.CutTextsCount, 4);
+
+    // Inline texts (as openpyxl writes them), runs and a formula's text result are cut alike.
+    const QByteArray half = QByteArray(30000, 'q');
+    const QByteArray huge = QByteArray(8 * 1024 * 1024, 'z');
+    const TWorkbook inlineBook = ReadXlsx(
+        sheetPackage("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + huge + "</t></is></c>"
+                "<c r=\"B1\" t=\"inlineStr\"><is><r><t>" + half + "</t></r><r><t>" + half + "</t></r></is></c>"
+                "<c r=\"C1\" t=\"str\"><f>REPT(\"z\",40000)</f><v>" + QByteArray(40000, 'z') + "</v></c>"
+                "<c r=\"D1\" t=\"s\"><v>0</v></c></row></sheetData>",
+                "<si><t>" + huge + "</t></si>"));
+    const TWorksheet &cut = inlineBook.Sheet(0);
+    EXPECT_EQ(cut.Text(1, 1), QString(XlsxMaxCellTextChars, u'z'));
+    EXPECT_EQ(cut.Text(1, 2), QString::fromLatin1(half + half).left(XlsxMaxCellTextChars));
+    EXPECT_EQ(cut.Text(1, 3), QString(XlsxMaxCellTextChars, u'z'));
+    EXPECT_EQ(cut.Text(1, 4), QString(XlsxMaxCellTextChars, u'z'));
+    EXPECT_EQ(cut.ReadNotes.CutTexts, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1"), QStringLiteral("D1")}));
 }
 
 TEST(ResolvePartName, StaysInsideThePackage)

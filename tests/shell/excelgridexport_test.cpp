@@ -11,7 +11,10 @@
 #include "tests/foundation/testdatasets.h"
 #include "tests/shell/exceltesting.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/support/openpyxlworkbook.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -175,6 +178,65 @@ TEST_F(GridExport, WritesVisibleColumnsAndEveryRecord)
     EXPECT_TRUE(s.Value(4, 2).IsEmpty()); // null integer
     EXPECT_EQ(s.Value(4, 3), TCellValue::FromNumber(2.25));
     EXPECT_EQ(s.LastUsedRow(), 4);
+}
+
+// The grid's title colours (read-only grey, required red) reach the file on the cell that
+// shows the title, and the file reads in openpyxl as it was meant: titles, merges, text
+// cells as text and numbers as numbers.
+TEST_F(GridExport, TitleColoursOfTheGridColumnsAndTheFileInOpenpyxl)
+{
+    grid.column(1).titleColor = QColor(255, 0, 0);     // 商品|数量: required
+    grid.column(2).titleColor = QColor(128, 128, 128); // 单价 (merged down two rows): read-only
+    grid.column(3).titleColor = QColor(0, 0, 255);     // a colour the export does not know
+    grid.column(3).width = 1700;                       // wider than a sheet column may be
+    grid.applyColumns();
+    answer = dir.filePath(QStringLiteral("colours"));
+    ASSERT_TRUE(ExportGridToExcel(grid, QStringLiteral("x")));
+    ASSERT_EQ(opened.size(), 1);
+
+    const TWorkbook book = ReadXlsxFile(opened[0]);
+    const TWorksheet &s = book.Sheet(0);
+    EXPECT_EQ(s.Style(2, 2).FontColor, 0xFFFF0000u);
+    EXPECT_EQ(s.Style(1, 3).FontColor, 0xFF808080u); // the first cell of the merged A1:A2 area
+    EXPECT_EQ(s.Style(1, 1).FontColor, 0u);
+    EXPECT_EQ(s.Style(2, 1).FontColor, 0u);
+    EXPECT_EQ(s.Style(1, 4).FontColor, 0u);
+    EXPECT_EQ(s.ColumnWidths.at(4), 255);
+
+    const QJsonArray sheets = OpenpyxlSheets(opened[0]);
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject theirs = sheets[0].toObject();
+    EXPECT_EQ(theirs.value(QStringLiteral("merges")).toArray(),
+              (QJsonArray{QStringLiteral("A1:B1"), QStringLiteral("C1:C2"), QStringLiteral("D1:D2")}));
+    const struct {
+        const char *ref, *type;
+        QJsonValue value;
+        const char *color;
+    } cells[] = {
+        {"A1", "s", QStringLiteral("商品"), ""},
+        {"A2", "s", QStringLiteral("编码"), ""},
+        {"B2", "s", QStringLiteral("数量"), "FFFF0000"},
+        {"C1", "s", QStringLiteral("单价"), "FF808080"},
+        {"D1", "s", QStringLiteral("大数"), ""},
+        {"A3", "s", QStringLiteral("007"), ""},
+        {"B3", "n", 3, ""},
+        {"C3", "n", 1.5, ""},
+        {"D3", "s", QStringLiteral("12345678901"), ""},
+        {"A4", "s", QStringLiteral("010"), ""},
+        {"C4", "n", 2.25, ""},
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.ref);
+        const QJsonObject cell = OpenpyxlCell(theirs, QString::fromLatin1(c.ref));
+        EXPECT_EQ(cell.value(QStringLiteral("type")).toString(), QString::fromLatin1(c.type));
+        EXPECT_EQ(cell.value(QStringLiteral("value")), c.value);
+        EXPECT_EQ(cell.value(QStringLiteral("color")).toString(), QString::fromLatin1(c.color));
+    }
+    for (const char *ref : {"A1", "B2", "C1", "D1"})
+        EXPECT_TRUE(OpenpyxlCell(theirs, QString::fromLatin1(ref)).value(QStringLiteral("bold")).toBool()) << ref;
+    EXPECT_EQ(OpenpyxlCell(theirs, QStringLiteral("A3")).value(QStringLiteral("format")).toString(), u"@");
+    EXPECT_TRUE(OpenpyxlCell(theirs, QStringLiteral("B4")).isEmpty()); // a null number
+    EXPECT_EQ(theirs.value(QStringLiteral("widths")).toObject().value(QStringLiteral("D")).toDouble(), 255);
 }
 
 TEST_F(GridExport, CancellingWritesNothing)

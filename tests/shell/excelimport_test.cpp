@@ -135,6 +135,51 @@ TEST_F(ExcelImportTest, UntypedImportReadsEveryCellAsText)
     EXPECT_EQ(ds.FieldCount(), 3);
 }
 
+// Files other programs wrote: a formula saved without its result refuses the sheet, naming
+// the cell, instead of importing an empty value; an over-long text imports cut, and the user
+// learns which cell was cut; LibreOffice's time cells import as the time of day.
+TEST_F(ExcelImportTest, FilesOfOtherProgramsFormulasLongTextsAndTimes)
+{
+    const QString fixtures =
+        QDir(qEnvironmentVariable("TESMORA_SOURCE_DIR")).filePath(QStringLiteral("tests/fixtures/spreadsheets/"));
+    EXPECT_FALSE(LoadExcelFileToDataSet(fixtures + QStringLiteral("openpyxl-formulas.xlsx"), {}, ds));
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("单元格 D2 的公式没有计算结果，请用电子表格程序打开并保存后再导入。")});
+    EXPECT_EQ(ds.RecordCount(), 0);
+
+    messages.clear();
+    ASSERT_TRUE(LoadExcelFileToDataSet(fixtures + QStringLiteral("libreoffice-sizes.xlsx"), {}, ds));
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"Time").AsString(), QStringLiteral("12:00:00"));
+    EXPECT_EQ(ds.FieldByName(u"Date").AsString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(ds.FieldByName(u"Price").AsString(), QStringLiteral("12.5"));
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), QStringLiteral("00123"));
+    EXPECT_EQ(ds.FieldByName(u"Time").AsString(), QStringLiteral("08:30:15"));
+
+    TWorkbook book;
+    TWorksheet &sheet = book.AddSheet(QStringLiteral("Notes"));
+    sheet.SetText(1, 1, QStringLiteral("Code"));
+    sheet.SetText(1, 2, QStringLiteral("Memo"));
+    sheet.SetText(2, 1, QStringLiteral("A1"));
+    sheet.SetText(2, 2, QString(40000, u'备'));
+    sheet.SetText(3, 1, QStringLiteral("A2"));
+    sheet.SetText(3, 2, QStringLiteral("short"));
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    WriteXlsxFile(book, path);
+    messages.clear();
+    ASSERT_TRUE(LoadExcelFileToDataSet(path, {}, ds));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("单元格 B2 的文字超过32767个字符，已截断。")});
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    const QString memo = ds.FieldByName(u"Memo").AsString();
+    EXPECT_TRUE(memo.size() <= 32767 && memo.size() >= 4096 && memo == QString(memo.size(), u'备')) << memo.size();
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"Memo").AsString(), QStringLiteral("short"));
+}
+
 TEST_F(ExcelImportTest, TypedImportTakesFieldTypesFromTheRecordClass)
 {
     const QString path = saveSheet(QStringLiteral("typed.xlsx"), {

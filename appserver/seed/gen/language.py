@@ -6,7 +6,9 @@ with a blank so that the joined English reads naturally.
 """
 
 PROGRAM_TEXTS = {
-    " 秒": " s", " 速度:": " speed:", "数据量太大，无法导入。": "Too much data to import.", "无法删除文件。": "Unable to delete the file.",
+    " 秒": " s", " 速度:": " speed:", "数据量太大，无法导入。": "Too much data to import.", "单元格": "Cell",
+    "的公式没有计算结果，请用电子表格程序打开并保存后再导入。": "holds a formula without a calculated result; open and save the file in a spreadsheet program, then import it again.",
+    "的文字超过32767个字符，已截断。": "held more than 32767 characters of text; the text was cut.", "无法删除文件。": "Unable to delete the file.",
     "12月": "December", "1月": "January", "2月": "February", "3月": "March", "4月": "April", "5月": "May",
     "6月": "June", "7月": "July", "8月": "August", "9月": "September", "10月": "October", "11月": "November", "ADO数据集:": "ADO data sets:",
     "Client数据集:": "Client data sets:", "Excel Sheet 表格": "Excel sheet", "Excel文件": "Excel file",
