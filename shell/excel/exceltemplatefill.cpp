@@ -24,20 +24,37 @@ void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int m
     }
 }
 
-QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
+namespace {
+
+// The first field whose display label equals the label; null when there is none and for a
+// field with nothing to show: null, or a finance amount hidden from the employee, which stays
+// hidden in print.
+const TField *shownFieldByLabel(const TClientDataSet &ds, const QString &label)
 {
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField &f = ds.Fields(i);
-        if (f.DisplayLabel() != label)
-            continue;
-        // A finance amount hidden from the employee stays hidden in print.
-        if (f.DisplayFormat() == u"******" || f.IsNull())
-            return {};
-        if (f.DataType() == TFieldType::DateTime)
-            return DateTimeToText(f.AsDateTime());
-        return f.AsString();
+        if (f.DisplayLabel() == label)
+            return f.DisplayFormat() == u"******" || f.IsNull() ? nullptr : &f;
     }
-    return {};
+    return nullptr;
+}
+
+// Nothing to write is a cell without a value rather than an empty text.
+TCellValue textValue(const QString &text)
+{
+    return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
+}
+
+} // namespace
+
+QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
+{
+    const TField *f = shownFieldByLabel(ds, label);
+    if (!f)
+        return {};
+    if (f->DataType() == TFieldType::DateTime)
+        return DateTimeToText(f->AsDateTime());
+    return f->AsString();
 }
 
 QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
@@ -59,33 +76,27 @@ QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet 
 
 TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label)
 {
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        const TField &f = ds.Fields(i);
-        if (f.DisplayLabel() != label)
-            continue;
-        if (f.DisplayFormat() == u"******" || f.IsNull())
-            return {};
-        const TFieldType type = f.DataType();
-        if (type == TFieldType::DateTime)
-            return TCellValue::FromDate(f.AsDateTime());
-        switch (StorageClassOf(type)) {
-        case TStorageClass::Int32:
-        case TStorageClass::Int64:
-        case TStorageClass::Currency:
-        case TStorageClass::Decimal:
-            return TCellValue::FromNumber(f.AsFloat());
-        case TStorageClass::Double:
-            // Dates and times alone keep reading as their text.
-            if (type != TFieldType::Date && type != TFieldType::Time)
-                return TCellValue::FromNumber(f.AsFloat());
-            break;
-        default:
-            break;
-        }
-        const QString text = f.AsString();
-        return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
+    const TField *f = shownFieldByLabel(ds, label);
+    if (!f)
+        return {};
+    const TFieldType type = f->DataType();
+    if (type == TFieldType::DateTime)
+        return TCellValue::FromDate(f->AsDateTime());
+    switch (StorageClassOf(type)) {
+    case TStorageClass::Int32:
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+    case TStorageClass::Decimal:
+        return TCellValue::FromNumber(f->AsFloat());
+    case TStorageClass::Double:
+        // Dates and times alone keep reading as their text.
+        if (type != TFieldType::Date && type != TFieldType::Time)
+            return TCellValue::FromNumber(f->AsFloat());
+        break;
+    default:
+        break;
     }
-    return {};
+    return textValue(f->AsString());
 }
 
 TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
@@ -98,19 +109,12 @@ TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClient
     case int(TExcelTemplateType::RepeatedBlock):
     case int(TExcelTemplateType::Barcode):
         return detail ? GetFieldValueByLabel(*detail, fieldName) : TCellValue{};
-    default: {
-        const QString text = GetTemplateCellValue(master, detail, kind, fieldName);
-        return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
-    }
+    default:
+        return textValue(GetTemplateCellValue(master, detail, kind, fieldName));
     }
 }
 
 namespace {
-
-TCellValue textValue(const QString &text)
-{
-    return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
-}
 
 bool isGeneralFormat(const QString &format)
 {

@@ -258,7 +258,7 @@ TEST_F(FilledTemplate, KeepsWhatTheTemplateHoldsAndTypesTheValues)
                 expectCell(QStringLiteral("F%1").arg(r), "none", QJsonValue::Undefined);
             }
             expectCell(QStringLiteral("G%1").arg(r), "text", QString::number(7 + k)); // a text cell stays text
-            for (const char *column : {"A", "D", "G"})
+            for (const char *column : {"A", "D", "E", "G"}) // E6 is null: no value, its borders kept
                 EXPECT_EQ(out[u"borders"].toObject()[QLatin1String(column) + QString::number(r)].toArray().at(1).toString(),
                           u"dashed") << column;
         }
