@@ -188,6 +188,35 @@ TEST_F(TemplateFill, CancelledSaveAndMissingTemplateProduceNothing)
     EXPECT_EQ(ReadXlsxFile(opened[0]).Sheet(0).Text(1, 1), u"x");
 }
 
+TEST_F(TemplateFill, FailuresGivePlainMessagesNamingTheFile)
+{
+    const QString good = saveTemplate(QStringLiteral("good.xlsx"), {{1, 1, QStringLiteral("{0:x}")}});
+    const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no workbook");
+    }
+    const struct {
+        QString templateFile, answer, named, text;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("none.xlsx")), QString(), dir.filePath(QStringLiteral("none.xlsx")), QStringLiteral("该文件不存在！")},
+        {broken, QString(), TemplateWorkingCopyName(broken), QStringLiteral("无法打开Excel文件！")},
+        {good, dir.filePath(QStringLiteral("no/such/folder/out")), dir.filePath(QStringLiteral("no/such/folder/out.xlsx")), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.templateFile.toStdString());
+        messages.clear();
+        opened.clear();
+        answer = c.answer;
+        EXPECT_FALSE(FillExcelTemplate(nullptr, nullptr, c.templateFile, QStringLiteral("out"), FillModeSave));
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.named)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.text)) << messages[0].toStdString();
+    }
+}
+
 TEST_F(TemplateFill, LabelBlocksRepeatOncePerRecordWithTheirBarcodes)
 {
     const QString file = dir.filePath(QStringLiteral("label.xlsx"));
