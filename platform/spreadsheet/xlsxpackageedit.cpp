@@ -1567,7 +1567,7 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
             setAttr(merges, "count", QString::number(count));
     }
 
-    // Conditional formats and validations of ranges lying inside the block cover its copy
+    // Conditional formats and validations of ranges lying on the block cover its copy
     // too: the copy joins their range list (their formulas are relative to the list's first
     // cell, so they apply to the copy as a paste would), joined to an adjacent range of the
     // same columns so that repeated copies keep the list short.
@@ -1577,9 +1577,12 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         if (ranges.empty() || qsizetype(ranges.size()) != list.split(u' ', Qt::SkipEmptyParts).size())
             return;
         std::vector<TCellRange> copies;
+        // The part of each range lying on the copied rows (a range joined from earlier copies
+        // reaches beyond them).
         for (const TCellRange &r : ranges)
-            if (r.Row1 >= source.Row1 && r.Row2 <= source.Row2 && r.Column2 <= source.Column2)
-                copies.push_back({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2});
+            if (r.Row1 <= source.Row2 && r.Row2 >= source.Row1 && r.Column2 <= source.Column2)
+                copies.push_back({std::max(r.Row1, source.Row1) + delta, r.Column1,
+                                  std::min(r.Row2, source.Row2) + delta, r.Column2});
         if (copies.empty())
             return;
         for (const TCellRange &copy : copies) {

@@ -498,6 +498,30 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     EXPECT_EQ(sheet["images"].toArray().size(), 4);
 }
 
+// Detail rows made as a template fill makes them: rows inserted below the detail row, which
+// is then copied into each.
+TEST_F(XlsxPackageEditTest, DetailRowsInsertedThenCopiedOneByOne)
+{
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.InsertRows(4, 3);
+    for (int row = 4; row <= 6; ++row)
+        data.CopyRows(3, 3, 7, row);
+    const QJsonObject read = inspect(book.Save());
+    const QJsonObject sheet = read["sheets"]["Data"].toObject();
+    for (int row = 3; row <= 6; ++row) {
+        const QString n = QString::number(row);
+        EXPECT_EQ(sheet["cells"][QStringLiteral("D") + n]["v"].toString(), QStringLiteral("=B%1*C%1").arg(row));
+        EXPECT_EQ(sheet["cells"][QStringLiteral("A") + n]["v"].toString(), u"pen");
+        EXPECT_EQ(sheet["heights"][n].toDouble(), 30) << row;
+    }
+    EXPECT_EQ(sheet["cells"]["D7"]["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Summary", "A1")["v"].toString(), u"=Data!D7");
+    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3:D6");
+    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3:B6"});
+    EXPECT_EQ(strings(sheet["merges"]), (QStringList{"A1:C1", "A8:B8"}));
+}
+
 TEST_F(XlsxPackageEditTest, PicturesCoverTheirBlock)
 {
     QByteArray png;
