@@ -256,6 +256,7 @@ public:
     QString Formula(int row, int column) const override;
     QString NumberFormat(int row, int column) const override;
     void SetValue(int row, int column, const TCellValue &value) override;
+    void SetFormula(int row, int column, const QString &formula) override;
     void SetNumberFormat(int row, int column, const QString &format) override;
     TCellRange MergeArea(int row, int column) const override;
     void InsertRows(int at, int count) override;
@@ -1056,6 +1057,18 @@ void TSheet::SetValue(int row, int column, const TCellValue &value)
         addValue(value.Text);
         break;
     }
+    markDirty();
+}
+
+void TSheet::SetFormula(int row, int column, const QString &formula)
+{
+    SetValue(row, column, {});
+    if (formula.isEmpty())
+        return;
+    pugi::xml_node c = cellNode(row, column);
+    // <f> comes before <v> (and there is no <v> now): first among the cell's children.
+    pugi::xml_node f = c.prepend_child((prefixOf(c) + "f").constData());
+    setText(f, formula);
     markDirty();
 }
 

@@ -272,6 +272,10 @@ TEST_F(XlsxPackageEditTest, WritesTypedValuesKeepingStylesAndOtherParts)
     data.SetValue(3, 7, TCellValue::FromText(QStringLiteral("00456")));
     data.SetValue(1, 1, TCellValue());                  // bold, emptied
     data.SetValue(8, 9, TCellValue::FromText(QStringLiteral("new")));
+    data.SetFormula(3, 2, QStringLiteral("C3*2&\"<\""));     // had a number
+    data.SetFormula(9, 4, QStringLiteral("SUM(D3:D4)"));     // a new cell
+    EXPECT_EQ(data.Formula(3, 2), u"C3*2&\"<\"");
+    EXPECT_TRUE(data.Value(3, 2).IsEmpty());
     EXPECT_EQ(data.Value(3, 1), TCellValue::FromText(QStringLiteral(" a & <b> _x0041_ \n line")));
     EXPECT_TRUE(data.Formula(3, 4).isEmpty());
     const QByteArray saved = book.Save();
@@ -294,6 +298,8 @@ TEST_F(XlsxPackageEditTest, WritesTypedValuesKeepingStylesAndOtherParts)
     EXPECT_TRUE(cell(read, "Data", "A1")["bold"].toBool());
     EXPECT_EQ(cell(read, "Data", "I8")["v"].toString(), u"new");
     EXPECT_EQ(cell(read, "Data", "D4")["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Data", "B3")["v"].toString(), u"=C3*2&\"<\"");
+    EXPECT_EQ(cell(read, "Data", "D9")["v"].toString(), u"=SUM(D3:D4)");
 
     // Only the edited sheet and the workbook (asked to recalculate) differ; styles, the
     // drawing, the other sheet and the shared strings are the same bytes.
