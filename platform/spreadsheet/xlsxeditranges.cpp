@@ -2,6 +2,7 @@
 
 #include "platform/spreadsheet/xlsxlimits.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <string>
 
@@ -252,4 +253,60 @@ QString TranslateFormulaColumns(const QString &formula, int delta)
         ++i;
     }
     return out;
+}
+
+namespace {
+// Each match of the pattern replaced by what `edit` makes of it.
+template <typename F>
+QString replaceEach(const QString &text, const QRegularExpression &pattern, F edit)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += edit(m);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+} // namespace
+
+QString ShiftLegacyDrawingRows(const QString &vml, int at, int count)
+{
+    static const QRegularExpression clientData(
+        QStringLiteral("<(?:[\\w.-]+:)?ClientData\\b.*?</(?:[\\w.-]+:)?ClientData>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rowTag(QStringLiteral("(<(?:[\\w.-]+:)?Row>\\s*)(\\d+)(\\s*</(?:[\\w.-]+:)?Row>)"));
+    static const QRegularExpression anchorTag(
+        QStringLiteral("(<(?:[\\w.-]+:)?Anchor>)([^<]*)(</(?:[\\w.-]+:)?Anchor>)"));
+    const auto moved = [&](long long row0) {
+        return row0 + 1 >= at ? std::min<long long>(row0 + count, XlsxMaxRows - 1) : row0;
+    };
+    // Each shape's data block names its cell's row; its box moves by as much as the cell.
+    return replaceEach(vml, clientData, [&](const QRegularExpressionMatch &block) {
+        const QString text = block.captured(0);
+        const QRegularExpressionMatch row = rowTag.match(text);
+        if (!row.hasMatch())
+            return text;
+        const long long from = row.captured(2).toLongLong(), to = moved(from);
+        if (to == from)
+            return text;
+        QString out = replaceEach(text, rowTag, [&](const QRegularExpressionMatch &m) {
+            return m.captured(1) + QString::number(to) + m.captured(3);
+        });
+        return replaceEach(out, anchorTag, [&](const QRegularExpressionMatch &m) {
+            QStringList values = m.captured(2).split(u',');
+            if (values.size() == 8) {
+                for (int i : {2, 6}) {
+                    bool ok = false;
+                    const long long v = values[i].trimmed().toLongLong(&ok);
+                    if (ok)
+                        values[i] = u' ' + QString::number(std::min<long long>(v + (to - from), XlsxMaxRows - 1));
+                }
+            }
+            return m.captured(1) + values.join(u',') + m.captured(3);
+        });
+    });
 }

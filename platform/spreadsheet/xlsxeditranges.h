@@ -33,3 +33,9 @@ std::vector<TCellRange> ParseRangeList(const QString &ranges);
 // quoted sheet names, sheet names before "!" and function names before "(" are left alone; a
 // reference that would leave the grid becomes "#REF!".
 QString TranslateFormulaColumns(const QString &formula, int delta);
+
+// The note boxes of a legacy (VML) drawing after rows at..at+count-1 were inserted: a box
+// whose cell (<x:Row>, counted from 0) moves, moves with it, its anchor's rows (<x:Anchor>:
+// column, offset, top row, offset, column, offset, bottom row, offset) by as much. Such
+// drawings are often not well-formed XML, so they are edited as text; any prefix is accepted.
+QString ShiftLegacyDrawingRows(const QString &vml, int at, int count);

@@ -241,6 +241,7 @@ struct TRelationship {
 struct TAnchor {
     pugi::xml_node Node;
     enum { TwoCell, OneCell, Absolute } Kind = TwoCell;
+    bool Picture = false; // a picture, not a chart, shape or group
 };
 
 class TPackage;
@@ -273,6 +274,8 @@ public:
     bool HasSharedFormulaNaming(const QString &text) const;
     // Another sheet had rows inserted: formulas that name it follow.
     void FollowInsertion(const QString &editedSheet, int at, int count);
+    // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
+    void ShiftChartFormulas(const QString &editedSheet, int at, int count);
 
 private:
     pugi::xml_node root() const;
@@ -1174,6 +1177,28 @@ void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
         markDirty();
 }
 
+void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
+{
+    const QString drawing = drawingPart();
+    if (drawing.isEmpty())
+        return;
+    for (const TRelationship &r : m_package.Relationships(drawing)) {
+        if (!typeIs(r.Type, "chart") || r.Target.isEmpty() || !m_package.Has(r.Target))
+            continue;
+        TXmlDoc &chart = m_package.Xml(r.Target);
+        for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
+            if (!IsNamed(n, "f"))
+                continue;
+            const QString before = textOf(n);
+            const QString after = ShiftFormulaForRowInsertion(before, m_name, editedSheet, at, count);
+            if (after != before) {
+                setText(n, after);
+                chart.Dirty = true;
+            }
+        }
+    }
+}
+
 QString TSheet::relatedPart(const char *kind) const
 {
     for (const TRelationship &r : m_package.Relationships(m_part))
@@ -1199,11 +1224,11 @@ std::vector<TAnchor> TSheet::anchors(pugi::xml_node drawingRoot) const
     std::vector<TAnchor> out;
     for (pugi::xml_node n : elementsOf(drawingRoot)) {
         if (IsNamed(n, "twoCellAnchor"))
-            out.push_back({n, TAnchor::TwoCell});
+            out.push_back({n, TAnchor::TwoCell, bool(Child(n, "pic"))});
         else if (IsNamed(n, "oneCellAnchor"))
-            out.push_back({n, TAnchor::OneCell});
+            out.push_back({n, TAnchor::OneCell, bool(Child(n, "pic"))});
         else if (IsNamed(n, "absoluteAnchor"))
-            out.push_back({n, TAnchor::Absolute});
+            out.push_back({n, TAnchor::Absolute, bool(Child(n, "pic"))});
     }
     return out;
 }
@@ -1269,6 +1294,8 @@ std::vector<TCellRange> TSheet::PictureAnchors() const
     if (part.isEmpty())
         return out;
     for (const TAnchor &a : anchors(m_package.Xml(part).Doc.document_element())) {
+        if (!a.Picture)
+            continue;
         if (a.Kind == TAnchor::Absolute) {
             pugi::xml_node pos = Child(a.Node, "pos");
             long long x = 0, y = 0;
@@ -1343,42 +1370,13 @@ void TSheet::shiftRelatedParts(int at, int count)
     };
     shiftRefs("comments", "comment");
     shiftRefs("threadedComment", "threadedComment");
-    if (const QString part = relatedPart("vmlDrawing"); !part.isEmpty()) {
-        // Legacy drawings are often not well-formed XML; their row numbers are edited as text.
-        QString text = QString::fromUtf8(m_package.Bytes(part));
-        const QString before = text;
-        static const QRegularExpression rowTag(QStringLiteral("(<x:Row>\\s*)(\\d+)(\\s*</x:Row>)"));
-        static const QRegularExpression anchorTag(QStringLiteral("(<x:Anchor>)([^<]*)(</x:Anchor>)"));
-        QString out;
-        qsizetype last = 0;
-        for (auto it = rowTag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            const int row = m.captured(2).toInt();
-            out += QStringView(text).mid(last, m.capturedStart() - last);
-            out += m.captured(1) + QString::number(row + 1 >= at ? row + count : row) + m.captured(3);
-            last = m.capturedEnd();
-        }
-        out += QStringView(text).mid(last);
-        text = out;
-        out.clear();
-        last = 0;
-        for (auto it = anchorTag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            QStringList values = m.captured(2).split(u',');
-            if (values.size() == 8) {
-                const int top = values[2].trimmed().toInt(), bottom = values[6].trimmed().toInt();
-                if (top + 1 >= at) {
-                    values[2] = QStringLiteral(" ") + QString::number(top + count);
-                    values[6] = QStringLiteral(" ") + QString::number(bottom + count);
-                }
-            }
-            out += QStringView(text).mid(last, m.capturedStart() - last);
-            out += m.captured(1) + values.join(u',') + m.captured(3);
-            last = m.capturedEnd();
-        }
-        out += QStringView(text).mid(last);
-        if (out != before)
-            m_package.Put(part, out.toUtf8());
+    for (const TRelationship &r : m_package.Relationships(m_part)) {
+        if (!typeIs(r.Type, "vmlDrawing") || r.Target.isEmpty() || !m_package.Has(r.Target))
+            continue;
+        const QString before = QString::fromUtf8(m_package.Bytes(r.Target));
+        const QString after = ShiftLegacyDrawingRows(before, at, count);
+        if (after != before)
+            m_package.Put(r.Target, after.toUtf8());
     }
     // Tables lying below the insertion move; one it cuts through grows.
     for (const TRelationship &r : m_package.Relationships(m_part)) {
@@ -1408,9 +1406,11 @@ void TSheet::InsertRows(int at, int count)
     // Shared formulas are made of their first cell's text moved by each cell's distance; once
     // references move by different amounts that no longer holds, so each cell gets its own.
     ExpandSharedFormulas();
-    for (auto &sheet : m_package.Sheets())
+    for (auto &sheet : m_package.Sheets()) {
         if (sheet.get() != this)
             sheet->FollowInsertion(m_name, at, count);
+        sheet->ShiftChartFormulas(m_name, at, count);
+    }
 
     // Rows and cells from `at` down; those pushed past the grid are gone.
     for (auto it = m_rows.rbegin(); it != m_rows.rend() && it->first >= at; ++it) {
@@ -1580,7 +1580,7 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
             setAttr(merges, "count", QString::number(count));
     }
 
-    // Conditional formats and validations of ranges lying inside the block cover its copy
+    // Conditional formats and validations of ranges lying on the block cover its copy
     // too: the copy joins their range list (their formulas are relative to the list's first
     // cell, so they apply to the copy as a paste would), joined to an adjacent range of the
     // same columns so that repeated copies keep the list short.
@@ -1590,9 +1590,12 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         if (ranges.empty() || qsizetype(ranges.size()) != list.split(u' ', Qt::SkipEmptyParts).size())
             return;
         std::vector<TCellRange> copies;
+        // The part of each range lying on the copied rows (a range joined from earlier copies
+        // reaches beyond them).
         for (const TCellRange &r : ranges)
-            if (r.Row1 >= source.Row1 && r.Row2 <= source.Row2 && r.Column2 <= source.Column2)
-                copies.push_back({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2});
+            if (r.Row1 <= source.Row2 && r.Row2 >= source.Row1 && r.Column2 <= source.Column2)
+                copies.push_back({std::max(r.Row1, source.Row1) + delta, r.Column1,
+                                  std::min(r.Row2, source.Row2) + delta, r.Column2});
         if (copies.empty())
             return;
         for (const TCellRange &copy : copies) {
@@ -1640,7 +1643,8 @@ void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow
             nextId = std::max(nextId, intText(n.attribute("id").value()));
     std::vector<pugi::xml_node> copies, replaced;
     for (const TAnchor &a : anchors(drawingRoot)) {
-        if (a.Kind == TAnchor::Absolute)
+        // Charts and shapes would need parts of their own; only pictures are copied.
+        if (a.Kind == TAnchor::Absolute || !a.Picture)
             continue;
         const int row = cornerNumber(a.Node, "from", "row") + 1, column = cornerNumber(a.Node, "from", "col") + 1;
         if (column < 1 || column > lastColumn)

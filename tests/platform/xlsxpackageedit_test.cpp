@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -38,6 +39,9 @@ from openpyxl.drawing.image import Image
 from openpyxl.drawing.spreadsheet_drawing import TwoCellAnchor, AnchorMarker
 from openpyxl.formatting.rule import CellIsRule
 from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.table import Table
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "Data"
@@ -75,6 +79,12 @@ ws.add_image(logo)
 picture = Image(io.BytesIO(png_bytes()))
 picture.anchor = TwoCellAnchor(_from=AnchorMarker(col=0, row=5), to=AnchorMarker(col=2, row=7))
 ws.add_image(picture)
+ws["A5"].comment = Comment("note", "me")
+ws["C5"].hyperlink = "https://example.com/"
+ws.add_table(Table(displayName="Items", ref="A2:D3"))
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=4, min_row=3, max_row=4))
+ws.add_chart(chart, "H2")
 summary = wb.create_sheet("Summary")
 summary["A1"] = "=Data!D4"
 summary["A2"] = "=SUM(Data!D3:D3)"
@@ -111,6 +121,9 @@ for ws in wb.worksheets:
     cf = []
     for r in ws.conditional_formatting:
         cf.append({"sqref": str(r.sqref), "formulas": [f for rule in r.rules for f in rule.formula]})
+    charts = []
+    for ch in ws._charts:
+        charts.append({"row": ch.anchor._from.row + 1, "refs": [x.val.numRef.f for x in ch.series]})
     out["sheets"][ws.title] = {
         "cells": cells,
         "merges": sorted(str(m) for m in ws.merged_cells.ranges),
@@ -120,6 +133,10 @@ for ws in wb.worksheets:
         "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
         "printTitles": ws.print_title_rows or "",
         "printArea": ",".join(ws.print_area) if ws.print_area else "",
+        "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
+        "links": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
+        "tables": sorted(t.ref for t in ws.tables.values()),
+        "charts": charts,
     }
 print(json.dumps(out))
 )py";
@@ -255,6 +272,10 @@ TEST_F(XlsxPackageEditTest, WritesTypedValuesKeepingStylesAndOtherParts)
     data.SetValue(3, 7, TCellValue::FromText(QStringLiteral("00456")));
     data.SetValue(1, 1, TCellValue());                  // bold, emptied
     data.SetValue(8, 9, TCellValue::FromText(QStringLiteral("new")));
+    data.SetFormula(3, 2, QStringLiteral("C3*2&\"<\""));     // had a number
+    data.SetFormula(9, 4, QStringLiteral("SUM(D3:D4)"));     // a new cell
+    EXPECT_EQ(data.Formula(3, 2), u"C3*2&\"<\"");
+    EXPECT_TRUE(data.Value(3, 2).IsEmpty());
     EXPECT_EQ(data.Value(3, 1), TCellValue::FromText(QStringLiteral(" a & <b> _x0041_ \n line")));
     EXPECT_TRUE(data.Formula(3, 4).isEmpty());
     const QByteArray saved = book.Save();
@@ -277,6 +298,8 @@ TEST_F(XlsxPackageEditTest, WritesTypedValuesKeepingStylesAndOtherParts)
     EXPECT_TRUE(cell(read, "Data", "A1")["bold"].toBool());
     EXPECT_EQ(cell(read, "Data", "I8")["v"].toString(), u"new");
     EXPECT_EQ(cell(read, "Data", "D4")["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Data", "B3")["v"].toString(), u"=C3*2&\"<\"");
+    EXPECT_EQ(cell(read, "Data", "D9")["v"].toString(), u"=SUM(D3:D4)");
 
     // Only the edited sheet and the workbook (asked to recalculate) differ; styles, the
     // drawing, the other sheet and the shared strings are the same bytes.
@@ -344,6 +367,10 @@ struct TInsertCase {
     std::vector<TCellRange> Pictures;
     std::map<QString, QString> Formulas; // "Sheet!Cell" → formula
     QString TallRow;                       // the row 30 points high
+    QString Note, Link, Table;             // the cells of the note and the link, the table's range
+    int ChartRow;
+    QString ChartRange;
+    int NoteBoxRow; // the row of the note's cell in the legacy drawing, counted from 0
 };
 
 class XlsxInsertRowsTest : public XlsxPackageEditTest, public ::testing::WithParamInterface<TInsertCase> {};
@@ -359,7 +386,8 @@ TEST_P(XlsxInsertRowsTest, MovesEverythingBelowTheInsertion)
         ASSERT_TRUE(ParseCellReference(ref.toStdString(), row, column));
         EXPECT_EQ(book.Sheet(0).Value(row, column).ToText(), text) << ref.toStdString();
     }
-    const QJsonObject read = inspect(book.Save());
+    const QByteArray saved = book.Save();
+    const QJsonObject read = inspect(saved);
     const QJsonObject data = read["sheets"]["Data"].toObject();
     for (const auto &[ref, text] : c.Texts) {
         const QJsonValue v = data["cells"][ref]["v"];
@@ -383,6 +411,21 @@ TEST_P(XlsxInsertRowsTest, MovesEverythingBelowTheInsertion)
                                : TCellRange{row, column, row, column});
     }
     EXPECT_EQ(sorted(pictures), sorted(c.Pictures));
+    EXPECT_EQ(strings(data["notes"]), QStringList{c.Note});
+    EXPECT_EQ(strings(data["links"]), QStringList{c.Link});
+    EXPECT_EQ(strings(data["tables"]), QStringList{c.Table});
+    ASSERT_EQ(data["charts"].toArray().size(), 1);
+    EXPECT_EQ(data["charts"][0]["row"].toInt(), c.ChartRow);
+    EXPECT_EQ(strings(data["charts"][0]["refs"]), QStringList{c.ChartRange});
+    const auto parts = entries(saved);
+    for (const auto &[name, bytes] : parts) {
+        if (!name.endsWith(u".vml"))
+            continue;
+        static const QRegularExpression row(QStringLiteral("<(?:\\w+:)?Row>(\\d+)</(?:\\w+:)?Row>"));
+        const QRegularExpressionMatch m = row.match(QString::fromUtf8(bytes));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_EQ(m.captured(1).toInt(), c.NoteBoxRow);
+    }
     for (const auto &[where, formula] : c.Formulas) {
         const QStringList parts = where.split(u'!');
         EXPECT_EQ(read["sheets"][parts[0]]["cells"][parts[1]]["v"].toString(), formula) << where.toStdString();
@@ -398,27 +441,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {{7, 6, 7, 6}, {7, 1, 8, 2}},
                     {{"Data!D4", "=B4*C4"}, {"Data!D5", "=SUM(D4:D4)"}, {"Summary!A1", "=Data!D5"},
                      {"Summary!A2", "=SUM(Data!D4:D4)"}, {"Summary!A3", "=Data!A2"}},
-                    "4"},
+                    "4", "A6", "C6", "A3:D4", 3, "'Data'!$D$4:$D$5", 5},
         TInsertCase{"ThroughTheDetailRow", 3, 2,
                     {{"A1", "Title"}, {"A2", "Item"}, {"A5", "pen"}, {"C5", "1.5"}, {"A6", "sum"}, {"A7", "Footer"}},
                     {"A1:C1", "A7:B7"}, {"D5"}, {"B5"}, "2:2", "$A$1:$D$7",
                     {{8, 6, 8, 6}, {8, 1, 9, 2}},
                     {{"Data!D5", "=B5*C5"}, {"Data!D6", "=SUM(D5:D5)"}, {"Summary!A1", "=Data!D6"},
                      {"Summary!A2", "=SUM(Data!D5:D5)"}, {"Summary!A3", "=Data!A1"}},
-                    "5"},
+                    "5", "A7", "C7", "A2:D5", 2, "'Data'!$D$5:$D$6", 6},
         TInsertCase{"InsideThePrintAreaBelowTheData", 5, 1,
                     {{"A3", "pen"}, {"A4", "sum"}, {"A6", "Footer"}},
                     {"A1:C1", "A6:B6"}, {"D3"}, {"B3"}, "2:2", "$A$1:$D$6",
                     {{7, 6, 7, 6}, {7, 1, 8, 2}},
                     {{"Data!D3", "=B3*C3"}, {"Data!D4", "=SUM(D3:D3)"}, {"Summary!A1", "=Data!D4"}},
-                    "3"},
+                    "3", "A6", "C6", "A2:D3", 2, "'Data'!$D$3:$D$4", 5},
         TInsertCase{"ThroughThePicture", 7, 3,
                     {{"A5", "Footer"}},
                     {"A1:C1", "A5:B5"}, {"D3"}, {"B3"}, "2:2", "$A$1:$D$5",
                     // The logo lies above; the picture sized with its cells grows.
                     {{6, 6, 6, 6}, {6, 1, 10, 2}},
                     {{"Data!D4", "=SUM(D3:D3)"}, {"Summary!A1", "=Data!D4"}},
-                    "3"}),
+                    "3", "A5", "C5", "A2:D3", 2, "'Data'!$D$3:$D$4", 4}),
     [](const ::testing::TestParamInfo<TInsertCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures)
@@ -459,6 +502,30 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     EXPECT_EQ(cell(read, "Data", "D11")["v"].toString(), u"=B11*C11");
     EXPECT_TRUE(cell(read, "Data", "E11").isEmpty()); // beyond the copied columns
     EXPECT_EQ(sheet["images"].toArray().size(), 4);
+}
+
+// Detail rows made as a template fill makes them: rows inserted below the detail row, which
+// is then copied into each.
+TEST_F(XlsxPackageEditTest, DetailRowsInsertedThenCopiedOneByOne)
+{
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.InsertRows(4, 3);
+    for (int row = 4; row <= 6; ++row)
+        data.CopyRows(3, 3, 7, row);
+    const QJsonObject read = inspect(book.Save());
+    const QJsonObject sheet = read["sheets"]["Data"].toObject();
+    for (int row = 3; row <= 6; ++row) {
+        const QString n = QString::number(row);
+        EXPECT_EQ(sheet["cells"][QStringLiteral("D") + n]["v"].toString(), QStringLiteral("=B%1*C%1").arg(row));
+        EXPECT_EQ(sheet["cells"][QStringLiteral("A") + n]["v"].toString(), u"pen");
+        EXPECT_EQ(sheet["heights"][n].toDouble(), 30) << row;
+    }
+    EXPECT_EQ(sheet["cells"]["D7"]["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Summary", "A1")["v"].toString(), u"=Data!D7");
+    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3:D6");
+    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3:B6"});
+    EXPECT_EQ(strings(sheet["merges"]), (QStringList{"A1:C1", "A8:B8"}));
 }
 
 TEST_F(XlsxPackageEditTest, PicturesCoverTheirBlock)
