@@ -14,9 +14,9 @@
 #include "shell/excel/exceltemplatewriter.h"
 #include "shell/excel/qrcodeimage.h"
 #include "tests/foundation/testdatasets.h"
-#include "tests/support/outsidereaders.h"
-#include "tests/shell/exceltesting.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/exceltesting.h"
+#include "tests/support/outsidereaders.h"
 
 #include <QDate>
 #include <QDateTime>
