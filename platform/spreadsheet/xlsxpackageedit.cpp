@@ -285,6 +285,8 @@ private:
     pugi::xml_node makeRow(int row);
     pugi::xml_node makeCell(int row, int column);
     void reindexRows();
+    // The merged-area list's count after areas came or went; an empty list goes.
+    void recountMerges();
     void markDirty();
     int defaultStyle(int row, int column) const;
     QString sharedFormulaText(const pugi::xml_node &f, int row, int column) const;
@@ -1396,6 +1398,20 @@ void TSheet::shiftRelatedParts(int at, int count)
     }
 }
 
+void TSheet::recountMerges()
+{
+    pugi::xml_node merges = Child(root(), "mergeCells");
+    if (!merges)
+        return;
+    int count = 0;
+    for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
+        count += IsNamed(c, "mergeCell");
+    if (count == 0)
+        root().remove_child(merges);
+    else
+        setAttr(merges, "count", QString::number(count));
+}
+
 void TSheet::InsertRows(int at, int count)
 {
     if (count <= 0)
@@ -1486,15 +1502,7 @@ void TSheet::InsertRows(int at, int count)
     for (pugi::xml_node n : gone)
         if (n.parent())
             n.parent().remove_child(n);
-    if (pugi::xml_node merges = Child(root(), "mergeCells")) {
-        int left = 0;
-        for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
-            left += IsNamed(c, "mergeCell");
-        if (left == 0)
-            root().remove_child(merges);
-        else
-            setAttr(merges, "count", QString::number(left));
-    }
+    recountMerges();
 
     m_package.ShiftDefinedNames(m_name, at, count);
     shiftRelatedParts(at, count);
@@ -1571,13 +1579,7 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         const QByteArray name = qualified(root(), "mergeCell");
         for (const TCellRange &r : added)
             setAttr(merges.append_child(name.constData()), "ref", RangeReference(r));
-        int count = 0;
-        for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
-            count += IsNamed(c, "mergeCell");
-        if (count == 0)
-            root().remove_child(merges);
-        else
-            setAttr(merges, "count", QString::number(count));
+        recountMerges();
     }
 
     // Conditional formats and validations of ranges lying on the block cover its copy
