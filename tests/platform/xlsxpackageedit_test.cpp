@@ -586,6 +586,7 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
     data.SetValue(4, 3, TCellValue::FromNumber(3));
     data.SetValue(5, 2, TCellValue::FromNumber(2));
     data.SetValue(5, 3, TCellValue::FromNumber(0.5));
+    book.Sheet(1).AddPicture({2, 2, 4, 3}, entries(templateBook()).at(QStringLiteral("xl/media/image1.png")));
     const QString file = path(QStringLiteral("edited.xlsx"));
     book.SaveFile(file);
     const TOutsideRun run = RunOutsideProgram(
@@ -607,6 +608,23 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(summary.size(), 1);
     EXPECT_EQ(summary[0].trimmed(), u"10");
+
+    // LibreOffice places the new picture over its block: saved again by it, the picture starts
+    // at B2 and ends in D5's top-left corner or within C4 (it writes the corner inside the last
+    // cell, with offsets).
+    const QString again = path(QStringLiteral("again"));
+    const TOutsideRun save = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                 QStringLiteral("--outdir"), again, file});
+    ASSERT_TRUE(save.Ok()) << save.Err.toStdString();
+    const QJsonObject resaved = inspect(readFile(again + QStringLiteral("/edited.xlsx")));
+    const QJsonArray pictures = resaved["sheets"]["Summary"]["images"].toArray();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]["row"].toInt(), 2);
+    EXPECT_EQ(pictures[0]["col"].toInt(), 2);
+    const int toRow = pictures[0]["toRow"].toInt(), toColumn = pictures[0]["toCol"].toInt();
+    EXPECT_TRUE((toRow == 5 && toColumn == 4) || (toRow == 4 && toColumn == 3)) << toRow << "," << toColumn;
 }
 
 TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
