@@ -1279,14 +1279,46 @@ double TSheet::rowHeightPixels(int row) const
 int TSheet::cellAtOffset(long long emu, bool columns) const
 {
     const double pixels = double(emu) / EmuPerPixel;
+    if (!(pixels > 0))
+        return 1;
     double edge = 0;
-    const int last = columns ? XlsxMaxColumns : XlsxMaxRows;
-    for (int i = 1; i < last; ++i) {
-        edge += columns ? columnWidthPixels(i) : rowHeightPixels(i);
-        if (pixels < edge || i >= 100000)
-            return i;
+    if (columns) {
+        // Widths of the columns the sheet sizes, read once; the others have the default.
+        const double standard = columnWidthPixels(XlsxMaxColumns + 1);
+        std::map<int, double> widths;
+        long long spans = 0;
+        for (pugi::xml_node c = Child(root(), "cols").first_child(); c && spans < 4LL * XlsxMaxColumns;
+             c = c.next_sibling()) {
+            double width = 0;
+            if (!IsNamed(c, "col") || !ParseDouble(c.attribute("width").value(), width) || width <= 0)
+                continue;
+            const int first = std::max(1, intText(c.attribute("min").value())),
+                      last = std::min(XlsxMaxColumns, intText(c.attribute("max").value()));
+            for (int i = first; i <= last && ++spans < 4LL * XlsxMaxColumns; ++i)
+                widths[i] = std::floor(width * 7 + 5);
+        }
+        for (int i = 1; i < XlsxMaxColumns; ++i) {
+            const auto it = widths.find(i);
+            edge += it == widths.end() ? standard : it->second;
+            if (pixels < edge)
+                return i;
+        }
+        return XlsxMaxColumns;
     }
-    return last;
+    // Rows: each row's own height where it has one; past the last row written, the default.
+    const double standard = rowHeightPixels(XlsxMaxRows + 1);
+    int previous = 0;
+    for (const auto &[number, row] : m_rows) {
+        if (pixels < edge + (number - previous - 1) * standard)
+            break;
+        edge += (number - previous - 1) * standard;
+        edge += rowHeightPixels(number);
+        if (pixels < edge)
+            return number;
+        previous = number;
+    }
+    const long long more = (long long)std::floor((pixels - edge) / standard);
+    return int(std::min<long long>(previous + 1 + more, XlsxMaxRows));
 }
 
 std::vector<TCellRange> TSheet::PictureAnchors() const

@@ -504,6 +504,40 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     EXPECT_EQ(sheet["images"].toArray().size(), 4);
 }
 
+TEST_F(XlsxPackageEditTest, PicturesAnchoredByOneCellOrAbsolutelyGiveTheCellOfTheirCorner)
+{
+    // Column A 20 characters wide (20 × 7 + 5 = 145 pixels), the others of the standard 8.43
+    // (64 pixels); row 2 30 points high (40 pixels), the others 15 (20 pixels). The absolute
+    // picture's corner at (150, 70) pixels lies in B3; the other is anchored at D5.
+    const QString file = path(QStringLiteral("anchors.xlsx"));
+    RunPythonJson(QString::fromUtf8(MakePng) + QStringLiteral(R"py(
+import io, sys, openpyxl
+from openpyxl.drawing.image import Image
+from openpyxl.drawing.spreadsheet_drawing import AbsoluteAnchor
+from openpyxl.drawing.xdr import XDRPoint2D, XDRPositiveSize2D
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.column_dimensions["A"].width = 20
+ws.row_dimensions[2].height = 30
+ws["A1"] = "x"
+one = Image(io.BytesIO(png_bytes()))
+one.anchor = "D5"
+ws.add_image(one)
+absolute = Image(io.BytesIO(png_bytes()))
+absolute.anchor = AbsoluteAnchor(pos=XDRPoint2D(150 * 9525, 70 * 9525), ext=XDRPositiveSize2D(9525, 9525))
+ws.add_image(absolute)
+wb.save(sys.argv[1])
+print("{}")
+)py"),
+                  {file});
+    TXlsxPackageEditor book(readFile(file));
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{3, 2, 3, 2}, {5, 4, 5, 4}}));
+    // Inserting rows moves the one-cell picture; the absolute one stays at its point, which
+    // now lies in the tall row moved to row 4 (rows of 20, 20, 20 and 40 pixels).
+    book.Sheet(0).InsertRows(1, 2);
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{4, 2, 4, 2}, {7, 4, 7, 4}}));
+}
+
 // Detail rows made as a template fill makes them: rows inserted below the detail row, which
 // is then copied into each.
 TEST_F(XlsxPackageEditTest, DetailRowsInsertedThenCopiedOneByOne)
