@@ -285,6 +285,8 @@ private:
     pugi::xml_node makeRow(int row);
     pugi::xml_node makeCell(int row, int column);
     void reindexRows();
+    // The merged-area list's count after areas came or went; an empty list goes.
+    void recountMerges();
     void markDirty();
     int defaultStyle(int row, int column) const;
     QString sharedFormulaText(const pugi::xml_node &f, int row, int column) const;
@@ -1277,14 +1279,46 @@ double TSheet::rowHeightPixels(int row) const
 int TSheet::cellAtOffset(long long emu, bool columns) const
 {
     const double pixels = double(emu) / EmuPerPixel;
+    if (!(pixels > 0))
+        return 1;
     double edge = 0;
-    const int last = columns ? XlsxMaxColumns : XlsxMaxRows;
-    for (int i = 1; i < last; ++i) {
-        edge += columns ? columnWidthPixels(i) : rowHeightPixels(i);
-        if (pixels < edge || i >= 100000)
-            return i;
+    if (columns) {
+        // Widths of the columns the sheet sizes, read once; the others have the default.
+        const double standard = columnWidthPixels(XlsxMaxColumns + 1);
+        std::map<int, double> widths;
+        long long spans = 0;
+        for (pugi::xml_node c = Child(root(), "cols").first_child(); c && spans < 4LL * XlsxMaxColumns;
+             c = c.next_sibling()) {
+            double width = 0;
+            if (!IsNamed(c, "col") || !ParseDouble(c.attribute("width").value(), width) || width <= 0)
+                continue;
+            const int first = std::max(1, intText(c.attribute("min").value())),
+                      last = std::min(XlsxMaxColumns, intText(c.attribute("max").value()));
+            for (int i = first; i <= last && ++spans < 4LL * XlsxMaxColumns; ++i)
+                widths[i] = std::floor(width * 7 + 5);
+        }
+        for (int i = 1; i < XlsxMaxColumns; ++i) {
+            const auto it = widths.find(i);
+            edge += it == widths.end() ? standard : it->second;
+            if (pixels < edge)
+                return i;
+        }
+        return XlsxMaxColumns;
     }
-    return last;
+    // Rows: each row's own height where it has one; past the last row written, the default.
+    const double standard = rowHeightPixels(XlsxMaxRows + 1);
+    int previous = 0;
+    for (const auto &[number, row] : m_rows) {
+        if (pixels < edge + (number - previous - 1) * standard)
+            break;
+        edge += (number - previous - 1) * standard;
+        edge += rowHeightPixels(number);
+        if (pixels < edge)
+            return number;
+        previous = number;
+    }
+    const long long more = (long long)std::floor((pixels - edge) / standard);
+    return int(std::min<long long>(previous + 1 + more, XlsxMaxRows));
 }
 
 std::vector<TCellRange> TSheet::PictureAnchors() const
@@ -1396,6 +1430,20 @@ void TSheet::shiftRelatedParts(int at, int count)
     }
 }
 
+void TSheet::recountMerges()
+{
+    pugi::xml_node merges = Child(root(), "mergeCells");
+    if (!merges)
+        return;
+    int count = 0;
+    for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
+        count += IsNamed(c, "mergeCell");
+    if (count == 0)
+        root().remove_child(merges);
+    else
+        setAttr(merges, "count", QString::number(count));
+}
+
 void TSheet::InsertRows(int at, int count)
 {
     if (count <= 0)
@@ -1486,15 +1534,7 @@ void TSheet::InsertRows(int at, int count)
     for (pugi::xml_node n : gone)
         if (n.parent())
             n.parent().remove_child(n);
-    if (pugi::xml_node merges = Child(root(), "mergeCells")) {
-        int left = 0;
-        for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
-            left += IsNamed(c, "mergeCell");
-        if (left == 0)
-            root().remove_child(merges);
-        else
-            setAttr(merges, "count", QString::number(left));
-    }
+    recountMerges();
 
     m_package.ShiftDefinedNames(m_name, at, count);
     shiftRelatedParts(at, count);
@@ -1571,13 +1611,7 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         const QByteArray name = qualified(root(), "mergeCell");
         for (const TCellRange &r : added)
             setAttr(merges.append_child(name.constData()), "ref", RangeReference(r));
-        int count = 0;
-        for (pugi::xml_node c = merges.first_child(); c; c = c.next_sibling())
-            count += IsNamed(c, "mergeCell");
-        if (count == 0)
-            root().remove_child(merges);
-        else
-            setAttr(merges, "count", QString::number(count));
+        recountMerges();
     }
 
     // Conditional formats and validations of ranges lying on the block cover its copy

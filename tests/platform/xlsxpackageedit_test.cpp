@@ -504,6 +504,40 @@ TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures
     EXPECT_EQ(sheet["images"].toArray().size(), 4);
 }
 
+TEST_F(XlsxPackageEditTest, PicturesAnchoredByOneCellOrAbsolutelyGiveTheCellOfTheirCorner)
+{
+    // Column A 20 characters wide (20 × 7 + 5 = 145 pixels), the others of the standard 8.43
+    // (64 pixels); row 2 30 points high (40 pixels), the others 15 (20 pixels). The absolute
+    // picture's corner at (150, 70) pixels lies in B3; the other is anchored at D5.
+    const QString file = path(QStringLiteral("anchors.xlsx"));
+    RunPythonJson(QString::fromUtf8(MakePng) + QStringLiteral(R"py(
+import io, sys, openpyxl
+from openpyxl.drawing.image import Image
+from openpyxl.drawing.spreadsheet_drawing import AbsoluteAnchor
+from openpyxl.drawing.xdr import XDRPoint2D, XDRPositiveSize2D
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.column_dimensions["A"].width = 20
+ws.row_dimensions[2].height = 30
+ws["A1"] = "x"
+one = Image(io.BytesIO(png_bytes()))
+one.anchor = "D5"
+ws.add_image(one)
+absolute = Image(io.BytesIO(png_bytes()))
+absolute.anchor = AbsoluteAnchor(pos=XDRPoint2D(150 * 9525, 70 * 9525), ext=XDRPositiveSize2D(9525, 9525))
+ws.add_image(absolute)
+wb.save(sys.argv[1])
+print("{}")
+)py"),
+                  {file});
+    TXlsxPackageEditor book(readFile(file));
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{3, 2, 3, 2}, {5, 4, 5, 4}}));
+    // Inserting rows moves the one-cell picture; the absolute one stays at its point, which
+    // now lies in the tall row moved to row 4 (rows of 20, 20, 20 and 40 pixels).
+    book.Sheet(0).InsertRows(1, 2);
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{4, 2, 4, 2}, {7, 4, 7, 4}}));
+}
+
 // Detail rows made as a template fill makes them: rows inserted below the detail row, which
 // is then copied into each.
 TEST_F(XlsxPackageEditTest, DetailRowsInsertedThenCopiedOneByOne)
@@ -586,6 +620,7 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
     data.SetValue(4, 3, TCellValue::FromNumber(3));
     data.SetValue(5, 2, TCellValue::FromNumber(2));
     data.SetValue(5, 3, TCellValue::FromNumber(0.5));
+    book.Sheet(1).AddPicture({2, 2, 4, 3}, entries(templateBook()).at(QStringLiteral("xl/media/image1.png")));
     const QString file = path(QStringLiteral("edited.xlsx"));
     book.SaveFile(file);
     const TOutsideRun run = RunOutsideProgram(
@@ -607,6 +642,23 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(summary.size(), 1);
     EXPECT_EQ(summary[0].trimmed(), u"10");
+
+    // LibreOffice places the new picture over its block: saved again by it, the picture starts
+    // at B2 and ends in D5's top-left corner or within C4 (it writes the corner inside the last
+    // cell, with offsets).
+    const QString again = path(QStringLiteral("again"));
+    const TOutsideRun save = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                 QStringLiteral("--outdir"), again, file});
+    ASSERT_TRUE(save.Ok()) << save.Err.toStdString();
+    const QJsonObject resaved = inspect(readFile(again + QStringLiteral("/edited.xlsx")));
+    const QJsonArray pictures = resaved["sheets"]["Summary"]["images"].toArray();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]["row"].toInt(), 2);
+    EXPECT_EQ(pictures[0]["col"].toInt(), 2);
+    const int toRow = pictures[0]["toRow"].toInt(), toColumn = pictures[0]["toCol"].toInt();
+    EXPECT_TRUE((toRow == 5 && toColumn == 4) || (toRow == 4 && toColumn == 3)) << toRow << "," << toColumn;
 }
 
 TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
