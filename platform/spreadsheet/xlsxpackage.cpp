@@ -89,6 +89,7 @@ TXlsxPackageReader::TXlsxPackageReader(QByteArrayView bytes, const TXlsxReadLimi
             m_zip = nullptr;
             throw EXlsxError(QStringLiteral("Two zip entries are named %1").arg(QString::fromUtf8(name)));
         }
+        m_names << QString::fromUtf8(name);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +28,8 @@ public:
     TXlsxPackageReader &operator=(const TXlsxPackageReader &) = delete;
 
     bool Contains(const QString &name) const;
+    // The names of the file entries (folders left out) in the order of the zip directory.
+    const QStringList &EntryNames() const { return m_names; }
     // The inflated part; throws EXlsxError when it is missing, damaged or too large.
     QByteArray Read(const QString &name);
     qint64 InflatedBytes() const { return m_inflated; }
@@ -36,6 +39,7 @@ private:
     TXlsxReadLimits m_limits;
     zip *m_zip = nullptr;
     std::unordered_map<std::string, uint64_t> m_index; // lower-case name → entry
+    QStringList m_names;
     qint64 m_inflated = 0;
 };
 

@@ -40,6 +40,9 @@ public:
     // Writes the value and drops a formula the cell had; the cell keeps its style. An empty
     // value leaves a cell without a value (still styled). Dates are written as their serial.
     virtual void SetValue(int row, int column, const TCellValue &value) = 0;
+    // Gives the cell the formula (without "="); the cell keeps its style and loses its cached
+    // value, so the formula is computed when the file is next opened.
+    virtual void SetFormula(int row, int column, const QString &formula) = 0;
     // Gives the cell a style like its own with that number format.
     virtual void SetNumberFormat(int row, int column, const QString &format) = 0;
     // The merged area holding the cell, or the cell alone.

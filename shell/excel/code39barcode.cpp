@@ -107,3 +107,8 @@ void InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString 
 {
     AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
 }
+
+void InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text)
+{
+    AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
+}

@@ -7,6 +7,7 @@
 #include <QString>
 
 class TWorksheet;
+class TXlsxSheetEditor;
 
 inline constexpr int Code39ImageHeight = 100;
 inline constexpr int Code39Margin = 8;
@@ -28,3 +29,4 @@ void DrawCode39Char(QChar character, QImage &image, int &x, int narrow = Code39N
 QImage DrawCode39Barcode(const QString &text, int height = Code39ImageHeight);
 // Lays the barcode picture of the text over the cell and the merged area it starts.
 void InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text);
+void InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text);

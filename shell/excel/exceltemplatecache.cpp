@@ -2,6 +2,8 @@
 
 #include "metadata/datafolders.h"
 #include "platform/errors.h"
+#include "platform/spreadsheet/xlsxpackageedit.h"
+#include "platform/spreadsheet/xlsxreader.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/shelltext.h"
 
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 std::vector<TExcelFileProperty> &ExcelTemplateCache()
 {
@@ -159,7 +162,12 @@ QString TemplateWorkingCopyName(const QString &fileName)
     return info.absolutePath() + QStringLiteral("/Temp/") + info.fileName();
 }
 
-bool LoadExcelTemplateCached(const QString &fileName, TExcelInstance &excel, int &index)
+namespace {
+
+// Brings the working copy and the cache entry up to date. `open` opens the working copy (and
+// throws for an unreadable one); `parse` reads its placeholders when the template changed.
+template <class Open, class Parse>
+bool prepareTemplate(const QString &fileName, int &index, Open open, Parse parse)
 {
     index = FindExcelFileProperty(fileName);
     if (index < 0)
@@ -174,31 +182,53 @@ bool LoadExcelTemplateCached(const QString &fileName, TExcelInstance &excel, int
     }
     const QString copy = TemplateWorkingCopyName(fileName);
     QDir().mkpath(QFileInfo(copy).absolutePath());
-    TExcelFileProperty &entry = ExcelTemplateCache()[size_t(index)];
-    const bool changed = stamp != entry.FileEditTimeStamp;
+    const bool changed = stamp != ExcelTemplateCache()[size_t(index)].FileEditTimeStamp;
     if (changed || !QFileInfo::exists(copy)) {
         QFile::remove(copy);
         QFile::copy(fileName, copy);
     }
-
-    TExcelDocumentPtr document;
     if (!QFileInfo(copy).isFile()) {
         ShowPlainMessage(copy + LineSeparator + Tx(u"该文件不存在！"));
         return false;
     }
     try {
-        document = excel.OpenWorkbook(copy, false);
+        open(copy);
+        if (changed) {
+            if (!parse(copy, ExcelTemplateCache()[size_t(index)]))
+                return false;
+            ExcelTemplateCache()[size_t(index)].FileEditTimeStamp = stamp;
+        }
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + Tx(u"无法打开Excel文件！") + LineSeparator + LineSeparator +
                          e.message());
         return false;
     }
-    if (changed) {
-        if (!ParseTemplateCells(document->ActiveSheet(), ExcelTemplateCache()[size_t(index)]))
-            return false;
-        ExcelTemplateCache()[size_t(index)].FileEditTimeStamp = stamp;
-    }
     return true;
+}
+
+} // namespace
+
+bool LoadExcelTemplateCached(const QString &fileName, TExcelInstance &excel, int &index)
+{
+    TExcelDocumentPtr document;
+    return prepareTemplate(
+        fileName, index, [&](const QString &copy) { document = excel.OpenWorkbook(copy, false); },
+        [&](const QString &, TExcelFileProperty &entry) { return ParseTemplateCells(document->ActiveSheet(), entry); });
+}
+
+bool OpenExcelTemplateCached(const QString &fileName, int &index, std::unique_ptr<TXlsxPackageEditor> &editor)
+{
+    editor.reset();
+    return prepareTemplate(
+        fileName, index, [&](const QString &copy) { editor = TXlsxPackageEditor::OpenFile(copy); },
+        [&](const QString &copy, TExcelFileProperty &entry) {
+            // The placeholders are found by the reader over the sheet the editor fills.
+            TWorkbook book = ReadXlsxFile(copy);
+            if (book.SheetCount() == 0)
+                return false;
+            const int active = std::clamp(editor->ActiveSheet(), 0, book.SheetCount() - 1);
+            return ParseTemplateCells(book.Sheet(active), entry);
+        });
 }
 
 bool ResolveTemplateFile(const QString &folder, const QString &name, QString &path)

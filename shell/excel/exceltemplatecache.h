@@ -7,7 +7,10 @@
 #include "shell/excel/excelplaceholder.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
+
+class TXlsxPackageEditor;
 
 struct TExcelFileProperty {
     QString FileName;           // the template's full path, as the caller gave it
@@ -48,6 +51,9 @@ QString TemplateWorkingCopyName(const QString &fileName);
 // and brings the cache entry up to date; index is the entry's position. Missing or
 // unreadable files give their plain messages; false then.
 bool LoadExcelTemplateCached(const QString &fileName, TExcelInstance &excel, int &index);
+// The same, with the working copy opened for editing in place (the template's own parts kept)
+// instead of read into the workbook model.
+bool OpenExcelTemplateCached(const QString &fileName, int &index, std::unique_ptr<TXlsxPackageEditor> &editor);
 
 // The template of that name in the folder: the name must be a plain file name (no folder
 // part, not "." or "..", no control character) and the result must lie inside the folder,

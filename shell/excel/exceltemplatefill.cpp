@@ -5,11 +5,13 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
+#include "platform/spreadsheet/xlsxpackageedit.h"
 #include "shell/excel/code39barcode.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/shelltext.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int moduleNo)
 {
@@ -22,20 +24,37 @@ void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int m
     }
 }
 
-QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
+namespace {
+
+// The first field whose display label equals the label; null when there is none and for a
+// field with nothing to show: null, or a finance amount hidden from the employee, which stays
+// hidden in print.
+const TField *shownFieldByLabel(const TClientDataSet &ds, const QString &label)
 {
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField &f = ds.Fields(i);
-        if (f.DisplayLabel() != label)
-            continue;
-        // A finance amount hidden from the employee stays hidden in print.
-        if (f.DisplayFormat() == u"******" || f.IsNull())
-            return {};
-        if (f.DataType() == TFieldType::DateTime)
-            return DateTimeToText(f.AsDateTime());
-        return f.AsString();
+        if (f.DisplayLabel() == label)
+            return f.DisplayFormat() == u"******" || f.IsNull() ? nullptr : &f;
     }
-    return {};
+    return nullptr;
+}
+
+// Nothing to write is a cell without a value rather than an empty text.
+TCellValue textValue(const QString &text)
+{
+    return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
+}
+
+} // namespace
+
+QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
+{
+    const TField *f = shownFieldByLabel(ds, label);
+    if (!f)
+        return {};
+    if (f->DataType() == TFieldType::DateTime)
+        return DateTimeToText(f->AsDateTime());
+    return f->AsString();
 }
 
 QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
@@ -53,6 +72,114 @@ QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet 
     default:
         return {};
     }
+}
+
+TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label)
+{
+    const TField *f = shownFieldByLabel(ds, label);
+    if (!f)
+        return {};
+    const TFieldType type = f->DataType();
+    if (type == TFieldType::DateTime)
+        return TCellValue::FromDate(f->AsDateTime());
+    switch (StorageClassOf(type)) {
+    case TStorageClass::Int32:
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+    case TStorageClass::Decimal:
+        return TCellValue::FromNumber(f->AsFloat());
+    case TStorageClass::Double:
+        // Dates and times alone keep reading as their text.
+        if (type != TFieldType::Date && type != TFieldType::Time)
+            return TCellValue::FromNumber(f->AsFloat());
+        break;
+    default:
+        break;
+    }
+    return textValue(f->AsString());
+}
+
+TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
+                                     const QString &fieldName)
+{
+    switch (kind) {
+    case int(TExcelTemplateType::MasterField):
+        return master ? GetFieldValueByLabel(*master, fieldName) : TCellValue{};
+    case int(TExcelTemplateType::DetailRows):
+    case int(TExcelTemplateType::RepeatedBlock):
+    case int(TExcelTemplateType::Barcode):
+        return detail ? GetFieldValueByLabel(*detail, fieldName) : TCellValue{};
+    default:
+        return textValue(GetTemplateCellValue(master, detail, kind, fieldName));
+    }
+}
+
+namespace {
+
+bool isGeneralFormat(const QString &format)
+{
+    return format.isEmpty() || format.compare(u"General", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void WriteTemplateCell(TXlsxSheetEditor &sheet, int row, int column, const TClientDataSet *master,
+                       const TClientDataSet *detail, const TRecordExcelCellTemplate &cell)
+{
+    const int kind = cell.TemplateTypeNo;
+    // A suffix makes the cell a text; a text cell keeps what it gets as text; captions and
+    // barcode lines are text by nature.
+    if (kind == int(TExcelTemplateType::Caption) || kind == int(TExcelTemplateType::Barcode) ||
+        !cell.OtherValue.isEmpty() || sheet.NumberFormat(row, column) == u"@") {
+        sheet.SetValue(row, column, textValue(GetTemplateCellValue(master, detail, kind, cell.FieldName) + cell.OtherValue));
+        return;
+    }
+    const TCellValue value = GetTemplateCellTypedValue(master, detail, kind, cell.FieldName);
+    if (value.Kind == TCellKind::Date && isGeneralFormat(sheet.NumberFormat(row, column)))
+        sheet.SetNumberFormat(row, column, QString::fromLatin1(TemplateDateTimeFormat));
+    sheet.SetValue(row, column, value);
+}
+
+QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count)
+{
+    if (count <= 1)
+        return formula;
+    // A range "A1:B2" with optional "$" signs, not part of a longer name, not behind a sheet
+    // name ("!") and not a function name.
+    static const QRegularExpression range(QStringLiteral(
+        R"((?<![A-Za-z0-9_.!$'"])(\$?[A-Za-z]{1,3}\$?\d+):(\$?[A-Za-z]{1,3}\$?)(\d+)(?![A-Za-z0-9_.(!]))"));
+    static const QRegularExpression firstRow(QStringLiteral(R"((\d+)$)"));
+    QString result;
+    qsizetype done = 0;
+    // Text in double quotes is left alone: only the stretches between quotes are scanned.
+    bool quoted = false;
+    qsizetype segment = 0;
+    const auto scan = [&](qsizetype end) {
+        const QString part = formula.mid(segment, end - segment);
+        auto it = range.globalMatch(part);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const int first = firstRow.match(m.captured(1)).captured(1).toInt();
+            const int last = m.captured(3).toInt();
+            if (last != row || first > row)
+                continue;
+            result += formula.mid(done, segment + m.capturedStart(3) - done);
+            result += QString::number(row + count - 1);
+            done = segment + m.capturedEnd(3);
+        }
+    };
+    for (qsizetype i = 0; i < formula.size(); ++i) {
+        if (formula[i] != u'"')
+            continue;
+        if (!quoted)
+            scan(i);
+        quoted = !quoted;
+        segment = i + 1;
+    }
+    if (!quoted)
+        scan(formula.size());
+    result += formula.mid(done);
+    return result;
 }
 
 namespace {
@@ -81,9 +208,15 @@ int recordCount(const TClientDataSet *ds)
     return ds && ds->Active() ? ds->RecordCount() : 0;
 }
 
+bool isBlockCell(const TRecordExcelCellTemplate &c)
+{
+    return c.TemplateTypeNo == int(TExcelTemplateType::RepeatedBlock) ||
+           c.TemplateTypeNo == int(TExcelTemplateType::Barcode);
+}
+
 } // namespace
 
-int FillExcelDetailRows(TWorksheet &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
+int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
                         size_t firstKind2Cell)
 {
     const auto &cells = entry.CellTemplateList;
@@ -94,73 +227,68 @@ int FillExcelDetailRows(TWorksheet &sheet, TClientDataSet *detail, const TExcelF
         // No records: the detail row is left blank rather than showing its placeholders.
         for (size_t i = firstKind2Cell; i < cells.size(); ++i)
             if (cells[i].TemplateTypeNo == int(TExcelTemplateType::DetailRows))
-                sheet.SetText(cells[i].RowNo, cells[i].ColumnNo, QString());
+                sheet.SetValue(cells[i].RowNo, cells[i].ColumnNo, {});
         return 0;
     }
     if (n > 1) {
-        // Everything below the detail row moves down, then the detail row (with its formats
-        // and placeholders) is copied into the room made.
-        if (r < h) {
-            const TCellRange below{r + 1, 1, h, w};
-            const size_t before = sheet.Pictures.size();
-            sheet.CopyRange(below, r + n, 1);
-            // The block moved: its pictures (a stamp, a signature) leave their old place.
-            size_t kept = 0;
-            for (size_t i = 0; i < sheet.Pictures.size(); ++i) {
-                const TCellRange &p = sheet.Pictures[i].Cells;
-                const bool moved = i < before && p.Row1 >= below.Row1 && p.Row2 <= below.Row2 &&
-                                   p.Column1 >= below.Column1 && p.Column2 <= below.Column2;
-                if (!moved)
-                    sheet.Pictures[kept++] = std::move(sheet.Pictures[i]);
-            }
-            sheet.Pictures.resize(kept);
-        }
+        // Room for the records is inserted after the detail row, so that everything below
+        // (totals, formulas, merged areas, pictures, print titles) moves as the user's own
+        // row insertion would move it; each new row gets the detail row's formats, formulas
+        // and placeholders.
+        sheet.InsertRows(r + 1, n - 1);
         for (int k = 1; k < n; ++k)
-            sheet.CopyRange({r, 1, r, w}, r + k, 1);
+            sheet.CopyRows(r, r, w, r + k);
+        // A total below the detail row covers the whole block.
+        for (int row = r + n; row <= h + n - 1; ++row)
+            for (int column = 1; column <= w; ++column) {
+                const QString formula = sheet.Formula(row, column);
+                if (formula.isEmpty())
+                    continue;
+                const QString extended = ExtendRangesOverDetailBlock(formula, r, n);
+                if (extended != formula)
+                    sheet.SetFormula(row, column, extended);
+            }
     }
     forEachRecord(*detail, [&](int record) {
         for (size_t i = firstKind2Cell; i < cells.size(); ++i) {
             const TRecordExcelCellTemplate &c = cells[i];
             if (c.TemplateTypeNo == int(TExcelTemplateType::DetailRows))
-                sheet.SetText(c.RowNo + record - 1, c.ColumnNo,
-                              GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue);
+                WriteTemplateCell(sheet, c.RowNo + record - 1, c.ColumnNo, nullptr, detail, c);
         }
     });
     return n - 1;
 }
 
-void FillExcelRepeatedBlocks(TWorksheet &sheet, TClientDataSet *detail, const TExcelFileProperty &entry)
+void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry)
 {
     const auto &cells = entry.CellTemplateList;
     const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
     const int n = recordCount(detail);
-    const auto isBlockCell = [](const TRecordExcelCellTemplate &c) {
-        return c.TemplateTypeNo == int(TExcelTemplateType::RepeatedBlock) ||
-               c.TemplateTypeNo == int(TExcelTemplateType::Barcode);
-    };
     if (n == 0) {
         // No records: one empty label rather than one showing its placeholders.
         for (const TRecordExcelCellTemplate &c : cells)
             if (isBlockCell(c))
-                sheet.SetText(c.RowNo, c.ColumnNo, QString());
+                sheet.SetValue(c.RowNo, c.ColumnNo, {});
         return;
     }
+    // One copy of the used area per further record, with its merged areas, row heights,
+    // pictures and formulas.
     for (int k = 1; k < n; ++k)
-        sheet.CopyRange({1, 1, h, w}, k * h + 1, 1);
+        sheet.CopyRows(1, h, w, k * h + 1);
     forEachRecord(*detail, [&](int record) {
         for (const TRecordExcelCellTemplate &c : cells) {
             if (!isBlockCell(c))
                 continue;
             const int row = (record - 1) * h + c.RowNo;
-            const QString text = GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue;
             if (c.TemplateTypeNo == int(TExcelTemplateType::Barcode))
-                InsertBarcodePicture(sheet, row, c.ColumnNo, text);
-            sheet.SetText(row, c.ColumnNo, text);
+                InsertBarcodePicture(sheet, row, c.ColumnNo,
+                                     GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue);
+            WriteTemplateCell(sheet, row, c.ColumnNo, nullptr, detail, c);
         }
     });
 }
 
-void FillTemplateSheet(TWorksheet &sheet, const TClientDataSet *master, TClientDataSet *detail,
+void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
                        const TExcelFileProperty &entry)
 {
     bool detailDone = false;
@@ -180,8 +308,7 @@ void FillTemplateSheet(TWorksheet &sheet, const TClientDataSet *master, TClientD
             return;
         default:
             // A barcode cell before any repeated block gets its text alone.
-            sheet.SetText(c.RowNo + shift, c.ColumnNo,
-                          GetTemplateCellValue(master, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue);
+            WriteTemplateCell(sheet, c.RowNo + shift, c.ColumnNo, master, detail, c);
             break;
         }
     }
@@ -190,40 +317,37 @@ void FillTemplateSheet(TWorksheet &sheet, const TClientDataSet *master, TClientD
 bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QString &templateFile,
                        const QString &defaultSaveName, int mode)
 {
-    TExcelInstancePtr excel;
-    if (!CreateExcelApplication(excel))
+    if (mode != FillModeSave && mode != FillModePrint)
         return false;
-    excel->DisplayAlerts = false;
-    excel->Visible = false;
-    struct TQuit {
-        TExcelInstance &Excel;
-        ~TQuit() { Excel.Quit(); }
-    } quit{*excel};
-
     int index = -1;
-    if (!LoadExcelTemplateCached(templateFile, *excel, index))
+    std::unique_ptr<TXlsxPackageEditor> editor;
+    if (!OpenExcelTemplateCached(templateFile, index, editor))
         return false;
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
-    TExcelDocumentPtr document = excel->ActiveWorkbook();
-    FillTemplateSheet(document->ActiveSheet(), master, detail, entry);
+    const QString copy = TemplateWorkingCopyName(templateFile);
+    try {
+        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry);
+    } catch (const EAppError &e) {
+        ShowPlainMessage(copy + LineSeparator + e.message());
+        return false;
+    }
 
+    // The result keeps the template's type: a macro-enabled template stays one.
+    const QString extension = SpreadsheetExtension(editor->IsMacroEnabled() ? QStringLiteral("xlsm") : QStringLiteral("xls"));
     QString target;
     if (mode == FillModeSave) {
-        target = SelectFileToSave(defaultSaveName, QStringLiteral("xls"));
+        target = SelectFileToSave(defaultSaveName, extension);
         if (target.isEmpty())
             return false;
-    } else if (mode == FillModePrint) {
+    } else {
         // No print automation here: the filled copy goes to the desktop's program, which
         // prints it on the user's command.
         QString name = defaultSaveName.isEmpty() ? QFileInfo(templateFile).completeBaseName() : defaultSaveName;
         RemoveInvalidFileNameChars(name);
-        target = QFileInfo(TemplateWorkingCopyName(templateFile)).absolutePath() + u'/' +
-                 CompleteSaveFileName(name + QStringLiteral("_print"), SpreadsheetExtension(QStringLiteral("xls")));
-    } else {
-        return false;
+        target = QFileInfo(copy).absolutePath() + u'/' + CompleteSaveFileName(name + QStringLiteral("_print"), extension);
     }
     try {
-        document->SaveAs(target);
+        editor->SaveFile(target);
     } catch (const EAppError &e) {
         ShowPlainMessage(target + LineSeparator + e.message());
         return false;

@@ -1,14 +1,18 @@
 #pragma once
 // Filling a printing or exporting template with a master and a detail dataset: captions,
 // master fields, detail rows (one sheet row per record) and repeated blocks (one copy of
-// the used area per record, with Code 39 pictures for barcode cells). The filled workbook
-// is saved under a name the user chooses, or handed to the desktop's spreadsheet program
-// for printing.
+// the used area per record, with Code 39 pictures for barcode cells). The template's own
+// package is edited in place, so everything the user designed into it (formulas, fonts,
+// fills, borders, page setup, print titles, conditional formats, pictures, macros) comes
+// through; the filled workbook is saved under a name the user chooses, or handed to the
+// desktop's spreadsheet program for printing.
+#include "platform/spreadsheet/workbook.h"
 #include "shell/excel/exceltemplatecache.h"
 
 #include <QString>
 
 class TClientDataSet;
+class TXlsxSheetEditor;
 
 inline constexpr int FillModeSave = 1;
 inline constexpr int FillModePrint = 2;
@@ -27,20 +31,45 @@ QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label);
 QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
                              const QString &fieldName);
 
-// The two expansions, over the filled sheet and the template's cache entry. firstKind2Cell
-// is the position of the first detail-row cell in the entry's list. Both return the row
-// shift that later cells of the sheet get.
-int FillExcelDetailRows(TWorksheet &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
+// The same field as a cell value: a number for a numeric field, a date serial for a date-time
+// field, text for anything else; empty where the text would be empty (no such field, masked,
+// null).
+TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label);
+// Kind 0 gives its caption as text; the others the typed value of the field.
+TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
+                                     const QString &fieldName);
+// The General format a date-time value gets, so that it shows as its text would read.
+inline constexpr char TemplateDateTimeFormat[] = "yyyy-mm-dd hh:mm:ss";
+// Writes one placeholder's value at the position. With a suffix, or into a text ("@") cell,
+// the text is written; otherwise numbers and dates keep their type (a General cell showing a
+// date-time gets TemplateDateTimeFormat). Nothing to write leaves a cell without a value.
+void WriteTemplateCell(TXlsxSheetEditor &sheet, int row, int column, const TClientDataSet *master,
+                       const TClientDataSet *detail, const TRecordExcelCellTemplate &cell);
+
+// The two expansions, over the sheet being filled and the template's cache entry.
+// firstKind2Cell is the position of the first detail-row cell in the entry's list.
+// Detail rows: N records make room by inserting N-1 rows after the detail row (everything
+// below moves as a row insertion moves it), the detail row is copied into each of them and
+// ranges below that end at the detail row grow over the whole block; returns the row shift
+// that later cells of the sheet get. Repeated blocks: the used area is copied once per
+// further record, below the previous copy.
+int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
                         size_t firstKind2Cell);
-void FillExcelRepeatedBlocks(TWorksheet &sheet, TClientDataSet *detail, const TExcelFileProperty &entry);
+void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry);
 // Writes the datasets into the sheet by the entry's placeholder list.
-void FillTemplateSheet(TWorksheet &sheet, const TClientDataSet *master, TClientDataSet *detail,
+void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
                        const TExcelFileProperty &entry);
 
-// Loads the template (through the cache), fills it and, for FillModeSave, asks for a file
-// name (extension "xls") and saves it there, then opens it; for FillModePrint saves it
-// beside the working copy and hands it to the desktop's program to print. The master may
-// be null. False when the template could not be loaded, the user cancelled or the result
-// could not be written.
+// A formula from below a detail row at `row` after the row became a block of `count` rows:
+// every range of this sheet ending at that row ("D4:D4", "$D$2:D4") ends at the block's last
+// row instead. Ranges of other sheets, text in quotes and single cells stay as they are.
+QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count);
+
+// Loads the template (through the cache), fills its working copy and, for FillModeSave,
+// asks for a file name (the template's own type: "xlsm" for a macro-enabled one, "xls"
+// otherwise) and saves it there, then opens it; for FillModePrint saves it beside the
+// working copy and hands it to the desktop's program to print. The master may be null.
+// False when the template could not be loaded, the user cancelled or the result could not
+// be written.
 bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QString &templateFile,
                        const QString &defaultSaveName, int mode);

@@ -5,6 +5,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxpackageedit.h"
 #include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "shell/excel/code39barcode.h"
@@ -13,13 +14,17 @@
 #include "shell/excel/exceltemplatewriter.h"
 #include "shell/excel/qrcodeimage.h"
 #include "tests/foundation/testdatasets.h"
-#include "tests/shell/exceltesting.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/exceltesting.h"
+#include "tests/support/outsidereaders.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +114,13 @@ TEST_F(TemplateFill, DetailRowsPushTheTotalsDownAndMasterFieldsAreFilled)
     EXPECT_EQ(s.Text(9, 1), u"合计:");
     EXPECT_EQ(s.Text(9, 2), u"15");
     EXPECT_EQ(s.Text(10, 1), u"plain text");
+    // Without a suffix numbers and date-times keep their type; codes stay text.
+    EXPECT_EQ(s.Value(9, 2), TCellValue::FromNumber(15));
+    EXPECT_EQ(s.Value(2, 3).Kind, TCellKind::Date);
+    EXPECT_EQ(s.Style(2, 3).NumberFormat, u"yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(s.Value(4, 3), TCellValue::FromText(QStringLiteral("001")));
+    EXPECT_EQ(s.Value(4, 2), TCellValue::FromText(QStringLiteral("1件")));
+    EXPECT_TRUE(s.Value(6, 3).IsEmpty());
     EXPECT_TRUE(messages.isEmpty());
 
     // The working copy was not touched by the fill.
@@ -123,37 +135,41 @@ TEST_F(TemplateFill, WithoutMasterAndWithoutDetailRecords)
     TClientDataSet detail;
     defineFields(detail, {{"Goods", TFieldType::WideString}});
     labels(detail, {"商品"});
-    TExcelInstance excel;
     int index = -1;
-    ASSERT_TRUE(LoadExcelTemplateCached(file, excel, index));
-    TWorksheet &s = excel.ActiveWorkbook()->ActiveSheet();
+    std::unique_ptr<TXlsxPackageEditor> editor;
+    ASSERT_TRUE(OpenExcelTemplateCached(file, index, editor));
+    TXlsxSheetEditor &s = editor->Sheet(editor->ActiveSheet());
     FillTemplateSheet(s, nullptr, &detail, ExcelTemplateCache()[size_t(index)]);
-    EXPECT_TRUE(s.Text(1, 1).isEmpty());
-    EXPECT_TRUE(s.Text(2, 1).isEmpty()); // no placeholder left behind
-    EXPECT_EQ(s.Text(3, 1), u"合计");    // and nothing moved up
+    EXPECT_TRUE(s.Value(1, 1).IsEmpty());
+    EXPECT_TRUE(s.Value(2, 1).IsEmpty()); // no placeholder left behind
+    EXPECT_EQ(s.Value(3, 1).ToText(), u"合计"); // and nothing moved up
 }
 
 TEST_F(TemplateFill, PicturesBelowTheDetailRowMoveDownWithTheirRows)
 {
-    TWorksheet s(QStringLiteral("S"));
+    TWorkbook book;
+    TWorksheet &s = book.AddSheet(QStringLiteral("S"));
     s.SetText(1, 1, QStringLiteral("{2:商品}"));
     s.SetText(2, 1, QStringLiteral("{0:签字}"));
     InsertBarcodePicture(s, 2, 1, QStringLiteral("STAMP")); // stands for a stamp picture
     InsertBarcodePicture(s, 1, 1, QStringLiteral("ROW"));   // on the detail row itself
     TExcelFileProperty entry;
     ASSERT_TRUE(ParseTemplateCells(s, entry));
+    const QString file = dir.filePath(QStringLiteral("stamp.xlsx"));
+    WriteXlsxFile(book, file);
     TClientDataSet detail;
     defineFields(detail, {{"Goods", TFieldType::WideString}});
     appendRows(detail, {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
     labels(detail, {"商品"});
-    FillTemplateSheet(s, nullptr, &detail, entry);
-    EXPECT_EQ(s.Text(3, 1), u"c");
-    EXPECT_EQ(s.Text(4, 1), u"签字");
-    std::vector<TCellRange> cells;
-    for (const TSheetPicture &p : s.Pictures)
-        cells.push_back(p.Cells);
+    const auto editor = TXlsxPackageEditor::OpenFile(file);
+    TXlsxSheetEditor &sheet = editor->Sheet(0);
+    FillTemplateSheet(sheet, nullptr, &detail, entry);
+    EXPECT_EQ(sheet.Value(3, 1).ToText(), u"c");
+    EXPECT_EQ(sheet.Value(4, 1).ToText(), u"签字");
+    std::vector<TCellRange> cells = sheet.PictureAnchors();
+    std::sort(cells.begin(), cells.end(), [](const TCellRange &a, const TCellRange &b) { return a.Row1 < b.Row1; });
     // The stamp moved from row 2 to row 4; the detail row's picture is copied to each record.
-    EXPECT_EQ(cells, (std::vector<TCellRange>{{1, 1, 1, 1}, {4, 1, 4, 1}, {2, 1, 2, 1}, {3, 1, 3, 1}}));
+    EXPECT_EQ(cells, (std::vector<TCellRange>{{1, 1, 1, 1}, {2, 1, 2, 1}, {3, 1, 3, 1}, {4, 1, 4, 1}}));
 }
 
 TEST_F(TemplateFill, CancelledSaveAndMissingTemplateProduceNothing)
@@ -172,6 +188,35 @@ TEST_F(TemplateFill, CancelledSaveAndMissingTemplateProduceNothing)
     EXPECT_EQ(ReadXlsxFile(opened[0]).Sheet(0).Text(1, 1), u"x");
 }
 
+TEST_F(TemplateFill, FailuresGivePlainMessagesNamingTheFile)
+{
+    const QString good = saveTemplate(QStringLiteral("good.xlsx"), {{1, 1, QStringLiteral("{0:x}")}});
+    const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no workbook");
+    }
+    const struct {
+        QString templateFile, answer, named, text;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("none.xlsx")), QString(), dir.filePath(QStringLiteral("none.xlsx")), QStringLiteral("该文件不存在！")},
+        {broken, QString(), TemplateWorkingCopyName(broken), QStringLiteral("无法打开Excel文件！")},
+        {good, dir.filePath(QStringLiteral("no/such/folder/out")), dir.filePath(QStringLiteral("no/such/folder/out.xlsx")), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.templateFile.toStdString());
+        messages.clear();
+        opened.clear();
+        answer = c.answer;
+        EXPECT_FALSE(FillExcelTemplate(nullptr, nullptr, c.templateFile, QStringLiteral("out"), FillModeSave));
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.named)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.text)) << messages[0].toStdString();
+    }
+}
+
 TEST_F(TemplateFill, LabelBlocksRepeatOncePerRecordWithTheirBarcodes)
 {
     const QString file = dir.filePath(QStringLiteral("label.xlsx"));
@@ -187,13 +232,23 @@ TEST_F(TemplateFill, LabelBlocksRepeatOncePerRecordWithTheirBarcodes)
     answer = dir.filePath(QStringLiteral("labels.xlsx"));
     ASSERT_TRUE(FillExcelTemplate(nullptr, &detail, file, QStringLiteral("labels"), FillModeSave));
 
-    QFile out(answer);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QByteArray bytes = out.readAll();
-    const TWorkbook book = ReadXlsx(bytes);
+    const TWorkbook book = ReadXlsxFile(answer);
     const TWorksheet &s = book.Sheet(0);
     const char *const codes[] = {"G1", "G2", "G3"}, *const skus[] = {"A-1", "b2", "C3"}, *const sizes[] = {"M", "L", "S"};
-    TXlsxPackageReader package(bytes, {});
+    // The pictures as a spreadsheet program finds them: anchors (0-based) and image bytes.
+    const QJsonArray pictures = RunPythonJson(QStringLiteral(R"(
+import base64, json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+out = []
+for im in ws._images:
+    a = im.anchor
+    out.append({"row": a._from.row, "col": a._from.col, "rowOff": a._from.rowOff, "colOff": a._from.colOff,
+                "toRow": a.to.row, "toCol": a.to.col, "toRowOff": a.to.rowOff, "toColOff": a.to.colOff,
+                "png": base64.b64encode(im._data()).decode()})
+out.sort(key=lambda p: p["row"])
+print(json.dumps(out))
+)"), {answer}).array();
+    ASSERT_EQ(pictures.size(), 3);
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         const int top = n * 7;
@@ -201,16 +256,23 @@ TEST_F(TemplateFill, LabelBlocksRepeatOncePerRecordWithTheirBarcodes)
         EXPECT_EQ(s.Text(top + 3, 1), QString::fromLatin1(skus[n]));
         EXPECT_EQ(s.Text(top + 7, 3), QString::fromLatin1(sizes[n]));
         EXPECT_EQ(s.MergeArea(top + 4, 2), (TCellRange{top + 3, 1, top + 6, 3}));
-        // The picture is the barcode of that record's text.
+        // The picture covers the merged barcode area of its block exactly: from the top-left
+        // corner of A(top+3) to the bottom-right corner of C(top+6).
+        const QJsonObject p = pictures[n].toObject();
+        EXPECT_EQ(p[u"row"].toInt(), top + 2);
+        EXPECT_EQ(p[u"col"].toInt(), 0);
+        EXPECT_EQ(p[u"toRow"].toInt(), top + 6);
+        EXPECT_EQ(p[u"toCol"].toInt(), 3);
+        for (const char *offset : {"rowOff", "colOff", "toRowOff", "toColOff"})
+            EXPECT_EQ(p[QLatin1String(offset)].toInt(), 0) << offset;
+        // The picture is the barcode of that record's text and scans as it (lower case as upper).
+        const QByteArray png = QByteArray::fromBase64(p[u"png"].toString().toLatin1());
         QImage picture;
-        ASSERT_TRUE(picture.loadFromData(package.Read(QStringLiteral("xl/media/image%1.png").arg(n + 1)), "PNG"));
+        ASSERT_TRUE(picture.loadFromData(png, "PNG"));
         EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
                   DrawCode39Barcode(QString::fromLatin1(skus[n])).convertToFormat(QImage::Format_RGB32));
-        const QByteArray drawing = package.Read(QStringLiteral("xl/drawings/drawing1.xml"));
-        EXPECT_TRUE(drawing.contains(QStringLiteral("<xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%1</xdr:row>")
-                                         .arg(top + 2).toLatin1()));
+        EXPECT_EQ(ZbarDecodeImage(png), QStringList{QStringLiteral("CODE-39:") + QString::fromLatin1(skus[n]).toUpper()});
     }
-    EXPECT_FALSE(package.Contains(QStringLiteral("xl/media/image4.png")));
 }
 
 TEST(TemplateCellValues, KindsAndDisplayLabelsFromTheModule)

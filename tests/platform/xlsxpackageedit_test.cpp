@@ -1,0 +1,786 @@
+// Editing a workbook file in place: a workbook openpyxl wrote (values of every kind, formulas
+// on two sheets, merged areas, a conditional format, a validation, print titles and area, a
+// logo anchored by one cell and a picture anchored by two) is edited and saved, and openpyxl
+// reads the result back as the user's spreadsheet program would see it.
+#include "platform/errors.h"
+#include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxpackageedit.h"
+#include "tests/support/outsidereaders.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// A 4×4 red PNG.
+const char *const MakePng = R"py(
+import io
+from PIL import Image as PILImage
+def png_bytes():
+    b = io.BytesIO()
+    PILImage.new("RGB", (4, 4), (255, 0, 0)).save(b, "PNG")
+    return b.getvalue()
+)py";
+
+// The workbook a user might have designed as a template.
+const char *const BuildTemplate = R"py(
+import sys, io, json, datetime, openpyxl
+from openpyxl.styles import Font, PatternFill
+from openpyxl.drawing.image import Image
+from openpyxl.drawing.spreadsheet_drawing import TwoCellAnchor, AnchorMarker
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.table import Table
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+ws["A1"] = "Title"
+ws["A1"].font = Font(bold=True)
+ws.merge_cells("A1:C1")
+for col, text in zip("ABCD", ["Item", "Qty", "Price", "Total"]):
+    ws[col + "2"] = text
+ws["A3"] = "pen"
+ws["B3"] = 2
+ws["C3"] = 1.5
+ws["C3"].number_format = "0.00"
+ws["C3"].font = Font(italic=True)
+ws["D3"] = "=B3*C3"
+ws["E3"] = datetime.datetime(2024, 5, 17)
+ws["E3"].number_format = "yyyy-mm-dd"
+ws["F3"] = True
+ws["G3"] = "00123"
+ws["G3"].number_format = "@"
+ws["A4"] = "sum"
+ws["D4"] = "=SUM(D3:D3)"
+ws["A5"] = "Footer"
+ws.merge_cells("A5:B5")
+ws.row_dimensions[3].height = 30
+ws.conditional_formatting.add("D3", CellIsRule(operator="greaterThan", formula=["D$2"],
+                              fill=PatternFill("solid", start_color="FFFF00", end_color="FFFF00")))
+dv = DataValidation(type="whole", operator="greaterThan", formula1="0")
+dv.add("B3")
+ws.add_data_validation(dv)
+ws.print_title_rows = "2:2"
+ws.print_area = "A1:D5"
+logo = Image(io.BytesIO(png_bytes()))
+logo.anchor = "F6"
+ws.add_image(logo)
+picture = Image(io.BytesIO(png_bytes()))
+picture.anchor = TwoCellAnchor(_from=AnchorMarker(col=0, row=5), to=AnchorMarker(col=2, row=7))
+ws.add_image(picture)
+ws["A5"].comment = Comment("note", "me")
+ws["C5"].hyperlink = "https://example.com/"
+ws.add_table(Table(displayName="Items", ref="A2:D3"))
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=4, min_row=3, max_row=4))
+ws.add_chart(chart, "H2")
+summary = wb.create_sheet("Summary")
+summary["A1"] = "=Data!D4"
+summary["A2"] = "=SUM(Data!D3:D3)"
+summary["A3"] = "=Data!A1"
+wb.active = 1
+wb.save(sys.argv[1])
+print("{}")
+)py";
+
+// What openpyxl reads from a workbook file.
+const char *const Inspect = R"py(
+import sys, json, datetime, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": {}, "order": wb.sheetnames, "active": wb.index(wb.active)}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None and not c.has_style:
+                continue
+            v = c.value
+            if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+                v = v.isoformat()
+            cells[c.coordinate] = {"v": v, "t": c.data_type, "fmt": c.number_format,
+                                   "bold": bool(c.font.b), "italic": bool(c.font.i)}
+    images = []
+    for img in ws._images:
+        a = img.anchor
+        e = {"kind": type(a).__name__, "row": a._from.row + 1, "col": a._from.col + 1}
+        if hasattr(a, "to") and a.to is not None:
+            e["toRow"] = a.to.row + 1
+            e["toCol"] = a.to.col + 1
+        images.append(e)
+    cf = []
+    for r in ws.conditional_formatting:
+        cf.append({"sqref": str(r.sqref), "formulas": [f for rule in r.rules for f in rule.formula]})
+    charts = []
+    for ch in ws._charts:
+        charts.append({"row": ch.anchor._from.row + 1, "refs": [x.val.numRef.f for x in ch.series]})
+    out["sheets"][ws.title] = {
+        "cells": cells,
+        "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+        "cf": cf,
+        "dv": [str(d.sqref) for d in ws.data_validations.dataValidation],
+        "images": images,
+        "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
+        "printTitles": ws.print_title_rows or "",
+        "printArea": ",".join(ws.print_area) if ws.print_area else "",
+        "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
+        "links": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
+        "tables": sorted(t.ref for t in ws.tables.values()),
+        "charts": charts,
+    }
+print(json.dumps(out))
+)py";
+
+class XlsxPackageEditTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QByteArray templateBook()
+    {
+        static QByteArray cached;
+        if (cached.isEmpty()) {
+            const QString file = path(QStringLiteral("template.xlsx"));
+            RunPythonJson(QString::fromUtf8(MakePng) + QString::fromUtf8(BuildTemplate), {file});
+            cached = readFile(file);
+        }
+        return cached;
+    }
+
+    QJsonObject inspect(const QByteArray &bytes)
+    {
+        const QString file = path(QStringLiteral("inspect.xlsx"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return RunPythonJson(QString::fromUtf8(Inspect), {file}).object();
+    }
+};
+
+// Anchors in a fixed order, whatever order the drawing lists them in.
+std::vector<TCellRange> sorted(std::vector<TCellRange> v)
+{
+    std::sort(v.begin(), v.end(), [](const TCellRange &a, const TCellRange &b) {
+        return std::tie(a.Row1, a.Column1, a.Row2, a.Column2) < std::tie(b.Row1, b.Column1, b.Row2, b.Column2);
+    });
+    return v;
+}
+
+std::map<QString, QByteArray> entries(const QByteArray &package)
+{
+    std::map<QString, QByteArray> out;
+    TXlsxPackageReader reader(package, TXlsxReadLimits{});
+    for (const QString &name : reader.EntryNames())
+        out[name] = reader.Read(name);
+    return out;
+}
+
+QJsonObject cell(const QJsonObject &book, const char *sheet, const char *ref)
+{
+    return book["sheets"][QLatin1String(sheet)]["cells"][QLatin1String(ref)].toObject();
+}
+
+QStringList strings(const QJsonValue &array)
+{
+    QStringList out;
+    for (const QJsonValue &v : array.toArray())
+        out << v.toString();
+    return out;
+}
+
+// A package rebuilt with some entries replaced or added.
+QByteArray withEntries(const QByteArray &package, const std::map<QString, QByteArray> &changes)
+{
+    std::map<QString, QByteArray> parts = entries(package);
+    TXlsxPackageWriter writer;
+    TXlsxPackageReader reader(package, TXlsxReadLimits{});
+    for (const QString &name : reader.EntryNames()) {
+        const auto changed = changes.find(name);
+        writer.Add(name, changed != changes.end() ? changed->second : parts[name]);
+    }
+    for (const auto &[name, bytes] : changes)
+        if (!parts.count(name))
+            writer.Add(name, bytes);
+    return writer.Finish();
+}
+
+QByteArray replaced(QByteArray text, const QByteArray &what, const QByteArray &with)
+{
+    EXPECT_TRUE(text.contains(what)) << what.toStdString();
+    return text.replace(what, with);
+}
+
+TEST_F(XlsxPackageEditTest, ReadsSheetsValuesFormulasAndFormats)
+{
+    TXlsxPackageEditor book(templateBook());
+    EXPECT_EQ(book.SheetNames(), (QStringList{QStringLiteral("Data"), QStringLiteral("Summary")}));
+    EXPECT_EQ(book.ActiveSheet(), 1);
+    EXPECT_FALSE(book.IsMacroEnabled());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    EXPECT_EQ(data.Name(), u"Data");
+    EXPECT_EQ(data.Value(1, 1), TCellValue::FromText(QStringLiteral("Title")));
+    EXPECT_EQ(data.Value(3, 2), TCellValue::FromNumber(2));
+    EXPECT_EQ(data.Value(3, 3), TCellValue::FromNumber(1.5));
+    EXPECT_EQ(data.Value(3, 5), TCellValue::FromDate(45429)); // 2024-05-17
+    EXPECT_EQ(data.Value(3, 6), TCellValue::FromBoolean(true));
+    EXPECT_EQ(data.Value(3, 7), TCellValue::FromText(QStringLiteral("00123")));
+    EXPECT_TRUE(data.Value(3, 4).IsEmpty()); // a formula openpyxl wrote without its result
+    EXPECT_TRUE(data.Value(40, 40).IsEmpty());
+    EXPECT_EQ(data.Formula(3, 4), u"B3*C3");
+    EXPECT_EQ(data.Formula(4, 4), u"SUM(D3:D3)");
+    EXPECT_TRUE(data.Formula(3, 3).isEmpty());
+    EXPECT_EQ(data.NumberFormat(3, 3), u"0.00");
+    EXPECT_EQ(data.NumberFormat(3, 5), u"yyyy-mm-dd");
+    EXPECT_EQ(data.NumberFormat(3, 7), u"@");
+    EXPECT_EQ(data.NumberFormat(3, 2), u"General");
+    EXPECT_EQ(data.NumberFormat(40, 40), u"General");
+    EXPECT_EQ(data.MergeArea(1, 2), (TCellRange{1, 1, 1, 3}));
+    EXPECT_EQ(data.MergeArea(3, 2), (TCellRange{3, 2, 3, 2}));
+    EXPECT_EQ(sorted(data.PictureAnchors()), (std::vector<TCellRange>{{6, 1, 7, 2}, {6, 6, 6, 6}}));
+    EXPECT_TRUE(book.Sheet(1).PictureAnchors().empty());
+    EXPECT_EQ(book.Sheet(1).Formula(1, 1), u"Data!D4");
+}
+
+TEST_F(XlsxPackageEditTest, WritesTypedValuesKeepingStylesAndOtherParts)
+{
+    const QByteArray original = templateBook();
+    TXlsxPackageEditor book(original);
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.SetValue(3, 1, TCellValue::FromText(QStringLiteral(" a & <b> _x0041_ \n line")));
+    data.SetValue(3, 3, TCellValue::FromNumber(12.25)); // italic, "0.00"
+    data.SetValue(3, 4, TCellValue::FromNumber(7));     // had a formula
+    data.SetValue(3, 5, TCellValue::FromDate(45430.5));
+    data.SetValue(3, 6, TCellValue::FromBoolean(false));
+    data.SetValue(3, 7, TCellValue::FromText(QStringLiteral("00456")));
+    data.SetValue(1, 1, TCellValue());                  // bold, emptied
+    data.SetValue(8, 9, TCellValue::FromText(QStringLiteral("new")));
+    data.SetFormula(3, 2, QStringLiteral("C3*2&\"<\""));     // had a number
+    data.SetFormula(9, 4, QStringLiteral("SUM(D3:D4)"));     // a new cell
+    EXPECT_EQ(data.Formula(3, 2), u"C3*2&\"<\"");
+    EXPECT_TRUE(data.Value(3, 2).IsEmpty());
+    EXPECT_EQ(data.Value(3, 1), TCellValue::FromText(QStringLiteral(" a & <b> _x0041_ \n line")));
+    EXPECT_TRUE(data.Formula(3, 4).isEmpty());
+    const QByteArray saved = book.Save();
+
+    const QJsonObject read = inspect(saved);
+    // openpyxl shows the package's "_xHHHH_" escapes as written, so only the markup is checked there.
+    EXPECT_TRUE(cell(read, "Data", "A3")["v"].toString().startsWith(u" a & <b> _x"));
+    EXPECT_TRUE(cell(read, "Data", "A3")["v"].toString().endsWith(u"_ \n line"));
+    EXPECT_EQ(cell(read, "Data", "C3")["v"].toDouble(), 12.25);
+    EXPECT_EQ(cell(read, "Data", "C3")["fmt"].toString(), u"0.00");
+    EXPECT_TRUE(cell(read, "Data", "C3")["italic"].toBool());
+    EXPECT_EQ(cell(read, "Data", "D3")["v"].toDouble(), 7);
+    EXPECT_EQ(cell(read, "Data", "D3")["t"].toString(), u"n");
+    EXPECT_EQ(cell(read, "Data", "E3")["v"].toString(), u"2024-05-18T12:00:00");
+    EXPECT_EQ(cell(read, "Data", "F3")["v"], QJsonValue(false));
+    EXPECT_EQ(cell(read, "Data", "F3")["t"].toString(), u"b");
+    EXPECT_EQ(cell(read, "Data", "G3")["v"].toString(), u"00456");
+    EXPECT_EQ(cell(read, "Data", "G3")["t"].toString(), u"s");
+    EXPECT_TRUE(cell(read, "Data", "A1")["v"].isNull());
+    EXPECT_TRUE(cell(read, "Data", "A1")["bold"].toBool());
+    EXPECT_EQ(cell(read, "Data", "I8")["v"].toString(), u"new");
+    EXPECT_EQ(cell(read, "Data", "D4")["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Data", "B3")["v"].toString(), u"=C3*2&\"<\"");
+    EXPECT_EQ(cell(read, "Data", "D9")["v"].toString(), u"=SUM(D3:D4)");
+
+    // Only the edited sheet and the workbook (asked to recalculate) differ; styles, the
+    // drawing, the other sheet and the shared strings are the same bytes.
+    const auto before = entries(original), after = entries(saved);
+    QStringList changed;
+    for (const auto &[name, bytes] : after) {
+        ASSERT_TRUE(before.count(name)) << name.toStdString();
+        if (before.at(name) != bytes)
+            changed << name;
+    }
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/worksheets/sheet1.xml")}));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after.at(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
+}
+
+TEST_F(XlsxPackageEditTest, SavingWithoutEditsKeepsEveryEntry)
+{
+    const QByteArray original = templateBook();
+    TXlsxPackageEditor book(original);
+    EXPECT_EQ(entries(book.Save()), entries(original));
+}
+
+TEST_F(XlsxPackageEditTest, NumberFormatsAddOrReuseCellFormats)
+{
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.SetNumberFormat(3, 3, QStringLiteral("\"¥\"#,##0.00"));
+    data.SetNumberFormat(3, 2, QStringLiteral("\"¥\"#,##0.00"));
+    data.SetNumberFormat(3, 1, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    data.SetNumberFormat(3, 6, QStringLiteral("0.00")); // a format the workbook has
+    data.SetNumberFormat(9, 9, QStringLiteral("@"));    // built in, on a cell that did not exist
+    EXPECT_EQ(data.NumberFormat(3, 3), u"\"¥\"#,##0.00");
+    EXPECT_EQ(data.NumberFormat(3, 1), u"yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(data.NumberFormat(3, 6), u"0.00");
+    EXPECT_EQ(data.NumberFormat(9, 9), u"@");
+    data.SetValue(3, 1, TCellValue::FromDate(45429.25));
+    EXPECT_EQ(data.Value(3, 1), TCellValue::FromDate(45429.25));
+    const QByteArray saved = book.Save();
+
+    const QJsonObject read = inspect(saved);
+    EXPECT_EQ(cell(read, "Data", "C3")["fmt"].toString(), u"\"¥\"#,##0.00");
+    EXPECT_TRUE(cell(read, "Data", "C3")["italic"].toBool()); // the rest of the style stays
+    EXPECT_EQ(cell(read, "Data", "B3")["fmt"].toString(), u"\"¥\"#,##0.00");
+    EXPECT_EQ(cell(read, "Data", "A3")["fmt"].toString(), u"yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(cell(read, "Data", "A3")["v"].toString(), u"2024-05-17T06:00:00");
+    EXPECT_EQ(cell(read, "Data", "F3")["fmt"].toString(), u"0.00");
+    EXPECT_EQ(cell(read, "Data", "I9")["fmt"].toString(), u"@");
+
+    // B3 and C3 differ only in font, so two new cell formats; the new number format is
+    // numbered from 164 on and defined once.
+    const QByteArray styles = entries(saved).at(QStringLiteral("xl/styles.xml"));
+    EXPECT_EQ(styles.count("formatCode=\"&quot;¥&quot;#,##0.00\""), 1);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(styles.constData(), size_t(styles.size())));
+    for (pugi::xml_node n : doc.document_element().child("numFmts").children("numFmt"))
+        EXPECT_GE(n.attribute("numFmtId").as_int(), 164);
+}
+
+struct TInsertCase {
+    const char *Name;
+    int At, Count;
+    std::map<QString, QString> Texts; // Data cell → text there afterwards
+    QStringList Merges, ConditionalRanges, Validations;
+    QString PrintTitles, PrintArea;
+    std::vector<TCellRange> Pictures;
+    std::map<QString, QString> Formulas; // "Sheet!Cell" → formula
+    QString TallRow;                       // the row 30 points high
+    QString Note, Link, Table;             // the cells of the note and the link, the table's range
+    int ChartRow;
+    QString ChartRange;
+    int NoteBoxRow; // the row of the note's cell in the legacy drawing, counted from 0
+};
+
+class XlsxInsertRowsTest : public XlsxPackageEditTest, public ::testing::WithParamInterface<TInsertCase> {};
+
+TEST_P(XlsxInsertRowsTest, MovesEverythingBelowTheInsertion)
+{
+    const TInsertCase &c = GetParam();
+    TXlsxPackageEditor book(templateBook());
+    book.Sheet(0).InsertRows(c.At, c.Count);
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), sorted(c.Pictures));
+    for (const auto &[ref, text] : c.Texts) {
+        int row = 0, column = 0;
+        ASSERT_TRUE(ParseCellReference(ref.toStdString(), row, column));
+        EXPECT_EQ(book.Sheet(0).Value(row, column).ToText(), text) << ref.toStdString();
+    }
+    const QByteArray saved = book.Save();
+    const QJsonObject read = inspect(saved);
+    const QJsonObject data = read["sheets"]["Data"].toObject();
+    for (const auto &[ref, text] : c.Texts) {
+        const QJsonValue v = data["cells"][ref]["v"];
+        EXPECT_EQ(v.isString() ? v.toString() : QString::number(v.toDouble()), text) << ref.toStdString();
+    }
+    EXPECT_EQ(strings(data["merges"]), c.Merges);
+    QStringList conditional;
+    for (const QJsonValue &f : data["cf"].toArray())
+        conditional << f["sqref"].toString();
+    EXPECT_EQ(conditional, c.ConditionalRanges);
+    EXPECT_EQ(strings(data["dv"]), c.Validations);
+    EXPECT_EQ(data["printTitles"].toString(), c.PrintTitles);
+    EXPECT_EQ(data["printArea"].toString(), c.PrintArea);
+    EXPECT_EQ(data["heights"].toObject().keys(), QStringList{c.TallRow});
+    std::vector<TCellRange> pictures;
+    for (const QJsonValue &i : data["images"].toArray()) {
+        const int row = i["row"].toInt(), column = i["col"].toInt();
+        // A two-cell anchor's end corner lies at the top-left of the cell after the picture.
+        pictures.push_back(i["kind"].toString() == u"TwoCellAnchor"
+                               ? TCellRange{row, column, i["toRow"].toInt() - 1, i["toCol"].toInt() - 1}
+                               : TCellRange{row, column, row, column});
+    }
+    EXPECT_EQ(sorted(pictures), sorted(c.Pictures));
+    EXPECT_EQ(strings(data["notes"]), QStringList{c.Note});
+    EXPECT_EQ(strings(data["links"]), QStringList{c.Link});
+    EXPECT_EQ(strings(data["tables"]), QStringList{c.Table});
+    ASSERT_EQ(data["charts"].toArray().size(), 1);
+    EXPECT_EQ(data["charts"][0]["row"].toInt(), c.ChartRow);
+    EXPECT_EQ(strings(data["charts"][0]["refs"]), QStringList{c.ChartRange});
+    const auto parts = entries(saved);
+    for (const auto &[name, bytes] : parts) {
+        if (!name.endsWith(u".vml"))
+            continue;
+        static const QRegularExpression row(QStringLiteral("<(?:\\w+:)?Row>(\\d+)</(?:\\w+:)?Row>"));
+        const QRegularExpressionMatch m = row.match(QString::fromUtf8(bytes));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_EQ(m.captured(1).toInt(), c.NoteBoxRow);
+    }
+    for (const auto &[where, formula] : c.Formulas) {
+        const QStringList parts = where.split(u'!');
+        EXPECT_EQ(read["sheets"][parts[0]]["cells"][parts[1]]["v"].toString(), formula) << where.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsxInsertRowsTest,
+    ::testing::Values(
+        TInsertCase{"AboveEverything", 1, 1,
+                    {{"A2", "Title"}, {"A4", "pen"}, {"B4", "2"}, {"A6", "Footer"}},
+                    {"A2:C2", "A6:B6"}, {"D4"}, {"B4"}, "3:3", "$A$2:$D$6",
+                    {{7, 6, 7, 6}, {7, 1, 8, 2}},
+                    {{"Data!D4", "=B4*C4"}, {"Data!D5", "=SUM(D4:D4)"}, {"Summary!A1", "=Data!D5"},
+                     {"Summary!A2", "=SUM(Data!D4:D4)"}, {"Summary!A3", "=Data!A2"}},
+                    "4", "A6", "C6", "A3:D4", 3, "'Data'!$D$4:$D$5", 5},
+        TInsertCase{"ThroughTheDetailRow", 3, 2,
+                    {{"A1", "Title"}, {"A2", "Item"}, {"A5", "pen"}, {"C5", "1.5"}, {"A6", "sum"}, {"A7", "Footer"}},
+                    {"A1:C1", "A7:B7"}, {"D5"}, {"B5"}, "2:2", "$A$1:$D$7",
+                    {{8, 6, 8, 6}, {8, 1, 9, 2}},
+                    {{"Data!D5", "=B5*C5"}, {"Data!D6", "=SUM(D5:D5)"}, {"Summary!A1", "=Data!D6"},
+                     {"Summary!A2", "=SUM(Data!D5:D5)"}, {"Summary!A3", "=Data!A1"}},
+                    "5", "A7", "C7", "A2:D5", 2, "'Data'!$D$5:$D$6", 6},
+        TInsertCase{"InsideThePrintAreaBelowTheData", 5, 1,
+                    {{"A3", "pen"}, {"A4", "sum"}, {"A6", "Footer"}},
+                    {"A1:C1", "A6:B6"}, {"D3"}, {"B3"}, "2:2", "$A$1:$D$6",
+                    {{7, 6, 7, 6}, {7, 1, 8, 2}},
+                    {{"Data!D3", "=B3*C3"}, {"Data!D4", "=SUM(D3:D3)"}, {"Summary!A1", "=Data!D4"}},
+                    "3", "A6", "C6", "A2:D3", 2, "'Data'!$D$3:$D$4", 5},
+        TInsertCase{"ThroughThePicture", 7, 3,
+                    {{"A5", "Footer"}},
+                    {"A1:C1", "A5:B5"}, {"D3"}, {"B3"}, "2:2", "$A$1:$D$5",
+                    // The logo lies above; the picture sized with its cells grows.
+                    {{6, 6, 6, 6}, {6, 1, 10, 2}},
+                    {{"Data!D4", "=SUM(D3:D3)"}, {"Summary!A1", "=Data!D4"}},
+                    "3", "A5", "C5", "A2:D3", 2, "'Data'!$D$3:$D$4", 4}),
+    [](const ::testing::TestParamInfo<TInsertCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(XlsxPackageEditTest, CopiedRowsBringValuesFormatsMergesHeightsAndPictures)
+{
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.SetValue(10, 1, TCellValue::FromText(QStringLiteral("replaced")));
+    data.SetValue(10, 9, TCellValue::FromText(QStringLiteral("beyond the block")));
+    data.CopyRows(3, 3, 7, 10);
+    data.CopyRows(5, 6, 7, 20);
+    data.CopyRows(3, 3, 4, 11);
+    EXPECT_EQ(data.Value(10, 1), TCellValue::FromText(QStringLiteral("pen")));
+    EXPECT_EQ(data.Formula(10, 4), u"B10*C10");
+    EXPECT_EQ(data.NumberFormat(10, 3), u"0.00");
+    EXPECT_EQ(data.MergeArea(20, 2), (TCellRange{20, 1, 20, 2}));
+    EXPECT_EQ(sorted(data.PictureAnchors()),
+              (std::vector<TCellRange>{{6, 1, 7, 2}, {6, 6, 6, 6}, {21, 1, 22, 2}, {21, 6, 21, 6}}));
+
+    const QJsonObject read = inspect(book.Save());
+    const QJsonObject sheet = read["sheets"]["Data"].toObject();
+    EXPECT_EQ(cell(read, "Data", "A10")["v"].toString(), u"pen");
+    EXPECT_EQ(cell(read, "Data", "B10")["v"].toDouble(), 2);
+    EXPECT_EQ(cell(read, "Data", "C10")["fmt"].toString(), u"0.00");
+    EXPECT_TRUE(cell(read, "Data", "C10")["italic"].toBool());
+    EXPECT_EQ(cell(read, "Data", "D10")["v"].toString(), u"=B10*C10");
+    EXPECT_EQ(cell(read, "Data", "E10")["v"].toString(), u"2024-05-17T00:00:00");
+    EXPECT_EQ(cell(read, "Data", "F10")["v"], QJsonValue(true));
+    EXPECT_EQ(cell(read, "Data", "G10")["v"].toString(), u"00123");
+    EXPECT_EQ(cell(read, "Data", "I10")["v"].toString(), u"beyond the block");
+    EXPECT_EQ(cell(read, "Data", "A20")["v"].toString(), u"Footer");
+    // The source rows stay as they were.
+    EXPECT_EQ(cell(read, "Data", "D3")["v"].toString(), u"=B3*C3");
+    EXPECT_EQ(strings(sheet["merges"]), (QStringList{"A1:C1", "A20:B20", "A5:B5"}));
+    EXPECT_EQ(sheet["heights"].toObject()["10"].toDouble(), 30);
+    // Copies below one another join into one range.
+    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3 D10:D11");
+    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3 B10:B11"});
+    EXPECT_EQ(cell(read, "Data", "D11")["v"].toString(), u"=B11*C11");
+    EXPECT_TRUE(cell(read, "Data", "E11").isEmpty()); // beyond the copied columns
+    EXPECT_EQ(sheet["images"].toArray().size(), 4);
+}
+
+TEST_F(XlsxPackageEditTest, PicturesAnchoredByOneCellOrAbsolutelyGiveTheCellOfTheirCorner)
+{
+    // Column A 20 characters wide (20 × 7 + 5 = 145 pixels), the others of the standard 8.43
+    // (64 pixels); row 2 30 points high (40 pixels), the others 15 (20 pixels). The absolute
+    // picture's corner at (150, 70) pixels lies in B3; the other is anchored at D5.
+    const QString file = path(QStringLiteral("anchors.xlsx"));
+    RunPythonJson(QString::fromUtf8(MakePng) + QStringLiteral(R"py(
+import io, sys, openpyxl
+from openpyxl.drawing.image import Image
+from openpyxl.drawing.spreadsheet_drawing import AbsoluteAnchor
+from openpyxl.drawing.xdr import XDRPoint2D, XDRPositiveSize2D
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.column_dimensions["A"].width = 20
+ws.row_dimensions[2].height = 30
+ws["A1"] = "x"
+one = Image(io.BytesIO(png_bytes()))
+one.anchor = "D5"
+ws.add_image(one)
+absolute = Image(io.BytesIO(png_bytes()))
+absolute.anchor = AbsoluteAnchor(pos=XDRPoint2D(150 * 9525, 70 * 9525), ext=XDRPositiveSize2D(9525, 9525))
+ws.add_image(absolute)
+wb.save(sys.argv[1])
+print("{}")
+)py"),
+                  {file});
+    TXlsxPackageEditor book(readFile(file));
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{3, 2, 3, 2}, {5, 4, 5, 4}}));
+    // Inserting rows moves the one-cell picture; the absolute one stays at its point, which
+    // now lies in the tall row moved to row 4 (rows of 20, 20, 20 and 40 pixels).
+    book.Sheet(0).InsertRows(1, 2);
+    EXPECT_EQ(sorted(book.Sheet(0).PictureAnchors()), (std::vector<TCellRange>{{4, 2, 4, 2}, {7, 4, 7, 4}}));
+}
+
+// Detail rows made as a template fill makes them: rows inserted below the detail row, which
+// is then copied into each.
+TEST_F(XlsxPackageEditTest, DetailRowsInsertedThenCopiedOneByOne)
+{
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.InsertRows(4, 3);
+    for (int row = 4; row <= 6; ++row)
+        data.CopyRows(3, 3, 7, row);
+    const QJsonObject read = inspect(book.Save());
+    const QJsonObject sheet = read["sheets"]["Data"].toObject();
+    for (int row = 3; row <= 6; ++row) {
+        const QString n = QString::number(row);
+        EXPECT_EQ(sheet["cells"][QStringLiteral("D") + n]["v"].toString(), QStringLiteral("=B%1*C%1").arg(row));
+        EXPECT_EQ(sheet["cells"][QStringLiteral("A") + n]["v"].toString(), u"pen");
+        EXPECT_EQ(sheet["heights"][n].toDouble(), 30) << row;
+    }
+    EXPECT_EQ(sheet["cells"]["D7"]["v"].toString(), u"=SUM(D3:D3)");
+    EXPECT_EQ(cell(read, "Summary", "A1")["v"].toString(), u"=Data!D7");
+    EXPECT_EQ(sheet["cf"][0]["sqref"].toString(), u"D3:D6");
+    EXPECT_EQ(strings(sheet["dv"]), QStringList{"B3:B6"});
+    EXPECT_EQ(strings(sheet["merges"]), (QStringList{"A1:C1", "A8:B8"}));
+}
+
+TEST_F(XlsxPackageEditTest, PicturesCoverTheirBlock)
+{
+    QByteArray png;
+    {
+        QFile f(path(QStringLiteral("p.png")));
+        RunPythonJson(QString::fromUtf8(MakePng) + QStringLiteral("\nimport sys\nopen(sys.argv[1], 'wb').write(png_bytes())\nprint('{}')\n"),
+                      {f.fileName()});
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        png = f.readAll();
+    }
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    TXlsxPackageEditor book(templateBook());
+    book.Sheet(1).AddPicture({2, 2, 4, 3}, png); // a sheet without a drawing
+    book.Sheet(1).AddPicture({7, 1, 7, 1}, png);
+    book.Sheet(0).AddPicture({9, 4, 10, 5}, png); // one with a drawing
+    EXPECT_EQ(book.Sheet(1).PictureAnchors(), (std::vector<TCellRange>{{2, 2, 4, 3}, {7, 1, 7, 1}}));
+    const QByteArray saved = book.Save();
+
+    const QJsonObject read = inspect(saved);
+    const QJsonArray summary = read["sheets"]["Summary"]["images"].toArray();
+    ASSERT_EQ(summary.size(), 2);
+    EXPECT_EQ(summary[0]["kind"].toString(), u"TwoCellAnchor");
+    EXPECT_EQ(summary[0]["row"].toInt(), 2);
+    EXPECT_EQ(summary[0]["col"].toInt(), 2);
+    EXPECT_EQ(summary[0]["toRow"].toInt(), 5);
+    EXPECT_EQ(summary[0]["toCol"].toInt(), 4);
+    EXPECT_EQ(read["sheets"]["Data"]["images"].toArray().size(), 3);
+    // The other sheet's formulas are still there.
+    EXPECT_EQ(cell(read, "Summary", "A1")["v"].toString(), u"=Data!D4");
+
+    const auto parts = entries(saved);
+    int media = 0;
+    for (const auto &[name, bytes] : parts)
+        if (name.startsWith(u"xl/media/"))
+            media += bytes == png;
+    EXPECT_EQ(media, 2 + 3); // the template's two pictures happen to be the same image
+    EXPECT_TRUE(parts.at(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""));
+    EXPECT_TRUE(parts.at(QStringLiteral("[Content_Types].xml")).contains("drawing+xml"));
+}
+
+// Where LibreOffice is installed: it opens the edited file and recalculates the formulas
+// that moved and were copied.
+TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TXlsxPackageEditor book(templateBook());
+    TXlsxSheetEditor &data = book.Sheet(0);
+    data.InsertRows(4, 2);
+    data.CopyRows(3, 3, 7, 4);
+    data.CopyRows(3, 3, 7, 5);
+    data.SetValue(3, 2, TCellValue::FromNumber(4));
+    data.SetValue(3, 3, TCellValue::FromNumber(2.5));
+    data.SetValue(4, 2, TCellValue::FromNumber(1));
+    data.SetValue(4, 3, TCellValue::FromNumber(3));
+    data.SetValue(5, 2, TCellValue::FromNumber(2));
+    data.SetValue(5, 3, TCellValue::FromNumber(0.5));
+    book.Sheet(1).AddPicture({2, 2, 4, 3}, entries(templateBook()).at(QStringLiteral("xl/media/image1.png")));
+    const QString file = path(QStringLiteral("edited.xlsx"));
+    book.SaveFile(file);
+    const TOutsideRun run = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                 QStringLiteral("--outdir"), dir.path(), file});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const QStringList rows = QString::fromUtf8(readFile(path(QStringLiteral("edited-Data.csv"))))
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 7);
+    EXPECT_TRUE(rows[2].startsWith(u"pen,4,2.5,10,")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(u"pen,1,3,3,")) << rows[3].toStdString();
+    EXPECT_TRUE(rows[4].startsWith(u"pen,2,0.5,1,")) << rows[4].toStdString();
+    EXPECT_TRUE(rows[5].startsWith(u"sum,,,10,")) << rows[5].toStdString();
+    EXPECT_TRUE(rows[6].startsWith(u"Footer,")) << rows[6].toStdString();
+    // The other sheet's reference to the total followed it.
+    const QStringList summary = QString::fromUtf8(readFile(path(QStringLiteral("edited-Summary.csv"))))
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(summary.size(), 1);
+    EXPECT_EQ(summary[0].trimmed(), u"10");
+
+    // LibreOffice places the new picture over its block: saved again by it, the picture starts
+    // at B2 and ends in D5's top-left corner or within C4 (it writes the corner inside the last
+    // cell, with offsets).
+    const QString again = path(QStringLiteral("again"));
+    const TOutsideRun save = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + path(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                 QStringLiteral("--outdir"), again, file});
+    ASSERT_TRUE(save.Ok()) << save.Err.toStdString();
+    const QJsonObject resaved = inspect(readFile(again + QStringLiteral("/edited.xlsx")));
+    const QJsonArray pictures = resaved["sheets"]["Summary"]["images"].toArray();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]["row"].toInt(), 2);
+    EXPECT_EQ(pictures[0]["col"].toInt(), 2);
+    const int toRow = pictures[0]["toRow"].toInt(), toColumn = pictures[0]["toCol"].toInt();
+    EXPECT_TRUE((toRow == 5 && toColumn == 4) || (toRow == 4 && toColumn == 3)) << toRow << "," << toColumn;
+}
+
+TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
+{
+    const QByteArray original = templateBook();
+    const auto parts = entries(original);
+    const QByteArray vba("\xD0\xCF\x11\xE0 macro project bytes", 26);
+    const QByteArray calcChain = "<?xml version=\"1.0\"?><calcChain "
+                                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<c r=\"D3\" i=\"1\"/><c r=\"D4\"/></calcChain>";
+    QByteArray types = replaced(parts.at(QStringLiteral("[Content_Types].xml")),
+                                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                                "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+    types = replaced(types, "</Types>",
+                     "<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"
+                     "<Override PartName=\"/xl/calcChain.xml\" "
+                     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+    const QByteArray rels = replaced(
+        parts.at(QStringLiteral("xl/_rels/workbook.xml.rels")), "</Relationships>",
+        "<Relationship Id=\"rIdVba\" Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+        "Target=\"vbaProject.bin\"/><Relationship Id=\"rIdChain\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" "
+        "Target=\"calcChain.xml\"/></Relationships>");
+    const QByteArray macroBook = withEntries(original, {{QStringLiteral("[Content_Types].xml"), types},
+                                                        {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                                                        {QStringLiteral("xl/vbaProject.bin"), vba},
+                                                        {QStringLiteral("xl/calcChain.xml"), calcChain}});
+    TXlsxPackageEditor book(macroBook);
+    EXPECT_TRUE(book.IsMacroEnabled());
+    book.Sheet(0).SetValue(3, 2, TCellValue::FromNumber(5));
+    const QByteArray saved = book.Save();
+    const auto after = entries(saved);
+    EXPECT_EQ(after.at(QStringLiteral("xl/vbaProject.bin")), vba);
+    EXPECT_FALSE(after.count(QStringLiteral("xl/calcChain.xml")));
+    EXPECT_FALSE(after.at(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    EXPECT_TRUE(after.at(QStringLiteral("xl/_rels/workbook.xml.rels")).contains("vbaProject.bin"));
+    EXPECT_FALSE(after.at(QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_TRUE(after.at(QStringLiteral("[Content_Types].xml")).contains("macroEnabled.main+xml"));
+    EXPECT_TRUE(TXlsxPackageEditor(saved).IsMacroEnabled());
+    EXPECT_EQ(cell(inspect(saved), "Data", "B3")["v"].toDouble(), 5);
+}
+
+// A package written here part by part: a sheet as Excel writes a filled-down formula
+// (shared), with a prefixed namespace.
+QByteArray handMadeBook(const QByteArray &sheetXml)
+{
+    const char *const rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    TXlsxPackageWriter w;
+    w.Add(QStringLiteral("[Content_Types].xml"),
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/xl/workbook.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+          "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    w.Add(QStringLiteral("_rels/.rels"),
+          QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"") +
+              rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    w.Add(QStringLiteral("xl/workbook.xml"),
+          QByteArray("<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"") +
+              rel + "\"><x:sheets><x:sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>");
+    w.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+          QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"") +
+              rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    w.Add(QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml);
+    return w.Finish();
+}
+
+TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
+{
+    const QByteArray sheet =
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c><x:c r=\"B1\"><x:v>2</x:v></x:c>"
+        "<x:c r=\"C1\"><x:f t=\"shared\" ref=\"C1:D2\" si=\"0\">A1*2</x:f><x:v>2</x:v></x:c>"
+        "<x:c r=\"D1\"><x:f t=\"shared\" si=\"0\"/><x:v>4</x:v></x:c></x:row>"
+        "<x:row r=\"2\"><x:c r=\"A2\"><x:v>3</x:v></x:c>"
+        "<x:c r=\"C2\"><x:f t=\"shared\" si=\"0\"/><x:v>6</x:v></x:c>"
+        "<x:c r=\"D2\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    TXlsxPackageEditor book(handMadeBook(sheet));
+    TXlsxSheetEditor &s = book.Sheet(0);
+    EXPECT_EQ(s.Formula(1, 4), u"B1*2");
+    EXPECT_EQ(s.Formula(2, 3), u"A2*2");
+    EXPECT_EQ(s.Formula(2, 4), u"B2*2");
+    EXPECT_EQ(s.Value(1, 4), TCellValue::FromNumber(4));
+    s.InsertRows(2, 1);
+    EXPECT_EQ(s.Formula(1, 3), u"A1*2");
+    EXPECT_EQ(s.Formula(1, 4), u"B1*2");
+    EXPECT_EQ(s.Formula(3, 3), u"A3*2");
+    EXPECT_EQ(s.Formula(3, 4), u"B3*2");
+    const QJsonObject read = inspect(book.Save());
+    EXPECT_EQ(cell(read, "S", "C1")["v"].toString(), u"=A1*2");
+    EXPECT_EQ(cell(read, "S", "D1")["v"].toString(), u"=B1*2");
+    EXPECT_EQ(cell(read, "S", "C3")["v"].toString(), u"=A3*2");
+    EXPECT_EQ(cell(read, "S", "D3")["v"].toString(), u"=B3*2");
+}
+
+TEST_F(XlsxPackageEditTest, RefusesWhatIsNoWorkbook)
+{
+    EXPECT_THROW(TXlsxPackageEditor(QByteArray("not a zip")), EXlsxError);
+    const QByteArray doctype = "<!DOCTYPE x [<!ENTITY a \"b\">]><worksheet><sheetData/></worksheet>";
+    EXPECT_THROW(TXlsxPackageEditor{handMadeBook(doctype)}, EXlsxError);
+    const QByteArray unordered = "<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>";
+    EXPECT_THROW(TXlsxPackageEditor{handMadeBook(unordered)}, EXlsxError);
+    EXPECT_THROW(TXlsxPackageEditor::OpenFile(path(QStringLiteral("missing.xlsx"))), EXlsxError);
+}
+
+TEST_F(XlsxPackageEditTest, SavesFilesInPlace)
+{
+    const QString file = path(QStringLiteral("saved.xlsx"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(templateBook());
+    f.close();
+    auto book = TXlsxPackageEditor::OpenFile(file);
+    book->Sheet(0).SetValue(3, 1, TCellValue::FromText(QStringLiteral("pencil")));
+    book->SaveFile(file);
+    EXPECT_EQ(cell(inspect(readFile(file)), "Data", "A3")["v"].toString(), u"pencil");
+    EXPECT_THROW(book->SaveFile(path(QStringLiteral("no/such/folder/x.xlsx"))), EAppError);
+}
+
+} // namespace

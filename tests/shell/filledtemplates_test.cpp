@@ -1,0 +1,364 @@
+// Templates as users make them in their spreadsheet program (saved by LibreOffice), filled and
+// then opened by other programs: openpyxl sees typed values, the detail row's formulas
+// repeated, the totals below moved and grown, and every piece of formatting, page setup,
+// naming and drawing the template held; LibreOffice recalculates the formulas; a
+// macro-enabled template stays one.
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/xlsxpackage.h"
+#include "shell/excel/exceltemplatefill.h"
+#include "tests/foundation/testdatasets.h"
+#include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/exceltesting.h"
+#include "tests/support/outsidereaders.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QString::fromLocal8Bit(qgetenv("TESMORA_SOURCE_DIR")) + QStringLiteral("/tests/fixtures/spreadsheets/") + name;
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+double serial(const QDateTime &t)
+{
+    return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// ---------------------------------------------------------------- typed values
+
+TEST(TemplateTypedValues, FieldsGiveNumbersDatesOrText)
+{
+    TClientDataSet ds;
+    defineFields(ds, {{"Qty", TFieldType::Integer}, {"Price", TFieldType::Float}, {"Code", TFieldType::WideString},
+                      {"Day", TFieldType::DateTime}, {"Empty", TFieldType::Integer}, {"Secret", TFieldType::Float},
+                      {"Big", TFieldType::Largeint}});
+    const QDateTime day(QDate(2024, 3, 5), QTime(14, 7, 9));
+    appendRows(ds, {{15, 12.5, QStringLiteral("00123"), day, QVariant(), 99.0, qlonglong(1234567890123)}});
+    const char *const captions[] = {"数量", "单价", "编码", "日期", "空", "成本", "大数"};
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        ds.Fields(i).SetDisplayLabel(QString::fromUtf8(captions[i]));
+    ds.FieldByName(u"Secret").SetDisplayFormat(QStringLiteral("******"));
+    const struct {
+        const char *label;
+        TCellValue expected;
+    } cases[] = {
+        {"数量", TCellValue::FromNumber(15)},
+        {"单价", TCellValue::FromNumber(12.5)},
+        {"编码", TCellValue::FromText(QStringLiteral("00123"))}, // a code keeps its zeros
+        {"日期", TCellValue::FromDate(serial(day))},
+        {"空", TCellValue{}},   // null: no value at all
+        {"成本", TCellValue{}}, // the finance mask stays empty
+        {"大数", TCellValue::FromNumber(1234567890123.0)},
+        {"没有", TCellValue{}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const TCellValue v = GetFieldValueByLabel(ds, QString::fromUtf8(c.label));
+        EXPECT_EQ(v.Kind, c.expected.Kind);
+        if (v.Kind == TCellKind::Date)
+            EXPECT_NEAR(v.Number, c.expected.Number, 1e-9);
+        else
+            EXPECT_EQ(v, c.expected);
+    }
+    // The text sibling is unchanged.
+    EXPECT_EQ(GetFieldTextByLabel(ds, QStringLiteral("日期")), u"2024-03-05 14:07:09");
+    EXPECT_EQ(GetFieldTextByLabel(ds, QStringLiteral("数量")), u"15");
+    // Captions are text; a master field without a master is empty.
+    EXPECT_EQ(GetTemplateCellTypedValue(nullptr, &ds, 0, QStringLiteral("12")), TCellValue::FromText(QStringLiteral("12")));
+    EXPECT_TRUE(GetTemplateCellTypedValue(nullptr, &ds, 1, QStringLiteral("数量")).IsEmpty());
+    EXPECT_EQ(GetTemplateCellTypedValue(nullptr, &ds, 2, QStringLiteral("数量")), TCellValue::FromNumber(15));
+}
+
+TEST(TemplateTypedValues, TotalsBelowTheDetailRowCoverTheBlock)
+{
+    // The detail row is row 4 and became rows 4..6.
+    const struct {
+        const char *formula, *expected;
+    } cases[] = {
+        {"SUM(D4:D4)", "SUM(D4:D6)"},
+        {"SUM($D$2:$D$4)*2", "SUM($D$2:$D$6)*2"},
+        {"sum(d4:d4)", "sum(d4:d6)"},
+        {"SUM(D4:D4,E4:E4)/D4", "SUM(D4:D6,E4:E6)/D4"}, // a single cell stays
+        {"SUM(D4:D8)", "SUM(D4:D8)"},                   // a range past the row grew already
+        {"SUM(D3:D3)+D5", "SUM(D3:D3)+D5"},             // ranges above stay
+        {"Other!D4:D4+SUM(D4:D4)", "Other!D4:D4+SUM(D4:D6)"},
+        {"'My sheet'!D4:D4", "'My sheet'!D4:D4"},
+        {"\"D4:D4\"&SUM(D4:D4)", "\"D4:D4\"&SUM(D4:D6)"}, // text stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExtendRangesOverDetailBlock(QString::fromLatin1(c.formula), 4, 3), QLatin1String(c.expected))
+            << c.formula;
+    EXPECT_EQ(ExtendRangesOverDetailBlock(QStringLiteral("SUM(D4:D4)"), 4, 1), u"SUM(D4:D4)");
+}
+
+// ---------------------------------------------------------------- a LibreOffice template
+
+// What openpyxl reads from a filled order: cells of columns A..G with their types and formats,
+// the formatting, page setup, names and pictures.
+const char *const ReadOrder = R"(
+import datetime, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], keep_vba=sys.argv[1].endswith(".xlsm"))
+ws = wb.active
+def cell(c):
+    v = c.value
+    if isinstance(v, datetime.datetime):
+        return {"t": "date", "v": v.isoformat(sep=" "), "f": c.number_format}
+    if isinstance(v, bool):
+        return {"t": "bool", "v": v}
+    if isinstance(v, (int, float)):
+        return {"t": "number", "v": v, "f": c.number_format}
+    if isinstance(v, str):
+        return {"t": "formula" if c.data_type == "f" else "text", "v": v, "f": c.number_format}
+    return {"t": "none", "f": c.number_format}
+out = {"cells": {}, "borders": {}}
+for row in ws.iter_rows(min_row=1, max_row=max(ws.max_row, 12), max_col=7):
+    for c in row:
+        out["cells"][c.coordinate] = cell(c)
+        out["borders"][c.coordinate] = [c.border.top.style, c.border.bottom.style, c.border.left.style]
+out["merges"] = sorted(str(r) for r in ws.merged_cells.ranges)
+out["conditional"] = [str(cf.sqref) for cf in ws.conditional_formatting]
+out["titles"] = str(ws.print_title_rows).replace("$", "")
+out["names"] = {d.name: d.attr_text for d in wb.defined_names.definedName}
+a1 = ws["A1"]
+out["title"] = {"fill": a1.fill.fgColor.rgb, "font": a1.font.name, "italic": bool(a1.font.i), "underline": a1.font.u}
+out["orientation"] = ws.page_setup.orientation
+out["header"] = ws.oddHeader.center.text
+out["footer"] = ws.oddFooter.right.text
+out["pictures"] = [{"row": i.anchor._from.row, "col": i.anchor._from.col, "toRow": i.anchor.to.row,
+                    "toCol": i.anchor.to.col, "toRowOff": i.anchor.to.rowOff, "toColOff": i.anchor.to.colOff}
+                   for i in ws._images]
+print(json.dumps(out))
+)";
+
+class FilledTemplate : public TWithApp, public TExcelFileRecorder, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetPlainMessageHandler([this](const QString &text) { messages << text; });
+        defineFields(master, {{"Code", TFieldType::WideString}, {"Day", TFieldType::DateTime},
+                              {"Total", TFieldType::Integer}});
+        appendRows(master, {{QStringLiteral("SO-001"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), 7}});
+        label(master, {"单号", "日期", "总数量"});
+        defineFields(detail, {{"Goods", TFieldType::WideString}, {"Price", TFieldType::Float},
+                              {"Qty", TFieldType::Integer}, {"Code", TFieldType::WideString},
+                              {"Day", TFieldType::DateTime}, {"Lot", TFieldType::Integer}});
+        label(detail, {"商品", "单价", "数量", "编码", "日期", "批号"});
+    }
+    void TearDown() override { SetPlainMessageHandler({}); }
+    static void label(TClientDataSet &ds, std::initializer_list<const char *> captions)
+    {
+        int i = 0;
+        for (const char *c : captions)
+            ds.Fields(i++).SetDisplayLabel(QString::fromUtf8(c));
+    }
+    // The first n of three order lines.
+    void lines(int n)
+    {
+        const QVariant all[3][6] = {
+            {QStringLiteral("衬衫"), 12.5, 2, QStringLiteral("00123"), QDateTime(QDate(2024, 3, 5), QTime(8, 30)), 7},
+            {QStringLiteral("裤子"), 30.0, 1, QStringLiteral("00456"), QVariant(), 8},
+            {QStringLiteral("帽子"), 4.25, 4, QVariant(), QDateTime(QDate(2024, 3, 7), QTime(0, 0)), 9},
+        };
+        for (int i = 0; i < n; ++i)
+            appendRows(detail, {std::vector<QVariant>(std::begin(all[i]), std::end(all[i]))});
+    }
+    // The template copied into the test's folder (its working copy goes beside it).
+    QString templateCopy(const QString &name)
+    {
+        const QString file = dir.filePath(QStringLiteral("t/") + QFileInfo(name).fileName());
+        QDir().mkpath(dir.filePath(QStringLiteral("t")));
+        EXPECT_TRUE(QFile::copy(fixture(name), file));
+        return file;
+    }
+
+    QTemporaryDir dir;
+    QStringList messages;
+    TClientDataSet master, detail;
+};
+
+TEST_F(FilledTemplate, KeepsWhatTheTemplateHoldsAndTypesTheValues)
+{
+    const QString file = templateCopy(QStringLiteral("order_template.xlsx"));
+    const QJsonObject before = RunPythonJson(QString::fromLatin1(ReadOrder), {file}).object();
+    const QJsonObject logo = before[u"pictures"].toArray().at(0).toObject();
+    const QJsonObject templateCells = before[u"cells"].toObject();
+    // The number formats as LibreOffice wrote them; the filled cells keep them.
+    const QString priceFormat = templateCells[u"B4"].toObject()[u"f"].toString();
+    const QString dayFormat = templateCells[u"F4"].toObject()[u"f"].toString();
+    EXPECT_TRUE(priceFormat.contains(u"¥") && priceFormat.endsWith(u"#,##0.00")) << priceFormat.toStdString();
+    EXPECT_EQ(QString(dayFormat).remove(u'\\'), u"yyyy-mm-dd");
+    ASSERT_EQ(logo[u"row"].toInt(), 7); // the template's logo sits at B8
+
+    for (const int n : {3, 1, 0}) {
+        SCOPED_TRACE(n);
+        detail.EmptyDataSet();
+        lines(n);
+        answer = dir.filePath(QStringLiteral("order%1").arg(n));
+        opened.clear();
+        ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModeSave));
+        ASSERT_EQ(opened, QStringList{answer + QStringLiteral(".xlsx")});
+        const QJsonObject out = RunPythonJson(QString::fromLatin1(ReadOrder), {opened[0]}).object();
+        const QJsonObject cells = out[u"cells"].toObject();
+        const auto at = [&](const QString &ref) { return cells[ref].toObject(); };
+        const auto expectCell = [&](const QString &ref, const char *type, const QJsonValue &value) {
+            SCOPED_TRACE(ref.toStdString());
+            EXPECT_EQ(at(ref)[u"t"].toString(), QLatin1String(type));
+            if (!value.isUndefined()) {
+                EXPECT_EQ(at(ref)[u"v"], value);
+            }
+        };
+        const int shift = std::max(n - 1, 0);
+        const int totals = 5 + shift;
+
+        // Captions and master fields.
+        expectCell(QStringLiteral("A1"), "text", QStringLiteral("销售订单"));
+        expectCell(QStringLiteral("B2"), "text", QStringLiteral("SO-001"));
+        expectCell(QStringLiteral("D2"), "date", QStringLiteral("2024-03-05 14:07:09"));
+        EXPECT_EQ(at(QStringLiteral("D2"))[u"f"].toString(), u"yyyy-mm-dd hh:mm:ss"); // General got the format
+        expectCell(QStringLiteral("A%1").arg(totals), "text", QStringLiteral("合计"));
+        expectCell(QStringLiteral("C%1").arg(totals), "number", 7);
+
+        // The detail rows: typed values, formats, borders and the line total's formula.
+        const double prices[] = {12.5, 30, 4.25};
+        const int quantities[] = {2, 1, 4};
+        const char *const codes[] = {"00123", "00456", nullptr};
+        const char *const days[] = {"2024-03-05 08:30:00", nullptr, "2024-03-07 00:00:00"};
+        for (int k = 0; k < n; ++k) {
+            const int r = 4 + k;
+            SCOPED_TRACE(r);
+            expectCell(QStringLiteral("B%1").arg(r), "number", prices[k]);
+            EXPECT_EQ(at(QStringLiteral("B%1").arg(r))[u"f"].toString(), priceFormat);
+            expectCell(QStringLiteral("C%1").arg(r), "number", quantities[k]);
+            expectCell(QStringLiteral("D%1").arg(r), "formula", QStringLiteral("=B%1*C%1").arg(r));
+            if (codes[k])
+                expectCell(QStringLiteral("E%1").arg(r), "text", QLatin1String(codes[k]));
+            else
+                expectCell(QStringLiteral("E%1").arg(r), "none", QJsonValue::Undefined);
+            if (days[k]) {
+                expectCell(QStringLiteral("F%1").arg(r), "date", QLatin1String(days[k]));
+                EXPECT_EQ(at(QStringLiteral("F%1").arg(r))[u"f"].toString(), dayFormat); // the cell's own date format
+            } else {
+                expectCell(QStringLiteral("F%1").arg(r), "none", QJsonValue::Undefined);
+            }
+            expectCell(QStringLiteral("G%1").arg(r), "text", QString::number(7 + k)); // a text cell stays text
+            for (const char *column : {"A", "D", "E", "G"}) // E6 is null: no value, its borders kept
+                EXPECT_EQ(out[u"borders"].toObject()[QLatin1String(column) + QString::number(r)].toArray().at(1).toString(),
+                          u"dashed") << column;
+        }
+        if (n == 0) {
+            // The placeholders are gone, the formula and the borders stay, nothing moved.
+            for (const char *column : {"A", "B", "C", "E", "F", "G"})
+                expectCell(QLatin1String(column) + QStringLiteral("4"), "none", QJsonValue::Undefined);
+            expectCell(QStringLiteral("D4"), "formula", QStringLiteral("=B4*C4"));
+            EXPECT_EQ(out[u"borders"].toObject()[QStringLiteral("B4")].toArray().at(1).toString(), u"dashed");
+        }
+        // The total moved below the block and covers all of it.
+        expectCell(QStringLiteral("D%1").arg(totals), "formula", QStringLiteral("=SUM(D4:D%1)").arg(3 + std::max(n, 1)));
+        expectCell(QStringLiteral("A%1").arg(totals + 1), "text", QStringLiteral("签字"));
+
+        // Merges, the conditional format, print titles and names as a row insertion leaves them.
+        EXPECT_EQ(out[u"merges"].toArray(), (QJsonArray{QStringLiteral("A1:D1"), QStringLiteral("A%1:D%1").arg(totals + 1)}));
+        const QJsonArray conditional = out[u"conditional"].toArray();
+        ASSERT_FALSE(conditional.isEmpty());
+        EXPECT_TRUE(conditional.at(0).toString().startsWith(u"D4"));
+        for (const QJsonValue &range : conditional)
+            for (const QString &part : range.toString().split(u' '))
+                for (const QString &ref : part.split(u':'))
+                    EXPECT_LE(ref.mid(1).toInt(), 3 + std::max(n, 1)) << range.toString().toStdString();
+        EXPECT_EQ(out[u"titles"].toString(), u"1:3");
+        EXPECT_EQ(out[u"names"].toObject()[u"OrderTotal"].toString(), QStringLiteral("Order!$D$%1").arg(totals));
+
+        // Formatting and page setup.
+        const QJsonObject title = out[u"title"].toObject();
+        EXPECT_TRUE(title[u"fill"].toString().endsWith(u"FFFF00"));
+        EXPECT_EQ(title[u"font"].toString(), u"DejaVu Serif");
+        EXPECT_TRUE(title[u"italic"].toBool());
+        EXPECT_EQ(title[u"underline"].toString(), u"single");
+        EXPECT_EQ(out[u"borders"].toObject()[u"C3"].toArray().at(0).toString(), u"double");
+        EXPECT_EQ(out[u"orientation"].toString(), u"landscape");
+        EXPECT_EQ(out[u"header"].toString(), u"Order header");
+        EXPECT_EQ(out[u"footer"].toString(), u"Page &P");
+
+        // The logo moved down with its rows and kept its size.
+        const QJsonArray pictures = out[u"pictures"].toArray();
+        ASSERT_EQ(pictures.size(), 1);
+        const QJsonObject moved = pictures.at(0).toObject();
+        EXPECT_EQ(moved[u"row"].toInt(), 7 + shift);
+        EXPECT_EQ(moved[u"col"].toInt(), logo[u"col"].toInt());
+        EXPECT_EQ(moved[u"toRow"].toInt() - moved[u"row"].toInt(), logo[u"toRow"].toInt() - logo[u"row"].toInt());
+        for (const char *key : {"toCol", "toRowOff", "toColOff"})
+            EXPECT_EQ(moved[QLatin1String(key)], logo[QLatin1String(key)]) << key;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(FilledTemplate, MacroEnabledTemplateStaysMacroEnabled)
+{
+    const QString file = templateCopy(QStringLiteral("order_template.xlsm"));
+    const QByteArray project = TXlsxPackageReader(readAll(file), {}).Read(QStringLiteral("xl/vbaProject.bin"));
+    ASSERT_FALSE(project.isEmpty());
+    lines(2);
+    answer = dir.filePath(QStringLiteral("result"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModeSave))
+        << messages.join(u'|').toStdString();
+    ASSERT_EQ(opened, QStringList{answer + QStringLiteral(".xlsm")});
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("SO-001"), FillModePrint));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], dir.filePath(QStringLiteral("t/Temp/SO-001_print.xlsm")));
+    for (const QString &result : opened) {
+        SCOPED_TRACE(result.toStdString());
+        TXlsxPackageReader package(readAll(result), {});
+        EXPECT_EQ(package.Read(QStringLiteral("xl/vbaProject.bin")), project);
+        EXPECT_TRUE(package.Read(QStringLiteral("[Content_Types].xml"))
+                        .contains("application/vnd.ms-excel.sheet.macroEnabled.main+xml"));
+        const QJsonObject out = RunPythonJson(QString::fromLatin1(ReadOrder), {result}).object();
+        const QJsonObject cells = out[u"cells"].toObject();
+        EXPECT_EQ(cells[u"D5"].toObject()[u"v"].toString(), u"=B5*C5");
+        EXPECT_EQ(cells[u"D6"].toObject()[u"v"].toString(), u"=SUM(D4:D5)");
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(FilledTemplate, LibreOfficeRecalculatesTheFormulas)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString file = templateCopy(QStringLiteral("order_template.xlsx"));
+    lines(3);
+    answer = dir.filePath(QStringLiteral("filled"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave));
+    const QString out = dir.filePath(QStringLiteral("csv"));
+    const TOutsideRun run = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                 QStringLiteral("--outdir"), out, opened.value(0)});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const QStringList rows = QString::fromUtf8(readAll(out + QStringLiteral("/filled.csv"))).split(u'\n');
+    ASSERT_GE(rows.size(), 7);
+    const auto columnD = [&](int row) { return rows[row - 1].split(u',').value(3).remove(u'"').toDouble(); };
+    // 12.5 × 2, 30 × 1, 4.25 × 4 and their sum.
+    EXPECT_DOUBLE_EQ(columnD(4), 25);
+    EXPECT_DOUBLE_EQ(columnD(5), 30);
+    EXPECT_DOUBLE_EQ(columnD(6), 17);
+    EXPECT_DOUBLE_EQ(columnD(7), 72);
+}
+
+} // namespace
