@@ -1,5 +1,8 @@
 #include "shell/excel/excelfiles.h"
 
+#include "platform/errors.h"
+#include "shell/shelltext.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -57,6 +60,17 @@ void ShowPlainMessage(const QString &text)
         return;
     }
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void ShowFileWriteFailure(const QString &fileName, const EAppError &error)
+{
+    // The reason is the system's own text (no space left, no permission...); the path is
+    // named once, in the first line.
+    QString reason = error.detail().isEmpty() ? error.message() : error.detail();
+    const QString prefix = fileName + QStringLiteral(": ");
+    if (reason.startsWith(prefix))
+        reason.remove(0, prefix.size());
+    ShowPlainMessage(TranslateText(QStringLiteral("无法写入文件：")) + fileName + QStringLiteral("\r\n") + reason);
 }
 
 bool DeleteFileWithMessage(const QString &fileName, bool showMessage)

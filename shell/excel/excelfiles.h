@@ -19,6 +19,10 @@ void SetShellOpenHandler(TShellOpenHandler handler);
 using TPlainMessageHandler = std::function<void(const QString &text)>;
 void SetPlainMessageHandler(TPlainMessageHandler handler);
 void ShowPlainMessage(const QString &text);
+// The plain message for a workbook that could not be written: "无法写入文件：" + the path, then
+// why (the system's reason when there is one).
+class EAppError;
+void ShowFileWriteFailure(const QString &fileName, const EAppError &error);
 
 // ---- files
 // False when the file does not exist; true when it was deleted; false when deleting failed,

@@ -189,7 +189,7 @@ bool ExportGridToExcel(TDBGridEh &grid, const QString &defaultFileName)
     try {
         WriteXlsxFile(book, fileName);
     } catch (const EAppError &e) {
-        ShowPlainMessage(fileName + LineSeparator + e.message());
+        ShowFileWriteFailure(fileName, e);
         return false;
     }
     ShellOpenFile(fileName);

@@ -349,7 +349,7 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
     try {
         editor->SaveFile(target);
     } catch (const EAppError &e) {
-        ShowPlainMessage(target + LineSeparator + e.message());
+        ShowFileWriteFailure(target, e);
         return false;
     }
     ShellOpenFile(target);

@@ -144,7 +144,7 @@ bool saveTemplate(const TWorkbook &book, const QString &fileName)
         WriteXlsxFile(book, fileName);
         return true;
     } catch (const EAppError &e) {
-        ShowPlainMessage(fileName + LineSeparator + e.message());
+        ShowFileWriteFailure(fileName, e);
         return false;
     }
 }

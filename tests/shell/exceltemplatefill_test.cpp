@@ -202,7 +202,10 @@ TEST_F(TemplateFill, FailuresGivePlainMessagesNamingTheFile)
     } cases[] = {
         {dir.filePath(QStringLiteral("none.xlsx")), QString(), dir.filePath(QStringLiteral("none.xlsx")), QStringLiteral("该文件不存在！")},
         {broken, QString(), TemplateWorkingCopyName(broken), QStringLiteral("无法打开Excel文件！")},
-        {good, dir.filePath(QStringLiteral("no/such/folder/out")), dir.filePath(QStringLiteral("no/such/folder/out.xlsx")), QString()},
+        // A result that cannot be written names the file, then the system's reason.
+        {good, dir.filePath(QStringLiteral("no/such/folder/out")),
+         QStringLiteral("无法写入文件：") + dir.filePath(QStringLiteral("no/such/folder/out.xlsx")) + QStringLiteral("\r\n"),
+         QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.templateFile.toStdString());
@@ -214,6 +217,7 @@ TEST_F(TemplateFill, FailuresGivePlainMessagesNamingTheFile)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(c.named)) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(c.text)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].endsWith(u'\n')) << messages[0].toStdString(); // a reason follows the path
     }
 }
 
