@@ -29,7 +29,10 @@ const char *const PackageRelationshipsNs = "http://schemas.openxmlformats.org/pa
 const char *const DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 const char *const DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
 const char *const RelationshipTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char *const WorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+const char *const TemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char *const MacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+const char *const MacroTemplateType = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 const char *const DrawingContentType = "application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr double Date1904Offset = 1462;
 constexpr long long EmuPerPixel = 9525;
@@ -408,9 +411,21 @@ TPackage::TPackage(QByteArray bytes, const TXlsxReadLimits &limits) : m_limits(l
 
     if (TXmlDoc *types = XmlIfAny(QStringLiteral("[Content_Types].xml"))) {
         const QString wanted = u'/' + m_workbookPart;
-        for (pugi::xml_node n = types->Doc.document_element().first_child(); n; n = n.next_sibling())
-            if (IsNamed(n, "Override") && attrText(n, "PartName").compare(wanted, Qt::CaseInsensitive) == 0)
-                m_macroEnabled = attrText(n, "ContentType") == QLatin1String(MacroWorkbookType);
+        for (pugi::xml_node n = types->Doc.document_element().first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "Override") || attrText(n, "PartName").compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString type = attrText(n, "ContentType");
+            m_macroEnabled = type == QLatin1String(MacroWorkbookType) || type == QLatin1String(MacroTemplateType);
+            // What is saved is a workbook: a template's type would make a spreadsheet program
+            // refuse the .xlsx or .xlsm file it is written to.
+            const char *workbookType = type == QLatin1String(TemplateType)        ? WorkbookType
+                                       : type == QLatin1String(MacroTemplateType) ? MacroWorkbookType
+                                                                                  : nullptr;
+            if (workbookType) {
+                n.attribute("ContentType").set_value(workbookType);
+                types->Dirty = true;
+            }
+        }
     }
 
     QHash<QString, TRelationship> relationships;

@@ -701,6 +701,31 @@ TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
     EXPECT_EQ(cell(inspect(saved), "Data", "B3")["v"].toDouble(), 5);
 }
 
+// A template file (.xltx, .xltm) filled is saved as a workbook of the same kind.
+TEST_F(XlsxPackageEditTest, TemplatesAreSavedAsWorkbooks)
+{
+    const QByteArray original = templateBook();
+    const QByteArray types = entries(original).at(QStringLiteral("[Content_Types].xml"));
+    const QByteArray sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    const struct {
+        QByteArray Given, Saved;
+        bool Macros;
+    } cases[] = {
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", sheetType, false},
+        {"application/vnd.ms-excel.template.macroEnabled.main+xml",
+         "application/vnd.ms-excel.sheet.macroEnabled.main+xml", true},
+        {sheetType, sheetType, false},
+    };
+    for (const auto &c : cases) {
+        TXlsxPackageEditor book(
+            withEntries(original, {{QStringLiteral("[Content_Types].xml"), replaced(types, sheetType, c.Given)}}));
+        EXPECT_EQ(book.IsMacroEnabled(), c.Macros) << c.Given.toStdString();
+        const QByteArray saved = entries(book.Save()).at(QStringLiteral("[Content_Types].xml"));
+        EXPECT_TRUE(saved.contains("\"" + c.Saved + "\"")) << c.Given.toStdString();
+        EXPECT_FALSE(saved.contains("template")) << c.Given.toStdString();
+    }
+}
+
 // A package written here part by part: a sheet as Excel writes a filled-down formula
 // (shared), with a prefixed namespace.
 QByteArray handMadeBook(const QByteArray &sheetXml)
