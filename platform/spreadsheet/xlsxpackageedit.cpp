@@ -288,6 +288,7 @@ private:
     pugi::xml_node makeRow(int row);
     pugi::xml_node makeCell(int row, int column);
     void reindexRows();
+    bool shiftLinkLocation(pugi::xml_node link, const QString &editedSheet, int at, int count);
     // The merged-area list's count after areas came or went; an empty list goes.
     void recountMerges();
     void markDirty();
@@ -1173,12 +1174,28 @@ void TSheet::ExpandSharedFormulas()
     markDirty();
 }
 
+bool TSheet::shiftLinkLocation(pugi::xml_node link, const QString &editedSheet, int at, int count)
+{
+    // A link into the workbook names its target as a reference ("Data!A5").
+    pugi::xml_attribute location = link.attribute("location");
+    const QString before = QString::fromUtf8(location.value());
+    if (before.isEmpty())
+        return false;
+    const QString after = ShiftFormulaForRowInsertion(before, m_name, editedSheet, at, count);
+    if (after == before)
+        return false;
+    location.set_value(after.toUtf8().constData());
+    return true;
+}
+
 void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
 {
     if (HasSharedFormulaNaming(QStringLiteral("!")))
         ExpandSharedFormulas();
     bool changed = false;
     for (pugi::xml_node n : elementsOf(root())) {
+        if (IsNamed(n, "hyperlink"))
+            changed = shiftLinkLocation(n, editedSheet, at, count) || changed;
         if (!(IsNamed(n, "f") || IsNamed(n, "formula") || IsNamed(n, "formula1") || IsNamed(n, "formula2")))
             continue;
         const QString before = textOf(n);
@@ -1518,6 +1535,8 @@ void TSheet::InsertRows(int at, int count)
                 shiftAttribute(n, "ref", false);
         } else if (local == "mergeCell" || local == "hyperlink") {
             shiftAttribute(n, "ref", true);
+            if (local == "hyperlink")
+                shiftLinkLocation(n, m_name, at, count);
         } else if (local == "conditionalFormatting" || local == "dataValidation" || local == "protectedRange" ||
                    local == "ignoredError") {
             shiftAttribute(n, "sqref", true);

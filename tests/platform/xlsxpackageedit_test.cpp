@@ -42,6 +42,7 @@ from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.worksheet.table import Table
 from openpyxl.comments import Comment
 from openpyxl.chart import BarChart, Reference
+from openpyxl.worksheet.hyperlink import Hyperlink
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "Data"
@@ -89,6 +90,7 @@ summary = wb.create_sheet("Summary")
 summary["A1"] = "=Data!D4"
 summary["A2"] = "=SUM(Data!D3:D3)"
 summary["A3"] = "=Data!A1"
+summary["B1"].hyperlink = Hyperlink(ref="B1", location="Data!A5")
 wb.active = 1
 wb.save(sys.argv[1])
 print("{}")
@@ -135,6 +137,8 @@ for ws in wb.worksheets:
         "printArea": ",".join(ws.print_area) if ws.print_area else "",
         "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
         "links": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
+        "locations": sorted(c.hyperlink.location for row in ws.iter_rows() for c in row
+                            if c.hyperlink and c.hyperlink.location),
         "tables": sorted(t.ref for t in ws.tables.values()),
         "charts": charts,
     }
@@ -414,6 +418,8 @@ TEST_P(XlsxInsertRowsTest, MovesEverythingBelowTheInsertion)
     EXPECT_EQ(strings(data["notes"]), QStringList{c.Note});
     EXPECT_EQ(strings(data["links"]), QStringList{c.Link});
     EXPECT_EQ(strings(data["tables"]), QStringList{c.Table});
+    // The other sheet's link to the note's cell follows it.
+    EXPECT_EQ(strings(read["sheets"]["Summary"]["locations"]), QStringList{QStringLiteral("Data!") + c.Note});
     ASSERT_EQ(data["charts"].toArray().size(), 1);
     EXPECT_EQ(data["charts"][0]["row"].toInt(), c.ChartRow);
     EXPECT_EQ(strings(data["charts"][0]["refs"]), QStringList{c.ChartRange});
@@ -641,7 +647,7 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
     const QStringList summary = QString::fromUtf8(readFile(path(QStringLiteral("edited-Summary.csv"))))
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(summary.size(), 1);
-    EXPECT_EQ(summary[0].trimmed(), u"10");
+    EXPECT_EQ(summary[0].section(u',', 0, 0), u"10");
 
     // LibreOffice places the new picture over its block: saved again by it, the picture starts
     // at B2 and ends in D5's top-left corner or within C4 (it writes the corner inside the last
