@@ -1,7 +1,8 @@
 // Editing a workbook file in place: a workbook openpyxl wrote (values of every kind, formulas
 // on two sheets, merged areas, a conditional format, a validation, print titles and area, a
-// logo anchored by one cell and a picture anchored by two) is edited and saved, and openpyxl
-// reads the result back as the user's spreadsheet program would see it.
+// logo anchored by one cell and a picture anchored by two, a note, links, a table and a chart)
+// is edited and saved, and openpyxl reads the result back as the user's spreadsheet program
+// would see it.
 #include "platform/errors.h"
 #include "platform/spreadsheet/xlsxpackage.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
