@@ -453,6 +453,9 @@ TPackage::TPackage(QByteArray bytes, const TXlsxReadLimits &limits) : m_limits(l
         throw EXlsxError(QStringLiteral("The workbook has no worksheet"), m_workbookPart);
     for (auto &sheet : m_sheets)
         sheet->Load();
+    // Read now, so that a damaged part refuses the file here rather than a later read of a cell.
+    SharedStrings();
+    loadStyles();
 }
 
 QByteArray TPackage::Bytes(const QString &name) const

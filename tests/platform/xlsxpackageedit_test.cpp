@@ -799,6 +799,18 @@ TEST_F(XlsxPackageEditTest, RefusesWhatIsNoWorkbook)
     const QByteArray unordered = "<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>";
     EXPECT_THROW(TXlsxPackageEditor{handMadeBook(unordered)}, EXlsxError);
     EXPECT_THROW(TXlsxPackageEditor::OpenFile(path(QStringLiteral("missing.xlsx"))), EXlsxError);
+    // A damaged part the sheets read from refuses the file when it is opened, not when a cell
+    // is read later.
+    const QByteArray original = templateBook();
+    const QByteArray rels = replaced(
+        entries(original).at(QStringLiteral("xl/_rels/workbook.xml.rels")), "</Relationships>",
+        "<Relationship Id=\"rIdS\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+        "Target=\"sharedStrings.xml\"/></Relationships>");
+    EXPECT_THROW(TXlsxPackageEditor(withEntries(original, {{QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                                                           {QStringLiteral("xl/sharedStrings.xml"),
+                                                            "<!DOCTYPE sst [<!ENTITY a \"b\">]><sst/>"}})),
+                 EXlsxError);
 }
 
 TEST_F(XlsxPackageEditTest, SavesFilesInPlace)
