@@ -762,7 +762,7 @@ QByteArray handMadeBook(const QByteArray &sheetXml)
     return w.Finish();
 }
 
-TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
+TEST_F(XlsxPackageEditTest, SharedAndArrayFormulasFollowInsertedRows)
 {
     const QByteArray sheet =
         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
@@ -771,7 +771,10 @@ TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
         "<x:c r=\"D1\"><x:f t=\"shared\" si=\"0\"/><x:v>4</x:v></x:c></x:row>"
         "<x:row r=\"2\"><x:c r=\"A2\"><x:v>3</x:v></x:c>"
         "<x:c r=\"C2\"><x:f t=\"shared\" si=\"0\"/><x:v>6</x:v></x:c>"
-        "<x:c r=\"D2\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c></x:row>"
+        "<x:c r=\"D2\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c>"
+        "<x:c r=\"E2\"><x:f t=\"array\" ref=\"E2:F2\">A2:B2*2</x:f><x:v>6</x:v></x:c></x:row>"
+        // A row and a cell that leave out their position are the next ones: A3.
+        "<x:row><x:c><x:v>7</x:v></x:c></x:row>"
         "</x:sheetData></x:worksheet>";
     TXlsxPackageEditor book(handMadeBook(sheet));
     TXlsxSheetEditor &s = book.Sheet(0);
@@ -779,12 +782,19 @@ TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
     EXPECT_EQ(s.Formula(2, 3), u"A2*2");
     EXPECT_EQ(s.Formula(2, 4), u"B2*2");
     EXPECT_EQ(s.Value(1, 4), TCellValue::FromNumber(4));
+    EXPECT_EQ(s.Value(3, 1), TCellValue::FromNumber(7));
     s.InsertRows(2, 1);
+    EXPECT_EQ(s.Value(4, 1), TCellValue::FromNumber(7));
+    EXPECT_EQ(s.Formula(3, 5), u"A3:B3*2");
     EXPECT_EQ(s.Formula(1, 3), u"A1*2");
     EXPECT_EQ(s.Formula(1, 4), u"B1*2");
     EXPECT_EQ(s.Formula(3, 3), u"A3*2");
     EXPECT_EQ(s.Formula(3, 4), u"B3*2");
-    const QJsonObject read = inspect(book.Save());
+    const QByteArray saved = book.Save();
+    // The array formula's range moved with it.
+    EXPECT_TRUE(entries(saved).at(QStringLiteral("xl/worksheets/sheet1.xml")).contains("ref=\"E3:F3\">A3:B3*2<"));
+    const QJsonObject read = inspect(saved);
+    EXPECT_EQ(cell(read, "S", "A4")["v"].toDouble(), 7);
     EXPECT_EQ(cell(read, "S", "C1")["v"].toString(), u"=A1*2");
     EXPECT_EQ(cell(read, "S", "D1")["v"].toString(), u"=B1*2");
     EXPECT_EQ(cell(read, "S", "C3")["v"].toString(), u"=A3*2");
