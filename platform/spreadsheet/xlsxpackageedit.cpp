@@ -244,7 +244,8 @@ struct TRelationship {
 struct TAnchor {
     pugi::xml_node Node;
     enum { TwoCell, OneCell, Absolute } Kind = TwoCell;
-    bool Picture = false; // a picture, not a chart, shape or group
+    // A picture, not a chart, shape or group.
+    bool IsPicture() const { return bool(Child(Node, "pic")); }
 };
 
 class TPackage;
@@ -344,6 +345,8 @@ public:
     QString NumberFormatOf(int style);
     int StyleWithFormat(int style, const QString &format);
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
+    // An id for a new shape of the drawing part, above every id it holds.
+    int NextShapeId(const QString &drawingPart);
     QByteArray Save();
     const TXlsxReadLimits &Limits() const { return m_limits; }
     qint64 CountCells(qint64 more)
@@ -377,6 +380,7 @@ private:
 
     bool m_stringsRead = false;
     std::vector<QString> m_strings;
+    std::map<QString, int> m_shapeIds; // drawing part → the highest shape id given out
     bool m_stylesRead = false;
     QString m_stylesPart;
     std::vector<pugi::xml_node> m_xfs;
@@ -720,6 +724,19 @@ int TPackage::StyleWithFormat(int style, const QString &format)
     setAttr(xfs, "count", QString::number(m_xfs.size()));
     doc.Dirty = true;
     return int(m_xfs.size()) - 1;
+}
+
+int TPackage::NextShapeId(const QString &drawingPart)
+{
+    auto it = m_shapeIds.find(lowerKey(drawingPart));
+    if (it == m_shapeIds.end()) {
+        int highest = 0;
+        for (pugi::xml_node n : elementsOf(Xml(drawingPart).Doc.document_element()))
+            if (IsNamed(n, "cNvPr"))
+                highest = std::max(highest, intText(n.attribute("id").value()));
+        it = m_shapeIds.emplace(lowerKey(drawingPart), highest).first;
+    }
+    return ++it->second;
 }
 
 void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
@@ -1259,13 +1276,25 @@ QString TSheet::drawingPart() const
 std::vector<TAnchor> TSheet::anchors(pugi::xml_node drawingRoot) const
 {
     std::vector<TAnchor> out;
-    for (pugi::xml_node n : elementsOf(drawingRoot)) {
+    // Anchors are children of the drawing's root, or of the choices a newer program wraps
+    // around one.
+    std::vector<pugi::xml_node> candidates;
+    for (pugi::xml_node n = drawingRoot.first_child(); n; n = n.next_sibling()) {
+        if (!IsNamed(n, "AlternateContent")) {
+            candidates.push_back(n);
+            continue;
+        }
+        for (pugi::xml_node choice = n.first_child(); choice; choice = choice.next_sibling())
+            for (pugi::xml_node c = choice.first_child(); c; c = c.next_sibling())
+                candidates.push_back(c);
+    }
+    for (pugi::xml_node n : candidates) {
         if (IsNamed(n, "twoCellAnchor"))
-            out.push_back({n, TAnchor::TwoCell, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::TwoCell});
         else if (IsNamed(n, "oneCellAnchor"))
-            out.push_back({n, TAnchor::OneCell, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::OneCell});
         else if (IsNamed(n, "absoluteAnchor"))
-            out.push_back({n, TAnchor::Absolute, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::Absolute});
     }
     return out;
 }
@@ -1363,7 +1392,7 @@ std::vector<TCellRange> TSheet::PictureAnchors() const
     if (part.isEmpty())
         return out;
     for (const TAnchor &a : anchors(m_package.Xml(part).Doc.document_element())) {
-        if (!a.Picture)
+        if (!a.IsPicture())
             continue;
         if (a.Kind == TAnchor::Absolute) {
             pugi::xml_node pos = Child(a.Node, "pos");
@@ -1708,22 +1737,19 @@ void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
     const int delta = destRow - firstRow;
     const int height = lastRow - firstRow + 1;
-    int nextId = 0;
-    for (pugi::xml_node n : elementsOf(drawingRoot))
-        if (IsNamed(n, "cNvPr"))
-            nextId = std::max(nextId, intText(n.attribute("id").value()));
     std::vector<pugi::xml_node> copies, replaced;
     for (const TAnchor &a : anchors(drawingRoot)) {
+        if (a.Kind == TAnchor::Absolute)
+            continue;
+        const int row = cornerNumber(a.Node, "from", "row") + 1;
+        const bool inSource = row >= firstRow && row <= lastRow, inDest = row >= destRow && row < destRow + height;
+        if (!inSource && !inDest)
+            continue;
         // Charts and shapes would need parts of their own; only pictures are copied.
-        if (a.Kind == TAnchor::Absolute || !a.Picture)
+        const int column = cornerNumber(a.Node, "from", "col") + 1;
+        if (column < 1 || column > lastColumn || !a.IsPicture())
             continue;
-        const int row = cornerNumber(a.Node, "from", "row") + 1, column = cornerNumber(a.Node, "from", "col") + 1;
-        if (column < 1 || column > lastColumn)
-            continue;
-        if (row >= firstRow && row <= lastRow)
-            copies.push_back(a.Node);
-        else if (row >= destRow && row < destRow + height)
-            replaced.push_back(a.Node);
+        (inSource ? copies : replaced).push_back(a.Node);
     }
     for (pugi::xml_node a : replaced)
         a.parent().remove_child(a);
@@ -1734,7 +1760,7 @@ void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow
             setCornerNumber(copy, "to", "row", std::min(cornerNumber(copy, "to", "row") + delta, XlsxMaxRows - 1));
         for (pugi::xml_node n : elementsOf(copy))
             if (IsNamed(n, "cNvPr"))
-                setAttr(n, "id", QString::number(++nextId));
+                setAttr(n, "id", QString::number(m_package.NextShapeId(part)));
     }
     if (!copies.empty() || !replaced.empty())
         drawing.Dirty = true;
@@ -1781,11 +1807,7 @@ void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
 
     TXmlDoc &drawing = m_package.Xml(part);
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
-    int nextId = 0;
-    for (pugi::xml_node n : elementsOf(drawingRoot))
-        if (IsNamed(n, "cNvPr"))
-            nextId = std::max(nextId, intText(n.attribute("id").value()));
-    ++nextId;
+    const int nextId = m_package.NextShapeId(part);
     long long width = 0, height = 0;
     for (int c = cells.Column1; c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
         width += (long long)columnWidthPixels(c) * EmuPerPixel;
