@@ -29,7 +29,10 @@ const char *const PackageRelationshipsNs = "http://schemas.openxmlformats.org/pa
 const char *const DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 const char *const DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
 const char *const RelationshipTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char *const WorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+const char *const TemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char *const MacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+const char *const MacroTemplateType = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 const char *const DrawingContentType = "application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr double Date1904Offset = 1462;
 constexpr long long EmuPerPixel = 9525;
@@ -241,7 +244,8 @@ struct TRelationship {
 struct TAnchor {
     pugi::xml_node Node;
     enum { TwoCell, OneCell, Absolute } Kind = TwoCell;
-    bool Picture = false; // a picture, not a chart, shape or group
+    // A picture, not a chart, shape or group.
+    bool IsPicture() const { return bool(Child(Node, "pic")); }
 };
 
 class TPackage;
@@ -285,6 +289,7 @@ private:
     pugi::xml_node makeRow(int row);
     pugi::xml_node makeCell(int row, int column);
     void reindexRows();
+    bool shiftLinkLocation(pugi::xml_node link, const QString &editedSheet, int at, int count);
     // The merged-area list's count after areas came or went; an empty list goes.
     void recountMerges();
     void markDirty();
@@ -340,6 +345,8 @@ public:
     QString NumberFormatOf(int style);
     int StyleWithFormat(int style, const QString &format);
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
+    // An id for a new shape of the drawing part, above every id it holds.
+    int NextShapeId(const QString &drawingPart);
     QByteArray Save();
     const TXlsxReadLimits &Limits() const { return m_limits; }
     qint64 CountCells(qint64 more)
@@ -373,6 +380,7 @@ private:
 
     bool m_stringsRead = false;
     std::vector<QString> m_strings;
+    std::map<QString, int> m_shapeIds; // drawing part → the highest shape id given out
     bool m_stylesRead = false;
     QString m_stylesPart;
     std::vector<pugi::xml_node> m_xfs;
@@ -408,9 +416,21 @@ TPackage::TPackage(QByteArray bytes, const TXlsxReadLimits &limits) : m_limits(l
 
     if (TXmlDoc *types = XmlIfAny(QStringLiteral("[Content_Types].xml"))) {
         const QString wanted = u'/' + m_workbookPart;
-        for (pugi::xml_node n = types->Doc.document_element().first_child(); n; n = n.next_sibling())
-            if (IsNamed(n, "Override") && attrText(n, "PartName").compare(wanted, Qt::CaseInsensitive) == 0)
-                m_macroEnabled = attrText(n, "ContentType") == QLatin1String(MacroWorkbookType);
+        for (pugi::xml_node n = types->Doc.document_element().first_child(); n; n = n.next_sibling()) {
+            if (!IsNamed(n, "Override") || attrText(n, "PartName").compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString type = attrText(n, "ContentType");
+            m_macroEnabled = type == QLatin1String(MacroWorkbookType) || type == QLatin1String(MacroTemplateType);
+            // What is saved is a workbook: a template's type would make a spreadsheet program
+            // refuse the .xlsx or .xlsm file it is written to.
+            const char *workbookType = type == QLatin1String(TemplateType)        ? WorkbookType
+                                       : type == QLatin1String(MacroTemplateType) ? MacroWorkbookType
+                                                                                  : nullptr;
+            if (workbookType) {
+                n.attribute("ContentType").set_value(workbookType);
+                types->Dirty = true;
+            }
+        }
     }
 
     QHash<QString, TRelationship> relationships;
@@ -437,6 +457,9 @@ TPackage::TPackage(QByteArray bytes, const TXlsxReadLimits &limits) : m_limits(l
         throw EXlsxError(QStringLiteral("The workbook has no worksheet"), m_workbookPart);
     for (auto &sheet : m_sheets)
         sheet->Load();
+    // Read now, so that a damaged part refuses the file here rather than a later read of a cell.
+    SharedStrings();
+    loadStyles();
 }
 
 QByteArray TPackage::Bytes(const QString &name) const
@@ -701,6 +724,19 @@ int TPackage::StyleWithFormat(int style, const QString &format)
     setAttr(xfs, "count", QString::number(m_xfs.size()));
     doc.Dirty = true;
     return int(m_xfs.size()) - 1;
+}
+
+int TPackage::NextShapeId(const QString &drawingPart)
+{
+    auto it = m_shapeIds.find(lowerKey(drawingPart));
+    if (it == m_shapeIds.end()) {
+        int highest = 0;
+        for (pugi::xml_node n : elementsOf(Xml(drawingPart).Doc.document_element()))
+            if (IsNamed(n, "cNvPr"))
+                highest = std::max(highest, intText(n.attribute("id").value()));
+        it = m_shapeIds.emplace(lowerKey(drawingPart), highest).first;
+    }
+    return ++it->second;
 }
 
 void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
@@ -1158,12 +1194,28 @@ void TSheet::ExpandSharedFormulas()
     markDirty();
 }
 
+bool TSheet::shiftLinkLocation(pugi::xml_node link, const QString &editedSheet, int at, int count)
+{
+    // A link into the workbook names its target as a reference ("Data!A5").
+    pugi::xml_attribute location = link.attribute("location");
+    const QString before = QString::fromUtf8(location.value());
+    if (before.isEmpty())
+        return false;
+    const QString after = ShiftFormulaForRowInsertion(before, m_name, editedSheet, at, count);
+    if (after == before)
+        return false;
+    location.set_value(after.toUtf8().constData());
+    return true;
+}
+
 void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
 {
     if (HasSharedFormulaNaming(QStringLiteral("!")))
         ExpandSharedFormulas();
     bool changed = false;
     for (pugi::xml_node n : elementsOf(root())) {
+        if (IsNamed(n, "hyperlink"))
+            changed = shiftLinkLocation(n, editedSheet, at, count) || changed;
         if (!(IsNamed(n, "f") || IsNamed(n, "formula") || IsNamed(n, "formula1") || IsNamed(n, "formula2")))
             continue;
         const QString before = textOf(n);
@@ -1224,13 +1276,25 @@ QString TSheet::drawingPart() const
 std::vector<TAnchor> TSheet::anchors(pugi::xml_node drawingRoot) const
 {
     std::vector<TAnchor> out;
-    for (pugi::xml_node n : elementsOf(drawingRoot)) {
+    // Anchors are children of the drawing's root, or of the choices a newer program wraps
+    // around one.
+    std::vector<pugi::xml_node> candidates;
+    for (pugi::xml_node n = drawingRoot.first_child(); n; n = n.next_sibling()) {
+        if (!IsNamed(n, "AlternateContent")) {
+            candidates.push_back(n);
+            continue;
+        }
+        for (pugi::xml_node choice = n.first_child(); choice; choice = choice.next_sibling())
+            for (pugi::xml_node c = choice.first_child(); c; c = c.next_sibling())
+                candidates.push_back(c);
+    }
+    for (pugi::xml_node n : candidates) {
         if (IsNamed(n, "twoCellAnchor"))
-            out.push_back({n, TAnchor::TwoCell, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::TwoCell});
         else if (IsNamed(n, "oneCellAnchor"))
-            out.push_back({n, TAnchor::OneCell, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::OneCell});
         else if (IsNamed(n, "absoluteAnchor"))
-            out.push_back({n, TAnchor::Absolute, bool(Child(n, "pic"))});
+            out.push_back({n, TAnchor::Absolute});
     }
     return out;
 }
@@ -1328,7 +1392,7 @@ std::vector<TCellRange> TSheet::PictureAnchors() const
     if (part.isEmpty())
         return out;
     for (const TAnchor &a : anchors(m_package.Xml(part).Doc.document_element())) {
-        if (!a.Picture)
+        if (!a.IsPicture())
             continue;
         if (a.Kind == TAnchor::Absolute) {
             pugi::xml_node pos = Child(a.Node, "pos");
@@ -1503,6 +1567,8 @@ void TSheet::InsertRows(int at, int count)
                 shiftAttribute(n, "ref", false);
         } else if (local == "mergeCell" || local == "hyperlink") {
             shiftAttribute(n, "ref", true);
+            if (local == "hyperlink")
+                shiftLinkLocation(n, m_name, at, count);
         } else if (local == "conditionalFormatting" || local == "dataValidation" || local == "protectedRange" ||
                    local == "ignoredError") {
             shiftAttribute(n, "sqref", true);
@@ -1671,22 +1737,19 @@ void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
     const int delta = destRow - firstRow;
     const int height = lastRow - firstRow + 1;
-    int nextId = 0;
-    for (pugi::xml_node n : elementsOf(drawingRoot))
-        if (IsNamed(n, "cNvPr"))
-            nextId = std::max(nextId, intText(n.attribute("id").value()));
     std::vector<pugi::xml_node> copies, replaced;
     for (const TAnchor &a : anchors(drawingRoot)) {
+        if (a.Kind == TAnchor::Absolute)
+            continue;
+        const int row = cornerNumber(a.Node, "from", "row") + 1;
+        const bool inSource = row >= firstRow && row <= lastRow, inDest = row >= destRow && row < destRow + height;
+        if (!inSource && !inDest)
+            continue;
         // Charts and shapes would need parts of their own; only pictures are copied.
-        if (a.Kind == TAnchor::Absolute || !a.Picture)
+        const int column = cornerNumber(a.Node, "from", "col") + 1;
+        if (column < 1 || column > lastColumn || !a.IsPicture())
             continue;
-        const int row = cornerNumber(a.Node, "from", "row") + 1, column = cornerNumber(a.Node, "from", "col") + 1;
-        if (column < 1 || column > lastColumn)
-            continue;
-        if (row >= firstRow && row <= lastRow)
-            copies.push_back(a.Node);
-        else if (row >= destRow && row < destRow + height)
-            replaced.push_back(a.Node);
+        (inSource ? copies : replaced).push_back(a.Node);
     }
     for (pugi::xml_node a : replaced)
         a.parent().remove_child(a);
@@ -1697,7 +1760,7 @@ void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow
             setCornerNumber(copy, "to", "row", std::min(cornerNumber(copy, "to", "row") + delta, XlsxMaxRows - 1));
         for (pugi::xml_node n : elementsOf(copy))
             if (IsNamed(n, "cNvPr"))
-                setAttr(n, "id", QString::number(++nextId));
+                setAttr(n, "id", QString::number(m_package.NextShapeId(part)));
     }
     if (!copies.empty() || !replaced.empty())
         drawing.Dirty = true;
@@ -1744,11 +1807,7 @@ void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
 
     TXmlDoc &drawing = m_package.Xml(part);
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
-    int nextId = 0;
-    for (pugi::xml_node n : elementsOf(drawingRoot))
-        if (IsNamed(n, "cNvPr"))
-            nextId = std::max(nextId, intText(n.attribute("id").value()));
-    ++nextId;
+    const int nextId = m_package.NextShapeId(part);
     long long width = 0, height = 0;
     for (int c = cells.Column1; c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
         width += (long long)columnWidthPixels(c) * EmuPerPixel;

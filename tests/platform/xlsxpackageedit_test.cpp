@@ -1,7 +1,8 @@
 // Editing a workbook file in place: a workbook openpyxl wrote (values of every kind, formulas
 // on two sheets, merged areas, a conditional format, a validation, print titles and area, a
-// logo anchored by one cell and a picture anchored by two) is edited and saved, and openpyxl
-// reads the result back as the user's spreadsheet program would see it.
+// logo anchored by one cell and a picture anchored by two, a note, links, a table and a chart)
+// is edited and saved, and openpyxl reads the result back as the user's spreadsheet program
+// would see it.
 #include "platform/errors.h"
 #include "platform/spreadsheet/xlsxpackage.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
@@ -42,6 +43,7 @@ from openpyxl.worksheet.datavalidation import DataValidation
 from openpyxl.worksheet.table import Table
 from openpyxl.comments import Comment
 from openpyxl.chart import BarChart, Reference
+from openpyxl.worksheet.hyperlink import Hyperlink
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "Data"
@@ -89,6 +91,7 @@ summary = wb.create_sheet("Summary")
 summary["A1"] = "=Data!D4"
 summary["A2"] = "=SUM(Data!D3:D3)"
 summary["A3"] = "=Data!A1"
+summary["B1"].hyperlink = Hyperlink(ref="B1", location="Data!A5")
 wb.active = 1
 wb.save(sys.argv[1])
 print("{}")
@@ -135,6 +138,8 @@ for ws in wb.worksheets:
         "printArea": ",".join(ws.print_area) if ws.print_area else "",
         "notes": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.comment),
         "links": sorted(c.coordinate for row in ws.iter_rows() for c in row if c.hyperlink),
+        "locations": sorted(c.hyperlink.location for row in ws.iter_rows() for c in row
+                            if c.hyperlink and c.hyperlink.location),
         "tables": sorted(t.ref for t in ws.tables.values()),
         "charts": charts,
     }
@@ -414,6 +419,8 @@ TEST_P(XlsxInsertRowsTest, MovesEverythingBelowTheInsertion)
     EXPECT_EQ(strings(data["notes"]), QStringList{c.Note});
     EXPECT_EQ(strings(data["links"]), QStringList{c.Link});
     EXPECT_EQ(strings(data["tables"]), QStringList{c.Table});
+    // The other sheet's link to the note's cell follows it.
+    EXPECT_EQ(strings(read["sheets"]["Summary"]["locations"]), QStringList{QStringLiteral("Data!") + c.Note});
     ASSERT_EQ(data["charts"].toArray().size(), 1);
     EXPECT_EQ(data["charts"][0]["row"].toInt(), c.ChartRow);
     EXPECT_EQ(strings(data["charts"][0]["refs"]), QStringList{c.ChartRange});
@@ -641,7 +648,7 @@ TEST_F(XlsxPackageEditTest, LibreOfficeRecalculatesTheEditedFormulas)
     const QStringList summary = QString::fromUtf8(readFile(path(QStringLiteral("edited-Summary.csv"))))
                                     .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(summary.size(), 1);
-    EXPECT_EQ(summary[0].trimmed(), u"10");
+    EXPECT_EQ(summary[0].section(u',', 0, 0), u"10");
 
     // LibreOffice places the new picture over its block: saved again by it, the picture starts
     // at B2 and ends in D5's top-left corner or within C4 (it writes the corner inside the last
@@ -701,6 +708,31 @@ TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
     EXPECT_EQ(cell(inspect(saved), "Data", "B3")["v"].toDouble(), 5);
 }
 
+// A template file (.xltx, .xltm) filled is saved as a workbook of the same kind.
+TEST_F(XlsxPackageEditTest, TemplatesAreSavedAsWorkbooks)
+{
+    const QByteArray original = templateBook();
+    const QByteArray types = entries(original).at(QStringLiteral("[Content_Types].xml"));
+    const QByteArray sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    const struct {
+        QByteArray Given, Saved;
+        bool Macros;
+    } cases[] = {
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", sheetType, false},
+        {"application/vnd.ms-excel.template.macroEnabled.main+xml",
+         "application/vnd.ms-excel.sheet.macroEnabled.main+xml", true},
+        {sheetType, sheetType, false},
+    };
+    for (const auto &c : cases) {
+        TXlsxPackageEditor book(
+            withEntries(original, {{QStringLiteral("[Content_Types].xml"), replaced(types, sheetType, c.Given)}}));
+        EXPECT_EQ(book.IsMacroEnabled(), c.Macros) << c.Given.toStdString();
+        const QByteArray saved = entries(book.Save()).at(QStringLiteral("[Content_Types].xml"));
+        EXPECT_TRUE(saved.contains("\"" + c.Saved + "\"")) << c.Given.toStdString();
+        EXPECT_FALSE(saved.contains("template")) << c.Given.toStdString();
+    }
+}
+
 // A package written here part by part: a sheet as Excel writes a filled-down formula
 // (shared), with a prefixed namespace.
 QByteArray handMadeBook(const QByteArray &sheetXml)
@@ -730,7 +762,7 @@ QByteArray handMadeBook(const QByteArray &sheetXml)
     return w.Finish();
 }
 
-TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
+TEST_F(XlsxPackageEditTest, SharedAndArrayFormulasFollowInsertedRows)
 {
     const QByteArray sheet =
         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
@@ -739,7 +771,10 @@ TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
         "<x:c r=\"D1\"><x:f t=\"shared\" si=\"0\"/><x:v>4</x:v></x:c></x:row>"
         "<x:row r=\"2\"><x:c r=\"A2\"><x:v>3</x:v></x:c>"
         "<x:c r=\"C2\"><x:f t=\"shared\" si=\"0\"/><x:v>6</x:v></x:c>"
-        "<x:c r=\"D2\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c></x:row>"
+        "<x:c r=\"D2\"><x:f t=\"shared\" si=\"0\"/><x:v>0</x:v></x:c>"
+        "<x:c r=\"E2\"><x:f t=\"array\" ref=\"E2:F2\">A2:B2*2</x:f><x:v>6</x:v></x:c></x:row>"
+        // A row and a cell that leave out their position are the next ones: A3.
+        "<x:row><x:c><x:v>7</x:v></x:c></x:row>"
         "</x:sheetData></x:worksheet>";
     TXlsxPackageEditor book(handMadeBook(sheet));
     TXlsxSheetEditor &s = book.Sheet(0);
@@ -747,12 +782,19 @@ TEST_F(XlsxPackageEditTest, SharedFormulasBecomePlainOnesWhenRowsMove)
     EXPECT_EQ(s.Formula(2, 3), u"A2*2");
     EXPECT_EQ(s.Formula(2, 4), u"B2*2");
     EXPECT_EQ(s.Value(1, 4), TCellValue::FromNumber(4));
+    EXPECT_EQ(s.Value(3, 1), TCellValue::FromNumber(7));
     s.InsertRows(2, 1);
+    EXPECT_EQ(s.Value(4, 1), TCellValue::FromNumber(7));
+    EXPECT_EQ(s.Formula(3, 5), u"A3:B3*2");
     EXPECT_EQ(s.Formula(1, 3), u"A1*2");
     EXPECT_EQ(s.Formula(1, 4), u"B1*2");
     EXPECT_EQ(s.Formula(3, 3), u"A3*2");
     EXPECT_EQ(s.Formula(3, 4), u"B3*2");
-    const QJsonObject read = inspect(book.Save());
+    const QByteArray saved = book.Save();
+    // The array formula's range moved with it.
+    EXPECT_TRUE(entries(saved).at(QStringLiteral("xl/worksheets/sheet1.xml")).contains("ref=\"E3:F3\">A3:B3*2<"));
+    const QJsonObject read = inspect(saved);
+    EXPECT_EQ(cell(read, "S", "A4")["v"].toDouble(), 7);
     EXPECT_EQ(cell(read, "S", "C1")["v"].toString(), u"=A1*2");
     EXPECT_EQ(cell(read, "S", "D1")["v"].toString(), u"=B1*2");
     EXPECT_EQ(cell(read, "S", "C3")["v"].toString(), u"=A3*2");
@@ -767,6 +809,18 @@ TEST_F(XlsxPackageEditTest, RefusesWhatIsNoWorkbook)
     const QByteArray unordered = "<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>";
     EXPECT_THROW(TXlsxPackageEditor{handMadeBook(unordered)}, EXlsxError);
     EXPECT_THROW(TXlsxPackageEditor::OpenFile(path(QStringLiteral("missing.xlsx"))), EXlsxError);
+    // A damaged part the sheets read from refuses the file when it is opened, not when a cell
+    // is read later.
+    const QByteArray original = templateBook();
+    const QByteArray rels = replaced(
+        entries(original).at(QStringLiteral("xl/_rels/workbook.xml.rels")), "</Relationships>",
+        "<Relationship Id=\"rIdS\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+        "Target=\"sharedStrings.xml\"/></Relationships>");
+    EXPECT_THROW(TXlsxPackageEditor(withEntries(original, {{QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                                                           {QStringLiteral("xl/sharedStrings.xml"),
+                                                            "<!DOCTYPE sst [<!ENTITY a \"b\">]><sst/>"}})),
+                 EXlsxError);
 }
 
 TEST_F(XlsxPackageEditTest, SavesFilesInPlace)
