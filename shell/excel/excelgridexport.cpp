@@ -1,6 +1,7 @@
 #include "shell/excel/excelgridexport.h"
 
 #include "foundation/fieldfunctions.h"
+#include "foundation/progresswindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
@@ -147,8 +148,10 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
     ds.AfterScroll = nullptr;
     ds.DisableControls();
     int row = titleRows;
+    const TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(TranslateText(QStringLiteral("导出")), ds.RecordCount());
     try {
         for (ds.First(); !ds.Eof(); ds.Next()) {
+            StepPooledProgressBar(progress.get(), {});
             ++row;
             for (size_t p = 0; p < columns.size(); ++p) {
                 TField *f = fields[p];

@@ -2,6 +2,7 @@
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/datefunctions.h"
+#include "foundation/progresswindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
@@ -184,6 +185,15 @@ QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count)
 
 namespace {
 
+// The progress window of the fill under way; none while the sheet routines run on their own.
+TProgressWindow *fillProgress = nullptr;
+
+void stepFill()
+{
+    if (fillProgress)
+        StepPooledProgressBar(fillProgress, {});
+}
+
 // Walks every record with controls disabled and puts the cursor back where it was.
 template <class Fn>
 void forEachRecord(TClientDataSet &ds, Fn fn)
@@ -192,8 +202,10 @@ void forEachRecord(TClientDataSet &ds, Fn fn)
     ds.DisableControls();
     try {
         int n = 0;
-        for (ds.First(); !ds.Eof(); ds.Next())
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            stepFill();
             fn(++n);
+        }
     } catch (...) {
         ds.EnableControls();
         throw;
@@ -236,8 +248,10 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
         // row insertion would move it; each new row gets the detail row's formats, formulas
         // and placeholders.
         sheet.InsertRows(r + 1, n - 1);
-        for (int k = 1; k < n; ++k)
+        for (int k = 1; k < n; ++k) {
+            stepFill();
             sheet.CopyRows(r, r, w, r + k);
+        }
         // A total below the detail row covers the whole block.
         for (int row = r + n; row <= h + n - 1; ++row)
             for (int column = 1; column <= w; ++column) {
@@ -273,8 +287,10 @@ void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, co
     }
     // One copy of the used area per further record, with its merged areas, row heights,
     // pictures and formulas.
-    for (int k = 1; k < n; ++k)
+    for (int k = 1; k < n; ++k) {
+        stepFill();
         sheet.CopyRows(1, h, w, k * h + 1);
+    }
     forEachRecord(*detail, [&](int record) {
         for (const TRecordExcelCellTemplate &c : cells) {
             if (!isBlockCell(c))
@@ -295,6 +311,7 @@ void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TC
     int shift = 0;
     const auto &cells = entry.CellTemplateList;
     for (size_t i = 0; i < cells.size(); ++i) {
+        stepFill();
         const TRecordExcelCellTemplate &c = cells[i];
         switch (c.TemplateTypeNo) {
         case int(TExcelTemplateType::DetailRows):
@@ -326,6 +343,13 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
     const QString copy = TemplateWorkingCopyName(templateFile);
     try {
+        // A step per placeholder, per copy of the detail row or label and per record.
+        const TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(
+            TranslateText(QStringLiteral("填充数据")), int(entry.CellTemplateList.size()) + 2 * recordCount(detail));
+        struct TCurrent {
+            explicit TCurrent(TProgressWindow *w) { fillProgress = w; }
+            ~TCurrent() { fillProgress = nullptr; }
+        } current(progress.get());
         FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry);
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + e.message());

@@ -2,6 +2,8 @@
 // repeated label blocks with barcode pictures, masked and date-time values; and the Code 39
 // and QR pictures themselves, decoded back from their pixels.
 #include "foundation/modulelookup.h"
+#include "foundation/objectpool.h"
+#include "foundation/progresswindow.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -459,6 +461,64 @@ TEST(QrCode, SymbolSizesAndFinderPatterns)
     EXPECT_TRUE(InsertQrCodePicture(s, 1, 1, QStringLiteral("HELLO")));
     EXPECT_FALSE(InsertQrCodePicture(s, 1, 1, QString(8000, u'x')));
     EXPECT_EQ(s.Pictures.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A progress window that keeps what it was told.
+struct TProgressLog {
+    QString baseCaption, caption;
+    int maximum = 0, position = 0;
+    bool shown = false, closed = false;
+};
+
+class TLoggedProgressWindow : public TProgressWindow {
+public:
+    explicit TLoggedProgressWindow(TProgressLog &log) : m_log(log) {}
+    void SetCaption(const QString &caption) override
+    {
+        m_log.caption = caption;
+        m_log.baseCaption = BaseCaption;
+    }
+    QString Caption() const override { return m_log.caption; }
+    void SetBar(int, int maximum, int position) override
+    {
+        m_log.maximum = maximum;
+        m_log.position = position;
+    }
+    void SetBarVisible(bool) override {}
+    void ShowWindow() override { m_log.shown = true; }
+    void CloseWindow() override { m_log.closed = true; }
+
+private:
+    TProgressLog &m_log;
+};
+
+TEST_F(TemplateFill, AFillShowsItsProgressAndClosesItAlsoWhenTheResultIsNotSaved)
+{
+    FreeObjectPools();
+    TProgressLog log;
+    SetProgressWindowFactory([&log] { return std::make_unique<TLoggedProgressWindow>(log); });
+    const QString file = saveTemplate(QStringLiteral("p.xlsx"), {{1, 1, QStringLiteral("{0:单号}")},
+                                                                 {2, 1, QStringLiteral("{2:商品}")}});
+    TClientDataSet detail;
+    defineFields(detail, {{"Goods", TFieldType::WideString}});
+    appendRows(detail, {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
+    labels(detail, {"商品"});
+    for (const QString &chosen : {dir.filePath(QStringLiteral("out")), QString()}) {
+        SCOPED_TRACE(chosen.toStdString());
+        log = {};
+        answer = chosen;
+        EXPECT_EQ(FillExcelTemplate(nullptr, &detail, file, QStringLiteral("out"), FillModeSave), !chosen.isEmpty());
+        EXPECT_TRUE(log.shown);
+        EXPECT_EQ(log.baseCaption, u"填充数据");
+        EXPECT_GE(log.maximum, 3); // at least a step per record
+        EXPECT_TRUE(log.closed);   // given back before the file dialog or on the way out
+    }
+    FreeObjectPools();
+    SetProgressWindowFactory({});
 }
 
 } // namespace
