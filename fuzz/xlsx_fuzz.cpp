@@ -5,7 +5,7 @@
 // An input that does not begin like a zip file is therefore taken as the XML parts
 // themselves, separated by lines "----": worksheet, shared strings, styles, workbook;
 // parts left out are minimal valid ones. Both kinds go through the same reader.
-#include "platform/spreadsheet/xlsxpackage.h"
+#include "fuzz/xlsxfuzzinput.h"
 #include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 
@@ -14,60 +14,26 @@
 #include <cstdlib>
 
 namespace {
-// Smaller than the reader's defaults so that one input cannot take seconds.
-TXlsxReadLimits fuzzLimits()
-{
-    TXlsxReadLimits limits;
-    limits.FileBytes = 1 << 20;
-    limits.PartBytes = 8 << 20;
-    limits.InflatedBytes = 16 << 20;
-    limits.Entries = 200;
-    limits.Sheets = 16;
-    limits.Cells = 50000;
-    limits.SharedStrings = 50000;
-    limits.Styles = 2000;
-    limits.MergedRanges = 2000;
-    return limits;
-}
-
 QByteArray packageFromParts(QByteArrayView input)
 {
-    static const char *const rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const QList<QByteArray> given = input.toByteArray().split('\n');
-    QList<QByteArray> parts(4);
-    int index = 0;
-    for (const QByteArray &line : given) {
-        if (line == "----") {
-            if (++index == 4)
-                break;
-            continue;
-        }
-        parts[index] += line + '\n';
-    }
-    const QByteArray defaults[4] = {
+    const char *const rel = XlsxFuzzRelationshipType;
+    const QList<QByteArray> parts = XlsxFuzzParts(input, {
         "<worksheet><sheetData/></worksheet>",
         "<sst/>",
         "<styleSheet/>",
         "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
-    };
-    for (int i = 0; i < 4; ++i)
-        if (parts[i].isEmpty())
-            parts[i] = defaults[i];
-    TXlsxPackageWriter writer;
-    writer.Add(QStringLiteral("[Content_Types].xml"), "<Types/>");
-    writer.Add(QStringLiteral("_rels/.rels"),
-               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
-                   "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    writer.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
-               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
-                   "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-                   "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-                   "styles\" Target=\"styles.xml\"/></Relationships>");
-    writer.Add(QStringLiteral("xl/worksheets/sheet1.xml"), parts[0]);
-    writer.Add(QStringLiteral("xl/sharedStrings.xml"), parts[1]);
-    writer.Add(QStringLiteral("xl/styles.xml"), parts[2]);
-    writer.Add(QStringLiteral("xl/workbook.xml"), parts[3]);
-    return writer.Finish();
+    });
+    return XlsxFuzzPackage({
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
+             "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+             "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+             "styles\" Target=\"styles.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), parts[0]},
+        {QStringLiteral("xl/sharedStrings.xml"), parts[1]},
+        {QStringLiteral("xl/styles.xml"), parts[2]},
+        {QStringLiteral("xl/workbook.xml"), parts[3]},
+    });
 }
 
 void check(bool ok, const char *what)
@@ -81,7 +47,7 @@ void check(bool ok, const char *what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const TXlsxReadLimits limits = fuzzLimits();
+    const TXlsxReadLimits limits = XlsxFuzzLimits();
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     const bool zipFile = input.startsWith("PK");
     TWorkbook book;

@@ -5,7 +5,7 @@
 // As with the reader's target, an input that does not begin like a zip file is taken as the
 // XML parts themselves, separated by lines "----": worksheet, workbook, styles, drawing;
 // parts left out are minimal valid ones.
-#include "platform/spreadsheet/xlsxpackage.h"
+#include "fuzz/xlsxfuzzinput.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
 
 #include <cstdint>
@@ -13,68 +13,35 @@
 #include <cstdlib>
 
 namespace {
-TXlsxReadLimits fuzzLimits()
-{
-    TXlsxReadLimits limits;
-    limits.FileBytes = 1 << 20;
-    limits.PartBytes = 8 << 20;
-    limits.InflatedBytes = 16 << 20;
-    limits.Entries = 200;
-    limits.Sheets = 16;
-    limits.Cells = 50000;
-    limits.SharedStrings = 50000;
-    limits.Styles = 2000;
-    limits.MergedRanges = 2000;
-    return limits;
-}
-
 QByteArray packageFromParts(QByteArrayView input)
 {
-    static const char *const rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const QList<QByteArray> given = input.toByteArray().split('\n');
-    QList<QByteArray> parts(4);
-    int index = 0;
-    for (const QByteArray &line : given) {
-        if (line == "----") {
-            if (++index == 4)
-                break;
-            continue;
-        }
-        parts[index] += line + '\n';
-    }
-    const QByteArray defaults[4] = {
+    const char *const rel = XlsxFuzzRelationshipType;
+    const QList<QByteArray> parts = XlsxFuzzParts(input, {
         "<worksheet xmlns:r=\"r\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>",
         "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
         "<styleSheet><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>",
         "<wsDr><twoCellAnchor><from><col>0</col><row>1</row></from><to><col>2</col><row>3</row></to></twoCellAnchor>"
         "</wsDr>",
-    };
-    for (int i = 0; i < 4; ++i)
-        if (parts[i].isEmpty())
-            parts[i] = defaults[i];
-    TXlsxPackageWriter writer;
-    writer.Add(QStringLiteral("[Content_Types].xml"), "<Types/>");
-    writer.Add(QStringLiteral("_rels/.rels"),
-               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
-                   "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    writer.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
-               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
-                   "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-                   "styles\" Target=\"styles.xml\"/></Relationships>");
-    writer.Add(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
-               QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
-                   "drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>");
-    writer.Add(QStringLiteral("xl/worksheets/sheet1.xml"), parts[0]);
-    writer.Add(QStringLiteral("xl/workbook.xml"), parts[1]);
-    writer.Add(QStringLiteral("xl/styles.xml"), parts[2]);
-    writer.Add(QStringLiteral("xl/drawings/drawing1.xml"), parts[3]);
-    return writer.Finish();
+    });
+    return XlsxFuzzPackage({
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
+             "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+             "styles\" Target=\"styles.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+         QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"") + rel +
+             "drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), parts[0]},
+        {QStringLiteral("xl/workbook.xml"), parts[1]},
+        {QStringLiteral("xl/styles.xml"), parts[2]},
+        {QStringLiteral("xl/drawings/drawing1.xml"), parts[3]},
+    });
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const TXlsxReadLimits limits = fuzzLimits();
+    const TXlsxReadLimits limits = XlsxFuzzLimits();
     const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray bytes = input.startsWith("PK") ? input.toByteArray() : packageFromParts(input);
     QByteArray saved;
