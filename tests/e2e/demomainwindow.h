@@ -18,6 +18,15 @@
 
 #include <memory>
 
+// The services the program installs above the shell (app/appservices.cpp).
+inline void InstallProgramServices(TAppContext &context)
+{
+    InstallBaseDataServices(context);
+    InstallOrderServices(context);
+    InstallModulePathServices(context);
+    InstallReportServices(context);
+}
+
 class TDemoMainWindowE2E : public TWithApp, public ::testing::Test {
 protected:
     // The stand-in and the context; the main window is made by StartMainWindow.
@@ -26,12 +35,8 @@ protected:
         server = std::make_unique<TAppServerProcess>();
         ASSERT_GT(server->Port(), 0);
         env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
-        InstallBaseDataServices(env->context);
-        InstallOrderServices(env->context);
-        InstallModulePathServices(env->context);
-        InstallReportServices(env->context);
+        env->UseCacheDataServices();
+        InstallProgramServices(env->context);
         SetInDevelopmentMode(true);
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
     }

@@ -33,8 +33,7 @@ protected:
         server = std::make_unique<TAppServerProcess>();
         ASSERT_GT(server->Port(), 0);
         env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
+        env->UseCacheDataServices();
         RegisterRightsEditorScreens(*env->context.FormFactory);
         // The user on the edit screen: takes the preset values, types the new caption over
         // the name field's preset and saves through the server's base-data save.

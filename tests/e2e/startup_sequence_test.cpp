@@ -24,6 +24,7 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/startup/cachedataservices.h"
 #include "shell/startup/startupsequence.h"
+#include "tests/e2e/demomainwindow.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/appserverprocess.h"
 
@@ -75,13 +76,8 @@ protected:
         server = std::make_unique<TAppServerProcess>(arguments);
         ASSERT_GT(server->Port(), 0);
         env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
-        // The services the program installs above the shell (see app/appservices.cpp).
-        InstallBaseDataServices(env->context);
-        InstallOrderServices(env->context);
-        InstallModulePathServices(env->context);
-        InstallReportServices(env->context);
+        env->UseCacheDataServices();
+        InstallProgramServices(env->context);
         env->call.ServerConnection.SetStreamFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
                 return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);

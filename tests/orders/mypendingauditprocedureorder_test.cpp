@@ -62,8 +62,7 @@ protected:
         server = std::make_unique<TAppServerProcess>();
         ASSERT_GT(server->Port(), 0);
         env = std::make_unique<TShellTestContext>();
-        env->context.DataServices = std::make_unique<TCacheDataServices>(env->context);
-        env->data = nullptr;
+        env->UseCacheDataServices();
         InstallOrderServices(env->context);
         SetInDevelopmentMode(true); // self-closing hints wait 1 second
         WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, password);

@@ -12,6 +12,7 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/startup/shelldataservices.h"
+#include "shell/startup/cachedataservices.h"
 #include "tests/platformwidgets/widgettesting.h"
 
 #include <QApplication>
@@ -196,6 +197,12 @@ struct TShellTestContext {
         auto services = std::make_unique<TFakeDataServices>();
         data = services.get();
         context.DataServices = std::move(services);
+    }
+    // Reaches the server through the real cache and data services instead of the fake.
+    void UseCacheDataServices()
+    {
+        context.DataServices = std::make_unique<TCacheDataServices>(context);
+        data = nullptr;
     }
     TShellTestFolder folder;
     TServerCallContext call;
