@@ -381,6 +381,7 @@ private:
     bool m_stringsRead = false;
     std::vector<QString> m_strings;
     std::map<QString, int> m_shapeIds; // drawing part → the highest shape id given out
+    mutable std::map<QString, int> m_freeNameHints; // name pattern → the last number handed out
     bool m_stylesRead = false;
     QString m_stylesPart;
     std::vector<pugi::xml_node> m_xfs;
@@ -494,7 +495,10 @@ void TPackage::Remove(const QString &name)
 
 QString TPackage::FreeName(const QString &pattern) const
 {
-    for (int n = 1;; ++n) {
+    // Numbers handed out before are not tried again: a sheet filled with thousands of pictures
+    // would otherwise try every taken name for each new one.
+    int &n = m_freeNameHints[pattern];
+    for (++n;; ++n) {
         const QString name = pattern.arg(n);
         if (!Has(name))
             return name;
