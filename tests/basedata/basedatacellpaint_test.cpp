@@ -32,14 +32,17 @@ const QColor Red = ToQColor(0x0000FF);
 const QColor VeryLightGrey = ToQColor(0xF0F0F0);
 
 // One row data set: the fields named, each with its value (invalid: Null).
+using TCells = std::initializer_list<std::tuple<const char *, TFieldType, QVariant>>;
 struct TOneRow {
     TClientDataSet ds;
-    TOneRow(std::initializer_list<std::tuple<const char *, TFieldType, QVariant>> cells)
+    TOneRow() = default;
+    explicit TOneRow(TCells cells) { set(cells); }
+    void set(TCells cells)
     {
+        ds.Close();
         ds.FieldDefs().Clear();
         for (const auto &[name, type, value] : cells)
-            ds.FieldDefs().Add(QString::fromLatin1(name), type,
-                               type == TFieldType::WideString ? 40 : 0);
+            ds.FieldDefs().Add(QString::fromLatin1(name), type, type == TFieldType::WideString ? 40 : 0);
         ds.CreateDataSet();
         ds.Append();
         int i = 0;
@@ -277,7 +280,7 @@ struct TCellCase {
     TModuleClass module;
     TModuleFieldClass field;
     std::optional<TModuleClass> ref;
-    TClientDataSet ds;
+    TOneRow data;
     bool selectMode = false;
     int width = 100;
 
@@ -287,27 +290,12 @@ struct TCellCase {
         module.ModuleCode = code;
         module.PrimaryKeyField = QStringLiteral("ID");
     }
-    void row(std::initializer_list<std::tuple<const char *, TFieldType, QVariant>> cells)
-    {
-        ds.Close();
-        ds.FieldDefs().Clear();
-        for (const auto &[name, type, value] : cells)
-            ds.FieldDefs().Add(QString::fromLatin1(name), type, type == TFieldType::WideString ? 40 : 0);
-        ds.CreateDataSet();
-        ds.Append();
-        int i = 0;
-        for (const auto &[name, type, value] : cells) {
-            if (value.isValid())
-                ds.Fields(i).SetAsVariant(value);
-            ++i;
-        }
-        ds.Post();
-    }
+    void row(TCells cells) { data.set(cells); }
     TGridCellPaint paint(const QString &column, const TBaseDataPaintServices &services, bool isField = true)
     {
         field.FieldName = column;
         return BaseDataCellPaint(TBaseDataCell{module, isField ? &field : nullptr, ref ? &*ref : nullptr, column, width,
-                                               TDataRow(ds), selectMode},
+                                               data.row(), selectMode},
                                  services);
     }
 };
@@ -406,7 +394,7 @@ TEST(BaseDataCellPaint, EmployeesLoginCellShowsTheOperationRightLink)
         c.row({{"ID", TFieldType::Integer, 1},
                {"SystemFlag", TFieldType::Boolean, k.system},
                {"CanLoginSystem", TFieldType::Boolean, k.canLogin}});
-        EXPECT_EQ(IsOperationRightLinkCell(c.module, TDataRow(c.ds), QString::fromLatin1(k.column)), k.link);
+        EXPECT_EQ(IsOperationRightLinkCell(c.module, c.data.row(), QString::fromLatin1(k.column)), k.link);
         const TGridCellPaint p = c.paint(QString::fromLatin1(k.column), servicesAt(day(2024, 1, 1)));
         if (k.link) {
             EXPECT_EQ(p.rightImage, OperationRightLinkImage);
@@ -417,7 +405,7 @@ TEST(BaseDataCellPaint, EmployeesLoginCellShowsTheOperationRightLink)
     }
     TCellCase other(10004, QStringLiteral("frmCustomer"));
     other.row({{"SystemFlag", TFieldType::Boolean, false}, {"CanLoginSystem", TFieldType::Boolean, true}});
-    EXPECT_FALSE(IsOperationRightLinkCell(other.module, TDataRow(other.ds), QStringLiteral("CanLoginSystem")));
+    EXPECT_FALSE(IsOperationRightLinkCell(other.module, other.data.row(), QStringLiteral("CanLoginSystem")));
 }
 
 // 29 February counts on 28 February in years without it; other days do not.
