@@ -62,21 +62,22 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const bool selected = opt.state & QStyle::State_Selected;
+        const bool selected = option.state & QStyle::State_Selected;
         TGridCellPaint cell;
-        handler(m_grid, TGridCellPaintArgs{column, index.row(), opt.rect, selected, painter}, cell);
+        handler(m_grid, TGridCellPaintArgs{column, index.row(), option.rect, selected, painter}, cell);
         if (cell.ownerDrawn)
             return;
-        if (cell.isPlain())
+        if (cell.isPlain()) {
             QStyledItemDelegate::paint(painter, option, index);
-        else
+        } else {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
             paintCell(painter, opt, cell, selected);
+        }
         if (cell.rightImage >= 0) {
             const QPixmap pm = BaseIcons().smallPixmap(cell.rightImage);
             if (!pm.isNull())
-                painter->drawPixmap(opt.rect.left() + opt.rect.width() - pm.width(), opt.rect.top(), pm);
+                painter->drawPixmap(option.rect.left() + option.rect.width() - pm.width(), option.rect.top(), pm);
         }
     }
 
