@@ -33,14 +33,14 @@ int shelfLifeDaysOf(TBaseDataCache &cache, const TClientDataSet &ds)
     return cache.CachedFieldValue(goodsModule, goods->AsString(), QStringLiteral("ShelfLifeDays")).toInt();
 }
 
-int warningDays(int shelfLifeDays)
+} // namespace
+
+int ShelfLifeWarningWindow(int shelfLifeDays)
 {
     if (shelfLifeDays <= 10)
         return 1;
     return shelfLifeDays <= 30 ? 2 : 3;
 }
-
-} // namespace
 
 void GetSecondKeyValueList(TBaseDataCache &cache, int32_t moduleNo, int64_t firstKeyValue, const QString &fieldName,
                            QString &text)
@@ -204,7 +204,7 @@ int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo)
             continue;
         const int days = shelfLife < 0 ? 0 : rs->CellText(row, shelfLife).toInt();
         const int left = DaysBetweenSigned(today, dateOnly(*expires));
-        if (left < 0 || left <= warningDays(days))
+        if (left < 0 || left <= ShelfLifeWarningWindow(days))
             ++count;
     }
     return count;

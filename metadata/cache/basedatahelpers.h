@@ -26,5 +26,7 @@ int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo);
 // Rows, brought up to date, expired or within 1, 2 or 3 days of expiry for a shelf life of
 // at most 10, at most 30 or more than 30 days; 0 for an unknown module.
 int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo);
+// The near-expiry window in days: 1 for a shelf life of at most 10 days, 2 up to 30, else 3.
+int ShelfLifeWarningWindow(int shelfLifeDays);
 // The field is "SKU" and its dataset's "GoodsCode" holds the same text.
 bool IsSKUSameAsGoodsCode(const TField &field);

@@ -6,9 +6,14 @@
 #include "platform/widgets/griddelegates.h"
 #include "platform/widgets/gridfooter.h"
 #include "platform/widgets/gridheader.h"
+#include "platform/widgets/icontable.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width, TFooterValueType footer,
                          int imageForTrue)
@@ -39,6 +44,79 @@ public:
     }
 
 private:
+    TDBGridEh *m_grid;
+};
+
+// The painter of the grid's plain columns while an owner's cell-paint hook is set: the
+// background and a bar first, then the text with the asked font colour and styles (drawn
+// over the bar without erasing it), then the image at the right end.
+class TCellPaintDelegate final : public QStyledItemDelegate {
+public:
+    explicit TCellPaintDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const TGridCellPaintHandler &handler = m_grid->cellPaintHandler();
+        const int column = m_grid->gridColumnOfField(index.column());
+        if (!handler || column < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        TGridCellPaint cell;
+        handler(m_grid, TGridCellPaintArgs{column, index.row(), option.rect, selected, painter}, cell);
+        if (cell.ownerDrawn)
+            return;
+        if (cell.isPlain()) {
+            QStyledItemDelegate::paint(painter, option, index);
+        } else {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            paintCell(painter, opt, cell, selected);
+        }
+        if (cell.rightImage >= 0) {
+            const QPixmap pm = BaseIcons().smallPixmap(cell.rightImage);
+            if (!pm.isNull())
+                painter->drawPixmap(option.rect.left() + option.rect.width() - pm.width(), option.rect.top(), pm);
+        }
+    }
+
+private:
+    static void paintCell(QPainter *painter, QStyleOptionViewItem &opt, const TGridCellPaint &cell, bool selected)
+    {
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        if (cell.background.isValid() && !selected)
+            opt.backgroundBrush = cell.background;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        if (cell.barWidth > 0)
+            painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), std::min(cell.barWidth, opt.rect.width()),
+                                    opt.rect.height()),
+                              cell.barColor);
+        if (text.isEmpty())
+            return;
+        QFont font = opt.font;
+        font.setBold(font.bold() || cell.bold);
+        font.setItalic(font.italic() || cell.italic);
+        font.setUnderline(font.underline() || cell.underline);
+        font.setStrikeOut(font.strikeOut() || cell.strikeOut);
+        const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const QColor color = cell.fontColor.isValid()
+                                 ? cell.fontColor
+                                 : opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        textRect.adjust(margin, 0, -margin, 0);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(textRect, int(opt.displayAlignment),
+                          QFontMetrics(font).elidedText(text, opt.textElideMode, textRect.width()));
+        painter->restore();
+    }
+
     TDBGridEh *m_grid;
 };
 
@@ -118,6 +196,21 @@ TDBGridEh::TDBGridEh(QWidget *parent)
 }
 
 TDBGridEh::~TDBGridEh() = default;
+
+void TDBGridEh::setCellPaintHandler(TGridCellPaintHandler handler)
+{
+    m_cellPaint = std::move(handler);
+    if (m_cellPaint) {
+        if (!m_paintDelegate) {
+            m_plainDelegate = itemDelegate();
+            m_paintDelegate = new TCellPaintDelegate(this);
+        }
+        setItemDelegate(m_paintDelegate);
+    } else if (m_paintDelegate) {
+        setItemDelegate(m_plainDelegate);
+    }
+    viewport()->update();
+}
 
 void TDBGridEh::setDataSource(TDataSource *source)
 {

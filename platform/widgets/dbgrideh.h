@@ -24,6 +24,43 @@ enum class TFooterValueType { None, Sum, Avg, Count, StaticText };
 enum class TSortMarker { None, Asc, Desc };
 
 class TDBGridEh;
+class QPainter;
+class QAbstractItemDelegate;
+
+// What the owner of a grid asks for one data cell before the grid draws its text: the
+// background, the font's colour and added styles, a bar from the cell's left edge under the
+// text and a shared image at the cell's right end over it. Left as constructed, the cell is
+// drawn as without the hook (an image still goes over it).
+struct TGridCellPaint {
+    QColor background; // invalid: the grid's own (the current row keeps its highlight)
+    QColor fontColor;  // invalid: the grid's own
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int barWidth = 0; // pixels from the left edge, at most the cell's width
+    QColor barColor;
+    int rightImage = -1;      // shared image number drawn at the top right; -1 none
+    bool ownerDrawn = false;  // the handler painted the whole cell itself: the grid draws nothing
+    // Only the image, or nothing at all, was asked for.
+    bool isPlain() const
+    {
+        return !background.isValid() && !fontColor.isValid() && !bold && !italic && !underline && !strikeOut &&
+               barWidth <= 0 && !ownerDrawn;
+    }
+};
+// One data cell being painted: its grid column, its row (view position in the data set, the
+// cursor does not move), its rectangle, whether it is on the current row, and the painter.
+struct TGridCellPaintArgs {
+    int column = -1;
+    int row = -1;
+    QRect rect;
+    bool selected = false;
+    QPainter *painter = nullptr;
+};
+using TGridCellPaintHandler = std::function<void(TDBGridEh *grid, const TGridCellPaintArgs &cell,
+                                                 TGridCellPaint &paint)>;
+
 // Runs for the ellipsis button of a column: the grid and its grid column (the row is current).
 using TGridEditButtonHandler = std::function<void(TDBGridEh *grid, int column)>;
 
@@ -107,6 +144,12 @@ public:
     bool searchPanelEnabled() const { return m_searchPanel; }
     void setSearchPanelEnabled(bool on) { m_searchPanel = on; }
 
+    // The cell-paint hook: asked for every painted data cell of the columns without an icon
+    // or ellipsis button of their own. Without a handler the grid paints as it always did
+    // (no extra work per cell); an empty handler removes the hook.
+    void setCellPaintHandler(TGridCellPaintHandler handler);
+    const TGridCellPaintHandler &cellPaintHandler() const { return m_cellPaint; }
+
     // Opening an editor from outside stays public (the override below is a protected one).
     using QAbstractItemView::edit;
 
@@ -141,6 +184,9 @@ private:
     TGridFooter *m_footer;
     TEditButtonDelegate *m_buttonDelegate;
     QList<TColumnEh> m_columns;
+    TGridCellPaintHandler m_cellPaint;
+    QAbstractItemDelegate *m_plainDelegate = nullptr; // the view's own, while the hook replaces it
+    QAbstractItemDelegate *m_paintDelegate = nullptr;
     bool m_defaultColumns = true;
     int m_footerRows = 0;
     bool m_readOnly = false;
