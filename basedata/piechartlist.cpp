@@ -72,9 +72,9 @@ void TfrmPieChartList::showEvent(QShowEvent *event)
 void TfrmPieChartList::FormShow()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : 1024;
-    resize(screenWidth - 32, MainFormHeightForDialogs());
-    move(x(), 0);
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    resize(area.width() - 32, MainFormHeightForDialogs());
+    move(area.left() + 16, 0);
     LayoutPieCharts();
 }
 

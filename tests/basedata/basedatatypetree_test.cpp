@@ -308,6 +308,16 @@ TEST_F(TypeTreeTest, TheTreeIsMadeOnlyForAModuleWithCategoriesAndAClickFilters)
     ASSERT_NE(node, nullptr);
     emit tree->itemClicked(node, 0);
     EXPECT_EQ(calls, QStringList({"filter"}));
+    // A new width of the left panel lays the screen out again.
+    int relayouts = 0;
+    callbacks.Relayout = [&relayouts] { ++relayouts; };
+    tree = makeTree(GoodsModuleNo, &goods);
+    panel->show();
+    QCoreApplication::processEvents();
+    const int before = relayouts;
+    panel->resize(300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(relayouts, before + 1);
 }
 
 TEST_F(TypeTreeTest, TheMenuAddsOnlyWithTheModulesAddFlagAndTheEmployeesAddRight)
