@@ -250,7 +250,8 @@ QMenu *CreateTypeTreeMenu(TAppContext &context, const TModuleClass &typeMP, QTre
     QAction *open = AddPopupMenuItem(menu, Tx(u"打开") + QStringLiteral("【") + translatedModuleName(typeMP) +
                                                QStringLiteral("】"),
                                      OpenImage, [&context](QObject *sender) {
-                                         TGeneralFormObject::ClickToOpenModuleFormByTag(context, sender);
+                                         if (context.Forms)
+                                             TGeneralFormObject::ClickToOpenModuleFormByTag(context, sender);
                                      });
     open->setObjectName(QStringLiteral("TypeTreeMenu_Open"));
     SetTag(open, typeMP.ModuleNo);

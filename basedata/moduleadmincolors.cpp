@@ -41,13 +41,32 @@ bool sameName(const QString &a, const QLatin1String b)
 
 } // namespace
 
+namespace {
+
+// A column's font colour follows one flag of the row.
+struct TColumnColourRule {
+    QLatin1String column;
+    QLatin1String flag;
+    bool whenSet; // coloured when the flag is set (else when it is not)
+    TColor colour;
+};
+
+void applyColourRules(std::initializer_list<TColumnColourRule> rules, const QString &columnName,
+                      const TRowFieldValue &row, TModuleAdminCellFont &change)
+{
+    for (const TColumnColourRule &rule : rules)
+        if (sameName(columnName, rule.column) && flagSet(row(QString(rule.flag))) == rule.whenSet)
+            change.FontColor = rule.colour;
+}
+
+} // namespace
+
 std::optional<TModuleAdminCellFont> DrawEditableModuleCell(const QString &columnName, const TRowFieldValue &row)
 {
     TModuleAdminCellFont change;
-    if (sameName(columnName, QLatin1String("ModuleCode")) && !flagSet(row(QStringLiteral("CanAdd"))))
-        change.FontColor = ModuleAdminGrey;
-    if (sameName(columnName, QLatin1String("ModuleName")) && !flagSet(row(QStringLiteral("CanEdit"))))
-        change.FontColor = ModuleAdminGrey;
+    applyColourRules({{QLatin1String("ModuleCode"), QLatin1String("CanAdd"), false, ModuleAdminGrey},
+                      {QLatin1String("ModuleName"), QLatin1String("CanEdit"), false, ModuleAdminGrey}},
+                     columnName, row, change);
     if (sameName(columnName, QLatin1String("ParentModuleName")) && flagSet(row(QStringLiteral("IsPrimarySubModule"))))
         change.Style = TStyle::Bold;
     if (flagNumber(row(QStringLiteral("ParentModuleNo"))) == 0)
@@ -58,14 +77,11 @@ std::optional<TModuleAdminCellFont> DrawEditableModuleCell(const QString &column
 std::optional<TModuleAdminCellFont> DrawOrderModuleCell(const QString &columnName, const TRowFieldValue &row)
 {
     TModuleAdminCellFont change;
-    if (sameName(columnName, QLatin1String("ModuleNo")) && !flagSet(row(QStringLiteral("CanAddDetail"))))
-        change.FontColor = ModuleAdminGrey;
-    if (sameName(columnName, QLatin1String("ModuleCode")) && !flagSet(row(QStringLiteral("CanEditDetail"))))
-        change.FontColor = ModuleAdminGrey;
-    if (sameName(columnName, QLatin1String("ModuleName")) && !flagSet(row(QStringLiteral("CanDeleteDetail"))))
-        change.FontColor = ModuleAdminGrey;
-    if (sameName(columnName, QLatin1String("ModuleUseTypeName")) && flagSet(row(QStringLiteral("RequireAudit"))))
-        change.FontColor = TColors::Red;
+    applyColourRules({{QLatin1String("ModuleNo"), QLatin1String("CanAddDetail"), false, ModuleAdminGrey},
+                      {QLatin1String("ModuleCode"), QLatin1String("CanEditDetail"), false, ModuleAdminGrey},
+                      {QLatin1String("ModuleName"), QLatin1String("CanDeleteDetail"), false, ModuleAdminGrey},
+                      {QLatin1String("ModuleUseTypeName"), QLatin1String("RequireAudit"), true, TColors::Red}},
+                     columnName, row, change);
     // Updating inventory or accounts is bold, undoing them underlined; bold wins.
     const int inventory = flagNumber(row(QStringLiteral("UpdateInventoryFlag")));
     const int account = flagNumber(row(QStringLiteral("UpdateAccountFlag")));

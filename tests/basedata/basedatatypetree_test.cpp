@@ -9,6 +9,7 @@
 #include "shell/baseform/baseformservices.h"
 #include "shell/shelltext.h"
 #include "tests/metadata/cache_fixture.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QMenu>
@@ -186,6 +187,8 @@ TEST_F(TypeTreeTest, CodesFormAHierarchyAndTheRootTotalsOnlyTopLevelCategories)
     EXPECT_EQ(root->text(0), QStringLiteral("全部【商品类别】(3)"));
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         EXPECT_TRUE((*it)->isExpanded() || (*it)->childCount() == 0) << (*it)->text(0).toStdString();
+    panel->show();
+    SaveScreenshot(panel.get(), QStringLiteral("basedata_typetree_goods"));
 }
 
 TEST_F(TypeTreeTest, WithoutAParentFieldEveryCategoryIsAChildOfTheRoot)
