@@ -96,11 +96,8 @@ void TfrmBase::resizeEvent(QResizeEvent *event)
 
 // ---- operation rights --------------------------------------------------------------------
 
-void TfrmBase::InitOperationRight()
+std::unique_ptr<TClientDataSet> LoadModuleOperationRights(TAppContext &context, const TModuleClass &module)
 {
-    if (!MP)
-        return;
-    TAppContext &context = Context();
     auto rights = std::make_unique<TClientDataSet>();
     TModuleClass *rightModule = context.State.EmployeeModuleOperationRightModule;
     if (!rightModule)
@@ -108,7 +105,7 @@ void TfrmBase::InitOperationRight()
     TBaseDataCache *cache = BaseFormCacheOf(context);
     if (rightModule && cache) {
         const QString where = QStringLiteral("a.EmployeeNo=") + QString::number(context.Call.CurrentEmployeeNo) +
-                              QStringLiteral(" and a.ModuleNo=") + QString::number(MP->ModuleNo);
+                              QStringLiteral(" and a.ModuleNo=") + QString::number(module.ModuleNo);
         TClientDataSet loaded;
         TModuleDataLoader(*cache).QueryModuleDataSimple(loaded, rightModule->ModuleNo, 1, where, QString());
         if (loaded.Active()) {
@@ -126,15 +123,15 @@ void TfrmBase::InitOperationRight()
                 AssignFromLookup(*rights, *operations, OperationNoField, OperationCodeField);
         }
     }
-    m_rightSet = std::move(rights);
+    return rights;
 }
 
-bool TfrmBase::GetOperationRight(const QString &operationCode) const
+bool ModuleOperationRightGranted(const TAppContext &context, TClientDataSet *rights, const TModuleClass &module,
+                                 const QString &operationCode)
 {
-    if (Context().State.CurrentEmployeeIsSystem)
+    if (context.State.CurrentEmployeeIsSystem)
         return true;
-    TClientDataSet *rights = m_rightSet.get();
-    if (!rights || !rights->Active() || !MP)
+    if (!rights || !rights->Active())
         return false;
     const TField *code = rights->FindField(OperationCodeField);
     const TField *enabled = rights->FindField(QStringLiteral("EnabledFlag"));
@@ -143,18 +140,42 @@ bool TfrmBase::GetOperationRight(const QString &operationCode) const
     // The server answers this employee's rows of the module; a row of anyone else, should one
     // arrive, never grants anything.
     const TField *employee = rights->FindField(QStringLiteral("EmployeeNo"));
-    const TField *module = rights->FindField(QStringLiteral("ModuleNo"));
-    const QString employeeNo = QString::number(Context().Call.CurrentEmployeeNo);
-    const QString moduleNo = QString::number(MP->ModuleNo);
+    const TField *moduleField = rights->FindField(QStringLiteral("ModuleNo"));
+    const QString employeeNo = QString::number(context.Call.CurrentEmployeeNo);
+    const QString moduleNo = QString::number(module.ModuleNo);
     rights->CheckBrowseMode();
     for (rights->First(); !rights->Eof(); rights->Next()) {
         if (code->AsString().compare(operationCode, Qt::CaseInsensitive) != 0)
             continue;
-        if ((employee && employee->AsString() != employeeNo) || (module && module->AsString() != moduleNo))
+        if ((employee && employee->AsString() != employeeNo) || (moduleField && moduleField->AsString() != moduleNo))
             continue;
         return enabled->AsBoolean();
     }
     return false;
+}
+
+bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, const QString &operationCode)
+{
+    if (context.State.CurrentEmployeeIsSystem)
+        return true;
+    const std::unique_ptr<TClientDataSet> rights = LoadModuleOperationRights(context, module);
+    return ModuleOperationRightGranted(context, rights.get(), module, operationCode);
+}
+
+void TfrmBase::InitOperationRight()
+{
+    if (!MP)
+        return;
+    m_rightSet = LoadModuleOperationRights(Context(), *MP);
+}
+
+bool TfrmBase::GetOperationRight(const QString &operationCode) const
+{
+    if (Context().State.CurrentEmployeeIsSystem)
+        return true;
+    if (!MP)
+        return false;
+    return ModuleOperationRightGranted(Context(), m_rightSet.get(), *MP, operationCode);
 }
 
 // ---- finding the screen of a control -----------------------------------------------------

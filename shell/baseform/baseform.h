@@ -17,6 +17,16 @@ class TClientDataSet;
 struct TModuleClass;
 struct TModuleFieldClass;
 
+// The logged-in employee's operation rights for one module ("add", "edit", "delete" ...):
+// this employee's rows of the module with their operation codes (one server query).
+std::unique_ptr<TClientDataSet> LoadModuleOperationRights(TAppContext &context, const TModuleClass &module);
+// True for a system employee; otherwise the EnabledFlag of this employee's row for the
+// module and the operation code (letter case ignored); false without such a row.
+bool ModuleOperationRightGranted(const TAppContext &context, TClientDataSet *rights, const TModuleClass &module,
+                                 const QString &operationCode);
+// Both in one: for a module other than the screen's own (a system employee asks nothing).
+bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, const QString &operationCode);
+
 class TfrmBase : public TModuleForm {
     Q_OBJECT
 public:
