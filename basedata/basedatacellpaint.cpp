@@ -2,6 +2,7 @@
 
 #include "basedata/contactrules.h"
 #include "basedata/gridcellpaint.h"
+#include "basedata/moduleadmincolors.h"
 #include "metadata/core/modulemetadata.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
@@ -148,9 +149,28 @@ TGridCellPaint BaseDataCellPaint(const TBaseDataCell &cell, const TBaseDataPaint
     return drawn ? paint : TGridCellPaint{};
 }
 
+bool PaintModuleAdminCell(const TModuleClass &module, const QString &columnName, const TDataRow &row,
+                          TGridCellPaint &paint)
+{
+    const std::optional<TModuleAdminCellFont> change =
+        DrawModuleAdminCell(module.ModuleCode, columnName, [&row](const QString &name) { return row.value(name); });
+    if (!change)
+        return false;
+    if (change->FontColor)
+        paint.fontColor = ToQColor(*change->FontColor);
+    if (change->Style != TModuleAdminCellFont::TStyle::Keep) {
+        paint.bold = change->Style == TModuleAdminCellFont::TStyle::Bold;
+        paint.underline = change->Style == TModuleAdminCellFont::TStyle::Underline;
+        paint.italic = paint.strikeOut = false;
+    }
+    return true;
+}
+
 void InstallBaseDataCellPaint(TDBGridEh *grid, const TModuleMetadata &metadata, const TModuleClass &module,
                               std::function<bool()> selectMode, TBaseDataPaintServices services)
 {
+    if (!services.drawModuleAdminCell)
+        services.drawModuleAdminCell = PaintModuleAdminCell;
     struct TColumnInfo {
         const TModuleFieldClass *field = nullptr;
         const TModuleClass *refModule = nullptr;

@@ -34,7 +34,7 @@ struct TBaseDataPaintServices {
     // The cached rows of a base-data module; null when it has none.
     std::function<const TClientDataSet *(int32_t moduleNo)> cachedBaseDataSet;
     TGoodsShelfLifeLookup goodsShelfLife;
-    // Empty: the administration lists keep the grid's own colours.
+    // Empty: PaintModuleAdminCell, the lists' own font rules.
     TModuleAdminCellPaint drawModuleAdminCell;
 };
 
@@ -62,5 +62,11 @@ TGridCellPaint BaseDataCellPaint(const TBaseDataCell &cell, const TBaseDataPaint
 // Sets the grid's cell-paint hook to the rules above for the module's list. The module field
 // and referenced module of each column are looked up once per field name; selectMode is
 // asked per cell. The metadata and the module must outlive the grid's hook.
+// The font rules of the module-administration lists ("frmModule", "frmEditableModule",
+// "frmOrderModule") put into the cell's paint: a style is set, not added. True for those three
+// lists (their cells are drawn again with the change), false for every other module.
+bool PaintModuleAdminCell(const TModuleClass &module, const QString &columnName, const TDataRow &row,
+                          TGridCellPaint &paint);
+
 void InstallBaseDataCellPaint(TDBGridEh *grid, const TModuleMetadata &metadata, const TModuleClass &module,
                               std::function<bool()> selectMode, TBaseDataPaintServices services);

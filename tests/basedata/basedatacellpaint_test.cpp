@@ -587,6 +587,41 @@ TEST(BaseDataCellPaint, SystemModulesUseTheAdministrationColours)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// The module-administration lists through their own font rules: colours and a style that is
+// set, not added.
+TEST(BaseDataCellPaint, AdministrationListsPaintTheirFlags)
+{
+    TBaseDataPaintServices s = servicesAt(day(2024, 5, 10));
+    s.drawModuleAdminCell = PaintModuleAdminCell;
+
+    TCellCase modules(310, QStringLiteral("frmModule"));
+    modules.row({{"ModuleName", TFieldType::WideString, QStringLiteral("商品")}, {"VisibleFlag", TFieldType::Boolean, false}});
+    EXPECT_EQ(modules.paint(QStringLiteral("ModuleName"), s).fontColor, QColor(128, 128, 128));
+
+    TCellCase orders(312, QStringLiteral("frmOrderModule"));
+    orders.row({{"ModuleUseTypeName", TFieldType::WideString, QStringLiteral("销售")},
+                {"RequireAudit", TFieldType::Boolean, true},
+                {"UpdateInventoryFlag", TFieldType::Integer, 1},
+                {"UpdateAccountFlag", TFieldType::Integer, -1}});
+    TGridCellPaint p = orders.paint(QStringLiteral("ModuleUseTypeName"), s);
+    EXPECT_EQ(p.fontColor, QColor(255, 0, 0)); // $0000FF
+    EXPECT_TRUE(p.bold);                        // inventory 1 wins over account -1: bold, not underlined
+    EXPECT_FALSE(p.underline);
+    orders.row({{"ModuleUseTypeName", TFieldType::WideString, QStringLiteral("销售")},
+                {"RequireAudit", TFieldType::Boolean, false},
+                {"UpdateInventoryFlag", TFieldType::Integer, 0},
+                {"UpdateAccountFlag", TFieldType::Integer, -1}});
+    p = orders.paint(QStringLiteral("ModuleUseTypeName"), s);
+    EXPECT_TRUE(p.underline);
+    EXPECT_FALSE(p.bold);
+    EXPECT_FALSE(p.fontColor.isValid());
+
+    // Any other system module keeps the grid's own painting.
+    TCellCase other(320, QStringLiteral("frmLanguage"));
+    other.row({{"ModuleName", TFieldType::WideString, QStringLiteral("x")}});
+    EXPECT_TRUE(other.paint(QStringLiteral("ModuleName"), s).isPlain());
+}
+
 // The unfinished amount is underlined to show it can be clicked, except when picking.
 TEST(BaseDataCellPaint, UnfinishedAmountUnderlinedOutsideSelectMode)
 {
