@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/formularefs.h"
 
+#include <algorithm>
+
 #include "platform/spreadsheet/xlsxlimits.h"
 
 #include <QStringList>
@@ -154,6 +156,8 @@ struct TMove {
     bool Insertion = true;
     int At = 0, Count = 0; // insertion
     int Delta = 0;         // translation
+    // Instead of an insertion: ranges ending on this row grow by Count rows.
+    int GrowEndingAt = 0;
 };
 
 // The reference after the move, or "#REF!" when it left the grid.
@@ -162,6 +166,15 @@ QString MovedRef(TRef ref, const TMove &move)
     TRefEnd *ends[] = {&ref.First, ref.IsRange ? &ref.Last : nullptr};
     if (ref.First.Kind == TRefEnd::ColumnEnd)
         return RefText(ref);
+    if (move.GrowEndingAt > 0) {
+        if (ref.IsRange) {
+            TRefEnd &top = ref.First.Row <= ref.Last.Row ? ref.First : ref.Last;
+            TRefEnd &bottom = &top == &ref.First ? ref.Last : ref.First;
+            if (bottom.Row == move.GrowEndingAt)
+                bottom.Row = std::min(bottom.Row + move.Count, XlsxMaxRows);
+        }
+        return RefText(ref);
+    }
     if (move.Insertion) {
         for (TRefEnd *e : ends)
             if (e && e->Row >= move.At)
@@ -398,6 +411,17 @@ QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formu
         return formula;
     TMove move;
     move.At = at;
+    move.Count = count;
+    return TRewriter(formula, move, formulaSheet, editedSheet).Run();
+}
+
+QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
+                              int row, int count)
+{
+    if (count <= 0 || row < 1)
+        return formula;
+    TMove move;
+    move.GrowEndingAt = row;
     move.Count = count;
     return TRewriter(formula, move, formulaSheet, editedSheet).Run();
 }

@@ -17,6 +17,12 @@
 QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
                                     int at, int count);
 
+// Row `row` of sheet `editedSheet` was repeated count times right below itself (the detail row of
+// a filled template): every range into that sheet whose last row is `row` grows over the copies,
+// so a total under the block sums all of it. Single cells and other ranges stay as written.
+QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
+                              int row, int count);
+
 // The formula copied rowDelta rows lower (negative: higher), as a paste moves it: relative
 // row references move, those with "$" before the row stay. A reference that would leave the
 // grid becomes "#REF!" (a range as a whole). References into other workbooks stay as written.

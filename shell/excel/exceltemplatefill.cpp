@@ -6,13 +6,13 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
+#include "platform/spreadsheet/formularefs.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
 #include "shell/excel/code39barcode.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/shelltext.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int moduleNo)
 {
@@ -141,46 +141,9 @@ void WriteTemplateCell(TXlsxSheetEditor &sheet, int row, int column, const TClie
     sheet.SetValue(row, column, value);
 }
 
-QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count)
+QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count, const QString &sheetName)
 {
-    if (count <= 1)
-        return formula;
-    // A range "A1:B2" with optional "$" signs, not part of a longer name, not behind a sheet
-    // name ("!") and not a function name.
-    static const QRegularExpression range(QStringLiteral(
-        R"((?<![A-Za-z0-9_.!$'"])(\$?[A-Za-z]{1,3}\$?\d+):(\$?[A-Za-z]{1,3}\$?)(\d+)(?![A-Za-z0-9_.(!]))"));
-    static const QRegularExpression firstRow(QStringLiteral(R"((\d+)$)"));
-    QString result;
-    qsizetype done = 0;
-    // Text in double quotes is left alone: only the stretches between quotes are scanned.
-    bool quoted = false;
-    qsizetype segment = 0;
-    const auto scan = [&](qsizetype end) {
-        const QString part = formula.mid(segment, end - segment);
-        auto it = range.globalMatch(part);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            const int first = firstRow.match(m.captured(1)).captured(1).toInt();
-            const int last = m.captured(3).toInt();
-            if (last != row || first > row)
-                continue;
-            result += formula.mid(done, segment + m.capturedStart(3) - done);
-            result += QString::number(row + count - 1);
-            done = segment + m.capturedEnd(3);
-        }
-    };
-    for (qsizetype i = 0; i < formula.size(); ++i) {
-        if (formula[i] != u'"')
-            continue;
-        if (!quoted)
-            scan(i);
-        quoted = !quoted;
-        segment = i + 1;
-    }
-    if (!quoted)
-        scan(formula.size());
-    result += formula.mid(done);
-    return result;
+    return GrowRangesEndingAtRow(formula, sheetName, sheetName, row, count - 1);
 }
 
 namespace {
@@ -258,7 +221,7 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                 const QString formula = sheet.Formula(row, column);
                 if (formula.isEmpty())
                     continue;
-                const QString extended = ExtendRangesOverDetailBlock(formula, r, n);
+                const QString extended = ExtendRangesOverDetailBlock(formula, r, n, sheet.Name());
                 if (extended != formula)
                     sheet.SetFormula(row, column, extended);
             }

@@ -61,9 +61,10 @@ void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TC
                        const TExcelFileProperty &entry);
 
 // A formula from below a detail row at `row` after the row became a block of `count` rows:
-// every range of this sheet ending at that row ("D4:D4", "$D$2:D4") ends at the block's last
-// row instead. Ranges of other sheets, text in quotes and single cells stay as they are.
-QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count);
+// every range of this sheet (sheetName; unqualified or named) ending at that row ("D4:D4",
+// "$D$2:D4") ends at the block's last row instead. Ranges of other sheets, text in quotes and
+// single cells stay as they are.
+QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count, const QString &sheetName = {});
 
 // Loads the template (through the cache), fills its working copy and, for FillModeSave,
 // asks for a file name (the template's own type: "xlsm" for a macro-enabled one, "xls"

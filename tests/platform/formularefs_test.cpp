@@ -190,3 +190,32 @@ TEST(RangeListRowInsertion, MovesEveryAreaOfTheList)
 }
 
 } // namespace
+
+namespace {
+
+// Row 4 of sheet "Order" became rows 4..6 (two copies below it): ranges ending there grow over
+// the copies, whichever sheet the formula lives on, as long as the range is one of "Order".
+TEST(FormulaDetailBlock, RangesEndingOnTheRepeatedRowGrowOverItsCopies)
+{
+    const struct {
+        const char *formula, *formulaSheet, *expected;
+    } cases[] = {
+        {"SUM(D4:D4)", "Order", "SUM(D4:D6)"},
+        {"SUM(D4:D4)", "Totals", "SUM(D4:D4)"}, // another sheet's own D4:D4
+        {"SUM(Order!D4:D4)", "Totals", "SUM(Order!D4:D6)"},
+        {"SUM(order!$D$2:$D$4)", "Totals", "SUM(order!$D$2:$D$6)"},
+        {"SUM(D4:D4)+D4+SUM(D5:D9)", "Order", "SUM(D4:D6)+D4+SUM(D5:D9)"},
+        {"SUM(A:A)+SUM(4:4)", "Order", "SUM(A:A)+SUM(4:6)"},
+        {"\"D4:D4\"", "Order", "\"D4:D4\""},
+        {"[1]Order!D4:D4", "Order", "[1]Order!D4:D4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GrowRangesEndingAtRow(QString::fromUtf8(c.formula), QString::fromUtf8(c.formulaSheet),
+                                        QStringLiteral("Order"), 4, 2),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+    EXPECT_EQ(GrowRangesEndingAtRow(QStringLiteral("SUM(D1048576:D1048576)"), {}, {}, 1048576, 2),
+              u"SUM(D1048576:D1048576)");
+}
+
+} // namespace

@@ -100,9 +100,13 @@ TEST(TemplateTypedValues, TotalsBelowTheDetailRowCoverTheBlock)
         {"Other!D4:D4+SUM(D4:D4)", "Other!D4:D4+SUM(D4:D6)"},
         {"'My sheet'!D4:D4", "'My sheet'!D4:D4"},
         {"\"D4:D4\"&SUM(D4:D4)", "\"D4:D4\"&SUM(D4:D6)"}, // text stays
+        {"SUM(Order!D4:D4)+SUM('Order'!$D$4:$D$4)", "SUM(Order!D4:D6)+SUM('Order'!$D$4:$D$6)"}, // its own name
+        {"SUM(D4:D4)/LOG10(4)+SUMIF(A4:A4,\"x\",D4:D4)", "SUM(D4:D6)/LOG10(4)+SUMIF(A4:A6,\"x\",D4:D6)"},
+        {"SUM(4:4)", "SUM(4:6)"}, // whole rows
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ExtendRangesOverDetailBlock(QString::fromLatin1(c.formula), 4, 3), QLatin1String(c.expected))
+        EXPECT_EQ(ExtendRangesOverDetailBlock(QString::fromLatin1(c.formula), 4, 3, QStringLiteral("Order")),
+                  QLatin1String(c.expected))
             << c.formula;
     EXPECT_EQ(ExtendRangesOverDetailBlock(QStringLiteral("SUM(D4:D4)"), 4, 1), u"SUM(D4:D4)");
 }
