@@ -90,3 +90,8 @@ void TButton::paintEvent(QPaintEvent *)
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(area, flags, text());
 }
+
+void TButton::setDropDownMenu(QMenu *menu)
+{
+    m_dropDownMenu = menu;
+}

@@ -4,6 +4,8 @@
 // onto several lines. Without the shared images assigned it shows no picture.
 #include <QPushButton>
 
+class QMenu;
+
 class TButton : public QPushButton {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
 
+    // A split button: the right end (an arrow section) opens the menu, the rest clicks.
+    // Null removes the section. The menu is not owned.
+    void setDropDownMenu(QMenu *menu);
+    QMenu *dropDownMenu() const { return m_dropDownMenu; }
+
     // The icon number shown in the current state, -1 for none.
     int currentImageIndex() const;
     QSize sizeHint() const override;
@@ -35,4 +42,5 @@ private:
     int m_disabledImageIndex = -1;
     bool m_images = false;
     bool m_wordWrap = false;
+    QMenu *m_dropDownMenu = nullptr;
 };

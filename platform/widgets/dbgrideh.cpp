@@ -542,3 +542,15 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
     if (!currentIndex().isValid() || currentIndex().row() != ds->CurrentViewPos())
         followCursor(ds->CurrentViewPos());
 }
+
+void TDBGridEh::setMultiSelect(bool on)
+{
+    m_multiSelect = on;
+}
+
+QList<TBookmark> TDBGridEh::selectedRowBookmarks() const
+{
+    return {};
+}
+
+void TDBGridEh::clearSelectedRows() {}

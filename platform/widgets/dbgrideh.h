@@ -8,6 +8,7 @@
 // Columns: by default every visible field in field order, titled by its display label;
 // setColumns() chooses fields, titles, widths and footers. The grid's columns are numbered
 // in that order; fields without a column are hidden.
+#include "platform/dataset/clientdataset.h"
 #include "platform/widgets/datasource.h"
 
 #include <QColor>
@@ -150,6 +151,15 @@ public:
     void setCellPaintHandler(TGridCellPaintHandler handler);
     const TGridCellPaintHandler &cellPaintHandler() const { return m_cellPaint; }
 
+    // Several rows may be selected at once (Ctrl+click, Shift+click), kept as the records'
+    // bookmarks so that a filter or sort does not lose them.
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return m_multiSelect; }
+    // The selected rows' bookmarks in the order of the rows; empty without multi-select or
+    // when no row is selected.
+    QList<TBookmark> selectedRowBookmarks() const;
+    void clearSelectedRows();
+
     // Opening an editor from outside stays public (the override below is a protected one).
     using QAbstractItemView::edit;
 
@@ -194,6 +204,7 @@ private:
     bool m_sortMarking = false;
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
+    bool m_multiSelect = false;
     QStringList m_footerCache;
     QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
 };

@@ -1,0 +1,213 @@
+#pragma once
+// The one list screen of every base-data module (goods, SKUs, customers, suppliers,
+// employees, warehouses, the module-administration lists ...). There is no screen per
+// module: everything below the caption is built on the first show from the module and its
+// fields: the operating bar by the employee's rights, the category tree or first-key list,
+// the search panel, the painted grid and, in select mode, the select bar. The rows come
+// from the base-data cache (system modules: the system data, once per screen); typing in
+// the search panel filters them in memory, the search button reloads.
+//
+// The code is spread over several files by concern: basedatalistform.cpp (construction,
+// layout, show and close, select mode, the recent-selection file), basedatalistfilter.cpp
+// (search, cache, filters, sorting, group numbers), basedatalistcommands.cpp (the record
+// commands), basedatalistgrid.cpp (the grid's painting and cell actions).
+#include "basedata/basedatalistsearch.h"
+#include "shell/baseform/baseform.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QListWidget;
+class QMenu;
+class QTreeWidget;
+class TButton;
+class TClientDataSet;
+class TDataSource;
+class TDBGridEh;
+class TLabel;
+class TModuleFormFactory;
+class TPanel;
+class TRecordSet;
+struct TColumnEh;
+
+class TfrmBaseData : public TfrmBase, public TBaseDataListSearch {
+    Q_OBJECT
+public:
+    TfrmBaseData(TAppContext &context, const QString &className, QWidget *parent = nullptr);
+    ~TfrmBaseData() override;
+
+    // ---- the screen's state
+    // Key text (key values joined with ",") of the row last chosen in select mode.
+    QString LastSelected_KeyFieldValue;
+    // Key text of a row to the number of its first-key group (two-key lists only).
+    QHash<QString, int> GroupIndexList;
+    TDataSource *dsDetail = nullptr;
+    // The listed rows (in memory only) and the recent-selection set (key fields and
+    // "SelectDatetime").
+    TRecordSet *dtsBaseData = nullptr;
+    TRecordSet *dtsRecentSelect = nullptr;
+    // Local time at which the last search finished.
+    QDateTime LastSearchTime;
+    // The category module shown in the tree; null without one.
+    TModuleClass *TypeMP = nullptr;
+    // Name of the module's edit screen: the module code + "Edit".
+    QString EditModuleCode;
+    // Records of this list are added, edited and deleted in that module ("frmGoods" for
+    // "frmGoodsSKU").
+    QString EditInModuleCode;
+    bool UseCache = true;
+    bool CanSelect = false;
+    bool CanMultiSelect = false;
+    bool AllowAddOrEditBaseData = true;
+    bool InSelecting = false;
+    bool IsSelected = false;
+    bool SearchAfterShow = true;
+    bool CloseDatasetAfterCloseForm = true;
+    bool UseRecycleBin = false;
+
+    TPanel *pnlBaseDataOperatingButton = nullptr;
+    TPanel *pnlBottom = nullptr;
+    // Operating buttons. btnDelete (with the recycle bin), btnImport and, on the label lists,
+    // btnPrint carry a drop-down menu (TButton::setDropDownMenu).
+    TButton *btnAdd = nullptr;
+    TButton *btnEdit = nullptr;
+    TButton *btnDelete = nullptr;
+    TButton *btnImport = nullptr;
+    TButton *btnExport = nullptr;
+    TButton *btnPrint = nullptr;
+    TButton *btnSearch = nullptr;
+    TLabel *btnHideOperatingControl = nullptr;
+    TButton *btnSelect = nullptr;
+    TButton *btnMoreOperate = nullptr;
+    TButton *btnStructure = nullptr;
+    TButton *btnColorSizeGroup = nullptr;
+    TButton *btnExit = nullptr;
+    TButton *btnfrmInitializeAccountAmountOrder = nullptr;
+    // "新增【销售计划】" of the customer list; carries the sale-plan module's number.
+    TButton *btnAddSalePlanOrder = nullptr;
+    TPanel *pnlSearch = nullptr;
+    TPanel *pnlMain = nullptr;
+    TDBGridEh *dbgDetail = nullptr;
+    // The SKU label lists take their rows from an outer data set (an order's detail rows).
+    bool UseOutterDataset = false;
+    TClientDataSet *OutterDataset = nullptr;
+    TPanel *pnlLeft = nullptr;
+    QTreeWidget *TreeViewType = nullptr;
+    QListWidget *ListBoxFirstKey = nullptr;
+    QList<int> FirstKeyList;
+    // Presets of the search controls, "FieldName=value" lines given by the opener.
+    QStringList SearchByFieldValueList;
+    // The grid column of "SelectDatetime"; null when the list has none.
+    TColumnEh *ColumnSelectFiel_Test = nullptr;
+
+    // ---- TfrmBase steps
+    bool ResetTemplate(const QString &templateFile) override;
+    void ResizeForm() override;
+    void InitForm() override;
+    void AfterFormShow(QObject *sender) override;
+    TModuleScreenKind ScreenKind() const override { return TModuleScreenKind::BaseDataList; }
+    void OpenRecord(const QString &keyValue) override;
+
+    // ---- the record commands (mode 2 edit, 3 view)
+    virtual void AddBaseDataRecord();
+    virtual void EditBaseDataRecord(int mode);
+    virtual void DeleteBaseDataRecords();
+    // Empty errorText when the sheet passes.
+    virtual void CheckImportDataSet(TClientDataSet &dataSet, QString &errorText);
+    virtual void ImportFromExcel(QString &errorText);
+    virtual void GetExtraText(QString &text);
+
+    // ---- construction (basedatalistform.cpp)
+    void InitRecentSelectedTimeDataSet();
+    // fromSetting: read "ShowOperatingControlWhileSelecting"; otherwise store value.
+    void SetOperatingControlsVisible(bool fromSetting, bool value);
+    void ReLocateAndResizePanel();
+    // Whether the module's edit screen exists in this program (until it does, the commands
+    // that open it stay hidden).
+    bool HasEditScreen() const;
+
+    // ---- searching (basedatalistfilter.cpp)
+    void procSearch() override;
+    void btnSearchClick();
+    void LoadDataFromCache();
+    // The client filter: search panel + fixed condition + selected category.
+    void EditControlChange(QObject *sender = nullptr);
+    // The filter text EditControlChange applies (also for tests).
+    QString BuildFilterCondition() const;
+    bool BaseDataSortDataSet();
+    void SearchControlSetDefaultValue(bool fireChangeEvents);
+    void FilterPublicCustomer();
+    void FilterMyPrivateCustomer();
+    void BaseDataProcedureOnTime();
+    void dtsDetailAfterOpen();
+    void dtsDetailAfterScroll();
+    void BuildGroupIndexList();
+    bool LocateLastSelected();
+    // The current row's key text (the primary key values joined with ","); empty without a row.
+    QString CurrentKeyText() const;
+
+    // ---- commands (basedatalistcommands.cpp)
+    void btnAddClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnImportClick();
+    void btnViewImportTemplateClick();
+    void btnExportClick();
+    void btnPrintClick();
+    void btnSelectClick();
+    void btnStructureClick();
+    void btnColorSizeGroupClick();
+    void btnfrmInitializeAccountAmountOrderClick();
+    void btnfrmEmployeeModuleOperationRightClick();
+    void Create_SalePlanOrder_AndSetCustomer();
+    void btnRecycleBinClick(QObject *sender);
+
+    // ---- grid painting and actions (basedatalistgrid.cpp)
+    // Binds the paint rules, clicks, double-click, keys and the pop-up to dbgDetail.
+    void InstallGridHandlers();
+    void dbgDetailCellClick(const QString &fieldName);
+    void dbgDetailDblClick();
+    void dbgDetailKeyDown(int key, Qt::KeyboardModifiers shift);
+    // globalPosition: the mouse on the screen; handled is always set.
+    void ShowGridContextPopup(const QPoint &globalPosition, bool &handled);
+    bool IsOperationRightLinkCell(const QString &fieldName) const;
+    void DoDefaultGridAction();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // basedatalistform.cpp
+    void FormShow();
+    void FormDestroy();
+    void CreateOperatingButtons();
+    void ApplyOperatingRights();
+    void CreatePieChartButton(int &left);
+    void CreateListGrid();
+    void CreateSelectPanel();
+    void HideColorSizeButtonWithoutQuantityField();
+    void InitGoodsSKUPrintButton();
+    // basedatalistcommands.cpp
+    bool DeleteOneRecord(QString &errorText);
+    bool CheckSystemRecord();
+    bool ImportOneRow(TClientDataSet &sheet, QString &errorText);
+
+    bool m_formDestroyed = false;
+};
+
+// Copies the label rows of an outer data set (an order's detail rows) into the target:
+// every field of equal name, and "PrintingCount" := the source row's "Quantity" as a whole
+// number. The target is emptied first.
+void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target);
+
+// The name of a module's recent-selection file: "<data root>/RecentSelectedTime/<code>.dataset";
+// empty for a code that is no plain file name (such a module keeps no file).
+QString GetRecentSelectedTimeFileName(const QString &dataRoot, const QString &moduleCode);
+
+// Registers "TfrmBaseData" (over its placeholder).
+void RegisterBaseDataListScreens(TModuleFormFactory &factory);
