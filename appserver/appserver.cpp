@@ -90,6 +90,7 @@ TAppServer::TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limi
 {
     m_dispatcher.SetBeforeExecute([this](const TRpcMethod &method) {
         const QString name = QLatin1StringView(method.name);
+        ++m_executedCalls;
         if (m_dropsArmed > 0) {
             --m_dropsArmed;
             if (m_eventSink)

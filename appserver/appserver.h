@@ -63,6 +63,8 @@ public:
     void SetEventSink(std::function<void(const QString &)> sink) { m_eventSink = std::move(sink); }
 
     int OpenConnections() const;
+    // Calls that reached a method so far (dropped and stalled ones included).
+    qint64 ExecutedCalls() const { return m_executedCalls; }
     // Bytes of incomplete frames held now, across all connections.
     qint64 BufferedBytes() const { return m_buffered; }
 
@@ -92,5 +94,6 @@ private:
     qint64 m_acceptPausedAt = 0;
     int m_dropsArmed = 0;
     int m_stallsArmed = 0;
+    qint64 m_executedCalls = 0;
     std::function<void(const QString &)> m_eventSink;
 };

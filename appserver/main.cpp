@@ -14,7 +14,8 @@
 // system chose). Lines on standard input steer it from a test: "drop" (close the
 // connection of the next call without an answer), "stall" (never answer the next call),
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
-// server clock at that second), "clock run" (the computer's clock again), "quit". Each is
+// server clock at that second), "clock run" (the computer's clock again), "calls" (prints
+// "calls N", the number of calls that reached a method so far), "quit". Each is
 // acknowledged with "ok <command>"; a fired switch prints "dropped <method>" or
 // "stalled <method>".
 #include "appserver/appserver.h"
@@ -88,6 +89,8 @@ private:
             ok = at.isValid();
             if (ok)
                 m_methods.Clock().Stop(at);
+        } else if (command == u"calls" && words.size() == 1) {
+            Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
         } else if (command == u"quit" && words.size() == 1) {
             Say(QStringLiteral("ok quit"));
             QCoreApplication::quit();

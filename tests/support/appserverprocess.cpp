@@ -134,6 +134,18 @@ void TAppServerProcess::Command(const QString &line)
     EXPECT_EQ(answer, QStringLiteral("ok ") + line);
 }
 
+qint64 TAppServerProcess::ExecutedCalls()
+{
+    const QByteArray bytes("calls\n");
+    if (m_toServer < 0 || ::write(m_toServer, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        return -1;
+    const QString answer = WaitForLine(QStringLiteral("calls "));
+    WaitForLine(QStringLiteral("ok calls"));
+    bool ok = false;
+    const qint64 n = answer.mid(6).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 void TAppServerProcess::Kill()
 {
     if (m_pid <= 0)

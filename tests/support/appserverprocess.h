@@ -27,6 +27,8 @@ public:
     // Waits for the next output line that starts with `prefix` and returns it (empty when
     // the server's output ends first). Lines before it are skipped.
     QString WaitForLine(const QString &prefix);
+    // The number of calls that reached a server method so far; -1 when it cannot be read.
+    qint64 ExecutedCalls();
     // Ends the server at once (SIGKILL) and reaps it.
     void Kill();
 
