@@ -47,6 +47,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -655,11 +656,14 @@ void TfrmBaseData::FormDestroy()
 
 bool TfrmBaseData::ResetTemplate(const QString &templateFile)
 {
-    if (MP && MP->ModuleCode == u"frmGoodsSKU")
-        return CreateGoodsSKUExcelTemplate(templateFile, 1);
-    if (MP && MP->ModuleCode == u"frmGoodsUniqueCode")
-        return CreateGoodsSKUExcelTemplate(templateFile, 2);
-    return TfrmBase::ResetTemplate(templateFile);
+    const int labelKind = !MP                                         ? 0
+                          : MP->ModuleCode == u"frmGoodsSKU"        ? GoodsSKULabelKind
+                          : MP->ModuleCode == u"frmGoodsUniqueCode" ? GoodsUniqueCodeLabelKind
+                                                                    : 0;
+    if (!labelKind)
+        return TfrmBase::ResetTemplate(templateFile);
+    QDir().mkpath(QFileInfo(templateFile).absolutePath());
+    return CreateGoodsSKUExcelTemplate(templateFile, labelKind);
 }
 
 bool TfrmBaseData::HasEditScreen() const

@@ -11,13 +11,19 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/dbgrideh.h"
+#include "shell/excel/exceltemplatewriter.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "platform/widgets/color.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -320,6 +326,25 @@ TEST_F(BaseDataListForm, TheSearchRowTheGridAndThePeriodicProcedure)
     EXPECT_TRUE(texts.contains(QStringLiteral("我的私客")));
     ASSERT_NE(list->ckbHideEmptyInput, nullptr);
     EXPECT_EQ(list->ckbHideEmptyInput->parentWidget(), list->pnlSearch);
+    // Customers are grouped by their type: the pie-chart button, square, without caption.
+    const auto pieButton = [](TfrmBaseData *l) -> TButton * {
+        for (TButton *b : l->pnlSearch->findChildren<TButton *>())
+            if (b->imageIndex() == 576)
+                return b;
+        return nullptr;
+    };
+    TButton *pie = pieButton(list);
+    ASSERT_NE(pie, nullptr);
+    EXPECT_TRUE(pie->text().isEmpty());
+    EXPECT_EQ(pie->size(), QSize(list->btnSearch->height(), list->btnSearch->height()));
+    // Enter in a search control takes the focus to the grid.
+    QLineEdit *edit = list->pnlSearch->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    list->activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(RunUntil([&] { return edit->hasFocus(); }));
+    PressKey(list, Qt::Key_Return);
+    EXPECT_TRUE(list->dbgDetail->hasFocus());
     EXPECT_EQ(list->dbgDetail->dataSource(), list->dsDetail);
     EXPECT_EQ(list->dsDetail->dataSet(), list->dtsBaseData);
     // Search panel on top, grid below it, select bar hidden.
@@ -345,6 +370,10 @@ TEST_F(BaseDataListForm, TheSearchRowTheGridAndThePeriodicProcedure)
     EXPECT_EQ(Hint(inventory->dbgDetail),
               QStringLiteral("红色字体: 【数量】 < 【库存数量下限】\r\n紫色字体: 【数量】 > 【库存数量上限】"));
     EXPECT_TRUE(Hint(goods->dbgDetail).isEmpty());
+    // Colours group by nothing: no pie chart.
+    TfrmBaseData *colors = Show(QStringLiteral("frmColor"));
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(pieButton(colors), nullptr);
 }
 
 // Select mode: the select bar, the caption, the operating bar by the stored setting, "更多"
@@ -472,24 +501,51 @@ TEST_F(BaseDataListForm, TheRecentSelectionFile)
 
 namespace {
 
-// A list whose search lists one row with a quantity per colour and size (or nothing).
-bool g_listColorSizeRows = false;
+// What the lists made by TListWithRows list when they search: nothing (the set stays as it
+// is), an empty set with a quantity per colour and size, or three rows keyed 1, 2, 3 by the
+// module's key fields. Each search is counted.
+enum class TListedRows { None, ColorSize, Keyed };
+TListedRows g_listedRows = TListedRows::None;
+int g_searches = 0;
 
-class TListWithColorSizeRows final : public TfrmBaseData {
+class TListWithRows final : public TfrmBaseData {
 public:
     using TfrmBaseData::TfrmBaseData;
     void procSearch() override
     {
-        if (!g_listColorSizeRows)
+        ++g_searches;
+        if (g_listedRows == TListedRows::None)
             return;
         dtsBaseData->Close();
         dtsBaseData->FieldDefs().Clear();
-        dtsBaseData->FieldDefs().Add(QStringLiteral("ColorName"), TFieldType::WideString, 20);
-        dtsBaseData->FieldDefs().Add(QStringLiteral("SizeName"), TFieldType::WideString, 20);
-        dtsBaseData->FieldDefs().Add(QStringLiteral("Quantity"), TFieldType::Integer);
+        if (g_listedRows == TListedRows::ColorSize) {
+            dtsBaseData->FieldDefs().Add(QStringLiteral("ColorName"), TFieldType::WideString, 20);
+            dtsBaseData->FieldDefs().Add(QStringLiteral("SizeName"), TFieldType::WideString, 20);
+            dtsBaseData->FieldDefs().Add(QStringLiteral("Quantity"), TFieldType::Integer);
+            dtsBaseData->CreateDataSet();
+            return;
+        }
+        const QStringList keys = MP->PrimaryKeyField.split(u',');
+        for (const QString &k : keys)
+            dtsBaseData->FieldDefs().Add(k, TFieldType::Integer);
         dtsBaseData->CreateDataSet();
+        for (int r = 1; r <= 3; ++r) {
+            dtsBaseData->Append();
+            for (const QString &k : keys)
+                dtsBaseData->FieldByName(k).SetAsInteger(r);
+            dtsBaseData->Post();
+        }
+        dtsBaseData->First();
     }
 };
+
+void RegisterListWithRows(TAppContext &context)
+{
+    context.FormFactory->RegisterClass(
+        QStringLiteral("TfrmBaseData"),
+        [](TAppContext &c, const QString &className) -> TModuleForm * { return new TListWithRows(c, className); },
+        {QStringLiteral("TfrmBase")});
+}
 
 } // namespace
 
@@ -498,12 +554,7 @@ public:
 TEST_F(BaseDataListForm, TheColourSizeButtonHidesAndTheLaterButtonsMoveLeft)
 {
     WithLaterScreens();
-    env->context.FormFactory->RegisterClass(
-        QStringLiteral("TfrmBaseData"),
-        [](TAppContext &context, const QString &className) -> TModuleForm * {
-            return new TListWithColorSizeRows(context, className);
-        },
-        {QStringLiteral("TfrmBase")});
+    RegisterListWithRows(ctx());
     Start();
     const struct {
         bool rows;
@@ -512,7 +563,7 @@ TEST_F(BaseDataListForm, TheColourSizeButtonHidesAndTheLaterButtonsMoveLeft)
     } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("rows %1 matrix %2").arg(c.rows).arg(c.matrix).toStdString());
-        g_listColorSizeRows = c.rows;
+        g_listedRows = c.rows ? TListedRows::ColorSize : TListedRows::None;
         BaseDataListSeams().ShowColorSizeQuantityOfRecord =
             c.matrix ? [](TfrmBaseData &, const QString &) {} : std::function<void(TfrmBaseData &, const QString &)>();
         TfrmBaseData *list = Show(QStringLiteral("frmAccount"));
@@ -527,7 +578,7 @@ TEST_F(BaseDataListForm, TheColourSizeButtonHidesAndTheLaterButtonsMoveLeft)
         // What lies left of it stays.
         EXPECT_EQ(list->btnPrint->x(), 5 * 104);
     }
-    g_listColorSizeRows = false;
+    g_listedRows = TListedRows::None;
 }
 
 // The label lists: the print button drops the template menu; with an outer data set the
@@ -615,4 +666,146 @@ TEST_F(BaseDataListForm, BaseDataModulesOpenAsTheListScreen)
     }
     // Edit screens are not built yet.
     EXPECT_FALSE(ctx().Forms->HasScreen(QStringLiteral("frmCustomerEdit")));
+}
+
+// Every showing empties the search controls and searches again when asked to; a record
+// opened in the screen becomes the current row, now or at the next showing.
+TEST_F(BaseDataListForm, EveryShowingSearchesWhenAskedAndFindsTheOpenedRecord)
+{
+    RegisterListWithRows(ctx());
+    Start();
+    g_listedRows = TListedRows::Keyed;
+    const struct {
+        bool searchAfterShow;
+        int firstShow;
+        int secondShow;
+    } cases[] = {{true, 2, 1}, {false, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.searchAfterShow);
+        TfrmBaseData *list = Make(QStringLiteral("frmCustomer"));
+        ASSERT_NE(list, nullptr);
+        list->SearchAfterShow = c.searchAfterShow;
+        g_searches = 0;
+        ShowAndSettle(list);
+        EXPECT_EQ(g_searches, c.firstShow);
+        // A typed search text is gone at the next showing.
+        QLineEdit *edit = list->pnlSearch->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("abc"));
+        list->IsSelected = true;
+        list->hide();
+        g_searches = 0;
+        list->OpenRecord(QStringLiteral("3"));
+        ShowAndSettle(list);
+        EXPECT_EQ(g_searches, c.secondShow);
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_FALSE(list->IsSelected);
+        EXPECT_EQ(list->dtsBaseData->RecNo(), 3);
+        // Opened while shown: located at once; an unknown key leaves the row.
+        list->OpenRecord(QStringLiteral("2"));
+        EXPECT_EQ(list->dtsBaseData->RecNo(), 2);
+        list->OpenRecord(QStringLiteral("99"));
+        EXPECT_EQ(list->dtsBaseData->RecNo(), 2);
+    }
+    g_listedRows = TListedRows::None;
+}
+
+// The grid by the module's fields and the mode: the label count is the one editable column
+// unless its field is read-only; "CheckedFlag" is ticked only in multi-select and then the
+// one editable column; finance fields are masked for employees who may not see them.
+TEST_F(BaseDataListForm, TheGridColumnsFollowTheFieldsAndTheMode)
+{
+    Start();
+    TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    const auto addField = [&](const QString &code, const QString &name, bool readOnly) {
+        const int no = module(code).ModuleNo;
+        TModuleFieldClass *f = fields.InsertModuleFieldAfter(no, 1, name, fields.GetLastModuleField(no, 1));
+        f->ReadOnlyFlag = readOnly;
+        f->VisibleFlag = true;
+        return f;
+    };
+    TModuleFieldClass *printing = addField(QStringLiteral("frmGoodsSKU"), QStringLiteral("PrintingCount"), false);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        printing->ReadOnlyFlag = readOnly;
+        TfrmBaseData *list = Show(QStringLiteral("frmGoodsSKU"));
+        ASSERT_NE(list, nullptr);
+        const int column = list->dbgDetail->findColumn(QStringLiteral("PrintingCount"));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(list->dbgDetail->columns()[column].titleColor, ToQColor(TColors::WindowText));
+        EXPECT_EQ(list->dbgDetail->columns()[column].readOnly, readOnly);
+        EXPECT_EQ(list->dbgDetail->isReadOnly(), readOnly);
+        if (!readOnly)
+            for (int i = 0; i < list->dbgDetail->gridColumnCount(); ++i)
+                EXPECT_EQ(list->dbgDetail->columns()[i].readOnly, i != column) << i;
+    }
+
+    addField(QStringLiteral("frmCustomer"), QStringLiteral("CheckedFlag"), false);
+    const struct {
+        bool select;
+        bool multi;
+        bool visible;
+        bool editable;
+    } modes[] = {{false, false, false, false}, {true, false, false, true}, {true, true, true, true}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(QStringLiteral("select %1 multi %2").arg(m.select).arg(m.multi).toStdString());
+        TfrmBaseData *list = Make(QStringLiteral("frmCustomer"));
+        ASSERT_NE(list, nullptr);
+        list->CanSelect = m.select;
+        list->CanMultiSelect = m.multi;
+        ShowAndSettle(list);
+        const int column = list->dbgDetail->findColumn(QStringLiteral("CheckedFlag"));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(list->dbgDetail->columns()[column].visible, m.visible);
+        EXPECT_EQ(!list->dbgDetail->isReadOnly(), m.editable);
+        if (m.editable)
+            for (int i = 0; i < list->dbgDetail->gridColumnCount(); ++i)
+                EXPECT_EQ(list->dbgDetail->columns()[i].readOnly, i != column) << i;
+    }
+
+    TModuleClass &customers = module(QStringLiteral("frmCustomer"));
+    customers.MasterFinanceFieldList = QStringLiteral("CustomerName");
+    for (const bool mayView : {true, false}) {
+        SCOPED_TRACE(mayView);
+        ctx().State.CanViewFinanceFields = mayView;
+        TfrmBaseData *list = Show(QStringLiteral("frmCustomer"));
+        ASSERT_NE(list, nullptr);
+        const int column = list->dbgDetail->findColumn(QStringLiteral("CustomerName"));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(list->dbgDetail->columns()[column].displayFormat.isEmpty(), mayView);
+    }
+}
+
+// Resetting the printing template of the label lists writes the label templates; every
+// other list keeps the module's default template.
+TEST_F(BaseDataListForm, TheLabelListsResetToTheLabelTemplates)
+{
+    Start();
+    QTemporaryDir dir;
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString skuLabels = dir.filePath(QStringLiteral("sku.xlsx"));
+    const QString codeLabels = dir.filePath(QStringLiteral("code.xlsx"));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(skuLabels, GoodsSKULabelKind));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(codeLabels, GoodsUniqueCodeLabelKind));
+    ASSERT_NE(bytes(skuLabels), bytes(codeLabels));
+    const struct {
+        const char *code;
+        QString same;
+    } cases[] = {{"frmGoodsSKU", skuLabels}, {"frmGoodsUniqueCode", codeLabels}, {"frmCustomer", QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TfrmBaseData *list = Show(QLatin1String(c.code));
+        ASSERT_NE(list, nullptr);
+        const QString file = dir.filePath(QStringLiteral("sub/") + QLatin1String(c.code) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(list->ResetTemplate(file));
+        if (!c.same.isEmpty()) {
+            EXPECT_EQ(bytes(file), bytes(c.same));
+        } else {
+            EXPECT_NE(bytes(file), bytes(skuLabels));
+            EXPECT_NE(bytes(file), bytes(codeLabels));
+        }
+    }
 }
