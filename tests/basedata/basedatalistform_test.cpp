@@ -383,10 +383,8 @@ TEST_F(BaseDataListForm, SelectModeShowsTheSelectBarAndTheStoredOperatingBar)
     Start();
     const int customers = module(QStringLiteral("frmCustomer")).ModuleNo;
     WriteModuleRecentValue(customers, ShowOperatingControlWhileSelectingKey, QStringLiteral("0"));
-    TfrmBaseData *list = Make(QStringLiteral("frmCustomer"));
+    TfrmBaseData *list = ShowSelecting(QStringLiteral("frmCustomer"));
     ASSERT_NE(list, nullptr);
-    list->CanSelect = true;
-    ShowAndSettle(list);
     EXPECT_EQ(list->windowTitle(), QStringLiteral("选择【") + module(QStringLiteral("frmCustomer")).ModuleName +
                                        QStringLiteral("】"));
     EXPECT_FALSE(list->pnlBottom->isHidden());
@@ -408,16 +406,15 @@ TEST_F(BaseDataListForm, SelectModeShowsTheSelectBarAndTheStoredOperatingBar)
     EXPECT_EQ(state(), QStringLiteral("bar 1 more 0 x 1 stored 1"));
     CallOnClick(list->btnHideOperatingControl);
     EXPECT_EQ(state(), QStringLiteral("bar 0 more 1 x 0 stored 0"));
-    if (list->ColumnSelectFiel_Test)
-        EXPECT_TRUE(list->ColumnSelectFiel_Test->visible);
+    // The time of the last choice shows in select mode only.
+    ASSERT_NE(list->ColumnSelectFiel_Test, nullptr);
+    EXPECT_TRUE(list->ColumnSelectFiel_Test->visible);
 
     // A module without records opens the bar at once, so that one can be added.
     const int empty = module(QStringLiteral("frmInventoryProductionDate")).ModuleNo;
     WriteModuleRecentValue(empty, ShowOperatingControlWhileSelectingKey, QStringLiteral("0"));
-    TfrmBaseData *nothing = Make(QStringLiteral("frmInventoryProductionDate"));
+    TfrmBaseData *nothing = ShowSelecting(QStringLiteral("frmInventoryProductionDate"));
     ASSERT_NE(nothing, nullptr);
-    nothing->CanSelect = true;
-    ShowAndSettle(nothing);
     EXPECT_FALSE(nothing->pnlBaseDataOperatingButton->isHidden());
     EXPECT_TRUE(nothing->btnMoreOperate->isHidden());
     EXPECT_EQ(ReadModuleRecentValue(empty, ShowOperatingControlWhileSelectingKey), QStringLiteral("1"));
@@ -426,8 +423,8 @@ TEST_F(BaseDataListForm, SelectModeShowsTheSelectBarAndTheStoredOperatingBar)
     TfrmBaseData *plain = Show(QStringLiteral("frmCustomer"));
     EXPECT_TRUE(plain->pnlBottom->isHidden());
     EXPECT_FALSE(plain->windowTitle().startsWith(QStringLiteral("选择")));
-    if (plain->ColumnSelectFiel_Test)
-        EXPECT_FALSE(plain->ColumnSelectFiel_Test->visible);
+    ASSERT_NE(plain->ColumnSelectFiel_Test, nullptr);
+    EXPECT_FALSE(plain->ColumnSelectFiel_Test->visible);
 }
 
 // The recent-selection file: key fields and "SelectDatetime"; a file with other columns is
@@ -497,6 +494,23 @@ TEST_F(BaseDataListForm, TheRecentSelectionFile)
         EXPECT_EQ(QFileInfo::exists(file), c.fileAfter);
         EXPECT_TRUE(driver.Messages.empty());
     }
+
+    // A module whose code is no plain file name lists without a file of its own.
+    auto odd = std::make_unique<TModuleClass>();
+    odd->ModuleNo = 19999;
+    odd->ModuleCode = QStringLiteral("frm/Odd");
+    odd->ModuleName = QStringLiteral("Odd");
+    odd->ModuleTypeCode = QStringLiteral("BaseData");
+    odd->PrimaryKeyField = QStringLiteral("OddNo");
+    ctx().Metadata.Modules.Append(std::move(odd));
+    const QStringList before = QDir(QFileInfo(file).path()).entryList(QDir::Files);
+    TfrmBaseData *list = Show(QStringLiteral("frm/Odd"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->dbgDetail, nullptr);
+    ASSERT_TRUE(list->dtsRecentSelect->Active());
+    EXPECT_EQ(list->dtsRecentSelect->FieldNames(), (QStringList{QStringLiteral("OddNo"), QStringLiteral("SelectDatetime")}));
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), before);
+    EXPECT_TRUE(driver.Messages.empty());
 }
 
 namespace {
@@ -749,11 +763,8 @@ TEST_F(BaseDataListForm, TheGridColumnsFollowTheFieldsAndTheMode)
     } modes[] = {{false, false, false, false}, {true, false, false, true}, {true, true, true, true}};
     for (const auto &m : modes) {
         SCOPED_TRACE(QStringLiteral("select %1 multi %2").arg(m.select).arg(m.multi).toStdString());
-        TfrmBaseData *list = Make(QStringLiteral("frmCustomer"));
+        TfrmBaseData *list = ShowSelecting(QStringLiteral("frmCustomer"), m.select, m.multi);
         ASSERT_NE(list, nullptr);
-        list->CanSelect = m.select;
-        list->CanMultiSelect = m.multi;
-        ShowAndSettle(list);
         const int column = list->dbgDetail->findColumn(QStringLiteral("CheckedFlag"));
         ASSERT_GE(column, 0);
         EXPECT_EQ(list->dbgDetail->columns()[column].visible, m.visible);

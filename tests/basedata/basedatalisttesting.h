@@ -97,6 +97,17 @@ protected:
             ShowAndSettle(list);
         return list;
     }
+    // Made in select mode, as the picker makes it, and shown.
+    TfrmBaseData *ShowSelecting(const QString &code, bool select = true, bool multiSelect = false)
+    {
+        TfrmBaseData *list = Make(code);
+        if (!list)
+            return nullptr;
+        list->CanSelect = select;
+        list->CanMultiSelect = multiSelect;
+        ShowAndSettle(list);
+        return list;
+    }
     void ShowAndSettle(TfrmBaseData *list)
     {
         bool settled = false;
