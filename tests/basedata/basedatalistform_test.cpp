@@ -11,6 +11,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/spreadsheet/xlsxpackage.h"
 #include "shell/excel/exceltemplatewriter.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -793,9 +794,16 @@ TEST_F(BaseDataListForm, TheLabelListsResetToTheLabelTemplates)
 {
     Start();
     QTemporaryDir dir;
+    // The workbook's parts, unpacked (the archive itself carries the time of writing).
     const auto bytes = [](const QString &file) {
         QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        TXlsxPackageReader package(f.readAll(), TXlsxReadLimits());
+        QByteArray parts;
+        for (const QString &name : package.EntryNames())
+            parts += name.toUtf8() + '\n' + package.Read(name) + '\n';
+        return parts;
     };
     const QString skuLabels = dir.filePath(QStringLiteral("sku.xlsx"));
     const QString codeLabels = dir.filePath(QStringLiteral("code.xlsx"));
@@ -818,5 +826,25 @@ TEST_F(BaseDataListForm, TheLabelListsResetToTheLabelTemplates)
             EXPECT_NE(bytes(file), bytes(skuLabels));
             EXPECT_NE(bytes(file), bytes(codeLabels));
         }
+    }
+}
+
+// The schedule calendar replaces the employee-schedule list after every showing, except
+// when the list serves a picker; no other list calls it.
+TEST_F(BaseDataListForm, TheScheduleCalendarTakesOverTheScheduleListOutsideSelectMode)
+{
+    Start();
+    QStringList shown;
+    BaseDataListSeams().ShowEmployeeSchedule = [&shown](TfrmBaseData &list) { shown << list.MP->ModuleCode; };
+    const struct {
+        const char *code;
+        bool select;
+        int calls;
+    } cases[] = {{"frmEmployeeSchedule", false, 1}, {"frmEmployeeSchedule", true, 0}, {"frmEmployee", false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.code)).arg(c.select).toStdString());
+        shown.clear();
+        ASSERT_NE(ShowSelecting(QLatin1String(c.code), c.select), nullptr);
+        EXPECT_EQ(shown.size(), c.calls);
     }
 }
