@@ -1,5 +1,6 @@
 #include "app/appservices.h"
 
+#include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "orders/modulepathservices.h"
 #include "orders/orderservices.h"
@@ -18,4 +19,5 @@ void InstallAppServices(TAppContext &context)
     // Screens of the shell that need the layers above it or must be known before the
     // main window registers its placeholders.
     RegisterRightsEditorScreens(*context.FormFactory);
+    RegisterBaseDataListScreens(*context.FormFactory);
 }

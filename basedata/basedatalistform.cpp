@@ -1,62 +1,749 @@
 #include "basedata/basedatalistform.h"
 
+#include "basedata/basedatalistseams.h"
+#include "basedata/basedatamodulekinds.h"
+#include "basedata/basedatatypetree.h"
+#include "basedata/datarecyclebin.h"
+#include "basedata/piechartlist.h"
+#include "foundation/columnwidthstore.h"
+#include "foundation/datasetfunctions.h"
+#include "foundation/fieldfunctions.h"
+#include "foundation/inifunctions.h"
+#include "foundation/recentlog.h"
+#include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/basedatacache.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldfunctions.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "metadata/core/moduleroles.h"
+#include "metadata/core/moduletypes.h"
+#include "orders/modulepathbar.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/color.h"
+#include "platform/widgets/controlprops.h"
+#include "platform/widgets/datasource.h"
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/label.h"
+#include "platform/widgets/panel.h"
+#include "shell/appcontext.h"
+#include "shell/baseform/baseformservices.h"
+#include "shell/excel/exceltemplatewriter.h"
+#include "shell/fieldcontrols/modulefieldcontrols.h"
+#include "shell/grids/gridcolumnvisibility.h"
+#include "shell/grids/modulegrid.h"
+#include "shell/layout/layouthelpers.h"
+#include "shell/mainwindow/generalformobject.h"
 #include "shell/mainwindow/moduleformfactory.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/shelltext.h"
 
-// Construction, layout, show and close (being built).
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+// Construction, layout, show and close of the list screen, select mode and the
+// recent-selection file.
+
+namespace {
+
+const QString SelectDatetimeField = QStringLiteral("SelectDatetime");
+const QString CheckedFlagField = QStringLiteral("CheckedFlag");
+const QString PrintingCountField = QStringLiteral("PrintingCount");
+const QString SalePlanOrderModuleCode = QStringLiteral("frmSalePlanOrder");
+const QString InitializeAccountAmountModuleCode = QStringLiteral("frmInitializeAccountAmountOrder");
+
+constexpr int OperatingBarHeight = 38;
+constexpr int OperatingButtonHeight = 36;
+constexpr int OperatingButtonMaxWidth = 104;
+constexpr int DefaultTypePanelWidth = 240;
+constexpr int SelectBarHeight = 34;
+constexpr int SearchRowGap = 8;
+
+// Runs a callback whenever the watched widget changes its size (the client panel and the
+// left panel lay the screen out again).
+class TResizeWatcher final : public QObject {
+public:
+    TResizeWatcher(QWidget *watched, std::function<void()> onResize)
+        : QObject(watched), m_onResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_onResize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+int PrimaryScreenWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+// The key field names of a module's PrimaryKeyField list, in order.
+QStringList KeyFieldNames(const TModuleClass &module)
+{
+    QStringList names;
+    for (const QString &name : module.PrimaryKeyField.split(u',', Qt::SkipEmptyParts))
+        if (!name.trimmed().isEmpty())
+            names << name.trimmed();
+    return names;
+}
+
+} // namespace
+
+int OperatingButtonBaseWidth(int screenWidth)
+{
+    return std::min(screenWidth / 10, OperatingButtonMaxWidth);
+}
+
+int TypePanelWidthFromSetting(const QString &stored)
+{
+    bool ok = false;
+    const int width = stored.trimmed().toInt(&ok);
+    return ok && width > 0 ? width : DefaultTypePanelWidth;
+}
 
 TfrmBaseData::TfrmBaseData(TAppContext &context, const QString &className, QWidget *parent)
     : TfrmBase(context, className, parent)
 {
+    setWindowTitle(QStringLiteral("基础资料"));
+    SetFontSize(this, 8);
+    CreateADODataSetWithSource(this, dsDetail, dtsBaseData);
+    dtsBaseData->AfterOpen = [this](TClientDataSet &) { dtsDetailAfterOpen(); };
+    dtsBaseData->AfterScroll = [this](TClientDataSet &) { dtsDetailAfterScroll(); };
+    UseCache = true;
+    AllowAddOrEditBaseData = true;
+    CloseDatasetAfterCloseForm = true;
+    CanSelect = false;
+    GroupIndexList.reserve(256);
+    EditInModuleCode.clear();
+    TypeMP = nullptr;
+    FirstKeyList.clear();
 }
 
-TfrmBaseData::~TfrmBaseData() = default;
-
-bool TfrmBaseData::ResetTemplate(const QString &templateFile)
+TfrmBaseData::~TfrmBaseData()
 {
-    return TfrmBase::ResetTemplate(templateFile);
+    FormDestroy();
 }
 
-void TfrmBaseData::ResizeForm() {}
+// ---- building ------------------------------------------------------------------------------
+
 void TfrmBaseData::InitForm()
 {
     TfrmBase::InitForm();
+    if (!MP)
+        return;
+    const QString code = MP->ModuleCode;
+    UseRecycleBin = !MP->PrimaryKeyFieldIsMulti && !IsSystemModuleNo(MP->ModuleNo);
+    if (code == u"frmCheckAllInventoryOrderEmployee")
+        UseCache = false;
+    CreateOperatingButtons();
+    if (code == u"frmGoodsSKU")
+        EditInModuleCode = QStringLiteral("frmGoods");
+    EditModuleCode = code + QStringLiteral("Edit");
+    ApplyOperatingRights();
+    if (MP->PrimaryKeyField.trimmed().isEmpty()) {
+        ShowSystemError(Tx(u"未设置关键字段。"));
+        return;
+    }
+    LastSelected_KeyFieldValue = ReadModuleFieldRecentValue(MP->ModuleNo, 1, LastSelectedKeyFieldValueKey);
+
+    pnlMain = CreatePanel(this, this, 0, OperatingBarHeight, width(), std::max(height() - OperatingBarHeight, 0),
+                          TAlign::Client);
+    new TResizeWatcher(pnlMain, [this] { ResizeForm(); });
+
+    // The left panel: the category tree, or the first-key list of a two-key module.
+    pnlLeft = CreateSizePanel(this, pnlMain, 0, 0,
+                              TypePanelWidthFromSetting(ReadModuleRecentValue(MP->ModuleNo, TypePanelWidthKey)),
+                              pnlMain->height(), TAlign::None);
+    pnlLeft->hide();
+    TTypeTreeCallbacks callbacks;
+    callbacks.Filter = [this] { EditControlChange(nullptr); };
+    callbacks.Search = [this] { procSearch(); };
+    callbacks.Relayout = [this] { ResizeForm(); };
+    callbacks.ListDataSet = [this]() -> TClientDataSet * { return dtsBaseData; };
+    const TModuleClass *typeModule = nullptr;
+    if (CreateTypeTree(Context(), pnlLeft, *MP, callbacks, TreeViewType, typeModule))
+        TypeMP = const_cast<TModuleClass *>(typeModule);
+    else if (IsTwoKeyFieldModule(*MP) && BaseDataListSeams().CreateFirstKeyListBox)
+        BaseDataListSeams().CreateFirstKeyListBox(*this);
+    new TResizeWatcher(pnlLeft, [this] { ReLocateAndResizePanel(); });
+
+    // The search panel: the search controls, the search button and the controls on its row.
+    pnlSearch = CreatePanel(this, pnlMain, 0, 0, pnlMain->width(), 40, TAlign::None);
+    pnlSearch->setCaptionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    BindSearchPanelMouseHandlers(pnlSearch);
+    const TKeyEvent enterToGrid = [this](QObject *, int &key, Qt::KeyboardModifiers) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && dbgDetail) {
+            dbgDetail->setFocus();
+            key = 0;
+        }
+    };
+    btnSearch = CreateModuleSearchPanel(Context(), this, pnlSearch, MP->ModuleNo,
+                                        [this](QObject *) { btnSearchClick(); }, true, true, 1, enterToGrid);
+    SetPanelInputHandler(pnlSearch, [this](QObject *sender) { EditControlChange(sender); });
+    if (btnSearch) {
+        int left = btnSearch->x() + btnSearch->width() + SearchRowGap;
+        const int top = btnSearch->y();
+        const int rowHeight = btnSearch->height();
+        CreatePieChartButton(left);
+        if (code == u"frmCustomer") {
+            CreateButton(this, pnlSearch, left, top, 64, rowHeight, Tx(u"公共客户"), QString(),
+                         [this](QObject *) { FilterPublicCustomer(); }, -1, false);
+            left += 64 + SearchRowGap;
+            CreateButton(this, pnlSearch, left, top, 64, rowHeight, Tx(u"我的私客"), QString(),
+                         [this](QObject *) { FilterMyPrivateCustomer(); }, -1, false);
+            left += 64 + SearchRowGap;
+        }
+        CreateHideEmptyInputControl(pnlSearch, left, rowHeight / 2, 160, top);
+    }
+
+    CreateListGrid();
+    CreateSelectPanel();
+    InitRecentSelectedTimeDataSet();
+    procSearch();
+    HideColorSizeButtonWithoutQuantityField();
+    Context().PeriodicProcedures.Add(this, [this](QObject *) { BaseDataProcedureOnTime(); });
+    m_periodicAdded = true;
+    ResizeForm();
 }
-void TfrmBaseData::AfterFormShow(QObject *) {}
-void TfrmBaseData::OpenRecord(const QString &keyValue)
+
+void TfrmBaseData::CreateOperatingButtons()
 {
-    strBasePrivateKeyFieldValue = keyValue;
+    pnlBaseDataOperatingButton = CreatePanel(this, this, 0, 0, width(), OperatingBarHeight, TAlign::Top);
+    QWidget *bar = pnlBaseDataOperatingButton;
+    const int w = OperatingButtonBaseWidth(PrimaryScreenWidth());
+    const QString code = MP->ModuleCode;
+    TModuleRegistry &modules = Context().Metadata.Modules;
+    TBaseDataListSeams &seams = BaseDataListSeams();
+    int counter = 1;
+    int left = 0;
+    int top = 0;
+    const auto key = [&counter] { return QStringLiteral(" ") + MakeFunctionKeyCaption(counter); };
+    const auto button = [&](int width, const QString &caption, int image, const TNotifyEvent &onClick) {
+        TButton *b = CreateButton(this, bar, left, top, width, OperatingButtonHeight, caption, QString(), onClick,
+                                  image, false);
+        left += width;
+        return b;
+    };
+
+    btnAdd = button(w, Tx(u"新增") + key(), 0, [this](QObject *) { btnAddClick(); });
+    btnEdit = button(w, Tx(u"修改") + key(), 4, [this](QObject *) { btnEditClick(); });
+    btnDelete = button(w, Tx(u"删除") + key(), 8, [this](QObject *) { btnDeleteClick(); });
+    if (UseRecycleBin) {
+        QMenu *menu = CreatePopupMenu(this);
+        QAction *item = AddPopupMenuItem(menu, Tx(u"回收站"), 1092,
+                                         [this](QObject *sender) { btnRecycleBinClick(sender); });
+        SetHelpContext(item, MP->ModuleNo);
+        btnDelete->setDropDownMenu(menu);
+    }
+    btnImport = button(w, Tx(u"导入") + key(), 32, [this](QObject *) { btnImportClick(); });
+    {
+        QMenu *menu = CreatePopupMenu(this);
+        AddPopupMenuItem(menu, QStringLiteral("【") + Tx(u"导入") + QStringLiteral("】") + Tx(u"模板"), 32,
+                         [this](QObject *) { btnViewImportTemplateClick(); });
+        btnImport->setDropDownMenu(menu);
+    }
+    btnExport = button(w, Tx(u"导出") + key(), 36, [this](QObject *) { btnExportClick(); });
+    btnPrint = button(w + 32, Tx(u"打印"), 40, [this](QObject *) { btnPrintClick(); });
+    // The bill-of-materials tree exists only where its screen does.
+    const bool goodsTree = code == u"frmGoods" || code == u"frmGoodsComponent";
+    if (IsMaterialOrComponentModule(Context().State.ManufacturingEnabled, code) &&
+        (goodsTree ? bool(seams.ShowGoodsComponentTree) : bool(seams.ShowMaterialComponentTree)))
+        btnStructure = button(w, Tx(u"结构图") + key(), 848, [this](QObject *) { btnStructureClick(); });
+    if (code == u"frmCustomer" && seams.StartOrderForCustomer) {
+        if (const TModuleClass *salePlan = modules.GetModuleByCode(SalePlanOrderModuleCode)) {
+            btnAddSalePlanOrder = button(w + 24,
+                                         Tx(u"新增") + QStringLiteral("【") + TranslateText(salePlan->ModuleName) +
+                                             QStringLiteral("】 ") + MakeFunctionKeyCaption(counter),
+                                         salePlan->ImageIndex,
+                                         [this](QObject *) { Create_SalePlanOrder_AndSetCustomer(); });
+            SetHelpContext(btnAddSalePlanOrder, salePlan->ModuleNo);
+            SetTag(btnAddSalePlanOrder, salePlan->ModuleNo);
+        }
+    }
+    left += 40;
+    CreateModulePathButtons(Context(), *MP, this, bar, OperatingButtonHeight, top, left);
+    top = 0;
+    btnExit = button(w, Tx(u"退出") + QStringLiteral(" (Esc)"), 48,
+                     [](QObject *sender) { TGeneralFormObject::ClickToCloseForm(sender); });
+    if (Context().Metadata.Switches.GoodsColorOrSizeEnabled)
+        btnColorSizeGroup = button(128, Tx(u"颜色尺码表") + key(), 320, [this](QObject *) { btnColorSizeGroupClick(); });
+    if (code == u"frmAccount") {
+        const TModuleClass *opening = modules.GetModuleByCode(InitializeAccountAmountModuleCode);
+        if (opening && Context().Forms && Context().Forms->HasScreen(InitializeAccountAmountModuleCode)) {
+            btnfrmInitializeAccountAmountOrder =
+                button(w * 3 / 2, TranslateText(opening->ModuleName), opening->ImageIndex,
+                       [this](QObject *) { btnfrmInitializeAccountAmountOrderClick(); });
+            SetHelpKeyword(btnfrmInitializeAccountAmountOrder, InitializeAccountAmountModuleCode);
+        }
+    }
+    btnHideOperatingControl = CreateLabel(this, bar, std::max(bar->width() - 16, 0), 0, 16, OperatingButtonHeight,
+                                          QStringLiteral("×"), QString(), Qt::AlignCenter,
+                                          [this](QObject *) { SetOperatingControlsVisible(false, false); }, false);
+    SetControlAlign(btnHideOperatingControl, TAlign::Right);
+    btnHideOperatingControl->hide();
+    for (TButton *b : bar->findChildren<TButton *>(Qt::FindDirectChildrenOnly))
+        SetFontSize(b, 9);
 }
-void TfrmBaseData::InitRecentSelectedTimeDataSet() {}
-void TfrmBaseData::SetOperatingControlsVisible(bool, bool) {}
-void TfrmBaseData::ReLocateAndResizePanel() {}
-bool TfrmBaseData::HasEditScreen() const
+
+void TfrmBaseData::ApplyOperatingRights()
 {
-    return false;
+    const bool open = !IsSystemModuleNo(MP->ModuleNo) || InDevelopmentMode();
+    const bool editScreen = HasEditScreen();
+    const auto apply = [this](TButton *button, const QString &right, bool allowed) {
+        if (!button)
+            return;
+        const bool enabled = GetOperationRight(right);
+        button->setEnabled(enabled);
+        button->setVisible(allowed && enabled);
+    };
+    // Adding, editing and importing go through the edit screen.
+    apply(btnAdd, QStringLiteral("add"), MP->CanAdd && AllowAddOrEditBaseData && open && editScreen);
+    apply(btnEdit, QStringLiteral("edit"), MP->CanEdit && AllowAddOrEditBaseData && open && editScreen);
+    if (btnfrmInitializeAccountAmountOrder)
+        btnfrmInitializeAccountAmountOrder->setVisible(!CanSelect && btnEdit && !btnEdit->isHidden());
+    apply(btnDelete, QStringLiteral("delete"), MP->CanDelete && open);
+    apply(btnImport, QStringLiteral("import"), MP->CanImport && open && editScreen);
+    apply(btnExport, QStringLiteral("export"), open);
+    apply(btnPrint, QStringLiteral("print"), open);
 }
+
+void TfrmBaseData::CreatePieChartButton(int &left)
+{
+    bool grouped = false;
+    for (const TModuleFieldClass *field : Context().Metadata.Fields.TableFields(MP->ModuleNo, 1))
+        grouped = grouped || field->GroupByFlag;
+    if (!grouped)
+        return;
+    const int side = btnSearch->height();
+    CreateButton(this, pnlSearch, left, btnSearch->y(), side, side, QString(), QString(),
+                 [this](QObject *) {
+                     if (MP && dtsBaseData)
+                         ShowPieChartList(Context(), MP->ModuleNo, 1, *dtsBaseData);
+                 },
+                 576, false);
+    left += side + SearchRowGap;
+}
+
+void TfrmBaseData::CreateListGrid()
+{
+    dbgDetail = CreateDBGridEh(this, pnlMain, 0, 0, pnlMain->width(), pnlMain->height(), dsDetail);
+    dbgDetail->setTitleHeight(32);
+    SetupModuleGrid(Context(), dbgDetail, MP->ModuleNo, 1, false);
+    dbgDetail->setMultiSelect(true);
+    const int printing = dbgDetail->findColumn(PrintingCountField);
+    TModuleFieldClass *printingField = nullptr;
+    if (printing >= 0 && Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, PrintingCountField, printingField)) {
+        TColumnEh &column = dbgDetail->column(printing);
+        column.titleColor = ToQColor(TColors::WindowText);
+        column.readOnly = printingField->ReadOnlyFlag;
+        if (!column.readOnly) {
+            // The label count is the one cell of the list that takes typing.
+            for (int i = 0; i < dbgDetail->gridColumnCount(); ++i)
+                if (i != printing)
+                    dbgDetail->column(i).readOnly = true;
+            dbgDetail->setReadOnly(false);
+        }
+        dbgDetail->applyColumns();
+    }
+    QPointer<TDBGridEh> grid(dbgDetail);
+    ApplyModuleGridFontSize(
+        [grid](int pointSize) {
+            if (grid)
+                SetFontSize(grid, pointSize);
+        },
+        MP->ModuleNo);
+    InstallGridHandlers();
+}
+
+void TfrmBaseData::CreateSelectPanel()
+{
+    pnlBottom = CreatePanel(this, pnlMain, 0, 0, pnlMain->width(), SelectBarHeight, TAlign::None);
+    pnlBottom->hide();
+    btnSelect = CreateButton(this, pnlBottom, 128, 1, 104, 32, Tx(u"选择") + QStringLiteral(" (Enter)"), QString(),
+                             [this](QObject *) { btnSelectClick(); }, 44, false);
+    btnMoreOperate = CreateButton(this, pnlBottom, std::max(pnlBottom->width() - 120, 0), 1, 120, 32,
+                                  Tx(u"更多") + QStringLiteral("【") + Tx(u"操作") + QStringLiteral("】"), QString(),
+                                  [this](QObject *) { SetOperatingControlsVisible(false, true); }, -1, false);
+    SetControlAlign(btnMoreOperate, TAlign::Right);
+}
+
+void TfrmBaseData::InitRecentSelectedTimeDataSet()
+{
+    TDataSource *source = nullptr;
+    CreateADODataSetWithSource(this, source, dtsRecentSelect);
+    std::vector<TFieldDef> defs;
+    QStringList expected = KeyFieldNames(*MP);
+    expected << SelectDatetimeField;
+    for (const QString &name : expected) {
+        TFieldDef def;
+        def.Name = name;
+        def.DataType = name == SelectDatetimeField ? TFieldType::DateTime : TFieldType::WideString;
+        def.Size = def.DataType == TFieldType::WideString ? 100 : 0;
+        TModuleFieldClass *field = nullptr;
+        if (Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, name, field)) {
+            const TFieldDefSpec spec = MakeFieldDefFromDataType(name, *field);
+            if (spec.Type != TFieldType::Unknown) {
+                def.DataType = spec.Type;
+                def.Size = spec.Size;
+            }
+        }
+        defs.push_back(def);
+    }
+    // A module whose code names no plain file keeps its recent selections for this run only.
+    const QString fileName = GetRecentSelectedTimeFileName(RecentLog().Folder(), MP->ModuleCode);
+    if (!fileName.isEmpty() && LoadDataSetFile(*dtsRecentSelect, fileName)) {
+        const bool complete = std::all_of(expected.cbegin(), expected.cend(), [this](const QString &name) {
+            return dtsRecentSelect->FindField(name) != nullptr;
+        });
+        if (!complete) {
+            QFile::remove(fileName);
+            dtsRecentSelect->Close();
+        }
+    }
+    if (!dtsRecentSelect->Active())
+        CreateDataSetFromDefs(*dtsRecentSelect, defs);
+    const int column = dbgDetail ? dbgDetail->findColumn(SelectDatetimeField) : -1;
+    ColumnSelectFiel_Test = column >= 0 ? &dbgDetail->column(column) : nullptr;
+    if (ColumnSelectFiel_Test) {
+        ColumnSelectFiel_Test->visible = CanSelect;
+        dbgDetail->applyColumns();
+    }
+}
+
+void TfrmBaseData::HideColorSizeButtonWithoutQuantityField()
+{
+    if (!btnColorSizeGroup || btnColorSizeGroup->isHidden())
+        return;
+    QString quantityField;
+    const bool hasQuantity =
+        dtsBaseData && GetColorSizeQuantityField(Context().Metadata, *MP, 1, *dtsBaseData, QString(), quantityField);
+    // The matrix is a later screen: without it the button would do nothing.
+    if (hasQuantity && BaseDataListSeams().ShowColorSizeQuantityOfRecord)
+        return;
+    btnColorSizeGroup->hide();
+    const int rightEdge = btnColorSizeGroup->x() + btnColorSizeGroup->width();
+    const int shift = btnColorSizeGroup->width();
+    for (QWidget *control : pnlBaseDataOperatingButton->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (control != btnColorSizeGroup && control != btnHideOperatingControl && control->x() >= rightEdge)
+            control->move(control->x() - shift, control->y());
+}
+
+// ---- layout ------------------------------------------------------------------------------
+
+void TfrmBaseData::ResizeForm()
+{
+    if (!pnlMain || !dbgDetail || m_resizing)
+        return;
+    m_resizing = true;
+    const TControlAlignRecordArray entries{{pnlLeft, TAlign::Left},
+                                           {pnlSearch, TAlign::Top},
+                                           {dbgDetail, TAlign::Client},
+                                           {pnlBottom, TAlign::Bottom}};
+    ApplyControlAlignments(entries);
+    if (pnlSearch && !pnlSearch->isHidden())
+        FlowLayoutControls(pnlSearch);
+    ApplyControlAlignments(entries);
+    m_resizing = false;
+}
+
+void TfrmBaseData::ReLocateAndResizePanel()
+{
+    ResizeForm();
+}
+
+void TfrmBaseData::SetOperatingControlsVisible(bool fromSetting, bool value)
+{
+    if (!MP)
+        return;
+    if (fromSetting)
+        value = TextToBool(ReadModuleRecentValue(MP->ModuleNo, ShowOperatingControlWhileSelectingKey));
+    else
+        WriteModuleRecentValue(MP->ModuleNo, ShowOperatingControlWhileSelectingKey,
+                               value ? QStringLiteral("1") : QStringLiteral("0"));
+    if (btnMoreOperate)
+        btnMoreOperate->setVisible(!value);
+    if (pnlBaseDataOperatingButton)
+        pnlBaseDataOperatingButton->setVisible(value);
+    if (btnHideOperatingControl)
+        btnHideOperatingControl->setVisible(value);
+    ResizeForm();
+}
+
+// ---- showing and closing -----------------------------------------------------------------
+
 void TfrmBaseData::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
 }
+
 void TfrmBaseData::keyPressEvent(QKeyEvent *event)
 {
     TfrmBase::keyPressEvent(event);
 }
-void TfrmBaseData::FormShow() {}
-void TfrmBaseData::FormDestroy() {}
-void TfrmBaseData::CreateOperatingButtons() {}
-void TfrmBaseData::ApplyOperatingRights() {}
-void TfrmBaseData::CreatePieChartButton(int &) {}
-void TfrmBaseData::CreateListGrid() {}
-void TfrmBaseData::CreateSelectPanel() {}
-void TfrmBaseData::HideColorSizeButtonWithoutQuantityField() {}
-void TfrmBaseData::InitGoodsSKUPrintButton() {}
 
-void CopyRowsForLabelPrinting(TClientDataSet &, TClientDataSet &) {}
-
-QString GetRecentSelectedTimeFileName(const QString &, const QString &)
+void TfrmBaseData::FormShow()
 {
-    return {};
+    IsSelected = false;
+    if (!MP || !pnlSearch)
+        return;
+    // Field controls are emptied and preset without their change handlers running.
+    for (QObject *child : pnlSearch->children())
+        if (HelpContextObject<TModuleFieldClass>(child))
+            SetControlValue(child, QString(), false);
+    SearchControlSetDefaultValue(false);
+    ResizeForm();
+    if (SearchAfterShow)
+        procSearch();
+    if (CanSelect) {
+        if (!LastSelected_KeyFieldValue.isEmpty())
+            LocateLastSelected();
+    } else if (!strBasePrivateKeyFieldValue.isEmpty()) {
+        LocateKeyText(strBasePrivateKeyFieldValue);
+    }
+    InitGoodsSKUPrintButton();
 }
 
-void RegisterBaseDataListScreens(TModuleFormFactory &) {}
+void TfrmBaseData::AfterFormShow(QObject *)
+{
+    if (!MP || !dbgDetail)
+        return;
+    if (CanSelect) {
+        pnlBottom->show();
+        btnSelect->show();
+        SetOperatingControlsVisible(true, false);
+        TBaseDataRecordSet *cached = nullptr;
+        TBaseDataCache *cache = BaseFormCacheOf(Context());
+        const bool empty = !cache || !cache->GetCachedBaseDataSet(MP->ModuleNo, cached) || !cached ||
+                           !cached->Active() || cached->RecordCount() == 0;
+        // Nothing to choose from: the bar is opened so that a record can be added.
+        if (empty)
+            SetOperatingControlsVisible(false, true);
+        ResizeForm();
+        dbgDetail->setFocus();
+        if (const int checked = dbgDetail->findColumn(CheckedFlagField); checked >= 0) {
+            for (int i = 0; i < dbgDetail->gridColumnCount(); ++i)
+                dbgDetail->column(i).readOnly = i != checked;
+            dbgDetail->setReadOnly(false);
+            dbgDetail->applyColumns();
+        }
+        setWindowTitle(Tx(u"选择") + QStringLiteral("【") + TranslateText(MP->ModuleName) + QStringLiteral("】"));
+    }
+    if (const int column = dbgDetail->findColumn(SelectDatetimeField); column >= 0) {
+        ColumnSelectFiel_Test = &dbgDetail->column(column);
+        if (ColumnSelectFiel_Test->visible != CanSelect) {
+            ColumnSelectFiel_Test->visible = CanSelect;
+            dbgDetail->applyColumns();
+        }
+    }
+    if (const int checked = dbgDetail->findColumn(CheckedFlagField); checked >= 0) {
+        dbgDetail->column(checked).visible = CanMultiSelect;
+        dbgDetail->applyColumns();
+    }
+    ClearCheckedFlags();
+    if (!Context().State.CanViewFinanceFields && !MP->MasterFinanceFieldList.isEmpty()) {
+        MaskDatasetFields(dtsBaseData, MP->MasterFinanceFieldList, false);
+        MaskGridColumns(dbgDetail, MP->MasterFinanceFieldList, false);
+    }
+    if (MP->ModuleCode == u"frmEmployeeSchedule" && !CanSelect && BaseDataListSeams().ShowEmployeeSchedule)
+        BaseDataListSeams().ShowEmployeeSchedule(*this);
+    if (IsInventoryModule(MP->ModuleCode)) {
+        const QString quantity = QStringLiteral(": 【") + Tx(u"数量") + QStringLiteral("】 ");
+        SetHint(dbgDetail, Tx(u"红色字体") + quantity + QStringLiteral("< 【") + Tx(u"库存数量下限") +
+                               QStringLiteral("】\r\n") + Tx(u"紫色字体") + quantity + QStringLiteral("> 【") +
+                               Tx(u"库存数量上限") + QStringLiteral("】"));
+    }
+}
+
+void TfrmBaseData::ClearCheckedFlags()
+{
+    TField *checked = dtsBaseData && dtsBaseData->Active() ? dtsBaseData->FindField(CheckedFlagField) : nullptr;
+    if (!checked)
+        return;
+    const TBookmark place = dtsBaseData->GetBookmark();
+    // The rows are walked without the grid following or the after-scroll handler running.
+    TDataSetNotifyEvent afterScroll;
+    SaveAndClearAfterScroll(*dtsBaseData, afterScroll);
+    dtsBaseData->DisableControls();
+    for (dtsBaseData->First(); !dtsBaseData->Eof(); dtsBaseData->Next())
+        if (checked->IsNull() || checked->AsBoolean()) {
+            dtsBaseData->Edit();
+            checked->SetAsBoolean(false);
+            dtsBaseData->Post();
+        }
+    if (dtsBaseData->BookmarkValid(place))
+        dtsBaseData->GotoBookmark(place);
+    dtsBaseData->EnableControls();
+    dtsBaseData->AfterScroll = afterScroll;
+}
+
+bool TfrmBaseData::LocateKeyText(const QString &keyText)
+{
+    if (!MP || !dtsBaseData || !dtsBaseData->Active() || keyText.isEmpty())
+        return false;
+    const QStringList fields = KeyFieldNames(*MP);
+    const QStringList values = keyText.split(u',');
+    if (fields.isEmpty() || fields.size() != values.size())
+        return false;
+    QVariantList keyValues;
+    for (const QString &v : values)
+        keyValues << v;
+    try {
+        return dtsBaseData->Locate(fields.join(u';'), keyValues);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TfrmBaseData::OpenRecord(const QString &keyValue)
+{
+    strBasePrivateKeyFieldValue = keyValue;
+    if (FormIsInitialized)
+        LocateKeyText(keyValue);
+}
+
+void TfrmBaseData::FormDestroy()
+{
+    if (m_formDestroyed)
+        return;
+    m_formDestroyed = true;
+    if (m_periodicAdded)
+        Context().PeriodicProcedures.Remove(this);
+    try {
+        GroupIndexList.clear();
+        if (!MP)
+            return;
+        if (pnlLeft && !pnlLeft->isHidden())
+            WriteModuleRecentValue(MP->ModuleNo, TypePanelWidthKey, QString::number(pnlLeft->width()));
+        WriteModuleFieldRecentValue(MP->ModuleNo, 1, LastSelectedKeyFieldValueKey, LastSelected_KeyFieldValue);
+        if (dbgDetail) {
+            std::vector<TGridColumnInfo> columns;
+            for (int i = 0; i < dbgDetail->gridColumnCount(); ++i) {
+                const TColumnEh &c = dbgDetail->columns()[i];
+                const int field = dbgDetail->fieldIndexOfColumn(i);
+                columns.push_back({c.fieldName, c.visible, field >= 0 ? dbgDetail->columnWidth(field) : c.width});
+            }
+            SaveGridColumnWidths(MP->ModuleNo, 1, &columns);
+        }
+    } catch (...) {
+        // Settings are a convenience: a screen always closes.
+    }
+}
+
+bool TfrmBaseData::ResetTemplate(const QString &templateFile)
+{
+    const int labelKind = !MP                                         ? 0
+                          : MP->ModuleCode == u"frmGoodsSKU"        ? GoodsSKULabelKind
+                          : MP->ModuleCode == u"frmGoodsUniqueCode" ? GoodsUniqueCodeLabelKind
+                                                                    : 0;
+    if (!labelKind)
+        return TfrmBase::ResetTemplate(templateFile);
+    QDir().mkpath(QFileInfo(templateFile).absolutePath());
+    return CreateGoodsSKUExcelTemplate(templateFile, labelKind);
+}
+
+bool TfrmBaseData::HasEditScreen() const
+{
+    if (EditModuleCode.isEmpty())
+        return false;
+    if (Context().Forms)
+        return Context().Forms->HasScreen(EditModuleCode);
+    const QString className = QLatin1Char('T') + EditModuleCode;
+    return Context().FormFactory && Context().FormFactory->IsRegistered(className) &&
+           !Context().FormFactory->IsPlaceholder(className);
+}
+
+// ---- label printing ----------------------------------------------------------------------
+
+void TfrmBaseData::InitGoodsSKUPrintButton()
+{
+    if (!MP || (MP->ModuleCode != u"frmGoodsSKU" && MP->ModuleCode != u"frmGoodsUniqueCode"))
+        return;
+    if (UseOutterDataset && OutterDataset) {
+        if (btnSearch)
+            btnSearch->hide();
+        if (pnlSearch)
+            pnlSearch->hide();
+        CopyRowsForLabelPrinting(*OutterDataset, *dtsBaseData);
+        ResizeForm();
+    }
+    if (btnPrint && !btnPrint->dropDownMenu())
+        btnPrint->setDropDownMenu(CreatePrintTemplateMenu(*this));
+}
+
+void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target)
+{
+    if (!source.Active())
+        return;
+    if (!target.Active()) {
+        // A list that never searched takes the outer rows' columns and the label count.
+        std::vector<TFieldDef> defs;
+        for (int i = 0; i < source.FieldCount(); ++i) {
+            TFieldDef def;
+            AddFieldDefFromField(def, source.Fields(i));
+            defs.push_back(def);
+        }
+        if (!source.FindField(PrintingCountField)) {
+            TFieldDef count;
+            count.Name = PrintingCountField;
+            count.DataType = TFieldType::Integer;
+            defs.push_back(count);
+        }
+        CreateDataSetFromDefs(target, defs);
+    }
+    target.EmptyDataSet();
+    TField *count = target.FindField(PrintingCountField);
+    const TField *quantity = source.FindField(QStringLiteral("Quantity"));
+    source.CheckBrowseMode();
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        CopyRecordFields(source, target);
+        if (count) {
+            target.Edit();
+            count->SetAsInteger(quantity && !quantity->IsNull() ? int(std::nearbyint(quantity->AsFloat())) : 0);
+            target.Post();
+        }
+    }
+    target.First();
+}
+
+QString GetRecentSelectedTimeFileName(const QString &dataRoot, const QString &moduleCode)
+{
+    if (!IsPlainFileStem(moduleCode))
+        return {};
+    return QDir(dataRoot).filePath(QStringLiteral("RecentSelectedTime/") + moduleCode + QStringLiteral(".dataset"));
+}
+
+void RegisterBaseDataListScreens(TModuleFormFactory &factory)
+{
+    factory.RegisterClass(
+        QStringLiteral("TfrmBaseData"),
+        [](TAppContext &context, const QString &className) -> TModuleForm * {
+            return new TfrmBaseData(context, className);
+        },
+        {QStringLiteral("TfrmBase")});
+}

@@ -198,7 +198,21 @@ private:
     bool ImportOneRow(TClientDataSet &sheet, QString &errorText);
 
     bool m_formDestroyed = false;
+
+    // ---- construction, layout, show and close (private)
+    // Locates the row whose primary key values are the key text's; false when none.
+    bool LocateKeyText(const QString &keyText);
+    // "CheckedFlag" false in every listed row.
+    void ClearCheckedFlags();
+    bool m_resizing = false;
+    bool m_periodicAdded = false;
 };
+
+// Base width of the operating buttons: the screen width divided by 10, at most 104.
+int OperatingButtonBaseWidth(int screenWidth);
+// The left panel's width from the stored "TypePanelWidth": 240 when missing, not a number
+// or not above 0.
+int TypePanelWidthFromSetting(const QString &stored);
 
 // Copies the label rows of an outer data set (an order's detail rows) into the target:
 // every field of equal name, and "PrintingCount" := the source row's "Quantity" as a whole

@@ -56,12 +56,6 @@ void hideEmptyColumns(TDBGridEh *grid)
 
 enum class TBinLoad { Missing, Unreadable, Empty, Rows };
 
-// A module code names a file of the backup folder and nothing else.
-bool IsPlainFileStem(const QString &code)
-{
-    return !code.isEmpty() && code != QLatin1String(".") && code != QLatin1String("..") &&
-           !code.contains(u'/') && !code.contains(u'\\') && !code.contains(QChar(0));
-}
 
 // Without a file, or with one that does not load, the data set is left closed: the bin
 // counts as empty and no rows of an earlier module linger in it.
@@ -148,6 +142,12 @@ QString OrderNoFilter(const TField &orderNo)
 }
 
 } // namespace
+
+bool IsPlainFileStem(const QString &code)
+{
+    return !code.isEmpty() && code != QLatin1String(".") && code != QLatin1String("..") &&
+           !code.contains(u'/') && !code.contains(u'\\') && !code.contains(QChar(0));
+}
 
 QString GetDataRecycleBinFileName(const TModuleClass &module, int number)
 {

@@ -22,6 +22,10 @@ struct TModuleClass;
 inline constexpr int DataRecycleBinMasterFile = 1;
 inline constexpr int DataRecycleBinDetailFile = 2;
 
+// Whether a module code can name a file of a data folder and nothing else (not empty, no
+// path separator, not "." or ".."); a module whose code fails keeps no such file.
+bool IsPlainFileStem(const QString &code);
+
 // DataBackupFolder + module code + "_" + number + ".dataset". A module code that could
 // leave the folder (a path separator, "." or "..", empty) raises EAppError.
 QString GetDataRecycleBinFileName(const TModuleClass &module, int number);

@@ -124,6 +124,11 @@ public:
     TBookmark GetBookmark() const;
     bool BookmarkValid(const TBookmark &b) const; // the record still exists and is in the view
     void GotoBookmark(const TBookmark &b);        // throws EDatabaseError when not valid
+    // The bookmark of the record at a view position, without moving the cursor; null outside
+    // the view and for an unposted new record.
+    TBookmark BookmarkAt(int viewPos) const;
+    // View position of a valid bookmark, -1 for one that is not (or not in the view).
+    int ViewPosOfBookmark(const TBookmark &b) const;
 
     // ---- editing --------------------------------------------------------
     void Edit();   // on an empty dataset this inserts, as the platform does

@@ -326,6 +326,21 @@ bool TClientDataSet::BookmarkValid(const TBookmark &b) const
     return viewPosOf(b.row) >= 0;
 }
 
+TBookmark TClientDataSet::BookmarkAt(int viewPos) const
+{
+    if (!m_active || viewPos < 0 || viewPos >= ViewCount())
+        return {};
+    const uint32_t row = PhysicalRowAt(viewPos);
+    if (m_storage.rowStatus(row) == TRowStatus::Pending)
+        return {};
+    return TBookmark{row, m_epoch};
+}
+
+int TClientDataSet::ViewPosOfBookmark(const TBookmark &b) const
+{
+    return BookmarkValid(b) ? viewPosOf(b.row) : -1;
+}
+
 void TClientDataSet::GotoBookmark(const TBookmark &b)
 {
     checkActive();

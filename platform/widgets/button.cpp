@@ -2,6 +2,10 @@
 
 #include "platform/widgets/icontable.h"
 
+#include <QKeyEvent>
+#include <algorithm>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -61,6 +65,8 @@ QSize TButton::sizeHint() const
     QSize s = QPushButton::sizeHint();
     if (currentImageIndex() >= 0)
         s = s.expandedTo(QSize(s.width() + TIconTable::IconSize + 8, TIconTable::IconSize + 8));
+    if (m_dropDownMenu)
+        s.rwidth() += DropDownWidth;
     return s;
 }
 
@@ -74,6 +80,17 @@ void TButton::paintEvent(QPaintEvent *)
     p.drawControl(QStyle::CE_PushButtonBevel, opt);
 
     QRect area = rect().adjusted(4, 2, -4, -2);
+    const QRect arrow = dropDownRect();
+    if (!arrow.isEmpty()) {
+        // The arrow section: a separator line and a down arrow; the caption keeps the rest.
+        area.setRight(arrow.left() - 2);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(arrow.left(), arrow.top() + 4, arrow.left(), arrow.bottom() - 4);
+        QStyleOption arrowOpt;
+        arrowOpt.initFrom(this);
+        arrowOpt.rect = QRect(arrow.left() + 3, arrow.center().y() - 4, arrow.width() - 6, 8);
+        p.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrowOpt);
+    }
     const int n = currentImageIndex();
     if (n >= 0) {
         const QPixmap pm = BaseIcons().pixmap(n);
@@ -94,4 +111,43 @@ void TButton::paintEvent(QPaintEvent *)
 void TButton::setDropDownMenu(QMenu *menu)
 {
     m_dropDownMenu = menu;
+    update();
+}
+
+QRect TButton::dropDownRect() const
+{
+    if (!m_dropDownMenu)
+        return {};
+    const int w = std::min(DropDownWidth, width() / 2);
+    return QRect(width() - w, 0, w, height());
+}
+
+void TButton::showDropDownMenu()
+{
+    if (!m_dropDownMenu || !isEnabled())
+        return;
+    // Below the button, its left edge under the button's, as a split button drops its menu.
+    m_dropDownMenu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void TButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && dropDownRect().contains(event->position().toPoint())) {
+        // The arrow section opens the menu and never clicks.
+        event->accept();
+        showDropDownMenu();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+void TButton::keyPressEvent(QKeyEvent *event)
+{
+    if (m_dropDownMenu && ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) ||
+                           (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier))) {
+        event->accept();
+        showDropDownMenu();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

@@ -24,10 +24,17 @@ public:
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
 
-    // A split button: the right end (an arrow section) opens the menu, the rest clicks.
-    // Null removes the section. The menu is not owned.
+    // A split button: the right end (an arrow section) opens the menu below the button, the
+    // rest clicks; Alt+Down and F4 open the menu from the keyboard. Null removes the section.
+    // The menu is not owned.
     void setDropDownMenu(QMenu *menu);
     QMenu *dropDownMenu() const { return m_dropDownMenu; }
+    // Width of the arrow section of a split button.
+    static constexpr int DropDownWidth = 16;
+    // The arrow section; empty without a menu.
+    QRect dropDownRect() const;
+    // Opens the menu below the button (nothing without a menu or while disabled).
+    void showDropDownMenu();
 
     // The icon number shown in the current state, -1 for none.
     int currentImageIndex() const;
@@ -35,6 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int m_imageIndex = -1;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -177,8 +178,15 @@ TDBGridEh::TDBGridEh(QWidget *parent)
         recomputeFooter();
         if (TClientDataSet *ds = dataSet())
             followCursor(ds->CurrentViewPos());
+        if (m_multiSelect)
+            showSelectedRows();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { recomputeFooter(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        recomputeFooter();
+        // A sort moves the selected records to other rows.
+        if (m_multiSelect)
+            showSelectedRows();
+    });
     connect(m_model, &TDataSetModel::currentRowChanged, this, [this](int row) { followCursor(row); });
     connect(m_buttonDelegate, &TEditButtonDelegate::buttonClicked, this, [this](const QModelIndex &index) {
         runGuarded([&] {
@@ -529,6 +537,8 @@ void TDBGridEh::followCursor(int row)
 void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (m_multiSelect)
+        showSelectedRows();
     if (m_following || !current.isValid())
         return;
     TClientDataSet *ds = dataSet();
@@ -546,11 +556,117 @@ void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &pr
 void TDBGridEh::setMultiSelect(bool on)
 {
     m_multiSelect = on;
+    if (!on)
+        m_selectedRows.clear();
+    m_selectAnchor = {};
+    showSelectedRows();
 }
+
+namespace {
+bool sameBookmark(const TBookmark &a, const TBookmark &b)
+{
+    return a.row == b.row && a.epoch == b.epoch;
+}
+} // namespace
 
 QList<TBookmark> TDBGridEh::selectedRowBookmarks() const
 {
-    return {};
+    TClientDataSet *ds = dataSet();
+    if (!m_multiSelect || !ds || !ds->Active())
+        return {};
+    QList<std::pair<int, TBookmark>> rows;
+    for (const TBookmark &b : m_selectedRows)
+        if (const int pos = ds->ViewPosOfBookmark(b); pos >= 0)
+            rows.append({pos, b});
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<TBookmark> out;
+    for (const auto &r : rows)
+        out << r.second;
+    return out;
 }
 
-void TDBGridEh::clearSelectedRows() {}
+void TDBGridEh::clearSelectedRows()
+{
+    m_selectedRows.clear();
+    showSelectedRows();
+}
+
+bool TDBGridEh::isRowSelected(int viewPos) const
+{
+    TClientDataSet *ds = dataSet();
+    if (!m_multiSelect || !ds)
+        return false;
+    const TBookmark b = ds->BookmarkAt(viewPos);
+    return !b.isNull() && std::any_of(m_selectedRows.cbegin(), m_selectedRows.cend(),
+                                      [&](const TBookmark &s) { return sameBookmark(s, b); });
+}
+
+void TDBGridEh::setRowSelected(int viewPos, bool on)
+{
+    TClientDataSet *ds = dataSet();
+    if (!m_multiSelect || !ds)
+        return;
+    const TBookmark b = ds->BookmarkAt(viewPos);
+    if (b.isNull())
+        return;
+    m_selectedRows.removeIf([&](const TBookmark &s) { return sameBookmark(s, b); });
+    if (on)
+        m_selectedRows << b;
+    showSelectedRows();
+}
+
+void TDBGridEh::showSelectedRows()
+{
+    QItemSelectionModel *sm = selectionModel();
+    if (!sm)
+        return;
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    const auto addRow = [&](int row) {
+        if (row >= 0 && row < m_model->rowCount() && lastColumn >= 0)
+            selection.select(m_model->index(row, 0), m_model->index(row, lastColumn));
+    };
+    if (TClientDataSet *ds = dataSet(); ds && m_multiSelect)
+        for (const TBookmark &b : std::as_const(m_selectedRows))
+            addRow(ds->ViewPosOfBookmark(b));
+    if (currentIndex().isValid())
+        addRow(currentIndex().row());
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QItemSelectionModel::SelectionFlags TDBGridEh::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // With multi-select the grid keeps the selection itself (showSelectedRows).
+    if (m_multiSelect)
+        return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
+}
+
+void TDBGridEh::mousePressEvent(QMouseEvent *event)
+{
+    TClientDataSet *ds = dataSet();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!m_multiSelect || !ds || !ds->Active() || event->button() != Qt::LeftButton || !index.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int row = index.row();
+    const TBookmark clicked = ds->BookmarkAt(row);
+    if (event->modifiers() & Qt::ControlModifier) {
+        setRowSelected(row, !isRowSelected(row));
+        m_selectAnchor = clicked;
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        int from = ds->ViewPosOfBookmark(m_selectAnchor);
+        if (from < 0)
+            from = std::max(ds->CurrentViewPos(), 0);
+        for (int r = std::min(from, row); r <= std::max(from, row); ++r)
+            if (!isRowSelected(r))
+                if (const TBookmark b = ds->BookmarkAt(r); !b.isNull())
+                    m_selectedRows << b;
+    } else {
+        m_selectedRows.clear();
+        m_selectAnchor = clicked;
+    }
+    QTableView::mousePressEvent(event);
+    showSelectedRows();
+}

@@ -151,14 +151,20 @@ public:
     void setCellPaintHandler(TGridCellPaintHandler handler);
     const TGridCellPaintHandler &cellPaintHandler() const { return m_cellPaint; }
 
-    // Several rows may be selected at once (Ctrl+click, Shift+click), kept as the records'
-    // bookmarks so that a filter or sort does not lose them.
+    // Several rows may be selected at once, kept as the records' bookmarks so that scrolling,
+    // a filter or a sort does not lose them: Ctrl+click adds or removes the clicked row,
+    // Shift+click adds every row from the last clicked (or the current) one to the clicked
+    // one, a plain click clears the selection. The selected rows are drawn highlighted like
+    // the current row. Switching it off clears the selection.
     void setMultiSelect(bool on);
     bool multiSelect() const { return m_multiSelect; }
-    // The selected rows' bookmarks in the order of the rows; empty without multi-select or
-    // when no row is selected.
+    // The selected rows' bookmarks in the order of the rows (rows a filter hides left out);
+    // empty without multi-select or when no row is selected.
     QList<TBookmark> selectedRowBookmarks() const;
     void clearSelectedRows();
+    // Adds (or, with on false, removes) the row at the view position, as a Ctrl+click would.
+    void setRowSelected(int viewPos, bool on);
+    bool isRowSelected(int viewPos) const;
 
     // Opening an editor from outside stays public (the override below is a protected one).
     using QAbstractItemView::edit;
@@ -178,6 +184,9 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     void updateGeometries() override;
     // A read-only column opens no editor.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -187,6 +196,8 @@ private:
     void recomputeFooter();
     void rebuildColumns();
     QString footerFor(const TColumnEh &c) const;
+    // Shows the selected rows and the current row as the view's selection.
+    void showSelectedRows();
 
     QPointer<TDataSource> m_source;
     TDataSetModel *m_model;
@@ -205,6 +216,8 @@ private:
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
     bool m_multiSelect = false;
+    QList<TBookmark> m_selectedRows; // in selection order
+    TBookmark m_selectAnchor;        // where a Shift+click range starts
     QStringList m_footerCache;
     QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
 };

@@ -27,6 +27,14 @@ bool ModuleOperationRightGranted(const TAppContext &context, TClientDataSet *rig
 // Both in one: for a module other than the screen's own (a system employee asks nothing).
 bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, const QString &operationCode);
 
+class QMenu;
+class TfrmBase;
+
+// The drop-down of a print button that manages the screen's printing template: design,
+// reset and open the template's folder, each run by the screen's own template command.
+// Owned by the screen.
+QMenu *CreatePrintTemplateMenu(TfrmBase &screen);
+
 class TfrmBase : public TModuleForm {
     Q_OBJECT
 public:

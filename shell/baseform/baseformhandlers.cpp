@@ -20,6 +20,7 @@
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/excel/exceltemplatewriter.h"
+#include "shell/layout/layouthelpers.h"
 #include "shell/layout/templatenames.h"
 #include "shell/search/dependentfields.h"
 #include "shell/search/fieldcontrolroutines.h"
@@ -27,6 +28,8 @@
 #include "shell/shelltext.h"
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
 #include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
@@ -274,4 +277,24 @@ bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
             SearchPanelOnMouseLeave(watched, QCursor::pos());
     }
     return TModuleForm::eventFilter(watched, event);
+}
+
+QMenu *CreatePrintTemplateMenu(TfrmBase &screen)
+{
+    QMenu *menu = CreatePopupMenu(&screen);
+    const QString printingTemplate = QStringLiteral("【") + Tx(u"打印模板") + QStringLiteral("】");
+    QPointer<TfrmBase> target(&screen);
+    AddPopupMenuItem(menu, Tx(u"设计") + printingTemplate, 312, [target](QObject *sender) {
+        if (target)
+            target->NDesignPrintingTemplateClick(sender);
+    });
+    AddPopupMenuItem(menu, Tx(u"重置") + printingTemplate, 20, [target](QObject *sender) {
+        if (target)
+            target->NResetPrintingTemplateClick(sender);
+    });
+    AddPopupMenuItem(menu, Tx(u"打开") + printingTemplate + Tx(u"路径"), 72, [target](QObject *sender) {
+        if (target)
+            target->NOpenPrintingTemplatePathClick(sender);
+    });
+    return menu;
 }

@@ -4,6 +4,7 @@
 // app/appservices.cpp), Config.ini lets the start-up confirm its server, account-set and
 // login dialogs by itself, and StartMainWindow runs the whole start-up. Message boxes that
 // no test expects fail the test.
+#include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "orders/modulepathservices.h"
 #include "orders/orderservices.h"
@@ -25,6 +26,7 @@ inline void InstallProgramServices(TAppContext &context)
     InstallOrderServices(context);
     InstallModulePathServices(context);
     InstallReportServices(context);
+    RegisterBaseDataListScreens(*context.FormFactory);
 }
 
 class TDemoMainWindowE2E : public TWithApp, public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "shell/map/basemap.h"
 #include "shell/rights/employeerightseditor.h"
 #include "tests/e2e/demomainwindow.h"
+#include "tests/platformwidgets/fixedscreen.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
@@ -41,28 +42,7 @@ namespace {
 constexpr int ScreenWidth = 1600;
 constexpr int ScreenHeight = 1000;
 
-// The offscreen display with one screen of a fixed size and frames around windows, set
-// before the application object is made (a run on a real display keeps its own).
-struct TFixedScreen {
-    TFixedScreen()
-    {
-        if (QCoreApplication::instance() || qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            return;
-        static QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("screens.json"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return;
-        out.write(QStringLiteral(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true,
-            "screens": [{"name": "fixed", "x": 0, "y": 0, "width": %1, "height": %2,
-                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                      .arg(ScreenWidth)
-                      .arg(ScreenHeight)
-                      .toUtf8());
-        out.close();
-        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + file).toLocal8Bit());
-    }
-};
+using TFixedScreen = TFixedScreenOf<ScreenWidth, ScreenHeight>;
 
 class WindowPlacementE2E : public TFixedScreen, public TDemoMainWindowE2E {
 protected:

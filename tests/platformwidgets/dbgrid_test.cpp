@@ -160,3 +160,98 @@ TEST_F(GridTest, ImageAndEditButtonColumns)
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(ds.RecNo(), 3); // the button's row became current
 }
+
+namespace {
+
+// A left click on a row of the grid's first column, with the modifiers held.
+void clickRow(TDBGridEh &grid, int row, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row, grid.fieldIndexOfColumn(0))).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(grid.viewport(), &press);
+    QCoreApplication::sendEvent(grid.viewport(), &release);
+}
+
+// The goods names of the selected rows, in the order the grid answers them.
+QStringList selectedNames(TDBGridEh &grid, TClientDataSet &ds)
+{
+    QStringList names;
+    const TBookmark place = ds.GetBookmark();
+    for (const TBookmark &b : grid.selectedRowBookmarks()) {
+        ds.GotoBookmark(b);
+        names << ds.FieldByName(u"GoodsName").AsString();
+    }
+    if (ds.BookmarkValid(place))
+        ds.GotoBookmark(place);
+    return names;
+}
+
+} // namespace
+
+TEST_F(GridTest, MultiSelectByCtrlAndShiftClicksAnswersTheRowsInRowOrder)
+{
+    const QString screw = QStringLiteral("螺丝"), nut = QStringLiteral("螺母"), washer = QStringLiteral("垫片");
+    // Without multi-select a Ctrl+click only moves the cursor.
+    clickRow(grid, 2, Qt::ControlModifier);
+    EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
+    EXPECT_EQ(ds.RecNo(), 3);
+
+    grid.setMultiSelect(true);
+    struct Step {
+        int row;
+        Qt::KeyboardModifiers modifiers;
+        QStringList selected;
+        int recNo;
+    } steps[] = {
+        {2, Qt::ControlModifier, {washer}, 3},
+        {0, Qt::ControlModifier, {screw, washer}, 1},   // row order, not click order
+        {2, Qt::ControlModifier, {screw}, 3},           // a second Ctrl+click takes it out again
+        {1, Qt::NoModifier, {}, 2},                     // a plain click clears the selection
+        {2, Qt::ShiftModifier, {nut, washer}, 3},       // from the last clicked row to this one
+        {0, Qt::ShiftModifier, {screw, nut, washer}, 1}, // extends, keeps what was selected
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.row);
+        clickRow(grid, s.row, s.modifiers);
+        EXPECT_EQ(selectedNames(grid, ds), s.selected);
+        EXPECT_EQ(ds.RecNo(), s.recNo);
+        // Selected rows are drawn as selected, the current row too, the others not.
+        const int name = ds.FieldByName(u"GoodsName").Index();
+        for (int r = 0; r < 3; ++r) {
+            const bool shown = s.selected.contains(ds.TextAt(r, name)) || r + 1 == s.recNo;
+            EXPECT_EQ(grid.selectionModel()->isRowSelected(r, QModelIndex()), shown) << r;
+        }
+    }
+    grid.clearSelectedRows();
+    EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
+}
+
+TEST_F(GridTest, SelectedRowsSurviveScrollingSortingAndFiltering)
+{
+    const QString screw = QStringLiteral("螺丝"), nut = QStringLiteral("螺母"), washer = QStringLiteral("垫片");
+    grid.setMultiSelect(true);
+    grid.setRowSelected(0, true);
+    grid.setRowSelected(2, true);
+    ds.Last();
+    ds.First();
+    EXPECT_EQ(selectedNames(grid, ds), (QStringList{screw, washer}));
+    // Sorted by name (垫片, 螺母, 螺丝) the same records come back in their new row order.
+    ds.SetIndexFieldNames(QStringLiteral("Qty"));
+    EXPECT_EQ(selectedNames(grid, ds), (QStringList{washer, screw}));
+    EXPECT_TRUE(grid.isRowSelected(1));  // 垫片 (Qty 2)
+    EXPECT_FALSE(grid.isRowSelected(0)); // 螺母 (Qty 1)
+    // A filter hides one; it is back when the filter goes.
+    ds.SetFilter(QStringLiteral("Qty > 2"));
+    ds.SetFiltered(true);
+    EXPECT_EQ(selectedNames(grid, ds), (QStringList{screw}));
+    ds.SetFiltered(false);
+    EXPECT_EQ(selectedNames(grid, ds), (QStringList{washer, screw}));
+    // Switched off, the grid holds no selection.
+    grid.setMultiSelect(false);
+    EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
+    grid.setMultiSelect(true);
+    EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
+}

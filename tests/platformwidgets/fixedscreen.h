@@ -1,0 +1,31 @@
+#pragma once
+// The offscreen display with one screen of a fixed size and frames around windows, set
+// before the application object is made (a run on a real display keeps its own). A test
+// fixture derives from it before the base that makes the application.
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+template <int Width, int Height> struct TFixedScreenOf {
+    static constexpr int ScreenWidth = Width;
+    static constexpr int ScreenHeight = Height;
+    TFixedScreenOf()
+    {
+        if (QCoreApplication::instance() || qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return;
+        static QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("screens.json"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        out.write(QStringLiteral(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true,
+            "screens": [{"name": "fixed", "x": 0, "y": 0, "width": %1, "height": %2,
+                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                      .arg(Width)
+                      .arg(Height)
+                      .toUtf8());
+        out.close();
+        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + file).toLocal8Bit());
+    }
+};
