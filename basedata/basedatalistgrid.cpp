@@ -145,7 +145,7 @@ void TfrmBaseData::InstallGridHandlers()
     if (QHeaderView *header = dbgDetail->horizontalHeader()) {
         header->setContextMenuPolicy(Qt::CustomContextMenu);
         connectGuarded(header, &QWidget::customContextMenuRequested, this,
-                       [header, popup](const QPoint &at) { popup(header->mapToGlobal(at)); });
+                       [header, popup](const QPoint &at) { popup(header->viewport()->mapToGlobal(at)); });
     }
 }
 

@@ -21,7 +21,9 @@
 #include "tests/metadata/metadatafixture.h"
 #include "tests/shell/shelltesting.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -503,6 +505,60 @@ TEST_F(BaseDataListGridTest, ATitleOffersRenamingItsField)
 
     f.ShowGridContextPopup(grid->viewport()->mapToGlobal(QPoint(40, 10)), handled);
     EXPECT_EQ(popups->shown.last(), QStringLiteral("新增 (F2);字体大小 +1 ;字体大小 -1 "));
+    grid->hide();
+}
+
+// The grid's own events reach the actions: a click on a cell, a double-click, Enter and the
+// context menu of the cells and of the titles (the grid's own menu never shows).
+TEST_F(BaseDataListGridTest, TheGridsEventsReachTheActions)
+{
+    CreateCommonControls(env->context.Metadata);
+    QStringList payments;
+    BaseDataListSeams().AddPaymentOrderForPartner = [&payments](TAppContext &, const TModuleClass &module,
+                                                                int partner) {
+        payments << module.ModuleCode + u' ' + QString::number(partner);
+    };
+    TfrmBaseData &f = open(SupplierModuleNo, SupplierColumns,
+                           {{5, QStringLiteral("Acme"), 7.5, QStringLiteral("https://acme.example"), 3,
+                             QStringLiteral("North"), false}});
+    barButton(QStringLiteral("新增 (F2)"), 0);
+    grid->show();
+    const auto centreOf = [this](const char *field) {
+        const int column = grid->fieldIndexOfColumn(grid->findColumn(QString::fromLatin1(field)));
+        return grid->visualRect(grid->model()->index(0, column)).center();
+    };
+    const auto mouse = [this](QEvent::Type type, const QPoint &at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+    };
+
+    mouse(QEvent::MouseButtonPress, centreOf("UnFinishAmount"));
+    mouse(QEvent::MouseButtonRelease, centreOf("UnFinishAmount"));
+    EXPECT_EQ(payments, QStringList{QStringLiteral("frmPayToSupplierOrder 5")});
+
+    const QPoint site = centreOf("WebSite");
+    mouse(QEvent::MouseButtonPress, site);
+    mouse(QEvent::MouseButtonRelease, site);
+    mouse(QEvent::MouseButtonDblClick, site);
+    mouse(QEvent::MouseButtonRelease, site);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://acme.example")});
+
+    f.btnSelect = new TButton(QStringLiteral("选择"), &f);
+    int selections = 0;
+    QObject::connect(f.btnSelect, &QAbstractButton::clicked, [&selections] { ++selections; });
+    PressKey(grid.get(), Qt::Key_Return);
+    EXPECT_EQ(selections, 1);
+
+    QContextMenuEvent onCell(QContextMenuEvent::Mouse, site, grid->viewport()->mapToGlobal(site));
+    QCoreApplication::sendEvent(grid->viewport(), &onCell);
+    ASSERT_EQ(popups->shown.size(), 1);
+    EXPECT_EQ(popups->shown.last(), QStringLiteral("新增 (F2);字体大小 +1 ;字体大小 -1 "));
+    QWidget *titles = grid->horizontalHeader()->viewport();
+    const QPoint title(site.x(), grid->horizontalHeader()->height() / 2);
+    QContextMenuEvent onTitle(QContextMenuEvent::Mouse, title, titles->mapToGlobal(title));
+    QCoreApplication::sendEvent(titles, &onTitle);
+    EXPECT_EQ(popups->shown.size(), 2);
     grid->hide();
 }
 
