@@ -19,6 +19,7 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/dataset/recordset.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
 #include "server/servercall.h"
@@ -213,15 +214,22 @@ void BM_CopyAndSort(benchmark::State &state)
     }
 }
 
-// The first text input of the search panel (a field's control).
+// The first plain text input of the search panel (a field's control; the pick-list edits
+// with a button come after).
 QLineEdit *searchInput(TfrmBaseData *form)
 {
     if (!form->pnlSearch)
         return nullptr;
-    for (QLineEdit *edit : form->pnlSearch->findChildren<QLineEdit *>())
-        if (edit->isVisibleTo(form->pnlSearch) && edit->isEnabled() && !edit->isReadOnly())
+    QLineEdit *withButton = nullptr;
+    for (QLineEdit *edit : form->pnlSearch->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!edit->isVisibleTo(form->pnlSearch) || !edit->isEnabled() || edit->isReadOnly())
+            continue;
+        if (!qobject_cast<TButtonEdit *>(edit))
             return edit;
-    return nullptr;
+        if (!withButton)
+            withButton = edit;
+    }
+    return withButton;
 }
 
 constexpr char TypedCharacter[] = "1";
