@@ -18,6 +18,9 @@
 #include "platform/widgets/gridheader.h"
 #include "platform/widgets/panel.h"
 #include "shell/common/commoncontrols.h"
+#include "foundation/programclock.h"
+#include "shell/baseform/baseformservices.h"
+#include "tests/metadata/cache_fixture.h"
 #include "tests/metadata/metadatafixture.h"
 #include "tests/shell/shelltesting.h"
 
@@ -604,4 +607,92 @@ TEST_F(BaseDataListGridTest, ThePaintRulesReadTheScreensState)
         EXPECT_EQ(paintOf(row, "GoodsName").background == band, shaded[row]);
         EXPECT_FALSE(paintOf(row, "SupplierNo").background.isValid());
     }
+}
+
+// The rules that read other modules' cached rows reach them through the screen's cache: the
+// education rank bar by the rank's place among the cached ranks, the shelf-life colours by
+// the goods' cached shelf life against the program's clock.
+TEST_F(BaseDataListGridTest, ThePaintRulesReadTheCachedModules)
+{
+    using namespace CacheFixture;
+    constexpr int EducationModuleNo = 15107;
+    constexpr int GoodsModuleNo = 15108;
+    constexpr int ProductionDateModuleNo = 15109;
+    TModuleMetadata &md = env->context.Metadata;
+    const auto cached = [&](int no, const char *code, const char *key, std::initializer_list<QString> fields) {
+        addModule(md, no, QString::fromLatin1(code), QStringLiteral("BaseData"), [&](TModuleClass &m) {
+            m.PrimaryKeyField = QString::fromLatin1(key);
+            m.FirstPrimaryKeyField = m.PrimaryKeyField;
+            m.EditDateField = QStringLiteral("EditDate");
+            m.TableName = m.ModuleCode.mid(3);
+        });
+        addFields(md, no, 1, fields);
+        addFields(md, no, 1, {QStringLiteral("EditDate")});
+        md.SQLs.RegisterModuleSQL(no, 1);
+    };
+    cached(EducationModuleNo, "frmEducationBackground", "EducationBackgroundNo",
+           {QStringLiteral("EducationBackgroundNo"), QStringLiteral("EducationBackgroundName")});
+    cached(GoodsModuleNo, "frmGoods", "GoodsNo", {QStringLiteral("GoodsNo"), QStringLiteral("ShelfLifeDays")});
+    addModule(md, ProductionDateModuleNo, QStringLiteral("frmInventoryProductionDate"), QStringLiteral("BaseData"),
+              [](TModuleClass &m) { m.PrimaryKeyField = QStringLiteral("InventoryProductionDateNo"); });
+    addFields(md, ProductionDateModuleNo, 1,
+              {QStringLiteral("InventoryProductionDateNo"), QStringLiteral("GoodsNo"), QStringLiteral("ProductionDate"),
+               QStringLiteral("ExpirationDate")});
+    addFields(md, EmployeeModuleNo, 1, {QStringLiteral("EducationBackgroundName")}, [](TModuleFieldClass &f) {
+        f.KeyFieldName = QStringLiteral("EducationBackgroundNo");
+        f.RefModuleNo = EducationModuleNo;
+    });
+
+    TFakeCacheServer server;
+    server.table(EducationModuleNo,
+                 {{"EducationBackgroundNo", TFieldType::Integer},
+                  {"EducationBackgroundName", TFieldType::WideString, 20},
+                  {"EditDate", TFieldType::DateTime}},
+                 QStringLiteral("EducationBackgroundNo"));
+    for (int rank = 1; rank <= 4; ++rank)
+        server.upsert(EducationModuleNo, {rank, QStringLiteral("rank %1").arg(rank), at(8)});
+    server.table(GoodsModuleNo,
+                 {{"GoodsNo", TFieldType::Integer}, {"ShelfLifeDays", TFieldType::Integer},
+                  {"EditDate", TFieldType::DateTime}},
+                 QStringLiteral("GoodsNo"));
+    server.upsert(GoodsModuleNo, {1, 30, at(8)});
+    server.upsert(GoodsModuleNo, {2, 0, at(8)});
+    TBaseDataCache cache(md, server);
+    cache.InitBaseDataCache();
+    const TBaseFormServices saved = BaseFormServices();
+    BaseFormServices().CacheOf = [&cache](TAppContext &) { return &cache; };
+    const TDateTime now = EncodeDateTime(2024, 6, 30, 9);
+    ProgramClock().Set(now);
+
+    const auto paintOf = [this](int row, const char *field) {
+        TGridCellPaintArgs args;
+        args.column = grid->findColumn(QString::fromLatin1(field));
+        args.row = row;
+        args.rect = QRect(0, 0, 80, 17);
+        TGridCellPaint paint;
+        grid->cellPaintHandler()(grid.get(), args, paint);
+        return paint;
+    };
+    open(EmployeeModuleNo,
+         {{"EmployeeNo", TFieldType::Integer},
+          {"EducationBackgroundNo", TFieldType::Integer},
+          {"EducationBackgroundName", TFieldType::WideString}},
+         {{1, 3, QStringLiteral("rank 3")}, {2, 4, QStringLiteral("rank 4")}, {3, 9, QStringLiteral("unknown")}});
+    EXPECT_EQ(paintOf(0, "EducationBackgroundName").barWidth, 60); // third of four: 3/4 of 80 px
+    EXPECT_EQ(paintOf(1, "EducationBackgroundName").barWidth, 80);
+    EXPECT_EQ(paintOf(2, "EducationBackgroundName").barWidth, 0);
+
+    open(ProductionDateModuleNo,
+         {{"InventoryProductionDateNo", TFieldType::Integer},
+          {"GoodsNo", TFieldType::Integer},
+          {"ProductionDate", TFieldType::DateTime},
+          {"ExpirationDate", TFieldType::DateTime}},
+         {{1, 1, now - 100, now - 70}, {2, 2, now - 100, QVariant()}, {3, 1, now - 1, now + 29}});
+    EXPECT_EQ(paintOf(0, "ExpirationDate").background, QColor(255, 200, 200)); // expired
+    EXPECT_TRUE(paintOf(1, "ExpirationDate").isPlain());                       // no shelf life
+    EXPECT_TRUE(paintOf(2, "ExpirationDate").isPlain());                       // fresh
+
+    form.reset();
+    BaseFormServices() = saved;
+    ProgramClock() = TProgramClock();
 }
