@@ -175,6 +175,18 @@ protected:
         ASSERT_EQ(form->GridSelectedFieldName(), QString::fromLatin1(field));
     }
 
+    // What the grid's paint hook asks for a cell of an 80-px column.
+    TGridCellPaint paintOf(int row, const char *field)
+    {
+        TGridCellPaintArgs args;
+        args.column = grid->findColumn(QString::fromLatin1(field));
+        args.row = row;
+        args.rect = QRect(0, 0, 80, 17);
+        TGridCellPaint paint;
+        grid->cellPaintHandler()(grid.get(), args, paint);
+        return paint;
+    }
+
     TButton *barButton(const QString &caption, int left, bool visible = true, bool enabled = true)
     {
         if (!form->pnlBaseDataOperatingButton)
@@ -570,15 +582,6 @@ TEST_F(BaseDataListGridTest, TheGridsEventsReachTheActions)
 // column shades the rows of even groups by the screen's group numbers.
 TEST_F(BaseDataListGridTest, ThePaintRulesReadTheScreensState)
 {
-    const auto paintOf = [this](int row, const char *field) {
-        TGridCellPaintArgs args;
-        args.column = grid->findColumn(QString::fromLatin1(field));
-        args.row = row;
-        args.rect = QRect(0, 0, 80, 17);
-        TGridCellPaint paint;
-        grid->cellPaintHandler()(grid.get(), args, paint);
-        return paint;
-    };
     TfrmBaseData &f = open(SupplierModuleNo, SupplierColumns, {{1, QStringLiteral("Acme"), 10.0}});
     ASSERT_TRUE(bool(grid->cellPaintHandler()));
     EXPECT_TRUE(paintOf(0, "UnFinishAmount").underline);
@@ -664,15 +667,6 @@ TEST_F(BaseDataListGridTest, ThePaintRulesReadTheCachedModules)
     const TDateTime now = EncodeDateTime(2024, 6, 30, 9);
     ProgramClock().Set(now);
 
-    const auto paintOf = [this](int row, const char *field) {
-        TGridCellPaintArgs args;
-        args.column = grid->findColumn(QString::fromLatin1(field));
-        args.row = row;
-        args.rect = QRect(0, 0, 80, 17);
-        TGridCellPaint paint;
-        grid->cellPaintHandler()(grid.get(), args, paint);
-        return paint;
-    };
     open(EmployeeModuleNo,
          {{"EmployeeNo", TFieldType::Integer},
           {"EducationBackgroundNo", TFieldType::Integer},
