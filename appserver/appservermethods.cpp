@@ -77,6 +77,9 @@ void TAppServerMethods::CreateDemoAccountSet()
         throw EAppError(QStringLiteral("Cannot make the demo account set \"%1\": %2").arg(demo.name, refusal));
     try {
         m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Demo);
+        // Grown only when made: a restart on the same folder keeps the rows it has.
+        if (m_config.demoScale)
+            ScaleDemoAccountSet(m_store->Database(created.code).Handle(), *m_config.demoScale);
     } catch (...) {
         m_registry.Remove(created.name);
         throw;

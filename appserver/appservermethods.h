@@ -9,6 +9,7 @@
 #include "appserver/accountsetstore.h"
 #include "appserver/modulequery.h"
 #include "appserver/modulesync.h"
+#include "appserver/seed/seedscaler.h"
 #include "appserver/serverclock.h"
 #include "appserver/systemdata.h"
 #include "platform/rpc/servermethodsbase.h"
@@ -32,6 +33,8 @@ struct TAppServerConfig {
     // meanwhile.
     std::chrono::milliseconds queryTimeLimit{DefaultQueryTimeLimitMs};
     static constexpr int DefaultQueryTimeLimitMs = 10000;
+    // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
+    std::optional<TSeedScale> demoScale;
 
     // The folder of the seed tables built into the server.
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }

@@ -5,10 +5,12 @@
 //                     [--exe-download-link URL] [--exe-zip-download-base URL]
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
+//                     [--scale goods=N,skus=N[,customers=N]]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
-// "DemoAccountSetName" and "DemoAccountSetPassword".
+// "DemoAccountSetName" and "DemoAccountSetPassword". With --scale the demo account set
+// made now is grown by that many goods, SKUs and customers (benchmark volumes).
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -156,8 +158,11 @@ int main(int argc, char **argv)
         QStringLiteral("frame-idle-time-out"),
         QStringLiteral("A connection holding an incomplete frame is closed after this many ms without a byte."),
         QStringLiteral("ms"), QString::number(defaults.incompleteFrameIdleMs));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Grow the demo account set made now: goods=N,skus=N,customers=N."),
+                                   QStringLiteral("counts"));
     parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale});
     parser.process(app);
 
     bool portOk = false;
@@ -196,6 +201,8 @@ int main(int argc, char **argv)
         config.exeDownloadLink = parser.value(exeLink);
         config.exeZipDownloadBase = parser.value(zipBase);
         config.queryTimeLimit = std::chrono::milliseconds(queryLimitMs);
+        if (parser.isSet(scale))
+            config.demoScale = ParseSeedScale(parser.value(scale));
 
         TAppServerMethods methods(config);
         TAppServer server(methods, limits);

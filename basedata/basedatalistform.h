@@ -177,6 +177,24 @@ public:
     bool IsOperationRightLinkCell(const QString &fieldName) const;
     void DoDefaultGridAction();
 
+    // ---- grid painting and actions: what a click or the default action did
+    enum class TGridAction {
+        None,
+        Select,
+        OpenUrl,
+        WarehouseReport,
+        ColorSize,
+        ReferencedRecord,
+        Edit,
+        PaymentOrder,
+        EmployeeRights
+    };
+    // The bodies of dbgDetailCellClick and DoDefaultGridAction, telling which action ran.
+    TGridAction RunCellClickAction(const QString &fieldName);
+    TGridAction RunDefaultGridAction();
+    // The field of the grid's current cell; empty without one.
+    QString GridSelectedFieldName() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -183,3 +183,25 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
     }
     return result;
 }
+
+TSeedScale ParseSeedScale(const QString &text)
+{
+    TSeedScale scale{0, 0, 0};
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList kv = part.split(u'=');
+        bool ok = false;
+        const qlonglong value = kv.size() == 2 ? kv[1].trimmed().toLongLong(&ok) : 0;
+        if (!ok || value < 0)
+            throw ESeedError(QStringLiteral("--scale: \"%1\" is not name=count").arg(part));
+        const QString name = kv[0].trimmed().toLower();
+        if (name == u"goods")
+            scale.Goods = value;
+        else if (name == u"skus")
+            scale.Skus = value;
+        else if (name == u"customers")
+            scale.Customers = value;
+        else
+            throw ESeedError(QStringLiteral("--scale: unknown count \"%1\" (goods, skus, customers)").arg(name));
+    }
+    return scale;
+}

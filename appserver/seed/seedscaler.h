@@ -3,6 +3,7 @@
 // size SKUs, and more customers, all made from the demo's own categories, brands, units,
 // colours and sizes. The rows depend only on the counts and on what the database holds
 // already, so two runs on the same seed give the same rows.
+#include <QString>
 #include <cstdint>
 
 struct sqlite3;
@@ -18,6 +19,10 @@ struct TSeedScaleResult {
     int64_t Skus = 0;
     int64_t Customers = 0;
 };
+
+// Reads "goods=N,skus=N,customers=N" (any of them, in any order; the others 0); ESeedError
+// for a part that is no known name with a count of 0 or more.
+TSeedScale ParseSeedScale(const QString &text);
 
 // Adds the rows in one transaction; ESeedError when the database lacks the demo's tables or
 // when the SKUs cannot be spread (more per goods than colours times sizes).

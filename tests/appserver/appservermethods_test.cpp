@@ -2,7 +2,9 @@
 // passwords, system tables by index with their counter, refusals and the version it
 // writes back.
 #include "appserver/appservermethods.h"
+#include "appserver/seed/seedscaler.h"
 #include "appserver/seed/seedset.h"
+#include "appserver/seed/seedtable.h"
 #include "foundation/packing.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -188,6 +190,56 @@ TEST(AppServerMethods, TheDemoAccountSetIsMadeOnceFromTheSeed)
         other.systemDataFolder = c.systemData;
         TAppServerMethods methods(other);
         EXPECT_FALSE(methods.Registry().FindByName(Seed().Setting(QStringLiteral("DemoAccountSetName"))).has_value());
+    }
+}
+
+// The start option's counts grow the demo account set when it is made, and only then: a
+// restart on the same folder adds nothing.
+TEST(AppServerMethods, TheScaleOptionGrowsTheDemoWhenItIsMade)
+{
+    QTemporaryDir dir;
+    TAppServerConfig config;
+    config.dataFolder = dir.path();
+    config.demoScale = ParseSeedScale(QStringLiteral("goods=6, skus=20,customers=2"));
+    const qint64 goods = qint64(Seed().Table("Goods")->Rows.size());
+    const qint64 skus = qint64(Seed().Table("GoodsSKU")->Rows.size());
+    const qint64 customers = qint64(Seed().Table("Customer")->Rows.size());
+    const auto counts = [](TAppServerMethods &methods) {
+        TSqliteDatabase &db = methods.Store().Database(methods.Registry().FindByName(methods.DemoAccountSetName())->code);
+        return QList<qint64>{Count(db, QStringLiteral("select count(*) from Goods")),
+                             Count(db, QStringLiteral("select count(*) from GoodsSKU")),
+                             Count(db, QStringLiteral("select count(*) from Customer"))};
+    };
+    {
+        TAppServerMethods methods(config);
+        EXPECT_EQ(counts(methods), QList<qint64>({goods + 6, skus + 20, customers + 2}));
+    }
+    TAppServerMethods again(config);
+    EXPECT_EQ(counts(again), QList<qint64>({goods + 6, skus + 20, customers + 2}));
+}
+
+// The counts are name=number parts; a missing name counts 0, anything else is refused.
+TEST(AppServerMethods, TheScaleOptionReadsNamedCounts)
+{
+    const struct {
+        const char *text;
+        qint64 goods, skus, customers;
+    } read[] = {
+        {"goods=100000,skus=1000000", 100000, 1000000, 0},
+        {"SKUS=5", 0, 5, 0},
+        {"customers=3, goods=1", 1, 0, 3},
+        {"", 0, 0, 0},
+    };
+    for (const auto &c : read) {
+        SCOPED_TRACE(c.text);
+        const TSeedScale scale = ParseSeedScale(QString::fromLatin1(c.text));
+        EXPECT_EQ(scale.Goods, c.goods);
+        EXPECT_EQ(scale.Skus, c.skus);
+        EXPECT_EQ(scale.Customers, c.customers);
+    }
+    for (const char *refused : {"goods", "goods=-1", "goods=x", "orders=5", "goods=1=2"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(ParseSeedScale(QString::fromLatin1(refused)), ESeedError);
     }
 }
 

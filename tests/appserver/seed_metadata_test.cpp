@@ -230,3 +230,65 @@ TEST_F(SeedMetadata, ModulePathsRunFromTheHomeMapDown)
 }
 
 } // namespace
+
+// The label lists carry a label count the user types in the list (an integer stored
+// nowhere, not read-only, shown, its rows selected with it), and the partners a web address
+// field the list opens in the browser, with addresses in the demo.
+TEST_F(SeedMetadata, LabelCountsAndPartnerWebAddresses)
+{
+    const auto module = [](const char *code) { return md->Modules.GetModuleByCode(QLatin1String(code)); };
+    for (const char *code : {"frmGoodsSKU", "frmGoodsUniqueCode"}) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(module(code), nullptr);
+        const TModuleFieldClass *count =
+            md->Fields.GetModuleField(module(code)->ModuleNo, 1, QStringLiteral("PrintingCount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->IsTempField);
+        EXPECT_FALSE(count->ReadOnlyFlag);
+        EXPECT_TRUE(count->VisibleFlag);
+        EXPECT_EQ(count->FieldDataTypeCode, QStringLiteral("int"));
+        EXPECT_EQ(count->FieldCaption, QStringLiteral("打印数量"));
+        // The statement the list is loaded with hands the column back.
+        const TModuleSQLClass *sql = md->SQLs.GetModuleSQL(module(code)->ModuleNo, 1);
+        ASSERT_NE(sql, nullptr);
+        const QByteArray text = TSqlAdapter().toSqlite(sql->NullRefFieldSQLStatement).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        QStringList columns;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(columns.contains(QStringLiteral("PrintingCount"))) << columns.join(u',').toStdString();
+    }
+    const TSeedTable *language = seed->Table(QStringLiteral("SystemLanguage"));
+    ASSERT_NE(language, nullptr);
+    const int chinese = language->ColumnIndex(QStringLiteral("Chinese"));
+    const int english = language->ColumnIndex(QStringLiteral("English"));
+    QHash<QString, QString> translations;
+    for (const auto &row : language->Rows)
+        if (row.value(chinese) && row.value(english))
+            translations.insert(row.value(chinese)->trimmed(), row.value(english)->trimmed());
+    EXPECT_EQ(translations.value(QStringLiteral("打印数量")), QStringLiteral("Printing count"));
+    EXPECT_EQ(translations.value(QStringLiteral("网址")), QStringLiteral("Web address"));
+
+    for (const char *code : {"frmCustomer", "frmSupplier"}) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(module(code), nullptr);
+        const TModuleFieldClass *site = md->Fields.GetModuleField(module(code)->ModuleNo, 1, QStringLiteral("WebSite"));
+        ASSERT_NE(site, nullptr);
+        EXPECT_EQ(site->FieldUseTypeCode, QStringLiteral("Url"));
+        EXPECT_TRUE(site->VisibleFlag);
+        const QString table = module(code)->TableName;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray query =
+            QStringLiteral("select count(*), sum(WebSite like 'https://%') from %1 where WebSite is not null")
+                .arg(table)
+                .toUtf8();
+        ASSERT_EQ(sqlite3_prepare_v2(db, query.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_GT(sqlite3_column_int(st, 0), 0);
+        EXPECT_EQ(sqlite3_column_int(st, 1), sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+    }
+}

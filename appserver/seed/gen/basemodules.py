@@ -37,6 +37,16 @@ def _partner_server_fields():
     ]
 
 
+def _web_site():
+    """The partner's web address, opened in the browser from the list."""
+    return code("WebSite", "网址~Web address", width=160, search=False, use="Url")
+
+
+def _printing_count():
+    """How many labels of a row to print: typed in the list, never saved."""
+    return integer("PrintingCount", "打印数量~Printing count", width=56, temp=True, edit=False)
+
+
 def base_modules():
     return [
         Module(11001, "frmCompany", "公司信息~Company", "BaseData", table="Company", fields=[
@@ -114,6 +124,7 @@ def base_modules():
                    money("UnFinishAmount", "未完成金额~Open amount", edit=False, read_only=True, finance=True),
                    datetime("NextContactDatetime", "下次联系时间~Next contact"),
                    _partner_server_fields(),
+                   _web_site(),
                ]),
         Module(11008, "frmCustomerContact", "客户联系记录~Customer contacts", "BaseData",
                table="CustomerContact", fields=[
@@ -137,6 +148,7 @@ def base_modules():
                    integer("CreditDays", "信用天数~Credit days", width=56),
                    money("UnFinishAmount", "未完成金额~Open amount", edit=False, read_only=True, finance=True),
                    _partner_server_fields(),
+                   _web_site(),
                ]),
         Module(11011, "frmWarehouse", "仓库~Warehouses", "BaseData", table="Warehouse", fields=[
             ref("WarehouseTypeNo", "frmWarehouseType", "仓库类型~Warehouse type", required=True),
@@ -235,6 +247,7 @@ def goods_modules():
                   ori="SizeName", edit=False, read_only=True),
             code("SKU", "SKU~SKU", width=140, use="PrimaryName", unique=True, required=True),
             code("SKUBarCode", "SKU条码~SKU bar code", width=120),
+            _printing_count(),
         ], can_import=False),
         Module(12010, "frmGoodsUniqueCode", "商品唯一码~Goods unique codes", "BaseData",
                table="GoodsUniqueCode", fields=[
@@ -245,6 +258,7 @@ def goods_modules():
                    ref("SizeNo", "frmSize", "尺码~Size"),
                    ref("WarehouseNo", "frmWarehouse", "所在仓库~Warehouse"),
                    flag("InStockFlag", "在库~In stock", edit=False, read_only=True),
+                   _printing_count(),
                ]),
         Module(12011, "frmGoodsPromotionSetting", "商品促销设置~Goods promotions", "BaseData",
                table="GoodsPromotionSetting", fields=[

@@ -61,6 +61,8 @@ FIELD_USE_TYPES = [
     ("DetailDistance", "明细距离~Row distance"),
     ("TimeUnit", "时间单位~Time unit"), ("TimeDuration", "时长~Duration"),
     ("OtherExpense", "其它费用~Other costs"),
+    # A web address: the lists open it in the browser on a double-click.
+    ("Url", "网址~Web address"),
 ]
 USE_TYPE_NO = {code: i + 1 for i, (code, _) in enumerate(FIELD_USE_TYPES)}
 

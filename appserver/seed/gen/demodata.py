@@ -21,6 +21,12 @@ def split(text):
     return zh.strip(), en.strip()
 
 
+# The partners' web sites ("Url" fields: a double-click in the list opens them).
+CUSTOMER_WEB_SITES = {"C001": "https://www.yishang-trading.example", "C003": "https://youpin-garments.example/shop",
+                      "C005": "https://hualian-mall.example"}
+SUPPLIER_WEB_SITES = {"S001": "https://www.huafang-textiles.example", "S003": "https://baima-wholesale.example",
+                      "S006": "https://ouhai-zipper.example/products"}
+
 EXTRA_TABLES = [
     ("OrderAuditProcedure", [
         ("ModuleNo", "int"), ("OrderNo", "bigint"), ("SerialNo", "int"), ("AuditorNo", "int"),
@@ -182,6 +188,8 @@ def build(cat, schema):
                         "NextContactDatetime": "2024-06-24 10:00:00"})
         if c == "C007":
             row.update({"BirthDate": "1988-06-22", "ConsumptionPoints": "1260", "DepositAmount": "200"})
+        if c in CUSTOMER_WEB_SITES:
+            row["WebSite"] = CUSTOMER_WEB_SITES[c]
         t.add("Customer", row)
     for n, (cust, when, content, emp) in enumerate([
             (1, "2024-06-10 15:20:00", "确认夏季T恤订单，要求6月底前分两批交货。", 5),
@@ -210,6 +218,8 @@ def build(cat, schema):
         if c == "S003":
             row.update({"UserIp": "192.0.2.20", "UserPortNo": 605, "UserDatabaseName": "baima",
                         "MyCodeInForeignSystem": "KH0371"})
+        if c in SUPPLIER_WEB_SITES:
+            row["WebSite"] = SUPPLIER_WEB_SITES[c]
         t.add("Supplier", row)
 
     # ---- warehouses, locations, accounts, small lists ---------------------------------------

@@ -15,32 +15,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-TSeedScale ParseScale(const QString &text)
-{
-    TSeedScale scale{0, 0, 0};
-    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList kv = part.split(u'=');
-        bool ok = false;
-        const qlonglong value = kv.size() == 2 ? kv[1].trimmed().toLongLong(&ok) : 0;
-        if (!ok || value < 0)
-            throw ESeedError(QStringLiteral("--scale: \"%1\" is not name=count").arg(part));
-        const QString name = kv[0].trimmed().toLower();
-        if (name == u"goods")
-            scale.Goods = value;
-        else if (name == u"skus")
-            scale.Skus = value;
-        else if (name == u"customers")
-            scale.Customers = value;
-        else
-            throw ESeedError(QStringLiteral("--scale: unknown count \"%1\" (goods, skus, customers)").arg(name));
-    }
-    return scale;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -93,7 +67,7 @@ int main(int argc, char *argv[])
                 const TSeedLoadResult loaded = TSeedLoader(seed).Load(db, TSeedLoader::AccountSetKinds());
                 out << "database: " << loaded.Tables << " tables, " << loaded.Rows << " rows loaded\n";
                 if (parser.isSet(scale)) {
-                    const TSeedScaleResult grown = ScaleDemoAccountSet(db, ParseScale(parser.value(scale)));
+                    const TSeedScaleResult grown = ScaleDemoAccountSet(db, ParseSeedScale(parser.value(scale)));
                     out << "scaled: " << grown.Goods << " goods, " << grown.Skus << " SKUs, " << grown.Customers
                         << " customers added\n";
                 }

@@ -1,0 +1,414 @@
+// Speed of the base-data list screen, driven offscreen through its public routines on the
+// real stand-in (started with --scale, by default 100,000 goods and 1,000,000 SKUs more than
+// the demo), each figure against a baseline measured in the same run:
+//  - the first display of "frmGoodsSKU" and of "frmGoods" with its category tree, the cache
+//    emptied before each, against unpacking and decoding the same reply packets (the module's
+//    table, and the category table for the tree): at most 4 times;
+//  - a second search with nothing changed against the data set engine's own copy of the
+//    cached table and its sort by the list's sort fields: at most 2 times;
+//  - one character typed into a search input against the engine's own filter by the same
+//    filter text: at most 1.5 times;
+//  - a click on a title against the engine's own sort by that column: at most 1.3 times.
+// Prints "RATIO <name> <value> (limit <n>)" lines after the benchmarks; nothing here asserts
+// on time.
+//
+//   basedatalist_bench [--goods N] [--skus N] [benchmark options]
+#include "basedata/basedatalistform.h"
+#include "bench/ratioreporter.h"
+#include "foundation/datasetfunctions.h"
+#include "foundation/widgets/controlhelpers.h"
+#include "metadata/cache/basedatacache.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/panel.h"
+#include "server/servercall.h"
+#include "server/wrapperhelpers.h"
+#include "shell/baseform/baseformservices.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "tests/e2e/demomainwindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TScale {
+    long long goods = 100000;
+    long long skus = 1000000;
+};
+TScale g_scale;
+
+// The demo company on the stand-in, the program's services installed and the main window
+// started by the automatic log-in, as the program runs it.
+class TListRig {
+public:
+    bool Start()
+    {
+        server = std::make_unique<TAppServerProcess>(
+            QStringList{QStringLiteral("--scale"),
+                        QStringLiteral("goods=%1,skus=%2").arg(g_scale.goods).arg(g_scale.skus)});
+        if (server->Port() <= 0)
+            return fail("the stand-in did not start");
+        env = std::make_unique<TShellTestContext>();
+        env->UseCacheDataServices();
+        InstallProgramServices(env->context);
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+        main = std::make_unique<TfrmMain>(env->context);
+        if (!main->Created())
+            return fail("the main window was not made");
+        main->resize(1366, 768);
+        main->show();
+        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
+            return fail("the start-up did not finish");
+        return true;
+    }
+
+    TAppContext &Context() { return env->context; }
+    TBaseDataCache *Cache() { return BaseFormCacheOf(env->context); }
+    int32_t ModuleNo(const QString &code) { return env->context.Metadata.Modules.GetModuleNoByCode(code); }
+
+    // Opens the module's list screen; null when the module does not open as one.
+    TfrmBaseData *Open(const QString &code)
+    {
+        if (!env->context.Forms->OpenModuleByCode(code, QString()))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return qobject_cast<TfrmBaseData *>(env->context.Forms->FindFormByName(code));
+    }
+    // Closes and destroys the screen, so that the next opening builds it again.
+    void Discard(TfrmBaseData *form)
+    {
+        if (!form)
+            return;
+        form->close();
+        delete form;
+        QCoreApplication::processEvents();
+    }
+    void EmptyCache()
+    {
+        env->context.DataServices->FreeBaseDataCache();
+        env->context.DataServices->InitBaseDataCache();
+    }
+    // The packed full-load reply of a module's table, as the server sends it.
+    TPacketVariant TableReply(int32_t moduleNo)
+    {
+        TServerCallContext &call = env->context.Call;
+        qint32 version = ClientVersionNo;
+        return GetServerMethods(call).InterfaceGetModuleTableData(version, call.UserDatabaseCode, moduleNo, QString());
+    }
+
+    ~TListRig()
+    {
+        main.reset();
+        env.reset();
+        server.reset();
+    }
+
+private:
+    static bool fail(const char *what)
+    {
+        std::fprintf(stderr, "basedatalist_bench: %s\n", what);
+        return false;
+    }
+
+    std::unique_ptr<TAppServerProcess> server;
+    std::unique_ptr<TShellTestContext> env;
+    std::unique_ptr<TfrmMain> main;
+};
+
+TListRig *g_rig = nullptr;
+
+// ---- first display against unpacking and decoding the same replies ------------------------
+
+void BM_FirstDisplay(benchmark::State &state, const char *code)
+{
+    const QString module = QString::fromLatin1(code);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_rig->EmptyCache();
+        state.ResumeTiming();
+        TfrmBaseData *form = g_rig->Open(module);
+        state.PauseTiming();
+        if (!form || !form->dtsBaseData || !form->dtsBaseData->Active()) {
+            state.SkipWithError("the module did not open as its list screen with rows");
+            g_rig->Discard(form);
+            break;
+        }
+        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
+        g_rig->Discard(form);
+        state.ResumeTiming();
+    }
+}
+
+void BM_UnpackDecode(benchmark::State &state, const char *code, const char *treeCode)
+{
+    std::vector<TPacketVariant> replies{g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(code)))};
+    if (treeCode)
+        replies.push_back(g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(treeCode))));
+    for (auto _ : state) {
+        for (const TPacketVariant &reply : replies) {
+            TClientDataSet decoded;
+            ServerWrappers::LoadReply(decoded, reply);
+            benchmark::DoNotOptimize(decoded.RecordCount());
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(BM_FirstDisplay, skus, "frmGoodsSKU")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnpackDecode, skus, "frmGoodsSKU", nullptr)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstDisplay, goods, "frmGoods")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UnpackDecode, goods, "frmGoods", "frmGoodsType")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- a shown SKU list: second search, typing, title click -----------------------------------
+
+TfrmBaseData *shownSkuList()
+{
+    static TfrmBaseData *form = g_rig->Open(QStringLiteral("frmGoodsSKU"));
+    return form;
+}
+
+bool listReady(benchmark::State &state, TfrmBaseData *form)
+{
+    if (form && form->dtsBaseData && form->dtsBaseData->Active() && form->dbgDetail)
+        return true;
+    state.SkipWithError("frmGoodsSKU did not open as its list screen with rows");
+    return false;
+}
+
+void BM_SecondSearch(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    if (!listReady(state, form))
+        return;
+    for (auto _ : state) {
+        form->procSearch();
+        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
+    }
+}
+
+// The engine copies the cached table and sorts the copy by the list's sort.
+void BM_CopyAndSort(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    TBaseDataCache *cache = g_rig->Cache();
+    TBaseDataRecordSet *cached = nullptr;
+    if (!listReady(state, form) || !cache ||
+        !cache->GetCachedBaseDataSet(g_rig->ModuleNo(QStringLiteral("frmGoodsSKU")), cached)) {
+        state.SkipWithError("no cached SKU table");
+        return;
+    }
+    const QString sort = form->dtsBaseData->Sort();
+    for (auto _ : state) {
+        TRecordSet copy;
+        CopyDataSetWith(*cached, copy);
+        if (!sort.isEmpty())
+            SortDataSet(copy, sort);
+        benchmark::DoNotOptimize(copy.RecordCount());
+    }
+}
+
+// The first plain text input of the search panel (a field's control; the pick-list edits
+// with a button come after).
+QLineEdit *searchInput(TfrmBaseData *form)
+{
+    if (!form->pnlSearch)
+        return nullptr;
+    QLineEdit *withButton = nullptr;
+    for (QLineEdit *edit : form->pnlSearch->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!edit->isVisibleTo(form->pnlSearch) || !edit->isEnabled() || edit->isReadOnly())
+            continue;
+        if (!qobject_cast<TButtonEdit *>(edit))
+            return edit;
+        if (!withButton)
+            withButton = edit;
+    }
+    return withButton;
+}
+
+constexpr char TypedCharacter[] = "1";
+
+void BM_TypeOneCharacter(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    QLineEdit *edit = listReady(state, form) ? searchInput(form) : nullptr;
+    if (!edit) {
+        state.SkipWithError("no search input");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const THeldEvent quiet(edit, THeldEvent::Change);
+            edit->clear();
+        }
+        form->EditControlChange(edit);
+        state.ResumeTiming();
+        // The change handler of the input filters the list.
+        edit->setText(QString::fromLatin1(TypedCharacter));
+        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
+    }
+    const THeldEvent quiet(edit, THeldEvent::Change);
+    edit->clear();
+    form->EditControlChange(edit);
+}
+
+// The engine filters a copy of the listed rows by the text the typed character gives.
+void BM_EngineFilter(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    QLineEdit *edit = listReady(state, form) ? searchInput(form) : nullptr;
+    if (!edit) {
+        state.SkipWithError("no search input");
+        return;
+    }
+    QString filter;
+    {
+        const THeldEvent quiet(edit, THeldEvent::Change);
+        edit->setText(QString::fromLatin1(TypedCharacter));
+        filter = form->BuildFilterCondition();
+        edit->clear();
+    }
+    TRecordSet rows;
+    CopyDataSetWith(*form->dtsBaseData, rows);
+    for (auto _ : state) {
+        rows.SetFiltered(false);
+        rows.SetFilter(filter);
+        rows.SetFiltered(true);
+        benchmark::DoNotOptimize(rows.RecordCount());
+    }
+}
+
+// The title of the SKU text column: the first click marks it ascending, the next
+// descending, the third takes the mark off.
+int titleColumn(TfrmBaseData *form)
+{
+    const int sku = form->dbgDetail->findColumn(QStringLiteral("SKU"));
+    return sku >= 0 ? sku : 0;
+}
+
+void BM_TitleClick(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    if (!listReady(state, form))
+        return;
+    const int column = titleColumn(form);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->dbgDetail->column(column).sortMarker = TSortMarker::None;
+        form->dbgDetail->applyColumns();
+        state.ResumeTiming();
+        form->dbgDetail->toggleSortMarker(column, false);
+        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
+    }
+}
+
+void BM_EngineSort(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    if (!listReady(state, form))
+        return;
+    const QString field = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
+    TRecordSet rows;
+    CopyDataSetWith(*form->dtsBaseData, rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearDataSetSort(rows);
+        state.ResumeTiming();
+        SortDataSet(rows, field + QStringLiteral(" ASC"));
+        benchmark::DoNotOptimize(rows.RecordCount());
+    }
+}
+
+BENCHMARK(BM_SecondSearch)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndSort)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeOneCharacter)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFilter)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleClick)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Takes "--goods N" and "--skus N" (also "--goods=N") out of the arguments.
+bool takeScale(int &argc, char **argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long long *target = nullptr;
+        std::string value;
+        for (const auto &[name, count] : {std::pair{"--goods", &g_scale.goods}, std::pair{"--skus", &g_scale.skus}}) {
+            if (arg == name && i + 1 < argc) {
+                target = count;
+                value = argv[++i];
+            } else if (arg.rfind(std::string(name) + "=", 0) == 0) {
+                target = count;
+                value = arg.substr(std::strlen(name) + 1);
+            }
+        }
+        if (!target) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        try {
+            *target = std::stoll(value);
+        } catch (...) {
+            std::fprintf(stderr, "basedatalist_bench: bad count %s\n", value.c_str());
+            return false;
+        }
+        if (*target < 0)
+            return false;
+    }
+    argc = kept;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!takeScale(argc, argv))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApp();
+    SetInDevelopmentMode(true);
+    std::printf("SCALE goods=%lld skus=%lld (added to the demo)\n", g_scale.goods, g_scale.skus);
+    int result = 0;
+    {
+        TModalDriver driver; // a message box never waits for a user
+        TListRig rig;
+        g_rig = &rig;
+        if (!rig.Start()) {
+            result = 1;
+        } else {
+            TRatioReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            auto &s = reporter.seconds;
+            auto ratio = [&](const char *name, const std::string &num, const std::string &den, double limit) {
+                // A benchmark that could not run (the screen missing) gives no ratio.
+                if (s.count(num) && s.count(den) && s[num] > 0 && s[den] > 0)
+                    std::printf("RATIO %s %.2f (limit %.1f)\n", name, s[num] / s[den], limit);
+            };
+            ratio("first_display_skus_vs_unpack_decode", "BM_FirstDisplay/skus/iterations:3",
+                  "BM_UnpackDecode/skus/iterations:3", 4);
+            ratio("first_display_goods_with_tree_vs_unpack_decode", "BM_FirstDisplay/goods/iterations:3",
+                  "BM_UnpackDecode/goods/iterations:3", 4);
+            ratio("second_search_vs_copy_and_sort", "BM_SecondSearch/iterations:5", "BM_CopyAndSort/iterations:5", 2);
+            ratio("typed_character_vs_engine_filter", "BM_TypeOneCharacter/iterations:5",
+                  "BM_EngineFilter/iterations:5", 1.5);
+            ratio("title_click_vs_engine_sort", "BM_TitleClick/iterations:5", "BM_EngineSort/iterations:5", 1.3);
+            for (const TSeenMessage &m : driver.Messages)
+                std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
+        }
+        g_rig = nullptr;
+    }
+    benchmark::Shutdown();
+    return result;
+}
