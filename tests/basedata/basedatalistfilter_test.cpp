@@ -25,6 +25,11 @@
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/search/fieldcontrolroutines.h"
+#include "metadata/cache/servercacheserver.h"
+#include "metadata/metadatabootstrap.h"
+#include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
+#include "tests/e2e/datamethods_rig.h"
 #include "tests/metadata/cache_fixture.h"
 #include "tests/shell/shelltesting.h"
 
@@ -821,6 +826,240 @@ TEST_F(ListSearchTest, TheLastSelectedRowIsFoundByItsKeyText)
     EXPECT_FALSE(f.LocateLastSelected());
     f.dtsBaseData->EmptyDataSet();
     EXPECT_EQ(f.CurrentKeyText(), QString());
+}
+
+} // namespace
+
+// ---- the real stand-in server with the demo account set
+
+namespace {
+
+using namespace DataMethodsRig;
+
+// The cache's server calls, counted on their way to the real wrappers.
+class TCountingCacheServer final : public TCacheServer {
+public:
+    explicit TCountingCacheServer(TCacheServer &inner) : m_inner(inner) {}
+    QStringList calls;
+
+    bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) override
+    {
+        calls << QStringLiteral("table %1").arg(moduleNo);
+        return m_inner.GetModuleTableData(moduleNo, where, target);
+    }
+    bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,
+                               const QString &fieldList, const QString &orderBy, TPacketVariant &packet) override
+    {
+        calls << QStringLiteral("sql %1").arg(moduleNo);
+        return m_inner.GetModuleSqlFieldData(moduleNo, tableNo, where, groupBy, fieldList, orderBy, packet);
+    }
+    void GetModuleDataAndRefData(int moduleNo, bool syncSelf, const QString &stampList, const QString &where,
+                                 const QString &groupBy, const QString &fieldList, const QString &orderBy,
+                                 TPacketVariant &packet) override
+    {
+        calls << QStringLiteral("combined %1").arg(moduleNo);
+        m_inner.GetModuleDataAndRefData(moduleNo, syncSelf, stampList, where, groupBy, fieldList, orderBy, packet);
+    }
+    void GetOrderModuleDataAndRefData(int moduleNo, bool syncSelf, qint64 orderNo, const QString &stampList,
+                                      const QString &where, const QString &groupBy, const QString &fieldList,
+                                      const QString &orderBy, TPacketVariant &packet) override
+    {
+        calls << QStringLiteral("order %1").arg(moduleNo);
+        m_inner.GetOrderModuleDataAndRefData(moduleNo, syncSelf, orderNo, stampList, where, groupBy, fieldList,
+                                             orderBy, packet);
+    }
+    bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &packet) override
+    {
+        calls << QStringLiteral("sync %1").arg(moduleNo);
+        return m_inner.SyncModuleTable(moduleNo, stamp, index, packet);
+    }
+    bool SyncModuleRefTableList(int moduleNo, int tableNo, const QString &stampList, qint32 &index,
+                                TPacketVariant &packet) override
+    {
+        calls << QStringLiteral("reflist %1").arg(moduleNo);
+        return m_inner.SyncModuleRefTableList(moduleNo, tableNo, stampList, index, packet);
+    }
+    TPacketVariant GetSystemData(const QString &moduleCode) override
+    {
+        calls << QStringLiteral("system ") + moduleCode;
+        return m_inner.GetSystemData(moduleCode);
+    }
+
+private:
+    TCacheServer &m_inner;
+};
+
+class ListSearchStandInTest : public TWithApp, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client.Open();
+        ASSERT_FALSE(HasFatalFailure());
+        context = std::make_unique<TAppContext>(client.context);
+        context->Metadata.Languages = client.md.Languages;
+        BuildModuleMetadata(context->Metadata, *client.systemData);
+        ASSERT_GT(context->Metadata.Modules.Count(), 100);
+        wrappers = std::make_unique<TServerCacheServer>(client.context, client.systemData.get());
+        counting = std::make_unique<TCountingCacheServer>(*wrappers);
+        cache = std::make_unique<TBaseDataCache>(context->Metadata, *counting, &ui);
+        cache->InitBaseDataCache();
+        savedServices = BaseFormServices();
+        BaseFormServices().CacheOf = [this](TAppContext &) { return cache.get(); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        BaseFormServices() = savedServices;
+        cache.reset();
+        counting.reset();
+        wrappers.reset();
+        context.reset();
+    }
+
+    const TModuleClass &module(const char *code)
+    {
+        const TModuleClass *m =
+            context->Metadata.Modules.GetModuleByNo(context->Metadata.Modules.GetModuleNoByCode(QString::fromLatin1(code)));
+        EXPECT_NE(m, nullptr) << code;
+        return *m;
+    }
+
+    // The list screen of a demo module with what its search reads (as in the fixture above).
+    TfrmBaseData &makeList(const char *code)
+    {
+        const TModuleClass &m = module(code);
+        form = std::make_unique<TfrmBaseData>(*context, m.ModuleCode);
+        TfrmBaseData &f = *form;
+        f.MP = const_cast<TModuleClass *>(&m);
+        CreateADODataSetWithSource(&f, f.dsDetail, f.dtsBaseData);
+        f.dtsBaseData->AfterOpen = [&f](TClientDataSet &) { f.dtsDetailAfterOpen(); };
+        f.dtsBaseData->AfterScroll = [&f](TClientDataSet &) { f.dtsDetailAfterScroll(); };
+        f.pnlSearch = new TPanel(&f);
+        f.pnlSearch->resize(1200, 80);
+        f.btnSearch = CreateModuleSearchPanel(*context, &f, f.pnlSearch, m.ModuleNo,
+                                              [&f](QObject *) { f.procSearch(); }, false, true, 1, TKeyEvent());
+        f.dbgDetail = CreateDBGridEh(&f, &f, 0, 100, 800, 400, f.dsDetail);
+        SetupModuleGrid(*context, f.dbgDetail, m.ModuleNo, 1, false);
+        return f;
+    }
+
+    TDemoClient client;
+    std::unique_ptr<TAppContext> context;
+    std::unique_ptr<TServerCacheServer> wrappers;
+    std::unique_ptr<TCountingCacheServer> counting;
+    TRecordingCacheUi ui;
+    std::unique_ptr<TBaseDataCache> cache;
+    TBaseFormServices savedServices;
+    std::unique_ptr<TfrmBaseData> form;
+};
+
+QStringList seedColumn(const char *table, const char *column)
+{
+    QStringList values;
+    for (const auto &row : SeedRows(QString::fromLatin1(table)))
+        values << row.value(QString::fromLatin1(column));
+    return values;
+}
+
+TEST_F(ListSearchStandInTest, AServerChangeShowsOnTheNextSearch)
+{
+    TfrmBaseData &f = makeList("frmCustomer");
+    f.procSearch();
+    QStringList seeded = seedColumn("Customer", "CustomerNo");
+    EXPECT_EQ(listed(f.dtsBaseData, "CustomerNo"), seeded);
+    EXPECT_EQ(counting->calls.filter(QStringLiteral("combined")).size(), 1);
+
+    const int customers = f.MP->ModuleNo;
+    client.ClockAt(QStringLiteral("2030-03-01 08:00:00"));
+    TClientDataSet added;
+    CallInterfaceGetModuleTableData(client.context, added, customers, QStringLiteral("0=1"));
+    added.Append();
+    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("LIST-1"));
+    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("列表新客户"));
+    added.Post();
+    QString addedKey, other;
+    ASSERT_EQ(CallSaveBaseData(client.context, customers, TPacketVariant(), added, addedKey, other), 0);
+    TClientDataSet changed;
+    const TPacketVariant loaded =
+        client.Record(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + seeded.first(), changed);
+    changed.Edit();
+    changed.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("改名的客户"));
+    QString keyText = seeded.first();
+    ASSERT_EQ(CallSaveBaseData(client.context, customers, loaded, changed, keyText, other), 0);
+
+    counting->calls.clear();
+    f.procSearch();
+    EXPECT_EQ(counting->calls, QStringList({QStringLiteral("combined %1").arg(customers)}))
+        << "one call brings the changes";
+    EXPECT_EQ(listed(f.dtsBaseData, "CustomerNo"), seeded << addedKey);
+    ASSERT_TRUE(f.dtsBaseData->Locate(QStringLiteral("CustomerNo"), addedKey.toInt()));
+    EXPECT_EQ(f.dtsBaseData->FieldValue(QStringLiteral("CustomerName")).toString(), "列表新客户");
+    ASSERT_TRUE(f.dtsBaseData->Locate(QStringLiteral("CustomerNo"), seeded.first().toInt()));
+    EXPECT_EQ(f.dtsBaseData->FieldValue(QStringLiteral("CustomerName")).toString(), "改名的客户");
+    EXPECT_TRUE(client.ui.boxes.empty());
+}
+
+TEST_F(ListSearchStandInTest, ASystemModulesSecondSearchCallsNothing)
+{
+    TfrmBaseData &f = makeList("frmFieldUseType");
+    f.procSearch();
+    const QStringList codes = seedColumn("FieldUseType", "FieldUseTypeCode");
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(listed(f.dtsBaseData, "FieldUseTypeCode").size(), codes.size());
+    counting->calls.clear();
+    f.strPrivateFixedSQLCondition = QStringLiteral("FieldUseTypeCode='PrimaryName'");
+    f.procSearch();
+    EXPECT_TRUE(counting->calls.isEmpty()) << counting->calls.join(u' ').toStdString();
+    EXPECT_EQ(listed(f.dtsBaseData, "FieldUseTypeCode"), QStringList({"PrimaryName"}));
+}
+
+TEST_F(ListSearchStandInTest, TheDemoGoodsFilterByNameAndCategoryOverTheirReferenceColumns)
+{
+    TfrmBaseData &f = makeList("frmGoods");
+    f.TypeMP = const_cast<TModuleClass *>(&module("frmGoodsType"));
+    f.TreeViewType = new QTreeWidget(&f);
+    f.procSearch();
+    // The search rebuilt the tree from the category cache.
+    const QList<QTreeWidgetItem *> found =
+        f.TreeViewType->findItems(QStringLiteral("01 | "), Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    QTreeWidgetItem *tops = found.first();
+    EXPECT_EQ(listed(f.dtsBaseData, "GoodsNo"), seedColumn("Goods", "GoodsNo"));
+
+    // Expected rows by the rules: the name contains the text, the category code starts with "01".
+    QHash<QString, QString> typeCode;
+    for (const auto &row : SeedRows(QStringLiteral("GoodsType")))
+        typeCode.insert(row.value(QStringLiteral("GoodsTypeNo")), row.value(QStringLiteral("GoodsTypeCode")));
+    QStringList named, inTops, both;
+    for (const auto &row : SeedRows(QStringLiteral("Goods"))) {
+        const bool name = row.value(QStringLiteral("GoodsName")).contains(QStringLiteral("T恤"), Qt::CaseInsensitive);
+        const bool top = typeCode.value(row.value(QStringLiteral("GoodsTypeNo"))).startsWith(QStringLiteral("01"));
+        if (name)
+            named << row.value(QStringLiteral("GoodsNo"));
+        if (top)
+            inTops << row.value(QStringLiteral("GoodsNo"));
+        if (name && top)
+            both << row.value(QStringLiteral("GoodsNo"));
+    }
+    ASSERT_FALSE(named.isEmpty());
+    ASSERT_NE(inTops.size(), seedColumn("Goods", "GoodsNo").size());
+
+    TModuleFieldClass *nameField = context->Metadata.Fields.GetModuleField(f.MP->ModuleNo, 1, QStringLiteral("GoodsName"));
+    ASSERT_NE(nameField, nullptr);
+    QWidget *nameControl = FindModuleFieldControl(&f, *nameField);
+    ASSERT_NE(nameControl, nullptr) << "the demo goods are searched by name";
+    SetControlValue(nameControl, QStringLiteral("t恤"), false);
+    f.EditControlChange(nullptr);
+    EXPECT_EQ(listed(f.dtsBaseData, "GoodsNo"), named);
+
+    f.TreeViewType->setCurrentItem(tops);
+    tops->setSelected(true);
+    f.EditControlChange(nullptr);
+    EXPECT_EQ(listed(f.dtsBaseData, "GoodsNo"), both);
+    SetControlValue(nameControl, QString(), false);
+    f.EditControlChange(nullptr);
+    EXPECT_EQ(listed(f.dtsBaseData, "GoodsNo"), inTops);
+    EXPECT_TRUE(client.ui.boxes.empty());
 }
 
 } // namespace
