@@ -54,6 +54,33 @@ TDateTime FromQDateTime(const QDateTime &value)
     return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
 }
 
+// The columns of a key list as GetFieldListValues reads them: up to the first empty name or
+// the first name that is no field.
+std::vector<int> KeyColumns(const TClientDataSet &ds, const QString &keyList)
+{
+    std::vector<int> columns;
+    for (const QString &name : keyList.split(u',')) {
+        const int column = name.isEmpty() ? -1 : ds.FieldDefs().IndexOf(name);
+        if (column < 0)
+            break;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+// The key text of the row at a view position, joined as GetFieldListValues joins the current
+// row's, without moving the cursor.
+QString KeyTextAt(const TClientDataSet &ds, const std::vector<int> &columns, int pos)
+{
+    QString joined;
+    for (int column : columns) {
+        if (!joined.isEmpty())
+            joined += u',';
+        joined += ds.TextAt(pos, column);
+    }
+    return joined;
+}
+
 bool HasFields(const TClientDataSet &ds, std::initializer_list<const char *> names)
 {
     for (const char *name : names)
@@ -132,14 +159,8 @@ void TfrmBaseData::StampRecentSelections()
         dtsRecentSelect->IsEmpty() || !dtsBaseData->FindField(RecentSelectField))
         return;
     const QString keyList = MP->PrimaryKeyField;
-    std::vector<int> keyColumns;
-    for (const QString &name : keyList.split(u',', Qt::SkipEmptyParts)) {
-        const int column = dtsBaseData->FieldDefs().IndexOf(name.trimmed());
-        if (column < 0 || !dtsRecentSelect->FindField(name.trimmed()))
-            return;
-        keyColumns.push_back(column);
-    }
-    if (keyColumns.empty())
+    const std::vector<int> keyColumns = KeyColumns(*dtsBaseData, keyList);
+    if (keyColumns.empty() || keyColumns.size() != KeyColumns(*dtsRecentSelect, keyList).size())
         return;
     TQuietScope quietList(*dtsBaseData, TQuietScope::ReturnToRecNo);
     TQuietScope quietRecent(*dtsRecentSelect, TQuietScope::ReturnToRecNo);
@@ -148,15 +169,8 @@ void TfrmBaseData::StampRecentSelections()
     dtsBaseData->SetFiltered(false);
     QHash<QString, int> rowOfKey;
     rowOfKey.reserve(dtsBaseData->ViewCount());
-    for (int pos = 0; pos < dtsBaseData->ViewCount(); ++pos) {
-        QString key;
-        for (size_t i = 0; i < keyColumns.size(); ++i) {
-            if (i)
-                key += u',';
-            key += dtsBaseData->TextAt(pos, keyColumns[i]);
-        }
-        rowOfKey.insert(key, pos);
-    }
+    for (int pos = 0; pos < dtsBaseData->ViewCount(); ++pos)
+        rowOfKey.insert(KeyTextAt(*dtsBaseData, keyColumns, pos), pos);
     for (dtsRecentSelect->First(); !dtsRecentSelect->Eof(); dtsRecentSelect->Next()) {
         const auto found = rowOfKey.constFind(GetFieldListValues(*dtsRecentSelect, keyList));
         if (found == rowOfKey.constEnd())
@@ -340,18 +354,22 @@ void TfrmBaseData::BuildGroupIndexList()
     GroupIndexList.clear();
     if (!MP || !dtsBaseData || !dtsBaseData->Active())
         return;
-    TQuietScope quiet(*dtsBaseData, TQuietScope::ReturnToRecNo);
-    const TField *first = dtsBaseData->FindField(MP->FirstPrimaryKeyField);
-    GroupIndexList.reserve(dtsBaseData->RecordCount());
+    // Read row by row without moving the cursor: neither the scroll handler nor the grid sees
+    // the walk, and the current record stays where it was.
+    dtsBaseData->CheckBrowseMode();
+    const int firstColumn = dtsBaseData->FieldDefs().IndexOf(MP->FirstPrimaryKeyField);
+    const std::vector<int> keyColumns = KeyColumns(*dtsBaseData, MP->PrimaryKeyField);
+    const int rows = dtsBaseData->ViewCount();
+    GroupIndexList.reserve(rows);
     int group = 0;
     QString previous;
-    for (dtsBaseData->First(); !dtsBaseData->Eof(); dtsBaseData->Next()) {
-        const QString value = first ? first->AsString() : QString();
+    for (int pos = 0; pos < rows; ++pos) {
+        const QString value = firstColumn >= 0 ? dtsBaseData->TextAt(pos, firstColumn) : QString();
         if (value != previous) {
             ++group;
             previous = value;
         }
-        GroupIndexList.insert(GetFieldListValues(*dtsBaseData, MP->PrimaryKeyField), group);
+        GroupIndexList.insert(KeyTextAt(*dtsBaseData, keyColumns, pos), group);
     }
 }
 

@@ -6,9 +6,11 @@
 // happens when the list opens or scrolls.
 #include "basedata/basedatalistform.h"
 
+#include "basedata/basedatalistseams.h"
 #include "foundation/datefunctions.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
+#include "foundation/widgets/languagetable.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/dataset/datasetguard.h"
@@ -34,6 +36,7 @@
 #include "tests/shell/shelltesting.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -358,6 +361,37 @@ TEST_F(ListSearchTest, TheFilterJoinsThePanelTheFixedConditionAndTheCategory)
     }
 }
 
+TEST_F(ListSearchTest, ACategoryCodeTheListDoesNotCarryAddsNoCategoryTerm)
+{
+    TfrmBaseData &f = makeList(GoodsModuleNo);
+    makeTypeTree(f);
+    define(*f.dtsBaseData, {{"GoodsNo", TFieldType::Integer}, {"GoodsName", TFieldType::WideString, 20}});
+    addRow(*f.dtsBaseData, {1, "可乐"});
+    addRow(*f.dtsBaseData, {2, "薯片"});
+    selectCategory(f, QStringLiteral("01"));
+    type("GoodsName", QStringLiteral("薯"));
+    EXPECT_EQ(f.BuildFilterCondition(), "GoodsName like '%薯%'");
+    EXPECT_NO_THROW(f.EditControlChange(nullptr));
+    EXPECT_EQ(listed(f.dtsBaseData), QStringList({"2"}));
+}
+
+TEST_F(ListSearchTest, OpeningAListWithAFirstKeyListRefillsItThroughItsSeam)
+{
+    TBaseDataListSeams saved = BaseDataListSeams();
+    int fills = 0;
+    BaseDataListSeams().FillFirstKeyListBox = [&](TfrmBaseData &) { ++fills; };
+    TfrmBaseData &f = makeList(MappingModuleNo);
+    define(*f.dtsBaseData, {{"CustomerNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}});
+    EXPECT_EQ(fills, 0) << "no first-key list shown";
+    f.ListBoxFirstKey = new QListWidget(&f);
+    f.dtsDetailAfterOpen();
+    EXPECT_EQ(fills, 1);
+    f.TypeMP = module(GoodsTypeModuleNo);
+    f.dtsDetailAfterOpen();
+    EXPECT_EQ(fills, 1) << "a category tree comes first";
+    BaseDataListSeams() = saved;
+}
+
 TEST_F(ListSearchTest, TheFilterStaysAfterASearchAndTypingOnlyNarrowsTheLoadedRows)
 {
     TfrmBaseData &f = makeList(GoodsModuleNo);
@@ -618,6 +652,46 @@ TEST_F(ListSearchTest, OpeningATwoKeyListNumbersItsGroupsAndShowsSelectColumnsOn
         }
         EXPECT_TRUE(f.dbgDetail->columns()[f.dbgDetail->findColumn(QStringLiteral("GoodsNo"))].visible);
     }
+}
+
+TEST_F(ListSearchTest, OpeningTheListTranslatesGenderAndWarehouseTypeNamesWhileAnotherLanguageShows)
+{
+    TClientDataSet language;
+    define(language, {{"Chinese", TFieldType::WideString, 40}, {"English", TFieldType::WideString, 40}});
+    addRow(language, {"男", "Male"});
+    addRow(language, {"女", "Female"});
+    addRow(language, {"成品仓", "Finished goods"});
+    SetLanguageDataLoader([rows = std::make_shared<QByteArray>(language.Data())](TClientDataSet &into) {
+        into.SetData(*rows);
+        return true;
+    });
+    ASSERT_TRUE(LoadLanguageTable());
+    struct TCase {
+        int language;
+        QStringList gender, warehouseType, remark;
+    };
+    const TCase cases[] = {
+        {0, {"男", "女"}, {"成品仓", "成品仓"}, {"男", "女"}},
+        {1, {"Male", "Female"}, {"Finished goods", "Finished goods"}, {"男", "女"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.language);
+        SetCurrentLanguageFlag(c.language);
+        TfrmBaseData &f = makeList(CustomerModuleNo);
+        define(*f.dtsBaseData, {{"CustomerNo", TFieldType::Integer},
+                                {"GenderName", TFieldType::WideString, 20},
+                                {"WarehouseTypeName", TFieldType::WideString, 20},
+                                {"Remark", TFieldType::WideString, 20}});
+        addRow(*f.dtsBaseData, {1, "男", "成品仓", "男"});
+        addRow(*f.dtsBaseData, {2, "女", "成品仓", "女"});
+        f.dtsDetailAfterOpen();
+        EXPECT_EQ(listed(f.dtsBaseData, "GenderName"), c.gender);
+        EXPECT_EQ(listed(f.dtsBaseData, "WarehouseTypeName"), c.warehouseType);
+        EXPECT_EQ(listed(f.dtsBaseData, "Remark"), c.remark);
+    }
+    SetCurrentLanguageFlag(0);
+    SetLanguageDataLoader({});
+    LanguageTable().Clear();
 }
 
 TEST_F(ListSearchTest, LongListsShowTheFillProgressWhichClosesAlsoOnFailure)
