@@ -185,8 +185,10 @@ void TfrmBaseData::EditControlChange(QObject *)
 {
     if (!dtsBaseData || !dtsBaseData->Active())
         return;
-    // Typed text matches whatever its letter case, as in the list's own filter of old.
-    dtsBaseData->SetFilterOptions(TFilterOption::CaseInsensitive);
+    // Typed text matches whatever its letter case ("kl" finds "KL01"). Changing the option
+    // filters the rows again, so it is set only once.
+    if (!dtsBaseData->FilterOptions().testFlag(TFilterOption::CaseInsensitive))
+        dtsBaseData->SetFilterOptions(dtsBaseData->FilterOptions() | TFilterOption::CaseInsensitive);
     SetDataSetFilter(*dtsBaseData, BuildFilterCondition());
 }
 
