@@ -26,8 +26,8 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
-#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/grids/generaldbgridobject.h"
+#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/search/moduledataretry.h"
 #include "shell/shelltext.h"
@@ -112,8 +112,9 @@ void TfrmBaseData::procSearch()
         TModuleDataLoader loader(*cache);
         bool loaded = false;
         // The screen's fixed condition is all the server is asked to narrow by.
-        LoadModuleDataWithRetry(loader, Context().Metadata, Context().Call, *dtsBaseData, MP->ModuleNo, 1, loaded,
-                                AddCondition(QString(), strPrivateFixedSQLCondition), QString(), true);
+        LoadModuleDataWithRetry(loader, Context().Metadata, Context().Call, *dtsBaseData, MP->ModuleNo, 1,
+                                loaded, AddCondition(QString(), strPrivateFixedSQLCondition), QString(),
+                                true);
     }
     StampRecentSelections();
     EditControlChange(nullptr);
@@ -274,7 +275,8 @@ void TfrmBaseData::FilterPublicCustomer()
     if (!MP)
         return;
     TModuleFieldClass *field = nullptr;
-    if (!Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, QStringLiteral("IsPublicCustomer"), field) ||
+    if (!Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, QStringLiteral("IsPublicCustomer"),
+                                                   field) ||
         !field)
         return;
     // Selecting the entry fires the combo's change handler, which filters.
@@ -287,7 +289,8 @@ void TfrmBaseData::FilterMyPrivateCustomer()
     if (!MP)
         return;
     TModuleFieldClass *field = nullptr;
-    if (!Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, QStringLiteral("SalesPersonName"), field) ||
+    if (!Context().Metadata.Fields.FindModuleField(MP->ModuleNo, 1, QStringLiteral("SalesPersonName"),
+                                                   field) ||
         !field)
         return;
     SetButtonEditValue(FindModuleFieldControl(this, *field), Context().Call.CurrentEmployeeNo,
@@ -301,8 +304,8 @@ void TfrmBaseData::BaseDataProcedureOnTime()
         return;
     QString duration;
     DurationText(duration, FromQDateTime(LastSearchTime), DateServices().ComputerNow());
-    pnlSearch->setCaption(Tx(u"最后") + QStringLiteral("【") + Tx(u"刷新") + QStringLiteral("】") + Tx(u"：") +
-                          duration + u' ' + Tx(u"以前"));
+    pnlSearch->setCaption(Tx(u"最后") + QStringLiteral("【") + Tx(u"刷新") + QStringLiteral("】") +
+                          Tx(u"：") + duration + u' ' + Tx(u"以前"));
 }
 
 void TfrmBaseData::dtsDetailAfterOpen()

@@ -202,7 +202,8 @@ private:
     // Copies "SelectDatetime" of the recent-selection set into the listed rows of the same key.
     void StampRecentSelections();
     // The first reference field of that key whose search control the panel holds; null when none.
-    TModuleFieldClass *ReferenceFieldWithControl(const TModuleFieldRegistry &fields, const QString &keyFieldName) const;
+    TModuleFieldClass *ReferenceFieldWithControl(const TModuleFieldRegistry &fields,
+                                                 const QString &keyFieldName) const;
 
     bool m_formDestroyed = false;
 };

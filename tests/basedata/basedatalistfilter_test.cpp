@@ -12,7 +12,9 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/languagetable.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/servercacheserver.h"
 #include "metadata/core/modulefieldclass.h"
+#include "metadata/metadatabootstrap.h"
 #include "platform/dataset/datasetguard.h"
 #include "platform/dataset/recordset.h"
 #include "platform/errors.h"
@@ -22,15 +24,13 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
 #include "server/servercallcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/search/fieldcontrolroutines.h"
-#include "metadata/cache/servercacheserver.h"
-#include "metadata/metadatabootstrap.h"
-#include "server/basedatacalls.h"
-#include "server/moduledatacalls.h"
 #include "tests/e2e/datamethods_rig.h"
 #include "tests/metadata/cache_fixture.h"
 #include "tests/shell/shelltesting.h"
@@ -50,21 +50,6 @@ constexpr int CustomerModuleNo = 16003;
 constexpr int MappingModuleNo = 16004;
 constexpr int SystemModuleNo = 31;
 
-// A combined reply: one row per nested packet, Null for an absent one.
-QByteArray combinedReply(const std::vector<TPacketVariant> &packets)
-{
-    TClientDataSet rows;
-    define(rows, {{"DataBlobFieldName", TFieldType::Blob}});
-    for (const TPacketVariant &p : packets) {
-        rows.Append();
-        if (p)
-            rows.FieldByName(QStringLiteral("DataBlobFieldName")).SetAsBytes(*p);
-        rows.Post();
-    }
-    rows.MergeChangeLog();
-    return rows.Data();
-}
-
 // The fake server of the cache tests, answering the list's combined call as the
 // application server does: for the module and each synchronised reference module, the rows
 // removed and changed since the stamp the client sent.
@@ -75,19 +60,24 @@ public:
     int combinedCalls = 0;
     int systemCalls = 0;
 
-    int Calls() const { return combinedCalls + systemCalls + fake.loadCalls + fake.sqlCalls + fake.syncCalls; }
+    int Calls() const
+    {
+        return combinedCalls + systemCalls + fake.loadCalls + fake.sqlCalls + fake.syncCalls;
+    }
 
     bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) override
     {
         return fake.GetModuleTableData(moduleNo, where, target);
     }
     bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,
-                               const QString &fieldList, const QString &orderBy, TPacketVariant &packet) override
+                               const QString &fieldList, const QString &orderBy,
+                               TPacketVariant &packet) override
     {
         return fake.GetModuleSqlFieldData(moduleNo, tableNo, where, groupBy, fieldList, orderBy, packet);
     }
-    void GetModuleDataAndRefData(int moduleNo, bool, const QString &stampList, const QString &, const QString &,
-                                 const QString &, const QString &, TPacketVariant &packet) override
+    void GetModuleDataAndRefData(int moduleNo, bool, const QString &stampList, const QString &,
+                                 const QString &, const QString &, const QString &,
+                                 TPacketVariant &packet) override
     {
         ++combinedCalls;
         const TModuleClass *module = m_md.Modules.GetModuleByNo(moduleNo);
@@ -137,10 +127,42 @@ std::vector<TCol> goodsTypeColumns()
 
 std::vector<TCol> goodsColumns()
 {
-    return {{"GoodsNo", TFieldType::Integer},     {"GoodsCode", TFieldType::WideString, 20},
+    return {{"GoodsNo", TFieldType::Integer},          {"GoodsCode", TFieldType::WideString, 20},
             {"GoodsName", TFieldType::WideString, 40}, {"GoodsTypeNo", TFieldType::Integer},
-            {"ColorCount", TFieldType::Integer},  {"SizeCount", TFieldType::Integer},
+            {"ColorCount", TFieldType::Integer},       {"SizeCount", TFieldType::Integer},
             {"EditDate", TFieldType::DateTime}};
+}
+
+// The list screen of a module with what its search reads (the construction of the screen
+// makes the same): the list and its source bound to the open and scroll handlers, the search
+// panel with its controls and button, the grid over the list with the module's columns.
+TfrmBaseData &MakeListForSearch(TAppContext &context, const TModuleClass &module,
+                                std::unique_ptr<TfrmBaseData> &form)
+{
+    form = std::make_unique<TfrmBaseData>(context, module.ModuleCode);
+    TfrmBaseData &f = *form;
+    f.MP = const_cast<TModuleClass *>(&module);
+    CreateADODataSetWithSource(&f, f.dsDetail, f.dtsBaseData);
+    f.dtsBaseData->AfterOpen = [&f](TClientDataSet &) { f.dtsDetailAfterOpen(); };
+    f.dtsBaseData->AfterScroll = [&f](TClientDataSet &) { f.dtsDetailAfterScroll(); };
+    f.pnlSearch = new TPanel(&f);
+    f.pnlSearch->resize(1200, 80);
+    f.btnSearch = CreateModuleSearchPanel(
+        context, &f, f.pnlSearch, module.ModuleNo, [&f](QObject *) { f.procSearch(); }, false, true, 1,
+        TKeyEvent());
+    f.dbgDetail = CreateDBGridEh(&f, &f, 0, 100, 800, 400, f.dsDetail);
+    SetupModuleGrid(context, f.dbgDetail, module.ModuleNo, 1, false);
+    return f;
+}
+
+// A field the search panel offers, with its control kind and operator.
+std::function<void(TModuleFieldClass &)> Searched(const char *controlType, const char *op)
+{
+    return [controlType, op](TModuleFieldClass &f) {
+        f.SearchFlag = true;
+        f.ControlTypeCode = QString::fromLatin1(controlType);
+        f.OperatorTypeCode = QString::fromLatin1(op);
+    };
 }
 
 // The grid rows' values of one field, in view order.
@@ -167,7 +189,8 @@ protected:
                 m.TableName = code.mid(3);
             });
         };
-        TModuleClass &types = baseData(GoodsTypeModuleNo, QStringLiteral("frmGoodsType"), QStringLiteral("GoodsTypeNo"));
+        TModuleClass &types =
+            baseData(GoodsTypeModuleNo, QStringLiteral("frmGoodsType"), QStringLiteral("GoodsTypeNo"));
         types.PrimaryCodeField = QStringLiteral("GoodsTypeCode");
         types.PrimaryNameField = QStringLiteral("GoodsTypeName");
         TModuleClass &goods = baseData(GoodsModuleNo, QStringLiteral("frmGoods"), QStringLiteral("GoodsNo"));
@@ -176,7 +199,8 @@ protected:
         goods.ParentModuleNo = GoodsTypeModuleNo;
         goods.SyncRefModuleNoList = {GoodsTypeModuleNo};
         baseData(CustomerModuleNo, QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo"));
-        baseData(MappingModuleNo, QStringLiteral("frmCustomerGoodsMapping"), QStringLiteral("CustomerNo,GoodsNo"));
+        baseData(MappingModuleNo, QStringLiteral("frmCustomerGoodsMapping"),
+                 QStringLiteral("CustomerNo,GoodsNo"));
         baseData(SystemModuleNo, QStringLiteral("frmFieldUseType"), QStringLiteral("FieldUseTypeNo"));
 
         addFields(md, GoodsTypeModuleNo, 1, {"GoodsTypeNo", "GoodsTypeCode", "GoodsTypeName", "EditDate"});
@@ -184,16 +208,8 @@ protected:
             md.Fields.GetModuleField(GoodsTypeModuleNo, 1, QString::fromLatin1(name))->FieldDataTypeCode =
                 QStringLiteral("nvarchar(3072)");
         addFields(md, GoodsModuleNo, 1, {"GoodsNo"});
-        addFields(md, GoodsModuleNo, 1, {"GoodsCode"}, [](TModuleFieldClass &f) {
-            f.SearchFlag = true;
-            f.ControlTypeCode = QStringLiteral("Text");
-            f.OperatorTypeCode = QStringLiteral("ABC****");
-        });
-        addFields(md, GoodsModuleNo, 1, {"GoodsName"}, [](TModuleFieldClass &f) {
-            f.SearchFlag = true;
-            f.ControlTypeCode = QStringLiteral("Text");
-            f.OperatorTypeCode = QStringLiteral("**ABC**");
-        });
+        addFields(md, GoodsModuleNo, 1, {"GoodsCode"}, Searched("Text", "ABC****"));
+        addFields(md, GoodsModuleNo, 1, {"GoodsName"}, Searched("Text", "**ABC**"));
         addFields(md, GoodsModuleNo, 1, {"GoodsTypeNo", "ColorCount", "SizeCount"});
         const auto typeReference = [](const char *column) {
             return [column](TModuleFieldClass &f) {
@@ -206,9 +222,7 @@ protected:
         addFields(md, GoodsModuleNo, 1, {"GoodsTypeCode"}, typeReference("GoodsTypeCode"));
         addFields(md, GoodsModuleNo, 1, {"GoodsTypeName"}, [&](TModuleFieldClass &f) {
             typeReference("GoodsTypeName")(f);
-            f.SearchFlag = true;
-            f.ControlTypeCode = QStringLiteral("PopUpBox");
-            f.OperatorTypeCode = QStringLiteral("=");
+            Searched("PopUpBox", "=")(f);
         });
         addFields(md, GoodsModuleNo, 1, {"SelectDatetime"}, [](TModuleFieldClass &f) {
             f.IsTempField = true;
@@ -258,19 +272,8 @@ protected:
     // grid over the list.
     TfrmBaseData &makeList(int moduleNo)
     {
-        form = std::make_unique<TfrmBaseData>(ctx(), module(moduleNo)->ModuleCode);
-        TfrmBaseData &f = *form;
-        f.MP = module(moduleNo);
-        CreateADODataSetWithSource(&f, f.dsDetail, f.dtsBaseData);
-        f.dtsBaseData->AfterOpen = [&f](TClientDataSet &) { f.dtsDetailAfterOpen(); };
-        f.dtsBaseData->AfterScroll = [&f](TClientDataSet &) { f.dtsDetailAfterScroll(); };
-        f.pnlSearch = new TPanel(&f);
-        f.pnlSearch->resize(900, 80);
-        f.btnSearch = CreateModuleSearchPanel(ctx(), &f, f.pnlSearch, moduleNo, [&f](QObject *) { f.procSearch(); },
-                                              false, true, 1, TKeyEvent());
+        TfrmBaseData &f = MakeListForSearch(ctx(), *module(moduleNo), form);
         SetPanelInputHandler(f.pnlSearch, [this](QObject *) { ++changes; });
-        f.dbgDetail = CreateDBGridEh(&f, &f, 0, 100, 800, 400, f.dsDetail);
-        SetupModuleGrid(ctx(), f.dbgDetail, moduleNo, 1, false);
         return f;
     }
 
@@ -294,7 +297,10 @@ protected:
         item->setSelected(true);
     }
 
-    QWidget *control(int moduleNo, const char *name) { return FindModuleFieldControl(form.get(), *field(moduleNo, name)); }
+    QWidget *control(int moduleNo, const char *name)
+    {
+        return FindModuleFieldControl(form.get(), *field(moduleNo, name));
+    }
     void type(const char *fieldName, const QString &text)
     {
         SetControlValue(control(GoodsModuleNo, fieldName), text, false);
@@ -324,19 +330,64 @@ TEST_F(ListSearchTest, TheFilterJoinsThePanelTheFixedConditionAndTheCategory)
     const TCase cases[] = {
         {"nothing", u"", "", "", nullptr, u"", {"10", "11", "12", "13", "14"}},
         {"panel only: a Chinese name anywhere", u"可", "", "", nullptr, u"GoodsName like '%可%'", {"10"}},
-        {"panel only: a code prefix in either letter case", u"", "kl", "", nullptr, u"GoodsCode like 'kl%'", {"10"}},
-        {"two panel fields", u"奥", "AO", "", nullptr, u"GoodsCode like 'AO%' and GoodsName like '%奥%'", {"14"}},
+        {"panel only: a code prefix in either letter case",
+         u"",
+         "kl",
+         "",
+         nullptr,
+         u"GoodsCode like 'kl%'",
+         {"10"}},
+        {"two panel fields",
+         u"奥",
+         "AO",
+         "",
+         nullptr,
+         u"GoodsCode like 'AO%' and GoodsName like '%奥%'",
+         {"14"}},
         {"a quote typed in the panel", u"奥'", "", "", nullptr, u"GoodsName like '%奥''%'", {"14"}},
         {"the fixed condition alone", u"", "", "GoodsTypeNo=2", nullptr, u"(GoodsTypeNo=2)", {"10", "11"}},
-        {"panel and fixed condition", u"碧", "", "GoodsTypeNo=2", nullptr, u"GoodsName like '%碧%' and (GoodsTypeNo=2)",
+        {"panel and fixed condition",
+         u"碧",
+         "",
+         "GoodsTypeNo=2",
+         nullptr,
+         u"GoodsName like '%碧%' and (GoodsTypeNo=2)",
          {"11"}},
-        {"a category takes the categories under it", u"", "", "", "01", u"GoodsTypeCode like '01%'",
+        {"a category takes the categories under it",
+         u"",
+         "",
+         "",
+         "01",
+         u"GoodsTypeCode like '01%'",
          {"10", "11", "13"}},
-        {"a category without those under it", u"", "", "", "0101", u"GoodsTypeCode like '0101%'", {"10", "11"}},
-        {"panel and category", u"汁", "", "", "01", u"GoodsName like '%汁%' and GoodsTypeCode like '01%'", {"13"}},
-        {"all three", u"乐", "", "GoodsTypeNo<3", "01",
-         u"GoodsName like '%乐%' and (GoodsTypeNo<3) and GoodsTypeCode like '01%'", {"10"}},
-        {"a quote in the category code is doubled", u"", "", "", "O'1", u"GoodsTypeCode like 'O''1%'", {"14"}},
+        {"a category without those under it",
+         u"",
+         "",
+         "",
+         "0101",
+         u"GoodsTypeCode like '0101%'",
+         {"10", "11"}},
+        {"panel and category",
+         u"汁",
+         "",
+         "",
+         "01",
+         u"GoodsName like '%汁%' and GoodsTypeCode like '01%'",
+         {"13"}},
+        {"all three",
+         u"乐",
+         "",
+         "GoodsTypeNo<3",
+         "01",
+         u"GoodsName like '%乐%' and (GoodsTypeNo<3) and GoodsTypeCode like '01%'",
+         {"10"}},
+        {"a quote in the category code is doubled",
+         u"",
+         "",
+         "",
+         "O'1",
+         u"GoodsTypeCode like 'O''1%'",
+         {"14"}},
         {"the root adds nothing", u"", "", "", "", u"", {"10", "11", "12", "13", "14"}},
         {"the root with the panel", u"薯", "", "", "", u"GoodsName like '%薯%'", {"12"}},
     };
@@ -422,7 +473,8 @@ TEST_F(ListSearchTest, ABusinessModuleSearchShowsTheServersChangesThroughOneComb
     EXPECT_EQ(server->combinedCalls, 2);
     EXPECT_EQ(server->fake.loadCalls, loads) << "the caches are brought up to date, not reloaded";
     EXPECT_EQ(listed(f.dtsBaseData), QStringList({"10", "11", "13", "14", "15"}));
-    EXPECT_EQ(listed(f.dtsBaseData, "GoodsName"), QStringList({"可乐", "雪碧新装", "橙汁", "奥'利奥", "奶茶"}));
+    EXPECT_EQ(listed(f.dtsBaseData, "GoodsName"),
+              QStringList({"可乐", "雪碧新装", "橙汁", "奥'利奥", "奶茶"}));
     // The reference modules came along in the same call.
     EXPECT_EQ(listed(f.dtsBaseData, "GoodsTypeName"), QStringList({"碳酸", "碳酸", "饮品", "奥类", "饮品"}));
 }
@@ -431,11 +483,7 @@ TEST_F(ListSearchTest, ASystemModuleLoadsOnceAndLaterSearchesCallNothingButStill
 {
     TModuleMetadata &md = ctx().Metadata;
     MetadataFixture::addFields(md, SystemModuleNo, 1, {"FieldUseTypeNo"});
-    MetadataFixture::addFields(md, SystemModuleNo, 1, {"FieldUseTypeCode"}, [](TModuleFieldClass &f) {
-        f.SearchFlag = true;
-        f.ControlTypeCode = QStringLiteral("Text");
-        f.OperatorTypeCode = QStringLiteral("ABC****");
-    });
+    MetadataFixture::addFields(md, SystemModuleNo, 1, {"FieldUseTypeCode"}, Searched("Text", "ABC****"));
     server->fake.systemData[QStringLiteral("frmFieldUseType")] =
         packet({{"FieldUseTypeNo", TFieldType::Integer}, {"FieldUseTypeCode", TFieldType::WideString, 20}},
                {{3, "Url"}, {1, "PrimaryName"}, {2, "PrimaryCode"}});
@@ -452,8 +500,8 @@ TEST_F(ListSearchTest, ASystemModuleLoadsOnceAndLaterSearchesCallNothingButStill
         packet({{"FieldUseTypeNo", TFieldType::Integer}, {"FieldUseTypeCode", TFieldType::WideString, 20}},
                {{4, "Changed"}});
     const int calls = server->Calls();
-    SetControlValue(FindModuleFieldControl(&f, *field(SystemModuleNo, "FieldUseTypeCode")), QStringLiteral("Primary"),
-                    false);
+    SetControlValue(FindModuleFieldControl(&f, *field(SystemModuleNo, "FieldUseTypeCode")),
+                    QStringLiteral("Primary"), false);
     f.procSearch();
     EXPECT_EQ(server->Calls(), calls) << "a second search of a system module asks nothing";
     EXPECT_EQ(listed(f.dtsBaseData, "FieldUseTypeCode"), QStringList({"PrimaryCode", "PrimaryName"}));
@@ -529,13 +577,13 @@ TEST_F(ListSearchTest, TheSortFollowsTheFirstRuleThatApplies)
 {
     TModuleMetadata &md = ctx().Metadata;
     // A module keyed by a record and its serial number is an ordinary detail list.
-    TModuleClass &serialKeyed = MetadataFixture::addModule(md, 16009, QStringLiteral("frmGoodsPart"),
-                                                           QStringLiteral("BaseData"), [](TModuleClass &m) {
-                                                               m.PrimaryKeyField = QStringLiteral("GoodsNo,SerialNo");
-                                                               m.FirstPrimaryKeyField = QStringLiteral("GoodsNo");
-                                                               m.SecondPrimaryKeyField = QStringLiteral("SerialNo");
-                                                               m.PrimaryKeyFieldIsMulti = true;
-                                                           });
+    TModuleClass &serialKeyed = MetadataFixture::addModule(
+        md, 16009, QStringLiteral("frmGoodsPart"), QStringLiteral("BaseData"), [](TModuleClass &m) {
+            m.PrimaryKeyField = QStringLiteral("GoodsNo,SerialNo");
+            m.FirstPrimaryKeyField = QStringLiteral("GoodsNo");
+            m.SecondPrimaryKeyField = QStringLiteral("SerialNo");
+            m.PrimaryKeyFieldIsMulti = true;
+        });
     struct TCase {
         const char *name;
         TModuleClass *module;
@@ -544,27 +592,52 @@ TEST_F(ListSearchTest, TheSortFollowsTheFirstRuleThatApplies)
         bool sorted;
         QStringList ids;
     };
-    const std::vector<TCol> skuColumns{{"Id", TFieldType::Integer},     {"GoodsNo", TFieldType::Integer},
-                                       {"ColorNo", TFieldType::Integer}, {"SizeNo", TFieldType::Integer},
-                                       {"SerialNo", TFieldType::Integer}, {"CustomerNo", TFieldType::Integer},
-                                       {"Name", TFieldType::WideString, 20}};
+    const std::vector<TCol> skuColumns{
+        {"Id", TFieldType::Integer},         {"GoodsNo", TFieldType::Integer},
+        {"ColorNo", TFieldType::Integer},    {"SizeNo", TFieldType::Integer},
+        {"SerialNo", TFieldType::Integer},   {"CustomerNo", TFieldType::Integer},
+        {"Name", TFieldType::WideString, 20}};
     std::vector<TCol> withoutSize = skuColumns;
     withoutSize.erase(withoutSize.begin() + 3);
     std::vector<TCol> withoutSerial = withoutSize;
     withoutSerial.erase(withoutSerial.begin() + 3);
     const TCase cases[] = {
         {"goods, colour, size", module(GoodsModuleNo), skuColumns, true, true, {"4", "2", "3", "1", "5"}},
-        {"goods, colour, size before the two-key rule", module(MappingModuleNo), skuColumns, false, true,
+        {"goods, colour, size before the two-key rule",
+         module(MappingModuleNo),
+         skuColumns,
+         false,
+         true,
          {"4", "2", "3", "1", "5"}},
-        {"two-key module with SerialNo", module(MappingModuleNo), withoutSize, true, true,
+        {"two-key module with SerialNo",
+         module(MappingModuleNo),
+         withoutSize,
+         true,
+         true,
          {"3", "5", "1", "4", "2"}},
-        {"goods and colour without size: the markers", module(GoodsModuleNo), withoutSize, true, true,
+        {"goods and colour without size: the markers",
+         module(GoodsModuleNo),
+         withoutSize,
+         true,
+         true,
          {"5", "4", "3", "2", "1"}},
-        {"goods and colour without size, no marker", module(GoodsModuleNo), withoutSize, false, false,
+        {"goods and colour without size, no marker",
+         module(GoodsModuleNo),
+         withoutSize,
+         false,
+         false,
          {"1", "2", "3", "4", "5"}},
-        {"two-key module without SerialNo: the markers", module(MappingModuleNo), withoutSerial, true, true,
+        {"two-key module without SerialNo: the markers",
+         module(MappingModuleNo),
+         withoutSerial,
+         true,
+         true,
          {"5", "4", "3", "2", "1"}},
-        {"keyed by a serial number: no two-key rule", &serialKeyed, withoutSize, true, true,
+        {"keyed by a serial number: no two-key rule",
+         &serialKeyed,
+         withoutSize,
+         true,
+         true,
          {"5", "4", "3", "2", "1"}},
     };
     for (const TCase &c : cases) {
@@ -608,15 +681,16 @@ TEST_F(ListSearchTest, GroupNumbersCountChangesOfTheFirstKeyInListOrder)
 {
     TfrmBaseData &f = makeList(MappingModuleNo);
     define(*f.dtsBaseData, {{"CustomerNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}});
-    const std::vector<QVariantList> rows{{QVariant(), 9}, {1, 10}, {1, 11}, {2, 10}, {2, 12}, {2, 13}, {3, 10}, {1, 14}};
+    const std::vector<QVariantList> rows{{QVariant(), 9}, {1, 10}, {1, 11}, {2, 10},
+                                         {2, 12},         {2, 13}, {3, 10}, {1, 14}};
     for (const QVariantList &r : rows)
         addRow(*f.dtsBaseData, r);
     f.dtsBaseData->SetRecNo(4);
     int scrolls = 0;
     f.dtsBaseData->AfterScroll = [&](TClientDataSet &) { ++scrolls; };
     f.BuildGroupIndexList();
-    const std::vector<std::pair<const char *, int>> expected{{"9", 0},    {"1,10", 1}, {"1,11", 1}, {"2,10", 2},
-                                                             {"2,12", 2}, {"2,13", 2}, {"3,10", 3}, {"1,14", 4}};
+    const std::vector<std::pair<const char *, int>> expected{
+        {"9", 0}, {"1,10", 1}, {"1,11", 1}, {"2,10", 2}, {"2,12", 2}, {"2,13", 2}, {"3,10", 3}, {"1,14", 4}};
     EXPECT_EQ(f.GroupIndexList.size(), qsizetype(expected.size()));
     for (const auto &[key, group] : expected)
         EXPECT_EQ(f.GroupIndexList.value(QString::fromLatin1(key), -1), group) << key;
@@ -628,7 +702,8 @@ TEST_F(ListSearchTest, GroupNumbersCountChangesOfTheFirstKeyInListOrder)
 TEST_F(ListSearchTest, OpeningATwoKeyListNumbersItsGroupsAndShowsSelectColumnsOnlyInSelectMode)
 {
     TModuleMetadata &md = ctx().Metadata;
-    MetadataFixture::addFields(md, MappingModuleNo, 1, {"CustomerNo", "GoodsNo", "CheckedFlag", "SelectDatetime"},
+    MetadataFixture::addFields(md, MappingModuleNo, 1,
+                               {"CustomerNo", "GoodsNo", "CheckedFlag", "SelectDatetime"},
                                [](TModuleFieldClass &f) { f.VisibleFlag = true; });
     for (bool selecting : {false, true}) {
         SCOPED_TRACE(selecting ? "select mode" : "list mode");
@@ -697,8 +772,8 @@ TEST_F(ListSearchTest, OpeningTheListTranslatesGenderAndWarehouseTypeNamesWhileA
 TEST_F(ListSearchTest, LongListsShowTheFillProgressWhichClosesAlsoOnFailure)
 {
     for (int no = 100; no < 700; ++no)
-        server->fake.upsert(GoodsModuleNo, {no, QStringLiteral("C%1").arg(no), QStringLiteral("商品%1").arg(no), 1, 1,
-                                            1, at(9)});
+        server->fake.upsert(GoodsModuleNo, {no, QStringLiteral("C%1").arg(no),
+                                            QStringLiteral("商品%1").arg(no), 1, 1, 1, at(9)});
     TfrmBaseData &f = makeList(GoodsModuleNo);
     f.procSearch();
     EXPECT_EQ(f.dtsBaseData->RecordCount(), 605);
@@ -727,8 +802,8 @@ TEST_F(ListSearchTest, AFailedFillStillClosesTheProgressWindow)
         int starts = 0, steps = 0, ends = 0;
     } failing;
     for (int no = 100; no < 700; ++no)
-        server->fake.upsert(GoodsModuleNo, {no, QStringLiteral("C%1").arg(no), QStringLiteral("商品%1").arg(no), 1, 1,
-                                            1, at(9)});
+        server->fake.upsert(GoodsModuleNo, {no, QStringLiteral("C%1").arg(no),
+                                            QStringLiteral("商品%1").arg(no), 1, 1, 1, at(9)});
     cache->SetUi(&failing);
     TfrmBaseData &f = makeList(GoodsModuleNo);
     EXPECT_THROW(f.procSearch(), EAppError);
@@ -768,15 +843,9 @@ TEST_F(ListSearchTest, TheCustomerButtonsPickPublicCustomersOrTheEmployeesOwn)
     TModuleMetadata &md = ctx().Metadata;
     md.Modules.GetModuleByNo(CustomerModuleNo)->PrimaryNameField = QStringLiteral("CustomerName");
     MetadataFixture::addFields(md, CustomerModuleNo, 1, {"CustomerNo", "CustomerName", "SalesPersonNo"});
-    MetadataFixture::addFields(md, CustomerModuleNo, 1, {"IsPublicCustomer"}, [](TModuleFieldClass &f) {
-        f.SearchFlag = true;
-        f.ControlTypeCode = QStringLiteral("CheckBox");
-        f.OperatorTypeCode = QStringLiteral("=");
-    });
+    MetadataFixture::addFields(md, CustomerModuleNo, 1, {"IsPublicCustomer"}, Searched("CheckBox", "="));
     MetadataFixture::addFields(md, CustomerModuleNo, 1, {"SalesPersonName"}, [](TModuleFieldClass &f) {
-        f.SearchFlag = true;
-        f.ControlTypeCode = QStringLiteral("PopUpBox");
-        f.OperatorTypeCode = QStringLiteral("=");
+        Searched("PopUpBox", "=")(f);
         f.KeyFieldName = QStringLiteral("SalesPersonNo");
     });
     ctx().Call.CurrentEmployeeNo = 7;
@@ -816,8 +885,8 @@ TEST(SearchTimeCaption, SecondsAreWrittenAsACurrencyAmountWithoutTrailingZeros)
     const struct {
         qint64 ms;
         const char *seconds;
-    } cases[] = {{250, "0.25s"}, {0, "0s"}, {5, "0.005s"}, {1000, "1s"}, {1234, "1.234s"}, {60500, "60.5s"},
-                 {3600000, "3600s"}};
+    } cases[] = {{250, "0.25s"},   {0, "0s"},        {5, "0.005s"},     {1000, "1s"},
+                 {1234, "1.234s"}, {60500, "60.5s"}, {3600000, "3600s"}};
     for (const auto &c : cases)
         EXPECT_EQ(SearchTimeCaption(QStringLiteral("搜索 (Ctrl+F)"), c.ms),
                   QStringLiteral("搜索 (Ctrl+F)\r\n") + QLatin1String(c.seconds))
@@ -870,7 +939,9 @@ TEST_F(ListSearchTest, TheColourSizeButtonFollowsTheCurrentGoodsWhileVisible)
     TfrmBaseData &f = makeList(GoodsModuleNo);
     f.btnColorSizeGroup = new TButton(&f);
     f.btnColorSizeGroup->show();
-    define(*f.dtsBaseData, {{"GoodsNo", TFieldType::Integer}, {"ColorNo", TFieldType::Integer}, {"SizeNo", TFieldType::Integer}});
+    define(*f.dtsBaseData, {{"GoodsNo", TFieldType::Integer},
+                            {"ColorNo", TFieldType::Integer},
+                            {"SizeNo", TFieldType::Integer}});
     addRow(*f.dtsBaseData, {10, 1, 1}); // 2 colours × 3 sizes
     addRow(*f.dtsBaseData, {11, 1, 1}); // 1 × 1
     f.dtsBaseData->First();
@@ -922,7 +993,8 @@ public:
         return m_inner.GetModuleTableData(moduleNo, where, target);
     }
     bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,
-                               const QString &fieldList, const QString &orderBy, TPacketVariant &packet) override
+                               const QString &fieldList, const QString &orderBy,
+                               TPacketVariant &packet) override
     {
         calls << QStringLiteral("sql %1").arg(moduleNo);
         return m_inner.GetModuleSqlFieldData(moduleNo, tableNo, where, groupBy, fieldList, orderBy, packet);
@@ -932,15 +1004,16 @@ public:
                                  TPacketVariant &packet) override
     {
         calls << QStringLiteral("combined %1").arg(moduleNo);
-        m_inner.GetModuleDataAndRefData(moduleNo, syncSelf, stampList, where, groupBy, fieldList, orderBy, packet);
+        m_inner.GetModuleDataAndRefData(moduleNo, syncSelf, stampList, where, groupBy, fieldList, orderBy,
+                                        packet);
     }
     void GetOrderModuleDataAndRefData(int moduleNo, bool syncSelf, qint64 orderNo, const QString &stampList,
                                       const QString &where, const QString &groupBy, const QString &fieldList,
                                       const QString &orderBy, TPacketVariant &packet) override
     {
         calls << QStringLiteral("order %1").arg(moduleNo);
-        m_inner.GetOrderModuleDataAndRefData(moduleNo, syncSelf, orderNo, stampList, where, groupBy, fieldList,
-                                             orderBy, packet);
+        m_inner.GetOrderModuleDataAndRefData(moduleNo, syncSelf, orderNo, stampList, where, groupBy,
+                                             fieldList, orderBy, packet);
     }
     bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &packet) override
     {
@@ -992,30 +1065,13 @@ protected:
 
     const TModuleClass &module(const char *code)
     {
-        const TModuleClass *m =
-            context->Metadata.Modules.GetModuleByNo(context->Metadata.Modules.GetModuleNoByCode(QString::fromLatin1(code)));
+        const TModuleClass *m = context->Metadata.Modules.GetModuleByNo(
+            context->Metadata.Modules.GetModuleNoByCode(QString::fromLatin1(code)));
         EXPECT_NE(m, nullptr) << code;
         return *m;
     }
 
-    // The list screen of a demo module with what its search reads (as in the fixture above).
-    TfrmBaseData &makeList(const char *code)
-    {
-        const TModuleClass &m = module(code);
-        form = std::make_unique<TfrmBaseData>(*context, m.ModuleCode);
-        TfrmBaseData &f = *form;
-        f.MP = const_cast<TModuleClass *>(&m);
-        CreateADODataSetWithSource(&f, f.dsDetail, f.dtsBaseData);
-        f.dtsBaseData->AfterOpen = [&f](TClientDataSet &) { f.dtsDetailAfterOpen(); };
-        f.dtsBaseData->AfterScroll = [&f](TClientDataSet &) { f.dtsDetailAfterScroll(); };
-        f.pnlSearch = new TPanel(&f);
-        f.pnlSearch->resize(1200, 80);
-        f.btnSearch = CreateModuleSearchPanel(*context, &f, f.pnlSearch, m.ModuleNo,
-                                              [&f](QObject *) { f.procSearch(); }, false, true, 1, TKeyEvent());
-        f.dbgDetail = CreateDBGridEh(&f, &f, 0, 100, 800, 400, f.dsDetail);
-        SetupModuleGrid(*context, f.dbgDetail, m.ModuleNo, 1, false);
-        return f;
-    }
+    TfrmBaseData &makeList(const char *code) { return MakeListForSearch(*context, module(code), form); }
 
     TDemoClient client;
     std::unique_ptr<TAppContext> context;
@@ -1106,8 +1162,10 @@ TEST_F(ListSearchStandInTest, TheDemoGoodsFilterByNameAndCategoryOverTheirRefere
         typeCode.insert(row.value(QStringLiteral("GoodsTypeNo")), row.value(QStringLiteral("GoodsTypeCode")));
     QStringList named, inTops, both;
     for (const auto &row : SeedRows(QStringLiteral("Goods"))) {
-        const bool name = row.value(QStringLiteral("GoodsName")).contains(QStringLiteral("T恤"), Qt::CaseInsensitive);
-        const bool top = typeCode.value(row.value(QStringLiteral("GoodsTypeNo"))).startsWith(QStringLiteral("01"));
+        const bool name =
+            row.value(QStringLiteral("GoodsName")).contains(QStringLiteral("T恤"), Qt::CaseInsensitive);
+        const bool top =
+            typeCode.value(row.value(QStringLiteral("GoodsTypeNo"))).startsWith(QStringLiteral("01"));
         if (name)
             named << row.value(QStringLiteral("GoodsNo"));
         if (top)
@@ -1118,7 +1176,8 @@ TEST_F(ListSearchStandInTest, TheDemoGoodsFilterByNameAndCategoryOverTheirRefere
     ASSERT_FALSE(named.isEmpty());
     ASSERT_NE(inTops.size(), seedColumn("Goods", "GoodsNo").size());
 
-    TModuleFieldClass *nameField = context->Metadata.Fields.GetModuleField(f.MP->ModuleNo, 1, QStringLiteral("GoodsName"));
+    TModuleFieldClass *nameField =
+        context->Metadata.Fields.GetModuleField(f.MP->ModuleNo, 1, QStringLiteral("GoodsName"));
     ASSERT_NE(nameField, nullptr);
     QWidget *nameControl = FindModuleFieldControl(&f, *nameField);
     ASSERT_NE(nameControl, nullptr) << "the demo goods are searched by name";
