@@ -443,6 +443,23 @@ TEST_F(ListSearchTest, OpeningAListWithAFirstKeyListRefillsItThroughItsSeam)
     BaseDataListSeams() = saved;
 }
 
+TEST_F(ListSearchTest, ASearchEmptiesThePrintingCountControl)
+{
+    MetadataFixture::addFields(ctx().Metadata, GoodsModuleNo, 1, {"PrintingCount"}, [](TModuleFieldClass &f) {
+        Searched("IntText", "=")(f);
+        f.IsTempField = true;
+        f.FieldDataTypeCode = QStringLiteral("int");
+    });
+    TfrmBaseData &f = makeList(GoodsModuleNo);
+    auto *printingCount = qobject_cast<QLineEdit *>(control(GoodsModuleNo, "PrintingCount"));
+    ASSERT_NE(printingCount, nullptr);
+    ASSERT_EQ(printingCount->objectName(), "dynamicPrintingCount");
+    printingCount->setText(QStringLiteral("3"));
+    f.procSearch();
+    EXPECT_EQ(printingCount->text(), QString());
+    EXPECT_EQ(listed(f.dtsBaseData), QStringList({"10", "11", "12", "13", "14"}));
+}
+
 TEST_F(ListSearchTest, TheFilterStaysAfterASearchAndTypingOnlyNarrowsTheLoadedRows)
 {
     TfrmBaseData &f = makeList(GoodsModuleNo);
