@@ -29,6 +29,7 @@ class TClientDataSet;
 class TDataSource;
 class TDBGridEh;
 class TLabel;
+class TModuleFieldRegistry;
 class TModuleFormFactory;
 class TPanel;
 class TRecordSet;
@@ -215,6 +216,13 @@ private:
     bool CheckSystemRecord();
     bool ImportOneRow(TClientDataSet &sheet, QString &errorText);
 
+    // ---- searching (private; basedatalistfilter.cpp)
+    // Copies "SelectDatetime" of the recent-selection set into the listed rows of the same key.
+    void StampRecentSelections();
+    // The first reference field of that key whose search control the panel holds; null when none.
+    TModuleFieldClass *ReferenceFieldWithControl(const TModuleFieldRegistry &fields,
+                                                 const QString &keyFieldName) const;
+
     bool m_formDestroyed = false;
 
     // ---- construction, layout, show and close (private)
@@ -240,6 +248,11 @@ void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target);
 // The name of a module's recent-selection file: "<data root>/RecentSelectedTime/<code>.dataset";
 // empty for a code that is no plain file name (such a module keeps no file).
 QString GetRecentSelectedTimeFileName(const QString &dataRoot, const QString &moduleCode);
+
+// ---- searching
+// The search button's caption after a search: its first caption, a line break and the
+// seconds the search took, as a currency amount without trailing zeros ("0.25s").
+QString SearchTimeCaption(const QString &firstCaption, qint64 elapsedMs);
 
 // Registers "TfrmBaseData" (over its placeholder).
 void RegisterBaseDataListScreens(TModuleFormFactory &factory);

@@ -69,6 +69,21 @@ inline QByteArray packet(const std::vector<TCol> &cols, const std::vector<QVaria
     return ds.Data();
 }
 
+// A combined reply of the module-data calls: one row per nested packet, Null for an absent one.
+inline QByteArray combinedReply(const std::vector<TPacketVariant> &packets)
+{
+    TClientDataSet rows;
+    define(rows, {{"DataBlobFieldName", TFieldType::Blob}});
+    for (const TPacketVariant &p : packets) {
+        rows.Append();
+        if (p)
+            rows.FieldByName(QStringLiteral("DataBlobFieldName")).SetAsBytes(*p);
+        rows.Post();
+    }
+    rows.MergeChangeLog();
+    return rows.Data();
+}
+
 // The texts of one column over the view, in view order.
 inline QStringList column(const TClientDataSet &ds, const QString &name)
 {

@@ -10,21 +10,6 @@ using namespace CacheFixture;
 
 namespace {
 
-// A combined reply: one row per nested packet, Null for an absent one.
-QByteArray reply(const std::vector<TPacketVariant> &packets)
-{
-    TClientDataSet rows;
-    define(rows, {{"DataBlobFieldName", TFieldType::Blob}});
-    for (const TPacketVariant &p : packets) {
-        rows.Append();
-        if (p)
-            rows.FieldByName(QStringLiteral("DataBlobFieldName")).SetAsBytes(*p);
-        rows.Post();
-    }
-    rows.MergeChangeLog();
-    return rows.Data();
-}
-
 QByteArray removedGoods(const std::vector<QVariantList> &rows)
 {
     return packet({{"GoodsNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}}, rows);
@@ -81,8 +66,9 @@ TEST(FetchModuleData, BaseDataListComesFromTheMergedCacheWithItsOwnChangesFirst)
 {
     TWorld w;
     w.md.Modules.GetModuleByNo(GoodsNo)->SyncRefModuleNoList = {GoodsTypeNo};
-    w.server.combinedReply = reply({removedGoods({{12, at(11)}}), changedGoods({{13, "G13", "雪糕", 3, "5", 0, at(11)}}),
-                                    TPacketVariant(), packet(goodsTypeCols(), {{3, "T3", "冷饮", QVariant(), at(12)}})});
+    w.server.combinedReply =
+        combinedReply({removedGoods({{12, at(11)}}), changedGoods({{13, "G13", "雪糕", 3, "5", 0, at(11)}}),
+                       TPacketVariant(), packet(goodsTypeCols(), {{3, "T3", "冷饮", QVariant(), at(12)}})});
     TModuleDataLoader loader(w.cache);
     TClientDataSet list;
     ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, GoodsNo, QStringLiteral("1=1"), {}, {}, {}));
@@ -106,7 +92,8 @@ TEST(FetchModuleData, OrderModuleRepliesFillMainDetailAndApprovalSteps)
     {
         SCOPED_TRACE("a list: one main packet, then the referenced modules");
         TWorld w;
-        w.server.combinedReply = reply({main, TPacketVariant(), TPacketVariant(), TPacketVariant(), TPacketVariant()});
+        w.server.combinedReply =
+            combinedReply({main, TPacketVariant(), TPacketVariant(), TPacketVariant(), TPacketVariant()});
         TModuleDataLoader loader(w.cache);
         TClientDataSet list;
         ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, SaleOrderNo, {}, {}, {}, {}));
@@ -117,8 +104,8 @@ TEST(FetchModuleData, OrderModuleRepliesFillMainDetailAndApprovalSteps)
     {
         SCOPED_TRACE("one order: main, detail, steps");
         TWorld w;
-        w.server.combinedReply = reply({main, detail, steps, TPacketVariant(), TPacketVariant(), TPacketVariant(),
-                                        TPacketVariant()});
+        w.server.combinedReply = combinedReply(
+            {main, detail, steps, TPacketVariant(), TPacketVariant(), TPacketVariant(), TPacketVariant()});
         TModuleDataLoader loader(w.cache);
         TClientDataSet m, d, third;
         ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(m, d, third, SaleOrderNo, 7));
@@ -130,8 +117,8 @@ TEST(FetchModuleData, OrderModuleRepliesFillMainDetailAndApprovalSteps)
     {
         SCOPED_TRACE("a null steps packet leaves the third target as it was");
         TWorld w;
-        w.server.combinedReply = reply({main, detail, TPacketVariant(), TPacketVariant(), TPacketVariant(),
-                                        TPacketVariant(), TPacketVariant()});
+        w.server.combinedReply = combinedReply({main, detail, TPacketVariant(), TPacketVariant(),
+                                                TPacketVariant(), TPacketVariant(), TPacketVariant()});
         TModuleDataLoader loader(w.cache);
         TClientDataSet m, d, third;
         third.SetData(steps);
