@@ -44,6 +44,10 @@ protected:
     void SetUp() override
     {
         TRecycleBinFixture::SetUp();
+        // "还原" adds a record: the modules take new ones and the employee may add them.
+        for (int no : {GoodsModuleNo, ProductionModuleNo, SaleOrderModuleNo})
+            ctx().Metadata.Modules.GetModuleByNo(no)->CanAdd = true;
+        ctx().State.CurrentEmployeeIsSystem = true;
         InstallBaseDataServices(ctx());
         ASSERT_TRUE(ctx().CreateDataRecycleBinForm);
         ctx().CreateDataRecycleBinForm(ctx());
@@ -337,3 +341,36 @@ TEST_F(DataRecycleBinFormTest, DeletingTheLastRowForGoodLeavesAnEmptyFileAndTheN
 }
 
 } // namespace
+
+TEST_F(DataRecycleBinFormTest, RestoreIsOfferedOnlyWhereTheEmployeeMayAddToTheModule)
+{
+    TFakeEditScreen screen;
+    const struct {
+        const char *name;
+        bool canAdd;
+        bool systemEmployee;
+        bool enabled;
+    } cases[] = {
+        {"module takes new records, system employee", true, true, true},
+        {"module takes no new records", false, true, false},
+        // No right row for the employee (the fake services hold no rights): no restore.
+        {"employee without the add right", true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx().Metadata.Modules.GetModuleByNo(GoodsModuleNo)->CanAdd = c.canAdd;
+        ctx().State.CurrentEmployeeIsSystem = c.systemEmployee;
+        screen = TFakeEditScreen{};
+        InstallEditScreen(screen);
+        WriteGoodsBin({5});
+        ShowBin(GoodsModuleNo);
+        ASSERT_TRUE(form->isVisible());
+        EXPECT_EQ(button(DataRecycleBinRestoreButtonName)->isEnabled(), c.enabled);
+
+        // A click that reaches the button anyway (a shortcut) restores nothing while it is off.
+        ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));
+        EXPECT_EQ(screen.Calls, c.enabled ? 1 : 0);
+        EXPECT_EQ(binRows(GoodsModuleNo), c.enabled ? 0 : 1);
+        form->hide();
+    }
+}
