@@ -273,9 +273,10 @@ TEST_F(LauncherTest, APairModuleThatGainsAndLosesPairsGoesToItsTwoKeyPage)
         EXPECT_TRUE(AddOrEditBaseDataRecord(*list, 1, {QStringLiteral("CustomerNo=5")}));
         EXPECT_EQ(pageCalls, c.toPage ? QStringList{QStringLiteral("1:CustomerNo=5")} : QStringList());
         EXPECT_EQ(ScriptedEditScript().launches.size(), c.toPage ? 0u : 1u);
-        if (!c.toPage)
+        if (!c.toPage) {
             EXPECT_TRUE(ScriptedEditScript().launches.front().fieldValueList.isEmpty())
                 << "the preset values are the two-key page's";
+        }
     }
 }
 

@@ -41,8 +41,8 @@ inline void RegisterCountedSearchList(TModuleFormFactory &factory)
 }
 
 // The rows, the grid over them and every operating button, as a built list holds them
-// (buttons shown and enabled). The data set is new and open with the given fields and no
-// rows. The screen owns what it is given (the data set is left to the screen's own
+// (buttons shown and enabled). The data set is new, open with the given fields and no rows
+// (closed without fields, for the caller to load). The screen owns what it is given (the data set is left to the screen's own
 // clean-up, as the list's construction would make it).
 struct TListFieldDecl {
     const char *name;
@@ -57,7 +57,8 @@ inline void SetUpListParts(TfrmBaseData &list, TModuleClass &module, std::initia
     auto *rows = new TRecordSet();
     for (const TListFieldDecl &f : fields)
         rows->FieldDefs().Add(QString::fromLatin1(f.name), f.type, f.size);
-    rows->CreateDataSet();
+    if (fields.size() > 0)
+        rows->CreateDataSet();
     list.dtsBaseData = rows;
     list.dsDetail = new TDataSource(rows, &list);
     if (!list.dbgDetail)
