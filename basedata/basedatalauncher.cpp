@@ -63,9 +63,13 @@ public:
         TfrmBaseData *list = ::PointToBaseData(m_context, module.ModuleNo);
         return list && ::ShowBaseDataEditForm(*list, editType, keyText, QStringList(), false, errorText);
     }
+    // Through the context's entry, which is this launcher unless something took its place.
     bool EditBaseDataRecordByModule(int moduleNo, QString &keyText, const QStringList &presetValues,
                                     QString &resultText, int flag) override
     {
+        if (m_context.EditBaseDataRecordByModule)
+            return m_context.EditBaseDataRecordByModule(m_context, moduleNo, keyText, presetValues, flag != 0,
+                                                        resultText);
         return ::EditBaseDataRecordByModule(m_context, moduleNo, keyText, presetValues, flag != 0, resultText);
     }
 

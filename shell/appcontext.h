@@ -73,6 +73,10 @@ public:
     // it: a module's list screen, its edit screen in view mode, a record with preset values.
     // Null: nothing opens.
     std::unique_ptr<TBaseDataScreens> BaseDataScreens;
+    // Whether records of the module can be edited here: the edit entry is installed and,
+    // behind the program's launcher, the program has the module's edit screen. Controls
+    // that would open it are offered only then.
+    bool CanEditBaseDataRecords(const QString &moduleCode) const;
 
     // Asks the application to end once control is back in the event loop. By default the
     // application object's quit; tests record the request.

@@ -125,7 +125,7 @@ void TUserModuleClass::ClickToEditUserModuleField(TAppContext &context, QObject 
 
 bool UserNameEditingAvailable(const TAppContext &context)
 {
-    return bool(context.EditBaseDataRecordByModule) &&
+    return context.CanEditBaseDataRecords(QStringLiteral("frmUserModule")) &&
            dynamic_cast<const TCacheDataServices *>(context.DataServices.get()) != nullptr;
 }
 

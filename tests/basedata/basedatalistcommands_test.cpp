@@ -6,9 +6,13 @@
 // English column titles, updates known codes and adds unknown ones through the edit screen,
 // refuses foreign columns and a missing code column and imports nothing into the SKU list;
 // the export leaves the printing count out; labels are printed as often as their count says;
-// the select, the redirect of the SKU list and the button gate.
+// the select, the redirect of the SKU list and the button gate; the recycle bin opened from
+// the list restores through the launcher and searches the list again; the commands that
+// call later screens hand them the row.
+#include "basedata/basedatalistseams.h"
 #include "basedata/basedataservices.h"
 #include "basedata/datarecyclebin.h"
+#include "basedata/datarecyclebinform.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/datefunctions.h"
 #include "foundation/recorditeration.h"
@@ -18,22 +22,27 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "platform/spreadsheet/xlsxwriter.h"
+#include "platform/widgets/controlevents.h"
+#include "platform/widgets/controlprops.h"
 #include "server/basedatacalls.h"
 #include "server/interfacehints.h"
 #include "server/moduledatacalls.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/layout/templatenames.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/basedata/basedatalisttesting.h"
 #include "tests/e2e/datamethods_rig.h"
+#include "tests/metadata/metadatafixture.h"
 #include "tests/shell/exceltesting.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/appserverprocess.h"
 #include "tests/support/openpyxlworkbook.h"
 #include "tests/support/scriptededitform.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -719,6 +728,151 @@ TEST_F(ListCommandsStandIn, AHiddenOrDisabledButtonRunsNothingAndSelectKeepsTheC
     l.btnSelectClick();
     EXPECT_TRUE(l.IsSelected);
     EXPECT_EQ(l.LastSelected_KeyFieldValue, usedCustomer());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListCommandsStandIn, TheBinOpensFromTheListAndItsRestoreReachesTheLauncherAndTheList)
+{
+    const QString key = addCustomer(QStringLiteral("BIN-1"), QStringLiteral("回收再用"));
+    QFile::remove(binFile(QStringLiteral("frmCustomer")));
+    TCountedSearchList &l = list(QStringLiteral("frmCustomer"));
+    ASSERT_TRUE(locate(l, key));
+    l.btnDeleteClick();
+    ASSERT_EQ(serverRows(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key), 0);
+
+    // The "回收站" item of the delete button carries the module number.
+    QAction item;
+    SetHelpContext(&item, l.MP->ModuleNo);
+    l.btnRecycleBinClick(&item);
+    QWidget *bin = DataRecycleBinForm();
+    ASSERT_TRUE(bin);
+    ASSERT_TRUE(bin->isVisible());
+    TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
+    ASSERT_TRUE(restore);
+    ASSERT_TRUE(restore->isEnabled()) << "the administrator may add customers";
+
+    ScriptedEditScript().Reset();
+    ScriptedEditScript().steps = {Step::Save(QStringLiteral("777"))};
+    l.Searches = 0;
+    ASSERT_TRUE(CallOnClick(restore));
+    ASSERT_EQ(ScriptedEditScript().launches.size(), 1u);
+    const TBaseDataEditLaunch &launch = ScriptedEditScript().launches[0];
+    EXPECT_EQ(ScriptedEditScript().shownBy, QStringList{QStringLiteral("frmCustomerEdit")});
+    EXPECT_EQ(launch.editTypeFlag, 1) << "a restored record is a new record";
+    EXPECT_TRUE(launch.keyText.isEmpty());
+    EXPECT_TRUE(launch.fieldValueList.contains(QStringLiteral("CustomerName=回收再用")));
+    for (const QString &line : launch.fieldValueList)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("CustomerNo="))) << "the old key never comes back";
+    EXPECT_FALSE(bin->isVisible());
+    EXPECT_EQ(l.Searches, 1) << "the list, found by its name, searches again";
+    TClientDataSet rest;
+    EXPECT_FALSE(LoadDataRecycleBin(module(QStringLiteral("frmCustomer")), 1, rest)) << "the row left the bin";
+}
+
+TEST_F(ListCommandsStandIn, TheAccountAndEmployeeButtonsOpenTheirScreensForTheRow)
+{
+    TCountedSearchList &accounts = list(QStringLiteral("frmAccount"));
+    ASSERT_FALSE(accounts.dtsBaseData->IsEmpty());
+    SetHelpKeyword(accounts.btnfrmInitializeAccountAmountOrder, QStringLiteral("frmInitializeAccountAmountOrder"));
+    accounts.btnfrmInitializeAccountAmountOrderClick();
+    EXPECT_TRUE(ctx().Forms->FindFormByName(QStringLiteral("frmInitializeAccountAmountOrder")));
+
+    TCountedSearchList &employees = list(QStringLiteral("frmEmployee"));
+    ASSERT_TRUE(employees.dtsBaseData->Locate(QStringLiteral("SystemFlag"), false));
+    const QString key = currentKey(employees);
+    employees.btnfrmEmployeeModuleOperationRightClick();
+    auto *rights = qobject_cast<TfrmPlaceholderScreen *>(
+        ctx().Forms->FindFormByName(QStringLiteral("frmEmployeeModuleOperationRight")));
+    ASSERT_TRUE(rights) << "the rights screen opens (a placeholder in this test's program)";
+    EXPECT_EQ(rights->LastKeyValue, key);
+}
+
+// The commands that call later screens, over a small registry without a server.
+class ListSeamCommandsTest : public TWithApp, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<TShellTestContext>();
+        TModuleMetadata &md = env->context.Metadata;
+        using MetadataFixture::addModule;
+        const auto baseData = [&](int no, const QString &code, const QString &key) {
+            addModule(md, no, code, QStringLiteral("BaseData"), [&](TModuleClass &m) {
+                m.PrimaryKeyField = key;
+                m.FirstPrimaryKeyField = key;
+            });
+        };
+        baseData(17001, QStringLiteral("frmGoods"), QStringLiteral("GoodsNo"));
+        baseData(17002, QStringLiteral("frmSelfMadeMaterial"), QStringLiteral("MaterialNo"));
+        baseData(17003, QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo"));
+        addModule(md, 27001, QStringLiteral("frmSalePlanOrder"), QStringLiteral("Order"));
+        RegisterCountedSearchList(*ctx().FormFactory);
+        saved = BaseDataListSeams();
+    }
+    void TearDown() override
+    {
+        BaseDataListSeams() = saved;
+        env.reset();
+    }
+    TAppContext &ctx() { return env->context; }
+    TCountedSearchList &makeList(const QString &code, const char *keyField, std::initializer_list<int> keys)
+    {
+        TModuleForm *made = nullptr;
+        EXPECT_TRUE(ctx().Forms->CreateModuleForm(made, code));
+        auto *l = dynamic_cast<TCountedSearchList *>(made);
+        SetUpListParts(*l, *ctx().Metadata.Modules.GetModuleByCode(code),
+                       {{keyField, TFieldType::Integer}, {"Name", TFieldType::WideString, 20}});
+        for (int key : keys)
+            AddListRow(*l->dtsBaseData, {key, QStringLiteral("N%1").arg(key)});
+        l->dtsBaseData->First();
+        return *l;
+    }
+
+    std::unique_ptr<TShellTestContext> env;
+    TBaseDataListSeams saved;
+};
+
+TEST_F(ListSeamCommandsTest, StructureColourSizeAndSalePlanGoThroughTheirScreensWithTheRow)
+{
+    QStringList calls;
+    // Without the later screens nothing happens (the list hides their buttons).
+    TCountedSearchList &goods = makeList(QStringLiteral("frmGoods"), "GoodsNo", {12});
+    TCountedSearchList &material = makeList(QStringLiteral("frmSelfMadeMaterial"), "MaterialNo", {5});
+    TCountedSearchList &customers = makeList(QStringLiteral("frmCustomer"), "CustomerNo", {0, 8});
+    SetTag(customers.btnAddSalePlanOrder, 27001);
+    goods.btnStructureClick();
+    material.btnStructureClick();
+    goods.btnColorSizeGroupClick();
+    customers.Create_SalePlanOrder_AndSetCustomer();
+
+    TBaseDataListSeams &seams = BaseDataListSeams();
+    seams.ShowGoodsComponentTree = [&](TAppContext &, int goodsNo) { calls << QStringLiteral("goods tree %1").arg(goodsNo); };
+    seams.ShowMaterialComponentTree = [&](TAppContext &, const TModuleClass &m, int no) {
+        calls << QStringLiteral("material tree %1 %2").arg(m.ModuleCode).arg(no);
+    };
+    seams.ShowColorSizeQuantityOfRecord = [&](TfrmBaseData &list, const QString &field) {
+        calls << QStringLiteral("matrix %1 %2").arg(list.MP->ModuleCode, field);
+    };
+    seams.StartOrderForCustomer = [&](TAppContext &, const TModuleClass &order, TClientDataSet &row) {
+        calls << QStringLiteral("order %1 for %2").arg(order.ModuleCode, row.FieldByName(QStringLiteral("CustomerNo")).AsString());
+    };
+    goods.btnStructureClick();
+    material.btnStructureClick();
+    goods.dbgDetail->setColumns({MakeGridColumn(QStringLiteral("GoodsNo"), QStringLiteral("No"), 40),
+                                 MakeGridColumn(QStringLiteral("Name"), QStringLiteral("Name"), 80)});
+    goods.dbgDetail->setCurrentIndex(goods.dbgDetail->model()->index(0, 1));
+    goods.btnColorSizeGroupClick();
+    customers.Create_SalePlanOrder_AndSetCustomer(); // customer 0: no order
+    customers.dtsBaseData->Next();
+    customers.Create_SalePlanOrder_AndSetCustomer();
+    // A hidden button runs nothing even with its screen there.
+    goods.btnStructure->setVisible(false);
+    goods.btnStructureClick();
+
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("goods tree 12"), QStringLiteral("material tree frmSelfMadeMaterial 5"),
+                                  QStringLiteral("matrix frmGoods Name"), QStringLiteral("order frmSalePlanOrder for 8")}));
 }
 
 } // namespace
