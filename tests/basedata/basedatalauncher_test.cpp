@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "tests/basedata/basedatalisttesting.h"
+#include "tests/metadata/cache_fixture.h"
 #include "tests/metadata/metadatafixture.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/scriptededitform.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using CacheFixture::addRow;
 
 constexpr int GoodsModuleNo = 16001;
 constexpr int PairModuleNo = 16002;
@@ -76,13 +79,13 @@ protected:
         EXPECT_TRUE(list);
         SetUpListParts(*list, module(GoodsModuleNo), {{"GoodsNo", TFieldType::Integer}, {"GoodsName", TFieldType::WideString, 40}});
         for (int key : {1, 2, 3, 4})
-            AddListRow(*list->dtsBaseData, {key, QStringLiteral("G%1").arg(key)});
+            addRow(*list->dtsBaseData, {key, QStringLiteral("G%1").arg(key)});
         list->dtsBaseData->SetRecNo(3);
         list->reload = [](TfrmBaseData &l) {
             TClientDataSet &rows = *l.dtsBaseData;
             for (const QString &key : savedKeys())
                 if (!rows.Locate(QStringLiteral("GoodsNo"), key.toInt()))
-                    AddListRow(rows, {key.toInt(), QStringLiteral("new")});
+                    addRow(rows, {key.toInt(), QStringLiteral("new")});
             rows.First();
         };
         return *list;
@@ -119,7 +122,7 @@ TEST_F(LauncherTest, EachModeOpensItsKey)
         EXPECT_EQ(key, QLatin1String(c.key));
         if (c.emptyList) {
             for (int k : {1, 2, 3, 4})
-                AddListRow(*list.dtsBaseData, {k, QStringLiteral("G%1").arg(k)});
+                addRow(*list.dtsBaseData, {k, QStringLiteral("G%1").arg(k)});
             list.dtsBaseData->SetRecNo(3);
         }
     }
@@ -250,7 +253,7 @@ TEST_F(LauncherTest, APairModuleThatGainsAndLosesPairsGoesToItsTwoKeyPage)
     ASSERT_TRUE(list);
     TModuleClass &pairs = module(PairModuleNo);
     SetUpListParts(*list, pairs, {{"CustomerNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}});
-    AddListRow(*list->dtsBaseData, {5, 7});
+    addRow(*list->dtsBaseData, {5, 7});
 
     const struct {
         const char *name;

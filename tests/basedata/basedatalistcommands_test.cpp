@@ -34,6 +34,8 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/basedata/basedatalisttesting.h"
+#include "tests/basedata/recyclebintesting.h"
+#include "tests/metadata/cache_fixture.h"
 #include "tests/e2e/datamethods_rig.h"
 #include "tests/metadata/metadatafixture.h"
 #include "tests/shell/exceltesting.h"
@@ -54,24 +56,14 @@
 
 namespace {
 
+using CacheFixture::addRow;
+
 using Step = TScriptedEditStep;
 
 struct TSeenBox {
     int kind = -1;
     QString title;
     QString detail;
-};
-
-// Floating messages recorded instead of shown.
-class TFloatRecorder final : public TMessageWindows {
-public:
-    explicit TFloatRecorder(QStringList &texts) : m_texts(texts) {}
-    void showFloatMessage(const TFloatMessageRequest &request) override { m_texts << request.text; }
-    bool showTreeViewDialog(const QString &, bool) override { return false; }
-    void showPopupButtonList(const TPopupButtonListRequest &) override {}
-
-private:
-    QStringList &m_texts;
 };
 
 QString plain(QString text)
@@ -119,7 +111,7 @@ protected:
         RegisterCountedSearchList(*ctx().FormFactory);
         RegisterScriptedEditForm(*ctx().FormFactory);
         RegisterScriptedEditForm(*ctx().FormFactory, QStringLiteral("TfrmGoodsEdit"));
-        SetMessageWindows(std::make_unique<TFloatRecorder>(floats));
+        SetMessageWindows(std::make_unique<TRecordingMessageWindows>(floats));
         SetPlainMessageHandler([this](const QString &text) { plainMessages << text; });
         DateServices().computerNow = [] { return EncodeDateTime(2026, 3, 4, 5, 6, 7); };
     }
@@ -825,7 +817,7 @@ protected:
         SetUpListParts(*l, *ctx().Metadata.Modules.GetModuleByCode(code),
                        {{keyField, TFieldType::Integer}, {"Name", TFieldType::WideString, 20}});
         for (int key : keys)
-            AddListRow(*l->dtsBaseData, {key, QStringLiteral("N%1").arg(key)});
+            addRow(*l->dtsBaseData, {key, QStringLiteral("N%1").arg(key)});
         l->dtsBaseData->First();
         return *l;
     }

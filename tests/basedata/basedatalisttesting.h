@@ -73,16 +73,3 @@ inline void SetUpListParts(TfrmBaseData &list, TModuleClass &module, std::initia
         (*button)->setVisible(true);
     }
 }
-
-// Appends a row: values in field order; an invalid QVariant leaves the field empty.
-inline void AddListRow(TClientDataSet &rows, std::initializer_list<QVariant> values)
-{
-    rows.Append();
-    int i = 0;
-    for (const QVariant &v : values) {
-        if (v.isValid())
-            rows.Fields(i).SetAsVariant(v);
-        ++i;
-    }
-    rows.Post();
-}
