@@ -868,3 +868,44 @@ TEST_F(ListSeamCommandsTest, StructureColourSizeAndSalePlanGoThroughTheirScreens
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListCommandsStandIn, AUniqueCodeOpensOnlyWhenTheServerSaysNothingUsesIt)
+{
+    TCountedSearchList &l = list(QStringLiteral("frmGoodsUniqueCode"));
+    ASSERT_FALSE(l.dtsBaseData->IsEmpty());
+    const QString code = currentKey(l);
+    ASSERT_FALSE(code.isEmpty());
+    const int networkHint = ctx().Call.NetworkConnectionErrorHintNo;
+    const struct {
+        const char *name;
+        bool unreachable;
+        bool opens;
+    } cases[] = {
+        {"unused", false, true},
+        // No answer is no "unused": the hint of the result is shown and nothing opens.
+        {"server unreachable", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedEditScript().Reset();
+        boxes.clear();
+        if (c.unreachable) {
+            server->Command(QStringLiteral("drop"));
+            server->Command(QStringLiteral("drop"));
+        }
+        l.btnEditClick();
+        EXPECT_EQ(ScriptedEditScript().launches.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_EQ(ScriptedEditScript().launches[0].keyText, code);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back().kind, DialogTypeHint);
+            EXPECT_EQ(boxes.back().title, GetInterfaceHintText(ctx().Call, networkHint));
+        }
+    }
+}
+
+} // namespace
