@@ -149,11 +149,12 @@ QString OrderNoFilter(const TField &orderNo)
     return OrderNoFieldName + QStringLiteral("='") + quoted + u'\'';
 }
 
-// Restoring adds a record to the module: only where the module takes new records and the
-// employee may add them (a system employee always may).
+// Restoring adds a record to the module through its edit screen: only where the program has
+// that screen, the module takes new records and the employee may add them (a system
+// employee always may).
 bool MayRestoreInto(TAppContext &context, const TModuleClass &module)
 {
-    return module.CanAdd &&
+    return context.CanEditBaseDataRecords(module.ModuleCode) && module.CanAdd &&
            (context.State.CurrentEmployeeIsSystem || GetModuleOperationRight(context, module, QStringLiteral("add")));
 }
 

@@ -15,6 +15,7 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "tests/support/scriptededitform.h"
 
 #include <QAction>
 #include <QPointer>
@@ -49,6 +50,8 @@ protected:
             ctx().Metadata.Modules.GetModuleByNo(no)->CanAdd = true;
         ctx().State.CurrentEmployeeIsSystem = true;
         InstallBaseDataServices(ctx());
+        // The program has the modules' edit screen.
+        RegisterScriptedEditForm(*ctx().FormFactory);
         ASSERT_TRUE(ctx().CreateDataRecycleBinForm);
         ctx().CreateDataRecycleBinForm(ctx());
         form = DataRecycleBinForm();
@@ -347,17 +350,23 @@ TEST_F(DataRecycleBinFormTest, RestoreIsOfferedOnlyWhereTheEmployeeMayAddToTheMo
     TFakeEditScreen screen;
     const struct {
         const char *name;
+        bool editScreen;
         bool canAdd;
         bool systemEmployee;
         bool enabled;
     } cases[] = {
-        {"module takes new records, system employee", true, true, true},
-        {"module takes no new records", false, true, false},
+        {"module takes new records, system employee", true, true, true, true},
+        {"module takes no new records", true, false, true, false},
         // No right row for the employee (the fake services hold no rights): no restore.
-        {"employee without the add right", true, false, false},
+        {"employee without the add right", true, true, false, false},
+        {"no edit screen in the program", false, true, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.editScreen)
+            RegisterScriptedEditForm(*ctx().FormFactory);
+        else
+            ctx().FormFactory->RegisterClass(QStringLiteral("TfrmBaseDataEdit"), {}); // a placeholder
         ctx().Metadata.Modules.GetModuleByNo(GoodsModuleNo)->CanAdd = c.canAdd;
         ctx().State.CurrentEmployeeIsSystem = c.systemEmployee;
         screen = TFakeEditScreen{};
