@@ -1,6 +1,7 @@
 #pragma once
 // What the base-data screens offer the shell: the shared recycle-bin window made at the
-// start of the start-up.
+// start of the start-up, and the record launcher (the edit screen of a record for callers
+// without a list, and the screens the base-data cache and the user names open).
 class TAppContext;
 
 void InstallBaseDataServices(TAppContext &context);

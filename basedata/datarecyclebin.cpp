@@ -6,6 +6,7 @@
 #include "foundation/datefunctions.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/objectpool.h"
+#include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/secretcolumns.h"
 #include "metadata/core/modulemetadata.h"
@@ -19,6 +20,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/ownerlist.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseform.h"
 #include "shell/grids/gridcolumnvisibility.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -141,6 +143,15 @@ QString OrderNoFilter(const TField &orderNo)
     return OrderNoFieldName + QStringLiteral("='") + quoted + u'\'';
 }
 
+// Restoring adds a record to the module through its edit screen: only where the program has
+// that screen, the module takes new records and the employee may add them (a system
+// employee always may).
+bool MayRestoreInto(TAppContext &context, const TModuleClass &module)
+{
+    return context.CanEditBaseDataRecords(module.ModuleCode) && module.CanAdd &&
+           (context.State.CurrentEmployeeIsSystem || GetModuleOperationRight(context, module, QStringLiteral("add")));
+}
+
 } // namespace
 
 bool IsPlainFileStem(const QString &code)
@@ -244,6 +255,8 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
     if (!master || !detail)
         return;
     SetTag(form, module->ModuleNo);
+    if (TButton *restore = DataRecycleBinButton(form, DataRecycleBinRestoreButtonName))
+        restore->setEnabled(MayRestoreInto(context, *module));
     TModuleSQLClass *detailSql = nullptr;
     const bool hasDetailTable = context.Metadata.SQLs.FindModuleSQL(module->ModuleNo, 2, detailSql);
 
@@ -288,6 +301,9 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
     QWidget *form = OwningForm(sender);
     TModuleClass *module = ShownModule(context, form);
     if (!module || !IsBaseDataModule(*module))
+        return;
+    // The button's state is the answer: a click that reaches a disabled button restores nothing.
+    if (!IsControlVisibleEnabled(DataRecycleBinButton(form, DataRecycleBinRestoreButtonName)))
         return;
     TClientDataSet *master = CurrentMasterRow(form);
     if (!master)

@@ -56,10 +56,13 @@ class TDataRecycleBinClass {
 public:
     // The module number is the sender's help context (the list screen's "回收站" menu item
     // carries it). Loads and shows that module's bin, or says "没有数据。" when it is empty.
+    // "还原" is enabled only when the program has the module's edit screen, the module takes
+    // new records and the employee may add them.
     static void Show(TAppContext &context, QObject *sender);
     // The sender is a button of the bin window. Opens the module's edit screen in add mode
     // with the current row's values (its key excepted); once the user saves, the row leaves
-    // the bin, the window closes and the module's list screen searches again.
+    // the bin, the window closes and the module's list screen searches again. Nothing while
+    // "还原" is disabled.
     static void Restore(TAppContext &context, QObject *sender);
     // Deletes the current row for good after the user confirms; the window stays open.
     static void Delete(TAppContext &context, QObject *sender);

@@ -22,6 +22,13 @@ TAppContext::~TAppContext()
     Forms.reset();
 }
 
+bool TAppContext::CanEditBaseDataRecords(const QString &moduleCode) const
+{
+    if (!EditBaseDataRecordByModule)
+        return false;
+    return !BaseDataScreens || (Forms && Forms->HasScreen(moduleCode + QStringLiteral("Edit")));
+}
+
 void TAppContext::RequestTerminate()
 {
     m_terminateRequested = true;

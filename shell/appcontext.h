@@ -3,6 +3,7 @@
 // account set's metadata and system data, the application type, the logged-in state, the
 // module screens and the main window. app/ builds one; tests build their own. Screens and
 // dialogs take it by reference; nothing in the shell reaches for a global instead.
+#include "metadata/cache/basedatascreens.h"
 #include "metadata/core/modulemetadata.h"
 #include "metadata/systemdatacache.h"
 #include "shell/shellsettings.h"
@@ -68,6 +69,14 @@ public:
     std::function<bool(TAppContext &, int moduleNo, QString &keyText, const QStringList &presetValues,
                        bool autoSave, QString &errorText)>
         EditBaseDataRecordByModule;
+    // The same launcher as the base-data cache's reference editing and the user names reach
+    // it: a module's list screen, its edit screen in view mode, a record with preset values.
+    // Null: nothing opens.
+    std::unique_ptr<TBaseDataScreens> BaseDataScreens;
+    // Whether records of the module can be edited here: the edit entry is installed and,
+    // behind the program's launcher, the program has the module's edit screen. Controls
+    // that would open it are offered only then.
+    bool CanEditBaseDataRecords(const QString &moduleCode) const;
 
     // Asks the application to end once control is back in the event loop. By default the
     // application object's quit; tests record the request.

@@ -368,7 +368,7 @@ void TfrmBaseMap::ItemOnContextPopup(QObject *sender, const QPoint &pos)
     const TModuleClass *module =
         control ? Context().Metadata.Modules.GetModuleByCode(HelpKeyword(control)) : nullptr;
     // Offered only when a rename can be done (the edit screen of the name rows exists).
-    if (!module || !EditUserModuleNameHook() || !Context().EditBaseDataRecordByModule)
+    if (!module || !EditUserModuleNameHook() || !Context().CanEditBaseDataRecords(QStringLiteral("frmUserModule")))
         return;
     QMenu menu(this);
     QAction *edit = menu.addAction(Tx(u"修改"));

@@ -38,6 +38,12 @@ private:
     TAppContext &m_context;
 };
 
+// The launcher the program installed; the context's edit-screen entry alone otherwise.
+TBaseDataScreens *screensOf(TAppContext &context, TContextEditScreens &fallback)
+{
+    return context.BaseDataScreens ? context.BaseDataScreens.get() : &fallback;
+}
+
 TBaseDataCache *cacheOf(TAppContext &context)
 {
     auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
@@ -58,8 +64,8 @@ bool EditUserModuleName(TAppContext &context, int moduleNo)
     TBaseDataCache *cache = cacheOf(context);
     if (!cache)
         return false;
-    TContextEditScreens screens(context);
-    TUserModuleNames names(*cache, DataFolders().SystemDataFolder, &screens);
+    TContextEditScreens fallback(context);
+    TUserModuleNames names(*cache, DataFolders().SystemDataFolder, screensOf(context, fallback));
     return names.EditUserModuleName(moduleNo);
 }
 
@@ -68,8 +74,8 @@ bool EditUserModuleFieldCaption(TAppContext &context, const TModuleFieldClass &f
     TBaseDataCache *cache = cacheOf(context);
     if (!cache)
         return false;
-    TContextEditScreens screens(context);
-    TUserModuleNames names(*cache, DataFolders().SystemDataFolder, &screens);
+    TContextEditScreens fallback(context);
+    TUserModuleNames names(*cache, DataFolders().SystemDataFolder, screensOf(context, fallback));
     return names.EditUserModuleFieldCaption(field);
 }
 
@@ -119,7 +125,7 @@ void TUserModuleClass::ClickToEditUserModuleField(TAppContext &context, QObject 
 
 bool UserNameEditingAvailable(const TAppContext &context)
 {
-    return bool(context.EditBaseDataRecordByModule) &&
+    return context.CanEditBaseDataRecords(QStringLiteral("frmUserModule")) &&
            dynamic_cast<const TCacheDataServices *>(context.DataServices.get()) != nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "tests/support/scriptededitform.h"
 
 #include <QAction>
 #include <QPointer>
@@ -44,7 +45,13 @@ protected:
     void SetUp() override
     {
         TRecycleBinFixture::SetUp();
+        // "还原" adds a record: the modules take new ones and the employee may add them.
+        for (int no : {GoodsModuleNo, ProductionModuleNo, SaleOrderModuleNo})
+            ctx().Metadata.Modules.GetModuleByNo(no)->CanAdd = true;
+        ctx().State.CurrentEmployeeIsSystem = true;
         InstallBaseDataServices(ctx());
+        // The program has the modules' edit screen.
+        RegisterScriptedEditForm(*ctx().FormFactory);
         ASSERT_TRUE(ctx().CreateDataRecycleBinForm);
         ctx().CreateDataRecycleBinForm(ctx());
         form = DataRecycleBinForm();
@@ -337,3 +344,42 @@ TEST_F(DataRecycleBinFormTest, DeletingTheLastRowForGoodLeavesAnEmptyFileAndTheN
 }
 
 } // namespace
+
+TEST_F(DataRecycleBinFormTest, RestoreIsOfferedOnlyWhereTheEmployeeMayAddToTheModule)
+{
+    TFakeEditScreen screen;
+    const struct {
+        const char *name;
+        bool editScreen;
+        bool canAdd;
+        bool systemEmployee;
+        bool enabled;
+    } cases[] = {
+        {"module takes new records, system employee", true, true, true, true},
+        {"module takes no new records", true, false, true, false},
+        // No right row for the employee (the fake services hold no rights): no restore.
+        {"employee without the add right", true, true, false, false},
+        {"no edit screen in the program", false, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.editScreen)
+            RegisterScriptedEditForm(*ctx().FormFactory);
+        else
+            ctx().FormFactory->RegisterClass(QStringLiteral("TfrmBaseDataEdit"), {}); // a placeholder
+        ctx().Metadata.Modules.GetModuleByNo(GoodsModuleNo)->CanAdd = c.canAdd;
+        ctx().State.CurrentEmployeeIsSystem = c.systemEmployee;
+        screen = TFakeEditScreen{};
+        InstallEditScreen(screen);
+        WriteGoodsBin({5});
+        ShowBin(GoodsModuleNo);
+        ASSERT_TRUE(form->isVisible());
+        EXPECT_EQ(button(DataRecycleBinRestoreButtonName)->isEnabled(), c.enabled);
+
+        // A click that reaches the button anyway (a shortcut) restores nothing while it is off.
+        ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));
+        EXPECT_EQ(screen.Calls, c.enabled ? 1 : 0);
+        EXPECT_EQ(binRows(GoodsModuleNo), c.enabled ? 0 : 1);
+        form->hide();
+    }
+}

@@ -21,6 +21,7 @@
 #include "tests/platformwidgets/fixedscreen.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
+#include "tests/support/scriptededitform.h"
 
 #include <QDialog>
 #include <QDir>
@@ -306,6 +307,7 @@ TEST_F(WindowPlacementE2E, TheRenamePopUpOfMapItemsActsThroughTheShellsWiring)
     EXPECT_TRUE(offered.isEmpty());
 
     // With the edit screen: "修改" edits the account set's name row of the module.
+    RegisterScriptedEditForm(*ctx().FormFactory);
     int editedModule = 0;
     QStringList presets;
     ctx().EditBaseDataRecordByModule = [&](TAppContext &, int moduleNo, QString &, const QStringList &values, bool,
