@@ -1,5 +1,4 @@
 #include "basedata/basedatacellpaint.h"
-#include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
 #include "basedata/datarow.h"
@@ -46,29 +45,6 @@ bool sameText(const QString &a, const char *b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
-
-// A referenced record opens in view mode through the record launcher.
-class TLauncherScreens final : public TBaseDataScreens {
-public:
-    explicit TLauncherScreens(TAppContext &context) : m_context(context) {}
-    bool PointToBaseData(const TModuleClass &module) override
-    {
-        return ::PointToBaseData(m_context, module.ModuleNo) != nullptr;
-    }
-    bool ShowBaseDataEditForm(const TModuleClass &module, int editType, QString &keyText, QString &errorText) override
-    {
-        TfrmBaseData *list = ::PointToBaseData(m_context, module.ModuleNo);
-        return list && ::ShowBaseDataEditForm(*list, editType, keyText, {}, false, errorText);
-    }
-    bool EditBaseDataRecordByModule(int moduleNo, QString &keyText, const QStringList &presetValues,
-                                    QString &resultText, int) override
-    {
-        return ::EditBaseDataRecordByModule(m_context, moduleNo, keyText, presetValues, false, resultText);
-    }
-
-private:
-    TAppContext &m_context;
-};
 
 // The one list the shared pop-up reads while it shows (one pop-up at a time).
 TStringList &gridPopupEntries()
@@ -247,10 +223,11 @@ TfrmBaseData::TGridAction TfrmBaseData::RunDefaultGridAction()
         return TGridAction::ColorSize;
     }
     if (field && hasRow) {
-        if (TBaseDataCache *cache = BaseFormCacheOf(context)) {
-            TLauncherScreens screens(context);
+        // A referenced record opens in view mode through the record launcher's screens.
+        TBaseDataCache *cache = BaseFormCacheOf(context);
+        if (cache && context.BaseDataScreens) {
             TShellDataServices *rights = context.DataServices.get();
-            TReferenceEditing editing(*cache, &screens, [rights](const QString &moduleCode) {
+            TReferenceEditing editing(*cache, context.BaseDataScreens.get(), [rights](const QString &moduleCode) {
                 return !rights || rights->CheckModuleAccessRight(moduleCode);
             });
             if (editing.OpenReferencedRecord(*dtsBaseData, MP->ModuleNo, 1, fieldName))

@@ -1,7 +1,8 @@
 #pragma once
 // What the base-data screens offer the shell: the shared recycle-bin window made at the
 // start of the start-up, and the record launcher (the edit screen of a record for callers
-// without a list, and the screens the base-data cache and the user names open).
+// without a list, and the screens the base-data cache and the user names open), and the
+// list screen's rows for the shell's record opening.
 class TAppContext;
 
 void InstallBaseDataServices(TAppContext &context);

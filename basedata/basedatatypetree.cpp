@@ -91,7 +91,8 @@ private:
 
 bool mayAddTo(TTypeTreeState &state, const TModuleClass &typeMP)
 {
-    if (!typeMP.CanAdd)
+    // Without an edit screen for the category there is nothing "新增" could open.
+    if (!typeMP.CanAdd || !state.Context.CanEditBaseDataRecords(typeMP.ModuleCode))
         return false;
     if (state.Callbacks.OperationRight)
         return state.Callbacks.OperationRight(typeMP, QStringLiteral("add"));

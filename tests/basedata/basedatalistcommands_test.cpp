@@ -366,10 +366,8 @@ TEST_F(ListCommandsStandIn, SeveralSelectedRowsStopAtTheFirstRefusalAndTheLaterO
     ASSERT_EQ(l.dtsBaseData->RecordCount(), 3);
     l.dbgDetail->setMultiSelect(true);
     for (int row = 0; row < 3; ++row)
-        l.dbgDetail->selectionModel()->select(l.dbgDetail->model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (l.dbgDetail->selectedRowBookmarks().size() != 3)
-        GTEST_SKIP() << "the grid keeps no selection of several rows in this build";
+        l.dbgDetail->setRowSelected(row, true);
+    ASSERT_EQ(l.dbgDetail->selectedRowBookmarks().size(), 3);
     l.btnDeleteClick();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front().title, QStringLiteral("删除 3 个 ... \n确定要删除该资料吗？"));

@@ -330,12 +330,18 @@ TEST_F(TypeTreeTest, TheMenuAddsOnlyWithTheModulesAddFlagAndTheEmployeesAddRight
         bool system;
         int granted; // -1: the employee's own rights (none loaded), 0/1: the screen's answer
         bool enabled;
+        bool editScreen = true; // the program has an edit screen for categories
     };
     const std::vector<TCase> cases = {
         {true, true, -1, true},   {false, true, -1, false}, {true, false, -1, false},
         {true, false, 1, true},   {true, false, 0, false},  {false, false, 1, false},
+        {true, true, -1, false, false},
     };
     for (const TCase &c : cases) {
+        env->context.EditBaseDataRecordByModule = nullptr;
+        if (c.editScreen)
+            env->context.EditBaseDataRecordByModule = [](TAppContext &, int, QString &, const QStringList &, bool,
+                                                         QString &) { return false; };
         env->context.Metadata.Modules.GetModuleByNo(GoodsTypeModuleNo)->CanAdd = c.canAdd;
         env->context.State.CurrentEmployeeIsSystem = c.system;
         QStringList asked;
@@ -353,8 +359,8 @@ TEST_F(TypeTreeTest, TheMenuAddsOnlyWithTheModulesAddFlagAndTheEmployeesAddRight
         EXPECT_EQ(add->text(), QStringLiteral("新增"));
         EXPECT_EQ(open->text(), QStringLiteral("打开【商品类别】"));
         EXPECT_EQ(Tag(open), GoodsTypeModuleNo);
-        EXPECT_EQ(add->isEnabled(), c.enabled) << c.canAdd << c.system << c.granted;
-        if (rightByCallback && c.canAdd) {
+        EXPECT_EQ(add->isEnabled(), c.enabled) << c.canAdd << c.system << c.granted << c.editScreen;
+        if (rightByCallback && c.canAdd && c.editScreen) {
             EXPECT_EQ(asked, QStringList({"frmGoodsType:add"}));
         }
     }
