@@ -55,6 +55,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // Construction, layout, show and close of the list screen, select mode and the
 // recent-selection file.
@@ -223,6 +224,7 @@ void TfrmBaseData::InitForm()
     CreateSelectPanel();
     InitRecentSelectedTimeDataSet();
     procSearch();
+    m_rowsFreshFromInit = true;
     HideColorSizeButtonWithoutQuantityField();
     Context().PeriodicProcedures.Add(this, [this](QObject *) { BaseDataProcedureOnTime(); });
     m_periodicAdded = true;
@@ -324,7 +326,9 @@ void TfrmBaseData::ApplyOperatingRights()
     apply(btnEdit, QStringLiteral("edit"), MP->CanEdit && AllowAddOrEditBaseData && open && editScreen);
     if (btnfrmInitializeAccountAmountOrder)
         btnfrmInitializeAccountAmountOrder->setVisible(!CanSelect && btnEdit && !btnEdit->isHidden());
-    apply(btnDelete, QStringLiteral("delete"), MP->CanDelete && open);
+    // A list whose records live in another module deletes by opening that module's edit
+    // screen, so without one its delete would do nothing.
+    apply(btnDelete, QStringLiteral("delete"), MP->CanDelete && open && (EditInModuleCode.isEmpty() || editScreen));
     apply(btnImport, QStringLiteral("import"), MP->CanImport && open && editScreen);
     apply(btnExport, QStringLiteral("export"), open);
     apply(btnPrint, QStringLiteral("print"), open);
@@ -517,7 +521,12 @@ void TfrmBaseData::FormShow()
             SetControlValue(child, QString(), false);
     SearchControlSetDefaultValue(false);
     ResizeForm();
-    if (SearchAfterShow)
+    // The first show has just loaded the rows while building the screen: loading a large list
+    // twice in a row would double the wait, so only the emptied and preset controls'
+    // filter is applied again.
+    if (std::exchange(m_rowsFreshFromInit, false))
+        EditControlChange();
+    else if (SearchAfterShow)
         procSearch();
     if (CanSelect) {
         if (!LastSelected_KeyFieldValue.isEmpty())
@@ -668,11 +677,13 @@ bool TfrmBaseData::ResetTemplate(const QString &templateFile)
 
 bool TfrmBaseData::HasEditScreen() const
 {
-    if (EditModuleCode.isEmpty())
+    // The records of a redirected list are edited in the other module's edit screen.
+    const QString editForm = EditInModuleCode.isEmpty() ? EditModuleCode : EditInModuleCode + QStringLiteral("Edit");
+    if (editForm.isEmpty())
         return false;
     if (Context().Forms)
-        return Context().Forms->HasScreen(EditModuleCode);
-    const QString className = QLatin1Char('T') + EditModuleCode;
+        return Context().Forms->HasScreen(editForm);
+    const QString className = QLatin1Char('T') + editForm;
     return Context().FormFactory && Context().FormFactory->IsRegistered(className) &&
            !Context().FormFactory->IsPlaceholder(className);
 }

@@ -127,8 +127,8 @@ public:
     // fromSetting: read "ShowOperatingControlWhileSelecting"; otherwise store value.
     void SetOperatingControlsVisible(bool fromSetting, bool value);
     void ReLocateAndResizePanel();
-    // Whether the module's edit screen exists in this program (until it does, the commands
-    // that open it stay hidden).
+    // Whether the edit screen of the module (of the other module for a redirected list)
+    // exists in this program: until it does, the commands that open it stay hidden.
     bool HasEditScreen() const;
 
     // ---- searching (basedatalistfilter.cpp)
@@ -232,6 +232,8 @@ private:
     void ClearCheckedFlags();
     bool m_resizing = false;
     bool m_periodicAdded = false;
+    // The rows were loaded by the first show's construction and not searched since.
+    bool m_rowsFreshFromInit = false;
 };
 
 // Base width of the operating buttons: the screen width divided by 10, at most 104.

@@ -165,6 +165,12 @@ TEST_F(BaseDataListForm, WithoutTheLaterScreensTheirButtonsStayAway)
         ASSERT_NE(list->btnColorSizeGroup, nullptr);
         EXPECT_TRUE(list->btnColorSizeGroup->isHidden());
     }
+    // The SKU list deletes by opening the goods' edit screen: without it, no delete either.
+    TfrmBaseData *skus = Show(QStringLiteral("frmGoodsSKU"));
+    ASSERT_NE(skus, nullptr);
+    EXPECT_FALSE(skus->HasEditScreen());
+    EXPECT_EQ(BarButtons(skus), (QStringList{QStringLiteral("btnExport=导出 (F6)"), QStringLiteral("btnPrint=打印"),
+                                             QStringLiteral("btnExit=退出 (Esc)")}));
 }
 
 // System modules outside development mode and an employee without rights: the rights
@@ -690,8 +696,9 @@ TEST_F(BaseDataListForm, BaseDataModulesOpenAsTheListScreen)
     EXPECT_FALSE(ctx().Forms->HasScreen(QStringLiteral("frmCustomerEdit")));
 }
 
-// Every showing empties the search controls and searches again when asked to; a record
-// opened in the screen becomes the current row, now or at the next showing.
+// Every showing empties the search controls and searches again when asked to (the first
+// one loads the rows once: its construction has just searched); a record opened in the
+// screen becomes the current row, now or at the next showing.
 TEST_F(BaseDataListForm, EveryShowingSearchesWhenAskedAndFindsTheOpenedRecord)
 {
     RegisterListWithRows(ctx());
@@ -701,7 +708,7 @@ TEST_F(BaseDataListForm, EveryShowingSearchesWhenAskedAndFindsTheOpenedRecord)
         bool searchAfterShow;
         int firstShow;
         int secondShow;
-    } cases[] = {{true, 2, 1}, {false, 1, 0}};
+    } cases[] = {{true, 1, 1}, {false, 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.searchAfterShow);
         TfrmBaseData *list = Make(QStringLiteral("frmCustomer"));

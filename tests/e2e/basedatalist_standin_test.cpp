@@ -11,31 +11,21 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/platformwidgets/fixedscreen.h"
 #include "tests/platformwidgets/screenshottesting.h"
-#include "shell/mainwindow/mainwindow.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QDir>
-#include <QTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <sqlite3.h>
 
 namespace {
 
-// Runs one statement on the account set's database file beside the running server.
-void Exec(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char *error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
+// The rows of a table of the account set's database file; -1 when it cannot be read.
 qint64 Count(const QString &path, const QString &table)
 {
     sqlite3 *db = nullptr;
@@ -126,7 +116,7 @@ TEST_F(BaseDataListE2E, ASystemListLoadsOnceAndABusinessListSeesServerChangesOnS
     ASSERT_NE(customers, nullptr);
     const TModuleClass &module = *customers->MP;
     ASSERT_TRUE(customers->dtsBaseData->Locate(module.PrimaryKeyField, QVariant(1)));
-    Exec(databaseFile(), QStringLiteral("update \"%1\" set \"%2\" = 'Changed on the server', \"%3\" = datetime('now', '+1 day') "
+    ExecOnDatabaseFile(databaseFile(), QStringLiteral("update \"%1\" set \"%2\" = 'Changed on the server', \"%3\" = datetime('now', '+1 day') "
                                         "where \"%4\" = 1")
                              .arg(module.TableName, module.PrimaryNameField, module.EditDateField,
                                   module.PrimaryKeyField));

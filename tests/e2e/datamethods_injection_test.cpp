@@ -6,6 +6,7 @@
 #include "tests/e2e/datamethods_rig.h"
 
 #include "platform/limits.h"
+#include "tests/support/sqlitefile.h"
 
 #include <sqlite3.h>
 
@@ -53,16 +54,6 @@ QString DeclaredType(const QString &path, const QString &table, const QString &c
     return type;
 }
 
-void Exec(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char *error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 } // namespace
 
@@ -225,7 +216,7 @@ TEST_F(DataMethodsInjection, AColumnIsAddedOnlyForAFieldTheMetadataDefinesWithIt
     EXPECT_TRUE(DeclaredType(path, QStringLiteral("Goods"), QStringLiteral("NoSuchField")).isEmpty());
 
     // A database made before the field existed: the column is added with the metadata's type.
-    Exec(path, QStringLiteral("alter table Goods drop column Specification"));
+    ExecOnDatabaseFile(path, QStringLiteral("alter table Goods drop column Specification"));
     ASSERT_TRUE(DeclaredType(path, QStringLiteral("Goods"), QStringLiteral("Specification")).isEmpty());
     EXPECT_TRUE(CallServerModuleTableAddField(client->context, goods, 1, QStringLiteral("Specification")));
     EXPECT_EQ(DeclaredType(path, QStringLiteral("Goods"), QStringLiteral("Specification")), field->FieldDataTypeCode);
