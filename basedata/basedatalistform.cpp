@@ -11,6 +11,7 @@
 #include "foundation/inifunctions.h"
 #include "foundation/recentlog.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
@@ -74,26 +75,6 @@ constexpr int OperatingButtonMaxWidth = 104;
 constexpr int DefaultTypePanelWidth = 240;
 constexpr int SelectBarHeight = 34;
 constexpr int SearchRowGap = 8;
-
-// Runs a callback whenever the watched widget changes its size (the client panel and the
-// left panel lay the screen out again).
-class TResizeWatcher final : public QObject {
-public:
-    TResizeWatcher(QWidget *watched, std::function<void()> onResize)
-        : QObject(watched), m_onResize(std::move(onResize))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize && m_onResize)
-            m_onResize();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onResize;
-};
 
 int PrimaryScreenWidth()
 {
@@ -172,7 +153,7 @@ void TfrmBaseData::InitForm()
 
     pnlMain = CreatePanel(this, this, 0, OperatingBarHeight, width(), std::max(height() - OperatingBarHeight, 0),
                           TAlign::Client);
-    new TResizeWatcher(pnlMain, [this] { ResizeForm(); });
+    WatchResize(pnlMain, [this] { ResizeForm(); });
 
     // The left panel: the category tree, or the first-key list of a two-key module.
     pnlLeft = CreateSizePanel(this, pnlMain, 0, 0,
@@ -182,14 +163,15 @@ void TfrmBaseData::InitForm()
     TTypeTreeCallbacks callbacks;
     callbacks.Filter = [this] { EditControlChange(nullptr); };
     callbacks.Search = [this] { procSearch(); };
-    callbacks.Relayout = [this] { ResizeForm(); };
     callbacks.ListDataSet = [this]() -> TClientDataSet * { return dtsBaseData; };
     const TModuleClass *typeModule = nullptr;
     if (CreateTypeTree(Context(), pnlLeft, *MP, callbacks, TreeViewType, typeModule))
         TypeMP = const_cast<TModuleClass *>(typeModule);
     else if (IsTwoKeyFieldModule(*MP) && BaseDataListSeams().CreateFirstKeyListBox)
         BaseDataListSeams().CreateFirstKeyListBox(*this);
-    new TResizeWatcher(pnlLeft, [this] { ReLocateAndResizePanel(); });
+    // One relayout per size change of the left panel, whatever it holds (so the tree gets
+    // no relayout callback of its own).
+    WatchResize(pnlLeft, [this] { ReLocateAndResizePanel(); });
 
     // The search panel: the search controls, the search button and the controls on its row.
     pnlSearch = CreatePanel(this, pnlMain, 0, 0, pnlMain->width(), 40, TAlign::None);

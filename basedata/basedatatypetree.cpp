@@ -4,6 +4,7 @@
 #include "foundation/numberfunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
@@ -71,24 +72,6 @@ TTypeTreeState *stateOf(const QObject *control)
     return nullptr;
 }
 
-// Relays the left panel's size changes to the screen's layout.
-class TResizeRelay final : public QObject {
-public:
-    TResizeRelay(QWidget *panel, std::function<void()> relayout) : QObject(panel), m_relayout(std::move(relayout))
-    {
-        panel->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize && m_relayout)
-            m_relayout();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_relayout;
-};
-
 bool mayAddTo(TTypeTreeState &state, const TModuleClass &typeMP)
 {
     // Without an edit screen for the category there is nothing "新增" could open.
@@ -126,7 +109,7 @@ bool CreateTypeTree(TAppContext &context, QWidget *pnlLeft, const TModuleClass &
     if (pnlLeft) {
         pnlLeft->setVisible(typeMP != nullptr);
         if (callbacks.Relayout)
-            new TResizeRelay(pnlLeft, callbacks.Relayout);
+            WatchResize(pnlLeft, callbacks.Relayout);
     }
     if (!typeMP)
         return false;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -228,4 +229,32 @@ void PlaceFormCentredAt(QWidget *form, int x, int y)
     const int left = std::max(area.left(), std::min(x - form->width() / 2, area.right() + 1 - form->width()));
     const int top = std::max(area.top(), std::min(y - form->height() / 2, area.bottom() + 1 - form->height()));
     form->move(left, top);
+}
+
+namespace {
+
+class TResizeWatcher final : public QObject {
+public:
+    TResizeWatcher(QWidget *watched, std::function<void()> onResize)
+        : QObject(watched), m_onResize(std::move(onResize))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_onResize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+} // namespace
+
+void WatchResize(QWidget *watched, std::function<void()> onResize)
+{
+    if (watched)
+        new TResizeWatcher(watched, std::move(onResize));
 }

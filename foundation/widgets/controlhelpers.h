@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -66,3 +67,6 @@ template <class Node, class Value> bool FindListNode(Node *first, const Value &v
         }
     return false;
 }
+
+// Runs onResize after every size change of the watched widget (for as long as it lives).
+void WatchResize(QWidget *watched, std::function<void()> onResize);
