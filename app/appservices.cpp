@@ -19,5 +19,5 @@ void InstallAppServices(TAppContext &context)
     // Screens of the shell that need the layers above it or must be known before the
     // main window registers its placeholders.
     RegisterRightsEditorScreens(*context.FormFactory);
-    RegisterBaseDataListScreens(*context.FormFactory);
+    RegisterBaseDataScreens(*context.FormFactory);
 }

@@ -1,10 +1,15 @@
 #include "basedata/basedataservices.h"
 
+#include "basedata/basedataeditform.h"
 #include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
+#include "basedata/basedatapicker.h"
 #include "basedata/datarecyclebinform.h"
+#include "basedata/employeeschedule.h"
+#include "basedata/twokeymodule.h"
 #include "platform/dataset/recordset.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseother.h"
 #include "shell/search/moduleformseams.h"
 
 void InstallBaseDataServices(TAppContext &context)
@@ -16,4 +21,14 @@ void InstallBaseDataServices(TAppContext &context)
         auto *list = qobject_cast<TfrmBaseData *>(form);
         return list ? list->dtsBaseData : nullptr;
     };
+    InstallBaseDataPicker(context);
+    InstallTwoKeyPages();
+    InstallEmployeeSchedule();
+}
+
+void RegisterBaseDataScreens(TModuleFormFactory &factory)
+{
+    RegisterBaseDataListScreens(factory);
+    RegisterBaseDataEditScreens(factory);
+    RegisterBaseOtherScreens(factory);
 }

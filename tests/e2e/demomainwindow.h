@@ -26,7 +26,7 @@ inline void InstallProgramServices(TAppContext &context)
     InstallOrderServices(context);
     InstallModulePathServices(context);
     InstallReportServices(context);
-    RegisterBaseDataListScreens(*context.FormFactory);
+    RegisterBaseDataScreens(*context.FormFactory);
 }
 
 class TDemoMainWindowE2E : public TWithApp, public ::testing::Test {

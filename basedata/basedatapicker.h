@@ -1,0 +1,80 @@
+#pragma once
+// Every place where the user chooses a record of a base-data module goes through here. Two
+// ways: the selection form, the module's own list screen in select mode shown modally at
+// 90 % of the work area (one hidden instance per module, named "<code>_63", kept for the
+// rest of the process so the next selection opens at once with its rows loaded), and the
+// floating list, at most 25 of those already loaded rows beside a button edit, one click
+// taking a record. Around them: the recent-selection writer, the choice of a parent order
+// through a report screen in select mode, the edit button of grid columns and thin wrappers
+// over the shared item chooser.
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class QWidget;
+class TAppContext;
+class TClientDataSet;
+class TDBGridEh;
+class TfrmBaseData;
+class TModuleForm;
+struct TModuleClass;
+
+// The module's cached selection form, made (and initialised hidden) when missing; null for
+// a module without a list screen.
+TModuleForm *GetModuleSelectForm(TAppContext &context, const QString &moduleCode);
+
+// The core: shows the module's selection form; true when the user chose a record. keyText:
+// the chosen row's key text (key values joined with ","). With copyToDataSet the chosen
+// rows (the checked ones of a multiple selection, else the current one) are copied into
+// target; without it the row is recorded as a recent selection.
+bool SelectBaseData(TAppContext &context, const QString &moduleCode, QString &keyText,
+                    const QString &fixedCondition, const QStringList *searchByFieldValueList, bool multiSelect,
+                    bool copyToDataSet, TClientDataSet *target);
+bool SelectBaseDataKeyOnly(TAppContext &context, int moduleNo, QString &keyText);
+bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, const QString &fixedCondition,
+                       const QStringList *searchByFieldValueList);
+bool SelectBaseDataToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
+                             const QString &fixedCondition = QString(),
+                             const QStringList *searchByFieldValueList = nullptr);
+bool SelectBaseDataRecordsToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
+                                    const QString &fixedCondition = QString(),
+                                    const QStringList *searchByFieldValueList = nullptr);
+
+// Records the current row of the list's rows as a recent selection and rewrites the
+// module's recent-selection file (through a temporary file).
+void SaveRecentSelection(TfrmBaseData &list);
+
+// The choice of an unfinished parent order through the report module's screen in select
+// mode; true when a row was chosen.
+bool SelectModuleFieldValue(TAppContext &context, const TModuleClass &parentModule, const QString &reportModuleCode,
+                            int thisModuleNo, int tableNo, QString &selectedOrderNo, const QString &fixedCondition,
+                            TClientDataSet *target, QString &keyText);
+
+// The handlers bound to controls (sender: the control that fired).
+struct TBaseSelectClass {
+    // Button of a plain reference button edit: the chosen key into its tag, the name into its
+    // text; a cancel empties it.
+    static void ButtonEditSelectData(QObject *sender);
+    // The floating list beside a reference button edit.
+    static void PopupBaseDataToSelect(QObject *sender);
+    // A click in the floating list (sender: the clicked line).
+    static void ProcPopupBaseDataAfterSelect(QObject *sender);
+    static void HideFloatSelectForm_OnMouseLeave(QObject *sender);
+    static void HideFloatSelectForm_OnMouseLeave_Later();
+    static void DBGridEhColumn_OnEditButtonClick(QObject *sender, bool &handled);
+};
+
+// The edit button of a grid column that refers to a base-data module; true when a key was
+// written into the grid's rows.
+bool SelectBaseDataForGridColumn(TAppContext &context, TDBGridEh &grid);
+
+// The shared item chooser; true when an item was chosen.
+bool ShowSelectItemFormWithTitle(const QString &title, const QStringList &itemList, bool dialogBorder,
+                                 int &selectedIndex);
+bool SelectItemWithTitle(const QString &title, const QStringList &itemList, int &selectedIndex);
+bool SelectItem(const QStringList &itemList, int &selectedIndex);
+
+// Fills the seams that wait for the picker: the map's record search, the base form's
+// selection into a data set, the field controls' plain button edit and the list screen's
+// selection entries.
+void InstallBaseDataPicker(TAppContext &context);

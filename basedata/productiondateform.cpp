@@ -1,0 +1,3 @@
+#include "basedata/productiondateform.h"
+
+bool InputProductionDate(TAppContext &, int, QDate &) { return false; }
