@@ -12,6 +12,7 @@
 #include "platform/rpc/rpcerrors.h"
 
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -440,6 +441,8 @@ qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModul
                                        const TRpcPacket &DataSetData, QString &strKeyFieldValue,
                                        QString &strAnotherKeyFieldValue, qint32)
 {
+    if (const std::optional<qint32> armed = std::exchange(m_armedSaveResult, std::nullopt))
+        return *armed;
     TSqliteDatabase &db = m_store->Database(intCode);
     const std::optional<QByteArray> data = Unpacked(DataSetData);
     if (!data || data->isEmpty())

@@ -54,6 +54,9 @@ public:
     TServerClock &Clock() { return m_clock; }
     // The demo account set's name (empty when the server runs without the seed's data).
     const QString &DemoAccountSetName() const { return m_demoName; }
+    // The next SaveBaseData answers this number and saves nothing (a test's switch for the
+    // answers a client must not take for a save).
+    void ArmSaveResult(qint32 result) { m_armedSaveResult = result; }
 
     bool TestConnectToServer() override;
     double ServerGetServerDateTime() override;
@@ -166,5 +169,6 @@ private:
     std::unique_ptr<TModuleQuery> m_query;
     std::unique_ptr<TModuleSync> m_sync;
     QString m_demoName;
+    std::optional<qint32> m_armedSaveResult;
     bool m_allowClientCreate = true;
 };

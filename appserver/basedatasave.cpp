@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcerrors.h"
 
+#include <QSet>
 #include <map>
 
 namespace {
@@ -105,6 +106,43 @@ bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
     return !now || now->toString() != then->toString();
 }
 
+// The employees' login password is written only when the edited row carries one: a row
+// loaded for editing never holds it, so an empty value means "keep the stored one".
+void KeepStoredPassword(const TModuleClass &module, TColumnValues &values)
+{
+    if (module.ModuleCode != u"frmEmployee")
+        return;
+    std::erase_if(values, [](const auto &column) {
+        return column.first.compare(u"Password", Qt::CaseInsensitive) == 0 &&
+               (column.second.isNull() || column.second.toString().isEmpty());
+    });
+}
+
+// Whether the stored parents of a category lead back to it. The walk remembers the keys it
+// passed, so stored data that already loops elsewhere ends it instead of running for ever.
+bool ParentChainReachesItself(const TTableWriter &writer, const QVariantList &key)
+{
+    const TSchemaTable &table = writer.Table();
+    const QStringList &locator = writer.Locator();
+    const TSchemaColumn *parent = table.Column(QStringLiteral("ParentNo"));
+    if (!parent || locator.size() != 1 || !IsIntegerColumn(table, locator.first()) || key.size() != 1)
+        return false;
+    const qint64 own = key.first().toLongLong();
+    QSet<qint64> visited;
+    std::optional<TColumnValues> row = writer.Find(key);
+    while (row) {
+        const QVariant *p = ValueOf(*row, parent->Name);
+        const qint64 next = p ? p->toLongLong() : 0;
+        if (next == 0 || visited.contains(next))
+            return false;
+        if (next == own)
+            return true;
+        visited.insert(next);
+        row = writer.Find({QVariant(next)});
+    }
+    return false;
+}
+
 // A dataset over every row of a packet with the given update status.
 void Rows(const QByteArray &packet, TClientDataSet &ds, std::optional<TUpdateStatus> status = std::nullopt)
 {
@@ -135,7 +173,7 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
     TSaveOutcome out;
     out.KeyText = keyText;
     const TModuleMetadata &md = m_model.Metadata();
-    m_model.Module(moduleNo);
+    const TModuleClass &module = m_model.Module(moduleNo);
     const TSchemaTable *table = m_model.Schema().TableOf(md, moduleNo, 1);
     if (!table || table->KeyColumns.isEmpty())
         throw EServerError(QStringLiteral("Module %1 has no keyed table to save into.").arg(moduleNo));
@@ -162,6 +200,7 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
     Rows(data, after);
     for (after.First(); !after.Eof(); after.Next()) {
         edited.push_back(ColumnValuesOf(after, *table));
+        KeepStoredPassword(module, edited.back());
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
 
@@ -199,6 +238,10 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
             writer.Insert(values);
         }
         saved.push_back(key);
+    }
+    for (const QVariantList &key : saved) {
+        if (ParentChainReachesItself(writer, key))
+            return refuse("SaveHint_ParentTypeCanNotBeSubTypeOfItself");
     }
 
     // Unique columns, checked once every row is written so that values may trade places.
@@ -257,6 +300,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
     };
 
     TSqliteTransaction transaction(m_db);
+    std::vector<QVariantList> written;
     TClientDataSet ds;
     Rows(delta, ds, TUpdateStatus::Deleted);
     for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -279,6 +323,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         if (EditedByOthers(before, *stored))
             return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
         writer.Update(key, ChangedValues(ColumnValuesOf(ds, *table), before));
+        written.push_back(key);
     }
     Rows(delta, ds, TUpdateStatus::Inserted);
     for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -293,6 +338,11 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
             return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
         }
         writer.Insert(values);
+        written.push_back(key);
+    }
+    for (const QVariantList &key : written) {
+        if (ParentChainReachesItself(writer, key))
+            return refuse("SaveHint_ParentTypeCanNotBeSubTypeOfItself");
     }
     transaction.Commit();
     return out;

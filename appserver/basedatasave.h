@@ -12,7 +12,11 @@
 //                                 another record (whose key is named)
 //   "SaveHint_RequiredFieldIsEmpty" a key is missing and cannot be numbered
 //   "DeleteHint_UsedByAnotherRecord" a row to remove is used elsewhere
-// A new row's missing single integer key is numbered by the server.
+//   "SaveHint_ParentTypeCanNotBeSubTypeOfItself" a category's parents, as saved, lead back
+//                                 to the category itself
+// A new row's missing single integer key is numbered by the server. An employee's login
+// password is written only when the edited row carries a non-empty one (rows are never
+// loaded with it, so an empty value keeps the stored password).
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"
 

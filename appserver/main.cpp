@@ -16,8 +16,9 @@
 // system chose). Lines on standard input steer it from a test: "drop" (close the
 // connection of the next call without an answer), "stall" (never answer the next call),
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
-// server clock at that second), "clock run" (the computer's clock again), "calls" (prints
-// "calls N", the number of calls that reached a method so far), "quit". Each is
+// server clock at that second), "clock run" (the computer's clock again), "saveresult N"
+// (the next SaveBaseData answers N and saves nothing), "calls" (prints "calls N", the
+// number of calls that reached a method so far), "quit". Each is
 // acknowledged with "ok <command>"; a fired switch prints "dropped <method>" or
 // "stalled <method>".
 #include "appserver/appserver.h"
@@ -91,6 +92,10 @@ private:
             ok = at.isValid();
             if (ok)
                 m_methods.Clock().Stop(at);
+        } else if (command == u"saveresult" && words.size() == 2) {
+            const qint32 result = words[1].toInt(&ok);
+            if (ok)
+                m_methods.ArmSaveResult(result);
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
         } else if (command == u"quit" && words.size() == 1) {

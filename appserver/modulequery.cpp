@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -118,6 +119,14 @@ QString TModuleQuery::Qualified(const QString &condition, const QString &alias)
     return out;
 }
 
+QString TModuleQuery::ContinuedCondition(const QString &where)
+{
+    static const QRegularExpression leadingAnd(QStringLiteral("^\\s*and\\s+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString condition = where;
+    return condition.remove(leadingAnd);
+}
+
 QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatement kind, const TClientSqlTexts &texts,
                               TSqliteDatabase &db) const
 {
@@ -125,7 +134,8 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
     QString sql = BaseStatement(moduleNo, tableNo, kind);
     if (sql.isEmpty())
         throw EServerError(QStringLiteral("Table %1 of module %2 has no select statement.").arg(tableNo).arg(moduleNo));
-    for (const QString *text : {&texts.Where, &texts.GroupBy, &texts.FieldList, &texts.OrderBy}) {
+    const QString clientWhere = ContinuedCondition(texts.Where);
+    for (const QString *text : {&clientWhere, &texts.GroupBy, &texts.FieldList, &texts.OrderBy}) {
         if (!text->trimmed().isEmpty())
             TSqlAdapter::checkClientFragment(*text);
     }
@@ -140,8 +150,8 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
         const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
         conditions << u'(' + (plain ? Qualified(fixed, alias) : fixed) + u')';
     }
-    if (!texts.Where.trimmed().isEmpty())
-        conditions << u'(' + texts.Where + u')';
+    if (!clientWhere.trimmed().isEmpty())
+        conditions << u'(' + clientWhere + u')';
     const QString where = conditions.join(QStringLiteral(" and "));
 
     if (sql.contains(QStringLiteral("%s"))) {
@@ -222,7 +232,7 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
     const TModuleMetadata &md = m_model.Metadata();
     const TSqliteTimeLimit limit(db, m_timeLimit);
     try {
-        return Rows(statement, md, moduleNo, tableNo);
+        return Rows(statement, md, moduleNo, tableNo, kind == TModuleStatement::WithReferences);
     } catch (const EAppError &) {
         if (!limit.Exceeded())
             throw;
@@ -232,9 +242,26 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
     }
 }
 
-QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo,
-                              int32_t tableNo)
+bool TModuleQuery::IsSecretColumn(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo,
+                                  const QString &column)
 {
+    if (tableNo != 1)
+        return false;
+    const TModuleClass *module = md.Modules.GetModuleByNo(moduleNo);
+    if (module && module->ModuleCode == u"frmEmployee" && column.compare(u"Password", Qt::CaseInsensitive) == 0)
+        return true;
+    const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, column);
+    return field && field->ControlTypeCode == u"PasswordText";
+}
+
+QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo,
+                              int32_t tableNo, bool withholdSecrets)
+{
+    SqlitePacket::TColumnWithheld withheld;
+    if (withholdSecrets)
+        withheld = [&md, moduleNo, tableNo](const QString &column) {
+            return IsSecretColumn(md, moduleNo, tableNo, column);
+        };
     return SqlitePacket::ToPacket(statement, [&md, moduleNo, tableNo](const QString &column) {
         const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, column);
         if (!field)
@@ -245,5 +272,5 @@ QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata
         QString name = GetModuleFieldOriName(*field);
         TModuleFieldClass *final = nullptr;
         return md.Fields.FollowFieldReference(refModule, name, final) && final ? final->FieldDataTypeCode : QString();
-    });
+    }, withheld);
 }

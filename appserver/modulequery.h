@@ -6,7 +6,7 @@
 // and prepared read-only, one statement, with every table and column it reads checked
 // against the schema, so a text can only read what the metadata defines.
 //
-//   where      ANDed with the fixed condition (whose bare names are taken as the table's own
+//   where      ANDed with the fixed condition (a leading "and" is dropped) (whose bare names are taken as the table's own
 //              columns); it fills the "%s" of a statement that has one
 //   field list replaces the select list (it may start with "top N" or "distinct")
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
@@ -24,7 +24,8 @@ class TServerClock;
 // Which composed statement of a table.
 enum class TModuleStatement {
     NullReferences, // stored columns, reference columns as typed NULLs (cache loads, sync)
-    WithReferences, // reference columns read through joins (lists, reports, searches)
+    WithReferences, // reference columns read through joins (lists, reports, searches, the
+                    // record an edit screen loads); secret columns are left out
 };
 
 struct TClientSqlTexts {
@@ -54,6 +55,13 @@ public:
 
     // The statement text of a table before the client's texts; empty when it has none.
     QString BaseStatement(int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const;
+    // Columns that hold secrets: the employees' login password and every password box of
+    // a module's main table. Screens never receive them; only the cache loads and
+    // synchronisations carry them, for the log-in that compares passwords on the client.
+    static bool IsSecretColumn(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, const QString &column);
+    // A client's condition as one term: a text that continues the statement's own condition
+    // (" and a.GoodsNo='7'", as the edit screens load one record) loses its leading "and".
+    static QString ContinuedCondition(const QString &where);
     // Drops the table qualifiers of the names in a fragment ("a.OrderNo desc" → "OrderNo desc"),
     // for texts that address the columns of a derived table.
     static QString Unqualified(const QString &fragment);
@@ -64,7 +72,8 @@ public:
 
 private:
     // The rows of a prepared statement as a data packet, typed by the module's fields.
-    static QByteArray Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo);
+    static QByteArray Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo,
+                           bool withholdSecrets);
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 

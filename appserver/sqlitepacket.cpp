@@ -109,13 +109,19 @@ void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteS
 
 // The rows of the statement, run to its end, as dataset storage: filled column by column
 // without a cursor, so a million rows cost no more per row than ten.
-TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf)
+TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf,
+                        const TColumnWithheld &withheld = {})
 {
     TDataSetStorage storage;
     const bool any = statement.Step();
     const int n = statement.ColumnCount();
+    // The statement's column of every stored column.
+    std::vector<int> source;
     for (int c = 0; c < n; ++c) {
         const QString name = statement.ColumnName(c);
+        if (withheld && withheld(name))
+            continue;
+        source.push_back(c);
         QString type = statement.DeclaredType(c);
         if (type.isEmpty() && typeOf)
             type = typeOf(name);
@@ -129,8 +135,8 @@ TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf
     for (bool more = any; more; more = statement.Step()) {
         const uint32_t row = storage.appendRow(TRowStatus::Unmodified);
         storage.natural.push_back(row);
-        for (int c = 0; c < n; ++c)
-            SetCell(storage.columns[size_t(c)], row, storage.defs[c], statement, c);
+        for (size_t c = 0; c < source.size(); ++c)
+            SetCell(storage.columns[c], row, storage.defs[int(c)], statement, source[c]);
     }
     return storage;
 }
@@ -167,9 +173,9 @@ void Fill(TSqliteStatement &statement, TClientDataSet &dataSet, const TColumnTyp
     dataSet.First();
 }
 
-QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf)
+QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf, const TColumnWithheld &withheld)
 {
-    return EncodePacket(Storage(statement, typeOf));
+    return EncodePacket(Storage(statement, typeOf, withheld));
 }
 
 QVariant StoredValue(const TField &field, const QString &dataType)

@@ -35,8 +35,11 @@ TFieldSpec FieldSpecOf(const QString &dataType);
 // Runs the statement to its end into the dataset (which is created with the statement's
 // columns and left on its first record).
 void Fill(TSqliteStatement &statement, TClientDataSet &dataSet, const TColumnTypeOf &typeOf = {});
-// The same as a packet.
-QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {});
+// Result columns left out of the packet (by column name).
+using TColumnWithheld = std::function<bool(const QString &columnName)>;
+// The same as a packet, without the withheld columns.
+QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {},
+                    const TColumnWithheld &withheld = {});
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

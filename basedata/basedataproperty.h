@@ -20,6 +20,11 @@ int64_t GetNewPrimaryKeyFloor(const QString &sqlTypeName);
 int CheckParentNotDescendant(TAppContext &context, TRecordSet &rows, const QString &keyField, int64_t ownKey,
                              int64_t parentNo);
 
+// The refusal of a material-component row that would make a material contain itself;
+// true when the row passes. The component relation is not checked yet: every row passes.
+bool CheckComponentNotSelfContained(TAppContext &context, const TModuleClass &module, TClientDataSet &row,
+                                    QString &errorText);
+
 // Copies the time unit and duration of the manufacture process into the row's fields.
 void CopyManufactureProcessTime(TAppContext &context, const TModuleClass &module, int tableNo,
                                 TClientDataSet &row, int processNo, int goodsNo);

@@ -270,6 +270,7 @@ def goods_modules():
                    quantity("PromotionStartQuantity", "起促数量~From quantity"),
                    money("PromotionPrice", "促销价~Promotion price"),
                    rate("PromotionDiscountRate", "促销折扣率(%)~Promotion discount (%)"),
+                   rate("PricePercentage", "价格百分比(%)~Price (%)"),
                ]),
         Module(12012, "frmCustomerGoodsMapping", "客户商品对照~Customer goods mapping", "BaseData",
                table="CustomerGoodsMapping", fields=[

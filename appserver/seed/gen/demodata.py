@@ -301,7 +301,10 @@ def build(cat, schema):
         ("G010", "运动卫裤~Jogging trousers", 9, 1, 2, 2, [2, 4, 3], 40, 79, 129, None, False),
         ("G011", "帆布手提袋~Canvas tote bag", 10, 1, 4, 3, [1], 6, 15, 29, None, False),
         ("G012", "羊毛双面大衣~Double-faced wool coat", 5, 2, 1, 1, [2, 6], 480, 880, 1580, 4, True),
+        ("G013", "条纹海魂衫(停产)~Striped Breton shirt (discontinued)", 2, 1, 1, 1, [1], 20, 49, 89, None, False),
     ]
+    # Goods no longer sold: kept for their history, offered nowhere new.
+    stopped_goods = {"G013"}
     goods_info = {}
     for i, (c, name, typ, brand, unit, st, cols, pp, sp, rp, sup, unique) in enumerate(goods, start=1):
         zh, en = split(name)
@@ -314,7 +317,7 @@ def build(cat, schema):
             "RetailPrice": num(rp), "TaxRate": "13", "MinQuantityLimit": "20" if st != 3 else "50",
             "MaxQuantityLimit": "500", "UniqueCodeEnabled": unique, "ShelfLifeEnabled": False,
             "UnsalableDays": 90, "BarCode": "69%011d" % (20240000 + i), "SupplierNo": sup,
-            "CreateDate": "2024-05-22 09:30:00"})
+            "StopFlag": c in stopped_goods, "CreateDate": "2024-05-22 09:30:00"})
         for col in cols:
             for s in size_types[st]:
                 sku = "-".join(x for x in (c, color_code[col], size_code[s]) if x)
@@ -333,7 +336,7 @@ def build(cat, schema):
                                     "GoodsPromotionSettingName": "牛仔裤满3件9折", "GoodsNo": 7,
                                     "PromotionTypeNo": 3, "PromotionFlag": True, "PromotionBeginDate": "2024-07-01",
                                     "PromotionEndDate": "2024-07-31", "PromotionStartQuantity": "3",
-                                    "PromotionDiscountRate": "90"})
+                                    "PromotionDiscountRate": "10", "PricePercentage": "90"})
     t.add("CustomerGoodsMapping", {"CustomerNo": 1, "GoodsNo": 1, "ForeignGoodsCode": "YS-T01",
                                    "ForeignGoodsName": "圆领棉T"})
     t.add("CustomerGoodsMapping", {"CustomerNo": 1, "GoodsNo": 3, "ForeignGoodsCode": "YS-C05",
