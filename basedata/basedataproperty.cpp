@@ -3,6 +3,7 @@
 #include "metadata/cache/basedatacache.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/moduledatasetroutines.h"
+#include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "server/interfacehints.h"
 #include "shell/appcontext.h"
@@ -108,5 +109,16 @@ void CopyManufactureProcessTime(TAppContext &context, const TModuleClass &module
             cache->GetCachedNameByKeyString(refModuleNo, key, name);
             return name;
         });
+        // The cache keeps raw rows, whose reference columns are empty: the display text of a
+        // reference is found through its key.
+        TField *shown = row.FindField(target->FieldName);
+        const TField *key = from->KeyFieldName.isEmpty() ? nullptr : cached->FindField(from->KeyFieldName);
+        QString display;
+        if (from->RefModuleNo > 0 && shown && shown->AsString().isEmpty() && key &&
+            cache->GetReferenceDisplayValue(*from, key->AsString(), display)) {
+            row.Edit();
+            shown->SetAsString(display);
+            row.Post();
+        }
     }
 }

@@ -652,3 +652,52 @@ TEST(BaseDataProperty, NewKeysStartAboveTheFloorOfTheKeysType)
         EXPECT_EQ(GetNewPrimaryKeyFloor(QLatin1String(c.type)), c.floor);
     }
 }
+
+// A manufacture process hands its time unit (key and name) and duration to the fields of
+// the same roles in a row; a goods without a time of its own for the process takes the
+// process's; an unknown process changes nothing.
+TEST_F(EditSaveTest, AManufactureProcessGivesItsTimeToTheRowsTimeFields)
+{
+    const TModuleClass &process = module(QStringLiteral("frmManufactureProcess"));
+    TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    fields.GetModuleField(process.ModuleNo, 1, QStringLiteral("ProcessTimeUnitName"))->FieldUseTypeCode =
+        QStringLiteral("TimeUnit");
+    fields.GetModuleField(process.ModuleNo, 1, QStringLiteral("ProcessTimeDuration"))->FieldUseTypeCode =
+        QStringLiteral("TimeDuration");
+    TClientDataSet row;
+    row.FieldDefs().Add(QStringLiteral("ProcessTimeUnitNo"), TFieldType::Integer);
+    row.FieldDefs().Add(QStringLiteral("ProcessTimeUnitName"), TFieldType::WideString, 40);
+    row.FieldDefs().Add(QStringLiteral("ProcessTimeDuration"), TFieldType::Float);
+    row.CreateDataSet();
+    row.Append();
+    row.Post();
+    struct Case {
+        const char *copy;
+        int process;
+        int goods;
+        QString unitNo, unitName, duration;
+    } cases[] = {
+        {"the process's own time (sewing: 20 minutes)", 2, 0, "2", "分钟", "20"},
+        {"a goods without a time of its own takes the process's (overlocking)", 3, 99, "2", "分钟", "5"},
+        {"an unknown process changes nothing", 99, 0, "2", "分钟", "5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.copy);
+        CopyManufactureProcessTime(ctx(), process, 1, row, c.process, c.goods);
+        EXPECT_EQ(Get(row, QStringLiteral("ProcessTimeUnitNo")), c.unitNo);
+        EXPECT_EQ(Get(row, QStringLiteral("ProcessTimeUnitName")), c.unitName);
+        EXPECT_EQ(Get(row, QStringLiteral("ProcessTimeDuration")), c.duration);
+    }
+}
+
+// The company's record saved: its name is the company's name at once, in the main window's
+// caption too.
+TEST_F(EditSaveTest, TheSavedCompanyRecordRenamesTheMainWindow)
+{
+    TLoadedEditForm &form = Edit(QStringLiteral("frmCompany"), 2, QStringLiteral("1"));
+    Set(*form.dtsDetail, QStringLiteral("CompanyName"), QStringLiteral("杭州锦程新服饰有限公司"));
+    form.btnSaveClick();
+    EXPECT_TRUE(form.IsOk()) << Errors().join(u'|').toStdString();
+    EXPECT_EQ(ctx().State.CompanyName, u"杭州锦程新服饰有限公司");
+    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("杭州锦程新服饰有限公司 "))) << main->windowTitle().toStdString();
+}
