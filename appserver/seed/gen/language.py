@@ -115,6 +115,7 @@ PROGRAM_TEXTS = {
     "按出库数排序【货位】": "Sort locations by quantity issued", "损坏率(%)": "Damage rate (%)", "提示": "Hint",
     "搜索": "Search", "摘要": "Summary", "操作": "Operation", "操作失败。": "The operation failed.",
     "操作成功。": "Done.", "支付单据": "Payment", "支付金额": "Amount paid", "收款人": "Payee", "数据": "Data",
+    "等待服务器时间超时，数据未保存。": "Waiting for the server's clock timed out; the data is not saved.",
     "数据未保存。": "The data is not saved.", "数据源": "Data source", "数据集事件暂存:": "Stashed data set events:",
     "数量": "Quantity", "数量不允许大于上级单据的数量。": "The quantity must not exceed that of the parent order.",
     "整单价格百分比(%)": "Order price (%)", "整单扣减率(%)": "Order discount (%)", "文件": "File",
