@@ -34,9 +34,7 @@
 #include "shell/startup/startupsequence.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -56,15 +54,6 @@ QString ExceptionText()
 qint64 WholeMilliseconds(TDateTime value)
 {
     return std::llround(value * 86400000.0);
-}
-
-// Lets window messages through for the given time: a local event loop ended by a timer, so
-// the screen stays responsive while the save waits for the server's clock.
-void WaitProcessingMessages(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::max(ms, 1), &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The integer a field of the current row reads as: null or empty reads 0, a fraction is
@@ -416,7 +405,7 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
             errorText = Tx(u"等待服务器时间超时，数据未保存。");
             return;
         }
-        WaitProcessingMessages(int(std::min<qint64>(500, left)));
+        Delay(int(std::min<qint64>(500, left)));
         RefreshServerNow();
     }
 

@@ -16,10 +16,11 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -213,10 +214,9 @@ QString GetComboKeyItem(const QObject *control)
 
 void Delay(int n)
 {
-    for (int i = 0; i < n; ++i) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
-    }
+    QEventLoop loop;
+    QTimer::singleShot(std::max(n, 0), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void PlaceFormCentredAt(QWidget *form, int x, int y)

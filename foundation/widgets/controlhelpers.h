@@ -54,7 +54,8 @@ bool SetButtonEditValue(QObject *control, qint64 key, const QString &text, bool 
 QString GetComboKeyItem(const QObject *control);
 // Highlights an input (green) or gives it its normal background back.
 void SetControlHighlight(QWidget *control, bool on);
-// n rounds of a 1-ms sleep, each followed by the pending window messages.
+// Waits n milliseconds while window messages are handled: a local event loop ended by a
+// timer (the screen stays responsive and no time is spent in a busy loop).
 void Delay(int n);
 
 // A node of a singly linked list of values.
