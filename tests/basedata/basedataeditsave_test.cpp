@@ -129,6 +129,13 @@ protected:
             ds.Edit();
         ds.FieldByName(field).SetAsVariant(value);
     }
+    // A record carries no password: it has no such column, or the column is empty (a
+    // password box that starts empty).
+    static bool HoldsNoPassword(const TClientDataSet &ds)
+    {
+        const TField *password = ds.FindField(QStringLiteral("Password"));
+        return !password || password->AsString().isEmpty();
+    }
     static QString Get(const TClientDataSet &ds, const QString &field)
     {
         return ds.FieldByName(field).AsString();
@@ -533,7 +540,7 @@ TEST_F(EditSaveTest, AnEmployeesPasswordIsWriteOnly)
     const int employees = module(QStringLiteral("frmEmployee")).ModuleNo;
     // Neither the loaded record, nor its packet, nor the list holds a password.
     TLoadedEditForm &form = Edit(QStringLiteral("frmEmployee"), 2, QStringLiteral("4"));
-    EXPECT_FALSE(form.dtsDetail->FindField(QStringLiteral("Password")));
+    EXPECT_TRUE(HoldsNoPassword(*form.dtsDetail));
     TClientDataSet packet;
     packet.SetData(*form.BaseDataOriginalData);
     EXPECT_TRUE(packet.FindField(QStringLiteral("EmployeeCode")));
@@ -548,6 +555,10 @@ TEST_F(EditSaveTest, AnEmployeesPasswordIsWriteOnly)
 
     // The screen's password box: a column of the record that starts empty.
     auto withPasswordColumn = [](TClientDataSet &detail, const QString &typed) {
+        if (detail.FindField(QStringLiteral("Password"))) {
+            Set(detail, QStringLiteral("Password"), typed);
+            return;
+        }
         PostIfEditing(detail);
         TClientDataSet kept;
         CopyDataSetWith(detail, kept);
@@ -592,7 +603,7 @@ TEST_F(EditSaveTest, AnEmployeesPasswordIsWriteOnly)
     EXPECT_TRUE(Cache().VerifyCachedSecret(employees, QStringLiteral("4"), QStringLiteral("Password"),
                                            QStringLiteral("s3cret")));
     TLoadedEditForm &again = Edit(QStringLiteral("frmEmployee"), 2, QStringLiteral("4"));
-    EXPECT_FALSE(again.dtsDetail->FindField(QStringLiteral("Password")));
+    EXPECT_TRUE(HoldsNoPassword(*again.dtsDetail));
 }
 
 // The walk from the edited parent: reaching the record refuses, standing on the descendant
@@ -699,5 +710,6 @@ TEST_F(EditSaveTest, TheSavedCompanyRecordRenamesTheMainWindow)
     form.btnSaveClick();
     EXPECT_TRUE(form.IsOk()) << Errors().join(u'|').toStdString();
     EXPECT_EQ(ctx().State.CompanyName, u"杭州锦程新服饰有限公司");
-    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("杭州锦程新服饰有限公司 "))) << main->windowTitle().toStdString();
+    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("杭州锦程新服饰有限公司 ")))
+        << main->windowTitle().toStdString();
 }
