@@ -1,5 +1,6 @@
 #include "appserver/basedatasave.h"
 
+#include "appserver/basedatapairsave.h"
 #include "appserver/datausage.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
@@ -164,6 +165,9 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         edited.push_back(ColumnValuesOf(after, *table));
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
+
+    if (const char *refusal = PairSetRefusal(m_model.Module(moduleNo), edited))
+        return refuse(refusal);
 
     TSqliteTransaction transaction(m_db);
     TDataUsage usage(m_model, m_db);
