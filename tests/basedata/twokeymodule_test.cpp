@@ -20,6 +20,9 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/ownerlist.h"
 #include "shell/baseform/baseformservices.h"
+#include "foundation/widgets/controlfactory.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "platform/widgets/dbbuttonedit.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/support/sqlitefile.h"
@@ -335,6 +338,53 @@ TEST_F(TwoKeyPage, AStoppedGoodsItemIsNeverOfferedButStaysPairedAndNoItemIsOffer
               (QStringList{"1,2,1", "1,5,2"}));
 }
 
+// "新增" of the candidate list: the second module's record saved in its edit screen joins the
+// candidates at once, unless it is offered or paired already or is the first-key record.
+TEST_F(TwoKeyPage, ARecordAddedFromTheCandidateListIsOfferedAtOnce)
+{
+    Sql(QStringLiteral("update Goods set StopFlag = 1 where GoodsNo = 3"));
+    Start();
+    TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
+    ASSERT_NE(list, nullptr);
+    const QString key = QStringLiteral("SubstituteGoodsNo");
+    QStringList launches;
+    QString savedKey;
+    ctx().EditBaseDataRecordByModule = [&](TAppContext &, int moduleNo, QString &keyText, const QStringList &,
+                                           bool autoSave, QString &) {
+        launches << QStringLiteral("%1:%2:%3").arg(moduleNo).arg(keyText).arg(autoSave);
+        keyText = savedKey;
+        return true;
+    };
+    QStringList offered;
+    QString menuText;
+    ASSERT_TRUE(WithChooser(
+        [&] { ProcTwoKeyFieldDataAction(*list, 2, {QStringLiteral("GoodsNo=1")}); },
+        [&](TChooser &c) {
+            const auto addFromMenu = [&](const QString &key) {
+                savedKey = key;
+                emit c.sourceGrid->customContextMenuRequested(QPoint(4, 4));
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                ASSERT_EQ(menu->actions().size(), 1);
+                menuText = menu->actions().first()->text();
+                menu->actions().first()->trigger();
+                menu->close();
+            };
+            addFromMenu(QStringLiteral("3")); // the stopped item, saved anew: offered now
+            addFromMenu(QStringLiteral("3")); // offered already
+            addFromMenu(QStringLiteral("2")); // paired already
+            addFromMenu(QStringLiteral("1")); // the first-key record itself
+            offered = Keys(*c.source, key);
+        }));
+    EXPECT_EQ(menuText, QStringLiteral("新增"));
+    const QString goods = QString::number(module(QStringLiteral("frmGoods")).ModuleNo);
+    EXPECT_EQ(launches, QStringList(4, goods + QStringLiteral("::0")));
+    EXPECT_EQ(offered.count(QStringLiteral("3")), 1);
+    EXPECT_EQ(offered.last(), QStringLiteral("3"));
+    EXPECT_FALSE(offered.contains(QStringLiteral("2")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("1")));
+}
+
 TEST_F(TwoKeyPage, APairOfEqualKeyNumbersIsRefusedAndNothingIsSentForOneModuleAndForTwo)
 {
     Start();
@@ -416,6 +466,44 @@ TEST_F(TwoKeyPage, TheFirstKeyListCountsRowsPerRecordAndItsClickFiltersTheGrid)
     EXPECT_EQ(ControlCaption(control), QString());
     EXPECT_EQ(Tag(control), 0);
     EXPECT_EQ(Rows(list)->RecordCount(), 3);
+}
+
+// An edit screen's field summed from a two-key module: its button opens the chooser of the
+// record's pairs through the base form's service, and after the save the field lists them.
+TEST_F(TwoKeyPage, AFieldSummedFromThePairsEditsThemAndListsWhatWasSaved)
+{
+    Start();
+    TModuleMetadata &md = ctx().Metadata;
+    const TModuleClass &goods = module(QStringLiteral("frmGoods"));
+    int serial = int(md.Fields.TableFields(goods.ModuleNo, 1).size());
+    TModuleFieldClass *field = md.Fields.AppendModuleField(goods.ModuleNo, 1, QStringLiteral("SubstituteList"), serial);
+    field->KeyFieldName = QStringLiteral("GoodsNo");
+    field->OriFieldName = QStringLiteral("SubstituteGoodsName");
+    field->SumFromModuleNo = module(QStringLiteral("frmGoodsSubstitute")).ModuleNo;
+
+    TfrmBaseData *host = Show(QStringLiteral("frmGoods")); // any base form holds the control
+    ASSERT_NE(host, nullptr);
+    TClientDataSet record;
+    record.FieldDefs().Add(QStringLiteral("GoodsNo"), TFieldType::Integer);
+    record.FieldDefs().Add(QStringLiteral("SubstituteList"), TFieldType::WideString, 200);
+    record.CreateDataSet();
+    record.Append();
+    record.FieldByName(QStringLiteral("GoodsNo")).SetAsInteger(7);
+    record.Post();
+    auto *source = new TDataSource(&record, host);
+    TDBButtonEdit *edit = CreateDBButtonEdit(host, host, 0, 0, 200, 24, HelpObject(field), QStringLiteral("edtSubstitutes"),
+                                             field->FieldName, QString(), QString(), TKeyEvent(), source,
+                                             [](QObject *s) { TfrmBase::DBButtonEdit_Edit_SumFromModule(s); }, false);
+    ASSERT_TRUE(WithChooser([&] { edit->button()->trigger(); },
+                            [&](TChooser &c) {
+                                EXPECT_EQ(Keys(*c.selected, QStringLiteral("SubstituteGoodsNo")),
+                                          (QStringList{"8", "9"}));
+                                ASSERT_TRUE(c.selectChosen(QStringLiteral("SubstituteGoodsNo"), 9));
+                                c.remove();
+                                c.ok();
+                            }));
+    EXPECT_EQ(Stored(QStringLiteral("GoodsSubstitute"), "GoodsNo", "SubstituteGoodsNo", 7), QStringList{"7,8,1"});
+    EXPECT_EQ(record.FieldByName(QStringLiteral("SubstituteList")).AsString(), QStringLiteral("修身牛仔裤"));
 }
 
 TEST_F(TwoKeyPage, ChooserPicture)
