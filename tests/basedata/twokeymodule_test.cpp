@@ -183,6 +183,15 @@ protected:
         };
     }
     QStringList Keys(TClientDataSet &ds, const QString &field) { return column(ds, field); }
+    // The substitute-goods list, shown, standing on a row of the goods item.
+    TfrmBaseData *SubstitutesOf(int goodsNo)
+    {
+        TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
+        EXPECT_NE(list, nullptr);
+        if (list)
+            EXPECT_TRUE(list->dtsBaseData->Locate(QStringLiteral("GoodsNo"), goodsNo));
+        return list;
+    }
     TRecordSet *Rows(TfrmBaseData *list) { return list->dtsBaseData; }
 };
 
@@ -282,10 +291,9 @@ TEST_F(TwoKeyPage, ACancelledChooserSavesNothingAndAPresetFirstKeySkipsThePick)
 TEST_F(TwoKeyPage, EditingTakesTheCurrentRowsFirstKeyAndPasteReplacesThePairList)
 {
     Start();
-    TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
+    TfrmBaseData *list = SubstitutesOf(1);
     ASSERT_NE(list, nullptr);
     const QString key = QStringLiteral("SubstituteGoodsNo");
-    ASSERT_TRUE(Rows(list)->Locate(QStringLiteral("GoodsNo"), 1));
     PickFirst(7); // the paste's pick
     QStringList before;
     QStringList after;
@@ -315,10 +323,9 @@ TEST_F(TwoKeyPage, AStoppedGoodsItemIsNeverOfferedButStaysPairedAndNoItemIsOffer
     // Goods 5 (paired with goods 1) and goods 3 stop.
     Sql(QStringLiteral("update Goods set StopFlag = 1 where GoodsNo in (3, 5)"));
     Start();
-    TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
+    TfrmBaseData *list = SubstitutesOf(1);
     ASSERT_NE(list, nullptr);
     const QString key = QStringLiteral("SubstituteGoodsNo");
-    ASSERT_TRUE(Rows(list)->Locate(QStringLiteral("GoodsNo"), 1));
     QStringList offered;
     QStringList chosen;
     ASSERT_TRUE(WithChooser([&] { list->btnEdit->click(); },
@@ -509,9 +516,8 @@ TEST_F(TwoKeyPage, AFieldSummedFromThePairsEditsThemAndListsWhatWasSaved)
 TEST_F(TwoKeyPage, ChooserPicture)
 {
     Start();
-    TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
+    TfrmBaseData *list = SubstitutesOf(7);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(Rows(list)->Locate(QStringLiteral("GoodsNo"), 7));
     ASSERT_TRUE(WithChooser([&] { list->btnEdit->click(); },
                             [&](TChooser &c) {
                                 c.source->First();
