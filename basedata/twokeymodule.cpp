@@ -8,7 +8,6 @@
 
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
-#include "basedata/basedatamodulekinds.h"
 #include "basedata/basedatapicker.h"
 #include "basedata/selectmultiitem.h"
 #include "foundation/datasetfunctions.h"
@@ -38,6 +37,7 @@
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/shelltext.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QListWidget>
 #include <QMenu>
@@ -455,6 +455,11 @@ bool CreateFirstKeyListBox(TfrmBaseData &list)
     TfrmBaseData *screen = &list;
     connectGuarded(box, &QListWidget::itemClicked, box,
                    [screen, box](QListWidgetItem *item) { FirstKeyListClick(*screen, box->row(item)); });
+    // The arrow keys choose as a click does (a mouse press is left to the click).
+    connectGuarded(box, &QListWidget::currentRowChanged, box, [screen, box](int row) {
+        if (row >= 0 && box->hasFocus() && QApplication::mouseButtons() == Qt::NoButton)
+            FirstKeyListClick(*screen, row);
+    });
     list.ListBoxFirstKey = box;
     return true;
 }

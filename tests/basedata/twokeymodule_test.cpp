@@ -473,6 +473,20 @@ TEST_F(TwoKeyPage, TheFirstKeyListCountsRowsPerRecordAndItsClickFiltersTheGrid)
     EXPECT_EQ(ControlCaption(control), QString());
     EXPECT_EQ(Tag(control), 0);
     EXPECT_EQ(Rows(list)->RecordCount(), 3);
+
+    // The arrow keys choose as well.
+    QListWidget *box = list->ListBoxFirstKey;
+    box->setFocus();
+    box->setCurrentRow(1);
+    EXPECT_EQ(ControlCaption(control), QStringLiteral("直筒牛仔裤"));
+    EXPECT_EQ(Rows(list)->RecordCount(), 2);
+    click(0);
+
+    // A search counts again: a pair added on the server meanwhile.
+    Sql(QStringLiteral("insert into GoodsSubstitute (GoodsNo, SubstituteGoodsNo, SerialNo, EditDate) "
+                       "values (9, 2, 2, datetime('now', '+1 day'))"));
+    list->btnSearch->click();
+    EXPECT_EQ(list->ListBoxFirstKey->item(2)->text(), QStringLiteral("休闲九分裤 (2)"));
 }
 
 // An edit screen's field summed from a two-key module: its button opens the chooser of the
