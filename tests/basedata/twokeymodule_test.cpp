@@ -345,6 +345,29 @@ TEST_F(TwoKeyPage, AStoppedGoodsItemIsNeverOfferedButStaysPairedAndNoItemIsOffer
               (QStringList{"1,2,1", "1,5,2"}));
 }
 
+// A pair changed on the server while the chooser was open: the server refuses the whole set,
+// its hint is shown once, nothing is saved and the page reports no save.
+TEST_F(TwoKeyPage, AServerRefusalSavesNothingAndReportsNoSave)
+{
+    Start();
+    TfrmBaseData *list = SubstitutesOf(1);
+    ASSERT_NE(list, nullptr);
+    bool saved = true;
+    ASSERT_TRUE(WithChooser([&] { saved = ProcTwoKeyFieldDataAction(*list, 2, {}); },
+                            [&](TChooser &c) {
+                                Sql(QStringLiteral("update GoodsSubstitute set EditDate = datetime('now', '+1 day') "
+                                                   "where GoodsNo = 1 and SubstituteGoodsNo = 2"));
+                                c.selected->Last();
+                                c.remove(); // 2, changed meanwhile, would remain
+                                c.ok();
+                            }));
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_TRUE(driver.Messages[0].title.contains(QStringLiteral("该数据已经被其他人修改"))) << driver.Messages[0].title.toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("GoodsSubstitute"), "GoodsNo", "SubstituteGoodsNo", 1),
+              (QStringList{"1,2,1", "1,5,2"}));
+}
+
 // "新增" of the candidate list: the second module's record saved in its edit screen joins the
 // candidates at once, unless it is offered or paired already or is the first-key record.
 TEST_F(TwoKeyPage, ARecordAddedFromTheCandidateListIsOfferedAtOnce)
