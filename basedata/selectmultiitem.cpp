@@ -389,13 +389,12 @@ bool ShowSelectMultiItemForm(const TModuleMetadata &metadata, const QString &cap
     for (auto it = extraButtons.crbegin(); it != extraButtons.crend(); ++it) {
         x -= it->width + 16;
         const std::function<void()> onClick = it->onClick;
-        TButton *extra = CreateButton(dialog, bottom, x, ok->y(), it->width, ok->height(), it->caption,
-                                      it->helpKeyword, [onClick](QObject *) {
-                                          if (onClick)
-                                              onClick();
-                                      },
-                                      it->imageIndex, false);
-        Q_UNUSED(extra);
+        CreateButton(dialog, bottom, x, ok->y(), it->width, ok->height(), it->caption, it->helpKeyword,
+                     [onClick](QObject *) {
+                         if (onClick)
+                             onClick();
+                     },
+                     it->imageIndex, false);
     }
 
     CreateSelectMultiItemPanel(metadata, dialog, client, source, selected, false, true, fieldList, sourcePopup);
