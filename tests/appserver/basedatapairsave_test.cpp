@@ -5,7 +5,6 @@
 // one module (a goods item and its substitute) or to two (a size type and a size), leaving
 // the table as it was.
 #include "appserver/appservermethods.h"
-#include "appserver/basedatapairsave.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/clientdataset.h"
@@ -76,31 +75,6 @@ protected:
     qint32 version = 653;
     qint64 code = 0;
 };
-
-TEST(PairSetModule, PairsAreTwoKeysWhoseSecondIsNoSerialNumber)
-{
-    const struct {
-        const char *keys;
-        bool multi;
-        bool pair;
-    } cases[] = {
-        {"CustomerNo,GoodsNo", true, true},
-        {"GoodsNo,SubstituteGoodsNo", true, true},
-        {"OrderNo,SerialNo", true, false},
-        {"GoodsNo,ColorNo,SizeNo", true, false},
-        {"GoodsNo", false, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.keys);
-        TModuleClass m;
-        m.PrimaryKeyField = QLatin1String(c.keys);
-        m.PrimaryKeyFieldIsMulti = c.multi;
-        const QStringList parts = m.PrimaryKeyField.split(u',');
-        m.FirstPrimaryKeyField = parts.value(0);
-        m.SecondPrimaryKeyField = parts.value(1);
-        EXPECT_EQ(IsPairSetModule(m), c.pair);
-    }
-}
 
 TEST_F(PairSetSave, TheEditedPairsOfOneFirstKeyAreSavedAsTheirDifference)
 {

@@ -8,6 +8,7 @@
 // the page fills. A picture of the chooser goes to the screenshots.
 #include "tests/basedata/basedatalisttesting.h"
 
+#include "appserver/basedatapairsave.h"
 #include "basedata/basedatamodulekinds.h"
 #include "basedata/twokeymodule.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -47,6 +48,7 @@ QStringList column(const TClientDataSet &ds, const QString &name)
     return out;
 }
 
+// The client's two-key modules and the stand-in's pair sets are the same modules.
 TEST(TwoKeyModuleKind, PairsAreTwoKeysMarkedMultipleWhoseSecondIsNoSerialNumber)
 {
     const struct {
@@ -72,6 +74,7 @@ TEST(TwoKeyModuleKind, PairsAreTwoKeysMarkedMultipleWhoseSecondIsNoSerialNumber)
         m.FirstPrimaryKeyField = parts.value(0);
         m.SecondPrimaryKeyField = parts.value(1);
         EXPECT_EQ(IsTwoKeyFieldModule(m), c.pair);
+        EXPECT_EQ(IsPairSetModule(m), c.pair) << "the stand-in's pair sets are the same modules";
     }
 }
 
@@ -188,8 +191,9 @@ protected:
     {
         TfrmBaseData *list = Show(QStringLiteral("frmGoodsSubstitute"));
         EXPECT_NE(list, nullptr);
-        if (list)
+        if (list) {
             EXPECT_TRUE(list->dtsBaseData->Locate(QStringLiteral("GoodsNo"), goodsNo));
+        }
         return list;
     }
     TRecordSet *Rows(TfrmBaseData *list) { return list->dtsBaseData; }
