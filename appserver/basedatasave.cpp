@@ -1,5 +1,6 @@
 #include "appserver/basedatasave.h"
 
+#include "appserver/basedatapairsave.h"
 #include "appserver/datausage.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
@@ -203,6 +204,9 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         KeepStoredPassword(module, edited.back());
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
+
+    if (const char *refusal = PairSetRefusal(m_model.Module(moduleNo), edited))
+        return refuse(refusal);
 
     TSqliteTransaction transaction(m_db);
     TDataUsage usage(m_model, m_db);

@@ -12,6 +12,7 @@ class QObject;
 class QWidget;
 class TButton;
 class TClientDataSet;
+class TModuleMetadata;
 struct TModuleFieldClass;
 
 // An extra button of the dialog, copied from this template (caption, width, handler, help
@@ -25,19 +26,35 @@ struct TSelectMultiItemButton {
 };
 
 // Builds the chooser on a panel of a host form and removes from the source every row the
-// selected set already holds (matched on string and integer fields). Returns true.
-bool CreateSelectMultiItemPanel(QWidget *ownerForm, QWidget *panel, TClientDataSet &source,
-                                TClientDataSet &selected, bool showAddAllDeleteAll, bool showMoveButtons,
-                                const QList<TModuleFieldClass *> &fieldList, QMenu *sourcePopup);
+// selected set already holds (matched on string and integer fields). Returns true. The
+// metadata gives the source grid's read-only copies of the descriptors their captions; the
+// caller keeps the listed descriptors alive as long as the selected grid exists.
+bool CreateSelectMultiItemPanel(const TModuleMetadata &metadata, QWidget *ownerForm, QWidget *panel,
+                                TClientDataSet &source, TClientDataSet &selected, bool showAddAllDeleteAll,
+                                bool showMoveButtons, const QList<TModuleFieldClass *> &fieldList,
+                                QMenu *sourcePopup);
 
 // The chooser in a modal dialog with OK, Cancel and the extra buttons; true when confirmed.
-bool ShowSelectMultiItemForm(const QString &caption, TClientDataSet &source, TClientDataSet &selected,
-                             const QList<TModuleFieldClass *> &fieldList, bool checkRequired,
-                             const QList<TSelectMultiItemButton> &extraButtons, QMenu *sourcePopup);
+// With checkRequired, OK keeps the dialog open while a chosen row lacks a required value
+// (the metadata's required fields of the first descriptor's module table).
+bool ShowSelectMultiItemForm(const TModuleMetadata &metadata, const QString &caption, TClientDataSet &source,
+                             TClientDataSet &selected, const QList<TModuleFieldClass *> &fieldList,
+                             bool checkRequired, const QList<TSelectMultiItemButton> &extraButtons,
+                             QMenu *sourcePopup);
 
-// The geometry of the button column: n buttons in an area of the given height; the button
-// height, the gap and the first button's top (area starting at 64).
+// The dialog's client width: twice the column widths of the visible listed fields, plus the
+// button column and the margins (192).
+int SelectMultiItemFormClientWidth(const QList<TModuleFieldClass *> &fieldList);
+
+// Deletes from the source every row the selected set holds, matched on the source's string
+// and integer fields (letter case ignored); walks the source from its last row to its first.
+void RemoveAlreadySelected(TClientDataSet &source, TClientDataSet &selected);
+
+// The geometry of the button column: n buttons in an area of the given height; the slot
+// each button has, the button height, the gap and the first button's top (area starting
+// at 64).
 struct TSelectMultiItemButtonLayout {
+    int slot = 0;
     int height = 48;
     int gap = 0;
     int firstTop = 64;

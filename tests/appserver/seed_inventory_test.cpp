@@ -142,7 +142,7 @@ TEST(SeedInventory, EveryModuleCodeTheProgramNamesIsAModule)
         "frmSelectModule", "frmTestModule", "frmLaboratory", "frmHttpTool", "frmSelectServer",
         "frmSelectUserDatabase", "frmCreateUserDatabase", "frmModifyPassword", "frmUpgradeSystem", "frmQrCode",
         "frmSelectItem", "frmPieChartForm", "frmPieChartList", "frmLineChartForm", "frmCalculateQuantityAssistant",
-        "frmPublicProgressBar", "frmBaseClientDataConnection"};
+        "frmPublicProgressBar", "frmBaseClientDataConnection", "frmSelectMultiItem"};
     const QSet<QString> modules = Column("Module", "ModuleCode");
     QSet<QString> baseData;
     const TSeedTable *m = Seed().Table(QStringLiteral("Module"));

@@ -317,3 +317,19 @@ def goods_modules():
                    text("ForeignSizeName", "供应商尺码名称~Supplier's size name", width=96),
                ]),
     ]
+
+
+def pair_modules():
+    """Pairs of two records of one module: both keys refer to the goods (the two-key page's
+    case where a record could be paired with itself)."""
+    return [
+        Module(12019, "frmGoodsSubstitute", "替代商品~Substitute goods", "BaseData", table="GoodsSubstitute", fields=[
+            ref("GoodsNo", "frmGoods", "商品~Goods", key_use="PrimaryKey", required=True, search=True),
+            ref("SubstituteGoodsNo", "frmGoods", "替代商品~Substitute goods", name="SubstituteGoodsName",
+                ori="GoodsName", key_use="PrimaryKey", required=True, search=False),
+            lookup("SubstituteGoodsCode", "frmGoods", "SubstituteGoodsNo", "替代商品编号~Substitute goods code",
+                   ori="GoodsCode"),
+            integer("SerialNo", "排序~Sort order", width=48),
+            text("SubstituteNote", "替代说明~Substitution note", width=160),
+        ]),
+    ]

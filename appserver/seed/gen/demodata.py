@@ -352,6 +352,11 @@ def build(cat, schema):
     t.add("SupplierSizeMapping", {"SupplierNo": 3, "SizeNo": 4, "ForeignSizeCode": "40",
                                   "ForeignSizeName": "40码"})
 
+    # ---- substitute goods: pairs of goods, ordered ---------------------------------------
+    for goods, substitutes in ((1, [2, 5]), (7, [8, 9])):
+        for serial, other in enumerate(substitutes, start=1):
+            t.add("GoodsSubstitute", {"GoodsNo": goods, "SubstituteGoodsNo": other, "SerialNo": serial})
+
     # ---- materials, bills of materials, processes -----------------------------------------
     for r in [(1, "01", "面料~Cloth", None), (2, "02", "辅料~Trims", None), (3, "03", "包装材料~Packaging", None),
               (4, "04", "半成品~Semi-finished parts", None)]:

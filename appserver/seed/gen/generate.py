@@ -80,7 +80,7 @@ SYSTEM_DATA_EDIT_COUNT = 1
 
 
 def all_modules():
-    return (sysmodules.system_modules() + basemodules.base_modules() + basemodules.goods_modules()
+    return (sysmodules.system_modules() + basemodules.base_modules() + basemodules.goods_modules() + basemodules.pair_modules()
             + ordermodules.purchase_modules() + ordermodules.sale_modules() + stockmodules.stock_modules()
             + ordermodules.warehouse_orders() + stockmodules.material_modules() + ordermodules.material_orders()
             + ordermodules.manufacture_orders() + ordermodules.finance_orders()

@@ -28,6 +28,7 @@ MAPS = {
                  "frmGoodsPromotionSetting"]),
         (False, ["frmCustomerGoodsMapping", "frmCustomerColorMapping", "frmCustomerSizeMapping"]),
         (False, ["frmSupplierGoodsMapping", "frmSupplierColorMapping", "frmSupplierSizeMapping"]),
+        (False, ["frmGoodsSubstitute"]),
     ],
     "frmMapPurchase": [
         (True, ["!frmPurchasePlanOrder", "!frmPurchaseOrder", "frmPurchaseReturnOrder"]),

@@ -87,6 +87,7 @@ MODULE_ICON = {
     "frmCustomerSizeMapping": "exchange", "frmSupplierColorMapping": "exchange",
     "frmSupplierSizeMapping": "exchange", "frmGoodsSKUImage": "picture", "frmInventory": "goods",
     "frmInventoryProductionDate": "calendar", "frmInventoryStorageLocation": "template",
+    "frmGoodsSubstitute": "exchange",
     # materials and manufacturing
     "frmMaterialType": "folder", "frmMaterial": "part", "frmPurchasedMaterial": "part",
     "frmSelfMadeMaterial": "part", "frmOutsourcingMaterial": "part", "frmMaterialWarehouse": "warehouse",
