@@ -4,11 +4,11 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
 #include "basedata/basedatapicker.h"
+#include "basedata/employeeschedulecalendar.h"
 #include "foundation/datefunctions.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
-#include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
@@ -16,22 +16,18 @@
 #include "platform/stringlist.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
-#include "platform/widgets/color.h"
 #include "platform/widgets/controlprops.h"
-#include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/basedatacalls.h"
 #include "server/interfacehints.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
-#include "shell/fieldcontrols/fieldcontrolevents.h"
 #include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/shelltext.h"
 
 #include <QPointer>
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -52,44 +48,8 @@ const QString EmployeeFieldName = QStringLiteral("EmployeeName");
 const QString DateFieldName = QStringLiteral("ScheduleDate");
 const QString ContentFieldName = QStringLiteral("Content");
 
-constexpr int Rows = 6;
-constexpr int Columns = 7;
-constexpr int ShownDays = Rows * Columns;
 constexpr int SearchBarHeight = 80;
 constexpr int ButtonGap = 16;
-constexpr int HeadHeight = 24;
-constexpr int LineLeft = 2;
-constexpr int LineTop = 2;
-constexpr int LineHeight = 16;
-constexpr int LineGap = 4;
-constexpr int LineFontSize = 8;
-constexpr int MoreWidth = 32;
-constexpr int MoreHeight = 24;
-
-constexpr TColor WeekendHeadFont = 0x0000FF;
-constexpr TColor WeekendBuildColor = 0xC8C8FF;
-constexpr TColor BuildFontColor = 0xC0C0C0;
-constexpr TColor OutsideEntryColor = 0x808080;
-constexpr TColor WeekendDayColor = 0xD0D0FF;
-constexpr TColor WeekdayDayColor = 0xC0C0C0;
-constexpr TColor OutsideDayColor = 0xE0E0E0;
-
-QString weekNameName(int c)
-{
-    return QStringLiteral("EmployeeSchedule_panelWeekName_%1").arg(c);
-}
-QString dayName(int r, int c)
-{
-    return QStringLiteral("EmployeeSchedule_panelDay_%1_%2").arg(r).arg(c);
-}
-QString lineName(int r, int c, int n)
-{
-    return QStringLiteral("EmployeeSchedule_LabelDay_%1_%2_%3").arg(r).arg(c).arg(n);
-}
-QString moreName(int r, int c)
-{
-    return QStringLiteral("EmployeeSchedule_dynamicbtnOpenMore_%1_%2").arg(r).arg(c);
-}
 
 QString dateText(const QDate &d)
 {
@@ -135,18 +95,13 @@ TPanel *outerPanel(TfrmBaseData &list)
     return list.findChild<TPanel *>(OuterPanelName, Qt::FindDirectChildrenOnly);
 }
 
-template <class T> T *childNamed(QWidget *parent, const QString &name)
-{
-    return parent ? parent->findChild<T *>(name, Qt::FindDirectChildrenOnly) : nullptr;
-}
-
 TPanel *searchBar(TfrmBaseData &list)
 {
-    return childNamed<TPanel>(outerPanel(list), SearchBarName);
+    return ScheduleChildNamed<TPanel>(outerPanel(list), SearchBarName);
 }
 TPanel *calendarPanel(TfrmBaseData &list)
 {
-    return childNamed<TPanel>(outerPanel(list), CalendarName);
+    return ScheduleChildNamed<TPanel>(outerPanel(list), CalendarName);
 }
 TScheduleState *stateOf(TfrmBaseData &list)
 {
@@ -163,116 +118,7 @@ QWidget *searchControl(TfrmBaseData &list, const QString &fieldName, TModuleFiel
     TModuleFieldClass *f = list.Context().Metadata.Fields.GetModuleField(list.MP->ModuleNo, 1, fieldName);
     if (field)
         *field = f;
-    return f ? childNamed<QWidget>(searchBar(list), GetModuleFieldControlName(*f, Prefix)) : nullptr;
-}
-
-// The day panels of a calendar by row and column (null where one is missing).
-using TDayPanels = std::array<std::array<TPanel *, Columns>, Rows>;
-TDayPanels dayPanels(QWidget *calendar)
-{
-    TDayPanels days{};
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c)
-            days[r][c] = childNamed<TPanel>(calendar, dayName(r, c));
-    return days;
-}
-
-// How many entry lines a day of that height holds: from top 2, 16 high, 4 apart.
-int linesThatFit(int height)
-{
-    int count = 0;
-    for (int top = LineTop; height >= top + LineHeight; top += LineHeight + LineGap)
-        ++count;
-    return count;
-}
-
-void setButtonFontColor(QWidget *button, const QColor &color)
-{
-    QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, color);
-    button->setPalette(p);
-}
-
-// ---- building and laying out ------------------------------------------------------------
-
-// The entry lines a day has room for at its present height (made or removed as the height
-// asks), and the overflow button at its bottom right.
-void layoutDayCell(TfrmBaseData &list, TPanel *day, int r, int c)
-{
-    const int fit = linesThatFit(day->height());
-    for (int n = 0;; ++n) {
-        TLabel *line = childNamed<TLabel>(day, lineName(r, c, n));
-        if (n >= fit) {
-            if (!line)
-                break;
-            delete line;
-            continue;
-        }
-        if (!line) {
-            line = CreateLabel(&list, day, LineLeft, 0, day->width(), LineHeight, QString(), QString(),
-                               Qt::AlignLeft | Qt::AlignVCenter, TEmployeeScheduleClass::RecordOnClick, false);
-            line->setObjectName(lineName(r, c, n));
-            line->setWordWrap(false);
-            SetFontSize(line, LineFontSize);
-            QFont font = line->font();
-            font.setUnderline(true);
-            line->setFont(font);
-            line->setCursor(Qt::PointingHandCursor);
-            SetOnContextPopup(line, TEmployeeScheduleClass::RecordContextPopup);
-            line->hide();
-        }
-        line->setGeometry(LineLeft, LineTop + n * (LineHeight + LineGap), day->width(), LineHeight);
-    }
-    TButton *more = childNamed<TButton>(day, moreName(r, c));
-    if (!more) {
-        more = CreateButton(&list, day, 0, 0, MoreWidth, MoreHeight, QStringLiteral("..."), QString(),
-                            TEmployeeScheduleClass::OpenMoreOnClick, -1, false);
-        more->setObjectName(moreName(r, c));
-        SetFontSize(more, LineFontSize);
-        more->hide();
-    }
-    more->setGeometry(day->width() - MoreWidth, day->height() - MoreHeight, MoreWidth, MoreHeight);
-    more->raise();
-}
-
-// Heads and days sized from the calendar's present size: columns of width div 7, rows of
-// (height - 24) div 6 below the 24-px heads.
-void layoutCalendar(TfrmBaseData &list, TPanel *calendar)
-{
-    const int w = calendar->width() / Columns;
-    const int h = std::max(0, (calendar->height() - HeadHeight) / Rows);
-    for (int c = 0; c < Columns; ++c)
-        if (TPanel *head = childNamed<TPanel>(calendar, weekNameName(c)))
-            head->setGeometry(c * w, 0, w, HeadHeight);
-    const TDayPanels days = dayPanels(calendar);
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c)
-            if (TPanel *day = days[r][c]) {
-                day->setGeometry(c * w, HeadHeight + r * h, w, h);
-                SetFontSize(day, std::max(1, h * 9 / 10));
-                layoutDayCell(list, day, r, c);
-            }
-}
-
-void buildScheduleCalendar(TfrmBaseData &list, TPanel *calendar)
-{
-    for (int c = 0; c < Columns; ++c) {
-        TPanel *head = CreatePanel(&list, calendar, 0, 0, 0, HeadHeight, TAlign::None);
-        head->setObjectName(weekNameName(c));
-        head->setCaption(TranslateText(GetWeekdayName(c)));
-        if (IsWeekendIndex(c))
-            head->setFontColor(ToQColor(WeekendHeadFont));
-    }
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c) {
-            TPanel *day = CreatePanel(&list, calendar, 0, 0, 0, 0, TAlign::None);
-            day->setObjectName(dayName(r, c));
-            if (IsWeekendIndex(c))
-                day->setColor(ToQColor(WeekendBuildColor));
-            day->setFontColor(ToQColor(BuildFontColor));
-            SetFontBold(day, true);
-        }
-    layoutCalendar(list, calendar);
+    return f ? ScheduleChildNamed<QWidget>(searchBar(list), GetModuleFieldControlName(*f, Prefix)) : nullptr;
 }
 
 void createScheduleSearchPanel(TfrmBaseData &list, TPanel *bar)
@@ -316,13 +162,13 @@ void buildSchedulePanel(TfrmBaseData &list)
     calendar->setObjectName(CalendarName);
     RealignControls(&list);
     RealignControls(outer);
-    buildScheduleCalendar(list, calendar);
+    BuildScheduleCalendar(&list, calendar);
     QPointer<TfrmBaseData> guard(&list);
     QPointer<TPanel> watched(calendar);
     WatchResize(calendar, [guard, watched] {
         if (!guard || !watched)
             return;
-        layoutCalendar(*guard, watched);
+        LayoutScheduleCalendar(guard, watched);
         // The cells' captions, colours and entries follow the new sizes.
         if (TScheduleState *state = stateOf(*guard); state && state->refreshed)
             showScheduleState(*guard);
@@ -330,83 +176,6 @@ void buildSchedulePanel(TfrmBaseData &list)
 }
 
 // ---- refreshing -------------------------------------------------------------------------
-
-// Every day's caption, colours and children as the table of colours says, for the chosen
-// month and today by the computer's clock; the lines and the overflow button hidden.
-void refreshScheduleCells(QWidget *calendar, const QDate &date, const QDate &firstDay)
-{
-    const QDate today = localToday();
-    for (int c = 0; c < Columns; ++c)
-        if (TPanel *head = childNamed<TPanel>(calendar, weekNameName(c)))
-            SetFontBold(head, false);
-    const TDayPanels days = dayPanels(calendar);
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < Columns; ++c) {
-            TPanel *day = days[r][c];
-            if (!day)
-                continue;
-            const QDate d = firstDay.addDays(r * Columns + c);
-            const bool inMonth = d.year() == date.year() && d.month() == date.month();
-            const bool isToday = dateText(d) == dateText(today);
-            // The day's colour: the number's on button face, the background's today (when the
-            // number turns white).
-            const TColor dayColor = !inMonth ? OutsideDayColor : IsWeekendIndex(c) ? WeekendDayColor : WeekdayDayColor;
-            const QColor entryColor = ToQColor(inMonth ? TColors::WindowText : OutsideEntryColor);
-            day->setColor(ToQColor(isToday ? dayColor : TColors::BtnFace));
-            day->setFontColor(ToQColor(isToday ? TColors::White : dayColor));
-            if (isToday)
-                if (TPanel *head = childNamed<TPanel>(calendar, weekNameName(c)))
-                    SetFontBold(head, true);
-            if (d.day() == 1) {
-                const QString caption = QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
-                day->setCaption(caption);
-                SetFontSize(day, std::max(1, day->width() / int(caption.size())));
-            } else {
-                day->setCaption(QString::number(d.day()));
-                SetFontSize(day, std::max(1, day->height() * 9 / 10));
-            }
-            for (QWidget *child : day->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                child->hide();
-                if (auto *line = qobject_cast<TLabel *>(child))
-                    line->setFontColor(entryColor);
-                else if (auto *button = qobject_cast<TButton *>(child)) {
-                    setButtonFontColor(button, entryColor);
-                    button->setText(QString());
-                }
-            }
-        }
-}
-
-// Shows an entry in the first free line of its day; with none free, the day's overflow
-// button counts it ("+1", "+2", ...) and carries the day's date.
-void placeScheduleRecord(TPanel *day, int r, int c, const QString &date, const QString &caption,
-                         const QString &key)
-{
-    TButton *more = childNamed<TButton>(day, moreName(r, c));
-    if (more)
-        more->hide();
-    for (int n = 0;; ++n) {
-        TLabel *line = childNamed<TLabel>(day, lineName(r, c, n));
-        if (!line)
-            break;
-        if (line->isHidden()) {
-            line->setText(caption);
-            SetHelpKeyword(line, key);
-            line->show();
-            return;
-        }
-    }
-    if (!more)
-        return;
-    const QString text = more->text();
-    const qsizetype plus = text.indexOf(u'+');
-    bool ok = false;
-    const int counted = plus < 0 ? 0 : text.mid(plus + 1).toInt(&ok);
-    more->setText(QStringLiteral("+") + QString::number((ok ? counted : 0) + 1));
-    SetHelpKeyword(more, date);
-    more->show();
-    more->raise();
-}
 
 // The entries of the module's rows that fall in the shown days, in table order: with an
 // employee chosen only that employee's, and only rows with a "Content".
@@ -506,14 +275,9 @@ void showScheduleState(TfrmBaseData &list)
     TPanel *calendar = calendarPanel(list);
     if (!state || !calendar)
         return;
-    refreshScheduleCells(calendar, state->date, state->firstDay);
-    const TDayPanels days = dayPanels(calendar);
-    for (const TScheduleEntry &e : state->entries) {
-        const int r = e.day / Columns;
-        const int c = e.day % Columns;
-        if (e.day >= 0 && e.day < ShownDays && days[r][c])
-            placeScheduleRecord(days[r][c], r, c, e.dateText, e.caption, e.key);
-    }
+    RefreshScheduleCells(calendar, state->date, state->firstDay, localToday());
+    for (const TScheduleEntry &e : state->entries)
+        PlaceScheduleRecord(calendar, e.day, e.dateText, e.caption, e.key);
 }
 
 } // namespace
@@ -552,7 +316,7 @@ void GetScheduleRange(TfrmBaseData &list, QDate &date, QDate &firstDay, QDate &l
 {
     date = GetScheduleDate(list);
     firstDay = ScheduleFirstDay(date);
-    lastDay = firstDay.addDays(ShownDays - 1);
+    lastDay = firstDay.addDays(ScheduleShownDays - 1);
 }
 
 QStringList ScheduleMoreSearchValues(TfrmBaseData &list, const QString &dayText)
@@ -641,7 +405,7 @@ void TEmployeeScheduleClass::RecordContextPopup(QObject *sender, const QPoint &)
     TfrmBaseData *list = listOf(sender);
     if (!list)
         return;
-    TButton *remove = childNamed<TButton>(searchBar(*list), DeleteButtonName);
+    TButton *remove = ScheduleChildNamed<TButton>(searchBar(*list), DeleteButtonName);
     if (!remove)
         return;
     SetHelpKeyword(remove, HelpKeyword(sender));

@@ -295,6 +295,14 @@ TEST_F(ScheduleCalendar, TheListScreenShowsSixWeeksFromTheSundayBeforeTheMonth)
     EXPECT_EQ(Day(list, 6, 0), nullptr);
     EXPECT_EQ(Named<TPanel>(list, QStringLiteral("EmployeeSchedule_panelDay_0_7")), nullptr);
 
+    // Shown again, the calendar is the one already built, over the list again.
+    list->close();
+    list->pnlMain->show();
+    ShowAndSettle(list);
+    EXPECT_EQ(list->findChildren<TPanel *>(QStringLiteral("EmployeeSchedule_Panel")).size(), 1);
+    EXPECT_TRUE(list->pnlMain->isHidden());
+    EXPECT_TRUE(list->pnlBaseDataOperatingButton->isHidden());
+
     // A text that is no date goes back to today.
     SetControlValue(DateControl(list), QStringLiteral("no date"), false);
     EXPECT_EQ(GetScheduleDate(*list), D("2024-06-19"));
