@@ -13,6 +13,7 @@
 #include "platform/widgets/sharedform.h"
 #include "shell/shelltext.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -215,7 +216,12 @@ void FreeInputProductionDateForm()
 
 bool InputProductionDate(TAppContext &, int shelfLifeDays, QDate &productionDate)
 {
+    const bool made = !sharedForm().Existing();
     TfrmInputProductionDate *form = sharedForm().Get();
+    // A window of the application: freed when the application quits.
+    if (made && QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, form,
+                         [] { FreeInputProductionDateForm(); });
     if (form->isVisible())
         form->hide();
     form->ShelfLifeDays = shelfLifeDays;
