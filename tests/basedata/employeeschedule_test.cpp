@@ -471,7 +471,10 @@ TEST_F(ScheduleCalendar, AddAndOpenThroughTheEditScreen)
     };
     auto *add = Named<TButton>(list, QStringLiteral("EmployeeSchedule_dynamicButton_Add"));
     ASSERT_NE(add, nullptr);
-    add->click();
+    // The add button carries the list's caption and so its key, which reaches it while the
+    // list's own button is hidden with the bar.
+    ASSERT_TRUE(add->text().endsWith(QStringLiteral("(F2)"))) << add->text().toStdString();
+    PressKey(list, Qt::Key_F2);
     ASSERT_EQ(ScriptedEditScript().launches.size(), 1u);
     EXPECT_EQ(ScriptedEditScript().launches[0].editTypeFlag, 1);
     EXPECT_TRUE(ScriptedEditScript().launches[0].keyText.isEmpty());
@@ -606,8 +609,9 @@ TEST_F(ScheduleCalendar, ANewSizeLaysTheCalendarOutAgain)
     }
 }
 
-// The picture: June 2024 with the demo's entries and a full day.
-TEST_F(ScheduleCalendar, Picture)
+// Opened as the user opens it, in its tab of the main window: the calendar fills the tab
+// and follows its size. The picture: June 2024 with the demo's entries, a full day and today.
+TEST_F(ScheduleCalendar, OpenedInItsTabWithAPicture)
 {
     int no = 700;
     const char16_t *contents[] = {u"晨会", u"拜访苏州美衣服饰商行", u"面料打样确认", u"秋季新款评审", u"出差宁波",
@@ -617,10 +621,23 @@ TEST_F(ScheduleCalendar, Picture)
     AddEntry(++no, 3, QStringLiteral("2024-06-03"), QStringLiteral("月初盘点"));
     AddEntry(++no, 7, QStringLiteral("2024-06-19"), QStringLiteral("客户回访"));
     AddEntry(++no, 8, QStringLiteral("2024-06-19"), QStringLiteral("样衣寄送"));
-    TfrmBaseData *list = OpenSchedule();
+    TModuleForm *form = nullptr;
+    ASSERT_TRUE(ctx().Forms->OpenModule(module(QStringLiteral("frmEmployeeSchedule")), QString(), &form));
+    auto *list = qobject_cast<TfrmBaseData *>(form);
     ASSERT_NE(list, nullptr);
-    list->resize(1366, 700);
-    QCoreApplication::processEvents();
+    lists << QPointer<TfrmBaseData>(list);
+    TPanel *calendar = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        calendar = Named<TPanel>(list, QStringLiteral("EmployeeSchedule_Calendar"));
+        return calendar && calendar->isVisible() && LineWithKey(list, QStringLiteral("709"));
+    }));
+    EXPECT_TRUE(list->pnlMain->isHidden());
+    auto *outer = Named<TPanel>(list, QStringLiteral("EmployeeSchedule_Panel"));
+    EXPECT_EQ(outer->geometry(), list->rect());
+    const int w = calendar->width() / 7;
+    const int h = (calendar->height() - 24) / 6;
+    EXPECT_EQ(Day(list, 5, 6)->geometry(), QRect(6 * w, 24 + 5 * h, w, h));
+    EXPECT_EQ(Lines(list, 3, 3).size(), 2);
     EXPECT_FALSE(More(list, 2, 3)->isHidden());
-    SaveScreenshot(list, QStringLiteral("basedata_employee_schedule"));
+    SaveScreenshot(main.get(), QStringLiteral("basedata_employee_schedule"));
 }
