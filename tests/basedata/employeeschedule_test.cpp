@@ -310,8 +310,8 @@ TEST_F(ScheduleCalendar, TheListScreenShowsSixWeeksFromTheSundayBeforeTheMonth)
 }
 
 // The entries of June 2024's six weeks: on the first and the last shown day placed, the day
-// before and after not, an entry without content not; each line reads "name: content" and
-// carries its record's key.
+// before and after not, an entry without content not; each line reads "name: content" (and
+// " | remark" when the module has a remark field) and carries its record's key.
 TEST_F(ScheduleCalendar, EntriesOnTheFirstAndLastShownDayArePlacedAndOutsideNot)
 {
     AddEntry(101, 5, QStringLiteral("2024-05-26"), QStringLiteral("第一天"));
@@ -334,6 +334,16 @@ TEST_F(ScheduleCalendar, EntriesOnTheFirstAndLastShownDayArePlacedAndOutsideNot)
     EXPECT_EQ(shown.size(), 6) << QStringList(shown.values()).join(u'|').toStdString();
     EXPECT_EQ(Lines(list, 5, 0), QStringList{EmployeeName(6) + QStringLiteral(": 月末全盘")}); // 2024-06-30
     EXPECT_TRUE(Lines(list, 1, 2).isEmpty()) << "2024-06-11: an empty content";
+
+    // With a remark field, a remark follows the content after " | ".
+    TModuleClass &schedule = module(QStringLiteral("frmEmployeeSchedule"));
+    const QString remarkField = schedule.RemarkField;
+    schedule.RemarkField = QStringLiteral("Remark");
+    ExecOnDatabaseFile(databaseFile(), QStringLiteral("update EmployeeSchedule set Remark = '带样衣', EditDate = "
+                                                      "datetime('now', '-60 seconds') where EmployeeScheduleNo = 101"));
+    Search(list);
+    schedule.RemarkField = remarkField;
+    EXPECT_EQ(Lines(list, 0, 0), QStringList{EmployeeName(5) + QStringLiteral(": 第一天 | 带样衣")});
 
     // Chosen one month later, the first day is the 30th of June: the 26th of May leaves.
     ChooseDate(list, QStringLiteral("2024-07-15"));
