@@ -285,10 +285,10 @@ TEST_F(EditSaveTest, EachCheckStopsTheSaveWithItsOwnText)
          [](EditSaveTest &, TLoadedEditForm &f) {
              Set(*f.dtsDetail, QStringLiteral("CustomerNo"), 1);
              Set(*f.dtsDetail, QStringLiteral("CustomerName"), QStringLiteral("上海衣尚贸易有限公司"));
-             Set(*f.dtsDetail, QStringLiteral("GoodsNo"), 1);
-             Set(*f.dtsDetail, QStringLiteral("GoodsName"), QStringLiteral("纯棉圆领T恤"));
+             Set(*f.dtsDetail, QStringLiteral("GoodsNo"), 2);
+             Set(*f.dtsDetail, QStringLiteral("GoodsName"), QStringLiteral("纯棉V领T恤"));
          },
-         QStringLiteral("【上海衣尚贸易有限公司】 + 【纯棉圆领T恤】：\r\n已存在。")},
+         QStringLiteral("【上海衣尚贸易有限公司】 + 【纯棉V领T恤】：\r\n已存在。")},
         {"a code holding a space", "frmBrand", 1, QString(),
          [](EditSaveTest &, TLoadedEditForm &f) {
              Set(*f.dtsDetail, QStringLiteral("BrandCode"), QStringLiteral("B 9"));
@@ -454,8 +454,8 @@ TEST_F(EditSaveTest, AMappingMovedOntoAnExistingPairAsksBeforeOverwritingIt)
         driver.Messages.clear();
         TLoadedEditForm &form = Edit(QStringLiteral("frmCustomerGoodsMapping"), 2, QStringLiteral("1,3"));
         Set(*form.dtsDetail, QStringLiteral("CustomerName"), QStringLiteral("上海衣尚贸易有限公司"));
-        Set(*form.dtsDetail, QStringLiteral("GoodsNo"), 1);
-        Set(*form.dtsDetail, QStringLiteral("GoodsName"), QStringLiteral("纯棉圆领T恤"));
+        Set(*form.dtsDetail, QStringLiteral("GoodsNo"), 2);
+        Set(*form.dtsDetail, QStringLiteral("GoodsName"), QStringLiteral("纯棉V领T恤"));
         Set(*form.dtsDetail, QStringLiteral("ForeignGoodsCode"), QStringLiteral("YS-NEW"));
         form.btnSaveClick();
         ASSERT_EQ(asked.size(), 1);
@@ -467,14 +467,14 @@ TEST_F(EditSaveTest, AMappingMovedOntoAnExistingPairAsksBeforeOverwritingIt)
             ASSERT_EQ(Errors().size(), 1);
             EXPECT_TRUE(Errors().first().startsWith(Shown(current))) << Errors().first().toStdString();
             EXPECT_TRUE(Errors().first().contains(
-                Shown(QStringLiteral(", 商品: 纯棉圆领T恤\r\n\r\n记录2: 客户: 上海衣尚贸易有限公司, "))));
+                Shown(QStringLiteral(", 商品: 纯棉V领T恤\r\n\r\n记录2: 客户: 上海衣尚贸易有限公司, "))));
             EXPECT_FALSE(form.IsOk());
-            EXPECT_EQ(One(code.arg(1)), u"YS-T01");
+            EXPECT_EQ(One(code.arg(2)), u"YS-T02");
         } else {
             EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'|').toStdString();
             EXPECT_TRUE(form.IsOk());
-            EXPECT_EQ(form.SavedKeyText(), u"1,1");
-            EXPECT_EQ(One(code.arg(1)), u"YS-NEW");
+            EXPECT_EQ(form.SavedKeyText(), u"1,2");
+            EXPECT_EQ(One(code.arg(2)), u"YS-NEW");
         }
         EXPECT_EQ(One(code.arg(3)), u"YS-C05");
     }
