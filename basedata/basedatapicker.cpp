@@ -212,20 +212,20 @@ const TModuleClass *FloatListModule(const TAppContext &context, const QObject *c
 void FillFloatList(TClientDataSet &rows, const TModuleClass &module, TStringList &lines)
 {
     lines.Clear();
-    const int count = rows.RecordCount();
+    // The rows are read where they stand in the list's view: the cursor does not move, so
+    // neither the grid nor the after-scroll handler sees the walk and the list keeps its row.
+    rows.CheckBrowseMode();
+    const int count = rows.ViewCount();
     const QString nameField = GetModuleNameField(module);
-    // The walk neither moves the grid nor runs the after-scroll handler; the list goes back
-    // to its row afterwards.
-    TQuietScope quiet(rows, TQuietScope::ReturnToRecNo);
-    const TField *key = rows.FindField(module.PrimaryKeyField);
-    const TField *name = nameField.isEmpty() ? nullptr : rows.FindField(nameField);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
+    const int key = rows.FieldDefs().IndexOf(module.PrimaryKeyField);
+    const int name = nameField.isEmpty() ? -1 : rows.FieldDefs().IndexOf(nameField);
+    for (int pos = 0; pos < count; ++pos) {
         if (lines.Count() == FloatListMaxLines - 1 && count > FloatListMaxLines) {
             lines.Add(QStringLiteral("0=") + Tx(u"更多") + u'(' + QString::number(count - (FloatListMaxLines - 1)) +
                       u')');
             break;
         }
-        lines.Add((key ? key->AsString() : QString()) + u'=' + (name ? name->AsString() : QString()));
+        lines.Add((key >= 0 ? rows.TextAt(pos, key) : QString()) + u'=' + (name >= 0 ? rows.TextAt(pos, name) : QString()));
     }
 }
 
@@ -488,22 +488,29 @@ bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, con
                           nullptr);
 }
 
-bool SelectBaseDataToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
-                             const QString &fixedCondition, const QStringList *searchByFieldValueList)
+namespace {
+
+bool SelectIntoDataSet(TAppContext &context, int moduleNo, TClientDataSet &target, const QString &fixedCondition,
+                       const QStringList *searchByFieldValueList, bool multiSelect)
 {
     const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
     QString keyText;
     return module && SelectBaseData(context, module->ModuleCode, keyText, fixedCondition, searchByFieldValueList,
-                                    false, true, &target);
+                                    multiSelect, true, &target);
+}
+
+} // namespace
+
+bool SelectBaseDataToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
+                             const QString &fixedCondition, const QStringList *searchByFieldValueList)
+{
+    return SelectIntoDataSet(context, moduleNo, target, fixedCondition, searchByFieldValueList, false);
 }
 
 bool SelectBaseDataRecordsToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
                                     const QString &fixedCondition, const QStringList *searchByFieldValueList)
 {
-    const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
-    QString keyText;
-    return module && SelectBaseData(context, module->ModuleCode, keyText, fixedCondition, searchByFieldValueList,
-                                    true, true, &target);
+    return SelectIntoDataSet(context, moduleNo, target, fixedCondition, searchByFieldValueList, true);
 }
 
 // ---- copying and recording the chosen rows ----------------------------------------------------

@@ -100,7 +100,7 @@ bool ShowSelectItemFormWithTitle(const QString &title, const QStringList &itemLi
 bool SelectItemWithTitle(const QString &title, const QStringList &itemList, int &selectedIndex);
 bool SelectItem(const QStringList &itemList, int &selectedIndex);
 
-// Fills the seams that wait for the picker: the map's record search, the base form's
-// selection into a data set, the field controls' plain button edit and the list screen's
-// selection entries.
+// Fills the seams that wait for the picker: the shell's record choice (the map's module
+// search, the rights editor's employee), the base form's selection into a data set (its
+// data-aware reference edits) and the field controls' plain reference edit.
 void InstallBaseDataPicker(TAppContext &context);

@@ -14,6 +14,7 @@
 //
 //   basedatalist_bench [--goods N] [--skus N] [benchmark options]
 #include "basedata/basedatalistform.h"
+#include "bench/countarguments.h"
 #include "bench/ratioreporter.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -333,45 +334,11 @@ BENCHMARK(BM_EngineFilter)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleClick)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Takes "--goods N" and "--skus N" (also "--goods=N") out of the arguments.
-bool takeScale(int &argc, char **argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        long long *target = nullptr;
-        std::string value;
-        for (const auto &[name, count] : {std::pair{"--goods", &g_scale.goods}, std::pair{"--skus", &g_scale.skus}}) {
-            if (arg == name && i + 1 < argc) {
-                target = count;
-                value = argv[++i];
-            } else if (arg.rfind(std::string(name) + "=", 0) == 0) {
-                target = count;
-                value = arg.substr(std::strlen(name) + 1);
-            }
-        }
-        if (!target) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        try {
-            *target = std::stoll(value);
-        } catch (...) {
-            std::fprintf(stderr, "basedatalist_bench: bad count %s\n", value.c_str());
-            return false;
-        }
-        if (*target < 0)
-            return false;
-    }
-    argc = kept;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!takeScale(argc, argv))
+    if (!TakeCountArguments(argc, argv, {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}}, "basedatalist_bench"))
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

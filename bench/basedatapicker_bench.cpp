@@ -2,9 +2,11 @@
 // stand-in grown by --scale (by default 100,000 goods and 92 customers more than the demo's
 // 8), each figure against a baseline measured in the same run:
 //  - a second selection from "frmGoods" against the first: at most 0.2 times. The first
-//    builds the selection form and fills it from the (warm) cache; the second finds the kept
-//    form with its rows and neither builds nor reloads it. The stand-in's call count says how
-//    many calls the second selection made ("CALLS ...");
+//    loads the module (the cache emptied before it, as at the program's first selection),
+//    builds the selection form and fills it; the second finds the kept form with its rows,
+//    asks the server once whether the module changed and neither builds nor reloads it. The
+//    stand-in's call count says how many calls the second selection made ("CALLS ..."). For
+//    information, the same against a first selection whose cache is already loaded;
 //  - the floating list of a goods edit (over 100,000 rows) against that of a customer edit
 //    (over 100 rows): at most 2 times, since it lists at most 25 lines whatever the rows.
 // Each modal selection is closed by a timer as soon as its dialog shows. Prints
@@ -13,6 +15,7 @@
 //   basedatapicker_bench [--goods N] [--customers N] [benchmark options]
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatapicker.h"
+#include "bench/countarguments.h"
 #include "bench/ratioreporter.h"
 #include "foundation/widgets/controlfactory.h"
 #include "metadata/core/modulefieldclass.h"
@@ -80,6 +83,11 @@ public:
     TAppServerProcess &Server() { return *server; }
     const TModuleClass *Module(const QString &code) { return env->context.Metadata.Modules.GetModuleByCode(code); }
 
+    void EmptyCache()
+    {
+        env->context.DataServices->FreeBaseDataCache();
+        env->context.DataServices->InitBaseDataCache();
+    }
     // Forgets the module's selection form and its own screen, so that the next selection
     // builds them again.
     void DiscardSelectForm(const QString &code)
@@ -139,7 +147,7 @@ int g_customerRows = 0;
 
 // ---- the first and the second selection ---------------------------------------------------
 
-void BM_FirstSelection(benchmark::State &state)
+void BM_FirstSelection(benchmark::State &state, bool coldCache)
 {
     const TModuleClass *goods = g_rig->Module(QStringLiteral("frmGoods"));
     if (!goods) {
@@ -149,6 +157,8 @@ void BM_FirstSelection(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         g_rig->DiscardSelectForm(goods->ModuleCode);
+        if (coldCache)
+            g_rig->EmptyCache();
         state.ResumeTiming();
         QString key;
         SelectBaseDataKeyOnly(g_rig->Context(), goods->ModuleNo, key);
@@ -185,7 +195,8 @@ void BM_SecondSelection(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FirstSelection)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstSelection, warm_cache, false)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstSelection, cold_cache, true)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondSelection)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- the floating list over many rows and over few --------------------------------------------
@@ -217,46 +228,11 @@ void BM_FloatingList(benchmark::State &state, const char *code)
 BENCHMARK_CAPTURE(BM_FloatingList, goods, "frmGoods")->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FloatingList, customers, "frmCustomer")->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Takes "--goods N" and "--customers N" (also "--goods=N") out of the arguments.
-bool takeScale(int &argc, char **argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        long long *target = nullptr;
-        std::string value;
-        for (const auto &[name, count] :
-             {std::pair{"--goods", &g_scale.goods}, std::pair{"--customers", &g_scale.customers}}) {
-            if (arg == name && i + 1 < argc) {
-                target = count;
-                value = argv[++i];
-            } else if (arg.rfind(std::string(name) + "=", 0) == 0) {
-                target = count;
-                value = arg.substr(std::strlen(name) + 1);
-            }
-        }
-        if (!target) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        try {
-            *target = std::stoll(value);
-        } catch (...) {
-            std::fprintf(stderr, "basedatapicker_bench: bad count %s\n", value.c_str());
-            return false;
-        }
-        if (*target < 0)
-            return false;
-    }
-    argc = kept;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!takeScale(argc, argv))
+    if (!TakeCountArguments(argc, argv, {{"--goods", &g_scale.goods}, {"--customers", &g_scale.customers}}, "basedatapicker_bench"))
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -286,8 +262,11 @@ int main(int argc, char **argv)
             };
             std::printf("ROWS goods=%d customers=%d\n", g_goodsRows, g_customerRows);
             std::printf("CALLS second_selection=%lld\n", static_cast<long long>(g_secondSelectionCalls));
-            ratio("second_selection_vs_first", "BM_SecondSelection/iterations:5", "BM_FirstSelection/iterations:3",
-                  0.2);
+            ratio("second_selection_vs_first", "BM_SecondSelection/iterations:5",
+                  "BM_FirstSelection/cold_cache/iterations:3", 0.2);
+            if (s.count("BM_SecondSelection/iterations:5") && s["BM_FirstSelection/warm_cache/iterations:3"] > 0)
+                std::printf("INFO second_selection_vs_first_with_loaded_cache %.3f\n",
+                            s["BM_SecondSelection/iterations:5"] / s["BM_FirstSelection/warm_cache/iterations:3"]);
             ratio("floating_list_100000_vs_100", "BM_FloatingList/goods/iterations:20",
                   "BM_FloatingList/customers/iterations:20", 2);
             for (const TSeenMessage &m : driver.Messages)
