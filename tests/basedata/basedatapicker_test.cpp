@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStackedWidget>
+#include <QWindow>
 #include <deque>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,22 @@ QStringList Lines(const TStringList &list)
         lines << list.Strings(i);
     return lines;
 }
+
+// Counts the native windows that are shown while it lives.
+class TWindowShowSpy final : public QObject {
+public:
+    TWindowShowSpy() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TWindowShowSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QWindow *>(watched))
+            ++Count;
+        return false;
+    }
+};
 
 class BaseDataPicker : public TBaseDataListFixture<1366> {
 protected:
@@ -187,8 +204,11 @@ TEST_F(BaseDataPicker, TheSelectionFormIsKeptHiddenAndShownModallyAtNinetyPercen
 {
     Start();
     const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
+    // No window of the program shows while the form sets itself up (nothing flashes).
+    TWindowShowSpy windowsShown;
     TModuleForm *form = GetModuleSelectForm(ctx(), customers.ModuleCode);
     ASSERT_NE(form, nullptr);
+    EXPECT_EQ(windowsShown.Count, 0);
     EXPECT_EQ(form->objectName(), QStringLiteral("frmCustomer_63"));
     EXPECT_EQ(GetModuleSelectForm(ctx(), customers.ModuleCode), form);
     EXPECT_NE(ctx().Forms->FindFormByName(QStringLiteral("frmCustomer")), nullptr);
