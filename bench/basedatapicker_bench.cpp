@@ -16,6 +16,7 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatapicker.h"
 #include "bench/countarguments.h"
+#include "bench/demorig.h"
 #include "bench/ratioreporter.h"
 #include "foundation/widgets/controlfactory.h"
 #include "metadata/core/modulefieldclass.h"
@@ -26,7 +27,6 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/popups/popupbuttonlist.h"
 #include "shell/popups/popupwindows.h"
-#include "tests/e2e/demomainwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,28 +46,13 @@ struct TScale {
 };
 TScale g_scale;
 
-// The demo company on the stand-in, the program's services installed and the main window
-// started by the automatic log-in, as the program runs it.
-class TPickerRig {
+class TPickerRig : public TDemoRig {
 public:
+    TPickerRig() : TDemoRig("basedatapicker_bench") {}
     bool Start()
     {
-        server = std::make_unique<TAppServerProcess>(QStringList{
-            QStringLiteral("--scale"),
-            QStringLiteral("goods=%1,skus=0,customers=%2").arg(g_scale.goods).arg(g_scale.customers)});
-        if (server->Port() <= 0)
-            return fail("the stand-in did not start");
-        env = std::make_unique<TShellTestContext>();
-        env->UseCacheDataServices();
-        InstallProgramServices(env->context);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
-        main = std::make_unique<TfrmMain>(env->context);
-        if (!main->Created())
-            return fail("the main window was not made");
-        main->resize(1366, 768);
-        main->show();
-        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
-            return fail("the start-up did not finish");
+        if (!StartDemo(QStringLiteral("goods=%1,skus=0,customers=%2").arg(g_scale.goods).arg(g_scale.customers)))
+            return false;
         // Any selection dialog closes as soon as it shows.
         closer.setInterval(0);
         QObject::connect(&closer, &QTimer::timeout, [] {
@@ -79,15 +64,8 @@ public:
         return true;
     }
 
-    TAppContext &Context() { return env->context; }
-    TAppServerProcess &Server() { return *server; }
     const TModuleClass *Module(const QString &code) { return env->context.Metadata.Modules.GetModuleByCode(code); }
 
-    void EmptyCache()
-    {
-        env->context.DataServices->FreeBaseDataCache();
-        env->context.DataServices->InitBaseDataCache();
-    }
     // Forgets the module's selection form and its own screen, so that the next selection
     // builds them again.
     void DiscardSelectForm(const QString &code)
@@ -118,24 +96,9 @@ public:
         return edit;
     }
 
-    ~TPickerRig()
-    {
-        closer.stop();
-        main.reset();
-        env.reset();
-        server.reset();
-    }
+    ~TPickerRig() override { closer.stop(); }
 
 private:
-    static bool fail(const char *what)
-    {
-        std::fprintf(stderr, "basedatapicker_bench: %s\n", what);
-        return false;
-    }
-
-    std::unique_ptr<TAppServerProcess> server;
-    std::unique_ptr<TShellTestContext> env;
-    std::unique_ptr<TfrmMain> main;
     std::vector<std::unique_ptr<TModuleFieldClass>> fields;
     QTimer closer;
 };
@@ -267,7 +230,7 @@ int main(int argc, char **argv)
             if (s.count("BM_SecondSelection/iterations:5") && s["BM_FirstSelection/warm_cache/iterations:3"] > 0)
                 std::printf("INFO second_selection_vs_first_with_loaded_cache %.3f\n",
                             s["BM_SecondSelection/iterations:5"] / s["BM_FirstSelection/warm_cache/iterations:3"]);
-            ratio("floating_list_100000_vs_100", "BM_FloatingList/goods/iterations:20",
+            ratio("floating_list_goods_vs_customers", "BM_FloatingList/goods/iterations:20",
                   "BM_FloatingList/customers/iterations:20", 2);
             for (const TSeenMessage &m : driver.Messages)
                 std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
