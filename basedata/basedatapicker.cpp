@@ -93,9 +93,8 @@ bool HasRows(const TClientDataSet *rows)
     return rows && rows->Active() && !rows->IsEmpty();
 }
 
-// A screen made for one showing stays the size the caller gave it (the dialog's layout
-// follows the dialog), and the dialog closes when the screen closes itself (its exit
-// button, Esc) or confirms a selection.
+// The dialog around a screen closes when the screen inside closes itself (its exit button,
+// Esc): a screen in a dialog only hides when it closes, which would leave an empty dialog.
 class TCloseDialogWithForm final : public QObject {
 public:
     TCloseDialogWithForm(QDialog &dialog, QWidget &form) : QObject(&dialog), m_dialog(dialog)
