@@ -7,8 +7,10 @@
 // taking a record. Around them: the recent-selection writer, the choice of a parent order
 // through a report screen in select mode, the edit button of grid columns and thin wrappers
 // over the shared item chooser.
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -22,6 +24,11 @@ struct TModuleClass;
 // The module's cached selection form, made (and initialised hidden) when missing; null for
 // a module without a list screen.
 TModuleForm *GetModuleSelectForm(TAppContext &context, const QString &moduleCode);
+// Its name: the module code, "_" and 63.
+QString SelectFormName(const QString &moduleCode);
+// Where a selection form stands: 90 % of the work area's width and height (integer
+// division), centred in it.
+QRect SelectFormGeometry(const QRect &workArea);
 
 // The core: shows the module's selection form; true when the user chose a record. keyText:
 // the chosen row's key text (key values joined with ","). With copyToDataSet the chosen
@@ -40,9 +47,28 @@ bool SelectBaseDataRecordsToDataSet(TAppContext &context, int moduleNo, TClientD
                                     const QString &fixedCondition = QString(),
                                     const QStringList *searchByFieldValueList = nullptr);
 
+// Copies the chosen rows of the list into the target, rebuilt with the list's fields: the
+// rows whose "CheckedFlag" is set, else the current row; each copied row is recorded as a
+// recent selection. True when a row was copied.
+bool CopySelectionToDataSet(TfrmBaseData &list, TClientDataSet &target);
+
 // Records the current row of the list's rows as a recent selection and rewrites the
 // module's recent-selection file (through a temporary file).
 void SaveRecentSelection(TfrmBaseData &list);
+
+// What the choice of a parent order needs of the report screen, which comes later. The
+// program installs it together with that screen; while it is empty no parent order can be
+// chosen through a report (SelectModuleFieldValue answers false and makes no screen).
+struct TReportSelectSeams {
+    // Puts the report screen into select mode for one showing: the fixed condition of its
+    // searches, its chart panel hidden, its rows kept when it closes.
+    std::function<void(TModuleForm &report, const QString &fixedCondition)> PrepareReportSelectForm;
+    // After the showing: true with the chosen row's order number when the user chose one.
+    std::function<bool(TModuleForm &report, QString &selectedOrderNo)> SelectedOrder;
+    // The report's rows, the chosen one current; null without any.
+    std::function<TClientDataSet *(TModuleForm &report)> ReportRows;
+};
+TReportSelectSeams &ReportSelectSeams();
 
 // The choice of an unfinished parent order through the report module's screen in select
 // mode; true when a row was chosen.
@@ -74,7 +100,7 @@ bool ShowSelectItemFormWithTitle(const QString &title, const QStringList &itemLi
 bool SelectItemWithTitle(const QString &title, const QStringList &itemList, int &selectedIndex);
 bool SelectItem(const QStringList &itemList, int &selectedIndex);
 
-// Fills the seams that wait for the picker: the map's record search, the base form's
-// selection into a data set, the field controls' plain button edit and the list screen's
-// selection entries.
+// Fills the seams that wait for the picker: the shell's record choice (the map's module
+// search, the rights editor's employee), the base form's selection into a data set (its
+// data-aware reference edits) and the field controls' plain reference edit.
 void InstallBaseDataPicker(TAppContext &context);

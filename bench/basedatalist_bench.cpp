@@ -14,6 +14,8 @@
 //
 //   basedatalist_bench [--goods N] [--skus N] [benchmark options]
 #include "basedata/basedatalistform.h"
+#include "bench/countarguments.h"
+#include "bench/demorig.h"
 #include "bench/ratioreporter.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -27,7 +29,6 @@
 #include "shell/baseform/baseformservices.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"
-#include "tests/e2e/demomainwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,32 +46,14 @@ struct TScale {
 };
 TScale g_scale;
 
-// The demo company on the stand-in, the program's services installed and the main window
-// started by the automatic log-in, as the program runs it.
-class TListRig {
+class TListRig : public TDemoRig {
 public:
+    TListRig() : TDemoRig("basedatalist_bench") {}
     bool Start()
     {
-        server = std::make_unique<TAppServerProcess>(
-            QStringList{QStringLiteral("--scale"),
-                        QStringLiteral("goods=%1,skus=%2").arg(g_scale.goods).arg(g_scale.skus)});
-        if (server->Port() <= 0)
-            return fail("the stand-in did not start");
-        env = std::make_unique<TShellTestContext>();
-        env->UseCacheDataServices();
-        InstallProgramServices(env->context);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
-        main = std::make_unique<TfrmMain>(env->context);
-        if (!main->Created())
-            return fail("the main window was not made");
-        main->resize(1366, 768);
-        main->show();
-        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
-            return fail("the start-up did not finish");
-        return true;
+        return StartDemo(QStringLiteral("goods=%1,skus=%2").arg(g_scale.goods).arg(g_scale.skus));
     }
 
-    TAppContext &Context() { return env->context; }
     TBaseDataCache *Cache() { return BaseFormCacheOf(env->context); }
     int32_t ModuleNo(const QString &code) { return env->context.Metadata.Modules.GetModuleNoByCode(code); }
 
@@ -91,11 +74,6 @@ public:
         delete form;
         QCoreApplication::processEvents();
     }
-    void EmptyCache()
-    {
-        env->context.DataServices->FreeBaseDataCache();
-        env->context.DataServices->InitBaseDataCache();
-    }
     // The packed full-load reply of a module's table, as the server sends it.
     TPacketVariant TableReply(int32_t moduleNo)
     {
@@ -103,24 +81,6 @@ public:
         qint32 version = ClientVersionNo;
         return GetServerMethods(call).InterfaceGetModuleTableData(version, call.UserDatabaseCode, moduleNo, QString());
     }
-
-    ~TListRig()
-    {
-        main.reset();
-        env.reset();
-        server.reset();
-    }
-
-private:
-    static bool fail(const char *what)
-    {
-        std::fprintf(stderr, "basedatalist_bench: %s\n", what);
-        return false;
-    }
-
-    std::unique_ptr<TAppServerProcess> server;
-    std::unique_ptr<TShellTestContext> env;
-    std::unique_ptr<TfrmMain> main;
 };
 
 TListRig *g_rig = nullptr;
@@ -333,45 +293,11 @@ BENCHMARK(BM_EngineFilter)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleClick)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Takes "--goods N" and "--skus N" (also "--goods=N") out of the arguments.
-bool takeScale(int &argc, char **argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        long long *target = nullptr;
-        std::string value;
-        for (const auto &[name, count] : {std::pair{"--goods", &g_scale.goods}, std::pair{"--skus", &g_scale.skus}}) {
-            if (arg == name && i + 1 < argc) {
-                target = count;
-                value = argv[++i];
-            } else if (arg.rfind(std::string(name) + "=", 0) == 0) {
-                target = count;
-                value = arg.substr(std::strlen(name) + 1);
-            }
-        }
-        if (!target) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        try {
-            *target = std::stoll(value);
-        } catch (...) {
-            std::fprintf(stderr, "basedatalist_bench: bad count %s\n", value.c_str());
-            return false;
-        }
-        if (*target < 0)
-            return false;
-    }
-    argc = kept;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!takeScale(argc, argv))
+    if (!TakeCountArguments(argc, argv, {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}}, "basedatalist_bench"))
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -6,6 +6,9 @@
 // without an empty tab, every enabled map item has a screen to open and every other one
 // says why it waits, the module search, the rights screen and the rename pop-up act.
 // Pictures: the main window with a map under its button, and the English main window.
+#include "foundation/recorditeration.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlevents.h"
@@ -223,26 +226,30 @@ TEST_F(WindowPlacementE2E, TheModuleSearchAndTheRightsScreenAskThroughAList)
     start();
     TfrmBaseMap *home = map(QStringLiteral("frmMapSystemNavigation"));
     ASSERT_NE(home, nullptr);
-    // The search lists the demo's modules; choosing "员工操作权限" opens the rights screen,
-    // which asks for the employee in the same kind of list.
+    // The search lists the demo's modules in the module list's picker; choosing "员工操作权限"
+    // opens the rights screen, which asks for the employee in the employee list's picker.
     QStringList modules, employees;
     QString chooseModule = QStringLiteral("员工操作权限"), chooseEmployee = QStringLiteral("王建国");
     driver.On([&](QWidget *w) {
-        if (w != OpenListChooser())
+        auto *dialog = qobject_cast<QDialog *>(w);
+        auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
+        // Once its select bar shows; each picker is answered once.
+        if (!list || !list->btnSelect || !list->btnSelect->isVisible() || dialog->property("answered").toBool())
             return false;
-        auto *list = w->findChild<QListWidget *>(QStringLiteral("lstLines"));
+        dialog->setProperty("answered", true);
+        const bool employeeList = list->MP->ModuleCode == QLatin1String("frmEmployee");
+        const QString nameField = employeeList ? QStringLiteral("EmployeeName") : QStringLiteral("ModuleName");
+        TClientDataSet &rows = *list->dtsBaseData;
         QStringList lines;
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-        const bool employeeList = lines.contains(QStringLiteral("0002 | 王建国"));
+        for (rows.First(); !rows.Eof(); rows.Next())
+            lines << rows.FieldByName(nameField).AsString();
         (employeeList ? employees : modules) = lines;
         const QString choice = employeeList ? chooseEmployee : chooseModule;
-        if (choice.isEmpty()) {
-            static_cast<QDialog *>(w)->reject();
+        if (choice.isEmpty() || !LocateByFieldList(rows, nameField, choice)) {
+            list->btnExit->click();
             return true;
         }
-        w->findChild<QLineEdit *>(QStringLiteral("edtSearch"))->setText(choice);
-        static_cast<QDialog *>(w)->accept();
+        list->btnSelect->click();
         return true;
     });
     auto *search = home->findChild<TButton *>(QStringLiteral("btnSearch"));
@@ -255,8 +262,8 @@ TEST_F(WindowPlacementE2E, TheModuleSearchAndTheRightsScreenAskThroughAList)
     ASSERT_NE(rights, nullptr);
     ASSERT_TRUE(RunUntil([&] { return !employees.isEmpty(); }));
     // Employees who may log in and are no system employees.
-    EXPECT_FALSE(employees.contains(QStringLiteral("0001 | 系统管理员")));
-    EXPECT_TRUE(employees.contains(QStringLiteral("0003 | 李梅")));
+    EXPECT_FALSE(employees.contains(QStringLiteral("系统管理员")));
+    EXPECT_TRUE(employees.contains(QStringLiteral("李梅")));
     ASSERT_TRUE(RunUntil([&] { return rights->Editor() && rights->Editor()->EmployeeNo == 2; }));
     EXPECT_TRUE(rights->isVisible());
     EXPECT_EQ(main->WorkArea->currentWidget(), rights);

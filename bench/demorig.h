@@ -1,0 +1,64 @@
+#pragma once
+// The rig of the benchmarks that drive the real screens: the demo company on the stand-in
+// grown by --scale, the program's services installed and the main window started by the
+// automatic log-in, as the program runs it.
+#include "tests/e2e/demomainwindow.h"
+
+#include <cstdio>
+#include <memory>
+
+class TDemoRig {
+public:
+    explicit TDemoRig(const char *program) : m_program(program) {}
+    virtual ~TDemoRig()
+    {
+        main.reset();
+        env.reset();
+        server.reset();
+    }
+    TDemoRig(const TDemoRig &) = delete;
+    TDemoRig &operator=(const TDemoRig &) = delete;
+
+    // scale: the stand-in's --scale text ("goods=N,skus=N,customers=N").
+    bool StartDemo(const QString &scale)
+    {
+        server = std::make_unique<TAppServerProcess>(QStringList{QStringLiteral("--scale"), scale});
+        if (server->Port() <= 0)
+            return fail("the stand-in did not start");
+        env = std::make_unique<TShellTestContext>();
+        env->UseCacheDataServices();
+        InstallProgramServices(env->context);
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+        main = std::make_unique<TfrmMain>(env->context);
+        if (!main->Created())
+            return fail("the main window was not made");
+        main->resize(1366, 768);
+        main->show();
+        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
+            return fail("the start-up did not finish");
+        return true;
+    }
+
+    TAppContext &Context() { return env->context; }
+    TAppServerProcess &Server() { return *server; }
+    // Frees the base-data cache and makes it anew, empty.
+    void EmptyCache()
+    {
+        env->context.DataServices->FreeBaseDataCache();
+        env->context.DataServices->InitBaseDataCache();
+    }
+
+protected:
+    bool fail(const char *what) const
+    {
+        std::fprintf(stderr, "%s: %s\n", m_program, what);
+        return false;
+    }
+
+    std::unique_ptr<TAppServerProcess> server;
+    std::unique_ptr<TShellTestContext> env;
+    std::unique_ptr<TfrmMain> main;
+
+private:
+    const char *m_program;
+};
