@@ -140,8 +140,12 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
         const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
         conditions << u'(' + (plain ? Qualified(fixed, alias) : fixed) + u')';
     }
-    if (!texts.Where.trimmed().isEmpty())
-        conditions << u'(' + texts.Where + u')';
+    // A client may write its condition as further terms of a where text (" and a.X='1'").
+    QString clientWhere = texts.Where.trimmed();
+    if (clientWhere.startsWith(QLatin1String("and "), Qt::CaseInsensitive))
+        clientWhere = clientWhere.mid(4);
+    if (!clientWhere.trimmed().isEmpty())
+        conditions << u'(' + clientWhere + u')';
     const QString where = conditions.join(QStringLiteral(" and "));
 
     if (sql.contains(QStringLiteral("%s"))) {
