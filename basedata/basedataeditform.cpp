@@ -161,21 +161,29 @@ void TfrmBaseDataEdit::PrepareLaunch(const TBaseDataEditLaunch &launch)
 void TfrmBaseDataEdit::ShowModalEdit()
 {
     m_showing = true;
-    TModuleForms *forms = Context().Forms.get();
-    if (forms && forms->FindFormByName(objectName()) == this) {
-        forms->ActivateModuleForm(objectName(), QString(), true);
-    } else {
-        // A screen made outside the module screens' list is shown the same way.
-        QDialog dialog(Context().MainWindow);
-        QWidget *oldParent = parentWidget();
-        auto *layout = new QVBoxLayout(&dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        setParent(&dialog);
-        layout->addWidget(this);
-        show();
-        dialog.exec();
-        setParent(oldParent);
+    // Set up and loaded before the dialog opens, so that it opens at the form's size and
+    // with its caption.
+    if (!FormIsInitialized) {
+        InitForm();
+        FormIsInitialized = true;
     }
+    FormShow();
+    m_preparedForShow = true;
+    // A dialog around the form for the time of the showing, as the module screens show
+    // modally.
+    QDialog dialog(Context().MainWindow);
+    dialog.setWindowTitle(windowTitle());
+    QWidget *oldParent = parentWidget();
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setParent(&dialog);
+    layout->addWidget(this);
+    // The form has no layout of its own: the dialog takes its size from the form's.
+    dialog.resize(size());
+    show();
+    dialog.exec();
+    setParent(oldParent);
+    m_preparedForShow = false;
     m_showing = false;
 }
 
@@ -256,6 +264,7 @@ void TfrmBaseDataEdit::InitForm()
     BuildRelatedFieldList();
     // The OK/Cancel pair widens a narrow form; the form keeps the width its inputs ask for.
     resize(formWidth, height());
+    setMinimumSize(size());
     RealignControls(this);
     FormIsInitialized = true;
 }
@@ -329,9 +338,21 @@ void TfrmBaseDataEdit::showEvent(QShowEvent *event)
     auto *dialog = qobject_cast<QDialog *>(parentWidget());
     if (dialog && !dialog->findChild<TDialogCloseWatch *>(QString(), Qt::FindDirectChildrenOnly))
         new TDialogCloseWatch(dialog, this);
-    FormShow();
+    if (m_preparedForShow)
+        m_preparedForShow = false;
+    else
+        FormShow();
+    focusNameField();
     if (dialog)
         dialog->setWindowTitle(windowTitle());
+}
+
+void TfrmBaseDataEdit::focusNameField()
+{
+    if (!MP || MP->PrimaryNameField.isEmpty())
+        return;
+    if (TModuleFieldClass *name = Context().Metadata.Fields.GetModuleField(MP->ModuleNo, 1, MP->PrimaryNameField))
+        FocusModuleFieldEdit(this, *name);
 }
 
 void TfrmBaseDataEdit::FormShow()
@@ -367,9 +388,7 @@ void TfrmBaseDataEdit::FormShow()
         // Out of editing: the controls take the read-only state with the change of state.
         dtsDetail->Cancel();
     }
-    if (!MP->PrimaryNameField.isEmpty())
-        if (TModuleFieldClass *name = fields.GetModuleField(MP->ModuleNo, 1, MP->PrimaryNameField))
-            FocusModuleFieldEdit(this, *name);
+    focusNameField();
     const bool editing = EditTypeFlag == 1 || EditTypeFlag == 2;
     const bool presets = !FieldValueList.isEmpty();
     if (btnSave) {
@@ -559,6 +578,12 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
         if (codeField && !codeField->ReadOnlyFlag)
             if (TField *code = ds.FindField(MP->PrimaryCodeField))
                 code->SetAsString(CreateNewCode());
+        // The shared routine passes over a row not posted yet: the new row's boxes start
+        // unticked here.
+        for (TModuleFieldClass *field : md.Fields.TableFields(MP->ModuleNo, 1))
+            if (field->FieldDataTypeCode == u"bit")
+                if (TField *bit = ds.FindField(dataFieldName(*field)); bit && bit->IsNull())
+                    bit->SetAsBoolean(false);
     }
     SetNullBitFieldsFalse(md, MP->ModuleNo, 1, ds);
     if (!FieldValueList.isEmpty())
@@ -732,13 +757,17 @@ bool TfrmBaseDataEdit::FormClose()
         // Kept at every closing, so that the next new record of this run starts with it too.
         WriteModuleRecentValue(MP->ModuleNo, ContinueEditKey, ckbContinueEdit->isChecked() ? QStringLiteral("1")
                                                                                               : QStringLiteral("0"));
-    if (!MP || !dtsDetail->Active() || dtsDetail->IsEmpty() || !IsControlVisibleEnabled(btnSave))
+    if (!MP || !dtsDetail->Active() || !IsControlVisibleEnabled(btnSave))
         return true;
+    // A row being inserted is a row, though not counted until it is posted.
     const TDataSetState state = dtsDetail->State();
-    if (state != TDataSetState::Edit && state != TDataSetState::Insert)
+    if ((state != TDataSetState::Edit && state != TDataSetState::Insert) ||
+        (state != TDataSetState::Insert && dtsDetail->IsEmpty()))
         return true;
     bool same = false;
     try {
+        // Compared as posted: a new row counts once it is one.
+        dtsDetail->CheckBrowseMode();
         same = SameDataSets(*dtsDetail, *DataSetBeforeEdit);
     } catch (...) {
         same = false;

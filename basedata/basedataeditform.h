@@ -154,6 +154,10 @@ private:
     TClientDataSet *m_maskedValues = nullptr;
     TDataSource *m_maskedSource = nullptr;
     void addSecretColumns();
+    // The name field takes the focus when it can.
+    void focusNameField();
+    // ShowModalEdit ran FormShow before the dialog opened: the showing does not run it again.
+    bool m_preparedForShow = false;
 
     // ---- saving (basedataeditsave.cpp)
     bool m_saving = false;

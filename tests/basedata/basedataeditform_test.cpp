@@ -261,6 +261,7 @@ TEST_F(BaseDataEditForm, TheContinueChoiceIsKeptForTheNextNewRecord)
     EXPECT_FALSE(edit->ckbContinueEdit->isChecked());
     edit->ckbContinueEdit->click();
     edit->close(); // a new record always differs: the question is answered "否"
+    EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(ReadModuleRecentValue(moduleNo, QStringLiteral("ContinueEdit")), QStringLiteral("1"));
     Launch(edit, code, 1, QString(), {});
     EXPECT_TRUE(edit->ckbContinueEdit->isChecked());

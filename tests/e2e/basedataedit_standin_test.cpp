@@ -81,7 +81,7 @@ protected:
                 steps.pop_front();
             // Outside the driver's turn: the step may raise boxes of its own.
             QTimer::singleShot(0, edit, [edit, step] {
-                if (step)
+                    if (step)
                     step(*edit);
                 if (edit->isVisible())
                     edit->close();
