@@ -25,6 +25,7 @@ class TClientDataSet;
 class TDataSource;
 class TModuleFormFactory;
 class TPanel;
+struct TModuleClass;
 
 // One check-box field that governs other fields: each governed field with "1" (must be
 // filled while the box is ticked) or "0" (only enabled and disabled with the box).
@@ -120,6 +121,9 @@ public:
     void btnFinanceFieldListClick();
     // The mode caption: "新增/修改/查看【module】".
     static QString ModeText(int editTypeFlag);
+    // The condition that loads the record of the key text: " and a.<key>='<value>'" per key
+    // part (quotes doubled); " and 1=2" (no row) for an empty key text.
+    static QString OpenCondition(const TModuleClass &module, const QString &keyText);
 
     // ---- saving (basedataeditsave.cpp)
     void btnSaveClick();
@@ -137,11 +141,23 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Runs FormShow after the base form's showing (descendants add their field handlers).
+    void showEvent(QShowEvent *event) override;
 
 private:
     // ---- life cycle (basedataeditform.cpp)
     bool m_showing = false;
     bool m_formDestroyed = false;
+    // Inside FormClose: a close that a save requests goes straight through.
+    bool m_closing = false;
+    // One row of "******" the finance edits show while the employee may not see the values.
+    TClientDataSet *m_maskedValues = nullptr;
+    TDataSource *m_maskedSource = nullptr;
+    void addSecretColumns();
+    // The name field takes the focus when it can.
+    void focusNameField();
+    // ShowModalEdit ran FormShow before the dialog opened: the showing does not run it again.
+    bool m_preparedForShow = false;
 
     // ---- saving (basedataeditsave.cpp)
     bool m_saving = false;

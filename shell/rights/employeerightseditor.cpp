@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -614,7 +615,7 @@ void TEmployeeModuleOperationRightClass::PasteClick()
 
 TfrmEmployeeModuleOperationRight::TfrmEmployeeModuleOperationRight(TAppContext &context, const QString &className,
                                                                    QWidget *parent)
-    : TModuleForm(context, className, parent)
+    : TfrmBaseOther(context, className, parent)
 {
     m_data = dataFactory() ? dataFactory()(context) : MakeRightsEditorData(context);
     resize(960, 600);
@@ -628,54 +629,55 @@ void TfrmEmployeeModuleOperationRight::SetDataFactory(
     dataFactory() = std::move(factory);
 }
 
-void TfrmEmployeeModuleOperationRight::initForm()
+void TfrmEmployeeModuleOperationRight::InitForm()
 {
+    TfrmBaseOther::InitForm();
     if (m_editor)
         return;
     m_editor = std::make_unique<TEmployeeModuleOperationRightClass>(Context(), *m_data);
     m_editor->Form1 = this;
-    const QString code = objectName().isEmpty() ? ClassName().mid(1) : GetModuleCodeOfFormName(objectName());
-    m_editor->MP = Context().Metadata.Modules.GetModuleByCode(code);
-    if (!m_editor->MP)
-        m_editor->MP = Context().Metadata.Modules.GetModuleByCode(ClassName().mid(1));
+    // A screen made outside the module screens' list knows its module by its class.
+    m_editor->MP = MP ? MP : Context().Metadata.Modules.GetModuleByCode(ClassName().mid(1));
     m_editor->CreateControl();
-    InstallFormKeyPreview(this);
 }
 
 void TfrmEmployeeModuleOperationRight::showEvent(QShowEvent *event)
 {
-    TModuleForm::showEvent(event);
-    initForm();
-    if (m_loadPending)
-        return;
-    m_loadPending = true;
-    QTimer::singleShot(64, this, [this] { AfterFormShow(); });
+    // The base form sets the screen up on its first showing and runs the load shortly after
+    // every showing; showings close together load once.
+    if (!event->spontaneous())
+        m_loadPending = true;
+    TfrmBaseOther::showEvent(event);
 }
 
 void TfrmEmployeeModuleOperationRight::resizeEvent(QResizeEvent *event)
 {
-    TModuleForm::resizeEvent(event);
+    TfrmBaseOther::resizeEvent(event);
     if (m_editor)
         QTimer::singleShot(0, this, [this] { m_editor->PlaceHeaderCheckBoxes(); });
 }
 
 void TfrmEmployeeModuleOperationRight::OpenRecord(const QString &keyValue)
 {
-    m_keyValue = keyValue;
+    strBasePrivateKeyFieldValue = keyValue;
     if (!m_loadPending && isVisible()) {
         m_loadPending = true;
         AfterFormShow();
     }
 }
 
-void TfrmEmployeeModuleOperationRight::AfterFormShow()
+void TfrmEmployeeModuleOperationRight::AfterFormShow(QObject *)
 {
     if (!m_loadPending)
         return;
     m_loadPending = false;
-    initForm();
-    const QString key = m_keyValue;
-    m_keyValue.clear();
+    if (!FormIsInitialized) {
+        InitForm();
+        FormIsInitialized = true;
+    }
+    // The key serves one load: the next showing without one asks for an employee.
+    const QString key = strBasePrivateKeyFieldValue;
+    strBasePrivateKeyFieldValue.clear();
     if (!m_editor->LoadData(key))
         close();
 }

@@ -7,7 +7,7 @@
 //
 // The editor is a control object built on a host screen (the screen of the operation-right
 // module); the host owns its controls and data sets.
-#include "shell/mainwindow/moduleform.h"
+#include "shell/baseform/baseother.h"
 
 #include <QList>
 #include <QObject>
@@ -100,10 +100,11 @@ private:
     bool m_applyingRow = false;
 };
 
-// The screen of the operation-right module: hosts the editor, and loads the employee of
-// its key value after each showing (asking for one when there is none); a cancelled pick
-// closes it.
-class TfrmEmployeeModuleOperationRight : public TModuleForm {
+// The screen of the operation-right module, a screen of type "Other": the base form sets it
+// up first (module, caption, rights, translation), then it builds the editor once; after
+// each showing it loads the employee of its key value (asking for one when there is none),
+// and a cancelled pick closes it.
+class TfrmEmployeeModuleOperationRight : public TfrmBaseOther {
     Q_OBJECT
 public:
     TfrmEmployeeModuleOperationRight(TAppContext &context, const QString &className, QWidget *parent = nullptr);
@@ -112,8 +113,12 @@ public:
     TEmployeeModuleOperationRightClass *Editor() const { return m_editor.get(); }
     // The key value of the next load (the employee number).
     void OpenRecord(const QString &keyValue) override;
+    // The base set-up, then the editor and its controls (once).
+    void InitForm() override;
+    // Loads the rights of the key value's employee; closes the screen when none was chosen.
+    void AfterFormShow(QObject *sender) override;
     // Runs the load now (what the delayed call after a showing does).
-    void AfterFormShow();
+    void AfterFormShow() { AfterFormShow(nullptr); }
 
     // The data layer of screens made from now on; the program's when unset.
     static void SetDataFactory(std::function<std::unique_ptr<TRightsEditorData>(TAppContext &)> factory);
@@ -123,11 +128,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void initForm();
-
     std::unique_ptr<TRightsEditorData> m_data;
     std::unique_ptr<TEmployeeModuleOperationRightClass> m_editor;
-    QString m_keyValue;
     bool m_loadPending = false;
 };
 

@@ -303,7 +303,9 @@ TEST_F(WindowPlacementE2E, TheRenamePopUpOfMapItemsActsThroughTheShellsWiring)
         });
     };
 
-    // No edit screen for the name rows yet: nothing is offered.
+    // Without an edit screen for the name rows (made a placeholder here): nothing is offered.
+    ctx().FormFactory->RegisterClass(QStringLiteral("TfrmBaseDataEdit"), TModuleFormCreator(),
+                                     {QStringLiteral("TfrmBase")});
     answerMenu();
     home->ItemOnContextPopup(item, QPoint(4, 4));
     {

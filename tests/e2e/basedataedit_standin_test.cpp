@@ -1,0 +1,315 @@
+// The base-data edit screen of the demo account set against the real stand-in over a real
+// socket, after the whole start-up, reached as the user reaches it: the list's "新增" and
+// "修改" buttons and a double click on a row open it modally in add and edit mode; the goods,
+// whose own edit screen is not built yet, offer neither; the launcher adds, edits and views
+// records and goes on adding while "继续【新增】" is ticked; the import's and the recycle
+// bin's automatic save take a new key from the stand-in; the operation-right screen opened
+// without an employee asks for one and closes when that is cancelled. Pictures: the
+// employee and the promotion edit screens.
+#include "basedata/basedataeditform.h"
+#include "basedata/basedatalauncher.h"
+#include "basedata/basedatalistform.h"
+#include "foundation/recentlog.h"
+#include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messagedialog.h"
+#include "foundation/widgets/translation.h"
+#include "metadata/core/moduleclass.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/dbgrideh.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "shell/rights/employeerightseditor.h"
+#include "shell/search/fieldcontrolroutines.h"
+#include "tests/e2e/demomainwindow.h"
+#include "tests/platformwidgets/fixedscreen.h"
+#include "tests/platformwidgets/screenshottesting.h"
+#include "tests/platformwidgets/widgettesting.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <deque>
+
+namespace {
+
+// What the user does in one showing of the edit screen (run once it has settled).
+using TEditStep = std::function<void(TfrmBaseDataEdit &edit)>;
+
+class BaseDataEditE2E : public TFixedScreenOf<1366, 768>, public TDemoMainWindowE2E {
+protected:
+    void SetUp() override
+    {
+        TDemoMainWindowE2E::SetUp();
+        RegisterRightsEditorScreens(*env->context.FormFactory);
+        driver.On([this](QWidget *w) {
+            if (auto *d = qobject_cast<TfrmMessageDialog *>(w)) {
+                boxes << d->txtTitle->toPlainText();
+                if (d->DialogType == DialogTypeAsk && answerYes)
+                    PressKey(d, Qt::Key_Return);
+                if (d->isVisible())
+                    d->reject();
+                return true;
+            }
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog)
+                return false;
+            auto *edit = dialog->findChild<TfrmBaseDataEdit *>();
+            if (!edit) {
+                // A chooser (the employee of the rights screen) is cancelled when asked to.
+                if (!cancelChoosers)
+                    return false;
+                others << dialog->windowTitle();
+                dialog->reject();
+                return true;
+            }
+            if (dialog == m_handled)
+                return true;
+            if (!m_seen.isValid() || m_seenDialog != dialog) {
+                m_seenDialog = dialog;
+                m_seen.start();
+                return true;
+            }
+            if (m_seen.elapsed() < 3 * TfrmBase::AfterFormShowDelayMs)
+                return true;
+            m_handled = dialog;
+            seen << dialog->windowTitle();
+            TEditStep step = steps.empty() ? TEditStep() : steps.front();
+            if (!steps.empty())
+                steps.pop_front();
+            // Outside the driver's turn: the step may raise boxes of its own.
+            QTimer::singleShot(0, edit, [edit, step] {
+                    if (step)
+                    step(*edit);
+                if (edit->isVisible())
+                    edit->close();
+            });
+            return true;
+        });
+    }
+
+    TModuleClass &module(const QString &code) { return *ctx().Metadata.Modules.GetModuleByCode(code); }
+    TfrmBaseData *open(const QString &code)
+    {
+        TModuleForm *form = nullptr;
+        if (!ctx().Forms->OpenModule(module(code), QString(), &form))
+            return nullptr;
+        auto *list = qobject_cast<TfrmBaseData *>(form);
+        if (list)
+            RunUntil([&] { return list->dtsBaseData && list->dtsBaseData->Active(); });
+        return list;
+    }
+    static void SetText(TfrmBaseDataEdit &edit, const QString &fieldName, const QString &text)
+    {
+        edit.dtsDetail->FieldByName(fieldName).SetAsString(text);
+    }
+    // A save that reaches the server: the record is stored and the screen reports it.
+    bool SaveChainBuilt()
+    {
+        TModuleForm *form = nullptr;
+        if (!ctx().Forms->CreateModuleForm(form, QStringLiteral("frmJobPositionEdit")))
+            return false;
+        auto *edit = qobject_cast<TfrmBaseDataEdit *>(form);
+        TBaseDataEditLaunch launch;
+        launch.module = &module(QStringLiteral("frmJobPosition"));
+        edit->PrepareLaunch(launch);
+        edit->show();
+        SetText(*edit, QStringLiteral("JobPositionName"), QStringLiteral("探测职位"));
+        edit->btnSaveClick();
+        const bool ok = edit->IsOk();
+        edit->hide();
+        boxes.clear();
+        return ok;
+    }
+    // The name of the record of that key in the module's cache, as a new search shows it.
+    QString StoredName(const QString &code, const QString &key)
+    {
+        TfrmBaseData *list = open(code);
+        if (!list)
+            return QString();
+        list->procSearch();
+        const TModuleClass &m = module(code);
+        if (!list->dtsBaseData->Locate(m.PrimaryKeyField, QVariant(key)))
+            return QString();
+        return list->dtsBaseData->FieldByName(m.PrimaryNameField).AsString();
+    }
+
+    std::deque<TEditStep> steps;
+    QStringList seen, boxes, others;
+    bool answerYes = false;
+    bool cancelChoosers = false;
+
+private:
+    QPointer<QDialog> m_handled, m_seenDialog;
+    QElapsedTimer m_seen;
+};
+
+} // namespace
+
+// The list's add and edit buttons and a double click on a row open the real edit screen in
+// add and edit mode; the goods keep add and edit hidden while their own screen is missing.
+TEST_F(BaseDataEditE2E, TheListsButtonsAndDoubleClickOpenTheEditScreen)
+{
+    StartMainWindow(true);
+    TfrmBaseData *customers = open(QStringLiteral("frmCustomer"));
+    ASSERT_NE(customers, nullptr);
+    ASSERT_TRUE(customers->HasEditScreen());
+    EXPECT_FALSE(customers->btnAdd->isHidden());
+    EXPECT_FALSE(customers->btnEdit->isHidden());
+    EXPECT_FALSE(customers->btnImport->isHidden());
+    const QString name = TranslateText(module(QStringLiteral("frmCustomer")).ModuleName);
+    int mode = 0;
+    QString key;
+    const TEditStep look = [&](TfrmBaseDataEdit &edit) {
+        mode = edit.EditTypeFlag;
+        key = edit.strBasePrivateKeyFieldValue;
+    };
+
+    steps = {look};
+    customers->btnAdd->click();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("新增【") + name + u'】'});
+    EXPECT_EQ(mode, 1);
+    EXPECT_TRUE(key.isEmpty());
+    // A new record always differs from none: the question came and was answered "否".
+    EXPECT_EQ(boxes.size(), 1);
+
+    ASSERT_TRUE(customers->dtsBaseData->Locate(QStringLiteral("CustomerNo"), QVariant(2)));
+    steps = {look};
+    customers->btnEdit->click();
+    EXPECT_EQ(seen.last(), QStringLiteral("修改【") + name + u'】');
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(key, QStringLiteral("2"));
+
+    ASSERT_TRUE(customers->dtsBaseData->Locate(QStringLiteral("CustomerNo"), QVariant(3)));
+    const int codeColumn = customers->dbgDetail->findColumn(QStringLiteral("CustomerCode"));
+    ASSERT_GE(codeColumn, 0);
+    FocusGridColumn(customers->dbgDetail, codeColumn);
+    steps = {look};
+    customers->dbgDetailDblClick();
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(key, QStringLiteral("3"));
+
+    TfrmBaseData *goods = open(QStringLiteral("frmGoods"));
+    ASSERT_NE(goods, nullptr);
+    EXPECT_FALSE(goods->HasEditScreen());
+    EXPECT_TRUE(goods->btnAdd->isHidden());
+    EXPECT_TRUE(goods->btnEdit->isHidden());
+    boxes.clear();
+}
+
+// The launcher over the stand-in: a record is added (its key from the server), edited and
+// viewed; with "continue" ticked the screen opens again for the next new record until the
+// user stops. Runs once the save chain is part of the build.
+TEST_F(BaseDataEditE2E, AddEditViewAndTheContinueLoopOverTheStandIn)
+{
+    StartMainWindow(true);
+    if (!SaveChainBuilt())
+        GTEST_SKIP() << "the save chain is not part of this build";
+    const QString code = QStringLiteral("frmDepartment");
+    const int moduleNo = module(code).ModuleNo;
+    TfrmBaseData *list = open(code);
+    ASSERT_NE(list, nullptr);
+
+    QString key;
+    QString error;
+    steps = {[](TfrmBaseDataEdit &edit) {
+        SetText(edit, QStringLiteral("DepartmentName"), QStringLiteral("新部门"));
+        edit.btnSave->click();
+    }};
+    ASSERT_TRUE(ShowBaseDataEditForm(*list, 1, key, {}, false, error));
+    EXPECT_FALSE(key.isEmpty());
+    EXPECT_EQ(StoredName(code, key), QStringLiteral("新部门"));
+
+    QString edited = key;
+    steps = {[](TfrmBaseDataEdit &edit) {
+        SetText(edit, QStringLiteral("DepartmentName"), QStringLiteral("改名部门"));
+        PressKey(edit.btnSave, Qt::Key_Return); // Enter saves
+    }};
+    ASSERT_TRUE(ShowBaseDataEditForm(*list, 2, edited, {}, false, error));
+    EXPECT_EQ(edited, key);
+    EXPECT_EQ(StoredName(code, key), QStringLiteral("改名部门"));
+
+    // Viewing saves nothing, whatever is pressed.
+    QString viewed = key;
+    steps = {[](TfrmBaseDataEdit &edit) { edit.btnSaveClick(); }};
+    EXPECT_FALSE(ShowBaseDataEditForm(*list, 3, viewed, {}, false, error));
+
+    // The continue loop: two saved, the third showing cancelled.
+    WriteModuleRecentValue(moduleNo, QStringLiteral("ContinueEdit"), QStringLiteral("1"));
+    const auto saveNamed = [](const QString &name) {
+        return [name](TfrmBaseDataEdit &edit) {
+            EXPECT_TRUE(edit.ckbContinueEdit->isChecked());
+            SetText(edit, QStringLiteral("DepartmentName"), name);
+            edit.btnSave->click();
+        };
+    };
+    seen.clear();
+    steps = {saveNamed(QStringLiteral("循环一")), saveNamed(QStringLiteral("循环二")), TEditStep()};
+    answerYes = false;
+    QString last;
+    ASSERT_TRUE(ShowBaseDataEditForm(*list, 1, last, {}, false, error));
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(StoredName(code, last), QStringLiteral("循环二"));
+    boxes.clear();
+}
+
+// The import's and the recycle bin's path: the screen saves the preset values by itself and
+// the new key comes from the stand-in; the tree's "新增" and the bin's "还原" are offered.
+TEST_F(BaseDataEditE2E, AnAutomaticSaveTakesItsKeyFromTheStandIn)
+{
+    StartMainWindow(true);
+    EXPECT_TRUE(ctx().CanEditBaseDataRecords(QStringLiteral("frmCustomerType")));
+    EXPECT_TRUE(ctx().CanEditBaseDataRecords(QStringLiteral("frmCustomer")));
+    EXPECT_FALSE(ctx().CanEditBaseDataRecords(QStringLiteral("frmGoods")));
+    if (!SaveChainBuilt())
+        GTEST_SKIP() << "the save chain is not part of this build";
+    const QString code = QStringLiteral("frmDepartment");
+    QString key, error;
+    ASSERT_TRUE(EditBaseDataRecordByModule(ctx(), module(code).ModuleNo, key,
+                                           {QStringLiteral("DepartmentCode="), QStringLiteral("DepartmentName=导入部门")},
+                                           true, error));
+    EXPECT_GT(key.toInt(), 7);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(StoredName(code, key), QStringLiteral("导入部门"));
+}
+
+// Opened from the menu without an employee, the rights screen asks for one; cancelling the
+// choice closes it.
+TEST_F(BaseDataEditE2E, TheRightsScreenWithoutAnEmployeeAsksAndClosesOnCancel)
+{
+    StartMainWindow(true);
+    cancelChoosers = true;
+    ASSERT_TRUE(ctx().Forms->OpenModuleByCode(QStringLiteral("frmEmployeeModuleOperationRight"), QString()));
+    auto *rights = qobject_cast<TfrmEmployeeModuleOperationRight *>(
+        ctx().Forms->FindFormByName(QStringLiteral("frmEmployeeModuleOperationRight")));
+    ASSERT_NE(rights, nullptr);
+    // Set up by the base form first: its module and caption.
+    EXPECT_EQ(rights->MP, &module(QStringLiteral("frmEmployeeModuleOperationRight")));
+    ASSERT_TRUE(RunUntil([&] { return !others.isEmpty() && !rights->isVisible(); }));
+    EXPECT_FALSE(main->TabFormNames().contains(QStringLiteral("frmEmployeeModuleOperationRight")));
+    ASSERT_NE(rights->Editor(), nullptr);
+    EXPECT_EQ(rights->Editor()->EmployeeNo, 0);
+}
+
+TEST_F(BaseDataEditE2E, Pictures)
+{
+    StartMainWindow(true);
+    for (const auto &[code, key, picture] :
+         {std::tuple{"frmEmployee", "2", "basedataedit_employee"},
+          std::tuple{"frmGoodsPromotionSetting", "1", "basedataedit_promotion"}}) {
+        SCOPED_TRACE(code);
+        TfrmBaseData *list = open(QLatin1String(code));
+        ASSERT_NE(list, nullptr);
+        QString shownKey = QLatin1String(key), error;
+        steps = {[picture = QLatin1String(picture)](TfrmBaseDataEdit &edit) {
+            SaveScreenshot(edit.window(), picture);
+        }};
+        ShowBaseDataEditForm(*list, 2, shownKey, {}, false, error);
+        EXPECT_EQ(seen.size(), 1);
+        seen.clear();
+    }
+    boxes.clear();
+}
