@@ -161,6 +161,7 @@ private:
 
     // ---- saving (basedataeditsave.cpp)
     bool m_saving = false;
+    bool HoldsStoredSecret(const QString &fieldName);
 };
 
 // Registers "TfrmBaseDataEdit" and "TfrmGoodsPromotionSettingEdit" (over their placeholders).

@@ -18,6 +18,7 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/secretcolumns.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/datasetrecordview.h"
 #include "platform/dataset/clientdataset.h"
@@ -177,6 +178,21 @@ void TfrmBaseDataEdit::CheckRecordBeforeSave(QString &errorText)
     CheckRelatedFields(errorText);
 }
 
+// A secret column (the employee's password) is never loaded, so its box starts empty; a
+// stored record whose server copy holds one counts as filled.
+bool TfrmBaseDataEdit::HoldsStoredSecret(const QString &fieldName)
+{
+    TBaseDataCache *cache = BaseFormCacheOf(Context());
+    if (!cache || !MP || strBasePrivateKeyFieldValue.isEmpty() ||
+        !cache->SecretColumns().IsSecret(MP->ModuleNo, fieldName))
+        return false;
+    TBaseDataRecordSet *rows = nullptr;
+    if (!cache->RefreshCachedBaseDataSet(MP->ModuleNo, rows) || !rows || !rows->Active() ||
+        !LocateByFieldList(*rows, MP->PrimaryKeyField, strBasePrivateKeyFieldValue))
+        return false;
+    return !cache->VerifyCachedSecret(MP->ModuleNo, strBasePrivateKeyFieldValue, fieldName, QString());
+}
+
 void TfrmBaseDataEdit::CheckRelatedFields(QString &errorText)
 {
     errorText.clear();
@@ -192,7 +208,7 @@ void TfrmBaseDataEdit::CheckRelatedFields(QString &errorText)
             if (line.section(u'=', 1).trimmed() != u"1")
                 continue;
             const TField *governed = dtsDetail->FindField(fieldName);
-            if (!governed || !governed->AsString().isEmpty())
+            if (!governed || !governed->AsString().isEmpty() || HoldsStoredSecret(fieldName))
                 continue;
             TModuleFieldClass *field = md.Fields.GetModuleField(MP->ModuleNo, 1, fieldName);
             if (field)

@@ -45,42 +45,13 @@ QString Shown(const QString &text)
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// The edit screen with the record loaded as the screen loads it: the key's parts as
-// " and a.<field>='<value>'" conditions (" and 1=2" without a key), the server's packet
-// kept, the row put into editing (a new row appended).
+// The edit screen made directly, outside the launcher.
 class TLoadedEditForm : public TfrmBaseDataEdit {
 public:
     explicit TLoadedEditForm(TAppContext &context)
         : TfrmBaseDataEdit(context, QStringLiteral("TfrmBaseDataEdit"))
     {
     }
-
-    void OpenThisDataset(const QString &strKeyFieldValue) override
-    {
-        if (!dtsDetail) {
-            m_detail = std::make_unique<TClientDataSet>();
-            dtsDetail = m_detail.get();
-        }
-        QString where;
-        const QStringList values = strKeyFieldValue.split(u',');
-        const QStringList keys = MP->PrimaryKeyField.split(u',');
-        for (int i = 0; !strKeyFieldValue.isEmpty() && i < keys.size(); ++i)
-            where += QStringLiteral(" and a.") + keys[i] + QStringLiteral("='") +
-                     QString(values.value(i)).replace(u'\'', QStringLiteral("''")) + u'\'';
-        if (where.isEmpty())
-            where = QStringLiteral(" and 1=2");
-        TModuleDataLoader(*BaseFormCacheOf(Context()))
-            .QueryModuleDataByPacket(*dtsDetail, MP->ModuleNo, 1, where, QString(), BaseDataOriginalData);
-        if (dtsDetail->IsEmpty())
-            dtsDetail->Append();
-        else if (dtsDetail->State() == TDataSetState::Browse)
-            dtsDetail->Edit();
-        if (!strKeyFieldValue.isEmpty())
-            strBasePrivateKeyFieldValue = GetFieldListValues(*dtsDetail, MP->PrimaryKeyField);
-    }
-
-private:
-    std::unique_ptr<TClientDataSet> m_detail;
 };
 
 class EditSaveTest : public TBaseDataListFixture<1366> {

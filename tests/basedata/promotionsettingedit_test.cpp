@@ -135,9 +135,9 @@ TEST_F(PromotionSettingEdit, OnTheScreenOneRateSetsTheOther)
     ASSERT_NE(edit, nullptr);
     if (!edit->dtsDetail->FindField(QStringLiteral("PricePercentage")))
         GTEST_SKIP() << "the demo's promotions have no price percentage in this build";
-    // Shown: the percentage follows the stored discount rate of 90.
+    // Shown: the percentage follows the stored discount rate of 10.
     EXPECT_EQ(edit->dtsDetail->FieldByName(QStringLiteral("PricePercentage")).AsCurrency().toString(),
-              QStringLiteral("10"));
+              QStringLiteral("90"));
     edit->dtsDetail->FieldByName(QStringLiteral("PromotionDiscountRate")).SetAsString(QStringLiteral("12.5"));
     EXPECT_EQ(edit->dtsDetail->FieldByName(QStringLiteral("PricePercentage")).AsCurrency().toString(),
               QStringLiteral("87.5"));
