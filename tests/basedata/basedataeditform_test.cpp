@@ -25,6 +25,7 @@
 #include "tests/platformwidgets/widgettesting.h"
 
 #include <QCheckBox>
+#include <QDialog>
 
 namespace {
 using BaseDataEditForm = TBaseDataEditFixture;
@@ -405,4 +406,56 @@ TEST_F(BaseDataEditForm, ScreensOfTypeOtherAreBaseFormScreens)
     ASSERT_TRUE(ctx().Forms->CreateModuleForm(image, QStringLiteral("frmGoodsSKUImage")));
     made << QPointer<TModuleForm>(image);
     EXPECT_EQ(image->metaObject(), &TfrmBase::staticMetaObject);
+}
+
+// F5 picks another customer in the customers' selection form and copies its values into the
+// new record, all but the code and the key; Enter then saves through the chain, Esc closes.
+TEST_F(BaseDataEditForm, PasteTakesAnotherRecordsValuesAndTheKeysSaveAndClose)
+{
+    Start();
+    const QString code = QStringLiteral("frmCustomer");
+    TfrmBaseDataEdit *edit = Edit(code, 1);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->btnPaste && edit->btnPaste->isVisible());
+    const QString newCode = Value(edit, QStringLiteral("CustomerCode"));
+    QString pickerName;
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        auto *picker = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
+        if (!picker || !picker->btnSelect || !picker->btnSelect->isVisible() || dialog->property("served").toBool())
+            return false;
+        dialog->setProperty("served", true);
+        pickerName = picker->objectName();
+        EXPECT_TRUE(picker->dtsBaseData->Locate(QStringLiteral("CustomerNo"), 2));
+        picker->btnSelect->click();
+        return true;
+    });
+    PressKey(edit, Qt::Key_F5);
+    EXPECT_EQ(pickerName, u"frmCustomer_63");
+    EXPECT_EQ(Value(edit, QStringLiteral("Address")), QStringLiteral("苏州市姑苏区石路42号"));
+    EXPECT_EQ(Value(edit, QStringLiteral("CustomerCode")), newCode);
+    EXPECT_TRUE(Value(edit, QStringLiteral("CustomerNo")).isEmpty());
+
+    // The name is unique: Enter runs the save, which refuses the copied name.
+    boxes.clear();
+    PressKey(edit, Qt::Key_Return);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("苏州美衣服饰商行"))) << boxes.first().toStdString();
+    EXPECT_FALSE(edit->IsOk());
+    EXPECT_TRUE(edit->isVisible());
+    edit->dtsDetail->Edit();
+    edit->dtsDetail->FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("粘贴来的客户"));
+    boxes.clear();
+    PressKey(edit, Qt::Key_Return);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(edit->IsOk());
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(edit->SavedKeyText().isEmpty());
+
+    // Esc closes a view without asking.
+    Launch(edit, code, 3, edit->SavedKeyText(), {});
+    ASSERT_TRUE(edit->isVisible());
+    PressKey(edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(boxes.isEmpty());
 }

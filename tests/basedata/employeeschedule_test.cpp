@@ -23,6 +23,7 @@
 #include "tests/support/sqlitefile.h"
 
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QTextEdit>
 #include <sqlite3.h>
@@ -650,4 +651,43 @@ TEST_F(ScheduleCalendar, OpenedInItsTabWithAPicture)
     EXPECT_EQ(Lines(list, 3, 3).size(), 2);
     EXPECT_FALSE(More(list, 2, 3)->isHidden());
     SaveScreenshot(main.get(), QStringLiteral("basedata_employee_schedule"));
+}
+
+// The overflow button opens the schedule's own selection form on that day (and the chosen
+// employee), and whatever is chosen there changes nothing in the calendar.
+TEST_F(ScheduleCalendar, TheOverflowButtonOpensThePickerOnItsDay)
+{
+    TfrmBaseData *list = OpenSchedule();
+    ASSERT_NE(list, nullptr);
+    const int fit = LinesPerDay(list);
+    ASSERT_GT(fit, 0);
+    int no = 300;
+    for (int i = 0; i <= fit; ++i)
+        AddEntry(++no, 2, QStringLiteral("2024-06-12"), QStringLiteral("培训%1").arg(i), 500 - i);
+    Search(list);
+    TButton *more = More(list, 2, 3);
+    ASSERT_NE(more, nullptr);
+    ASSERT_FALSE(more->isHidden());
+
+    QStringList presets;
+    QString selectName;
+    int selections = 0;
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        auto *picker = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
+        if (!picker || !picker->btnSelect || !picker->btnSelect->isVisible() || dialog->property("served").toBool())
+            return false;
+        dialog->setProperty("served", true);
+        ++selections;
+        presets = picker->SearchByFieldValueList;
+        selectName = picker->objectName();
+        picker->btnSelect->click(); // a choice, which the calendar does not use
+        return true;
+    });
+    more->click();
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(selectName, u"frmEmployeeSchedule_63");
+    EXPECT_TRUE(presets.contains(QStringLiteral("ScheduleDate=2024-06-12"))) << presets.join(u'|').toStdString();
+    EXPECT_EQ(more->text(), u"+1");
+    EXPECT_EQ(Lines(list, 2, 3).size(), fit);
 }

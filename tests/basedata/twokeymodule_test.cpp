@@ -569,3 +569,38 @@ TEST_F(TwoKeyPage, ChooserPicture)
 }
 
 } // namespace
+
+// Adding without a preset first key picks it in the first module's own selection form; the
+// chooser then opens for the record picked there, and a cancel there saves nothing.
+TEST_F(TwoKeyPage, AddingPicksTheFirstKeyInTheSelectionForm)
+{
+    Start();
+    TfrmBaseData *sizes = Show(QStringLiteral("frmSizeGroup"));
+    ASSERT_NE(sizes, nullptr);
+    TwoKeyRecordPicker() = nullptr;
+    QString pickerName;
+    QString caption;
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (!dialog || dialog->property("served").toBool())
+            return false;
+        if (dialog->objectName() == QLatin1String("frmSelectMultiItem")) {
+            dialog->setProperty("served", true);
+            caption = dialog->windowTitle();
+            dialog->reject();
+            return true;
+        }
+        auto *picker = dialog->findChild<TfrmBaseData *>();
+        if (!picker || !picker->btnSelect || !picker->btnSelect->isVisible())
+            return false;
+        dialog->setProperty("served", true);
+        pickerName = picker->objectName();
+        EXPECT_TRUE(picker->dtsBaseData->Locate(QStringLiteral("SizeTypeNo"), 3));
+        picker->btnSelect->click();
+        return true;
+    });
+    sizes->btnAdd->click();
+    EXPECT_EQ(pickerName, u"frmSizeType_63");
+    EXPECT_EQ(caption, QStringLiteral("修改【尺码组】 - 均码"));
+    EXPECT_EQ(Stored(QStringLiteral("SizeGroup"), "SizeTypeNo", "SizeNo", 3), QStringList{"3,13,1"});
+}
