@@ -38,6 +38,7 @@
 #include "shell/rights/rightseditordata.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/smalldialogs/selectitemform.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/support/sqlitefile.h"
 
 #include <QCursor>
@@ -920,4 +921,26 @@ TEST_F(BaseDataPicker, TheItemChooserWrappers)
     EXPECT_TRUE(SelectItem(items, index));
     EXPECT_EQ(index, 1);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("标题|1|1=甲;2=乙"), QStringLiteral("|0|1=甲;2=乙")}));
+}
+
+// Pictures: the customers' selection form as the picker shows it, and the floating list of
+// customers beside a reference edit.
+TEST_F(BaseDataPicker, Pictures)
+{
+    Start();
+    const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
+    steps.push_back([](QDialog &dialog, TfrmBaseData &list) {
+        SaveScreenshot(&dialog, QStringLiteral("basedata_picker_select"));
+        Cancel(list);
+    });
+    QString key;
+    EXPECT_FALSE(SelectBaseDataKeyOnly(ctx(), customers.ModuleNo, key));
+    TfrmBaseData *host = Show(QStringLiteral("frmColor"));
+    ASSERT_NE(host, nullptr);
+    TButtonEdit *edit = ReferenceEdit(host, customers);
+    ASSERT_NE(edit, nullptr);
+    TBaseSelectClass::PopupBaseDataToSelect(edit);
+    TfrmPopupButtonList *popup = ExistingPopupButtonListForm();
+    ASSERT_TRUE(popup && popup->isVisible());
+    SaveScreenshot(popup, QStringLiteral("basedata_picker_floatinglist"));
 }
