@@ -9,6 +9,7 @@
 // the select, the redirect of the SKU list and the button gate; the recycle bin opened from
 // the list restores through the launcher and searches the list again; the commands that
 // call later screens hand them the row.
+#include "basedata/basedataeditform.h"
 #include "basedata/basedatalistseams.h"
 #include "basedata/basedataservices.h"
 #include "basedata/datarecyclebin.h"
@@ -93,8 +94,8 @@ protected:
                     d->reject();
                 return true;
             }
-            // The start-up's own dialogs confirm themselves.
-            if (auto *d = qobject_cast<QDialog *>(w); d && started) {
+            // The start-up's own dialogs confirm themselves; a real edit screen saves by itself.
+            if (auto *d = qobject_cast<QDialog *>(w); d && started && !d->findChild<TfrmBaseDataEdit *>()) {
                 boxes.push_back({-1, d->windowTitle(), QString()});
                 d->reject();
                 return true;
@@ -760,6 +761,70 @@ TEST_F(ListCommandsStandIn, TheBinOpensFromTheListAndItsRestoreReachesTheLaunche
     EXPECT_EQ(l.Searches, 1) << "the list, found by its name, searches again";
     TClientDataSet rest;
     EXPECT_FALSE(LoadDataRecycleBin(module(QStringLiteral("frmCustomer")), 1, rest)) << "the row left the bin";
+}
+
+// With the program's own edit screen, an import and a restore from the bin save on the
+// stand-in by themselves: a known code updates its record, an unknown one and a restored row
+// become new records under keys the stand-in gives them.
+TEST_F(ListCommandsStandIn, ImportAndRestoreSaveThroughTheRealEditScreen)
+{
+    ctx().FormFactory->RegisterClass(
+        QStringLiteral("TfrmBaseDataEdit"),
+        [](TAppContext &context, const QString &name) -> TModuleForm * { return new TfrmBaseDataEdit(context, name); },
+        {QStringLiteral("TfrmBase")});
+    const auto seed = DataMethodsRig::SeedRows(QStringLiteral("Customer")).at(1);
+    const QString knownCode = seed.value(QStringLiteral("CustomerCode"));
+    const QString knownKey = seed.value(QStringLiteral("CustomerNo"));
+    TExcelFileRecorder dialogs;
+    dialogs.answer = saveSheet(QStringLiteral("importreal.xlsx"),
+                               {{caption(QStringLiteral("CustomerCode"), 0), caption(QStringLiteral("CustomerName"), 0)},
+                                {knownCode, QStringLiteral("改过名的客户")},
+                                {QStringLiteral("IMP-R"), QStringLiteral("导入的新客户")}});
+    TCountedSearchList &l = list(QStringLiteral("frmCustomer"));
+    boxes.clear();
+    l.btnImportClick();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().title, QStringLiteral("【导入】已完成。"));
+    EXPECT_EQ(serverRows(QStringLiteral("frmCustomer"),
+                         QStringLiteral("CustomerNo=%1 and CustomerName='改过名的客户'").arg(knownKey)),
+              1);
+    TClientDataSet added;
+    CallInterfaceGetModuleTableData(ctx().Call, added, l.MP->ModuleNo, QStringLiteral("CustomerCode='IMP-R'"));
+    ASSERT_EQ(added.RecordCount(), 1);
+    EXPECT_EQ(added.FieldByName(QStringLiteral("CustomerName")).AsString(), QStringLiteral("导入的新客户"));
+    EXPECT_GT(added.FieldByName(QStringLiteral("CustomerNo")).AsInteger(), 0);
+
+    const QString key = addCustomer(QStringLiteral("BIN-R"), QStringLiteral("回收后还原"));
+    QFile::remove(binFile(QStringLiteral("frmCustomer")));
+    l.procSearch();
+    ASSERT_TRUE(locate(l, key));
+    boxes.clear();
+    l.btnDeleteClick();
+    ASSERT_EQ(serverRows(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key), 0);
+    QAction item;
+    SetHelpContext(&item, l.MP->ModuleNo);
+    l.btnRecycleBinClick(&item);
+    QWidget *bin = DataRecycleBinForm();
+    ASSERT_TRUE(bin);
+    TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
+    ASSERT_TRUE(restore && restore->isEnabled());
+    // A restored record is shown for the user to save.
+    QString restoredCaption;
+    driver.On([&](QWidget *w) {
+        auto *edit = w->findChild<TfrmBaseDataEdit *>();
+        if (!edit || edit->AutoSaveAfterShow || !edit->btnSave || !edit->btnSave->isVisible())
+            return false;
+        restoredCaption = edit->windowTitle();
+        edit->btnSave->click();
+        return true;
+    });
+    ASSERT_TRUE(CallOnClick(restore));
+    EXPECT_EQ(restoredCaption, QStringLiteral("新增【客户】"));
+    TClientDataSet restored;
+    CallInterfaceGetModuleTableData(ctx().Call, restored, l.MP->ModuleNo, QStringLiteral("CustomerName='回收后还原'"));
+    ASSERT_EQ(restored.RecordCount(), 1);
+    EXPECT_NE(restored.FieldByName(QStringLiteral("CustomerNo")).AsString(), key) << "a new record, a new key";
+    EXPECT_TRUE(locate(l, restored.FieldByName(QStringLiteral("CustomerNo")).AsString())) << "the list shows it";
 }
 
 TEST_F(ListCommandsStandIn, TheAccountAndEmployeeButtonsOpenTheirScreensForTheRow)
