@@ -237,6 +237,8 @@ void BM_EngineFilter(benchmark::State &state)
     }
     TRecordSet rows;
     CopyDataSetWith(*form->dtsBaseData, rows);
+    // The same text under the same options: the list's filter ignores letter case.
+    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
     for (auto _ : state) {
         rows.SetFiltered(false);
         rows.SetFilter(filter);
@@ -277,6 +279,8 @@ void BM_EngineSort(benchmark::State &state)
     const QString field = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
     TRecordSet rows;
     CopyDataSetWith(*form->dtsBaseData, rows);
+    // The same text under the same options: the list's filter ignores letter case.
+    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
     for (auto _ : state) {
         state.PauseTiming();
         ClearDataSetSort(rows);
