@@ -20,6 +20,23 @@ bool isAscii(std::string_view text)
     return true;
 }
 
+bool hasAsciiLetter(std::string_view text)
+{
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return true;
+    return false;
+}
+
+// ASCII text against an ASCII literal already in lower case.
+bool equalsFoldedAscii(const char *text, std::string_view lowered)
+{
+    for (size_t i = 0; i < lowered.size(); ++i)
+        if (asciiLower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(lowered[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 char32_t TLikeMatch::fold(char32_t c)
@@ -102,6 +119,11 @@ char32_t TLikeMatch::next(std::string_view text, size_t &pos) const
 
 TLikeMatch::TLikeMatch(std::string_view pattern, bool caseInsensitive) : m_caseInsensitive(caseInsensitive)
 {
+    // Only letters have case, and no character outside ASCII folds to an ASCII character that
+    // is not a letter: a pattern of ASCII without letters ("1%", "%-07%") matches the same texts
+    // either way, so it takes the exact byte comparisons.
+    if (caseInsensitive && isAscii(pattern) && !hasAsciiLetter(pattern))
+        m_caseInsensitive = caseInsensitive = false;
     // Split into segments at '%' (runs of '%' act as one) and chunks at '_' runs.
     std::vector<Segment> segments(1);
     bool hasUnderscore = false;
@@ -144,16 +166,16 @@ TLikeMatch::TLikeMatch(std::string_view pattern, bool caseInsensitive) : m_caseI
     const bool simpleCore = !hasUnderscore && core.find('%') == std::string_view::npos;
     m_asciiLiteral = isAscii(core);
     if (simpleCore && (!caseInsensitive || m_asciiLiteral)) {
-        // Case-insensitive fast shapes only for the anchored ones, whose loop can fall back to
-        // the general path when the text holds a non-ASCII byte (which may fold to ASCII).
+        // The case-insensitive loops fall back to the general path when the text holds a
+        // non-ASCII byte (a character such as the Kelvin sign folds to an ASCII letter).
         Shape shape = Shape::General;
         if (!leading && !trailing)
             shape = Shape::Exact;
         else if (!leading && trailing)
             shape = Shape::Prefix;
-        else if (leading && !trailing && !caseInsensitive)
+        else if (leading && !trailing)
             shape = Shape::Suffix;
-        else if (leading && trailing && !caseInsensitive)
+        else
             shape = Shape::Contains;
         if (shape != Shape::General) {
             m_shape = shape;
@@ -201,10 +223,24 @@ bool TLikeMatch::matches(std::string_view text) const
         return m_shape == Shape::Prefix || text.size() == n;
     }
     case Shape::Suffix:
-        return text.size() >= m_literal.size() && std::memcmp(text.data() + text.size() - m_literal.size(),
-                                                              m_literal.data(), m_literal.size()) == 0;
-    case Shape::Contains:
-        return text.find(m_literal) != std::string_view::npos;
+    case Shape::Contains: {
+        const size_t n = m_literal.size();
+        if (!m_caseInsensitive) {
+            if (m_shape == Shape::Suffix)
+                return text.size() >= n && std::memcmp(text.data() + text.size() - n, m_literal.data(), n) == 0;
+            return text.find(m_literal) != std::string_view::npos;
+        }
+        if (!isAscii(text))
+            return matchGeneral(text);
+        if (text.size() < n)
+            return false;
+        if (m_shape == Shape::Suffix)
+            return equalsFoldedAscii(text.data() + text.size() - n, m_literal);
+        for (size_t i = 0; i + n <= text.size(); ++i)
+            if (equalsFoldedAscii(text.data() + i, m_literal))
+                return true;
+        return false;
+    }
     case Shape::General:
         return matchGeneral(text);
     }

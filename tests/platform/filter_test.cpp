@@ -835,6 +835,23 @@ TEST(LikeMatch, MatchesWildcardsOnUtf8)
          "_a", false, true},
         {"a\xC3", "a_", false, true}, // a truncated sequence
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "%a%a%a%a%a%a%a%a%a%a%c", false, false},
+        // Letter case ignored on either side of a surrounding or leading '%'.
+        {"G003-07-XL", "%07-x%", true, true},
+        {"G003-07-XL", "%07-y%", true, false},
+        {"g003-07-xl", "%G003-07-XL%", true, true},
+        {"G003-07-XL", "%-xl", true, true},
+        {"G003-07-XL", "%-x", true, false},
+        {"ab", "%abc%", true, false},
+        {"ÄBCx", "%bc%", true, true},     // non-ASCII text: the general path
+        {"\xE2\x84\xAA"
+         "elvin",
+         "%k%", true, true},              // KELVIN SIGN inside a contained literal
+        {"\xE2\x84\xAA", "%k", true, true},
+        // Without letters the option changes nothing, also against characters beyond ASCII.
+        {"G003-07-XL", "%07%", true, true},
+        {"中文1", "%1", true, true},
+        {"１", "%1%", true, false},       // a full-width digit is another character
+        {"G003-07-XL", "%08%", true, false},
     };
     for (const TLike &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " like " + c.pattern + (c.caseInsensitive ? " (ci)" : ""));
