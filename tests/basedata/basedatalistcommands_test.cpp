@@ -180,6 +180,22 @@ protected:
         return DataMethodsRig::SeedRows(QStringLiteral("SaleOrder")).front().value(QStringLiteral("CustomerNo"));
     }
     QString binFile(const QString &code) { return GetDataRecycleBinFileName(module(code), DataRecycleBinMasterFile); }
+    // Deletes the customer of the key from the list (into an emptied bin) and opens the bin
+    // from the delete button's "回收站" item, which carries the module number.
+    void deleteIntoBinAndOpenIt(TCountedSearchList &l, const QString &key, TButton *&restore)
+    {
+        QFile::remove(binFile(QStringLiteral("frmCustomer")));
+        ASSERT_TRUE(locate(l, key));
+        l.btnDeleteClick();
+        ASSERT_EQ(serverRows(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key), 0);
+        QAction item;
+        SetHelpContext(&item, l.MP->ModuleNo);
+        l.btnRecycleBinClick(&item);
+        QWidget *bin = DataRecycleBinForm();
+        ASSERT_TRUE(bin);
+        restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
+        ASSERT_TRUE(restore);
+    }
     std::vector<int> kinds() const
     {
         std::vector<int> out;
@@ -728,21 +744,11 @@ namespace {
 TEST_F(ListCommandsStandIn, TheBinOpensFromTheListAndItsRestoreReachesTheLauncherAndTheList)
 {
     const QString key = addCustomer(QStringLiteral("BIN-1"), QStringLiteral("回收再用"));
-    QFile::remove(binFile(QStringLiteral("frmCustomer")));
     TCountedSearchList &l = list(QStringLiteral("frmCustomer"));
-    ASSERT_TRUE(locate(l, key));
-    l.btnDeleteClick();
-    ASSERT_EQ(serverRows(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key), 0);
-
-    // The "回收站" item of the delete button carries the module number.
-    QAction item;
-    SetHelpContext(&item, l.MP->ModuleNo);
-    l.btnRecycleBinClick(&item);
+    TButton *restore = nullptr;
+    ASSERT_NO_FATAL_FAILURE(deleteIntoBinAndOpenIt(l, key, restore));
     QWidget *bin = DataRecycleBinForm();
-    ASSERT_TRUE(bin);
     ASSERT_TRUE(bin->isVisible());
-    TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
-    ASSERT_TRUE(restore);
     ASSERT_TRUE(restore->isEnabled()) << "the administrator may add customers";
 
     ScriptedEditScript().Reset();
@@ -795,19 +801,11 @@ TEST_F(ListCommandsStandIn, ImportAndRestoreSaveThroughTheRealEditScreen)
     EXPECT_GT(added.FieldByName(QStringLiteral("CustomerNo")).AsInteger(), 0);
 
     const QString key = addCustomer(QStringLiteral("BIN-R"), QStringLiteral("回收后还原"));
-    QFile::remove(binFile(QStringLiteral("frmCustomer")));
     l.procSearch();
-    ASSERT_TRUE(locate(l, key));
     boxes.clear();
-    l.btnDeleteClick();
-    ASSERT_EQ(serverRows(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key), 0);
-    QAction item;
-    SetHelpContext(&item, l.MP->ModuleNo);
-    l.btnRecycleBinClick(&item);
-    QWidget *bin = DataRecycleBinForm();
-    ASSERT_TRUE(bin);
-    TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
-    ASSERT_TRUE(restore && restore->isEnabled());
+    TButton *restore = nullptr;
+    ASSERT_NO_FATAL_FAILURE(deleteIntoBinAndOpenIt(l, key, restore));
+    ASSERT_TRUE(restore->isEnabled());
     // A restored record is shown for the user to save.
     QString restoredCaption;
     driver.On([&](QWidget *w) {
