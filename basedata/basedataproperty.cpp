@@ -73,6 +73,12 @@ bool CheckComponentNotSelfContained(TAppContext &, const TModuleClass &, TClient
     return true;
 }
 
+void ShowGoodsComponentTree(TAppContext &, int) {}
+
+void ShowMaterialComponentTree(TAppContext &, int) {}
+
+void InstallComponentTreeSeams() {}
+
 void CopyManufactureProcessTime(TAppContext &context, const TModuleClass &module, int tableNo,
                                 TClientDataSet &row, int processNo, int goodsNo)
 {

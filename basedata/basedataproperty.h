@@ -21,9 +21,16 @@ int CheckParentNotDescendant(TAppContext &context, TRecordSet &rows, const QStri
                              int64_t parentNo);
 
 // The refusal of a material-component row that would make a material contain itself;
-// true when the row passes. The component relation is not checked yet: every row passes.
+// true when the row passes.
 bool CheckComponentNotSelfContained(TAppContext &context, const TModuleClass &module, TClientDataSet &row,
                                     QString &errorText);
+
+// The bill-of-materials trees in the shared tree-view dialog, read-only: of a goods item
+// (its name at the root) and of a material.
+void ShowGoodsComponentTree(TAppContext &context, int goodsNo);
+void ShowMaterialComponentTree(TAppContext &context, int materialNo);
+// Fills the list screen's structure-button seams.
+void InstallComponentTreeSeams();
 
 // Copies the time unit and duration of the manufacture process into the row's fields.
 void CopyManufactureProcessTime(TAppContext &context, const TModuleClass &module, int tableNo,

@@ -4,8 +4,12 @@
 #include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatapicker.h"
+#include "basedata/basedataproperty.h"
+#include "basedata/colorsizetable.h"
 #include "basedata/datarecyclebinform.h"
 #include "basedata/employeeschedule.h"
+#include "basedata/goodsedit.h"
+#include "basedata/shelflife.h"
 #include "basedata/twokeymodule.h"
 #include "platform/dataset/recordset.h"
 #include "shell/appcontext.h"
@@ -24,11 +28,15 @@ void InstallBaseDataServices(TAppContext &context)
     InstallBaseDataPicker(context);
     InstallTwoKeyPages();
     InstallEmployeeSchedule();
+    InstallColorSizeServices(context);
+    InstallComponentTreeSeams();
+    InstallWarehouseReportSeam();
 }
 
 void RegisterBaseDataScreens(TModuleFormFactory &factory)
 {
     RegisterBaseDataListScreens(factory);
     RegisterBaseDataEditScreens(factory);
+    RegisterGoodsEditScreen(factory);
     RegisterBaseOtherScreens(factory);
 }

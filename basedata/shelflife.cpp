@@ -105,3 +105,13 @@ bool DrawShelfLifeWarningRow(const TDataRow &row, TDateTime now, const TGoodsShe
     }
     return false;
 }
+
+bool CheckOrderProductionDates(TAppContext &, const TModuleClass &, TClientDataSet &, QString &errorText)
+{
+    errorText.clear();
+    return true;
+}
+
+void OpenWarehouseReportForGoods(TAppContext &, int, const QString &, int, const QString &) {}
+
+void InstallWarehouseReportSeam() {}

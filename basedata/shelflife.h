@@ -8,6 +8,10 @@
 
 #include <functional>
 
+class TAppContext;
+class TClientDataSet;
+struct TModuleClass;
+
 // The shelf life in days of a goods number (as text) from the goods cache; 0 when unknown.
 using TGoodsShelfLifeLookup = std::function<int(const QString &goodsNo)>;
 
@@ -37,3 +41,14 @@ bool DrawInventoryLimitCell(const TDataRow &row, const QString &columnField, TGr
 // An expired row red on light red, a near-expiry one blue on light blue.
 bool DrawShelfLifeWarningRow(const TDataRow &row, TDateTime now, const TGoodsShelfLifeLookup &goodsShelfLife,
                              TGridCellPaint &paint);
+
+// The shelf-life check of an order's detail rows before saving (rows with "ShelfLifeEnabled"
+// and a shelf life): a stock-in order refuses a row without a production date (false with
+// the error text); a stock-out order warns once, in a hint box, of all such rows.
+bool CheckOrderProductionDates(TAppContext &context, const TModuleClass &orderModule, TClientDataSet &detail,
+                               QString &errorText);
+// Opens the warehouse report preset to one goods item in one warehouse and searches it.
+void OpenWarehouseReportForGoods(TAppContext &context, int warehouseNo, const QString &warehouseName, int goodsNo,
+                                 const QString &goodsName);
+// Fills the list screen's warehouse-report seam.
+void InstallWarehouseReportSeam();

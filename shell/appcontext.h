@@ -57,6 +57,9 @@ public:
     // an empty one is skipped.
     // The shared recycle-bin window, made once at the start of the start-up, not shown.
     std::function<void(TAppContext &)> CreateDataRecycleBinForm;
+    // The shared colour/size quantity dialog, made once after the log-in among the shared
+    // dialogs, not shown.
+    std::function<void(TAppContext &)> CreateColorSizeQuantityForm;
     // The floating module-path bar, made once as the last step of the log-in sequence.
     std::function<void(TAppContext &)> CreateModulePathForm;
     // The spreadsheet wrappers of the main window, made at every start (no spreadsheet

@@ -126,6 +126,8 @@ bool InitApplicationAndLogin(TAppContext &context)
     RefreshServerNow();
     Step("CreateSharedFormsAfterLogin");
     ShowDataGridForm(); // the shared data-grid viewer, once the employee is known
+    if (context.CreateColorSizeQuantityForm)
+        context.CreateColorSizeQuantityForm(context);
     // The counter the system-data files now correspond to.
     Step("WriteSystemDataEditCount");
     systemData.StoreServerEditCount();
