@@ -1,7 +1,7 @@
 // The base-data edit screen of the demo account set against the real stand-in over a real
 // socket, after the whole start-up, reached as the user reaches it: the list's "新增" and
-// "修改" buttons and a double click on a row open it modally in add and edit mode; the goods,
-// whose own edit screen is not built yet, offer neither; the launcher adds, edits and views
+// "修改" buttons and a double click on a row open it modally in add and edit mode, the goods'
+// buttons their own edit screen; the launcher adds, edits and views
 // records and goes on adding while "继续【新增】" is ticked; the import's and the recycle
 // bin's automatic save take a new key from the stand-in; the operation-right screen opened
 // without an employee asks for one and closes when that is cancelled. Pictures: the
@@ -149,7 +149,7 @@ private:
 } // namespace
 
 // The list's add and edit buttons and a double click on a row open the real edit screen in
-// add and edit mode; the goods keep add and edit hidden while their own screen is missing.
+// add and edit mode; the goods' buttons open the goods' own edit screen.
 TEST_F(BaseDataEditE2E, TheListsButtonsAndDoubleClickOpenTheEditScreen)
 {
     StartMainWindow(true);
@@ -192,11 +192,23 @@ TEST_F(BaseDataEditE2E, TheListsButtonsAndDoubleClickOpenTheEditScreen)
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(key, QStringLiteral("3"));
 
+    // The goods open their own edit screen from the same buttons.
     TfrmBaseData *goods = open(QStringLiteral("frmGoods"));
     ASSERT_NE(goods, nullptr);
-    EXPECT_FALSE(goods->HasEditScreen());
-    EXPECT_TRUE(goods->btnAdd->isHidden());
-    EXPECT_TRUE(goods->btnEdit->isHidden());
+    EXPECT_TRUE(goods->HasEditScreen());
+    EXPECT_FALSE(goods->btnAdd->isHidden());
+    EXPECT_FALSE(goods->btnEdit->isHidden());
+    EXPECT_FALSE(goods->btnImport->isHidden());
+    QString className;
+    const TEditStep lookGoods = [&](TfrmBaseDataEdit &edit) {
+        look(edit);
+        className = QLatin1String(edit.metaObject()->className());
+    };
+    steps = {lookGoods};
+    goods->btnAdd->click();
+    EXPECT_EQ(seen.last(), QStringLiteral("新增【") + TranslateText(module(QStringLiteral("frmGoods")).ModuleName) + u'】');
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(className, QStringLiteral("TfrmGoodsEdit"));
     boxes.clear();
 }
 
@@ -263,7 +275,7 @@ TEST_F(BaseDataEditE2E, AnAutomaticSaveTakesItsKeyFromTheStandIn)
     StartMainWindow(true);
     EXPECT_TRUE(ctx().CanEditBaseDataRecords(QStringLiteral("frmCustomerType")));
     EXPECT_TRUE(ctx().CanEditBaseDataRecords(QStringLiteral("frmCustomer")));
-    EXPECT_FALSE(ctx().CanEditBaseDataRecords(QStringLiteral("frmGoods")));
+    EXPECT_TRUE(ctx().CanEditBaseDataRecords(QStringLiteral("frmGoods")));
     if (!SaveChainBuilt())
         GTEST_SKIP() << "the save chain is not part of this build";
     const QString code = QStringLiteral("frmDepartment");
