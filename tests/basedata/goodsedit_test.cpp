@@ -17,6 +17,9 @@
 #include "platform/widgets/panel.h"
 #include "tests/basedata/goodsedittesting.h"
 
+#include <QDialog>
+#include <deque>
+
 namespace {
 
 // SKU rows as the screen keeps them: key, codes for the default SKU, the SKU and its stamp.
@@ -357,4 +360,60 @@ TEST_F(GoodsEdit, AGoodsWithoutColoursTakesColourOneEvenWhenStopped)
     other->CheckRecordBeforeSave(error);
     EXPECT_EQ(error, QStringLiteral("【") + TranslateText(module(QStringLiteral("frmColor")).ModuleName) +
                          QStringLiteral("】: 此项是必填项。"));
+}
+
+// Moving colours: a double click or "添加" moves the available list's colour into the matrix,
+// "删除" moves it back, "全部添加" takes them all; the colour library's pick adds a colour
+// that is not in the matrix yet, once.
+TEST_F(GoodsEdit, ColoursMoveBetweenTheListAndTheMatrix)
+{
+    if (!MatrixBuilt())
+        GTEST_SKIP() << "the colour-by-size matrix is not part of this build";
+    TfrmGoodsEdit *goods = Goods(1);
+    ASSERT_NE(goods, nullptr);
+    TClientDataSet &offered = *goods->dtsColorBase;
+    TClientDataSet &matrix = *goods->dtsColorSize;
+    const int all = offered.RecordCount();
+    ASSERT_GT(all, 2);
+
+    ASSERT_TRUE(LocateColor(offered, 2));
+    const QModelIndex cell = goods->dbgColorBase->model()->index(
+        offered.CurrentViewPos(), offered.FieldByName(QStringLiteral("ColorName")).Index());
+    emit goods->dbgColorBase->doubleClicked(cell);
+    EXPECT_EQ(ColorNumbers(matrix), QList<int>{2});
+    EXPECT_FALSE(LocateColor(offered, 2));
+    ASSERT_TRUE(LocateColor(offered, 3));
+    goods->btnAdd->click();
+    EXPECT_EQ(ColorNumbers(matrix), (QList<int>{2, 3}));
+    ASSERT_TRUE(LocateColor(matrix, 2));
+    goods->btnDelete->click();
+    EXPECT_EQ(ColorNumbers(matrix), QList<int>{3});
+    EXPECT_TRUE(LocateColor(offered, 2));
+    EXPECT_EQ(offered.RecordCount(), all - 1);
+
+    // The library: a colour already in the matrix is not added twice; another one is.
+    std::deque<int> picks{3, 4};
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
+        if (!list || !list->btnSelect || !list->btnSelect->isVisible() || picks.empty() ||
+            dialog->property("goodsTestServed").toBool())
+            return false;
+        dialog->setProperty("goodsTestServed", true);
+        const int colorNo = picks.front();
+        picks.pop_front();
+        EXPECT_TRUE(list->dtsBaseData->Locate(QStringLiteral("ColorNo"), QVariant(colorNo)));
+        list->btnSelect->click();
+        return true;
+    });
+    emit goods->lblColorLibrary->clicked();
+    EXPECT_EQ(ColorNumbers(matrix), QList<int>{3});
+    emit goods->lblColorLibrary->clicked();
+    EXPECT_EQ(ColorNumbers(matrix), (QList<int>{3, 4}));
+    EXPECT_FALSE(LocateColor(offered, 4));
+    EXPECT_TRUE(picks.empty());
+
+    goods->btnAddAll->click();
+    EXPECT_EQ(offered.RecordCount(), 0);
+    EXPECT_EQ(matrix.RecordCount(), all);
 }

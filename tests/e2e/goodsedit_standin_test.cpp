@@ -130,9 +130,11 @@ TEST_F(GoodsEditE2E, ATypedSkuStaysWithColoursOnAndBecomesTheDefaultWithBothOff)
         TfrmGoodsEdit *goods = NewGoods(code);
         ASSERT_NE(goods, nullptr);
         ASSERT_TRUE(LocateColor(*goods->dtsColorBase, 2));
-        goods->btnAddClick();
-        if (goods->pnlGoodsSKU->isHidden()) // the band is hidden: the colour is added as a user could not
+        if (goods->pnlGoodsSKU->isHidden()) // the band is hidden: no user could add it, the test does
             MoveCurrentRecord(*goods->dtsColorBase, *goods->dtsColorSize);
+        else
+            goods->btnAddClick();
+        ASSERT_EQ(ColorNumbers(*goods->dtsColorSize), QList<int>{2});
         const int firstSize = SizesOfType(1).first().first;
         SetCell(goods, 2, firstSize, QStringLiteral("ABC") + code);
         EXPECT_EQ(Save(goods), QStringList());
