@@ -4,16 +4,13 @@
 // view mode, cells without an SKU, and the list screen's colour/size button opening it.
 #include "basedata/colorsizequantityform.h"
 #include "basedata/colorsizetable.h"
-#include "foundation/datefunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/widgets/colorpalette.h"
-#include "metadata/cache/basedatacache.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/color.h"
 #include "platform/widgets/dbgrideh.h"
-#include "shell/baseform/baseformservices.h"
-#include "tests/basedata/basedatalisttesting.h"
+#include "tests/basedata/colorsizetesting.h"
 
 #include <gtest/gtest.h>
 #include "tests/platformwidgets/screenshottesting.h"
@@ -57,15 +54,8 @@ QStringList ResultRows(TClientDataSet &result)
 
 } // namespace
 
-class QuantityDialog : public TBaseDataListFixture<1366> {
+class QuantityDialog : public TColorSizeFixture {
 protected:
-    void SetUp() override
-    {
-        TBaseDataListFixture<1366>::SetUp();
-        if (!HasFatalFailure())
-            Start();
-    }
-    TBaseDataCache &cache() { return *BaseFormCacheOf(ctx()); }
 
     // Shows the dialog for the goods; `inside` runs once while it is up (it may close it),
     // after which the dialog is cancelled if still open. The dialog's answer.
@@ -266,9 +256,7 @@ TEST_F(QuantityDialog, CellsWithoutAnSkuTakeNoQuantity)
     EXPECT_EQ(cache().DeleteCachedRowsIf(skuModule, [](const TBaseDataRecordSet &rows, uint32_t row) {
         return rows.CellText(row, rows.FieldIndex(u"SKU")) == QStringLiteral("G003-07-XXL");
     }), 1);
-    // Every synchronisation sends the demo's rows again (they share one stamp): the slot is
-    // stamped later so that the removal stays.
-    cache().Slot(skuModule)->MaxEditDate = EncodeDateTime(2099, 1, 1);
+    KeepCachedChanges(QStringLiteral("frmGoodsSKU"));
     const QStringList list{QStringLiteral("7,5=4"), QStringLiteral("7,4=1")};
     QString lacking;
     QString typed;

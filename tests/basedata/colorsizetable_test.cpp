@@ -3,12 +3,9 @@
 // one goods, over the demo account set on the real stand-in where the caches matter.
 #include "basedata/basedatamodulekinds.h"
 #include "basedata/colorsizetable.h"
-#include "foundation/datefunctions.h"
-#include "metadata/cache/basedatacache.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
-#include "shell/baseform/baseformservices.h"
-#include "tests/basedata/basedatalisttesting.h"
+#include "tests/basedata/colorsizetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -136,39 +133,7 @@ TEST(ColorSizeQuantityList, EqualColourAndSizeAddUp)
     EXPECT_EQ(rows.RecNo(), 3) << "the current row is kept";
 }
 
-class ColorSizeTable : public TBaseDataListFixture<1366> {
-protected:
-    void SetUp() override
-    {
-        TBaseDataListFixture<1366>::SetUp();
-        if (!HasFatalFailure())
-            Start();
-    }
-    TBaseDataCache &cache() { return *BaseFormCacheOf(ctx()); }
-    TBaseDataRecordSet &cachedRows(const QString &code)
-    {
-        TBaseDataRecordSet *rows = nullptr;
-        EXPECT_TRUE(cache().GetCachedBaseDataSet(module(code).ModuleNo, rows));
-        return *rows;
-    }
-    // Writes a cached field of the row with the key.
-    void SetCached(const QString &code, const QString &keyFields, const QVariantList &key, const QString &field,
-                   const QVariant &value)
-    {
-        TBaseDataRecordSet &rows = cachedRows(code);
-        ASSERT_TRUE(rows.Locate(keyFields, key));
-        rows.Edit();
-        rows.FieldByName(field).SetAsVariant(value);
-        rows.Post();
-        KeepCachedChanges(code);
-    }
-    // The demo's rows all carry one stamp, which every synchronisation sends again: a slot
-    // stamped later keeps what the test wrote into it.
-    void KeepCachedChanges(const QString &code)
-    {
-        cache().Slot(module(code).ModuleNo)->MaxEditDate = EncodeDateTime(2099, 1, 1);
-    }
-};
+using ColorSizeTable = TColorSizeFixture;
 
 // The sizes of a type come from the size groups in "SerialNo" order.
 TEST_F(ColorSizeTable, SizesOfATypeFollowTheirSerialNumbers)
