@@ -1,6 +1,13 @@
 #include "appserver/basedatapairsave.h"
 
+#include "appserver/accountsetmodel.h"
+#include "appserver/accountsetschema.h"
+#include "appserver/sqlitedatabase.h"
 #include "metadata/core/moduleclass.h"
+#include "metadata/core/modulemetadata.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -26,6 +33,12 @@ bool SameKey(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
+bool IsMaterialComponentModule(const TModuleClass &module)
+{
+    return module.ModuleCode == u"frmSelfMadeMaterialComponent" ||
+           module.ModuleCode == u"frmOutsourcingMaterialComponent";
+}
+
 } // namespace
 
 bool IsPairSetModule(const TModuleClass &module)
@@ -43,6 +56,48 @@ const char *PairSetRefusal(const TModuleClass &module, const std::vector<TColumn
         const QVariant *second = ValueOf(row, module.SecondPrimaryKeyField);
         if (first && second && SameKey(*first, *second))
             return "SaveHint_InOwnComponent";
+    }
+    return nullptr;
+}
+
+const char *ComponentCycleRefusal(const TAccountSetModel &model, TSqliteDatabase &db, const TModuleClass &module,
+                                  const std::vector<TColumnValues> &editedRows)
+{
+    if (!IsMaterialComponentModule(module) || editedRows.empty())
+        return nullptr;
+    // The stored relation of both component tables: made material -> its components.
+    QHash<qint64, QList<qint64>> components;
+    const TModuleMetadata &md = model.Metadata();
+    for (const char *code : {"frmSelfMadeMaterialComponent", "frmOutsourcingMaterialComponent"}) {
+        const TModuleClass *m = md.Modules.GetModuleByCode(QLatin1String(code));
+        const TSchemaTable *table = m ? model.Schema().TableOf(md, m->ModuleNo, 1) : nullptr;
+        if (!table || !table->Column(m->FirstPrimaryKeyField) || !table->Column(m->SecondPrimaryKeyField))
+            continue;
+        TSqliteStatement rows = db.Prepare(QStringLiteral("select %1, %2 from %3")
+                                               .arg(TAccountSetSchema::Quoted(m->FirstPrimaryKeyField),
+                                                    TAccountSetSchema::Quoted(m->SecondPrimaryKeyField),
+                                                    TAccountSetSchema::Quoted(table->Name)));
+        while (rows.Step())
+            components[rows.Int64(0)] << rows.Int64(1);
+    }
+    for (const TColumnValues &row : editedRows) {
+        const QVariant *first = ValueOf(row, module.FirstPrimaryKeyField);
+        const QVariant *second = ValueOf(row, module.SecondPrimaryKeyField);
+        if (!first || !second)
+            continue;
+        const qint64 parent = first->toLongLong();
+        QSet<qint64> visited{second->toLongLong()};
+        QList<qint64> pending{second->toLongLong()};
+        while (!pending.isEmpty()) {
+            for (qint64 next : components.value(pending.takeLast())) {
+                if (next == parent)
+                    return "SaveHint_InOwnComponent";
+                if (!visited.contains(next)) {
+                    visited.insert(next);
+                    pending << next;
+                }
+            }
+        }
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "appserver/basedatapairsave.h"
 #include "appserver/datausage.h"
+#include "appserver/goodsskuclash.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "platform/dataset/clientdataset.h"
@@ -247,6 +248,11 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         if (ParentChainReachesItself(writer, key))
             return refuse("SaveHint_ParentTypeCanNotBeSubTypeOfItself");
     }
+    if (const char *refusal = ComponentCycleRefusal(m_model, m_db, module, edited))
+        return refuse(refusal);
+    QString otherSku;
+    if (const char *refusal = SkuClashRefusal(m_db, module, writer, saved, otherSku))
+        return refuse(refusal, otherSku);
 
     // Unique columns, checked once every row is written so that values may trade places.
     for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, 1)) {

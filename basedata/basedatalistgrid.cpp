@@ -24,6 +24,7 @@
 #include "shell/common/commoncontrols.h"
 #include "shell/grids/generaldbgridobject.h"
 #include "shell/layout/layouthelpers.h"
+#include "shell/mainwindow/moduleforms.h"
 #include "shell/rights/usermoduleeditor.h"
 
 #include <QHeaderView>
@@ -203,8 +204,10 @@ TfrmBaseData::TGridAction TfrmBaseData::RunDefaultGridAction()
             if (cell && OpenURL(cell->AsString().trimmed()))
                 return TGridAction::OpenUrl;
         }
+        // The report is offered only once it has a screen: a placeholder would show nothing.
         const auto &report = BaseDataListSeams().OpenWarehouseReportForGoods;
-        if (MP->ModuleCode == QLatin1String("frmInventory") && report) {
+        if (MP->ModuleCode == QLatin1String("frmInventory") && report &&
+            (!context.Forms || context.Forms->HasScreen(QStringLiteral("frmReportWarehouse")))) {
             const TDataRow row(*dtsBaseData);
             const TModuleFieldClass *warehouse =
                 MP->WarehouseNoField.isEmpty()

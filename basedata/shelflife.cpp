@@ -1,9 +1,17 @@
 #include "basedata/shelflife.h"
 
+#include "basedata/basedatalistseams.h"
 #include "foundation/numberfunctions.h"
+#include "foundation/recorditeration.h"
+#include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatahelpers.h"
-
-#include <cmath>
+#include "metadata/core/featureswitches.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
+#include "platform/dataset/field.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/moduleforms.h"
+#include "shell/shelltext.h"
 
 namespace {
 
@@ -30,16 +38,10 @@ bool GetShelfLifeDates(const TDataRow &row, bool fromProductionDate, TDateTime n
         dates.shelfLifeDays = row.text(QStringLiteral("ShelfLifeDays")).toInt();
     else
         dates.shelfLifeDays = goodsShelfLife ? goodsShelfLife(row.text(QStringLiteral("GoodsNo"))) : 0;
-    if (fromProductionDate) {
-        if (!dateOf(row, QStringLiteral("ProductionDate"), dates.productionDate))
-            return false;
-        dates.expirationDate = dates.productionDate + dates.shelfLifeDays;
-    } else {
-        if (!dateOf(row, QStringLiteral("ExpirationDate"), dates.expirationDate))
-            return false;
-        dates.productionDate = dates.expirationDate - dates.shelfLifeDays;
-    }
-    dates.remainingDays = DaysBetweenSigned(std::floor(now), dates.expirationDate);
+    TDateTime start = 0;
+    if (!dateOf(row, fromProductionDate ? QStringLiteral("ProductionDate") : QStringLiteral("ExpirationDate"), start))
+        return false;
+    dates = ShelfLifeDatesFrom(dates.shelfLifeDays, fromProductionDate, start, now);
     return true;
 }
 
@@ -48,12 +50,7 @@ bool GetShelfLifeWarning(const TDataRow &row, TDateTime now, const TGoodsShelfLi
 {
     nearExpiry = false;
     TShelfLifeDates dates;
-    if (!GetShelfLifeDates(row, true, now, goodsShelfLife, dates) || dates.shelfLifeDays <= 0)
-        return false;
-    if (dates.remainingDays < 0)
-        return true;
-    nearExpiry = dates.remainingDays <= ShelfLifeWarningWindow(dates.shelfLifeDays);
-    return false;
+    return GetShelfLifeDates(row, true, now, goodsShelfLife, dates) && ShelfLifeWarningOf(dates, nearExpiry);
 }
 
 bool IsBelowMinQuantity(const QString &quantityField, const TDataRow &row)
@@ -106,12 +103,74 @@ bool DrawShelfLifeWarningRow(const TDataRow &row, TDateTime now, const TGoodsShe
     return false;
 }
 
-bool CheckOrderProductionDates(TAppContext &, const TModuleClass &, TClientDataSet &, QString &errorText)
+bool CheckOrderProductionDates(TAppContext &context, const TModuleClass &orderModule, TClientDataSet &detail,
+                               QString &errorText)
 {
     errorText.clear();
+    if (!detail.Active() || !detail.FindField(QStringLiteral("ProductionDate")) ||
+        !detail.FindField(QStringLiteral("ShelfLifeEnabled")) || !detail.FindField(QStringLiteral("ShelfLifeDays")))
+        return true;
+    const TModuleMetadata &md = context.Metadata;
+    const TModuleFieldClass *goodsField = GetDetailKeyModuleField(md, orderModule);
+    const QString caption = goodsField ? md.TranslateText(goodsField->FieldCaption) : QString();
+    const auto goodsText = [&] {
+        const TField *f = goodsField ? detail.FindField(goodsField->FieldName) : nullptr;
+        return f ? f->AsString() : QString();
+    };
+    const int direction = orderModule.UpdateInventoryFlag;
+    QStringList missing;
+    {
+        TRecordWalk walk(detail);
+        while (NextRecordNoControls(walk)) {
+            const TField &enabled = detail.FieldByName(QStringLiteral("ShelfLifeEnabled"));
+            if (enabled.IsNull() || !enabled.AsBoolean() ||
+                detail.FieldByName(QStringLiteral("ShelfLifeDays")).AsString().trimmed().toInt() == 0)
+                continue;
+            const TField &production = detail.FieldByName(QStringLiteral("ProductionDate"));
+            if (!production.IsNull() && !production.AsString().trimmed().isEmpty())
+                continue;
+            if (direction == 1) {
+                errorText = caption + QStringLiteral(" 【") + goodsText() + QStringLiteral("】：") + LineSeparator +
+                            Tx(u"请输入") + QStringLiteral("【") + Tx(u"生产日期") + QStringLiteral("】") +
+                            Tx(u"或者") + QStringLiteral("【") + Tx(u"到期日期") + QStringLiteral("】");
+                return false;
+            }
+            if (direction == -1)
+                missing << caption + QStringLiteral("【") + goodsText() + QStringLiteral("】");
+        }
+    }
+    // A stock-out may go out without dates: one warning names every such row.
+    if (!missing.isEmpty())
+        ShowHintMessage(Tx(u"部分SKU未填写生产日期。") + LineSeparator + Tx(u"有可能会导致审核失败。"),
+                        missing.join(LineSeparator));
     return true;
 }
 
-void OpenWarehouseReportForGoods(TAppContext &, int, const QString &, int, const QString &) {}
+TWarehouseReportSeams &WarehouseReportSeams()
+{
+    static TWarehouseReportSeams seams;
+    return seams;
+}
 
-void InstallWarehouseReportSeam() {}
+void OpenWarehouseReportForGoods(TAppContext &context, int warehouseNo, const QString &warehouseName, int goodsNo,
+                                 const QString &goodsName)
+{
+    const TModuleClass *report = context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmReportWarehouse"));
+    TModuleForm *form = nullptr;
+    if (!report || !context.Forms || !context.Forms->OpenModule(*report, QString(), &form) || !form)
+        return;
+    const TWarehouseReportSeams &seams = WarehouseReportSeams();
+    if (seams.PresetSearchControls)
+        seams.PresetSearchControls(*form, warehouseNo, warehouseName, goodsNo, goodsName);
+    if (seams.SearchReport)
+        seams.SearchReport(*form);
+}
+
+void InstallWarehouseReportSeam()
+{
+    BaseDataListSeams().OpenWarehouseReportForGoods = [](TAppContext &context, int warehouseNo,
+                                                         const QString &warehouseName, int goodsNo,
+                                                         const QString &goodsName) {
+        OpenWarehouseReportForGoods(context, warehouseNo, warehouseName, goodsNo, goodsName);
+    };
+}

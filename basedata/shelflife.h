@@ -4,23 +4,18 @@
 // cell and row colours that follow from them. Dates come from the program's clock.
 #include "basedata/datarow.h"
 #include "foundation/datefunctions.h"
+#include "metadata/cache/basedatahelpers.h"
 #include "platform/widgets/dbgrideh.h"
 
 #include <functional>
 
 class TAppContext;
 class TClientDataSet;
+class TModuleForm;
 struct TModuleClass;
 
 // The shelf life in days of a goods number (as text) from the goods cache; 0 when unknown.
 using TGoodsShelfLifeLookup = std::function<int(const QString &goodsNo)>;
-
-struct TShelfLifeDates {
-    int shelfLifeDays = 0;
-    TDateTime productionDate = 0;
-    TDateTime expirationDate = 0;
-    int remainingDays = 0; // from today to the expiration date, negative once it has passed
-};
 
 // The row needs "ProductionDate"; its shelf life is its "ShelfLifeDays" when the data set
 // has that field, else the goods' (by "GoodsNo"). From the production date the expiration
@@ -47,8 +42,24 @@ bool DrawShelfLifeWarningRow(const TDataRow &row, TDateTime now, const TGoodsShe
 // the error text); a stock-out order warns once, in a hint box, of all such rows.
 bool CheckOrderProductionDates(TAppContext &context, const TModuleClass &orderModule, TClientDataSet &detail,
                                QString &errorText);
-// Opens the warehouse report preset to one goods item in one warehouse and searches it.
+// What presetting and searching the warehouse report needs of the report screen, which
+// comes later. The program installs it together with that screen; while it is empty the
+// report opens without presets and without a search.
+struct TWarehouseReportSeams {
+    // Sets the report's search controls: the warehouse and the goods item (keys and names,
+    // without change events), the audit state's third choice, every other one emptied.
+    std::function<void(TModuleForm &report, int warehouseNo, const QString &warehouseName, int goodsNo,
+                       const QString &goodsName)>
+        PresetSearchControls;
+    // Runs the report's search.
+    std::function<void(TModuleForm &report)> SearchReport;
+};
+TWarehouseReportSeams &WarehouseReportSeams();
+
+// Opens the warehouse report ("frmReportWarehouse") preset to one goods item in one
+// warehouse and searches it; nothing more when it does not open.
 void OpenWarehouseReportForGoods(TAppContext &context, int warehouseNo, const QString &warehouseName, int goodsNo,
                                  const QString &goodsName);
-// Fills the list screen's warehouse-report seam.
+// Fills the list screen's warehouse-report seam. The stock list offers the report only
+// while the report module has a screen of its own.
 void InstallWarehouseReportSeam();

@@ -42,6 +42,32 @@ int ShelfLifeWarningWindow(int shelfLifeDays)
     return shelfLifeDays <= 30 ? 2 : 3;
 }
 
+TShelfLifeDates ShelfLifeDatesFrom(int shelfLifeDays, bool fromProductionDate, TDateTime startDate, TDateTime now)
+{
+    TShelfLifeDates dates;
+    dates.shelfLifeDays = shelfLifeDays;
+    if (fromProductionDate) {
+        dates.productionDate = startDate;
+        dates.expirationDate = startDate + shelfLifeDays;
+    } else {
+        dates.expirationDate = startDate;
+        dates.productionDate = startDate - shelfLifeDays;
+    }
+    dates.remainingDays = DaysBetweenSigned(dateOnly(now), dateOnly(dates.expirationDate));
+    return dates;
+}
+
+bool ShelfLifeWarningOf(const TShelfLifeDates &dates, bool &nearExpiry)
+{
+    nearExpiry = false;
+    if (dates.shelfLifeDays <= 0)
+        return false;
+    if (dates.remainingDays < 0)
+        return true;
+    nearExpiry = dates.remainingDays <= ShelfLifeWarningWindow(dates.shelfLifeDays);
+    return false;
+}
+
 void GetSecondKeyValueList(TBaseDataCache &cache, int32_t moduleNo, int64_t firstKeyValue, const QString &fieldName,
                            QString &text)
 {
@@ -116,21 +142,19 @@ bool ApplyShelfLifeFields(TBaseDataCache &cache, TClientDataSet &dataSet, bool f
     const int days = shelfLifeDaysOf(cache, dataSet);
     EditIfBrowsing(dataSet);
     bool computed = false;
-    if (days > 0 && expiration) {
-        if (fromProductionDate) {
-            if (!production->IsNull())
-                expiration->SetAsDateTime(dateOnly(production->AsDateTime()) + days);
-        } else if (!expiration->IsNull()) {
-            production->SetAsDateTime(dateOnly(expiration->AsDateTime()) - days);
-        }
-        if (!expiration->IsNull() && (!fromProductionDate || !production->IsNull())) {
-            const int left = DaysBetweenSigned(dateOnly(cache.Now()), dateOnly(expiration->AsDateTime()));
-            if (remaining)
-                SetIntFieldOrNull(*remaining, left > 0 ? left : 0);
-            if (flag)
-                flag->SetAsBoolean(left < 0);
-            computed = true;
-        }
+    const TField *start = fromProductionDate ? production : expiration;
+    if (days > 0 && expiration && !start->IsNull()) {
+        const TShelfLifeDates dates =
+            ShelfLifeDatesFrom(days, fromProductionDate, dateOnly(start->AsDateTime()), cache.Now());
+        if (fromProductionDate)
+            expiration->SetAsDateTime(dates.expirationDate);
+        else
+            production->SetAsDateTime(dates.productionDate);
+        if (remaining)
+            SetIntFieldOrNull(*remaining, dates.remainingDays > 0 ? dates.remainingDays : 0);
+        if (flag)
+            flag->SetAsBoolean(dates.remainingDays < 0);
+        computed = true;
     }
     if (!computed) {
         if (remaining && !remaining->IsNull())
@@ -196,15 +220,15 @@ int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo)
     const int shelfLife = rs->FieldIndex(QStringLiteral("ShelfLifeDays"));
     if (expiration < 0)
         return 0;
-    const TDateTime today = dateOnly(cache.Now());
+    const TDateTime now = cache.Now();
     int count = 0;
     for (uint32_t row : rs->NaturalRows()) {
         const std::optional<double> expires = rs->CellDateTime(row, expiration);
         if (!expires)
             continue;
         const int days = shelfLife < 0 ? 0 : rs->CellText(row, shelfLife).toInt();
-        const int left = DaysBetweenSigned(today, dateOnly(*expires));
-        if (left < 0 || left <= ShelfLifeWarningWindow(days))
+        bool nearExpiry = false;
+        if (ShelfLifeWarningOf(ShelfLifeDatesFrom(days, false, *expires, now), nearExpiry) || nearExpiry)
             ++count;
     }
     return count;

@@ -28,5 +28,22 @@ int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo);
 int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo);
 // The near-expiry window in days: 1 for a shelf life of at most 10 days, 2 up to 30, else 3.
 int ShelfLifeWarningWindow(int shelfLifeDays);
+
+// The shelf-life figures of one row.
+struct TShelfLifeDates {
+    int shelfLifeDays = 0;
+    TDateTime productionDate = 0;
+    TDateTime expirationDate = 0;
+    int remainingDays = 0; // from today to the expiration date, negative once it has passed
+};
+// The one shelf-life arithmetic every screen, the cache fill and the badges share: from the
+// production date the expiration date is the shelf life's days later, from the expiration
+// date the production date as many days earlier; the days remaining are the whole days
+// from today (the date of `now`) to the expiration date, 0 on the expiration day.
+TShelfLifeDates ShelfLifeDatesFrom(int shelfLifeDays, bool fromProductionDate, TDateTime startDate, TDateTime now);
+// True when the dates have passed; nearExpiry when the days left are within the window of
+// the shelf life (the expiration day itself included). A shelf life of 0 or less warns of
+// nothing.
+bool ShelfLifeWarningOf(const TShelfLifeDates &dates, bool &nearExpiry);
 // The field is "SKU" and its dataset's "GoodsCode" holds the same text.
 bool IsSKUSameAsGoodsCode(const TField &field);

@@ -214,3 +214,124 @@ TEST_F(BaseDataSaveStandIn, AChangeLogSaveOfACategoryLoopIsRefusedToo)
     EXPECT_EQ(One(QStringLiteral("select ifnull(ParentNo, 0) from CustomerType where CustomerTypeNo=1")),
               u"0");
 }
+
+namespace {
+
+constexpr qint32 GoodsSkuModuleNo = 12009;
+constexpr qint32 SelfMadeComponentModuleNo = 16011;
+constexpr qint32 OutsourcedComponentModuleNo = 16012;
+
+// The pairs of one first key as the two-key page sends them: every stored pair of that key
+// as loaded, and the same with one pair added.
+class ComponentSaveStandIn : public BaseDataSaveStandIn {
+protected:
+    qint32 AddPair(qint32 moduleNo, const QString &firstField, int parent, int component)
+    {
+        const QByteArray loaded = Unpacked(methods->InterfaceGetModuleTableData(
+            version, code, moduleNo, firstField + QStringLiteral("=") + QString::number(parent)));
+        TClientDataSet edited;
+        edited.SetData(loaded);
+        edited.Append();
+        edited.FieldByName(firstField).SetAsInteger(parent);
+        edited.FieldByName(QStringLiteral("MaterialNo")).SetAsInteger(component);
+        edited.FieldByName(QStringLiteral("Quantity")).SetAsString(QStringLiteral("1"));
+        edited.Post();
+        edited.MergeChangeLog();
+        return Save(moduleNo, loaded, edited, QString());
+    }
+    QString Stored(const QString &table, const QString &firstField, int parent, int component)
+    {
+        return One(QStringLiteral("select count(*) from %1 where %2=%3 and MaterialNo=%4")
+                       .arg(table, firstField)
+                       .arg(parent)
+                       .arg(component));
+    }
+};
+
+} // namespace
+
+// The demo's bill of materials: own-made 11 holds own-made 13, which holds outsourced 14,
+// which holds bought 15; outsourced 12 holds bought 4. A component row is refused when its
+// component already contains its parent, through both component tables; a loop written
+// straight into the stored rows elsewhere does not keep the walk going.
+TEST_F(ComponentSaveStandIn, AComponentThatAlreadyContainsItsParentIsRefused)
+{
+    const QString self = QStringLiteral("SelfMadeMaterialComponent");
+    const QString outsourced = QStringLiteral("OutsourcingMaterialComponent");
+    const QString selfKey = QStringLiteral("SelfMadeMaterialNo");
+    const QString outsourcedKey = QStringLiteral("OutsourcingMaterialNo");
+    db().Exec(QStringLiteral("insert into SelfMadeMaterialComponent (SelfMadeMaterialNo, MaterialNo, Quantity)"
+                             " values (5, 6, 1), (6, 5, 1)"));
+    struct Case {
+        const char *what;
+        bool outsourcedRow;
+        int parent;
+        int component;
+        bool refused;
+    } cases[] = {
+        {"14 in 11, which holds 13, which holds 14", true, 14, 11, true},
+        {"14 in 13, which holds 14 (the other table)", true, 14, 13, true},
+        {"13 in itself", false, 13, 13, true},
+        {"12 in 14: 14 holds only 15", true, 14, 12, false},
+        {"5 in 14: the loop of 5 and 6 ends the walk", true, 14, 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString &table = c.outsourcedRow ? outsourced : self;
+        const QString &key = c.outsourcedRow ? outsourcedKey : selfKey;
+        const QString before = Stored(table, key, c.parent, c.component);
+        EXPECT_EQ(AddPair(c.outsourcedRow ? OutsourcedComponentModuleNo : SelfMadeComponentModuleNo, key, c.parent,
+                          c.component),
+                  c.refused ? Hint("SaveHint_InOwnComponent") : 0);
+        EXPECT_EQ(Stored(table, key, c.parent, c.component), c.refused ? before : QStringLiteral("1"));
+    }
+    // 14 now holds 12: 12 taking 14 closes a loop.
+    EXPECT_EQ(AddPair(OutsourcedComponentModuleNo, outsourcedKey, 12, 14), Hint("SaveHint_InOwnComponent"));
+    EXPECT_EQ(Stored(outsourced, outsourcedKey, 12, 14), u"0");
+}
+
+// The goods' SKU rows are saved as a set after the goods: an SKU that a row of another goods
+// item holds, in any letter case, is refused and names that row; the goods' own rows may
+// keep theirs.
+TEST_F(BaseDataSaveStandIn, AnSkuHeldByAnotherGoodsIsRefusedWhateverItsLetterCase)
+{
+    const QString loadedText = QStringLiteral("GoodsNo=2");
+    struct Case {
+        const char *sku;
+        const char *other; // the refusing row's key, empty when saved
+    } cases[] = {
+        {"G001-01-S", "1,1,1"},
+        {"g001-01-s", "1,1,1"},
+        {"g002-01-m", ""}, // the goods' own SKU of another cell: not another goods'
+        {"G002-01-S-X", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sku);
+        const QByteArray loaded =
+            Unpacked(methods->InterfaceGetModuleTableData(version, code, GoodsSkuModuleNo, loadedText));
+        TClientDataSet edited;
+        edited.SetData(loaded);
+        ASSERT_TRUE(edited.Locate(QStringLiteral("ColorNo;SizeNo"), QVariantList{1, 1}));
+        const QString before = edited.FieldByName(QStringLiteral("SKU")).AsString();
+        // The cell that held the SKU gives it up in the same save.
+        if (QLatin1String(c.sku).compare(QLatin1String("g002-01-m"), Qt::CaseInsensitive) == 0) {
+            ASSERT_TRUE(edited.Locate(QStringLiteral("ColorNo;SizeNo"), QVariantList{1, 2}));
+            edited.Edit();
+            edited.FieldByName(QStringLiteral("SKU")).SetAsString(QStringLiteral("G002-01-M-OLD"));
+            edited.Post();
+            ASSERT_TRUE(edited.Locate(QStringLiteral("ColorNo;SizeNo"), QVariantList{1, 1}));
+        }
+        edited.Edit();
+        edited.FieldByName(QStringLiteral("SKU")).SetAsString(QLatin1String(c.sku));
+        edited.Post();
+        edited.MergeChangeLog();
+        QString key, another;
+        const qint32 answer = methods->SaveBaseData(version, code, GoodsSkuModuleNo, Packed(loaded),
+                                                    Packed(edited.Data()), key, another, 1);
+        const bool refused = *c.other != 0;
+        EXPECT_EQ(answer, refused ? Hint("SaveHint_SKUUsedByAnotherGoods") : 0);
+        EXPECT_EQ(another, QLatin1String(c.other));
+        EXPECT_EQ(One(QStringLiteral("select SKU from GoodsSKU where GoodsNo=2 and ColorNo=1 and SizeNo=1")),
+                  refused ? before : QLatin1String(c.sku));
+    }
+}

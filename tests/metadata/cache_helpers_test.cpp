@@ -66,6 +66,30 @@ TEST(ShelfLife, ExpirationAndRemainingDaysFromEitherDate)
     }
 }
 
+// Thirty days of shelf life from 2024-03-01 run to 2024-03-31: two days before, two days
+// remain; the day after, the row is expired and keeps no remaining days.
+TEST(ShelfLife, ThirtyDaysFromTheFirstOfMarchAsTheClockMoves)
+{
+    const std::vector<TCol> cols{{"ProductionDate", TFieldType::Date}, {"ExpirationDate", TFieldType::Date},
+                                 {"ShelfLifeDays", TFieldType::Integer}, {"ShelfLifeRemainingDays", TFieldType::Integer},
+                                 {"ExpirationFlag", TFieldType::Boolean}};
+    const struct {
+        int month, day;
+        const char *remaining, *expired;
+    } cases[] = {{3, 29, "2", "False"}, {3, 31, "", "False"}, {4, 1, "", "True"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        TWorld w;
+        w.cache.Clock = [&c] { return TDateTimeValue::fromDateTime(2024, c.month, c.day, 15); };
+        TClientDataSet ds;
+        oneRow(ds, cols, {TDateTimeValue::fromDateTime(2024, 3, 1), QVariant(), 30, QVariant(), QVariant()});
+        EXPECT_TRUE(ApplyShelfLifeFields(w.cache, ds, true));
+        EXPECT_EQ(text(ds, "ExpirationDate"), "2024-03-31");
+        EXPECT_EQ(text(ds, "ShelfLifeRemainingDays"), QString::fromUtf8(c.remaining));
+        EXPECT_EQ(text(ds, "ExpirationFlag"), QString::fromUtf8(c.expired));
+    }
+}
+
 TEST(DerivedFields, DayCountsAndAmountsFromTheProgramClock)
 {
     TWorld w;
@@ -210,6 +234,9 @@ TEST(StockBadges, CountRowsOutOfLimitsAndNearExpiry)
     row(5, "-1", "0", "0", at(0, 0, 0, 14), 365);     // no positive limits; expired
     row(6, "3", "0", "0", at(0, 0, 0, 18), 365);      // 3 days of a long shelf life: warned
     row(7, "3", "0", "0", QVariant(), 365);           // no expiration date
+    row(8, "3", "0", "0", at(0, 0, 0, 14), 0);        // no shelf life: never warned, even past the date
+    row(9, "3", "0", "0", at(0, 0, 0, 16), 0);        // no shelf life: nor a day before
+    row(10, "3", "0", "0", at(0, 0, 0, 19), 365);     // 4 days of a long shelf life: fine
     EXPECT_EQ(CountOutOfLimitRows(w.cache, InventoryNo), 2);
     EXPECT_EQ(CountShelfLifeWarningRows(w.cache, InventoryNo), 4);
     EXPECT_EQ(CountOutOfLimitRows(w.cache, 424242), 0);

@@ -105,6 +105,53 @@ def named(table, rows, extra=lambda i, r: {}):
     return out
 
 
+def add_goods_option_examples(t, goods_count, color_code, size_code):
+    """Colours and SKUs the goods screen has to cope with: a colour no longer used (stopped,
+    so no goods item can add it) and a goods item not made in every colour and size (its
+    SKUs leave some colour x size cells empty)."""
+    t.add("Color", {"ColorNo": 8, "ColorCode": "08", "ColorName": "酒红", "ColorName_English": "Burgundy",
+                    "BackgroundColor": color_value((128, 0, 32)), "StopFlag": True})
+    g = goods_count + 1
+    code = "G%03d" % g
+    # Black in every top size, navy without XXL, red only in S and M.
+    cells = {2: [1, 2, 3, 4, 5], 3: [1, 2, 3, 4], 5: [1, 2]}
+    t.add("Goods", {
+        "GoodsNo": g, "GoodsCode": code, "GoodsName": "拼色棒球服", "GoodsName_English": "Colour-block baseball jacket",
+        "GoodsTypeNo": 5, "BrandNo": 1, "UnitNo": 1, "SizeTypeNo": 1, "ColorCount": len(cells),
+        "SizeCount": len({s for sizes in cells.values() for s in sizes}), "PurchasePrice": "88", "SalePrice": "158",
+        "RetailPrice": "269", "TaxRate": "13", "MinQuantityLimit": "20", "MaxQuantityLimit": "500",
+        "UniqueCodeEnabled": False, "ShelfLifeEnabled": False, "UnsalableDays": 90,
+        "BarCode": "69%011d" % (20240000 + g), "StopFlag": False, "CreateDate": "2024-05-22 09:30:00"})
+    for col, sizes in cells.items():
+        for s in sizes:
+            t.add("GoodsSKU", {"GoodsNo": g, "ColorNo": col, "SizeNo": s,
+                               "SKU": "-".join((code, color_code[col], size_code[s])),
+                               "SKUBarCode": "69%06d%02d%02d" % (20240 + g, col, s)})
+
+
+def add_component_examples(t, material_count):
+    """A bill of materials three levels below the goods: the own-made printed panel (M011,
+    in goods G001) takes an own-made print paste, which takes an outsourced pigment base,
+    which takes a bought pigment powder."""
+    extra = [
+        # code, name~English, type, source (1 bought, 2 own-made, 3 outsourced), supplier, unit, spec, price
+        ("M013", "印花色浆~Mixed print paste", 4, 2, None, 7, "水性", "45"),
+        ("M014", "色母~Pigment base", 4, 3, 5, 7, "高浓度", "60"),
+        ("M015", "颜料粉~Pigment powder", 2, 1, 2, 7, "有机颜料", "80"),
+    ]
+    for i, (c, name, typ, src, sup, unit, spec, price) in enumerate(extra, start=material_count + 1):
+        zh, en = split(name)
+        t.add("Material", {"MaterialNo": i, "MaterialCode": c, "MaterialName": zh, "MaterialName_English": en,
+                           "MaterialTypeNo": typ, "MaterialSourceTypeNo": src, "SupplierNo": sup, "UnitNo": unit,
+                           "Specification": spec, "Price": price, "WasteRate": "2", "MinQuantityLimit": "0",
+                           "MaxQuantityLimit": "0", "PurchaseLeadDays": 7 if src == 1 else 3,
+                           "CreateDate": "2024-05-22 14:00:00"})
+    paste, base, powder = material_count + 1, material_count + 2, material_count + 3
+    t.add("SelfMadeMaterialComponent", {"SelfMadeMaterialNo": 11, "MaterialNo": paste, "Quantity": "0.02"})
+    t.add("SelfMadeMaterialComponent", {"SelfMadeMaterialNo": paste, "MaterialNo": base, "Quantity": "0.5"})
+    t.add("OutsourcingMaterialComponent", {"OutsourcingMaterialNo": base, "MaterialNo": powder, "Quantity": "0.2"})
+
+
 def build(cat, schema):
     t = Tables(schema)
     no = cat.no
@@ -323,6 +370,7 @@ def build(cat, schema):
                 sku = "-".join(x for x in (c, color_code[col], size_code[s]) if x)
                 t.add("GoodsSKU", {"GoodsNo": i, "ColorNo": col, "SizeNo": s, "SKU": sku,
                                    "SKUBarCode": "69%06d%02d%02d" % (20240 + i, col, s)})
+    add_goods_option_examples(t, len(goods), color_code, size_code)
     for n in range(1, 7):
         col, s = (2, 2) if n <= 3 else (6, 3)
         t.add("GoodsUniqueCode", {"UniqueCode": "JC2406%06d" % n, "GoodsNo": 12, "ColorNo": col, "SizeNo": s,
@@ -407,6 +455,7 @@ def build(cat, schema):
             t.add("GoodsComponent", {"GoodsNo": g, "MaterialNo": m, "Quantity": q})
     t.add("SelfMadeMaterialComponent", {"SelfMadeMaterialNo": 11, "MaterialNo": 1, "Quantity": "0.3"})
     t.add("OutsourcingMaterialComponent", {"OutsourcingMaterialNo": 12, "MaterialNo": 4, "Quantity": "0.1"})
+    add_component_examples(t, len(materials))
     processes = [("01", "裁剪~Cutting", "1.5", 3), ("02", "缝制~Sewing", "8", 20), ("03", "锁边~Overlocking", "1", 5),
                  ("04", "钉扣~Buttoning", "0.8", 3), ("05", "整烫~Pressing", "1.2", 4), ("06", "质检~Inspection", "0.5", 2),
                  ("07", "包装~Packing", "0.3", 1)]
