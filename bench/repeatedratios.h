@@ -6,8 +6,17 @@
 //
 // The plan comes from the command line: by default 10,000, 100,000 and 1,000,000 rows,
 // 5 repeats; "--quick" (what ctest runs) one small size, 2 repeats and short runs, which
-// only shows that the program works.
+// only shows that the program works; "--repeats=N".
+//
+// The allocator keeps what is freed for the next run ("--cold-allocator" leaves glibc's
+// defaults): otherwise every buffer above 32 MiB comes fresh from the kernel at each run
+// and each of its 4 KiB pages costs a fault on first touch. On the virtual machines these
+// figures come from, such a fault costs tens of microseconds under load, so at a million
+// rows the faults of whichever side touches more memory decide the ratio (it swung from
+// 0.5 to 3 between runs). Both sides of every ratio run under the same allocator.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +30,7 @@ struct TBenchPlan {
     std::vector<int> sizes{10000, 100000, 1000000};
     int repeats = 5;
     bool quick = false;
+    bool coldAllocator = false;
 };
 
 // Takes "--quick" and "--repeats=N" out of the arguments before the benchmark library
@@ -34,6 +44,8 @@ inline TBenchPlan BenchPlanFromArgs(int &argc, char **argv)
             plan.quick = true;
             plan.sizes = {2000};
             plan.repeats = 2;
+        } else if (std::strcmp(argv[i], "--cold-allocator") == 0) {
+            plan.coldAllocator = true;
         } else if (std::strncmp(argv[i], "--repeats=", 10) == 0) {
             plan.repeats = std::max(1, std::atoi(argv[i] + 10));
         } else {
@@ -41,6 +53,11 @@ inline TBenchPlan BenchPlanFromArgs(int &argc, char **argv)
         }
     }
     argc = kept;
+    if (!plan.coldAllocator) {
+        mallopt(M_MMAP_MAX, 0);                // large blocks from the heap too
+        mallopt(M_TRIM_THRESHOLD, 0x7fffffff); // and the heap never handed back
+        mallopt(M_TOP_PAD, 64 << 20);
+    }
     return plan;
 }
 

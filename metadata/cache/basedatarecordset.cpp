@@ -61,9 +61,9 @@ void TBaseDataRecordSet::SortNaturalOrder(const std::vector<int> &columns)
         return;
     CheckBrowseMode();
     auto &nat = m_storage.natural;
-    const auto less = [&](uint32_t a, uint32_t b) { return compareKeys(a, b, columns) < 0; };
-    if (!columns.empty() && !std::is_sorted(nat.begin(), nat.end(), less))
-        SortRowsByFields(nat, keyFields(columns));
+    const std::vector<TKeySortField> fields = keyFields(columns);
+    if (!RowsInOrderByFields(nat, fields))
+        SortRowsByFields(nat, fields);
     refreshOrder();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/dataset/keysort.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -194,6 +195,53 @@ struct TRecord {
     uint32_t row;
 };
 
+// Below this many rows a comparison sort is as fast and needs no counting pass.
+constexpr size_t MinRadixRows = 2048;
+// Passes (key bytes that differ between rows) a radix sort may take before a comparison
+// sort is the cheaper one.
+constexpr int MaxRadixPasses = 6;
+
+// Least-significant-byte-first radix sort of the records by their words, skipping the bytes
+// every record has alike; stable, so equal words keep the input's order. False (records
+// untouched) when too many bytes differ.
+template <typename Record, int Words>
+bool radixSort(std::vector<Record> &records)
+{
+    const size_t n = records.size();
+    std::vector<std::array<uint32_t, 256>> counts(Words * 8);
+    for (auto &c : counts)
+        c.fill(0);
+    for (const Record &r : records)
+        for (int w = 0; w < Words; ++w) {
+            const uint64_t v = r.w[w];
+            for (int b = 0; b < 8; ++b)
+                ++counts[size_t(w * 8 + b)][(v >> (8 * b)) & 0xFF];
+        }
+    std::vector<int> passes; // counting slots, least significant first
+    for (int w = Words - 1; w >= 0; --w)
+        for (int b = 0; b < 8; ++b) {
+            const auto &c = counts[size_t(w * 8 + b)];
+            if (std::none_of(c.begin(), c.end(), [n](uint32_t k) { return k == n; }))
+                passes.push_back(w * 8 + b);
+        }
+    if (int(passes.size()) > MaxRadixPasses)
+        return false;
+    std::vector<Record> scratch(n);
+    for (int slot : passes) {
+        const int w = slot / 8, shift = 8 * (slot % 8);
+        std::array<size_t, 256> at{};
+        size_t sum = 0;
+        for (int k = 0; k < 256; ++k) {
+            at[size_t(k)] = sum;
+            sum += counts[size_t(slot)][size_t(k)];
+        }
+        for (const Record &r : records)
+            scratch[at[(r.w[w] >> shift) & 0xFF]++] = r;
+        records.swap(scratch);
+    }
+    return true;
+}
+
 template <int Words>
 void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, const std::vector<TKeySortField> &tail)
 {
@@ -251,7 +299,32 @@ void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, co
                 return r < 0;
         return a.pos < b.pos;
     };
-    std::sort(records.begin(), records.end(), less);
+    // Past this word the words no longer decide alone: a field whose equal words may hide
+    // different values ends there, or the record has no room for every field.
+    int decidedUpTo = tail.empty() ? Words : Words - 1;
+    if (!checks.empty())
+        decidedUpTo = std::min(decidedUpTo, checks.front().lastWord);
+    if (records.size() >= MinRadixRows && radixSort<Record, Words>(records)) {
+        if (decidedUpTo < Words) {
+            // Runs equal in the words up to there are put in order by the full comparison.
+            auto sameLead = [&](const Record &a, const Record &b) {
+                for (int k = 0; k <= decidedUpTo; ++k)
+                    if (a.w[k] != b.w[k])
+                        return false;
+                return true;
+            };
+            for (size_t begin = 0; begin < records.size();) {
+                size_t end = begin + 1;
+                while (end < records.size() && sameLead(records[begin], records[end]))
+                    ++end;
+                if (end - begin > 1)
+                    std::sort(records.begin() + ptrdiff_t(begin), records.begin() + ptrdiff_t(end), less);
+                begin = end;
+            }
+        }
+    } else {
+        std::sort(records.begin(), records.end(), less);
+    }
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = records[i].row;
 }
@@ -264,6 +337,35 @@ int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, ui
         if (const int c = compareField(f, a, b))
             return c;
     return 0;
+}
+
+bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
+{
+    if (rows.size() < 2 || fields.empty())
+        return true;
+    // One whole-number field, the common key of cached tables: compared inline.
+    const TKeySortField &f = fields.front();
+    const TStorageClass s = f.column->storage();
+    if (fields.size() == 1 && (s == TStorageClass::Int32 || s == TStorageClass::Int64 || s == TStorageClass::Currency)) {
+        const TColumn &c = *f.column;
+        auto word = [&](uint32_t r) -> __int128 {
+            if (c.isNull(r))
+                return std::numeric_limits<__int128>::min();
+            return s == TStorageClass::Int32 ? __int128(c.int32At(r)) : __int128(c.int64At(r));
+        };
+        __int128 previous = word(rows[0]);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const __int128 next = word(rows[i]);
+            if (f.descending ? next > previous : next < previous)
+                return false;
+            previous = next;
+        }
+        return true;
+    }
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (CompareRowsByFields(fields, rows[i - 1], rows[i]) > 0)
+            return false;
+    return true;
 }
 
 void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)

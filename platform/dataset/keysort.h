@@ -23,5 +23,8 @@ struct TKeySortField {
 // Three-way comparison of two rows by the fields, in the order described above.
 int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, uint32_t b);
 
+// True when the rows already stand in the order of the fields (equal keys in any order).
+bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields);
+
 // Sorts the row numbers by the fields; rows with equal keys keep their relative order.
 void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields);

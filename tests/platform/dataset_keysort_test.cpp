@@ -37,6 +37,28 @@ std::vector<uint32_t> referenceOrder(const std::vector<TColumn> &columns, const 
     return rows;
 }
 
+bool referenceInOrder(const std::vector<TColumn> &columns, const std::vector<TRefKey> &keys,
+                      const std::vector<uint32_t> &rows)
+{
+    return std::is_sorted(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+        for (const TRefKey &k : keys) {
+            const int c = columns[size_t(k.column)].compareRows(a, b, k.caseInsensitive);
+            if (c != 0)
+                return (k.descending ? -c : c) < 0;
+        }
+        return false;
+    });
+}
+
+bool keySortInOrder(const std::vector<TColumn> &columns, const std::vector<TRefKey> &keys,
+                    const std::vector<uint32_t> &rows)
+{
+    std::vector<TKeySortField> fields;
+    for (const TRefKey &k : keys)
+        fields.push_back(TKeySortField{&columns[size_t(k.column)], k.descending, k.caseInsensitive});
+    return RowsInOrderByFields(rows, fields);
+}
+
 std::vector<uint32_t> keySortOrder(const std::vector<TColumn> &columns, const std::vector<TRefKey> &keys,
                                    std::vector<uint32_t> rows)
 {
@@ -159,7 +181,19 @@ TEST(KeySort, EveryFieldKindAloneMatchesTheComparator)
                 SCOPED_TRACE(std::string(kindName(TKind(k))) + (descending ? " desc" : " asc") +
                              (caseInsensitive ? " case-blind" : ""));
                 const std::vector<TRefKey> keys = {{0, descending, caseInsensitive}};
-                EXPECT_EQ(keySortOrder(columns, keys, rows), referenceOrder(columns, keys, rows));
+                const std::vector<uint32_t> sorted = referenceOrder(columns, keys, rows);
+                EXPECT_EQ(keySortOrder(columns, keys, rows), sorted);
+                // The order check: true for sorted rows, false once two unequal neighbours swap.
+                EXPECT_TRUE(keySortInOrder(columns, keys, sorted));
+                EXPECT_FALSE(keySortInOrder(columns, keys, rows));
+                std::vector<uint32_t> swapped = sorted;
+                for (size_t i = 1; i < swapped.size(); ++i)
+                    if (columns[0].compareRows(swapped[i - 1], swapped[i], caseInsensitive) != 0) {
+                        std::swap(swapped[i - 1], swapped[i]);
+                        break;
+                    }
+                EXPECT_EQ(keySortInOrder(columns, keys, swapped), referenceInOrder(columns, keys, swapped));
+                EXPECT_FALSE(keySortInOrder(columns, keys, swapped));
             }
     }
 }
@@ -285,5 +319,49 @@ TEST(KeySort, DataSetViewsMatchTheComparator)
         else
             ds.SetSortText(c.sortText);
         EXPECT_EQ(viewRows(), referenceOrder(columns, c.keys, natural));
+    }
+}
+
+// Keys that differ in few bytes sort by counting, then rows whose words tie are ordered by
+// the full comparison: texts that agree in their first 15 bytes and differ after them, with
+// and without letter case, ahead of or behind a number field.
+TEST(KeySort, FewDistinctBytesWithLongTiesMatchTheComparator)
+{
+    std::mt19937 rng(99);
+    constexpr uint32_t Rows = 6000;
+    TColumn text(TStorageClass::Text), number(TStorageClass::Int32), wide(TStorageClass::Int64);
+    text.resize(Rows);
+    number.resize(Rows);
+    wide.resize(Rows);
+    const char *lead[] = {"a", "A", "b", "B"};
+    const char *tails[] = {"", "x", "X", "y", "xy", "\xE5\xBC\xA0"};
+    for (uint32_t r = 0; r < Rows; ++r) {
+        text.setText(r, std::string(lead[rng() % 4]) + lead[rng() % 4] + "-fixed-middle" + tails[rng() % 6]);
+        if (rng() % 5)
+            number.setInt32(r, int32_t(rng() % 4));
+        wide.setInt64(r, rng() % 3 == 0 ? I64Min : int64_t(rng() % 3) << 40);
+    }
+    std::vector<TColumn> columns;
+    columns.push_back(std::move(text));
+    columns.push_back(std::move(number));
+    columns.push_back(std::move(wide));
+    std::vector<uint32_t> rows(Rows);
+    std::iota(rows.begin(), rows.end(), 0u);
+    const struct {
+        const char *name;
+        std::vector<TRefKey> keys;
+    } cases[] = {
+        {"text", {{0, false, false}}},
+        {"text case-blind", {{0, false, true}}},
+        {"text desc then number", {{0, true, false}, {1, false, false}}},
+        {"number then text case-blind desc", {{1, false, false}, {0, true, true}}},
+        {"number", {{1, false, false}}},
+        {"int64 with its minimum, then number desc", {{2, false, false}, {1, true, false}}},
+        {"number, int64 desc, number", {{1, false, false}, {2, true, false}, {1, false, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shuffle(rows.begin(), rows.end(), rng);
+        EXPECT_EQ(keySortOrder(columns, c.keys, rows), referenceOrder(columns, c.keys, rows));
     }
 }
