@@ -252,20 +252,33 @@ int main(int argc, char **argv)
         if (plan.quick)
             b->Iterations(1);
     };
-    // Each repeat loads next to unpacking and decoding the same reply, size by size.
-    for (int rep = 0; rep < plan.repeats; ++rep)
+    // Each repeat loads next to unpacking and decoding the same reply, size by size, after
+    // one warm-up round (not counted) that builds the replies and lets the allocator grow.
+    for (int rep = -1; rep < plan.repeats; ++rep)
         for (int rows : plan.sizes)
             for (bool shuffled : {false, true}) {
-                const char *order = shuffled ? "/shuffled" : "/ordered";
-                unit(benchmark::RegisterBenchmark((SizedName("BM_UnpackAndDecode", rows) + order).c_str(),
-                                                  BM_UnpackAndDecode, rows, shuffled));
-                unit(benchmark::RegisterBenchmark((SizedName("BM_FullLoad", rows) + order).c_str(), BM_FullLoad,
-                                                  rows, shuffled));
+                const std::string order = shuffled ? "/shuffled" : "/ordered";
+                const std::string warm = rep < 0 ? "warm-up " : "";
+                auto *decode = benchmark::RegisterBenchmark(
+                    (warm + SizedName("BM_UnpackAndDecode", rows) + order).c_str(), BM_UnpackAndDecode, rows, shuffled);
+                auto *load = benchmark::RegisterBenchmark((warm + SizedName("BM_FullLoad", rows) + order).c_str(),
+                                                          BM_FullLoad, rows, shuffled);
+                unit(decode);
+                unit(load);
+                if (rep < 0) {
+                    decode->Iterations(1);
+                    load->Iterations(1);
+                }
             }
-    for (int rep = 0; rep < plan.repeats; ++rep)
+    for (int rep = -1; rep < plan.repeats; ++rep)
         for (const auto &args : std::vector<std::vector<int64_t>>{{100, 1}, {10000, 1}, {100, 0}, {10000, 0}}) {
-            auto *b = benchmark::RegisterBenchmark("BM_MergeChanged", BM_MergeChanged)->Args(args)->UseManualTime();
+            auto *b = benchmark::RegisterBenchmark(rep < 0 ? "warm-up BM_MergeChanged" : "BM_MergeChanged",
+                                                   BM_MergeChanged)
+                          ->Args(args)
+                          ->UseManualTime();
             unit(b);
+            if (rep < 0)
+                b->Iterations(1);
         }
     unit(benchmark::RegisterBenchmark("BM_RebuildPerNewRow", BM_RebuildPerNewRow)->UseManualTime()->Iterations(5));
 

@@ -386,15 +386,17 @@ int main(int argc, char **argv)
         {"BM_Filter", "BM_SqliteScan", BM_Filter, BM_SqliteScan},
         {"BM_SortTwoFields", "BM_StdSortTuples", BM_SortTwoFields, BM_StdSortTuples},
     };
-    // Each repeat runs every measure next to its baseline, size by size.
-    for (int rep = 0; rep < plan.repeats; ++rep)
+    // Each repeat runs every measure next to its baseline, size by size, after one warm-up
+    // round (not counted) that builds the data and lets the allocator reach its size.
+    for (int rep = -1; rep < plan.repeats; ++rep)
         for (int rows : plan.sizes)
             for (const auto &p : pairs) {
                 for (auto [name, fn] : {std::pair{p.baseline, p.baselineFn}, std::pair{p.measure, p.measureFn}}) {
-                    auto *b = benchmark::RegisterBenchmark(SizedName(name, rows).c_str(), fn, rows);
+                    const std::string label = (rep < 0 ? "warm-up " : "") + SizedName(name, rows);
+                    auto *b = benchmark::RegisterBenchmark(label.c_str(), fn, rows);
                     b->Unit(benchmark::kMillisecond);
-                    if (plan.quick)
-                        b->Iterations(2);
+                    if (plan.quick || rep < 0)
+                        b->Iterations(plan.quick ? 2 : 1);
                 }
             }
     // Per-move and per-row costs at each size against the smallest.

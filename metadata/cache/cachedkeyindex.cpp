@@ -266,12 +266,32 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     // Every live row's hash first, in physical order: the cells are read front to back
     // however the natural order runs.
     std::vector<uint32_t> hashOfRow(storage.rowCount());
-    for (uint32_t row = 0; row < storage.rowCount(); ++row) {
-        if (!isLive(storage, row))
-            continue;
-        if (!asciiKeyHash(storage, row, m_columns, hashOfRow[row])) {
-            KeyTextInto(storage, row, text);
-            hashOfRow[row] = hashOf(text);
+    const TColumn &firstKey = storage.columns[size_t(m_columns.front())];
+    if (m_columns.size() == 1 && firstKey.storage() == TStorageClass::Int32) {
+        // One whole-number key, the common case: its digits hashed inline.
+        const uint32_t nullHash = THasher().finish();
+        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
+            if (!isLive(storage, row))
+                continue;
+            if (firstKey.isNull(row)) {
+                hashOfRow[row] = nullHash;
+                continue;
+            }
+            char buf[16];
+            const auto end = std::to_chars(buf, buf + sizeof buf, firstKey.int32At(row)).ptr;
+            THasher h;
+            for (const char *p = buf; p != end; ++p)
+                h.add(char16_t(*p));
+            hashOfRow[row] = h.finish();
+        }
+    } else {
+        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
+            if (!isLive(storage, row))
+                continue;
+            if (!asciiKeyHash(storage, row, m_columns, hashOfRow[row])) {
+                KeyTextInto(storage, row, text);
+                hashOfRow[row] = hashOf(text);
+            }
         }
     }
     const std::vector<uint32_t> &natural = storage.natural;

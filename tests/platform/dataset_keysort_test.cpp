@@ -69,6 +69,24 @@ std::vector<uint32_t> keySortOrder(const std::vector<TColumn> &columns, const st
     return rows;
 }
 
+struct TSortCase {
+    const char *name;
+    std::vector<TRefKey> keys;
+};
+
+// Every case over the rows in a fresh shuffled order: key sort and comparator agree.
+void expectSameOrders(const std::vector<TColumn> &columns, const std::vector<TSortCase> &cases, uint32_t rowCount,
+                      std::mt19937 &rng)
+{
+    std::vector<uint32_t> rows(rowCount);
+    std::iota(rows.begin(), rows.end(), 0u);
+    for (const TSortCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shuffle(rows.begin(), rows.end(), rng);
+        EXPECT_EQ(keySortOrder(columns, c.keys, rows), referenceOrder(columns, c.keys, rows));
+    }
+}
+
 constexpr int64_t I64Min = std::numeric_limits<int64_t>::min();
 constexpr int64_t I64Max = std::numeric_limits<int64_t>::max();
 constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -213,12 +231,7 @@ TEST(KeySort, CombinedFieldsMatchTheComparator)
             few.setInt32(r, int32_t(rng() % 3));
     columns.push_back(std::move(few));
     const int Few = KKinds;
-    std::vector<uint32_t> rows(Rows);
-    std::iota(rows.begin(), rows.end(), 0u);
-    const struct {
-        const char *name;
-        std::vector<TRefKey> keys;
-    } cases[] = {
+    const std::vector<TSortCase> cases = {
         {"int then text", {{Few, false, false}, {KText, false, false}}},
         {"int desc then text case-blind", {{Few, true, false}, {KText, false, true}}},
         {"text then int", {{KText, false, false}, {KInt32, false, false}}},
@@ -234,11 +247,7 @@ TEST(KeySort, CombinedFieldsMatchTheComparator)
          {{Few, false, false}, {KBool, true, false}, {Few, false, false}, {KInt32, false, false}, {KText, false, false}}},
         {"bytes desc then long text", {{KBytes, true, false}, {KTextLong, false, false}}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::shuffle(rows.begin(), rows.end(), rng);
-        EXPECT_EQ(keySortOrder(columns, c.keys, rows), referenceOrder(columns, c.keys, rows));
-    }
+    expectSameOrders(columns, cases, Rows, rng);
 }
 
 // A NaN compares equal to every number, which no key order can express: the sort then
@@ -345,12 +354,7 @@ TEST(KeySort, FewDistinctBytesWithLongTiesMatchTheComparator)
     columns.push_back(std::move(text));
     columns.push_back(std::move(number));
     columns.push_back(std::move(wide));
-    std::vector<uint32_t> rows(Rows);
-    std::iota(rows.begin(), rows.end(), 0u);
-    const struct {
-        const char *name;
-        std::vector<TRefKey> keys;
-    } cases[] = {
+    const std::vector<TSortCase> cases = {
         {"text", {{0, false, false}}},
         {"text case-blind", {{0, false, true}}},
         {"text desc then number", {{0, true, false}, {1, false, false}}},
@@ -359,9 +363,5 @@ TEST(KeySort, FewDistinctBytesWithLongTiesMatchTheComparator)
         {"int64 with its minimum, then number desc", {{2, false, false}, {1, true, false}}},
         {"number, int64 desc, number", {{1, false, false}, {2, true, false}, {1, false, false}}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::shuffle(rows.begin(), rows.end(), rng);
-        EXPECT_EQ(keySortOrder(columns, c.keys, rows), referenceOrder(columns, c.keys, rows));
-    }
+    expectSameOrders(columns, cases, Rows, rng);
 }
