@@ -1,14 +1,15 @@
-// Speed of the base-data cache at a million rows, each figure against a baseline measured
-// in the same run:
-//  - merging changed rows into a 1,000,000-row cached table, per row, for a packet of 100
+// Speed of the base-data cache at up to a million rows, each figure against a baseline
+// measured in the same run, at 10,000, 100,000 and 1,000,000 rows and repeated (see
+// bench/repeatedratios.h):
+//  - merging changed rows into a cached table of the largest size, per row, for a packet of 100
 //    rows and one of 10,000, once with one row in ten a new key and once replacing cached
 //    rows only: the per-row cost must not grow with the packet; for scale, one new row
 //    merged with the whole table re-sorted and re-indexed after it;
-//  - the first full load of 1,000,000 SKU rows (server reply unpacked, decoded, ordered and
+//  - the first full load of the SKU rows (server reply unpacked, decoded, ordered and
 //    indexed) against unpacking and decoding the same reply alone, for rows sent in key
 //    order and in shuffled order.
 // Prints "PERROW" and "RATIO" lines after the benchmarks; nothing here asserts on time.
-#include "bench/ratioreporter.h"
+#include "bench/repeatedratios.h"
 #include "foundation/packing.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/packet/packetreader.h"
@@ -20,12 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 
 namespace {
 
-constexpr int CachedRows = 1000000;
+// Rows of the cached table the merges go into: the largest size of the run.
+int CachedRows = 1000000;
 constexpr int32_t SkuModuleNo = 10007;
 
 double stampOf(int minute)
@@ -83,18 +86,19 @@ struct TReplies {
     QByteArray shuffledPacked;
 };
 
-const TReplies &replies()
+const TReplies &replies(int rows)
 {
-    static const TReplies r = [] {
-        std::vector<int> keys(CachedRows);
+    static std::map<int, std::unique_ptr<TReplies>> cache;
+    auto &r = cache[rows];
+    if (!r) {
+        std::vector<int> keys(static_cast<size_t>(rows));
         std::iota(keys.begin(), keys.end(), 1);
-        TReplies out;
-        out.orderedPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
+        r = std::make_unique<TReplies>();
+        r->orderedPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
         std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
-        out.shuffledPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
-        return out;
-    }();
-    return r;
+        r->shuffledPacked = PackBytes(skuPacket(keys, 0), PackLevelFast);
+    }
+    return *r;
 }
 
 // The server's side of a full load: the packed reply it sends.
@@ -159,35 +163,30 @@ struct TLoadedCache {
 
 // ---- full load ---------------------------------------------------------------------------
 
-void BM_UnpackAndDecode(benchmark::State &state, bool shuffled)
+void BM_UnpackAndDecode(benchmark::State &state, int rows, bool shuffled)
 {
-    const QByteArray &packed = shuffled ? replies().shuffledPacked : replies().orderedPacked;
+    const QByteArray &packed = shuffled ? replies(rows).shuffledPacked : replies(rows).orderedPacked;
     for (auto _ : state) {
         TDataSetStorage s = DecodePacketStorage(UnpackBytes(packed));
         benchmark::DoNotOptimize(s.columns.data());
     }
 }
 
-void BM_FullLoad(benchmark::State &state, bool shuffled)
+void BM_FullLoad(benchmark::State &state, int rows, bool shuffled)
 {
-    const QByteArray &packed = shuffled ? replies().shuffledPacked : replies().orderedPacked;
+    const QByteArray &packed = shuffled ? replies(rows).shuffledPacked : replies(rows).orderedPacked;
     for (auto _ : state) {
         TLoadedCache loaded(packed);
-        if (loaded.cache.Slot(SkuModuleNo)->DataSet.RecordCount() != CachedRows)
+        if (loaded.cache.Slot(SkuModuleNo)->DataSet.RecordCount() != rows)
             state.SkipWithError("rows missing");
     }
 }
-
-BENCHMARK_CAPTURE(BM_UnpackAndDecode, ordered, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullLoad, ordered, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_UnpackAndDecode, shuffled, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullLoad, shuffled, true)->Unit(benchmark::kMillisecond);
 
 // ---- merging changed rows -----------------------------------------------------------------
 
 TLoadedCache &mergeTarget()
 {
-    static TLoadedCache cache(replies().orderedPacked);
+    static TLoadedCache cache(replies(CachedRows).orderedPacked);
     return cache;
 }
 
@@ -239,46 +238,87 @@ void BM_RebuildPerNewRow(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_MergeChanged)
-    ->Args({100, 1})
-    ->Args({10000, 1})
-    ->Args({100, 0})
-    ->Args({10000, 0})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildPerNewRow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const TBenchPlan plan = BenchPlanFromArgs(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &s = reporter.seconds;
-    auto ratio = [&](const char *name, const std::string &num, const std::string &den) {
-        if (s.count(num) && s.count(den) && s[den] > 0)
-            std::printf("RATIO %s %.2f\n", name, s[num] / s[den]);
+    CachedRows = plan.sizes.back();
+    auto unit = [&](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond);
+        if (plan.quick)
+            b->Iterations(1);
     };
-    ratio("full_load_vs_unpack_decode", "BM_FullLoad/ordered", "BM_UnpackAndDecode/ordered");
-    ratio("full_load_shuffled_vs_unpack_decode", "BM_FullLoad/shuffled", "BM_UnpackAndDecode/shuffled");
+    // Each repeat loads next to unpacking and decoding the same reply, size by size, after
+    // one warm-up round (not counted) that builds the replies and lets the allocator grow.
+    for (int rep = -1; rep < plan.repeats; ++rep)
+        for (int rows : plan.sizes)
+            for (bool shuffled : {false, true}) {
+                const std::string order = shuffled ? "/shuffled" : "/ordered";
+                const std::string warm = rep < 0 ? "warm-up " : "";
+                auto *decode = benchmark::RegisterBenchmark(
+                    (warm + SizedName("BM_UnpackAndDecode", rows) + order).c_str(), BM_UnpackAndDecode, rows, shuffled);
+                auto *load = benchmark::RegisterBenchmark((warm + SizedName("BM_FullLoad", rows) + order).c_str(),
+                                                          BM_FullLoad, rows, shuffled);
+                unit(decode);
+                unit(load);
+                if (rep < 0) {
+                    decode->Iterations(1);
+                    load->Iterations(1);
+                }
+            }
+    for (int rep = -1; rep < plan.repeats; ++rep)
+        for (const auto &args : std::vector<std::vector<int64_t>>{{100, 1}, {10000, 1}, {100, 0}, {10000, 0}}) {
+            auto *b = benchmark::RegisterBenchmark(rep < 0 ? "warm-up BM_MergeChanged" : "BM_MergeChanged",
+                                                   BM_MergeChanged)
+                          ->Args(args)
+                          ->UseManualTime();
+            unit(b);
+            if (rep < 0)
+                b->Iterations(1);
+        }
+    unit(benchmark::RegisterBenchmark("BM_RebuildPerNewRow", BM_RebuildPerNewRow)->UseManualTime()->Iterations(5));
+
+    TRepeatReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (int rows : plan.sizes)
+        for (const char *order : {"/ordered", "/shuffled"}) {
+            const std::string load = SizedName("BM_FullLoad", rows) + order;
+            const std::string base = SizedName("BM_UnpackAndDecode", rows) + order;
+            reporter.PrintRatio("first load vs unpack+decode, " + std::to_string(rows) + " rows" +
+                                    (order[1] == 'o' ? " in key order" : " shuffled"),
+                                load, base, "<= 1.6");
+            std::printf("MS   first load %.1f, unpack+decode %.1f\n", reporter.MedianMs(load),
+                        reporter.MedianMs(base));
+        }
     for (const char *kind : {"1", "0"}) {
-        const std::string small = std::string("BM_MergeChanged/100/") + kind + "/manual_time";
-        const std::string large = std::string("BM_MergeChanged/10000/") + kind + "/manual_time";
-        const char *label = *kind == '1' ? "with_new_keys" : "replacing_only";
-        if (s.count(small) && s.count(large)) {
-            const double perRowSmall = s[small] / 100.0, perRowLarge = s[large] / 10000.0;
-            std::printf("PERROW merge_100_rows_into_1m_%s %.2f us\n", label, perRowSmall * 1e6);
-            std::printf("PERROW merge_10000_rows_into_1m_%s %.2f us\n", label, perRowLarge * 1e6);
-            std::printf("RATIO merge_per_row_10000_vs_100_%s %.2f\n", label, perRowLarge / perRowSmall);
+        const std::string small = std::string("BM_MergeChanged/100/") + kind;
+        const std::string large = std::string("BM_MergeChanged/10000/") + kind;
+        const char *label = *kind == '1' ? "with new keys" : "replacing only";
+        auto &sec = reporter.seconds;
+        if (sec.count(small) && sec.count(large)) {
+            std::vector<double> perRowSmall = sec[small], perRowLarge = sec[large];
+            for (double &v : perRowSmall)
+                v /= 100.0;
+            for (double &v : perRowLarge)
+                v /= 10000.0;
+            sec[small + "/row"] = perRowSmall;
+            sec[large + "/row"] = perRowLarge;
+            std::printf("PERROW merge 100 rows into %d, %s: %.2f us (median)\n", CachedRows, label,
+                        reporter.MedianMs(small + "/row") * 1e3);
+            std::printf("PERROW merge 10000 rows into %d, %s: %.2f us (median)\n", CachedRows, label,
+                        reporter.MedianMs(large + "/row") * 1e3);
+            reporter.PrintRatio(std::string("merge per row, 10000 vs 100 rows, ") + label, large + "/row",
+                                small + "/row", *kind == '1' ? "<= 1" : "constant (about 1)");
         }
     }
-    const std::string rebuild = "BM_RebuildPerNewRow/iterations:5/manual_time";
-    if (s.count(rebuild))
-        std::printf("PERROW rebuild_after_each_new_row_1m %.2f us\n", s[rebuild] * 1e6);
+    if (reporter.seconds.count("BM_RebuildPerNewRow"))
+        std::printf("PERROW rebuild after each new row into %d: %.2f us\n", CachedRows,
+                    reporter.MedianMs("BM_RebuildPerNewRow") * 1e3);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,15 @@
-// Speed and memory of the dataset engine, each against a baseline measured in
-// the same run: zlib inflate alone, SQLite scanning the same rows, std::sort of
-// the same values, the packet's own size. Prints one "RATIO name value" line
-// per figure after the benchmarks; nothing here asserts on time.
-#include "bench/ratioreporter.h"
+// Speed and memory of the dataset engine, each against a baseline measured in the same
+// run, at 10,000, 100,000 and 1,000,000 rows and repeated (see bench/repeatedratios.h):
+// unpacking (libdeflate) and decoding a packed list packet against zlib inflating the same
+// stream alone, the engine's filter against SQLite scanning the same rows, a sort by two
+// fields against std::sort of the same values extracted as tuples, and the loaded
+// dataset's memory against the packet's own size. Prints "RATIO" lines after the
+// benchmarks; nothing here asserts on time.
+#include "bench/repeatedratios.h"
+#include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/packet/packetreader.h"
+#include "platform/packet/packetwriter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -13,13 +18,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <tuple>
 
 namespace {
-
-constexpr int Rows = 100000;
 
 // 20 fields of mixed types, about one value in ten null. "a" and "b" carry the
 // filter, "c" and "b" the sort.
@@ -40,121 +45,128 @@ const TFieldSpec Fields[] = {
 
 struct TData {
     QByteArray packet;
-    QByteArray packed; // zlib stream of the packet
-    std::vector<int> a, c;
+    QByteArray packed;     // the packed form the stand-in sends: length word, zlib stream at its fast level
+    QByteArray zlibStream; // the same stream without the length word
+    std::vector<int> c;
     std::vector<std::string> b;
-    std::vector<std::vector<QVariant>> rows; // for SQLite
 };
 
-QString randomText(std::mt19937 &rng, int minLen, int maxLen, const char *alphabet)
+std::string randomText(std::mt19937 &rng, int minLen, int maxLen, const char *alphabet)
 {
     std::uniform_int_distribution<int> len(minLen, maxLen);
     const int n = len(rng);
-    const int k = int(strlen(alphabet));
-    QString s;
+    const size_t k = strlen(alphabet);
+    std::string s;
     for (int i = 0; i < n; ++i)
-        s += QChar(alphabet[rng() % unsigned(k)]);
+        s += alphabet[rng() % k];
     return s;
 }
 
-const TData &data()
+// The rows are written into the columns directly: a million rows through the cursor would
+// take longer than everything measured here.
+TDataSetStorage makeStorage(int rows)
 {
-    static const TData d = [] {
-        TData out;
-        std::mt19937 rng(42);
-        TClientDataSet ds;
-        for (const TFieldSpec &f : Fields)
-            ds.FieldDefs().Add(f.name, f.type, f.size).Precision = f.type == TFieldType::FMTBcd ? 18 : 0;
-        ds.CreateDataSet();
-        ds.SetLogChanges(false);
-        for (int r = 0; r < Rows; ++r) {
-            ds.Append();
-            std::vector<QVariant> row;
-            for (int f = 0; f < ds.FieldCount(); ++f) {
-                TField &field = ds.Fields(f);
-                QVariant v;
-                if (rng() % 10 != 0) {
-                    switch (Fields[f].type) {
-                    case TFieldType::Integer:
-                        v = f == 0 ? int(rng() % 10) : int(rng() % 1000);
-                        break;
-                    case TFieldType::Smallint:
-                    case TFieldType::Byte:
-                        v = int(rng() % 200);
-                        break;
-                    case TFieldType::Largeint:
-                        v = qlonglong(r) * 1000003;
-                        break;
-                    case TFieldType::Boolean:
-                        v = bool(rng() % 2);
-                        break;
-                    case TFieldType::Float:
-                    case TFieldType::Single:
-                        v = double(rng() % 100000) / 8;
-                        break;
-                    case TFieldType::Currency:
-                    case TFieldType::FMTBcd:
-                        v = QString::number(double(rng() % 10000000) / 100, 'f', 2);
-                        break;
-                    case TFieldType::Date:
-                        v = QString::number(40000 + rng() % 5000);
-                        break;
-                    case TFieldType::DateTime:
-                        v = 40000 + double(rng() % 500000) / 100;
-                        break;
-                    default:
-                        v = randomText(rng, 2, std::max(4, Fields[f].size ? Fields[f].size / 2 : 12), "xyzabc0123");
-                        break;
-                    }
-                }
-                if (Fields[f].type == TFieldType::Date && v.isValid())
-                    field.SetAsDateTime(v.toDouble());
-                else
-                    field.SetAsVariant(v);
-                row.push_back(field.AsVariant());
+    TClientDataSet shape;
+    for (const TFieldSpec &f : Fields)
+        shape.FieldDefs().Add(f.name, f.type, f.size).Precision = f.type == TFieldType::FMTBcd ? 18 : 0;
+    shape.CreateDataSet();
+    TDataSetStorage s;
+    s.defs = shape.Storage().defs;
+    s.createColumns();
+    const uint32_t n = uint32_t(rows);
+    for (TColumn &col : s.columns)
+        col.resize(n);
+    std::mt19937 rng(42);
+    for (uint32_t r = 0; r < n; ++r) {
+        for (size_t f = 0; f < std::size(Fields); ++f) {
+            if (rng() % 10 == 0)
+                continue; // null
+            TColumn &col = s.columns[f];
+            switch (Fields[f].type) {
+            case TFieldType::Integer:
+                col.setInt32(r, f == 0 ? int(rng() % 10) : int(rng() % 1000));
+                break;
+            case TFieldType::Smallint:
+            case TFieldType::Byte:
+                col.setInt32(r, int(rng() % 200));
+                break;
+            case TFieldType::Largeint:
+                col.setInt64(r, int64_t(r) * 1000003);
+                break;
+            case TFieldType::Boolean:
+                col.setBool(r, rng() % 2 != 0);
+                break;
+            case TFieldType::Float:
+            case TFieldType::Single:
+                col.setDouble(r, double(rng() % 100000) / 8);
+                break;
+            case TFieldType::Currency:
+                col.setInt64(r, int64_t(rng() % 10000000) * 100); // two decimals, raw ×10^4
+                break;
+            case TFieldType::FMTBcd:
+                col.setDecimal(r, __int128(rng() % 10000000) * 100); // two decimals at scale 4
+                break;
+            case TFieldType::Date:
+                col.setDouble(r, double(40000 + rng() % 5000));
+                break;
+            case TFieldType::DateTime:
+                col.setDouble(r, 40000 + double(rng() % 500000) / 100);
+                break;
+            default:
+                col.setText(r, randomText(rng, 2, std::max(4, Fields[f].size ? Fields[f].size / 2 : 12), "xyzabc0123"));
+                break;
             }
-            ds.Post();
-            out.a.push_back(row[0].isValid() ? row[0].toInt() : 0);
-            out.b.push_back(row[1].toString().toStdString());
-            out.c.push_back(row[2].isValid() ? row[2].toInt() : 0);
-            out.rows.push_back(std::move(row));
         }
-        out.packet = ds.Data();
-        uLongf bound = compressBound(uLong(out.packet.size()));
-        out.packed.resize(qsizetype(bound));
-        compress2(reinterpret_cast<Bytef *>(out.packed.data()), &bound,
-                  reinterpret_cast<const Bytef *>(out.packet.constData()), uLong(out.packet.size()), 3);
-        out.packed.resize(qsizetype(bound));
-        return out;
-    }();
-    return d;
+    }
+    s.status.assign(n, uint8_t(TRowStatus::Unmodified));
+    s.natural.resize(n);
+    std::iota(s.natural.begin(), s.natural.end(), 0u);
+    return s;
+}
+
+const TData &data(int rows)
+{
+    static std::map<int, std::unique_ptr<TData>> cache;
+    auto &slot = cache[rows];
+    if (!slot) {
+        slot = std::make_unique<TData>();
+        const TDataSetStorage s = makeStorage(rows);
+        slot->packet = EncodePacket(s);
+        slot->packed = PackBytes(slot->packet, PackLevelFast);
+        slot->zlibStream = slot->packed.mid(4);
+        for (uint32_t r = 0; r < uint32_t(rows); ++r) {
+            slot->c.push_back(s.columns[2].isNull(r) ? 0 : s.columns[2].int32At(r));
+            slot->b.emplace_back(s.columns[1].isNull(r) ? std::string_view() : s.columns[1].textAt(r));
+        }
+    }
+    return *slot;
 }
 
 QByteArray inflateAll(const TData &d)
 {
     QByteArray out(d.packet.size(), Qt::Uninitialized);
     uLongf len = uLongf(out.size());
-    uncompress(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(d.packed.constData()),
-               uLong(d.packed.size()));
+    uncompress(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(d.zlibStream.constData()),
+               uLong(d.zlibStream.size()));
     return out;
 }
 
 // ---- 1. unpack + decode vs inflate alone --------------------------------------
 
-void BM_Inflate(benchmark::State &state)
+void BM_Inflate(benchmark::State &state, int rows)
 {
-    const TData &d = data();
+    const TData &d = data(rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateAll(d));
     state.SetBytesProcessed(state.iterations() * d.packet.size());
 }
 
-void BM_InflateAndDecode(benchmark::State &state)
+void BM_UnpackAndDecode(benchmark::State &state, int rows)
 {
-    const TData &d = data();
+    const TData &d = data(rows);
     TClientDataSet ds;
     for (auto _ : state) {
-        ds.SetData(inflateAll(d));
+        ds.SetData(UnpackBytes(d.packed));
         benchmark::DoNotOptimize(ds.RecordCount());
     }
     state.SetBytesProcessed(state.iterations() * d.packet.size());
@@ -164,10 +176,10 @@ void BM_InflateAndDecode(benchmark::State &state)
 
 const char *FilterText = "a=1 and b like 'x%'";
 
-void BM_Filter(benchmark::State &state)
+void BM_Filter(benchmark::State &state, int rows)
 {
     TClientDataSet ds;
-    ds.SetData(data().packet);
+    ds.SetData(data(rows).packet);
     ds.SetFilter(FilterText);
     int count = 0;
     for (auto _ : state) {
@@ -178,51 +190,70 @@ void BM_Filter(benchmark::State &state)
     state.counters["rows"] = count;
 }
 
-sqlite3 *sqliteTable()
+sqlite3 *sqliteTable(int rows)
 {
-    static sqlite3 *db = [] {
-        sqlite3 *h = nullptr;
-        sqlite3_open(":memory:", &h);
-        std::string create = "create table t(";
-        std::string insert = "insert into t values(";
-        for (size_t f = 0; f < std::size(Fields); ++f) {
-            create += std::string(f ? "," : "") + Fields[f].name;
-            insert += f ? ",?" : "?";
-        }
-        sqlite3_exec(h, (create + ")").c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, (insert + ")").c_str(), -1, &st, nullptr);
-        for (const auto &row : data().rows) {
-            for (size_t f = 0; f < row.size(); ++f) {
-                const QVariant &v = row[f];
-                const int i = int(f) + 1;
-                if (!v.isValid())
-                    sqlite3_bind_null(st, i);
-                else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
-                    sqlite3_bind_int64(st, i, v.toLongLong());
-                else if (v.typeId() == QMetaType::Double)
-                    sqlite3_bind_double(st, i, v.toDouble());
-                else {
-                    const QByteArray t = v.toString().toUtf8();
-                    sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                }
-            }
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-        // Case-sensitive LIKE, as the dataset's filter is by default.
-        sqlite3_exec(h, "pragma case_sensitive_like = on", nullptr, nullptr, nullptr);
+    static std::map<int, sqlite3 *> tables;
+    sqlite3 *&h = tables[rows];
+    if (h)
         return h;
-    }();
-    return db;
+    sqlite3_open(":memory:", &h);
+    std::string create = "create table t(";
+    std::string insert = "insert into t values(";
+    for (size_t f = 0; f < std::size(Fields); ++f) {
+        create += std::string(f ? "," : "") + Fields[f].name;
+        insert += f ? ",?" : "?";
+    }
+    sqlite3_exec(h, (create + ")").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, (insert + ")").c_str(), -1, &st, nullptr);
+    const TDataSetStorage s = DecodePacketStorage(data(rows).packet);
+    for (uint32_t r = 0; r < uint32_t(rows); ++r) {
+        for (size_t f = 0; f < s.columns.size(); ++f) {
+            const TColumn &col = s.columns[f];
+            const int i = int(f) + 1;
+            if (col.isNull(r)) {
+                sqlite3_bind_null(st, i);
+                continue;
+            }
+            switch (col.storage()) {
+            case TStorageClass::Int32:
+                sqlite3_bind_int64(st, i, col.int32At(r));
+                break;
+            case TStorageClass::Int64:
+            case TStorageClass::Currency:
+                sqlite3_bind_int64(st, i, col.int64At(r));
+                break;
+            case TStorageClass::Bool:
+                sqlite3_bind_int64(st, i, col.boolAt(r));
+                break;
+            case TStorageClass::Double:
+                sqlite3_bind_double(st, i, col.doubleAt(r));
+                break;
+            case TStorageClass::Decimal:
+                sqlite3_bind_double(st, i, double(col.decimalAt(r)) / 10000);
+                break;
+            case TStorageClass::Text:
+            case TStorageClass::Bytes: {
+                const std::string_view t = col.textAt(r);
+                sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    // Case-sensitive LIKE, as the dataset's filter is by default.
+    sqlite3_exec(h, "pragma case_sensitive_like = on", nullptr, nullptr, nullptr);
+    return h;
 }
 
-void BM_SqliteScan(benchmark::State &state)
+void BM_SqliteScan(benchmark::State &state, int rows)
 {
-    sqlite3 *db = sqliteTable();
+    sqlite3 *db = sqliteTable(rows);
     sqlite3_stmt *st = nullptr;
     // Row ids of the matches, as the filter yields row numbers.
     sqlite3_prepare_v2(db, "select rowid from t where a=1 and b like 'x%'", -1, &st, nullptr);
@@ -239,10 +270,10 @@ void BM_SqliteScan(benchmark::State &state)
 
 // ---- 3. sort by two fields vs std::sort of tuples -------------------------------
 
-void BM_SortTwoFields(benchmark::State &state)
+void BM_SortTwoFields(benchmark::State &state, int rows)
 {
     TClientDataSet ds;
-    ds.SetData(data().packet);
+    ds.SetData(data(rows).packet);
     for (auto _ : state) {
         ds.SetIndexFieldNames("c;b");
         state.PauseTiming();
@@ -251,9 +282,9 @@ void BM_SortTwoFields(benchmark::State &state)
     }
 }
 
-void BM_StdSortTuples(benchmark::State &state)
+void BM_StdSortTuples(benchmark::State &state, int rows)
 {
-    const TData &d = data();
+    const TData &d = data(rows);
     std::vector<std::tuple<int, std::string>> base;
     base.reserve(d.c.size());
     for (size_t i = 0; i < d.c.size(); ++i)
@@ -338,57 +369,99 @@ void BM_EditPostEveryRow(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 
-BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateAndDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortTwoFields)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSortTuples)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecNoMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditPostEveryRow)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
-    ->Unit(benchmark::kMillisecond);
-
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const TBenchPlan plan = BenchPlanFromArgs(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &s = reporter.seconds;
-    auto ratio = [&](const char *name, const char *num, const char *den) {
-        if (s.count(num) && s.count(den) && s[den] > 0)
-            std::printf("RATIO %s %.2f\n", name, s[num] / s[den]);
+    using Fn = void (*)(benchmark::State &, int);
+    const struct {
+        const char *measure, *baseline;
+        Fn measureFn, baselineFn;
+    } pairs[] = {
+        {"BM_UnpackAndDecode", "BM_Inflate", BM_UnpackAndDecode, BM_Inflate},
+        {"BM_Filter", "BM_SqliteScan", BM_Filter, BM_SqliteScan},
+        {"BM_SortTwoFields", "BM_StdSortTuples", BM_SortTwoFields, BM_StdSortTuples},
     };
-    ratio("decode_vs_inflate", "BM_InflateAndDecode", "BM_Inflate");
-    ratio("filter_vs_sqlite", "BM_Filter", "BM_SqliteScan");
-    ratio("sort_vs_stdsort", "BM_SortTwoFields", "BM_StdSortTuples");
-    {
-        TClientDataSet ds;
-        ds.SetData(data().packet);
-        std::printf("RATIO memory_vs_packet %.2f (dataset %zu bytes, packet %lld bytes, packed %lld bytes)\n",
-                    double(ds.MemoryBytes()) / double(data().packet.size()), ds.MemoryBytes(),
-                    qlonglong(data().packet.size()), qlonglong(data().packed.size()));
-    }
-    const char *m10 = "BM_RecNoMoves/10000", *m100 = "BM_RecNoMoves/100000";
-    if (s.count(m10) && s.count(m100)) {
-        std::printf("NS recno_move_10k %.1f\n", s[m10] * 1e9 / 100000);
-        std::printf("NS recno_move_100k %.1f\n", s[m100] * 1e9 / 100000);
-        ratio("recno_100k_vs_10k", m100, m10);
-    }
-    // Per-row cost of edit + post at 40,000 rows against 10,000 (four times the rows per run).
-    auto perRow = [&](const char *name, const char *small, const char *large) {
-        if (s.count(small) && s.count(large) && s[small] > 0) {
-            std::printf("NS %s_10k %.1f\n", name, s[small] * 1e9 / 10000);
-            std::printf("NS %s_40k %.1f\n", name, s[large] * 1e9 / 40000);
-            std::printf("RATIO %s_40k_vs_10k %.2f\n", name, (s[large] / 40000) / (s[small] / 10000));
+    // Each repeat runs every measure next to its baseline, size by size, after one warm-up
+    // round (not counted) that builds the data and lets the allocator reach its size.
+    for (int rep = -1; rep < plan.repeats; ++rep)
+        for (int rows : plan.sizes)
+            for (const auto &p : pairs) {
+                for (auto [name, fn] : {std::pair{p.baseline, p.baselineFn}, std::pair{p.measure, p.measureFn}}) {
+                    const std::string label = (rep < 0 ? "warm-up " : "") + SizedName(name, rows);
+                    auto *b = benchmark::RegisterBenchmark(label.c_str(), fn, rows);
+                    b->Unit(benchmark::kMillisecond);
+                    if (plan.quick || rep < 0)
+                        b->Iterations(plan.quick ? 2 : 1);
+                }
+            }
+    // Per-move and per-row costs at each size against the smallest.
+    for (int rep = 0; rep < plan.repeats; ++rep)
+        for (int rows : plan.sizes) {
+            auto *moves = benchmark::RegisterBenchmark("BM_RecNoMoves", BM_RecNoMoves)->Arg(rows);
+            moves->Unit(benchmark::kMillisecond);
+            for (int sorted : {0, 1}) {
+                auto *posts = benchmark::RegisterBenchmark("BM_EditPostEveryRow", BM_EditPostEveryRow)->Args({rows, sorted});
+                posts->Unit(benchmark::kMillisecond);
+                if (plan.quick)
+                    posts->Iterations(1);
+            }
+            if (plan.quick)
+                moves->Iterations(1);
         }
-    };
-    perRow("post_per_row", "BM_EditPostEveryRow/10000/0", "BM_EditPostEveryRow/40000/0");
-    perRow("post_per_row_sorted", "BM_EditPostEveryRow/10000/1", "BM_EditPostEveryRow/40000/1");
+
+    TRepeatReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (int rows : plan.sizes) {
+        const std::string at = " at " + std::to_string(rows) + " rows";
+        reporter.PrintRatio("unpack+decode vs zlib inflate" + at, SizedName("BM_UnpackAndDecode", rows),
+                            SizedName("BM_Inflate", rows), "<= 0.8");
+        reporter.PrintRatio("filter vs sqlite scan" + at, SizedName("BM_Filter", rows),
+                            SizedName("BM_SqliteScan", rows), "<= 1");
+        reporter.PrintRatio("sort by two fields vs std::sort of tuples" + at, SizedName("BM_SortTwoFields", rows),
+                            SizedName("BM_StdSortTuples", rows), "<= 1.5");
+        std::printf("MS   unpack+decode %.1f, inflate %.1f, sort %.1f, std::sort %.1f%s\n",
+                    reporter.MedianMs(SizedName("BM_UnpackAndDecode", rows)),
+                    reporter.MedianMs(SizedName("BM_Inflate", rows)),
+                    reporter.MedianMs(SizedName("BM_SortTwoFields", rows)),
+                    reporter.MedianMs(SizedName("BM_StdSortTuples", rows)), at.c_str());
+    }
+    for (int rows : plan.sizes) {
+        TClientDataSet ds;
+        ds.SetData(data(rows).packet);
+        std::printf("RATIO memory vs packet at %d rows %.2f (dataset %zu bytes, packet %lld bytes, packed %lld bytes)"
+                    "  goal <= 2\n",
+                    rows, double(ds.MemoryBytes()) / double(data(rows).packet.size()), ds.MemoryBytes(),
+                    qlonglong(data(rows).packet.size()), qlonglong(data(rows).packed.size()));
+    }
+    const int smallest = plan.sizes.front();
+    for (int rows : plan.sizes) {
+        if (rows == smallest)
+            continue;
+        const std::string vs = std::to_string(rows) + " vs " + std::to_string(smallest) + " rows";
+        // Moves are 100,000 per run at every size; posts one per row.
+        reporter.PrintRatio("record-number move, " + vs, "BM_RecNoMoves/" + std::to_string(rows),
+                            "BM_RecNoMoves/" + std::to_string(smallest), "constant (about 1)");
+        for (int sorted : {0, 1}) {
+            const std::string big = "BM_EditPostEveryRow/" + std::to_string(rows) + "/" + std::to_string(sorted);
+            const std::string small = "BM_EditPostEveryRow/" + std::to_string(smallest) + "/" + std::to_string(sorted);
+            auto &sec = reporter.seconds;
+            if (sec.count(big) && sec.count(small)) {
+                // Per row: scale the smaller run up to the same row count.
+                std::vector<double> scaled = sec[small];
+                for (double &v : scaled)
+                    v *= double(rows) / smallest;
+                sec[small + "/scaled"] = scaled;
+                reporter.PrintRatio(std::string("edit+post per row") + (sorted ? " (sorted view), " : ", ") + vs, big,
+                                    small + "/scaled", "constant (about 1)");
+            }
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include "platform/limits.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -75,7 +77,8 @@ QByteArray packRaw(const char *data, qint64 size, int level)
     throw EDecompressionError(QStringLiteral("The packed data are damaged"), detail);
 }
 
-QByteArray unpackRaw(const char *data, qint64 size)
+// The stated length L, after the checks every path shares.
+uint32_t statedLength(const char *data, qint64 size)
 {
     if (size < kLengthWordBytes)
         throw EReadError(QStringLiteral("Stream read error"),
@@ -84,7 +87,14 @@ QByteArray unpackRaw(const char *data, qint64 size)
     const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
     if (length > TesmoraLimits::MaxPacketBytes)
         corrupt(QStringLiteral("stated length %1 is above the limit of %2").arg(length).arg(TesmoraLimits::MaxPacketBytes));
+    return length;
+}
 
+// zlib's streaming inflate: the output grows as data actually come out. It gives every
+// error its own message and reads the first L bytes of a stream that holds more.
+QByteArray unpackStreaming(const char *data, qint64 size)
+{
+    const uint32_t length = statedLength(data, size);
     z_stream zs{};
     int rc = inflateInit2(&zs, kWindowBits);
     if (rc != Z_OK)
@@ -147,6 +157,39 @@ QByteArray unpackRaw(const char *data, qint64 size)
     return out;
 }
 
+// Deflate's densest code spends two bits on a match of 258 bytes, so no zlib stream of n
+// bytes inflates to more than about 1032 × n. A stated length beyond that cannot be met.
+constexpr qint64 kMaxInflateRatio = 1032;
+constexpr qint64 kInflateSlack = 4096;
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+};
+
+// libdeflate inflates the whole stream into an output of exactly L bytes in one call, more
+// than twice as fast as zlib's streaming inflate. It succeeds only when the stream ends at
+// exactly L bytes with a matching checksum, which zlib's path would accept with the same
+// bytes; anything else (damage, a short stream, one that holds more than L) goes to zlib's
+// path, which reads it or raises the error it always raised.
+QByteArray unpackRaw(const char *data, qint64 size)
+{
+    const uint32_t length = statedLength(data, size);
+    const qint64 streamBytes = size - kLengthWordBytes;
+    if (qint64(length) > kMaxInflateRatio * streamBytes + kInflateSlack)
+        return unpackStreaming(data, size);
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        throw EDecompressionError(QStringLiteral("Decompression failed"), QStringLiteral("out of memory"));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    size_t streamUsed = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress_ex(decompressor.get(), data + kLengthWordBytes, size_t(streamBytes), out.data(),
+                                      size_t(length), &streamUsed, nullptr);
+    if (rc != LIBDEFLATE_SUCCESS)
+        return unpackStreaming(data, size);
+    return out;
+}
+
 } // namespace
 
 QByteArray PackBytes(const QByteArray &bytes, int level)
@@ -157,6 +200,11 @@ QByteArray PackBytes(const QByteArray &bytes, int level)
 QByteArray UnpackBytes(const QByteArray &packed)
 {
     return unpackRaw(packed.constData(), packed.size());
+}
+
+QByteArray UnpackBytesStreaming(const QByteArray &packed)
+{
+    return unpackStreaming(packed.constData(), packed.size());
 }
 
 bool VariantToStream(const TPacketVariant &source, TMemoryStream &stream)

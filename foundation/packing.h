@@ -11,9 +11,13 @@
 //
 // The unpacker trusts nothing it has not checked: fewer than four bytes is an EReadError;
 // a stated length above TesmoraLimits::MaxPacketBytes, a stream that is corrupt, that ends
-// before L bytes came out, or whose checksum fails is an EDecompressionError. The output
-// grows as data is actually inflated, so a forged length cannot reserve memory. Inflated
+// before L bytes came out, or whose checksum fails is an EDecompressionError. Inflated
 // bytes beyond the first L are ignored, as is anything after the end of the zlib stream.
+//
+// The stated length sizes the output at once for a whole-buffer inflate, but only when the
+// input could inflate to it at deflate's densest; a larger claim goes to a streaming inflate
+// whose output grows as data actually come out, so a forged length reserves at most about
+// a thousand times the bytes received.
 //
 // The routines keep no state and share nothing, so any thread may call them.
 #include "foundation/memorystream.h"
@@ -52,3 +56,6 @@ bool DecompressStreamInPlace(TMemoryStream *stream);
 // and a zlib stream of nothing, and unpacking needs at least the length word.
 QByteArray PackBytes(const QByteArray &bytes, int level = PackLevelMax);
 QByteArray UnpackBytes(const QByteArray &packed);
+// The same through zlib's streaming inflate alone: what UnpackBytes falls back to for input
+// the whole-buffer inflate does not take, and the yardstick its results are held to.
+QByteArray UnpackBytesStreaming(const QByteArray &packed);

@@ -183,8 +183,15 @@ void TBaseDataCache::afterFullLoad(const TModuleClass &module, TBaseDataCacheSlo
     TBaseDataRecordSet &rs = slot.DataSet;
     const int c = module.EditDateField.isEmpty() ? -1 : rs.FieldIndex(module.EditDateField);
     if (c >= 0) {
-        for (uint32_t row : rs.NaturalRows())
-            raiseStamp(slot, rs.Storage(), c, row);
+        // The rows of the natural order, read front to back: the highest stamp does not
+        // depend on the order, and a table loaded out of key order would otherwise be read
+        // at random.
+        const TDataSetStorage &s = rs.Storage();
+        for (uint32_t row = 0; row < s.rowCount(); ++row) {
+            const TRowStatus st = s.rowStatus(row);
+            if (st != TRowStatus::Discarded && st != TRowStatus::Pending)
+                raiseStamp(slot, s, c, row);
+        }
     }
     ++slot.Generation;
 }

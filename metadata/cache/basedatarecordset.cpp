@@ -2,6 +2,7 @@
 
 #include "foundation/datefunctions.h"
 #include "platform/dataset/cellvalue.h"
+#include "platform/dataset/keysort.h"
 
 #include <algorithm>
 
@@ -38,6 +39,15 @@ int TBaseDataRecordSet::compareKeys(uint32_t a, uint32_t b, const std::vector<in
     return 0;
 }
 
+std::vector<TKeySortField> TBaseDataRecordSet::keyFields(const std::vector<int> &columns) const
+{
+    std::vector<TKeySortField> fields;
+    fields.reserve(columns.size());
+    for (int c : columns)
+        fields.push_back(TKeySortField{&m_storage.columns[size_t(c)], false, false});
+    return fields;
+}
+
 void TBaseDataRecordSet::refreshOrder()
 {
     // The empty sort text rebuilds the order from the natural order, which is kept in key
@@ -51,9 +61,9 @@ void TBaseDataRecordSet::SortNaturalOrder(const std::vector<int> &columns)
         return;
     CheckBrowseMode();
     auto &nat = m_storage.natural;
-    const auto less = [&](uint32_t a, uint32_t b) { return compareKeys(a, b, columns) < 0; };
-    if (!columns.empty() && !std::is_sorted(nat.begin(), nat.end(), less))
-        std::stable_sort(nat.begin(), nat.end(), less);
+    const std::vector<TKeySortField> fields = keyFields(columns);
+    if (!RowsInOrderByFields(nat, fields))
+        SortRowsByFields(nat, fields);
     refreshOrder();
 }
 
@@ -159,7 +169,7 @@ void TBaseDataRecordSet::CommitRows(std::vector<uint32_t> appended, const std::v
             nat.insert(nat.end(), appended.begin(), appended.end());
         } else {
             const auto less = [&](uint32_t a, uint32_t b) { return compareKeys(a, b, keyColumns) < 0; };
-            std::stable_sort(appended.begin(), appended.end(), less);
+            SortRowsByFields(appended, keyFields(keyColumns));
             // One pass over the old order: each new row goes after the rows of an equal key,
             // found by binary search from where the previous one went.
             std::vector<uint32_t> merged;

@@ -12,6 +12,7 @@
 //    appended rows into the key order and rebuilds the views once. Going through Append/Post
 //    and Delete instead costs a pass over the whole table per row.
 // Physical row numbers stay valid until a load or a compaction, which the caller is told of.
+#include "platform/dataset/keysort.h"
 #include "platform/dataset/recordset.h"
 
 #include <QString>
@@ -71,6 +72,8 @@ public:
 
 private:
     int compareKeys(uint32_t a, uint32_t b, const std::vector<int> &columns) const;
+    // The key columns as ascending fields of the key sort (letter case counts).
+    std::vector<TKeySortField> keyFields(const std::vector<int> &columns) const;
     void refreshOrder();
     uint32_t m_discarded = 0;
 };

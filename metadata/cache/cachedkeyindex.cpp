@@ -88,24 +88,107 @@ QString TCachedKeyIndex::KeyText(const TDataSetStorage &storage, uint32_t row) c
     return text;
 }
 
+namespace {
+
+// The hash of a text's UTF-16 code units, four at a time: each group of four is one 64-bit
+// word folded in with a multiply, then a finishing mix spreads keys differing only in their
+// last digits ("1000", "1001", ...) over the whole table, so linear probing does not run
+// into clusters. Fixed constants: the same text hashes the same in every run, so tests and
+// benchmarks repeat. (Qt's string hash is several times slower here, and building the
+// index of a million rows is mostly hashing and one memory miss each.)
+constexpr uint64_t HashSeed = 0xcbf29ce484222325ULL;
+
+class THasher {
+public:
+    void add(char16_t unit)
+    {
+        m_chunk |= uint64_t(unit) << (16 * m_filled);
+        ++m_length;
+        if (++m_filled == 4)
+            flush();
+    }
+    uint32_t finish()
+    {
+        if (m_filled)
+            flush();
+        uint64_t h = m_h ^ m_length;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return uint32_t(h);
+    }
+
+private:
+    void flush()
+    {
+        m_h = (m_h ^ m_chunk) * 0x100000001b3ULL;
+        m_h ^= m_h >> 29;
+        m_chunk = 0;
+        m_filled = 0;
+    }
+    uint64_t m_h = HashSeed;
+    uint64_t m_chunk = 0;
+    int m_filled = 0;
+    uint64_t m_length = 0;
+};
+
+// The hash of a row's joined key text straight from its cells, without building the text,
+// when every part is ASCII (whole numbers, ASCII texts): each byte is then the UTF-16 unit
+// the text would hold, so the value equals the text's hash. False for other cells.
+bool asciiKeyHash(const TDataSetStorage &storage, uint32_t row, const std::vector<int> &columns, uint32_t &hash)
+{
+    THasher h;
+    size_t length = 0;
+    bool first = true;
+    auto feed = [&](const char *p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h.add(char16_t(static_cast<unsigned char>(p[i])));
+        length += n;
+    };
+    for (int c : columns) {
+        if (!first && length > 0)
+            feed(",", 1);
+        first = false;
+        const TColumn &col = storage.columns[size_t(c)];
+        if (col.isNull(row))
+            continue;
+        char buf[24];
+        switch (col.storage()) {
+        case TStorageClass::Int32: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, col.int32At(row));
+            feed(buf, size_t(r.ptr - buf));
+            break;
+        }
+        case TStorageClass::Int64: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, col.int64At(row));
+            feed(buf, size_t(r.ptr - buf));
+            break;
+        }
+        case TStorageClass::Text: {
+            const std::string_view v = col.textAt(row);
+            if (!isAscii(v))
+                return false;
+            feed(v.data(), v.size());
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    hash = h.finish();
+    return true;
+}
+
+} // namespace
+
 uint32_t TCachedKeyIndex::hashOf(QStringView text)
 {
-    // FNV-1a over the UTF-16 code units, then a finishing mix that spreads keys differing
-    // only in their last digits ("1000", "1001", ...) over the whole table, so linear probing
-    // does not run into clusters. Fixed constants: the same text hashes the same in every
-    // run, so tests and benchmarks repeat. (Qt's string hash is several times slower here,
-    // and building the index of a million rows is mostly hashing and one memory miss each.)
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (const QChar c : text) {
-        h ^= c.unicode();
-        h *= 0x100000001b3ULL;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return uint32_t(h);
+    THasher h;
+    for (const QChar c : text)
+        h.add(c.unicode());
+    return h.finish();
 }
 
 void TCachedKeyIndex::Clear()
@@ -180,6 +263,37 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     uint32_t rows[Block];
     uint32_t hashes[Block];
     QString text;
+    // Every live row's hash first, in physical order: the cells are read front to back
+    // however the natural order runs.
+    std::vector<uint32_t> hashOfRow(storage.rowCount());
+    const TColumn &firstKey = storage.columns[size_t(m_columns.front())];
+    if (m_columns.size() == 1 && firstKey.storage() == TStorageClass::Int32) {
+        // One whole-number key, the common case: its digits hashed inline.
+        const uint32_t nullHash = THasher().finish();
+        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
+            if (!isLive(storage, row))
+                continue;
+            if (firstKey.isNull(row)) {
+                hashOfRow[row] = nullHash;
+                continue;
+            }
+            char buf[16];
+            const auto end = std::to_chars(buf, buf + sizeof buf, firstKey.int32At(row)).ptr;
+            THasher h;
+            for (const char *p = buf; p != end; ++p)
+                h.add(char16_t(*p));
+            hashOfRow[row] = h.finish();
+        }
+    } else {
+        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
+            if (!isLive(storage, row))
+                continue;
+            if (!asciiKeyHash(storage, row, m_columns, hashOfRow[row])) {
+                KeyTextInto(storage, row, text);
+                hashOfRow[row] = hashOf(text);
+            }
+        }
+    }
     const std::vector<uint32_t> &natural = storage.natural;
     for (size_t start = 0; start < natural.size(); start += Block) {
         size_t n = 0;
@@ -187,9 +301,8 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
             const uint32_t row = natural[i];
             if (!isLive(storage, row))
                 continue;
-            KeyTextInto(storage, row, text);
             rows[n] = row;
-            hashes[n] = hashOf(text);
+            hashes[n] = hashOfRow[row];
             __builtin_prefetch(&m_slots[hashes[n] & mask]);
             ++n;
         }

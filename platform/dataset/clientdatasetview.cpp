@@ -3,6 +3,7 @@
 // number is an index into it.
 #include "platform/dataset/clientdataset.h"
 
+#include "platform/dataset/keysort.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -44,8 +45,11 @@ void TClientDataSet::rebuildOrder()
                 m_order.push_back(r);
     }
     if (!m_sortKeys.empty()) {
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [this](uint32_t a, uint32_t b) { return orderCompare(a, b) < 0; });
+        std::vector<TKeySortField> fields;
+        fields.reserve(m_sortKeys.size());
+        for (const TSortKey &k : m_sortKeys)
+            fields.push_back(TKeySortField{&m_storage.columns[size_t(k.field)], k.descending, k.caseInsensitive});
+        SortRowsByFields(m_order, fields);
     }
     ++m_viewVersion;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <random>
@@ -37,6 +38,37 @@ QByteArray zlibCompress(const QByteArray &data, int level)
               Z_OK);
     out.resize(qsizetype(size));
     return out;
+}
+
+// A zlib stream as libdeflate writes it (another encoder than zlib's, same format).
+QByteArray libdeflateCompress(const QByteArray &data, int level)
+{
+    libdeflate_compressor *c = libdeflate_alloc_compressor(level);
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(c, size_t(data.size()))), Qt::Uninitialized);
+    const size_t n = libdeflate_zlib_compress(c, data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+    libdeflate_free_compressor(c);
+    EXPECT_GT(n, 0u);
+    out.resize(qsizetype(n));
+    return out;
+}
+
+// What unpacking gave: the bytes, or the kind and text of the error.
+struct TUnpackOutcome {
+    QByteArray bytes;
+    std::string error;
+    bool operator==(const TUnpackOutcome &) const = default;
+};
+
+template <typename Unpack>
+TUnpackOutcome outcomeOf(Unpack unpack, const QByteArray &input)
+{
+    try {
+        return {unpack(input), {}};
+    } catch (const EDecompressionError &e) {
+        return {{}, "decompression: " + e.message().toStdString() + " / " + e.detail().toStdString()};
+    } catch (const EReadError &e) {
+        return {{}, "read: " + e.message().toStdString() + " / " + e.detail().toStdString()};
+    }
 }
 
 } // namespace
@@ -236,4 +268,79 @@ TEST(MemoryStreamTest, ReadsWritesAndSeeksLikeAFile)
     EXPECT_EQ(target.Position(), 6);
     EXPECT_EQ(target.TakeBytes().size(), 10);
     EXPECT_EQ(target.Size(), 0);
+}
+
+// Unpacking inflates through libdeflate; zlib's streaming inflate, which unpacked every
+// packet before, is the yardstick: same bytes, or the same error with the same text, for
+// packets from either encoder and for damaged, short, long and lying input.
+TEST(PackingTest, WholeBufferInflateMatchesZlibStreaming)
+{
+    const QByteArray packet = randomBytes(200000, 9, 6);
+    const QByteArray small = randomBytes(37, 10, 256);
+    const QByteArray fromZlib = zlibCompress(packet, 9);
+    auto damaged = [&](qsizetype at) {
+        QByteArray b = lengthWord(uint32_t(packet.size())) + fromZlib;
+        b[at] = char(b[at] ^ 0x10);
+        return b;
+    };
+    const struct {
+        const char *name;
+        QByteArray input;
+    } cases[] = {
+        {"zlib level 9", lengthWord(uint32_t(packet.size())) + fromZlib},
+        {"zlib level 1", lengthWord(uint32_t(packet.size())) + zlibCompress(packet, 1)},
+        {"zlib level 0 (stored blocks)", lengthWord(uint32_t(packet.size())) + zlibCompress(packet, 0)},
+        {"libdeflate level 1", lengthWord(uint32_t(packet.size())) + libdeflateCompress(packet, 1)},
+        {"libdeflate level 12", lengthWord(uint32_t(packet.size())) + libdeflateCompress(packet, 12)},
+        {"small incompressible", lengthWord(uint32_t(small.size())) + libdeflateCompress(small, 6)},
+        {"empty", lengthWord(0) + zlibCompress(QByteArray(), 9)},
+        {"the packer's own form", PackBytes(packet, PackLevelFast)},
+        {"holds more than stated", lengthWord(150000) + fromZlib},
+        {"stated zero, holds more", lengthWord(0) + fromZlib},
+        {"holds less than stated", lengthWord(uint32_t(packet.size() + 1)) + fromZlib},
+        {"trailing bytes", lengthWord(uint32_t(packet.size())) + fromZlib + "tail"},
+        {"bad checksum", damaged(4 + fromZlib.size() - 1)},
+        {"damaged in the middle", damaged(4 + fromZlib.size() / 2)},
+        {"damaged header", damaged(5)},
+        {"cut off", (lengthWord(uint32_t(packet.size())) + fromZlib).left(4 + fromZlib.size() / 3)},
+        {"checksum missing", (lengthWord(uint32_t(packet.size())) + fromZlib).chopped(4)},
+        {"length word only", lengthWord(5)},
+        {"three bytes", QByteArray::fromHex("010203")},
+        {"length above the limit", lengthWord(TesmoraLimits::MaxPacketBytes + 1) + fromZlib},
+        {"length the input cannot reach", lengthWord(TesmoraLimits::MaxPacketBytes) + small},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TUnpackOutcome reference = outcomeOf(UnpackBytesStreaming, c.input);
+        EXPECT_EQ(outcomeOf(UnpackBytes, c.input), reference);
+    }
+}
+
+// Packets made here read with zlib's and libdeflate's own one-shot decoders, and packets
+// from either read here: the stored format is plain zlib both ways.
+TEST(PackingTest, PacketsReadWithEitherLibrary)
+{
+    const QByteArray packet = randomBytes(123457, 12, 20);
+    for (int level : {PackLevelFast, PackLevelMax}) {
+        SCOPED_TRACE(level);
+        const QByteArray packed = PackBytes(packet, level);
+        const QByteArray stream = packed.mid(4);
+        QByteArray viaZlib(packet.size(), Qt::Uninitialized);
+        uLongf zlibLength = uLongf(viaZlib.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(viaZlib.data()), &zlibLength,
+                             reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size())),
+                  Z_OK);
+        EXPECT_TRUE(viaZlib == packet);
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        QByteArray viaLibdeflate(packet.size(), Qt::Uninitialized);
+        EXPECT_EQ(libdeflate_zlib_decompress(d, stream.constData(), size_t(stream.size()), viaLibdeflate.data(),
+                                             size_t(viaLibdeflate.size()), nullptr),
+                  LIBDEFLATE_SUCCESS);
+        libdeflate_free_decompressor(d);
+        EXPECT_TRUE(viaLibdeflate == packet);
+    }
+    for (int level : {1, 6, 12}) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(UnpackBytes(lengthWord(uint32_t(packet.size())) + libdeflateCompress(packet, level)) == packet);
+    }
 }

@@ -80,6 +80,49 @@ TEST(CachedKeyIndex, TextKeysWithNonAsciiCharactersAndCaseMatterExactly)
     EXPECT_EQ(n(QStringLiteral("Abc")), "none");
 }
 
+// The index hashes ASCII key parts (whole numbers, ASCII texts) from the cells' bytes and
+// other parts through their text; lookups hash the text they are given. Both must agree
+// for every mix of parts.
+TEST(CachedKeyIndex, KeysOfEveryPartKindAreFoundAfterARebuild)
+{
+    struct TCase {
+        const char *name;
+        std::vector<TCol> cols;
+        QVariantList row;
+        QString keyList;
+        QString key;
+    };
+    const TCase cases[] = {
+        {"large integer and ASCII text",
+         {{"A", TFieldType::Largeint}, {"T", TFieldType::WideString, 20}},
+         {qlonglong(-9000000000000), "Sku-01"},
+         "A,T",
+         "-9000000000000,Sku-01"},
+        {"ASCII text then non-ASCII text",
+         {{"T", TFieldType::WideString, 20}, {"U", TFieldType::WideString, 20}},
+         {"a", "可乐"},
+         "T,U",
+         "a,可乐"},
+        {"integer then money", {{"A", TFieldType::Integer}, {"M", TFieldType::Currency}}, {3, "2.5"}, "A,M", "3,2.5"},
+        {"empty text then integer",
+         {{"T", TFieldType::WideString, 20}, {"A", TFieldType::Integer}},
+         {"", 4},
+         "T,A",
+         "4"},
+        {"null integer then empty text", {{"A", TFieldType::Integer}, {"T", TFieldType::WideString, 20}},
+         {QVariant(), ""}, "A,T", ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex index;
+        loadSorted(rs, index, packet(c.cols, {c.row}), c.keyList);
+        const auto row = index.Find(rs.Storage(), c.key);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(index.KeyText(rs.Storage(), *row), c.key);
+    }
+}
+
 TEST(CachedKeyIndex, DuplicateKeysAnswerTheFirstAndPromoteTheNextOnRemoval)
 {
     TBaseDataRecordSet rs;

@@ -1,0 +1,410 @@
+#include "platform/dataset/keysort.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// Words per record at most; fields past them are compared in full when the words tie.
+constexpr int MaxWords = 4;
+// A text's key: the first 15 bytes after the prefix every value shares, then one byte
+// holding how many of them the text has, plus one (a null is 0).
+constexpr size_t TextPrefixBytes = 15;
+constexpr uint64_t TextFullMark = TextPrefixBytes + 1;
+constexpr uint64_t SignBit = uint64_t(1) << 63;
+
+enum class TWordMode : uint8_t {
+    Exact,      // equal words mean equal values
+    TextPrefix, // equal words mean equal texts unless both fill the whole prefix
+    Clamped,    // equal words may hide different values (outside the 64-bit range)
+};
+
+struct TFieldPlan {
+    TKeySortField field;
+    int firstWord = 0;
+    int words = 0; // 0: not in the record, compared in full
+    TWordMode mode = TWordMode::Exact;
+    size_t skip = 0; // bytes every text of the field shares
+};
+
+inline unsigned char foldByte(unsigned char c, bool caseInsensitive)
+{
+    return caseInsensitive && c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+inline uint64_t int64Word(int64_t v)
+{
+    return uint64_t(v) ^ SignBit;
+}
+
+inline bool isNaN(double d)
+{
+    return std::isnan(d);
+}
+
+// The length of the prefix all non-null texts of the rows share (ASCII letters folded
+// when the field ignores case).
+size_t commonTextPrefix(const TColumn &c, const std::vector<uint32_t> &rows, bool caseInsensitive)
+{
+    std::string_view first;
+    bool any = false;
+    size_t common = 0;
+    for (uint32_t r : rows) {
+        if (c.isNull(r))
+            continue;
+        const std::string_view t = c.textAt(r);
+        if (!any) {
+            first = t;
+            common = t.size();
+            any = true;
+            continue;
+        }
+        size_t n = std::min(common, t.size());
+        size_t i = 0;
+        while (i < n && foldByte(uint8_t(first[i]), caseInsensitive) == foldByte(uint8_t(t[i]), caseInsensitive))
+            ++i;
+        common = i;
+        if (common == 0)
+            break;
+    }
+    return common;
+}
+
+// Fills the field's words of every record; false when a value has no place in the order
+// the words give (a NaN, which compares equal to everything).
+template <typename Record>
+bool fillWords(std::vector<Record> &records, const std::vector<uint32_t> &rows, TFieldPlan &plan)
+{
+    const TColumn &c = *plan.field.column;
+    const int w = plan.firstWord;
+    const size_t n = rows.size();
+    switch (c.storage()) {
+    case TStorageClass::Int32:
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            records[i].w[w] = c.isNull(r) ? 0 : uint64_t(int64_t(c.int32At(r)) - int64_t(INT32_MIN) + 1);
+        }
+        break;
+    case TStorageClass::Bool:
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            records[i].w[w] = c.isNull(r) ? 0 : uint64_t(c.boolData()[r]) + 1;
+        }
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            if (c.isNull(r)) {
+                records[i].w[w] = 0;
+                continue;
+            }
+            const int64_t v = c.int64At(r);
+            if (v == std::numeric_limits<int64_t>::min())
+                plan.mode = TWordMode::Clamped; // shares its word with the next value up
+            records[i].w[w] = std::max<uint64_t>(int64Word(v), 1);
+        }
+        break;
+    case TStorageClass::Decimal:
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            if (c.isNull(r)) {
+                records[i].w[w] = 0;
+                continue;
+            }
+            const __int128 v = c.decimalAt(r);
+            constexpr __int128 lo = __int128(std::numeric_limits<int64_t>::min()) + 1;
+            constexpr __int128 hi = std::numeric_limits<int64_t>::max();
+            if (v < lo || v > hi)
+                plan.mode = TWordMode::Clamped;
+            records[i].w[w] = int64Word(int64_t(std::clamp(v, lo, hi)));
+        }
+        break;
+    case TStorageClass::Double:
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            if (c.isNull(r)) {
+                records[i].w[w] = 0;
+                continue;
+            }
+            double d = c.doubleAt(r);
+            if (isNaN(d))
+                return false;
+            if (d == 0)
+                d = 0.0; // -0 equals 0
+            const uint64_t bits = std::bit_cast<uint64_t>(d);
+            // Negative numbers reversed below positive ones; -infinity stays above 0 (null).
+            records[i].w[w] = (bits & SignBit) ? ~bits : bits | SignBit;
+        }
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes: {
+        const bool ci = plan.field.caseInsensitive;
+        plan.skip = commonTextPrefix(c, rows, ci);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = rows[i];
+            if (c.isNull(r)) {
+                records[i].w[w] = records[i].w[w + 1] = 0;
+                continue;
+            }
+            const std::string_view t = c.textAt(r);
+            const size_t len = t.size() - plan.skip;
+            const size_t take = std::min(len, TextPrefixBytes);
+            unsigned char buf[16] = {};
+            const auto *src = reinterpret_cast<const unsigned char *>(t.data()) + plan.skip;
+            if (ci) {
+                for (size_t k = 0; k < take; ++k)
+                    buf[k] = foldByte(src[k], true);
+            } else {
+                std::memcpy(buf, src, take);
+            }
+            buf[15] = static_cast<unsigned char>(take + 1);
+            uint64_t hi = 0, lo = 0;
+            for (int k = 0; k < 8; ++k) {
+                hi = hi << 8 | buf[k];
+                lo = lo << 8 | buf[8 + k];
+            }
+            records[i].w[w] = hi;
+            records[i].w[w + 1] = lo;
+        }
+        break;
+    }
+    }
+    if (plan.field.descending)
+        for (size_t i = 0; i < n; ++i)
+            for (int k = 0; k < plan.words; ++k)
+                records[i].w[w + k] = ~records[i].w[w + k];
+    return true;
+}
+
+int compareField(const TKeySortField &f, uint32_t a, uint32_t b)
+{
+    const int c = f.column->compareRows(a, b, f.caseInsensitive);
+    return f.descending ? -c : c;
+}
+
+template <int Words>
+struct TRecord {
+    uint64_t w[Words];
+    uint32_t pos; // place in the input: equal keys keep their order
+    uint32_t row;
+};
+
+// Below this many rows a comparison sort is as fast and needs no counting pass.
+constexpr size_t MinRadixRows = 2048;
+// Passes (key bytes that differ between rows) a radix sort may take before a comparison
+// sort is the cheaper one.
+constexpr int MaxRadixPasses = 6;
+
+// Least-significant-byte-first radix sort of the records by their words, skipping the bytes
+// every record has alike; stable, so equal words keep the input's order. False (records
+// untouched) when too many bytes differ.
+template <typename Record, int Words>
+bool radixSort(std::vector<Record> &records)
+{
+    const size_t n = records.size();
+    std::vector<std::array<uint32_t, 256>> counts(Words * 8);
+    for (auto &c : counts)
+        c.fill(0);
+    for (const Record &r : records)
+        for (int w = 0; w < Words; ++w) {
+            const uint64_t v = r.w[w];
+            for (int b = 0; b < 8; ++b)
+                ++counts[size_t(w * 8 + b)][(v >> (8 * b)) & 0xFF];
+        }
+    std::vector<int> passes; // counting slots, least significant first
+    for (int w = Words - 1; w >= 0; --w)
+        for (int b = 0; b < 8; ++b) {
+            const auto &c = counts[size_t(w * 8 + b)];
+            if (std::none_of(c.begin(), c.end(), [n](uint32_t k) { return k == n; }))
+                passes.push_back(w * 8 + b);
+        }
+    if (int(passes.size()) > MaxRadixPasses)
+        return false;
+    std::vector<Record> scratch(n);
+    for (int slot : passes) {
+        const int w = slot / 8, shift = 8 * (slot % 8);
+        std::array<size_t, 256> at{};
+        size_t sum = 0;
+        for (int k = 0; k < 256; ++k) {
+            at[size_t(k)] = sum;
+            sum += counts[size_t(slot)][size_t(k)];
+        }
+        for (const Record &r : records)
+            scratch[at[(r.w[w] >> shift) & 0xFF]++] = r;
+        records.swap(scratch);
+    }
+    return true;
+}
+
+template <int Words>
+void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, const std::vector<TKeySortField> &tail)
+{
+    using Record = TRecord<Words>;
+    std::vector<Record> records(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        records[i].pos = uint32_t(i);
+        records[i].row = rows[i];
+    }
+    for (TFieldPlan &p : plans) {
+        if (!fillWords(records, rows, p)) {
+            std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+                for (const TFieldPlan &q : plans)
+                    if (const int c = compareField(q.field, a, b))
+                        return c < 0;
+                for (const TKeySortField &f : tail)
+                    if (const int c = compareField(f, a, b))
+                        return c < 0;
+                return false;
+            });
+            return;
+        }
+    }
+    // Fields whose equal words may still hide different values, by their last word.
+    struct TCheck {
+        int lastWord;
+        TWordMode mode;
+        uint64_t fullMark; // a text's last word ends with this byte when it fills the prefix
+        TKeySortField field;
+    };
+    std::vector<TCheck> checks;
+    for (const TFieldPlan &p : plans) {
+        if (p.mode == TWordMode::Exact)
+            continue;
+        const uint64_t mark = p.field.descending ? (~TextFullMark & 0xFF) : TextFullMark;
+        checks.push_back(TCheck{p.firstWord + p.words - 1, p.mode, mark, p.field});
+    }
+    auto less = [&](const Record &a, const Record &b) {
+        int i = 0;
+        while (i < Words && a.w[i] == b.w[i])
+            ++i;
+        // Every word before i ties: the fields that end there may still differ.
+        for (const TCheck &c : checks) {
+            if (c.lastWord >= i)
+                break;
+            if (c.mode == TWordMode::TextPrefix && (a.w[c.lastWord] & 0xFF) != c.fullMark)
+                continue;
+            if (const int r = compareField(c.field, a.row, b.row))
+                return r < 0;
+        }
+        if (i < Words)
+            return a.w[i] < b.w[i];
+        for (const TKeySortField &f : tail)
+            if (const int r = compareField(f, a.row, b.row))
+                return r < 0;
+        return a.pos < b.pos;
+    };
+    // Past this word the words no longer decide alone: a field whose equal words may hide
+    // different values ends there, or the record has no room for every field.
+    int decidedUpTo = tail.empty() ? Words : Words - 1;
+    if (!checks.empty())
+        decidedUpTo = std::min(decidedUpTo, checks.front().lastWord);
+    if (records.size() >= MinRadixRows && radixSort<Record, Words>(records)) {
+        if (decidedUpTo < Words) {
+            // Runs equal in the words up to there are put in order by the full comparison.
+            auto sameLead = [&](const Record &a, const Record &b) {
+                for (int k = 0; k <= decidedUpTo; ++k)
+                    if (a.w[k] != b.w[k])
+                        return false;
+                return true;
+            };
+            for (size_t begin = 0; begin < records.size();) {
+                size_t end = begin + 1;
+                while (end < records.size() && sameLead(records[begin], records[end]))
+                    ++end;
+                if (end - begin > 1)
+                    std::sort(records.begin() + ptrdiff_t(begin), records.begin() + ptrdiff_t(end), less);
+                begin = end;
+            }
+        }
+    } else {
+        std::sort(records.begin(), records.end(), less);
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = records[i].row;
+}
+
+} // namespace
+
+int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, uint32_t b)
+{
+    for (const TKeySortField &f : fields)
+        if (const int c = compareField(f, a, b))
+            return c;
+    return 0;
+}
+
+bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
+{
+    if (rows.size() < 2 || fields.empty())
+        return true;
+    // One whole-number field, the common key of cached tables: compared inline.
+    const TKeySortField &f = fields.front();
+    const TStorageClass s = f.column->storage();
+    if (fields.size() == 1 && (s == TStorageClass::Int32 || s == TStorageClass::Int64 || s == TStorageClass::Currency)) {
+        const TColumn &c = *f.column;
+        auto word = [&](uint32_t r) -> __int128 {
+            if (c.isNull(r))
+                return std::numeric_limits<__int128>::min();
+            return s == TStorageClass::Int32 ? __int128(c.int32At(r)) : __int128(c.int64At(r));
+        };
+        __int128 previous = word(rows[0]);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const __int128 next = word(rows[i]);
+            if (f.descending ? next > previous : next < previous)
+                return false;
+            previous = next;
+        }
+        return true;
+    }
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (CompareRowsByFields(fields, rows[i - 1], rows[i]) > 0)
+            return false;
+    return true;
+}
+
+void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
+{
+    if (rows.size() < 2 || fields.empty())
+        return;
+    // Fields take words in order while they fit; the first that does not, and every later
+    // one, is compared in full when all words tie.
+    std::vector<TFieldPlan> plans;
+    std::vector<TKeySortField> tail;
+    int words = 0;
+    for (const TKeySortField &f : fields) {
+        const TStorageClass s = f.column->storage();
+        const bool text = s == TStorageClass::Text || s == TStorageClass::Bytes;
+        const int need = text ? 2 : 1;
+        if (!tail.empty() || words + need > MaxWords) {
+            tail.push_back(f);
+            continue;
+        }
+        TFieldPlan p;
+        p.field = f;
+        p.firstWord = words;
+        p.words = need;
+        p.mode = text ? TWordMode::TextPrefix : TWordMode::Exact;
+        plans.push_back(p);
+        words += need;
+    }
+    switch (words) {
+    case 1:
+        sortRecords<1>(rows, plans, tail);
+        break;
+    case 2:
+        sortRecords<2>(rows, plans, tail);
+        break;
+    case 3:
+        sortRecords<3>(rows, plans, tail);
+        break;
+    default:
+        sortRecords<4>(rows, plans, tail);
+        break;
+    }
+}
