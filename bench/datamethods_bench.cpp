@@ -13,9 +13,10 @@
 //    password) in milliseconds, and against one bare libcrypto PBKDF2 call of the same
 //    parameters.
 // Prints the minimum and median of every ratio over the repeats with its goal beside it;
-// nothing here asserts on time. The process keeps the memory it frees as the stand-in does, so
-// the first repeat at a size pays for mapping its pages and the later ones reuse them.
-// Options: "--small" (what ctest runs: the smallest size only), "--repeats=N" (5 by default).
+// nothing here asserts on time. The process keeps the memory it frees as the stand-in does: a
+// first pass at each size maps the pages the timed repeats reuse, and prints apart.
+// Options: "--small" (what ctest runs: the smallest size only), "--repeats=N" (5 by default),
+// "--sizes=N,N" (SKU rows added, 10000,100000,1000000 by default), "--verbose" (every repeat).
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
 #include "appserver/modulequery.h"
@@ -43,6 +44,7 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
+bool Verbose = false;
 
 template <class F>
 double SecondsOf(F &&body)
@@ -78,8 +80,12 @@ void PrintRatio(const char *name, const std::string &size, const std::vector<dou
                 const std::vector<double> &base, const char *goal)
 {
     std::vector<double> ratios;
-    for (size_t i = 0; i < what.size() && i < base.size(); ++i)
+    for (size_t i = 0; i < what.size() && i < base.size(); ++i) {
         ratios.push_back(what[i] / base[i]);
+        if (Verbose)
+            std::printf("  %s repeat %zu: %s ms / %s ms\n", name, i + 1, Figure(what[i] * 1000).c_str(),
+                        Figure(base[i] * 1000).c_str());
+    }
     std::printf("RATIO %s %s min %s median %s goal %s (median %s ms / %s ms)\n", name, size.c_str(),
                 Figure(Min(ratios)).c_str(), Figure(Median(ratios)).c_str(), goal,
                 Figure(Median(what) * 1000).c_str(), Figure(Median(base) * 1000).c_str());
@@ -154,8 +160,16 @@ void MeasureSize(int64_t skus, int repeats)
     const TModuleQuery query = demo.Query();
     std::vector<double> typed, reply, packFast, replyPacked, packMax;
     QByteArray packet;
+    // The first pass maps the pages every later one reuses (and reads the file into the
+    // page cache): shown apart, left out of the ratios.
+    const double firstTyped = SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); });
+    const double firstReply = SecondsOf(
+        [&] { packet = query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {}); });
+    std::printf("FIRST full_load_reply rows %lld: %s ms, typed read %s ms\n", demo.rows,
+                Figure(firstReply * 1000).c_str(), Figure(firstTyped * 1000).c_str());
     for (int r = 0; r < repeats; ++r) {
         typed.push_back(SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); }));
+        packet.clear(); // as the server drops a reply once sent
         reply.push_back(SecondsOf(
             [&] { packet = query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {}); }));
         packFast.push_back(SecondsOf(
@@ -169,6 +183,7 @@ void MeasureSize(int64_t skus, int repeats)
     PrintRatio("full_load_reply_packed_fast_vs_typed_read", size, replyPacked, typed, "none");
     PrintRatio("pack_level9_vs_level1", size, packMax, packFast, "none");
 
+    packet = QByteArray();
     // One row changed an hour after every other; the client holds everything before it.
     const TModuleSync sync(demo.methods->Model(), query);
     TSqliteStatement newest = demo.db->Prepare(QStringLiteral("select max(EditDate) from GoodsSKU"));
@@ -224,14 +239,23 @@ int main(int argc, char **argv)
     KeepFreedMemoryForReuse();
     bool small = false;
     int repeats = 5;
+    std::vector<int64_t> sizes{10000, 100000, 1000000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0)
             small = true;
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            Verbose = true;
         else if (std::strncmp(argv[i], "--repeats=", 10) == 0)
             repeats = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizes.clear();
+            for (const QByteArray &n : QByteArray(argv[i] + 8).split(','))
+                sizes.push_back(n.toLongLong());
+        }
     }
+    if (small)
+        sizes = {10000};
     MeasurePasswordCheck(repeats);
-    const std::vector<int64_t> sizes = small ? std::vector<int64_t>{10000} : std::vector<int64_t>{10000, 100000, 1000000};
     for (const int64_t skus : sizes)
         MeasureSize(skus, repeats);
     return 0;
