@@ -23,6 +23,7 @@
 // "stalled <method>".
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
+#include "appserver/memoryreuse.h"
 #include "platform/errors.h"
 
 #include <QCommandLineParser>
@@ -118,6 +119,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    KeepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tesmora-appserver"));
 

@@ -1,9 +1,11 @@
 #include "appserver/passwordhash.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include "platform/errors.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -13,10 +15,17 @@ constexpr int HashBytes = 32;
 constexpr int MinIterations = 1'000;
 constexpr int MaxIterations = 10'000'000;
 
+// PBKDF2 with HMAC-SHA-256 over the password's UTF-8 bytes; libcrypto's runs on the CPU's
+// SHA instructions, a check takes a fraction of what a generic HMAC loop costs.
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              HashBytes);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(HashBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), HashBytes,
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        throw EAppError(QStringLiteral("The password hash could not be computed."));
+    return key;
 }
 
 // Compares in time independent of where the first difference lies.

@@ -90,6 +90,11 @@ TSqliteType TSqliteStatement::Type(int column) const
     return TSqliteType(sqlite3_column_type(m_statement, column));
 }
 
+QString TSqliteStatement::Sql() const
+{
+    return QString::fromUtf8(sqlite3_sql(m_statement));
+}
+
 int TSqliteStatement::ColumnCount() const
 {
     return sqlite3_column_count(m_statement);

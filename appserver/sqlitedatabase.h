@@ -31,6 +31,8 @@ public:
     bool Step();
     // Back to before the first row with the bindings cleared, to run it again.
     void Reset();
+    // The statement's text as prepared.
+    QString Sql() const;
     int ColumnCount() const;
     QString ColumnName(int column) const;
     // The declared type of the table column a result column reads ("int", "numeric(18,2)");

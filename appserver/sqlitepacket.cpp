@@ -6,11 +6,16 @@
 #include "platform/packet/packetwriter.h"
 #include "platform/rpc/rpcerrors.h"
 
+#include <QDate>
+
 #include <cmath>
+#include <numeric>
 
 namespace SqlitePacket {
 
 namespace {
+
+constexpr uint32_t RowsPerBlock = 4096;
 
 bool IsDateType(TFieldType t)
 {
@@ -47,53 +52,152 @@ QString UniqueName(const TFieldDefs &defs, QString name)
     }
 }
 
-// One cell of the current result row into a column of the storage. A value that does not
-// read as the column's type stays NULL.
+// A date "YYYY-MM-DD" or date-time "YYYY-MM-DD HH:MM:SS", the shapes the server stores,
+// read from the cell's bytes; nullopt for any other text, which the general reading settles.
+std::optional<double> StoredDateTime(QByteArrayView t)
+{
+    const qsizetype n = t.size();
+    if (n != 10 && n != 19)
+        return std::nullopt;
+    const char *p = t.data();
+    bool ok = true;
+    auto number = [&](int at, int digits) {
+        int v = 0;
+        for (int i = at; i < at + digits; ++i) {
+            ok = ok && p[i] >= '0' && p[i] <= '9';
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    ok = ok && p[4] == '-' && p[7] == '-';
+    int hour = 0, minute = 0, second = 0;
+    if (n == 19) {
+        hour = number(11, 2);
+        minute = number(14, 2);
+        second = number(17, 2);
+        ok = ok && p[10] == ' ' && p[13] == ':' && p[16] == ':' && hour < 24 && minute < 60 && second < 60;
+    }
+    if (!ok || year < 1 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return TDateTimeValue::fromDateTime(year, month, day, hour, minute, second);
+}
+
+// The unscaled value at `scale` of a float cell in a money or decimal column, as its text
+// (fifteen significant digits) reads, straight from the double. Nullopt where that text
+// could round the other way (a half at the next digit, within what fifteen digits blur),
+// would take an exponent, or carries too many digits: the reading through the text settles
+// those.
+std::optional<int64_t> RoundedFloat(double v, int scale)
+{
+    static constexpr double Pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (v == 0)
+        return 0;
+    if (scale < 0 || scale > 10 || !(std::fabs(v) >= 1e-4))
+        return std::nullopt;
+    const double x = v * Pow10[scale];
+    if (!(std::fabs(x) < 1e11))
+        return std::nullopt;
+    const double fraction = std::fabs(x - std::trunc(x));
+    if (std::fabs(fraction - 0.5) < 1e-3)
+        return std::nullopt;
+    return int64_t(std::round(x));
+}
+
+// A cell the typed reading leaves: text in a number, flag or date column, and floats that
+// only their text settles. A value that does not read as the column's type stays NULL.
+void SetCellThroughText(TColumn &column, uint32_t row, const TSqliteStatement &st, int c)
+{
+    const QString text = QString::fromUtf8(st.Utf8(c)).trimmed();
+    switch (column.storage()) {
+    case TStorageClass::Int32:
+        column.setInt32(row, text.toInt());
+        return;
+    case TStorageClass::Int64:
+        column.setInt64(row, text.toLongLong());
+        return;
+    case TStorageClass::Bool: {
+        const QString t = text.toLower();
+        column.setBool(row, t == u"1" || t == u"true");
+        return;
+    }
+    case TStorageClass::Double:
+        if (const std::optional<double> v = TDateTimeValue::fromIsoText(text))
+            column.setDouble(row, *v);
+        return;
+    case TStorageClass::Currency:
+        if (const std::optional<TCurrency> v = TCurrency::fromString(text))
+            column.setInt64(row, v->raw);
+        return;
+    case TStorageClass::Decimal:
+        if (const std::optional<TDecimal> v = TDecimal::fromString(text))
+            column.setDecimal(row, v->rescaled(column.scale()).unscaled);
+        return;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        return;
+    }
+}
+
+// One cell of the current result row into a column of the storage, read as the type SQLite
+// holds it in: integers and floats as numbers, texts and blobs as bytes without a copy.
 void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteStatement &st, int c)
 {
     const TSqliteType type = st.Type(c);
     if (type == TSqliteType::Null)
         return;
-    auto text = [&] { return QString::fromUtf8(st.Utf8(c)).trimmed(); };
     switch (column.storage()) {
     case TStorageClass::Int32:
-        column.setInt32(row, type == TSqliteType::Text ? text().toInt() : int32_t(st.Int64(c)));
+        if (type == TSqliteType::Text)
+            break;
+        column.setInt32(row, int32_t(st.Int64(c)));
         return;
     case TStorageClass::Int64:
-        column.setInt64(row, type == TSqliteType::Text ? text().toLongLong() : st.Int64(c));
+        if (type == TSqliteType::Text)
+            break;
+        column.setInt64(row, st.Int64(c));
         return;
     case TStorageClass::Bool:
-        if (type == TSqliteType::Text) {
-            const QString t = text().toLower();
-            column.setBool(row, t == u"1" || t == u"true");
-        } else {
-            column.setBool(row, st.Double(c) != 0);
-        }
+        if (type == TSqliteType::Text)
+            break;
+        column.setBool(row, st.Double(c) != 0);
         return;
     case TStorageClass::Double:
-        if (IsDateType(def.DataType) && type == TSqliteType::Text) {
-            if (const std::optional<double> v = TDateTimeValue::fromIsoText(text()))
-                column.setDouble(row, *v);
-        } else {
+        if (type != TSqliteType::Text || !IsDateType(def.DataType)) {
             column.setDouble(row, st.Double(c));
+            return;
         }
-        return;
+        if (const std::optional<double> v = StoredDateTime(st.Utf8(c))) {
+            column.setDouble(row, *v);
+            return;
+        }
+        break;
     case TStorageClass::Currency:
         if (type == TSqliteType::Integer) {
             column.setInt64(row, TCurrency::fromInt(st.Int64(c)).raw);
-        } else if (const std::optional<TCurrency> v = TCurrency::fromString(text())) {
-            column.setInt64(row, v->raw);
+            return;
         }
-        return;
+        if (type == TSqliteType::Float) {
+            if (const std::optional<int64_t> raw = RoundedFloat(st.Double(c), 4)) {
+                column.setInt64(row, *raw);
+                return;
+            }
+        }
+        break;
     case TStorageClass::Decimal:
         if (type == TSqliteType::Integer) {
             TDecimal whole;
             whole.unscaled = st.Int64(c);
             column.setDecimal(row, whole.rescaled(column.scale()).unscaled);
-        } else if (const std::optional<TDecimal> v = TDecimal::fromString(text())) {
-            column.setDecimal(row, v->rescaled(column.scale()).unscaled);
+            return;
         }
-        return;
+        if (type == TSqliteType::Float) {
+            if (const std::optional<int64_t> unscaled = RoundedFloat(st.Double(c), column.scale())) {
+                column.setDecimal(row, *unscaled);
+                return;
+            }
+        }
+        break;
     case TStorageClass::Text: {
         const QByteArrayView bytes = st.Utf8(c);
         column.setText(row, std::string_view(bytes.data(), size_t(bytes.size())));
@@ -105,6 +209,7 @@ void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteS
         return;
     }
     }
+    SetCellThroughText(column, row, st, c);
 }
 
 // The rows of the statement, run to its end, as dataset storage: filled column by column
@@ -132,12 +237,25 @@ TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf
         def.Precision = spec.Precision;
     }
     storage.createColumns();
+    // The columns grow a block of rows at a time (their vectors double as they need), not
+    // one row at a time; the unused tail of the last block goes at the end.
+    uint32_t rows = 0;
+    uint32_t room = 0;
     for (bool more = any; more; more = statement.Step()) {
-        const uint32_t row = storage.appendRow(TRowStatus::Unmodified);
-        storage.natural.push_back(row);
+        if (rows == room) {
+            room = rows + RowsPerBlock;
+            for (TColumn &column : storage.columns)
+                column.resize(room);
+        }
         for (size_t c = 0; c < source.size(); ++c)
-            SetCell(storage.columns[c], row, storage.defs[int(c)], statement, source[c]);
+            SetCell(storage.columns[c], rows, storage.defs[int(c)], statement, source[c]);
+        ++rows;
     }
+    for (TColumn &column : storage.columns)
+        column.resize(rows);
+    storage.status.assign(rows, uint8_t(TRowStatus::Unmodified));
+    storage.natural.resize(rows);
+    std::iota(storage.natural.begin(), storage.natural.end(), uint32_t(0));
     return storage;
 }
 

@@ -1,39 +1,138 @@
-// The stand-in's full load of a large table, on the demo account set grown to 100,000 goods
-// and 1,000,000 SKU rows, each figure against a baseline measured in the same run:
-//  - the reply of a full load of the SKU table (its composed statement adapted, prepared
-//    with the identifier check, every row read into a packet, packed at the fast level)
-//    against reading the same rows straight from SQLite;
-//  - packing that reply at the protocol's highest level against the fast level the server
-//    uses for its replies;
+// The stand-in's data methods on the demo account set grown by 10,000, 100,000 and 1,000,000
+// SKU rows (a tenth as many goods), each figure against a baseline timed in turn with it in
+// every repeat of the same run:
+//  - building the reply of a full load of the SKU table (its composed statement adapted and
+//    prepared with the identifier check, every row read into a packet) against reading the
+//    same rows of the same statement with typed SQLite reads (each cell by the type SQLite
+//    holds it in: integers and floats as numbers, texts and blobs as pointer and length);
+//  - that reply packed at the fast level the server sends, against the same typed read;
+//  - packing the reply at the protocol's highest level against the fast level;
 //  - the changed rows of the SKU table when one row changed since the client's stamp (the
-//    synchronisation a client runs on every list) against the same full load.
-// Prints "RATIO" lines after the benchmarks; nothing here asserts on time.
+//    synchronisation a client runs on every list) against the full-load reply;
+//  - the account-set password check (the registry's check of the demo account set's
+//    password) in milliseconds, and against one bare libcrypto PBKDF2 call of the same
+//    parameters.
+// Prints the minimum and median of every ratio over the repeats with its goal beside it;
+// nothing here asserts on time. The process keeps the memory it frees as the stand-in does: a
+// first pass at each size maps the pages the timed repeats reuse, and prints apart.
+// Options: "--small" (what ctest runs: the smallest size only), "--repeats=N" (5 by default),
+// "--sizes=N,N" (SKU rows added, 10000,100000,1000000 by default), "--verbose" (every repeat).
 #include "appserver/appservermethods.h"
+#include "appserver/memoryreuse.h"
 #include "appserver/modulequery.h"
 #include "appserver/modulesync.h"
+#include "appserver/passwordhash.h"
 #include "appserver/seed/seedscaler.h"
 #include "foundation/packing.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct TBigDemo {
+using TClock = std::chrono::steady_clock;
+bool Verbose = false;
+
+template <class F>
+double SecondsOf(F &&body)
+{
+    const auto start = TClock::now();
+    body();
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Min(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// Three significant digits at any size: a ratio far below one never prints as 0.00.
+std::string Figure(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 0.1 ? "%.2f" : "%.3g", v);
+    return text;
+}
+
+// "RATIO <name> <size> min <x> median <y> goal <g> (median <a> ms / <b> ms)", the ratio of
+// each repeat taken between the two figures timed in that repeat.
+void PrintRatio(const char *name, const std::string &size, const std::vector<double> &what,
+                const std::vector<double> &base, const char *goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < what.size() && i < base.size(); ++i) {
+        ratios.push_back(what[i] / base[i]);
+        if (Verbose)
+            std::printf("  %s repeat %zu: %s ms / %s ms\n", name, i + 1, Figure(what[i] * 1000).c_str(),
+                        Figure(base[i] * 1000).c_str());
+    }
+    std::printf("RATIO %s %s min %s median %s goal %s (median %s ms / %s ms)\n", name, size.c_str(),
+                Figure(Min(ratios)).c_str(), Figure(Median(ratios)).c_str(), goal,
+                Figure(Median(what) * 1000).c_str(), Figure(Median(base) * 1000).c_str());
+}
+
+// Every row of the statement, each cell read by its SQLite type; returns a sum of what was
+// read, so nothing is left out.
+qint64 TypedRead(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        std::abort();
+    const int columns = sqlite3_column_count(st);
+    qint64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += qint64(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                sum += qint64(reinterpret_cast<quintptr>(sqlite3_column_text(st, c)) & 1) + sqlite3_column_bytes(st, c);
+                break;
+            case SQLITE_BLOB:
+                sum += qint64(reinterpret_cast<quintptr>(sqlite3_column_blob(st, c)) & 1) + sqlite3_column_bytes(st, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return sum;
+}
+
+struct TSizedDemo {
     QTemporaryDir dir;
     std::unique_ptr<TAppServerMethods> methods;
     TSqliteDatabase *db = nullptr;
     int32_t skuModule = 0;
-    QByteArray reply; // the unpacked full-load packet
+    QByteArray sql; // the full load's statement as SQLite runs it
+    qint64 rows = 0;
 
-    TBigDemo()
+    explicit TSizedDemo(int64_t skus)
     {
         TAppServerConfig config;
         config.dataFolder = dir.path();
@@ -41,109 +140,123 @@ struct TBigDemo {
         const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
         db = &methods->Store().Database(demo->code);
         TSeedScale scale;
+        scale.Goods = std::max<int64_t>(1, skus / 10);
+        scale.Skus = skus;
         ScaleDemoAccountSet(db->Handle(), scale);
         skuModule = methods->Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmGoodsSKU"));
-        reply = Query().Packet(*db, skuModule, 1, TModuleStatement::NullReferences, {});
+        const TModuleQuery query = Query();
+        sql = query.Prepare(*db, query.Compose(skuModule, 1, TModuleStatement::NullReferences, {}, *db)).Sql().toUtf8();
+        TSqliteStatement count = db->Prepare(QStringLiteral("select count(*) from GoodsSKU"));
+        count.Step();
+        rows = count.Int64(0);
     }
     TModuleQuery Query() const { return TModuleQuery(methods->Model(), methods->Clock()); }
 };
 
-TBigDemo &Demo()
+void MeasureSize(int64_t skus, int repeats)
 {
-    static TBigDemo demo;
-    return demo;
-}
-
-std::map<std::string, double> &Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-template <class F>
-void Run(benchmark::State &state, const char *name, F body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    TSizedDemo demo(skus);
+    const std::string size = "rows " + std::to_string(demo.rows);
+    const TModuleQuery query = demo.Query();
+    std::vector<double> typed, reply, packFast, replyPacked, packMax;
+    QByteArray packet;
+    // The first pass maps the pages every later one reuses (and reads the file into the
+    // page cache): shown apart, left out of the ratios.
+    const double firstTyped = SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); });
+    const double firstReply = SecondsOf(
+        [&] { packet = query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {}); });
+    std::printf("FIRST full_load_reply rows %lld: %s ms, typed read %s ms\n", demo.rows,
+                Figure(firstReply * 1000).c_str(), Figure(firstTyped * 1000).c_str());
+    for (int r = 0; r < repeats; ++r) {
+        typed.push_back(SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); }));
+        packet.clear(); // as the server drops a reply once sent
+        reply.push_back(SecondsOf(
+            [&] { packet = query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {}); }));
+        packFast.push_back(SecondsOf(
+            [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelFast)); }));
+        replyPacked.push_back(reply.back() + packFast.back());
+        packMax.push_back(SecondsOf(
+            [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelMax)); }));
     }
-    Seconds()[name] = total / double(state.iterations());
-}
+    std::printf("SKU table: %lld rows, reply %lld bytes unpacked\n", demo.rows, qint64(packet.size()));
+    PrintRatio("full_load_reply_vs_typed_read", size, reply, typed, "<= 1.3");
+    PrintRatio("full_load_reply_packed_fast_vs_typed_read", size, replyPacked, typed, "none");
+    PrintRatio("pack_level9_vs_level1", size, packMax, packFast, "none");
 
-void BM_RawRead(benchmark::State &state)
-{
-    TBigDemo &demo = Demo();
-    Run(state, "raw", [&] {
-        TSqliteStatement st = demo.db->Prepare(QStringLiteral("select * from GoodsSKU"));
-        qint64 sum = 0;
-        while (st.Step()) {
-            for (int c = 0; c < st.ColumnCount(); ++c)
-                sum += st.Text(c).size();
-        }
-        benchmark::DoNotOptimize(sum);
-    });
-}
-
-void BM_FullLoadReply(benchmark::State &state)
-{
-    TBigDemo &demo = Demo();
-    const TModuleQuery query = demo.Query();
-    Run(state, "load", [&] {
-        const QByteArray packet = query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {});
-        benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelFast));
-    });
-}
-
-void BM_PackFast(benchmark::State &state)
-{
-    const QByteArray &reply = Demo().reply;
-    Run(state, "fast", [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(reply), PackLevelFast)); });
-}
-
-void BM_PackMax(benchmark::State &state)
-{
-    const QByteArray &reply = Demo().reply;
-    Run(state, "max", [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(reply), PackLevelMax)); });
-}
-
-void BM_ChangedSinceNewest(benchmark::State &state)
-{
-    TBigDemo &demo = Demo();
-    const TModuleQuery query = demo.Query();
-    const TModuleSync sync(demo.methods->Model(), query);
+    packet = QByteArray();
     // One row changed an hour after every other; the client holds everything before it.
+    const TModuleSync sync(demo.methods->Model(), query);
     TSqliteStatement newest = demo.db->Prepare(QStringLiteral("select max(EditDate) from GoodsSKU"));
     newest.Step();
     const QDateTime last = QDateTime::fromString(newest.Text(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString stamp = TServerClock::StampText(last.addSecs(3600));
     demo.db->Run(QStringLiteral("update GoodsSKU set EditDate = ? where rowid = (select max(rowid) from GoodsSKU)"),
                  {stamp});
-    Run(state, "sync", [&] { benchmark::DoNotOptimize(sync.ChangedRows(*demo.db, demo.skuModule, stamp)); });
+    std::vector<double> changed, full;
+    for (int r = 0; r < repeats; ++r) {
+        changed.push_back(
+            SecondsOf([&] { benchmark::DoNotOptimize(sync.ChangedRows(*demo.db, demo.skuModule, stamp)); }));
+        full.push_back(SecondsOf([&] {
+            benchmark::DoNotOptimize(query.Packet(*demo.db, demo.skuModule, 1, TModuleStatement::NullReferences, {}));
+        }));
+    }
+    PrintRatio("sync_of_one_changed_row_vs_full_load", size, changed, full, "none");
 }
 
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FullLoadReply)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PackFast)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PackMax)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ChangedSinceNewest)->Unit(benchmark::kMillisecond)->Iterations(3);
+void MeasurePasswordCheck(int repeats)
+{
+    QTemporaryDir dir;
+    TAppServerConfig config;
+    config.dataFolder = dir.path();
+    TAppServerMethods methods(config);
+    TAccountSetRegistry &registry = methods.Registry();
+    const QString name = methods.DemoAccountSetName();
+    if (!registry.Check(name, QStringLiteral("907"))) {
+        std::printf("the demo account set's password is not \"907\": no password figures\n");
+        return;
+    }
+    const QByteArray salt(16, 's');
+    unsigned char key[32];
+    std::vector<double> check, bare;
+    for (int r = 0; r < std::max(repeats, 9); ++r) {
+        check.push_back(SecondsOf([&] { benchmark::DoNotOptimize(registry.Check(name, QStringLiteral("907"))); }));
+        bare.push_back(SecondsOf([&] {
+            PKCS5_PBKDF2_HMAC("907", 3, reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                              TPasswordHash::DefaultIterations, EVP_sha256(), int(sizeof key), key);
+            benchmark::DoNotOptimize(key);
+        }));
+    }
+    std::printf("PASSWORD account_set_check min %s ms median %s ms goal <= 25 ms\n", Figure(Min(check) * 1000).c_str(),
+                Figure(Median(check) * 1000).c_str());
+    PrintRatio("account_set_check_vs_bare_pbkdf2", "rounds " + std::to_string(TPasswordHash::DefaultIterations), check, bare, "none");
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto &s = Seconds();
-    auto ratio = [&](const char *name, const char *what, const char *base) {
-        if (s.count(what) && s.count(base) && s.at(base) > 0)
-            std::printf("RATIO %s %.2f (%.3f s / %.3f s)\n", name, s.at(what) / s.at(base), s.at(what), s.at(base));
-    };
-    std::printf("reply of the SKU table: %lld bytes unpacked\n", qint64(Demo().reply.size()));
-    ratio("full_load_reply_vs_raw_read", "load", "raw");
-    ratio("pack_level9_vs_level1", "max", "fast");
-    ratio("sync_of_one_changed_row_vs_full_load", "sync", "load");
+    // As the stand-in runs.
+    KeepFreedMemoryForReuse();
+    bool small = false;
+    int repeats = 5;
+    std::vector<int64_t> sizes{10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--small") == 0)
+            small = true;
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            Verbose = true;
+        else if (std::strncmp(argv[i], "--repeats=", 10) == 0)
+            repeats = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizes.clear();
+            for (const QByteArray &n : QByteArray(argv[i] + 8).split(','))
+                sizes.push_back(n.toLongLong());
+        }
+    }
+    if (small)
+        sizes = {10000};
+    MeasurePasswordCheck(repeats);
+    for (const int64_t skus : sizes)
+        MeasureSize(skus, repeats);
     return 0;
 }

@@ -27,6 +27,14 @@ public:
     {
         bytes(&v, sizeof v);
     }
+    // Extends the array by n bytes for the caller to fill: one call for a column's texts
+    // instead of one append per cell.
+    char *extend(size_t n)
+    {
+        const qsizetype at = m_out.size();
+        m_out.resize(at + qsizetype(n));
+        return m_out.data() + at;
+    }
 
 private:
     QByteArray &m_out;
@@ -54,10 +62,11 @@ void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const 
     // Null bitmap.
     std::vector<uint8_t> bitmap((n + 7) / 8, 0);
     if (plan.identity) {
-        if (!bitmap.empty())
+        if (!bitmap.empty()) {
             std::memcpy(bitmap.data(), cur.nullWords().data(), bitmap.size());
-        if (n % 8)
-            bitmap.back() &= uint8_t((1u << (n % 8)) - 1);
+            if (n % 8)
+                bitmap.back() &= uint8_t((1u << (n % 8)) - 1);
+        }
     } else {
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
@@ -126,19 +135,22 @@ void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const 
     case TStorageClass::Text:
     case TStorageClass::Bytes: {
         std::vector<uint32_t> lengths(n);
+        size_t total = 0;
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
             const TColumn &c = src(i, r);
             lengths[i] = c.isNull(r) ? 0 : uint32_t(c.textAt(r).size());
+            total += lengths[i];
         }
         out.bytes(lengths.data(), n * 4);
+        char *to = out.extend(total);
         for (size_t i = 0; i < n; ++i) {
+            if (lengths[i] == 0)
+                continue;
             uint32_t r;
             const TColumn &c = src(i, r);
-            if (!c.isNull(r)) {
-                const std::string_view v = c.textAt(r);
-                out.bytes(v.data(), v.size());
-            }
+            std::memcpy(to, c.textAt(r).data(), lengths[i]);
+            to += lengths[i];
         }
         return;
     }

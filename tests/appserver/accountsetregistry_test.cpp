@@ -32,6 +32,28 @@ TEST(PasswordHash, VerifiesOnlyTheRightPassword)
     EXPECT_NE(TPasswordHash::Make("907", 1000), TPasswordHash::Make("907", 1000)) << "salted";
 }
 
+// Hashes stored by earlier builds (and one from the published PBKDF2-HMAC-SHA-256 vectors)
+// keep verifying: account sets made before keep their passwords.
+TEST(PasswordHash, VerifiesHashesStoredBefore)
+{
+    struct Case {
+        QString password;
+        QString stored;
+    } cases[] = {
+        {"907", "pbkdf2-sha256$60000$Ie0FHccamEnQkQjLJzRzwA==$1TDEqQU6P+u3MwZ4Qw84eyasGAyKleYm9Y3ODTOYPXQ="},
+        {QString::fromUtf8("Pässwörd 密码"),
+         "pbkdf2-sha256$60000$YB9XN2VFMDGGLywngNJZbw==$FpBb8Pz5SVItqpG7pY+NAoj/vvfw3gw3Fg1OfaNyd9A="},
+        {"", "pbkdf2-sha256$60000$OKR+Z4XWEGwXIR/ECU0/2Q==$ICkPWMhIynuor0Ts/4AoEVR/E2ki0vsnnAGzuAzOV7s="},
+        // "password" with the salt "salt", 4096 rounds.
+        {"password", "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o="},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_TRUE(TPasswordHash::Verify(c.password, c.stored));
+        EXPECT_FALSE(TPasswordHash::Verify(c.password + u'x', c.stored));
+    }
+}
+
 TEST(PasswordHash, RefusesStoredTextsThatAreNoHash)
 {
     const QString good = TPasswordHash::Make("907", 1000);
