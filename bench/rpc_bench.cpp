@@ -58,7 +58,7 @@ public:
     {
         std::atomic<int> port{0};
         m_thread = QThread::create([this, &port] {
-            meter = TThreadMeter::Current();
+            identity = TThreadIdentity::Current();
             TAppServer server(m_methods);
             server.Listen(QHostAddress::LocalHost, 0);
             QEventLoop loop;
@@ -78,7 +78,7 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
-    TThreadMeter meter; // the server thread's, set before the port is known
+    TThreadIdentity identity; // the server thread's, set before the port is known
 
 private:
     TBenchMethods m_methods;
@@ -103,7 +103,7 @@ public:
         m_port = ntohs(a.sin_port);
         std::atomic<bool> metered{false};
         m_thread = std::thread([this, &metered] {
-            meter = TThreadMeter::Current();
+            identity = TThreadIdentity::Current();
             metered = true;
             const int fd = ::accept(m_listen, nullptr, nullptr);
             const int one = 1;
@@ -131,7 +131,7 @@ public:
         m_thread.join();
     }
     int Port() const { return m_port; }
-    TThreadMeter meter; // the echo thread's
+    TThreadIdentity identity; // the echo thread's
 
 private:
     int m_listen = -1;
@@ -218,17 +218,21 @@ struct TTurn {
     double serverCpuUs = 0;
 };
 
-TTurn Measure(long long calls, const TThreadMeter &client, const TThreadMeter &server,
-              const std::function<void()> &call)
+// Times `calls` calls; with `countSyscalls` counts the system calls of both threads as
+// well (which slows each of them a little, so timed turns leave them uncounted).
+TTurn Measure(long long calls, const TThreadIdentity &server, const std::function<void()> &call,
+              bool countSyscalls = false)
 {
-    const TThreadMeter::TReading client0 = client.Read();
-    const TThreadMeter::TReading server0 = server.Read();
+    const TThreadMeter clientMeter(TThreadIdentity::Current(), countSyscalls);
+    const TThreadMeter serverMeter(server, countSyscalls);
+    const TThreadMeter::TReading client0 = clientMeter.Read();
+    const TThreadMeter::TReading server0 = serverMeter.Read();
     const auto start = std::chrono::steady_clock::now();
     for (long long i = 0; i < calls; ++i)
         call();
     const auto end = std::chrono::steady_clock::now();
-    const TThreadMeter::TReading client1 = client.Read();
-    const TThreadMeter::TReading server1 = server.Read();
+    const TThreadMeter::TReading client1 = clientMeter.Read();
+    const TThreadMeter::TReading server1 = serverMeter.Read();
     const double n = double(calls);
     TTurn turn;
     turn.seconds = std::chrono::duration<double>(end - start).count() / n;
@@ -250,56 +254,52 @@ std::string Syscalls(double perCall)
 
 void PrintTurn(const char *what, const TTurn &turn)
 {
-    std::printf(
-        "  %-6s %9.1f us per call | client thread %s system calls, %.1f us CPU | server thread %s system "
-        "calls, %.1f us CPU\n",
-        what, turn.seconds * 1e6, Syscalls(turn.clientSyscalls).c_str(), turn.clientCpuUs,
-        Syscalls(turn.serverSyscalls).c_str(), turn.serverCpuUs);
+    std::printf("  %-6s %9.1f us per call | client thread %.1f us CPU | server thread %.1f us CPU\n", what,
+                turn.seconds * 1e6, turn.clientCpuUs, turn.serverCpuUs);
 }
 
 // Runs `repeats` turns of the call and of the echo of its bytes, in alternating order, and
 // prints each turn and the summary. The ratio is the echo's time over the call's when
 // `speed` (round trips per second of the call against the echo's), the call's over the
 // echo's otherwise.
-void Compare(const char *title, long long repeats, long long calls, TRig &rig,
-             const std::function<void()> &call, const std::function<void()> &echo, bool speed,
-             const char *goal)
+void Compare(const char *title, long long repeats, long long calls, TRig &rig, const std::function<void()> &call,
+             const std::function<void()> &echo, bool speed, const char *goal)
 {
-    const TThreadMeter client = TThreadMeter::Current();
-    Measure(std::max<long long>(calls / 10, 1), client, rig.server.meter, call); // warm up
-    Measure(std::max<long long>(calls / 10, 1), client, rig.echo.meter, echo);
+    const long long few = std::max<long long>(calls / 10, 1);
+    Measure(few, rig.server.identity, call); // warm up
+    Measure(few, rig.echo.identity, echo);
     std::printf("%s (%lld per turn):\n", title, calls);
     std::vector<double> ratios;
-    std::vector<TTurn> turns;
+    std::vector<double> clientCpu;
     for (long long r = 0; r < repeats; ++r) {
         TTurn rpc;
         TTurn raw;
         if (r % 2) {
-            raw = Measure(calls, client, rig.echo.meter, echo);
-            rpc = Measure(calls, client, rig.server.meter, call);
+            raw = Measure(calls, rig.echo.identity, echo);
+            rpc = Measure(calls, rig.server.identity, call);
         } else {
-            rpc = Measure(calls, client, rig.server.meter, call);
-            raw = Measure(calls, client, rig.echo.meter, echo);
+            rpc = Measure(calls, rig.server.identity, call);
+            raw = Measure(calls, rig.echo.identity, echo);
         }
         const double ratio = speed ? raw.seconds / rpc.seconds : rpc.seconds / raw.seconds;
         ratios.push_back(ratio);
-        turns.push_back(rpc);
+        clientCpu.push_back(rpc.clientCpuUs);
         std::printf(" turn %lld: ratio %.2f\n", r + 1, ratio);
         PrintTurn("call", rpc);
         PrintTurn("echo", raw);
     }
+    // System calls per call, counted in turns of their own.
+    const TTurn rpcCounted = Measure(few, rig.server.identity, call, true);
+    const TTurn rawCounted = Measure(few, rig.echo.identity, echo, true);
+    std::printf(" system calls per call: call: client thread %s, server thread %s | echo: client thread %s, "
+                "server thread %s\n",
+                Syscalls(rpcCounted.clientSyscalls).c_str(), Syscalls(rpcCounted.serverSyscalls).c_str(),
+                Syscalls(rawCounted.clientSyscalls).c_str(), Syscalls(rawCounted.serverSyscalls).c_str());
     const TRepeatSummary ratio = SummariseRepeats(ratios);
-    std::vector<double> clientCalls;
-    std::vector<double> clientCpu;
-    for (const TTurn &t : turns) {
-        clientCalls.push_back(t.clientSyscalls);
-        clientCpu.push_back(t.clientCpuUs);
-    }
-    std::printf(
-        "RATIO %s: min %.2f, median %.2f (goal %s); client's own share per call at the median: %s system "
-        "calls, %.1f us CPU\n",
-        title, ratio.min, ratio.median, goal, Syscalls(SummariseRepeats(clientCalls).median).c_str(),
-        SummariseRepeats(clientCpu).median);
+    std::printf("RATIO %s: min %.2f, median %.2f (goal %s); the client's own share per call: %s system calls, "
+                "%.1f us CPU at the median\n",
+                title, ratio.min, ratio.median, goal, Syscalls(rpcCounted.clientSyscalls).c_str(),
+                SummariseRepeats(clientCpu).median);
     std::fflush(stdout);
 }
 

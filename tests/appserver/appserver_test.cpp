@@ -53,7 +53,7 @@ public:
     {
         std::atomic<int> port{0};
         m_thread = QThread::create([this, &port, limits] {
-            meter = TThreadMeter::Current();
+            identity = TThreadIdentity::Current();
             TAppServer server(m_methods, limits);
             server.Listen(QHostAddress::LocalHost, 0);
             QEventLoop loop;
@@ -73,7 +73,7 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
-    TThreadMeter meter; // the server thread's, set before the port is known
+    TThreadIdentity identity; // the server thread's, set before the port is known
 
 private:
     TEchoMethods m_methods;
@@ -358,8 +358,9 @@ TEST(AppServerNetwork, ASmallCallCostsTheClientASendAndAReceiveAndTheServerAWait
     // What an echo over a plain socket costs each side is one send and one receive; the
     // server's loop adds its wait for the next bytes. Counted by the kernel for each thread.
     TServerThread server;
-    const TThreadMeter client = TThreadMeter::Current();
-    if (client.Read().syscalls < 0 || server.meter.Read().syscalls < 0)
+    const TThreadMeter client(TThreadIdentity::Current());
+    const TThreadMeter serverMeter(server.identity);
+    if (client.Read().syscalls < 0 || serverMeter.Read().syscalls < 0)
         GTEST_SKIP() << "this system does not let the process count its system calls";
     TRpcConnection connection;
     connection.SetHostName(QStringLiteral("127.0.0.1"));
@@ -371,10 +372,10 @@ TEST(AppServerNetwork, ASmallCallCostsTheClientASendAndAReceiveAndTheServerAWait
         connection.Exchange(request, Echo());
     constexpr int Calls = 500;
     const TThreadMeter::TReading client0 = client.Read();
-    const TThreadMeter::TReading server0 = server.meter.Read();
+    const TThreadMeter::TReading server0 = serverMeter.Read();
     for (int i = 0; i < Calls; ++i)
         ASSERT_EQ(std::get<QString>(connection.Exchange(request, Echo()).values.at(0)), QStringLiteral("ping"));
-    const TThreadMeter::TReading server1 = server.meter.Read();
+    const TThreadMeter::TReading server1 = serverMeter.Read();
     const TThreadMeter::TReading client1 = client.Read();
     // A few to spare for the readings themselves and a timer of the server's loop.
     EXPECT_LE(client1.syscalls - client0.syscalls, 2 * Calls + 10);

@@ -9,30 +9,35 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <utility>
+
+// A thread as the kernel and the thread library know it.
+struct TThreadIdentity {
+    pid_t tid = 0;
+    pthread_t thread{};
+    static TThreadIdentity Current() { return {pid_t(::syscall(SYS_gettid)), pthread_self()}; }
+};
 
 class TThreadMeter {
 public:
     struct TReading {
-        int64_t syscalls = -1; // -1: not countable here
+        int64_t syscalls = -1; // -1: not counted
         int64_t cpuNs = 0;
     };
 
-    TThreadMeter() = default;
-    // The thread `tid` (a kernel thread id) whose pthread is `thread`.
-    TThreadMeter(pid_t tid, pthread_t thread)
+    // Counting system calls costs the thread a little at each of them: a meter of
+    // processor time alone leaves them as they are.
+    explicit TThreadMeter(const TThreadIdentity &thread, bool countSyscalls = true)
     {
-        if (pthread_getcpuclockid(thread, &m_clock) != 0)
+        if (pthread_getcpuclockid(thread.thread, &m_clock) != 0)
             m_clock = CLOCK_THREAD_CPUTIME_ID;
-        const int64_t id = TracepointId();
+        const int64_t id = countSyscalls ? TracepointId() : -1;
         if (id < 0)
             return;
         perf_event_attr attr{};
         attr.size = sizeof attr;
         attr.type = PERF_TYPE_TRACEPOINT;
         attr.config = uint64_t(id);
-        attr.exclude_kernel = 0;
-        m_fd = int(::syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0));
+        m_fd = int(::syscall(SYS_perf_event_open, &attr, thread.tid, -1, -1, 0));
     }
     ~TThreadMeter()
     {
@@ -41,16 +46,6 @@ public:
     }
     TThreadMeter(const TThreadMeter &) = delete;
     TThreadMeter &operator=(const TThreadMeter &) = delete;
-    TThreadMeter(TThreadMeter &&other) noexcept { *this = std::move(other); }
-    TThreadMeter &operator=(TThreadMeter &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        std::swap(m_clock, other.m_clock);
-        return *this;
-    }
-
-    // The calling thread.
-    static TThreadMeter Current() { return TThreadMeter(pid_t(::syscall(SYS_gettid)), pthread_self()); }
 
     TReading Read() const
     {
