@@ -298,10 +298,11 @@ void TAppServer::Receive(TConnection &connection)
                                       "the connection closes.")
                            .arg(m_limits.maxBufferedBytes));
         }
-        // A read that did not fill its room took all there was: the next bytes (or the
-        // client's close) wake the notifier again, so no read is spent to learn that
-        // nothing more has come.
-        if (got < wanted)
+        // A read that did not fill its room took all there was. With no frame begun the
+        // client now waits for its answers: the next bytes (or its close) wake the
+        // notifier again, so no read is spent to learn that nothing more has come. Amid a
+        // large frame more is on its way and reading on saves a turn of the loop.
+        if (got < wanted && (connection.state != TConnection::TState::Open || connection.frames.Buffered() == 0))
             break;
     }
     if (!connection.Live() || !connection.peerClosed)
