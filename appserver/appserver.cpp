@@ -14,17 +14,18 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 // Bytes read from a connection at one go at most, and reads per wake-up: a fast sender
-// does not keep the others waiting.
+// does not keep the others waiting. A read asks for the room the frame being collected
+// has reserved (its whole length once its header is in), at least SmallestReadBytes.
 constexpr qsizetype ReadChunkBytes = 4 * 1024 * 1024;
-constexpr qsizetype SmallestReadBytes = 4096;
+constexpr qsizetype SmallestReadBytes = 16 * 1024;
 constexpr int ReadsPerWake = 16;
 // After its last answer a refused or dropped connection stops sending, then reads what
 // the client still sends until the client closes (so the answer is not lost to a reset),
@@ -41,6 +42,9 @@ qint64 NowNs()
 }
 
 constexpr qint64 NsPerMs = 1000000;
+
+// Answers gathered into one write at most.
+constexpr size_t MaxPiecesPerWrite = 64;
 
 bool OutOfResources(int error)
 {
@@ -260,11 +264,9 @@ void TAppServer::Receive(TConnection &connection)
     char discard[64 * 1024];
     for (int round = 0; round < ReadsPerWake && connection.Live() && !connection.peerClosed; ++round) {
         ssize_t got;
+        qsizetype wanted = sizeof discard;
         if (connection.state == TConnection::TState::Open) {
-            int pending = 0;
-            if (::ioctl(connection.fd, FIONREAD, &pending) < 0)
-                pending = 0;
-            const qsizetype wanted = std::clamp<qsizetype>(pending, SmallestReadBytes, ReadChunkBytes);
+            wanted = std::clamp<qsizetype>(connection.frames.Room(), SmallestReadBytes, ReadChunkBytes);
             // Straight from the socket into the frame being collected: a large packet is
             // not copied once more on its way.
             char *room = connection.frames.Reserve(wanted);
@@ -287,14 +289,21 @@ void TAppServer::Receive(TConnection &connection)
             break;
         }
         connection.lastActivity = NowNs();
-        if (connection.state != TConnection::TState::Open)
-            continue;
-        if (!Answer(connection))
-            return;
-        if (connection.state == TConnection::TState::Open && m_buffered > m_limits.maxBufferedBytes)
-            Refuse(connection, QStringLiteral("The incomplete frames held by the server pass its budget of %1 bytes; "
-                                              "the connection closes.")
-                                   .arg(m_limits.maxBufferedBytes));
+        if (connection.state == TConnection::TState::Open) {
+            if (!Answer(connection))
+                return;
+            if (connection.state == TConnection::TState::Open && m_buffered > m_limits.maxBufferedBytes)
+                Refuse(connection,
+                       QStringLiteral("The incomplete frames held by the server pass its budget of %1 bytes; "
+                                      "the connection closes.")
+                           .arg(m_limits.maxBufferedBytes));
+        }
+        // A read that did not fill its room took all there was. With no frame begun the
+        // client now waits for its answers: the next bytes (or its close) wake the
+        // notifier again, so no read is spent to learn that nothing more has come. Amid a
+        // large frame more is on its way and reading on saves a turn of the loop.
+        if (got < wanted && (connection.state != TConnection::TState::Open || connection.frames.Buffered() == 0))
+            break;
     }
     if (!connection.Live() || !connection.peerClosed)
         return;
@@ -348,9 +357,19 @@ void TAppServer::Refuse(TConnection &connection, const QString &why)
 void TAppServer::Flush(TConnection &connection)
 {
     while (!connection.outgoing.empty()) {
-        const QByteArray &front = connection.outgoing.front();
-        const ssize_t sent = ::send(connection.fd, front.constData() + connection.sentOfFirst,
-                                    size_t(front.size() - connection.sentOfFirst), MSG_NOSIGNAL);
+        // Every answer waiting goes out in one gathered write.
+        iovec pieces[MaxPiecesPerWrite];
+        size_t count = 0;
+        for (const QByteArray &answer : connection.outgoing) {
+            if (count == MaxPiecesPerWrite)
+                break;
+            const qsizetype skip = count == 0 ? connection.sentOfFirst : 0;
+            pieces[count++] = {const_cast<char *>(answer.constData()) + skip, size_t(answer.size() - skip)};
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        ssize_t sent = ::sendmsg(connection.fd, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;
@@ -362,8 +381,13 @@ void TAppServer::Flush(TConnection &connection)
             return;
         }
         connection.lastActivity = NowNs();
-        connection.sentOfFirst += sent;
-        if (connection.sentOfFirst == front.size()) {
+        while (sent > 0) {
+            const qsizetype left = connection.outgoing.front().size() - connection.sentOfFirst;
+            if (sent < left) {
+                connection.sentOfFirst += sent;
+                break;
+            }
+            sent -= left;
             connection.outgoing.pop_front(); // lets the dispatcher reuse the reply's buffer
             connection.sentOfFirst = 0;
         }

@@ -1,28 +1,40 @@
 // Remote calls on loopback: round trips of a small call, and a 10 MB packet sent and
 // returned, each through the real proxy to the stand-in's TCP server, against a raw TCP
-// echo of the same request bytes measured in the same run. Prints "RATIO" lines: how
-// many times longer a call takes than the echo of its bytes.
-#include "bench/ratioreporter.h"
+// echo of the same request bytes measured in the same run, the two taking turns. Each
+// repeat prints both, and for each side what the client thread and the server thread
+// spent per call (system calls and processor time), so that neither side hides in the
+// ratio. The closing "RATIO" lines give the minimum and median over the repeats with the
+// goal beside them; nothing here asserts on time.
+//
+//   rpc_bench [--repeats N] [--calls N] [--packets N]
+//
+// --repeats: turns of each measure (5); --calls: small calls per turn (20,000);
+// --packets: 10 MB packets per turn (20).
 #include "appserver/appserver.h"
+#include "bench/countarguments.h"
+#include "bench/repeatsummary.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcconnection.h"
 #include "server/servermethodsbaseclient.h"
-
-#include <benchmark/benchmark.h>
+#include "tests/support/threadmeter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,6 +58,7 @@ public:
     {
         std::atomic<int> port{0};
         m_thread = QThread::create([this, &port] {
+            identity = TThreadIdentity::Current();
             TAppServer server(m_methods);
             server.Listen(QHostAddress::LocalHost, 0);
             QEventLoop loop;
@@ -65,6 +78,7 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
+    TThreadIdentity identity; // the server thread's, set before the port is known
 
 private:
     TBenchMethods m_methods;
@@ -87,7 +101,10 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
         m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] {
+        std::atomic<bool> metered{false};
+        m_thread = std::thread([this, &metered] {
+            identity = TThreadIdentity::Current();
+            metered = true;
             const int fd = ::accept(m_listen, nullptr, nullptr);
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -105,6 +122,8 @@ public:
             }
             ::close(fd);
         });
+        while (!metered)
+            std::this_thread::yield();
     }
     ~TEchoServer()
     {
@@ -112,6 +131,7 @@ public:
         m_thread.join();
     }
     int Port() const { return m_port; }
+    TThreadIdentity identity; // the echo thread's
 
 private:
     int m_listen = -1;
@@ -148,7 +168,8 @@ public:
                 if (n > 0)
                     sent += n;
             }
-            const ssize_t got = ::recv(m_fd, m_buffer.data(), m_buffer.size(), sent < bytes.size() ? MSG_DONTWAIT : 0);
+            const ssize_t got =
+                ::recv(m_fd, m_buffer.data(), m_buffer.size(), sent < bytes.size() ? MSG_DONTWAIT : 0);
             if (got > 0)
                 received += got;
             else if (got == 0)
@@ -178,20 +199,6 @@ struct TRig {
     }
 };
 
-// Made on first use and released before the application object goes.
-std::unique_ptr<TRig> &RigSlot()
-{
-    static std::unique_ptr<TRig> rig;
-    return rig;
-}
-
-TRig &Rig()
-{
-    if (!RigSlot())
-        RigSlot() = std::make_unique<TRig>();
-    return *RigSlot();
-}
-
 const QString SmallText = QStringLiteral("ping");
 
 QByteArray BigPacket()
@@ -202,66 +209,98 @@ QByteArray BigPacket()
     return bytes;
 }
 
-void BM_RpcSmallCall(benchmark::State &state)
+// What one turn of a measure cost, per call.
+struct TTurn {
+    double seconds = 0;        // real time
+    double clientSyscalls = 0; // < 0: not countable here
+    double clientCpuUs = 0;
+    double serverSyscalls = 0;
+    double serverCpuUs = 0;
+};
+
+// Times `calls` calls; with `countSyscalls` counts the system calls of both threads as
+// well (which slows each of them a little, so timed turns leave them uncounted).
+TTurn Measure(long long calls, const TThreadIdentity &server, const std::function<void()> &call,
+              bool countSyscalls = false)
 {
-    TRig &rig = Rig();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rig.proxy->ServerTest3(SmallText));
-    state.SetItemsProcessed(state.iterations());
+    const TThreadMeter clientMeter(TThreadIdentity::Current(), countSyscalls);
+    const TThreadMeter serverMeter(server, countSyscalls);
+    const TThreadMeter::TReading client0 = clientMeter.Read();
+    const TThreadMeter::TReading server0 = serverMeter.Read();
+    const auto start = std::chrono::steady_clock::now();
+    for (long long i = 0; i < calls; ++i)
+        call();
+    const auto end = std::chrono::steady_clock::now();
+    const TThreadMeter::TReading client1 = clientMeter.Read();
+    const TThreadMeter::TReading server1 = serverMeter.Read();
+    const double n = double(calls);
+    TTurn turn;
+    turn.seconds = std::chrono::duration<double>(end - start).count() / n;
+    turn.clientSyscalls = client0.syscalls < 0 ? -1 : double(client1.syscalls - client0.syscalls) / n;
+    turn.serverSyscalls = server0.syscalls < 0 ? -1 : double(server1.syscalls - server0.syscalls) / n;
+    turn.clientCpuUs = double(client1.cpuNs - client0.cpuNs) / n / 1000;
+    turn.serverCpuUs = double(server1.cpuNs - server0.cpuNs) / n / 1000;
+    return turn;
 }
 
-void BM_RawEchoSmallCall(benchmark::State &state)
+std::string Syscalls(double perCall)
 {
-    TRig &rig = Rig();
-    const QByteArray request = EncodeRpcExecute(*FindServerMethod(u"ServerTest3"), {SmallText});
-    for (auto _ : state)
-        rig.echoClient->RoundTrip(request);
-    state.SetItemsProcessed(state.iterations());
+    char text[32];
+    if (perCall < 0)
+        return "n/a";
+    std::snprintf(text, sizeof text, "%.1f", perCall);
+    return text;
 }
 
-void BM_RpcTenMegabytePacket(benchmark::State &state)
+void PrintTurn(const char *what, const TTurn &turn)
 {
-    TRig &rig = Rig();
-    const QByteArray packet = BigPacket();
-    for (auto _ : state) {
-        qint32 version = 653;
-        qint32 module = 0;
-        QString key;
-        QString field;
-        TRpcPacket data(packet);
-        rig.proxy->InterfaceAuditOrder(version, 1, 1, 1, 1, true, module, key, field, data);
-        benchmark::DoNotOptimize(data);
+    std::printf("  %-6s %9.1f us per call | client thread %.1f us CPU | server thread %.1f us CPU\n", what,
+                turn.seconds * 1e6, turn.clientCpuUs, turn.serverCpuUs);
+}
+
+// Runs `repeats` turns of the call and of the echo of its bytes, in alternating order, and
+// prints each turn and the summary. The ratio is the echo's time over the call's when
+// `speed` (round trips per second of the call against the echo's), the call's over the
+// echo's otherwise.
+void Compare(const char *title, long long repeats, long long calls, TRig &rig, const std::function<void()> &call,
+             const std::function<void()> &echo, bool speed, const char *goal)
+{
+    const long long few = std::max<long long>(calls / 10, 1);
+    Measure(few, rig.server.identity, call); // warm up
+    Measure(few, rig.echo.identity, echo);
+    std::printf("%s (%lld per turn):\n", title, calls);
+    std::vector<double> ratios;
+    std::vector<double> clientCpu;
+    for (long long r = 0; r < repeats; ++r) {
+        TTurn rpc;
+        TTurn raw;
+        if (r % 2) {
+            raw = Measure(calls, rig.echo.identity, echo);
+            rpc = Measure(calls, rig.server.identity, call);
+        } else {
+            rpc = Measure(calls, rig.server.identity, call);
+            raw = Measure(calls, rig.echo.identity, echo);
+        }
+        const double ratio = speed ? raw.seconds / rpc.seconds : rpc.seconds / raw.seconds;
+        ratios.push_back(ratio);
+        clientCpu.push_back(rpc.clientCpuUs);
+        std::printf(" turn %lld: ratio %.2f\n", r + 1, ratio);
+        PrintTurn("call", rpc);
+        PrintTurn("echo", raw);
     }
-    state.SetBytesProcessed(state.iterations() * 2 * BigPacketBytes);
-}
-
-void BM_RawEchoTenMegabytePacket(benchmark::State &state)
-{
-    TRig &rig = Rig();
-    const TRpcMethod &method = *FindServerMethod(u"InterfaceAuditOrder");
-    const QByteArray request =
-        EncodeRpcExecute(method, {qint32(653), qint64(1), qint32(1), qint64(1), qint32(1), true, qint32(0), QString(),
-                                  QString(), TRpcPacket(BigPacket())});
-    for (auto _ : state)
-        rig.echoClient->RoundTrip(request);
-    state.SetBytesProcessed(state.iterations() * 2 * BigPacketBytes);
-}
-
-BENCHMARK(BM_RpcSmallCall)->UseRealTime();
-BENCHMARK(BM_RawEchoSmallCall)->UseRealTime();
-BENCHMARK(BM_RpcTenMegabytePacket)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawEchoTenMegabytePacket)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-
-void PrintRatio(const TRatioReporter &reporter, const char *what, const std::string &measured,
-                const std::string &baseline)
-{
-    const auto m = reporter.seconds.find(measured);
-    const auto b = reporter.seconds.find(baseline);
-    if (m == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
-        return;
-    std::printf("RATIO %s: %.2f (call %.1f us, raw echo of its bytes %.1f us)\n", what, m->second / b->second,
-                m->second * 1e6, b->second * 1e6);
+    // System calls per call, counted in turns of their own.
+    const TTurn rpcCounted = Measure(few, rig.server.identity, call, true);
+    const TTurn rawCounted = Measure(few, rig.echo.identity, echo, true);
+    std::printf(" system calls per call: call: client thread %s, server thread %s | echo: client thread %s, "
+                "server thread %s\n",
+                Syscalls(rpcCounted.clientSyscalls).c_str(), Syscalls(rpcCounted.serverSyscalls).c_str(),
+                Syscalls(rawCounted.clientSyscalls).c_str(), Syscalls(rawCounted.serverSyscalls).c_str());
+    const TRepeatSummary ratio = SummariseRepeats(ratios);
+    std::printf("RATIO %s: min %.2f, median %.2f (goal %s); the client's own share per call: %s system calls, "
+                "%.1f us CPU at the median\n",
+                title, ratio.min, ratio.median, goal, Syscalls(rpcCounted.clientSyscalls).c_str(),
+                SummariseRepeats(clientCpu).median);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -269,14 +308,39 @@ void PrintRatio(const TRatioReporter &reporter, const char *what, const std::str
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "rpc small call round trip / raw TCP echo", "BM_RpcSmallCall/real_time",
-               "BM_RawEchoSmallCall/real_time");
-    PrintRatio(reporter, "rpc 10 MB packet there and back / raw TCP echo", "BM_RpcTenMegabytePacket/real_time",
-               "BM_RawEchoTenMegabytePacket/real_time");
-    RigSlot().reset();
-    benchmark::Shutdown();
+    long long repeats = 5;
+    long long calls = 20000;
+    long long packets = 20;
+    if (!TakeCountArguments(argc, argv,
+                            {{"--repeats", &repeats}, {"--calls", &calls}, {"--packets", &packets}},
+                            "rpc_bench") ||
+        argc > 1 || repeats < 1 || calls < 1 || packets < 1) {
+        std::fprintf(stderr, "usage: rpc_bench [--repeats N] [--calls N] [--packets N]\n");
+        return 2;
+    }
+    TRig rig;
+
+    const QByteArray smallRequest = EncodeRpcExecute(*FindServerMethod(u"ServerTest3"), {SmallText});
+    Compare(
+        "small call round trips per second / raw TCP echo's", repeats, calls, rig,
+        [&] { (void)rig.proxy->ServerTest3(SmallText); }, [&] { rig.echoClient->RoundTrip(smallRequest); },
+        true, ">= 0.8");
+
+    const QByteArray packet = BigPacket();
+    const TRpcMethod &audit = *FindServerMethod(u"InterfaceAuditOrder");
+    const QByteArray bigRequest =
+        EncodeRpcExecute(audit, {qint32(653), qint64(1), qint32(1), qint64(1), qint32(1), true, qint32(0),
+                                 QString(), QString(), TRpcPacket(packet)});
+    Compare(
+        "10 MB packet there and back / raw TCP echo (time)", repeats, packets, rig,
+        [&] {
+            qint32 version = 653;
+            qint32 module = 0;
+            QString key;
+            QString field;
+            TRpcPacket data(packet);
+            rig.proxy->InterfaceAuditOrder(version, 1, 1, 1, 1, true, module, key, field, data);
+        },
+        [&] { rig.echoClient->RoundTrip(bigRequest); }, false, "<= 2");
     return 0;
 }

@@ -21,6 +21,9 @@ public:
     // keeps the `used` bytes actually read.
     char *Reserve(qsizetype size);
     void Commit(qsizetype reserved, qsizetype used);
+    // Bytes that fit behind the buffered ones without growing the buffer (the rest of a
+    // frame whose room was reserved when its header came in).
+    qsizetype Room() const { return m_bytes.capacity() - m_bytes.size(); }
     // The next complete payload, nullopt while it is incomplete; EDecodeError for a header
     // that is empty or past the limit (known as soon as its four bytes are in).
     std::optional<QByteArray> TakeFrame();

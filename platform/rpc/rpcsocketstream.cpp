@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -88,6 +89,15 @@ int ConnectOne(const addrinfo &address, int timeoutMs, const QString &peer, int 
     // Calls are small request/answer pairs: send each frame at once.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Receives block, each for a slice of the wait (the socket's receive time-out), so an
+    // answer that is on its way costs one receive instead of a failed one, a poll and
+    // another; sends stay non-blocking by their flags.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -147,7 +157,7 @@ void TRpcSocketStream::Wait(short events, const char *doing)
 void TRpcSocketStream::WriteAll(const char *data, qsizetype size)
 {
     while (size > 0) {
-        const ssize_t sent = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL);
+        const ssize_t sent = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             data += sent;
             size -= sent;
@@ -176,7 +186,7 @@ void TRpcSocketStream::WriteGathered(std::span<const TRpcByteSpan> pieces)
         msghdr message{};
         message.msg_iov = vectors.data() + next;
         message.msg_iovlen = size_t(std::min<qsizetype>(vectors.size() - next, IOV_MAX));
-        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             auto left = size_t(sent);
             while (next < vectors.size() && left >= vectors[next].iov_len)
@@ -198,10 +208,25 @@ void TRpcSocketStream::WriteGathered(std::span<const TRpcByteSpan> pieces)
     }
 }
 
+void TRpcSocketStream::SetReceiveTimeout(int ms)
+{
+    if (ms == m_receiveTimeoutMs)
+        return;
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0)
+        m_receiveTimeoutMs = ms;
+}
+
 qsizetype TRpcSocketStream::ReadSome(char *data, qsizetype maxSize)
 {
+    TRpcWaitSlices wait(m_timeouts.readMs, m_peer, QuietReceiveSliceMs);
     for (;;) {
-        const ssize_t got = ::recv(m_fd, data, size_t(maxSize), 0);
+        int sliceMs = 0;
+        const std::optional<TRpcWaitEnd> over = wait.Before(sliceMs);
+        // A wait that is over before it blocks still takes what has arrived.
+        if (!over)
+            SetReceiveTimeout(sliceMs);
+        const ssize_t got = ::recv(m_fd, data, size_t(maxSize), over ? MSG_DONTWAIT : 0);
         if (got > 0)
             return got;
         if (got == 0)
@@ -210,7 +235,10 @@ qsizetype TRpcSocketStream::ReadSome(char *data, qsizetype maxSize)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            Wait(POLLIN, "waiting for the answer");
+            // The slice passed without a byte.
+            const std::optional<TRpcWaitEnd> end = over ? over : wait.After();
+            if (end)
+                throw WaitError(*end, m_peer, "waiting for the answer", m_timeouts.readMs);
             continue;
         }
         throw ETransportError(QStringLiteral("Connection to %1 lost: %2").arg(m_peer, ErrnoText(errno)),

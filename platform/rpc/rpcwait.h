@@ -8,8 +8,12 @@
 //
 // The state is the calling thread's own: the user-interface thread's calls are watched,
 // a call made on another thread waits silently.
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+
+#include <climits>
+#include <optional>
 
 struct TRpcWaitState {
     QString peer;    // "host:port" waited for
@@ -65,3 +69,33 @@ enum class TRpcWaitEnd {
 // Waits until fd is ready for `events`: at most inactivityMs, never past the attempt's
 // deadline, telling the observer between slices.
 TRpcWaitEnd RpcWaitReady(int fd, short events, int inactivityMs, const QString &peer);
+
+// The bookkeeping of one wait whose blocking is done by the caller in slices, say by a
+// receive with a time-out: the rules are those of RpcWaitReady.
+//
+//   TRpcWaitSlices wait(inactivityMs, peer);
+//   for (;;) {
+//       int sliceMs = 0;
+//       if (auto end = wait.Before(sliceMs)) ... // over before blocking again
+//       ... block for at most sliceMs; done when ready ...
+//       if (auto end = wait.After()) ...         // the observer cancelled
+//   }
+class TRpcWaitSlices {
+public:
+    // quietSliceMs: the longest slice while no observer is told (the caller may want a
+    // bound that stays the same from call to call).
+    TRpcWaitSlices(int inactivityMs, const QString &peer, int quietSliceMs = INT_MAX);
+    // The end of the wait (cancelled, idle too long, past the attempt's deadline), or none
+    // and the longest next slice in sliceMs (at least 1).
+    std::optional<TRpcWaitEnd> Before(int &sliceMs);
+    // After a slice that ended without the fd ready: tells the observer when it watches;
+    // Cancelled when it said to stop.
+    std::optional<TRpcWaitEnd> After();
+
+private:
+    const QString &m_peer;
+    int m_inactivityMs;
+    int m_quietSliceMs;
+    QElapsedTimer m_idle;
+    bool m_tell = false;
+};

@@ -5,7 +5,9 @@
 // answers fails the test instead of hanging it; nothing here measures time.
 #include "appserver/appserver.h"
 #include "tests/appserver/rawrpcclient.h"
+#include "platform/rpc/rpcconnection.h"
 #include "tests/support/appserverprocess.h"
+#include "tests/support/threadmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -49,6 +53,7 @@ public:
     {
         std::atomic<int> port{0};
         m_thread = QThread::create([this, &port, limits] {
+            identity = TThreadIdentity::Current();
             TAppServer server(m_methods, limits);
             server.Listen(QHostAddress::LocalHost, 0);
             QEventLoop loop;
@@ -68,6 +73,7 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
+    TThreadIdentity identity; // the server thread's, set before the port is known
 
 private:
     TEchoMethods m_methods;
@@ -239,4 +245,139 @@ TEST(AppServerNetwork, IdleConnectionsBeyondTheDescriptorLimitDoNotStopTheServer
             EXPECT_EQ(client.Call(QStringLiteral("through %1").arg(round)), QStringLiteral("through %1").arg(round));
         }
     }
+}
+
+TEST(AppServerNetwork, RequestsAreAnsweredInOrderHoweverTheirBytesAreCut)
+{
+    TServerThread server;
+    // The echo texts of a case and how the bytes of their requests (behind one Prepare) are
+    // cut into writes; a pause between writes lets the server read each one apart.
+    enum class TCut { OnePerRequest, AllAtOnce, ByteByByte, InsideEachHeader, SevenPieces };
+    struct Case {
+        const char *name;
+        std::vector<QString> texts;
+        TCut cut;
+    } cases[] = {
+        {"a write per request", {QStringLiteral("a"), QStringLiteral("bb"), QString(300, u'c')}, TCut::OnePerRequest},
+        {"forty requests in one write", [] {
+             std::vector<QString> texts;
+             for (int i = 0; i < 40; ++i)
+                 texts.push_back(QStringLiteral("pipelined %1").arg(i));
+             return texts;
+         }(), TCut::AllAtOnce},
+        {"byte by byte", {QStringLiteral("slow"), QStringLiteral("bytes")}, TCut::ByteByByte},
+        {"cut inside each header", {QStringLiteral("x"), QStringLiteral("yy"), QStringLiteral("zzz")},
+         TCut::InsideEachHeader},
+        {"a 200 KB text in seven pieces", {QString(200 * 1024, u'q')}, TCut::SevenPieces},
+        {"a 6 MB text in one write, then a small one", {QString(6 * 1024 * 1024, u'm'), QStringLiteral("after")},
+         TCut::AllAtOnce},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> requests{EncodeRpcPrepare(Echo())};
+        for (const QString &text : c.texts)
+            requests.push_back(EncodeRpcExecute(Echo(), {text}));
+        QByteArray all;
+        for (const QByteArray &r : requests)
+            all += r;
+        std::vector<QByteArray> writes;
+        switch (c.cut) {
+        case TCut::OnePerRequest:
+            writes = requests;
+            break;
+        case TCut::AllAtOnce:
+            writes = {all};
+            break;
+        case TCut::ByteByByte:
+            for (char byte : all)
+                writes.push_back(QByteArray(1, byte));
+            break;
+        case TCut::InsideEachHeader:
+            for (const QByteArray &r : requests) {
+                writes.push_back(r.left(2));
+                writes.push_back(r.mid(2));
+            }
+            break;
+        case TCut::SevenPieces:
+            for (qsizetype at = 0, step = all.size() / 7 + 1; at < all.size(); at += step)
+                writes.push_back(all.mid(at, step));
+            break;
+        }
+        TRawClient client(server.Port());
+        ASSERT_TRUE(client.Connected());
+        for (const QByteArray &w : writes) {
+            ASSERT_TRUE(client.Send(w));
+            if (writes.size() > 1 && writes.size() < 200)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const std::vector<QByteArray> frames = client.Read(requests.size());
+        ASSERT_EQ(frames.size(), requests.size());
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            const TRpcMessage reply = DecodeRpcReply(frames[i + 1].constData(), size_t(frames[i + 1].size()), Echo());
+            ASSERT_EQ(reply.kind, TRpcMessageKind::Returned) << i;
+            EXPECT_TRUE(std::get<QString>(reply.values.at(0)) == c.texts[i]) << i;
+        }
+        EXPECT_EQ(client.Call(QStringLiteral("still served")), QStringLiteral("still served"));
+    }
+}
+
+TEST(AppServerNetwork, AClientGoneInTheMiddleOfAFrameCostsTheOthersNothing)
+{
+    TAppServerLimits limits;
+    limits.maxBufferedBytes = 256 * 1024; // room for one such half frame at a time
+    TServerThread server(limits);
+    TRawClient other(server.Port());
+    ASSERT_EQ(other.Call(QStringLiteral("before")), QStringLiteral("before"));
+    // Each leaves 150 KiB of a 200 KiB frame behind; were the bytes of a gone client kept,
+    // the second would be refused for the budget.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        {
+            TRawClient gone(server.Port());
+            ASSERT_TRUE(gone.Send(LargeEcho(200 * 1024).left(150 * 1024)));
+            // Two round trips on another connection make sure the server has read its bytes.
+            ASSERT_EQ(other.Call(QStringLiteral("one")), QStringLiteral("one"));
+            ASSERT_EQ(other.Call(QStringLiteral("two")), QStringLiteral("two"));
+        }
+        // And its close.
+        ASSERT_EQ(other.Call(QStringLiteral("three")), QStringLiteral("three"));
+        ASSERT_EQ(other.Call(QStringLiteral("four")), QStringLiteral("four"));
+        TRawClient next(server.Port());
+        const QByteArray frame = LargeEcho(200 * 1024);
+        ASSERT_TRUE(next.Send(frame));
+        const std::vector<QByteArray> frames = next.Read(2);
+        ASSERT_EQ(frames.size(), 2u);
+        const TRpcMessage reply = DecodeRpcReply(frames[1].constData(), size_t(frames[1].size()), Echo());
+        ASSERT_EQ(reply.kind, TRpcMessageKind::Returned);
+        EXPECT_EQ(std::get<QString>(reply.values.at(0)).size(), 200 * 1024);
+    }
+}
+
+TEST(AppServerNetwork, ASmallCallCostsTheClientASendAndAReceiveAndTheServerAWaitAReceiveAndASend)
+{
+    // What an echo over a plain socket costs each side is one send and one receive; the
+    // server's loop adds its wait for the next bytes. Counted by the kernel for each thread.
+    TServerThread server;
+    const TThreadMeter client(TThreadIdentity::Current());
+    const TThreadMeter serverMeter(server.identity);
+    if (client.Read().syscalls < 0 || serverMeter.Read().syscalls < 0)
+        GTEST_SKIP() << "this system does not let the process count its system calls";
+    TRpcConnection connection;
+    connection.SetHostName(QStringLiteral("127.0.0.1"));
+    connection.SetPort(server.Port());
+    connection.Open();
+    connection.Exchange(EncodeRpcPrepare(Echo()), Echo());
+    const QByteArray request = EncodeRpcExecute(Echo(), {QStringLiteral("ping")});
+    for (int i = 0; i < 20; ++i) // buffers and socket options settle
+        connection.Exchange(request, Echo());
+    constexpr int Calls = 500;
+    const TThreadMeter::TReading client0 = client.Read();
+    const TThreadMeter::TReading server0 = serverMeter.Read();
+    for (int i = 0; i < Calls; ++i)
+        ASSERT_EQ(std::get<QString>(connection.Exchange(request, Echo()).values.at(0)), QStringLiteral("ping"));
+    const TThreadMeter::TReading server1 = serverMeter.Read();
+    const TThreadMeter::TReading client1 = client.Read();
+    // A few to spare for the readings themselves and a timer of the server's loop.
+    EXPECT_LE(client1.syscalls - client0.syscalls, 2 * Calls + 10);
+    EXPECT_LE(server1.syscalls - server0.syscalls, 3 * Calls + 10);
 }

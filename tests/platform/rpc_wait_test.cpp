@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -219,4 +220,49 @@ TEST(RpcWait, ACallStartedInsideAWaitIsRefusedAndTheWaitingCallStillGetsItsAnswe
     EXPECT_NO_THROW(Prepare(connection)) << "the waiting call reads its answer undisturbed";
     EXPECT_EQ(nested, std::vector<TTransportFailure>{TTransportFailure::Busy});
     EXPECT_TRUE(connection.Connected());
+}
+
+TEST(RpcWait, AnswersSlowerThanOneSliceOfTheWaitArriveWithOrWithoutAnObserver)
+{
+    // The receive blocks a slice at a time (short while an observer watches, longer when
+    // none does); an answer that comes after many slices, or in two parts with a pause of
+    // many slices between them, is read whole all the same.
+    struct Case {
+        const char *name;
+        bool observed;
+        int delayMs;   // before the answer
+        int betweenMs; // between its two halves; < 0: in one piece
+    } cases[] = {
+        {"silent wait, answer after longer than its slice", false, 1200, -1},
+        {"silent wait, the halves apart by longer than its slice", false, 0, 1200},
+        {"observed wait, answer after many slices", true, 300, -1},
+        {"observed wait, the halves apart by many slices", true, 0, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedPeer slow([c](int fd) {
+            ReadFrame(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+            const QByteArray answer = EncodeRpcPrepared(EchoMethod());
+            if (c.betweenMs < 0) {
+                SendAll(fd, answer);
+                return;
+            }
+            SendAll(fd, answer.left(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.betweenMs));
+            SendAll(fd, answer.mid(3));
+        });
+        TRecordingObserver observer;
+        std::optional<TObserving> observing;
+        if (c.observed)
+            observing.emplace(observer);
+        TRpcConnection connection;
+        PointAt(connection, slow.port);
+        connection.Open();
+        EXPECT_NO_THROW(Prepare(connection));
+        EXPECT_TRUE(connection.Connected());
+        if (c.observed) {
+            EXPECT_GE(observer.states.size(), 2u) << "told between the slices of the wait";
+        }
+    }
 }
