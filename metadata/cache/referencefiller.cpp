@@ -145,7 +145,9 @@ struct TReferenceFiller::TRowPlan {
     };
     struct TChain {
         TField *Target = nullptr;
-        QString KeyField;
+        // The fields of the key list as GetFieldListValues reads them: up to the first empty
+        // name or the first name that is no field.
+        std::vector<const TField *> KeyFields;
         std::vector<TStep> Steps;
         // The last key and the value it gave: the rows of a list come grouped by their
         // references (the SKUs of one goods together), so most rows repeat the row before.
@@ -219,7 +221,14 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
             prepared.Target = dataSet.FindField(chain.front().FieldName);
             if (!prepared.Target)
                 continue;
-            prepared.KeyField = chain.front().KeyField;
+            QString rest = chain.front().KeyField;
+            QString name;
+            while (GetNextToken(rest, QStringLiteral(","), name)) {
+                const TField *key = dataSet.FindField(name);
+                if (!key)
+                    break;
+                prepared.KeyFields.push_back(key);
+            }
             for (const TRForeignModuleFieldDataset &step : chain) {
                 TRowPlan::TStep s;
                 s.Step = &step;
@@ -246,7 +255,9 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
 void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet)
 {
     TRowPlan::TChain &chain = rows.Chains[chainIndex];
-    QString key = GetFieldListValues(dataSet, chain.KeyField);
+    QString key;
+    for (const TField *keyField : chain.KeyFields)
+        AppendWithDelimiter(key, QStringLiteral(","), keyField->AsString());
     if (chain.HasLast && key == chain.LastKey) {
         chain.Target->SetAsString(chain.LastValue);
         return;
