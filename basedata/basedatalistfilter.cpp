@@ -11,6 +11,7 @@
 #include "foundation/sqlfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/cachedkeyindex.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/cache/referencefiller.h"
 #include "metadata/core/moduleclass.h"
@@ -363,18 +364,24 @@ void TfrmBaseData::BuildGroupIndexList()
     // the walk, and the current record stays where it was.
     dtsBaseData->CheckBrowseMode();
     const int firstColumn = dtsBaseData->FieldDefs().IndexOf(MP->FirstPrimaryKeyField);
+    const std::vector<int> firstColumns =
+        firstColumn >= 0 ? std::vector<int>{firstColumn} : std::vector<int>();
     const std::vector<int> keyColumns = KeyColumns(*dtsBaseData, MP->PrimaryKeyField);
+    const TDataSetStorage &storage = dtsBaseData->Storage();
     const int rows = dtsBaseData->ViewCount();
     GroupIndexList.reserve(rows);
     int group = 0;
-    QString previous;
+    // The texts are joined into buffers that keep their capacity: a million rows are walked.
+    QString previous, value, key;
     for (int pos = 0; pos < rows; ++pos) {
-        const QString value = firstColumn >= 0 ? dtsBaseData->TextAt(pos, firstColumn) : QString();
+        const uint32_t row = dtsBaseData->PhysicalRowAt(pos);
+        TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
         if (value != previous) {
             ++group;
             previous = value;
         }
-        GroupIndexList.insert(KeyTextAt(*dtsBaseData, keyColumns, pos), group);
+        TCachedKeyIndex::JoinedKeyText(storage, row, keyColumns, key);
+        GroupIndexList.insert(key, group);
     }
 }
 

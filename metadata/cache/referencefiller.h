@@ -74,8 +74,14 @@ public:
     // Rows above this count get the progress bar.
     static constexpr int ProgressRowThreshold = 512;
 
+    // What filling rows of one dataset needs, resolved once per fill.
+    struct TRowPlan;
+
 private:
-    void fillChain(const TRForeignModuleFieldDataset_Group &chain, TClientDataSet &dataSet);
+    void prepareRowPlan(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet, TRowPlan &rows);
+    void fillRow(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet, const TClientDataSet *master,
+                 bool &invoiceFlag, bool &priceFlag);
+    void fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet);
 
     TBaseDataCache &m_cache;
     std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry

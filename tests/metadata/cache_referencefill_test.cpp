@@ -37,6 +37,31 @@ TEST(ReferenceFill, ChainsReadThroughEveryModuleTheyCross)
     EXPECT_EQ(detail.ChangeCount(), 6); // every row was filled and posted
 }
 
+TEST(ReferenceFill, RowsRepeatingAReferenceEachShowItsOwnRecordAndANewFillReadsTheCacheAgain)
+{
+    TWorld w;
+    TClientDataSet detail;
+    // Runs of one goods, a goods coming back after another, and a missing one between.
+    loadDetail(detail, {{7, 10}, {7, 10}, {7, 11}, {7, 10}, {7, 99}, {7, 99}, {7, 10}, {7, 0}, {7, 10}});
+    TReferenceFiller filler(w.cache);
+    ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+    EXPECT_EQ(column(detail, "GoodsName"), QStringList({"可乐", "可乐", "薯片", "可乐", "", "", "可乐", "", "可乐"}));
+    EXPECT_EQ(column(detail, "GoodsTypeName"),
+              QStringList({"饮料", "饮料", "零食", "饮料", "", "", "饮料", "", "饮料"}));
+
+    // The goods renamed and moved to another type on the server: the next fill with the same
+    // filler shows the cache as it is now, not what the rows before showed.
+    w.server.upsert(GoodsNo, {10, "G10", "新可乐", 2, QStringLiteral("3.5"), 180, at(11)});
+    TBaseDataRecordSet *goods = nullptr;
+    ASSERT_TRUE(w.cache.RefreshCachedBaseDataSet(GoodsNo, goods));
+    TClientDataSet again;
+    loadDetail(again, {{7, 10}, {7, 10}, {7, 11}});
+    ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, again));
+    EXPECT_EQ(column(again, "GoodsName"), QStringList({"新可乐", "新可乐", "薯片"}));
+    EXPECT_EQ(column(again, "GoodsTypeName"), QStringList({"零食", "零食", "零食"}));
+    EXPECT_EQ(again.ChangeCount(), 3);
+}
+
 TEST(ReferenceFill, LanguageColumnPreferredWhenItHasText)
 {
     TWorld w;
