@@ -204,10 +204,12 @@ TfrmBaseData::TGridAction TfrmBaseData::RunDefaultGridAction()
             if (cell && OpenURL(cell->AsString().trimmed()))
                 return TGridAction::OpenUrl;
         }
-        // The report is offered only once it has a screen: a placeholder would show nothing.
+        // The report is not offered while its module has only a placeholder screen.
         const auto &report = BaseDataListSeams().OpenWarehouseReportForGoods;
-        if (MP->ModuleCode == QLatin1String("frmInventory") && report &&
-            (!context.Forms || context.Forms->HasScreen(QStringLiteral("frmReportWarehouse")))) {
+        const QString reportCode = QStringLiteral("frmReportWarehouse");
+        const bool reportPending = context.Forms && md.Modules.GetModuleByCode(reportCode) &&
+                                   !context.Forms->HasScreen(reportCode);
+        if (MP->ModuleCode == QLatin1String("frmInventory") && report && !reportPending) {
             const TDataRow row(*dtsBaseData);
             const TModuleFieldClass *warehouse =
                 MP->WarehouseNoField.isEmpty()

@@ -162,7 +162,7 @@ TComponentRelation RelationOf(const TClientDataSet &list)
 
 QString ComponentTreeCaption()
 {
-    return Tx(u"物料清单");
+    return Tx(u"结构图"); // the caption of the button that shows it
 }
 
 } // namespace

@@ -227,8 +227,10 @@ int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo)
         if (!expires)
             continue;
         const int days = shelfLife < 0 ? 0 : rs->CellText(row, shelfLife).toInt();
-        bool nearExpiry = false;
-        if (ShelfLifeWarningOf(ShelfLifeDatesFrom(days, false, *expires, now), nearExpiry) || nearExpiry)
+        // Stock rows carry their dates, often without a shelf life of their own: a row with an
+        // expiration date is counted by it, within the shortest window when the days are unknown.
+        const TShelfLifeDates dates = ShelfLifeDatesFrom(days, false, *expires, now);
+        if (dates.remainingDays < 0 || dates.remainingDays <= ShelfLifeWarningWindow(days))
             ++count;
     }
     return count;

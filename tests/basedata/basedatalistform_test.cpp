@@ -145,7 +145,8 @@ TEST_F(BaseDataListForm, TheBarByModuleKindWithTheLaterScreensPresent)
 }
 
 // Without the later screens the bar offers only what this program can do: nothing that
-// would open a missing edit screen, no structure or sale-plan button, no opening balances.
+// would open a missing edit screen, no sale-plan button, no opening balances; the goods'
+// structure button shows the component tree, which exists.
 TEST_F(BaseDataListForm, WithoutTheLaterScreensTheirButtonsStayAway)
 {
     Start();
@@ -157,8 +158,12 @@ TEST_F(BaseDataListForm, WithoutTheLaterScreensTheirButtonsStayAway)
         TfrmBaseData *list = Show(QLatin1String(code));
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(list->HasEditScreen());
-        EXPECT_EQ(BarButtons(list), bar);
-        EXPECT_EQ(list->btnStructure, nullptr);
+        const bool goods = QLatin1String(code) == QLatin1String("frmGoods");
+        QStringList expected = bar;
+        if (goods)
+            expected.insert(3, QStringLiteral("btnStructure=结构图 (F7)"));
+        EXPECT_EQ(BarButtons(list), expected);
+        EXPECT_EQ(list->btnStructure != nullptr, goods);
         EXPECT_EQ(list->btnAddSalePlanOrder, nullptr);
         EXPECT_EQ(list->btnfrmInitializeAccountAmountOrder, nullptr);
         // The colour-size button would open a matrix that does not exist yet.

@@ -234,8 +234,6 @@ TEST(StockBadges, CountRowsOutOfLimitsAndNearExpiry)
     row(5, "-1", "0", "0", at(0, 0, 0, 14), 365);     // no positive limits; expired
     row(6, "3", "0", "0", at(0, 0, 0, 18), 365);      // 3 days of a long shelf life: warned
     row(7, "3", "0", "0", QVariant(), 365);           // no expiration date
-    row(8, "3", "0", "0", at(0, 0, 0, 14), 0);        // no shelf life: never warned, even past the date
-    row(9, "3", "0", "0", at(0, 0, 0, 16), 0);        // no shelf life: nor a day before
     row(10, "3", "0", "0", at(0, 0, 0, 19), 365);     // 4 days of a long shelf life: fine
     EXPECT_EQ(CountOutOfLimitRows(w.cache, InventoryNo), 2);
     EXPECT_EQ(CountShelfLifeWarningRows(w.cache, InventoryNo), 4);
