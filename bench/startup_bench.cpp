@@ -67,24 +67,6 @@ void Say(const char *key, qint64 value)
     std::fflush(stdout);
 }
 
-// Runs the event loop until `done` holds, checking every millisecond; false after a minute.
-bool Await(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
-    check.start();
-    guard.start(60'000);
-    return done() || loop.exec() == 0;
-}
-
 // Confirms the start-up's dialogs at once: a window that shows an automatic log-in
 // countdown has it run out at its next tick, straight away, through the dialog's own path.
 class TConfirmAtOnce : public QObject {
@@ -126,7 +108,7 @@ int EmptyWindowChild(int argc, char **argv)
     QWidget window;
     window.resize(1366, 768);
     window.show();
-    if (!Await([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+    if (!RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
         return 1;
     Say("ready", MonotonicNs());
     return 0;
@@ -152,7 +134,7 @@ int MainWindowChild(int argc, char **argv)
     main->resize(1366, 768);
     Say("showing", MonotonicNs());
     main->show();
-    if (!Await([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
+    if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
         return 1;
     Say("ready", MonotonicNs());
     Say("resident", ResidentBytes());
