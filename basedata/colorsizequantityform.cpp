@@ -174,7 +174,6 @@ void TfrmInputGoodsColorSizeQuantity::FormCreate()
         [this](QObject *) { btnOKClick(); }, [this](QObject *) { reject(); });
     GoodsSKU_ModuleNo = Context().Metadata.Modules.GetModuleNoByCode(SkuModuleCode);
     AssignBaseImages(this);
-    CreateResultDataSet();
     QFont font = dbgGoodsSKU->font();
     font.setPointSize(GridFontPoints);
     dbgGoodsSKU->setFont(font);

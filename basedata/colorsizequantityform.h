@@ -73,12 +73,15 @@ public:
     // largest cells, up to 7 for the smallest).
     int LightenTimesOf(TCurrency value) const;
 
+    // The result rows' structure, from the SKU list's shape of the cached SKU table. Made on
+    // the first showing, not at creation: the start-up must not load the SKU table for it.
+    void CreateResultDataSet();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
-    void CreateResultDataSet();
     void LoadColorSizeMatrix();
     // True when the dialog confirms itself (one colour, one size, no list).
     bool ApplyQuantityList();

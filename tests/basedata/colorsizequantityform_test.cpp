@@ -94,6 +94,9 @@ TEST_F(QuantityDialog, MadeOnceByTheStartUpWithTheSkuListsFields)
     EXPECT_EQ(&made->Context(), &ctx());
     EXPECT_EQ(ColorSizeQuantityForm(ctx()), made) << "reused, not made again";
     EXPECT_FALSE(made->isVisible());
+    // Making it loaded no SKU rows: their structure is taken at the first showing.
+    EXPECT_FALSE(made->ResultDataSet->Active());
+    made->CreateResultDataSet();
 
     TfrmBaseData *list = Show(QStringLiteral("frmGoodsSKU"));
     ASSERT_NE(list, nullptr);
@@ -253,6 +256,8 @@ TEST_F(QuantityDialog, ViewModeIsReadOnly)
 TEST_F(QuantityDialog, CellsWithoutAnSkuTakeNoQuantity)
 {
     const int32_t skuModule = module(QStringLiteral("frmGoodsSKU")).ModuleNo;
+    TBaseDataRecordSet *cachedSkus = nullptr;
+    ASSERT_TRUE(cache().GetCachedBaseDataSet(skuModule, cachedSkus));
     EXPECT_EQ(cache().DeleteCachedRowsIf(skuModule, [](const TBaseDataRecordSet &rows, uint32_t row) {
         return rows.CellText(row, rows.FieldIndex(u"SKU")) == QStringLiteral("G003-07-XXL");
     }), 1);

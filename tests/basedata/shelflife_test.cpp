@@ -12,7 +12,9 @@
 
 #include "foundation/widgets/messagedialog.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTextEdit>
 
 namespace {
@@ -138,10 +140,18 @@ TEST_F(ShelfLifeStandIn, TheStockListOpensTheWarehouseReportOnlyOnceTheReportHas
                                       list->dtsBaseData->FieldByName(QStringLiteral("GoodsNo")).AsString(),
                                       list->dtsBaseData->FieldByName(QStringLiteral("GoodsName")).AsString());
 
-    // The report screen is still a placeholder: the grid goes on to its next action.
+    // The report screen is still a placeholder: the grid goes on to its next action, the
+    // row's colour/size quantities, whose dialog is closed as soon as it shows.
     ASSERT_TRUE(BaseDataListSeams().OpenWarehouseReportForGoods);
     ASSERT_FALSE(ctx().Forms->HasScreen(QStringLiteral("frmReportWarehouse")));
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(20);
     EXPECT_NE(list->RunDefaultGridAction(), TfrmBaseData::TGridAction::WarehouseReport);
+    closer.stop();
     EXPECT_EQ(ctx().Forms->FindFormByName(QStringLiteral("frmReportWarehouse")), nullptr);
 
     // With a report screen the report opens; without the report screen's presets it opens
