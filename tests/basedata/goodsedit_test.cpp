@@ -189,7 +189,7 @@ TEST_F(GoodsEdit, TheBandItsButtonsLabelAndTip)
         EXPECT_EQ(goods->dbgColorBase->column(0).width, 56);
         EXPECT_EQ(goods->dbgColorBase->column(1).width, 96);
         EXPECT_EQ(goods->dbgColorBase->column(0).alignment, Qt::AlignCenter);
-        Picture(goods, QStringLiteral("goods-edit"));
+        Picture(goods, QStringLiteral("goodsedit_band"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dataset/datasetguard.h"
 #include "platform/widgets/dbgrideh.h"
 #include "tests/basedata/basedataedittesting.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/support/sqlitefile.h"
 
 #include <QDir>
@@ -132,17 +133,6 @@ protected:
         return f ? TranslateText(f->FieldCaption) : QString();
     }
 
-    // Pictures go to the folder named by TESMORA_SCREENSHOT_DIR, else to a folder of the
-    // system's temporary files.
-    static void Picture(QWidget *w, const QString &name)
-    {
-        QString dir = qEnvironmentVariable("TESMORA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            dir = QDir::temp().filePath(QStringLiteral("tesmora-goodsedit-pictures"));
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        ASSERT_FALSE(img.isNull());
-        EXPECT_TRUE(img.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    // Pictures go where every test's pictures go (screenshots/ in the build folder).
+    static void Picture(QWidget *w, const QString &name) { SaveScreenshot(w, name); }
 };

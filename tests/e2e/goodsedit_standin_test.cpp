@@ -286,5 +286,5 @@ TEST_F(GoodsEditE2E, PictureOfTheGoodsScreenWithItsBandAndMatrix)
     TfrmGoodsEdit *goods = Goods(2, QStringLiteral("1"));
     ASSERT_NE(goods, nullptr);
     EXPECT_GT(goods->dtsColorSize->RecordCount(), 0);
-    Picture(goods, QStringLiteral("goods-edit-with-matrix"));
+    Picture(goods, QStringLiteral("goodsedit_matrix"));
 }
