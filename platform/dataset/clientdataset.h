@@ -264,7 +264,8 @@ private:
     void openCommon();
     void rebuildOrder();  // m_order from natural, status filter and sort
     void rebuildView();   // m_view from m_order and the filter
-    void refreshViews(uint32_t keepRow);
+    // orderChanged false: only the filter changed, the kept order (sorted) stands.
+    void refreshViews(uint32_t keepRow, bool orderChanged = true);
     void compileSort();
     void applySortOrder(const QString &indexName, const QString &indexFieldNames, const QString &sortText);
     void compileFilter();

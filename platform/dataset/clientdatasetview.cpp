@@ -95,10 +95,11 @@ void TClientDataSet::compileSort()
     }
 }
 
-void TClientDataSet::refreshViews(uint32_t keepRow)
+void TClientDataSet::refreshViews(uint32_t keepRow, bool orderChanged)
 {
     const int oldPos = m_pos;
-    rebuildOrder();
+    if (orderChanged)
+        rebuildOrder();
     rebuildView();
     ++m_viewVersion;
     const auto &v = view();

@@ -102,7 +102,8 @@ void TClientDataSet::SetFilter(const QString &text)
         compileFilter();
         throw;
     }
-    refreshViews(CurrentRow());
+    // A filter leaves the order of the rows as it is: no sorting again.
+    refreshViews(CurrentRow(), false);
     notifyChanged();
 }
 
@@ -122,7 +123,8 @@ void TClientDataSet::SetFiltered(bool on)
         compileFilter();
         throw;
     }
-    refreshViews(CurrentRow());
+    // A filter leaves the order of the rows as it is: no sorting again.
+    refreshViews(CurrentRow(), false);
     notifyChanged();
 }
 
@@ -141,6 +143,7 @@ void TClientDataSet::SetFilterOptions(TFilterOptions o)
         compileFilter();
         throw;
     }
-    refreshViews(CurrentRow());
+    // A filter leaves the order of the rows as it is: no sorting again.
+    refreshViews(CurrentRow(), false);
     notifyChanged();
 }
