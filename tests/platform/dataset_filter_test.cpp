@@ -162,4 +162,36 @@ TEST_F(DataSetFilter, FilterSurvivesReloadAndAppliesToNewData)
     EXPECT_TRUE(ds.Active());
 }
 
+// A filter change keeps the sorted order as edits left it: rows appended, re-keyed and
+// deleted while a filter was on stand in their sorted places once the filter changes.
+TEST_F(DataSetFilter, ChangingTheFilterOfASortedViewKeepsEditsInTheirSortedPlaces)
+{
+    ds.SetIndexFieldNames("ModuleNo;Id");
+    ds.SetFilter("ModuleNo<7");
+    ds.SetFiltered(true);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 4, 3}));
+
+    ds.Append();
+    ds.FieldByName("Id").SetAsInteger(6);
+    ds.FieldByName("ModuleNo").SetAsInteger(4);
+    ds.Post();
+    ASSERT_TRUE(ds.Locate("Id", 2, {}));
+    ds.Edit();
+    ds.FieldByName("ModuleNo").SetAsInteger(8); // leaves the filter, and moves last in order
+    ds.Post();
+    ASSERT_TRUE(ds.Locate("Id", 4, {}));
+    ds.Delete();
+    EXPECT_EQ(ids(), (std::vector<int>{6, 1, 3}));
+
+    ds.SetFilter("ModuleNo<9");
+    EXPECT_EQ(ids(), (std::vector<int>{6, 1, 3, 5, 2}));
+    ds.SetFilterOptions(TFilterOptions{});
+    EXPECT_EQ(ids(), (std::vector<int>{6, 1, 3, 5, 2}));
+    ds.SetFiltered(false);
+    EXPECT_EQ(ids(), (std::vector<int>{6, 1, 3, 5, 2}));
+    ds.SetFiltered(true);
+    ds.SetFilter("ModuleNo=5 or ModuleNo=8");
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
+}
+
 } // namespace
