@@ -301,14 +301,8 @@ BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!TakeCountArguments(argc, argv, {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}}, "basedatalist_bench"))
-        return 2;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TestApp();
-    SetInDevelopmentMode(true);
+    if (const int exitCode = StartScreenBench(argc, argv, {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}}, "basedatalist_bench"))
+        return exitCode;
     std::printf("SCALE goods=%lld skus=%lld (added to the demo)\n", g_scale.goods, g_scale.skus);
     int result = 0;
     {

@@ -195,14 +195,8 @@ BENCHMARK_CAPTURE(BM_FloatingList, customers, "frmCustomer")->Iterations(20)->Un
 
 int main(int argc, char **argv)
 {
-    if (!TakeCountArguments(argc, argv, {{"--goods", &g_scale.goods}, {"--customers", &g_scale.customers}}, "basedatapicker_bench"))
-        return 2;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TestApp();
-    SetInDevelopmentMode(true);
+    if (const int exitCode = StartScreenBench(argc, argv, {{"--goods", &g_scale.goods}, {"--customers", &g_scale.customers}}, "basedatapicker_bench"))
+        return exitCode;
     InstallPopupWindows();
     std::printf("SCALE goods=%lld customers=%lld (added to the demo)\n", g_scale.goods, g_scale.customers);
     int result = 0;

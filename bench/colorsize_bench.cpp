@@ -163,14 +163,8 @@ void BM_GoodsScreenColours(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (!TakeCountArguments(argc, argv, {{"--small", &g_sizes.small}, {"--large", &g_sizes.large}}, "colorsize_bench"))
-        return 2;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TestApp();
-    SetInDevelopmentMode(true);
+    if (const int exitCode = StartScreenBench(argc, argv, {{"--small", &g_sizes.small}, {"--large", &g_sizes.large}}, "colorsize_bench"))
+        return exitCode;
     int result = 0;
     {
         TModalDriver driver; // a message box never waits for a user

@@ -2,10 +2,29 @@
 // The rig of the benchmarks that drive the real screens: the demo company on the stand-in
 // grown by --scale, the program's services installed and the main window started by the
 // automatic log-in, as the program runs it.
+#include "bench/countarguments.h"
 #include "tests/e2e/demomainwindow.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+
+// The start of every screen benchmark: its count options, then the benchmark library's own,
+// then the offscreen application in development mode. 0 to go on, else the exit code.
+inline int StartScreenBench(int &argc, char **argv,
+                            std::initializer_list<std::pair<const char *, long long *>> counts, const char *program)
+{
+    if (!TakeCountArguments(argc, argv, counts, program))
+        return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApp();
+    SetInDevelopmentMode(true);
+    return 0;
+}
 
 class TDemoRig {
 public:
