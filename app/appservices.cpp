@@ -2,6 +2,7 @@
 
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
+#include "orders/baseorderform.h"
 #include "orders/modulepathservices.h"
 #include "orders/orderservices.h"
 #include "reports/reportservices.h"
@@ -20,4 +21,5 @@ void InstallAppServices(TAppContext &context)
     // main window registers its placeholders.
     RegisterRightsEditorScreens(*context.FormFactory);
     RegisterBaseDataScreens(*context.FormFactory);
+    RegisterOrderScreens(*context.FormFactory);
 }

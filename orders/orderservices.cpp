@@ -1,5 +1,6 @@
 #include "orders/orderservices.h"
 
+#include "orders/baseorderform.h"
 #include "orders/mypendingauditprocedureorder.h"
 #include "platform/dataset/clientdataset.h"
 #include "shell/appcontext.h"
@@ -8,6 +9,7 @@
 
 void InstallOrderServices(TAppContext &context)
 {
+    InstallOrderScreenSeams();
     // The window lives as long as the service that made it: the context's.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
     context.ShowMyPendingAuditOrders = [window](TAppContext &ctx, int &rowCount) -> QWidget * {

@@ -1,0 +1,276 @@
+#pragma once
+// The one screen of every order module (purchase, sale, retail, transfer, stocktaking,
+// manufacture, payment, expense, income, salary ...). Nothing of a particular kind of
+// order is fixed in its layout: bars, buttons, panels, input controls, search controls
+// and grid columns are built on the first show from the module and its fields.
+//
+// Two pages share the window: the order list (search panel and a grid of the module's
+// orders) and the one-order page (toolbar, master field panels, payment and option bars,
+// detail toolbar and detail grid). The top bar with the module-path buttons sits on the
+// form above both.
+//
+// The code is spread over several files by concern: baseorderform.cpp (state,
+// construction, pages, show and close, registration), baseorderlist.cpp (the list, its
+// local filter, opening one order, navigation and the set-up after each load),
+// orderbuilders.cpp (the bars, panels and the button rules), orderoptions.cpp,
+// ordercellpaint.cpp, detailpricing.cpp, detailcodeinput.cpp and storagelocation.cpp.
+#include "foundation/packing.h"
+#include "platform/dataset/fieldtype.h"
+#include "shell/baseform/baseform.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TButton;
+class TButtonEdit;
+class TClientDataSet;
+class TDataSource;
+class TComboBoxEh;
+class TDBGridEh;
+class TLabel;
+class TModuleFormFactory;
+class TPanel;
+class TRadioGroup;
+class TRecordSet;
+struct TGridCellPaint;
+struct TGridCellPaintArgs;
+
+// An order prepared elsewhere that the screen creates and saves when it is shown.
+struct EditOrder_RecordType {
+    // The current row holds the prepared master values.
+    TClientDataSet *MasterDataRecord = nullptr;
+    TClientDataSet *DetailDataSet = nullptr;
+    bool EditAfterFormShow = false;
+    bool Saved = false;
+};
+
+// The product's previous manufacture order as the server reports it (plan-finish-date
+// proposal of manufacture orders).
+struct TRLastManufactureOrder {
+    qint64 OrderNo = 0;
+    int PlanFinishDays = 0;
+    TCurrency SumQuantity;
+    // The three values above were fetched for the open order; cleared by every load.
+    bool InitFlag = false;
+};
+
+class TfrmBaseOrder : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmBaseOrder(TAppContext &context, const QString &className, QWidget *parent = nullptr);
+    ~TfrmBaseOrder() override;
+
+    // ---- state (see the class comment; all controls are made by the builders)
+    bool ModuleDatasetFieldIsChecked = false;
+    bool IsShowingOrderList = false;
+    // The module whose rows fill the order list: the order module's report module when that
+    // exists, else the order module.
+    TModuleClass *OrderListModule = nullptr;
+    TPanel *pnlOrderTop = nullptr;
+    TRadioGroup *rdoCodeType = nullptr;
+    QCheckBox *ckbSuperposeSameSKU = nullptr;
+    // The packets of master and detail as loaded (they travel beside the edited ones when
+    // the order is saved).
+    TPacketVariant MainOriginalData;
+    TPacketVariant DetailOriginalData;
+    // Highest SerialNo handed out in the detail.
+    int OrderSerialNo = 0;
+    // Detail field that holds the key of the item entered, and the one that holds its code.
+    QString DetailInputKeyField;
+    QString DetailInputCodeField;
+    QString OrderSearchControlNamePref;
+    bool IsSelected = false;
+    bool AutoCloseAfterAudited = false;
+    bool MustPayFull = false;
+    bool AutoEditAfterShow = false;
+    // Every part of the module's DetailUseKeyField has an editable detail field.
+    bool CanEditDetailUseKeyField = false;
+
+    TButton *btnReloadDetail = nullptr;
+    TButton *btnAdd = nullptr;
+    TButton *btnEdit = nullptr;
+    TButton *btnDelete = nullptr;
+    TButton *btnCancel = nullptr;
+    TButton *btnSave = nullptr;
+    TButton *btnAuditProcedure = nullptr;
+    TButton *btnAudit = nullptr;
+    TButton *btnUnaudit = nullptr;
+    TButton *btnRefresh = nullptr;
+    TButton *btnExport = nullptr;
+    TButton *btnExportReport = nullptr;
+    TButton *btnPrint = nullptr;
+    TButton *btnSearch = nullptr;
+    TButton *btnColorSizeGroup = nullptr;
+    TButton *btnExit = nullptr;
+    TButton *btnFirstOrder = nullptr;
+    TButton *btnPreviousOrder = nullptr;
+    // Navigation filter: item 0 all, 1 not audited, 2 audited (keys "", "0", "1").
+    TComboBoxEh *ComboBoxAuditFlag = nullptr;
+    TButton *btnNextOrder = nullptr;
+    TButton *btnLastOrder = nullptr;
+    TButton *btnSwitchToListOrDetail = nullptr;
+    TButton *btnAddNewRow = nullptr;
+    TButton *btnDeleteRow = nullptr;
+    TButton *btnImport = nullptr;
+    TButton *btnInvoiceOrder = nullptr;
+    EditOrder_RecordType OrderDataToEdit;
+    TPanel *pnlOneOrderContainer = nullptr;
+    TPanel *pnlOrderListContainer = nullptr;
+    TPanel *pnlOneOrderOperating = nullptr;
+    TPanel *pnlMasterBaseField = nullptr;
+    TPanel *pnlMasterAuditField = nullptr;
+    TPanel *pnlMasterField = nullptr;
+    TPanel *pnlOrderListSearchControl = nullptr;
+    TPanel *pnlOptions = nullptr;
+    TPanel *panelPayment = nullptr;
+    // Controls shown only while not editing / only while editing.
+    QList<QWidget *> ShowControlWhileNotInEditing;
+    QList<QWidget *> ShowControlWhileInEditing;
+    TRecordSet *dtsOrderList = nullptr;
+    TDataSource *dsOrderList = nullptr;
+    TClientDataSet *dtsMain = nullptr;
+    TClientDataSet *dtsMain_LastSelfCreate = nullptr;
+    TDataSource *dsMain = nullptr;
+    TClientDataSet *dtsDetail = nullptr;
+    TDataSource *dsDetail = nullptr;
+    // Mirror of the detail holding each row's previous values, keyed by SerialNo.
+    TClientDataSet *dtsDetailCopy = nullptr;
+    // Approval-step rows of the open order.
+    TClientDataSet *DatasetProcedure = nullptr;
+    TDBGridEh *dbgOrderDetail = nullptr;
+    TDBGridEh *dbgOrderList = nullptr;
+    TPanel *pnlDetailOperating = nullptr;
+    TPanel *pnlOrderDetail = nullptr;
+    TLabel *lblQuantity = nullptr;
+    TLabel *lblCode = nullptr;
+    TLabel *lblSKU = nullptr;
+    QLineEdit *edtQuantity = nullptr;
+    TButtonEdit *edtDetailItem = nullptr;
+    TButton *btnInputDetailItem = nullptr;
+    QCheckBox *ckbOrderListShowDetail = nullptr;
+    TRLastManufactureOrder LastManufactureOrder;
+    // The sub-order buttons of the top bar, shown with hint balloons on the first show.
+    QList<QWidget *> GotoSubOrderControlList;
+
+    // ---- TfrmBase steps
+    bool CanSelectData(const TModuleFieldClass &field) override;
+    void InitForm() override;
+    void AfterFormShow(QObject *sender) override;
+    TModuleScreenKind ScreenKind() const override { return TModuleScreenKind::Order; }
+    // Not editing: true. Editing: shows the hint to save or cancel first and answers false.
+    bool ShowHint_IfNotInEditing() override;
+    // An opener's key shows that order.
+    void OpenRecord(const QString &keyValue) override;
+    bool HasUnsavedOrder() const override;
+    // Saving is not part of the program yet: answers false, so nothing is closed over an
+    // edited order.
+    bool SaveUnsavedOrder() override;
+
+    // ---- steps the later order commands fill (checks clear the text and leave an error)
+    virtual void DeleteOrder(QString &text);
+    virtual void CheckOrderBeforeSave(QString &text);
+    virtual void ValidateOrder(QString &text);
+    virtual void CheckOrderBusinessRules(QString &text);
+    virtual void SaveOrder(QString &text);
+    virtual void AfterSaveOrder(QString &text);
+    virtual void AppendDetailRow();
+    virtual bool DeleteDetailRow();
+    virtual void ReloadDetail();
+    virtual void CheckOrderBeforeAudit(QString &text);
+
+    // ---- editing state
+    // Editing is exactly: the save button visible and enabled.
+    bool OrderIsInEditing() const;
+    // Editing: shows "the order is being edited" and answers true.
+    bool ShowHint_IfInEditing();
+
+    // ---- construction, pages, show and close (baseorderform.cpp)
+    void FormCreate();
+    void OrderCreateInitGrid(QWidget *container);
+    void CheckModule_CanEditDetailUseKeyField();
+    void SwitchContainer_OneOrderBetweenOrderList();
+    // Switches only while the list page is shown.
+    void SwitchToOneOrderPage();
+    // dtsOrderList (as a client data set) on the list page, dtsMain on the one-order page.
+    TClientDataSet *GetShowingMasterDataset() const;
+    void FormShow();
+    void FormResize();
+    void FormDestroy();
+
+    // ---- the list and opening (baseorderlist.cpp)
+    void btnSearchOrderListClick();
+    void SearchControlChange(QObject *sender = nullptr);
+    void dbgOrderListDblClick();
+    void dbgOrderListDrawColumnCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, TGridCellPaint &paint);
+    void OpenOrderNo(const QString &strOrderNo);
+    void SwitchPageAndOpenOrderNo(const QString &strOrderNo);
+    void OpenDefaultOrderNo();
+    void NavigateOrder(int direction);
+    void NavigateOrderNoButtonOnClick(QObject *sender);
+    void ComboBoxAuditFlagClick();
+    void ReloadOrder();
+    void btnRefreshClick(QObject *sender = nullptr);
+    void AfterOpenOrder();
+    void AfterOpenOrderDetail();
+    // The detail's reload condition set by the last load: " b.<ref>=n" or " 1=2".
+    QString DetailReloadCondition;
+
+    // ---- handlers of the later commands: bound now, filled by the issues that build them
+    void btnAddClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnSaveClick();
+    void btnAuditClick();
+    void btnUnauditClick();
+    void btnAuditProcedureClick();
+    void btnPrintClick();
+    void btnExportClick();
+    void btnExportReportClick();
+    void btnColorSizeGroupClick();
+    void btnGotoInvoiceOrderClick();
+    void btnOpen_CheckAllInventoryOrderEmployee_Click();
+    void btn_CustomerQueryProgress_Click();
+    void GotoParentModuleOrder(QObject *sender);
+    void GotoSubModuleOrder(QObject *sender);
+    void GotoPaymentModuleOrder(QObject *sender);
+    void GotoProductComponentForm(QObject *sender);
+    void btnReloadDetailClick();
+    void btnAddNewRowClick();
+    void btnDeleteRowClick();
+    void btnDeleteAllRowClick();
+    void btnImportClick();
+    void CalcDetailPlanFinishDate_Click();
+    void btnSelectDetailItemClick();
+    void btnInputDetailItemClick();
+    void edtDetailItemOnChange();
+    void edtDetailItemKeyPress(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void rdoCodeTypeClick();
+    void QuantityAbandonFinishFlag_Click(QObject *sender);
+    void dbgDetailDblClick();
+    void dbgDetailDrawColumnCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, TGridCellPaint &paint);
+
+    // The names of the buttons whose command the program does not carry yet: the button
+    // rules keep them disabled. Each order command removes its button's name once it exists.
+    static QSet<QString> &CommandsNotYetBuilt();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool m_formDestroyed = false;
+};
+
+// The order screen the control belongs to; null outside order screens.
+TfrmBaseOrder *OrderFormOf(const QObject *control);
+
+// Registers "TfrmBaseOrder" (over its placeholder) and fills the shell's seams that wait
+// for it: the editing hint, opening an order by number, the parent-order caption click.
+void RegisterOrderScreens(TModuleFormFactory &factory);
+void InstallOrderScreenSeams();
