@@ -3,7 +3,7 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "orders/baseorderform.h"
-#include "orders/modulepathservices.h"
+#include "shell/modulepath/modulepathservices.h"
 #include "orders/orderservices.h"
 #include "reports/reportservices.h"
 #include "shell/appcontext.h"

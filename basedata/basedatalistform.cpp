@@ -21,7 +21,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
-#include "orders/modulepathbar.h"
+#include "shell/modulepath/modulepathbar.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"

@@ -6,7 +6,7 @@
 // no test expects fail the test.
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
-#include "orders/modulepathservices.h"
+#include "shell/modulepath/modulepathservices.h"
 #include "orders/orderservices.h"
 #include "reports/reportservices.h"
 #include "shell/mainwindow/mainwindow.h"

@@ -1,9 +1,9 @@
 // The module-path bar: its controls and figures, showing it for a module (visible buttons,
 // captions, images, placement on the screen, the pointer), the path buttons of a screen bar,
 // and pointing at a bar button, which keeps the bar up while the module opens.
-#include "orders/modulepathbar.h"
-#include "orders/modulepathevents.h"
-#include "orders/modulepathservices.h"
+#include "shell/modulepath/modulepathbar.h"
+#include "shell/modulepath/modulepathevents.h"
+#include "shell/modulepath/modulepathservices.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "platform/errors.h"
 #include "platform/widgets/application.h"

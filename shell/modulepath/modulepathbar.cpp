@@ -1,11 +1,11 @@
-#include "orders/modulepathbar.h"
+#include "shell/modulepath/modulepathbar.h"
 
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/commalist.h"
 #include "metadata/core/moduleclass.h"
-#include "orders/modulepathevents.h"
+#include "shell/modulepath/modulepathevents.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/image.h"

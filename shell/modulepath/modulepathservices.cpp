@@ -1,6 +1,6 @@
-#include "orders/modulepathservices.h"
+#include "shell/modulepath/modulepathservices.h"
 
-#include "orders/modulepathbar.h"
+#include "shell/modulepath/modulepathbar.h"
 #include "shell/appcontext.h"
 #include "shell/search/moduleformseams.h"
 

@@ -1,4 +1,4 @@
-#include "orders/modulepathevents.h"
+#include "shell/modulepath/modulepathevents.h"
 
 #include "platform/widgets/application.h"
 
