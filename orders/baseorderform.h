@@ -23,10 +23,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class TButton;
 class TButtonEdit;
 class TClientDataSet;
@@ -163,7 +165,7 @@ public:
     void InitForm() override;
     void AfterFormShow(QObject *sender) override;
     TModuleScreenKind ScreenKind() const override { return TModuleScreenKind::Order; }
-    // Not editing: true. Editing: shows the hint to save or cancel first and answers false.
+    // Not editing: shows the hint to press add or edit first. Answers the editing state.
     bool ShowHint_IfNotInEditing() override;
     // An opener's key shows that order.
     void OpenRecord(const QString &keyValue) override;
@@ -254,6 +256,8 @@ public:
     void QuantityAbandonFinishFlag_Click(QObject *sender);
     void dbgDetailDblClick();
     void dbgDetailDrawColumnCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, TGridCellPaint &paint);
+    // The right-click on the detail grid (its button list comes with the detail commands).
+    void DBGridDetailOnPopup(const QPoint &globalPosition, bool &handled);
 
     // The names of the buttons whose command the program does not carry yet: the button
     // rules keep them disabled. Each order command removes its button's name once it exists.
@@ -266,6 +270,11 @@ protected:
 private:
     bool m_formDestroyed = false;
 };
+
+// Every part of a comma list of detail key fields (DetailUseKeyField) has a detail field
+// whose KeyFieldName it is and that is neither read-only nor without EditFlag; true for an
+// empty list.
+bool DetailUseKeyFieldIsEditable(const QString &detailUseKeyField, const std::vector<TModuleFieldClass *> &detailFields);
 
 // The order screen the control belongs to; null outside order screens.
 TfrmBaseOrder *OrderFormOf(const QObject *control);
