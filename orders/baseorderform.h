@@ -274,7 +274,8 @@ private:
 // Every part of a comma list of detail key fields (DetailUseKeyField) has a detail field
 // whose KeyFieldName it is and that is neither read-only nor without EditFlag; true for an
 // empty list.
-bool DetailUseKeyFieldIsEditable(const QString &detailUseKeyField, const std::vector<TModuleFieldClass *> &detailFields);
+bool DetailUseKeyFieldIsEditable(const QString &detailUseKeyField,
+                                 const std::vector<TModuleFieldClass *> &detailFields);
 
 // The order screen the control belongs to; null outside order screens.
 TfrmBaseOrder *OrderFormOf(const QObject *control);

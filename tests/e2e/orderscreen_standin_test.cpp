@@ -101,7 +101,9 @@ TEST_F(OrderScreenE2E, EveryOrderModuleOpensWithThisMonthsListAndTheFirstNotAudi
     for (TfrmBaseOrder *screen : std::as_const(screens)) {
         const TModuleClass &m = *screen->MP;
         SCOPED_TRACE(m.ModuleCode.toStdString());
-        ASSERT_TRUE(screen->dtsOrderList->Active());
+        EXPECT_TRUE(screen->dtsOrderList->Active());
+        if (!screen->dtsOrderList->Active())
+            continue;
         const QString dateField = m.OrderDateField.isEmpty() ? QStringLiteral("OrderDate") : m.OrderDateField;
         if (const TField *date = screen->dtsOrderList->FindField(dateField))
             for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof(); screen->dtsOrderList->Next()) {
@@ -115,18 +117,25 @@ TEST_F(OrderScreenE2E, EveryOrderModuleOpensWithThisMonthsListAndTheFirstNotAudi
         const QString table = QStringLiteral("\"") + m.TableName + QStringLiteral("\"");
         const QStringList thisMonth = QueryColumn(
             databaseFile(), QStringLiteral("select distinct OrderNo from ") + table +
-                                QStringLiteral(" where OrderDate between '") + from + QStringLiteral("' and '") + to +
-                                QStringLiteral("'"));
-        QSet<QString> listed;
-        if (const TField *no = screen->dtsOrderList->FindField(QStringLiteral("OrderNo")))
-            for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof(); screen->dtsOrderList->Next())
-                listed << no->AsString();
-        EXPECT_EQ(listed, QSet<QString>(thisMonth.cbegin(), thisMonth.cend()));
+                                QStringLiteral(" where \"") + dateField + QStringLiteral("\" between '") +
+                                from + QStringLiteral("' and '") + to + QStringLiteral("'"));
+        // A list drawn from a report module answers that module's rows; the module's own list
+        // is its table's orders.
+        if (!screen->OrderListModule || screen->OrderListModule == screen->MP) {
+            QSet<QString> listed;
+            if (const TField *no = screen->dtsOrderList->FindField(QStringLiteral("OrderNo")))
+                for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof();
+                     screen->dtsOrderList->Next())
+                    listed << no->AsString();
+            EXPECT_EQ(listed, QSet<QString>(thisMonth.cbegin(), thisMonth.cend()));
+        }
 
-        const QString auditField = m.AuditFlagField.isEmpty() ? QStringLiteral("AuditFlag") : m.AuditFlagField;
+        const QString auditField =
+            m.AuditFlagField.isEmpty() ? QStringLiteral("AuditFlag") : m.AuditFlagField;
         const QStringList notAudited = QueryColumn(
-            databaseFile(), QStringLiteral("select min(OrderNo) from ") + table + QStringLiteral(" where \"") +
-                                auditField + QStringLiteral("\" is null or \"") + auditField + QStringLiteral("\"=0"));
+            databaseFile(), QStringLiteral("select min(OrderNo) from ") + table +
+                                QStringLiteral(" where \"") + auditField +
+                                QStringLiteral("\" is null or \"") + auditField + QStringLiteral("\"=0"));
         const QString expected = notAudited.isEmpty() ? QString() : notAudited.first();
         EXPECT_EQ(openOrderNo(*screen), expected);
     }
@@ -136,8 +145,9 @@ TEST_F(OrderScreenE2E, AModuleOpenedWithAnOrderNumberShowsThatOrder)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     TModuleClass &m = module(QStringLiteral("frmPurchasePlanOrder"));
-    const QStringList orders = QueryColumn(
-        databaseFile(), QStringLiteral("select OrderNo from \"") + m.TableName + QStringLiteral("\" order by OrderNo desc"));
+    const QStringList orders =
+        QueryColumn(databaseFile(), QStringLiteral("select OrderNo from \"") + m.TableName +
+                                        QStringLiteral("\" order by OrderNo desc"));
     ASSERT_GE(orders.size(), 2);
 
     // Made by the opening, and opened again on an existing screen: each time that order.

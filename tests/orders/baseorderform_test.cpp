@@ -15,8 +15,8 @@
 #include "platform/widgets/alignlayout.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/gridfooter.h"
-#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
+#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/search/moduleformseams.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/platformwidgets/widgettesting.h"
@@ -107,15 +107,26 @@ TEST(CanEditDetailUseKeyField, EveryPartNeedsAnEditableDetailFieldKeyedByIt)
         {"one part, editable", QStringLiteral("GoodsNo"), {DetailField("GoodsNo", false, true)}, true},
         {"one part, read-only", QStringLiteral("GoodsNo"), {DetailField("GoodsNo", true, true)}, false},
         {"one part, no edit flag", QStringLiteral("GoodsNo"), {DetailField("GoodsNo", false, false)}, false},
-        {"one part, no field keyed by it", QStringLiteral("GoodsNo"), {DetailField("ColorNo", false, true)}, false},
-        {"two parts, one editable", QStringLiteral("GoodsNo,ColorNo"),
-         {DetailField("GoodsNo", false, true), DetailField("ColorNo", true, true)}, false},
-        {"two parts, both editable", QStringLiteral("GoodsNo,ColorNo"),
-         {DetailField("ColorNo", false, true), DetailField("GoodsNo", false, true)}, true},
-        {"a part once editable stays so", QStringLiteral("GoodsNo"),
-         {DetailField("GoodsNo", false, true), DetailField("GoodsNo", true, false)}, true},
-        {"a read-only field before the editable one", QStringLiteral("GoodsNo"),
-         {DetailField("GoodsNo", true, false), DetailField("GoodsNo", false, true)}, true},
+        {"one part, no field keyed by it",
+         QStringLiteral("GoodsNo"),
+         {DetailField("ColorNo", false, true)},
+         false},
+        {"two parts, one editable",
+         QStringLiteral("GoodsNo,ColorNo"),
+         {DetailField("GoodsNo", false, true), DetailField("ColorNo", true, true)},
+         false},
+        {"two parts, both editable",
+         QStringLiteral("GoodsNo,ColorNo"),
+         {DetailField("ColorNo", false, true), DetailField("GoodsNo", false, true)},
+         true},
+        {"a part once editable stays so",
+         QStringLiteral("GoodsNo"),
+         {DetailField("GoodsNo", false, true), DetailField("GoodsNo", true, false)},
+         true},
+        {"a read-only field before the editable one",
+         QStringLiteral("GoodsNo"),
+         {DetailField("GoodsNo", true, false), DetailField("GoodsNo", false, true)},
+         true},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,8 +176,9 @@ TEST_F(BaseOrderFormTest, ConstructionRunsUnderItsProgressWindowAndStartsOnTheLi
     FreeProgressBarPool();
     ASSERT_NE(screen, nullptr);
 
-    const QString title = QStringLiteral("【") + TranslateText(module(QStringLiteral("frmSaleOrder")).ModuleName) +
-                          QStringLiteral("】") + TranslateText(QStringLiteral("初始化")) + QStringLiteral("......");
+    const QString title =
+        QStringLiteral("【") + TranslateText(module(QStringLiteral("frmSaleOrder")).ModuleName) +
+        QStringLiteral("】") + TranslateText(QStringLiteral("初始化")) + QStringLiteral("......");
     QStringList steps;
     for (const QString &caption : captions)
         if (caption.startsWith(title + u' '))
@@ -283,7 +295,8 @@ TEST_F(BaseOrderFormTest, ThePageSwitchTogglesPagesCaptionsImagesAndTheListExpor
     } steps[] = {
         {"to the one-order page", false, QStringLiteral("详细内容") + CRLF + QStringLiteral("→ 列表"), 600},
         {"back to the list", true, QStringLiteral("列表 →") + CRLF + QStringLiteral("详细内容"), 220},
-        {"to the one-order page again", false, QStringLiteral("详细内容") + CRLF + QStringLiteral("→ 列表"), 600},
+        {"to the one-order page again", false, QStringLiteral("详细内容") + CRLF + QStringLiteral("→ 列表"),
+         600},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
@@ -338,10 +351,10 @@ TEST_F(BaseOrderFormTest, FinanceFieldsAreMaskedOnEveryShowAndTheSubOrderBalloon
     ShowAndSettle(screen);
     ASSERT_FALSE(screen->GotoSubOrderControlList.isEmpty());
 
-    const QString financeBalloon =
-        QStringLiteral("员工【") + ctx().State.CurrentEmployeeName + QStringLiteral("】") + CRLF +
-        QStringLiteral("您没有以下权限。") + CRLF + QStringLiteral("权限名称:【允许查看财务字段】") + CRLF + CRLF +
-        QStringLiteral("部分字段将无法显示。");
+    const QString financeBalloon = QStringLiteral("员工【") + ctx().State.CurrentEmployeeName +
+                                   QStringLiteral("】") + CRLF + QStringLiteral("您没有以下权限。") + CRLF +
+                                   QStringLiteral("权限名称:【允许查看财务字段】") + CRLF + CRLF +
+                                   QStringLiteral("部分字段将无法显示。");
     QStringList subOrderBalloons;
     for (QWidget *control : std::as_const(screen->GotoSubOrderControlList))
         subOrderBalloons << QStringLiteral(" ") + Hint(control) + QStringLiteral(" ");
@@ -394,8 +407,8 @@ TEST_F(BaseOrderFormTest, TheEditingStateIsTheSaveButtonVisibleAndEnabled)
     RecordBalloons();
     TButton *save = Ensure(screen, screen->btnSave, QStringLiteral("btnSave"));
     const QString inEditingHint = QStringLiteral("【") + TranslateText(screen->MP->ModuleName) +
-                                  QStringLiteral("】：") + CRLF + QStringLiteral("该页面处在编辑状态。") + CRLF + CRLF +
-                                  QStringLiteral("请保存后重试。");
+                                  QStringLiteral("】：") + CRLF + QStringLiteral("该页面处在编辑状态。") +
+                                  CRLF + CRLF + QStringLiteral("请保存后重试。");
     const QString notEditingHint =
         QStringLiteral("当前不处于编辑模式中。如果要编辑，请先点击【新增】或者【修改】按钮。");
 
