@@ -15,6 +15,7 @@
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/dbcheckbox.h"
 #include "platform/widgets/datasource.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/radiogroup.h"
@@ -840,6 +841,132 @@ TEST_F(OrderBuilders, RescanAsksThenClearsTheScanState)
             nulls += s->dtsDetail->FieldByName(u"ScanQuantity").IsNull() ? 1 : 0;
         EXPECT_EQ(nulls, yes ? 3 : 0);
         EXPECT_EQ(current, yes ? 1 : 3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every order module of the demo account set builds its bars, panels and list page and takes
+// the browse rules.
+TEST_F(OrderBuilders, EveryOrderModuleBuildsAndTakesTheRules)
+{
+    Start();
+    int built = 0;
+    for (const auto &m : ctx().Metadata.Modules.Items()) {
+        if (m->ModuleTypeCode != u"Order")
+            continue;
+        SCOPED_TRACE(m->ModuleCode.toStdString());
+        TfrmBaseOrder *s = Built(m->ModuleCode);
+        ASSERT_NE(s, nullptr);
+        SetOrderButtonsByOperationRight(*s, OrderEditMode_Browse);
+        EXPECT_NE(s->btnAdd, nullptr);
+        EXPECT_NE(s->btnExit, nullptr);
+        EXPECT_NE(s->btnSave, nullptr);
+        EXPECT_NE(s->dbgOrderList, nullptr);
+        EXPECT_NE(s->ComboBoxAuditFlag, nullptr);
+        EXPECT_NE(s->pnlDetailOperating, nullptr);
+        EXPECT_TRUE(s->btnSave->isHidden());
+        EXPECT_TRUE(s->pnlDetailOperating->isHidden());
+        ++built;
+        delete s;
+    }
+    EXPECT_GE(built, 51);
+}
+
+// The quantity-abandon-finish box is enabled only on an audited order whose quantity is not
+// finished, in any edit state and whatever the rights; enabled, its click is the
+// abandon-finish command.
+TEST_F(OrderBuilders, QuantityAbandonFinishBoxOnlyOnAnAuditedUnfinishedOrder)
+{
+    Start();
+    const TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    TfrmBaseOrder *s = nullptr;
+    TModuleFieldClass *abandon = nullptr;
+    for (const auto &m : ctx().Metadata.Modules.Items()) {
+        if (m->ModuleTypeCode != u"Order" || m->QuantityAbandonFinishFlagField.isEmpty() ||
+            m->QuantityFinishFlagField.isEmpty())
+            continue;
+        TModuleFieldClass *field = fields.GetModuleField(m->ModuleNo, 1, m->QuantityAbandonFinishFlagField);
+        if (!field || field->ControlTypeCode.isEmpty())
+            continue;
+        abandon = field;
+        break;
+    }
+    ASSERT_NE(abandon, nullptr);
+    // The box is made only for an editable field.
+    const TModuleFieldClass savedField = *abandon;
+    struct TRestore {
+        TModuleFieldClass &field;
+        const TModuleFieldClass &saved;
+        ~TRestore() { field = saved; }
+    } restore{*abandon, savedField};
+    abandon->EditFlag = true;
+    s = Built(ctx().Metadata.Modules.GetModuleCodeByNo(abandon->ModuleNo));
+    ASSERT_NE(s, nullptr);
+    QWidget *box = FindModuleFieldControl(s, *abandon);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), s->pnlMasterAuditField);
+    EXPECT_NE(qobject_cast<TDBCheckBox *>(box), nullptr);
+    s->dtsMain->FieldDefs().Add(s->MP->AuditFlagField, TFieldType::Boolean);
+    s->dtsMain->FieldDefs().Add(s->MP->QuantityFinishFlagField, TFieldType::Boolean);
+    s->dtsMain->FieldDefs().Add(s->MP->QuantityAbandonFinishFlagField, TFieldType::Boolean);
+    s->dtsMain->CreateDataSet();
+    s->dtsMain->Append();
+    s->dtsMain->Post();
+    struct Case {
+        bool audited;
+        bool finished;
+        bool editing;
+        bool enabled;
+    } cases[] = {
+        {true, false, false, true}, {true, true, false, false}, {false, false, false, false},
+        {true, false, true, true},  {false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.audited << c.finished << c.editing);
+        s->dtsMain->Edit();
+        s->dtsMain->FieldByName(s->MP->QuantityFinishFlagField).SetAsBoolean(c.finished);
+        s->dtsMain->Post();
+        SetOnClick(box, {});
+        UpdateMasterFieldControlsState(*s, c.editing, c.audited);
+        EXPECT_EQ(box->isEnabled(), c.enabled);
+        if (qobject_cast<TDBCheckBox *>(box)) {
+            EXPECT_EQ(bool(OnClick(box)), c.enabled);
+        }
+    }
+}
+
+// The one-order panels stack from the top in their fixed order, hidden ones taking no room,
+// and the detail grid's panel fills the rest.
+TEST_F(OrderBuilders, OneOrderPanelsStackInOrder)
+{
+    Start();
+    TAllCommandsBuilt allBuilt;
+    TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
+    TKeepModule keep(m);
+    m.CanAdd = m.CanEdit = m.CanAddDetail = m.CanDeleteDetail = m.HavingDetailField = true;
+    TfrmBaseOrder *s = Built(QStringLiteral("frmSaleOrder"));
+    ASSERT_NE(s, nullptr);
+    s->strBasePrivateKeyFieldValue = QStringLiteral("1");
+    for (const int mode : {OrderEditMode_Browse, OrderEditMode_Add, OrderEditMode_Edit}) {
+        SCOPED_TRACE(mode);
+        SetOrderButtonsByOperationRight(*s, mode);
+        int top = 0;
+        for (QWidget *panel : {static_cast<QWidget *>(s->pnlOneOrderOperating),
+                               static_cast<QWidget *>(s->pnlMasterBaseField),
+                               static_cast<QWidget *>(s->pnlMasterAuditField), static_cast<QWidget *>(s->pnlMasterField),
+                               static_cast<QWidget *>(s->pnlDetailOperating)}) {
+            if (panel->isHidden())
+                continue;
+            EXPECT_EQ(panel->y(), top) << panel->objectName().toStdString();
+            top += panel->height();
+        }
+        EXPECT_EQ(s->pnlOrderDetail->y(), top);
+        EXPECT_EQ(s->pnlOrderDetail->y() + s->pnlOrderDetail->height(), s->pnlOneOrderContainer->height());
+        EXPECT_EQ(s->pnlDetailOperating->isHidden(), mode == OrderEditMode_Browse);
+        EXPECT_EQ(s->pnlMasterBaseField->isHidden(), mode == OrderEditMode_Add);
     }
 }
 
