@@ -114,10 +114,10 @@ private:
     QDialog &m_dialog;
 };
 
-// Shows the form modally inside a dialog of the given geometry (none: the form's size) and
-// gives it back to its old parent, hidden, afterwards. shown runs once the form has shown.
+} // namespace
+
 void ShowFormModally(TAppContext &context, TModuleForm &form, const QRect &geometry, bool maximised,
-                     const std::function<void()> &shown = {})
+                     const std::function<void()> &shown)
 {
     QDialog dialog(context.MainWindow);
     dialog.setObjectName(form.objectName() + QStringLiteral("_Dialog"));
@@ -159,6 +159,8 @@ void ShowFormModally(TAppContext &context, TModuleForm &form, const QRect &geome
     } giveBack{form, oldParent, closer};
     dialog.exec();
 }
+
+namespace {
 
 // The context a control works in; the one the picker was installed with for controls
 // outside module screens.

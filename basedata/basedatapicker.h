@@ -21,6 +21,11 @@ class TfrmBaseData;
 class TModuleForm;
 struct TModuleClass;
 
+// Shows the form modally inside a dialog of the given geometry (none: the form's size) and
+// gives it back to its old parent, hidden, afterwards. shown runs once the form has shown.
+void ShowFormModally(TAppContext &context, TModuleForm &form, const QRect &geometry, bool maximised,
+                     const std::function<void()> &shown = {});
+
 // The module's cached selection form, made (and initialised hidden) when missing; null for
 // a module without a list screen.
 TModuleForm *GetModuleSelectForm(TAppContext &context, const QString &moduleCode);

@@ -1,10 +1,17 @@
 #include "basedata/clientgoods.h"
 
+#include "basedata/basedatalistform.h"
+#include "basedata/basedatapicker.h"
+#include "platform/widgets/controlprops.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/moduleforms.h"
+
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/datasetguard.h"
 #include "platform/dataset/field.h"
 
 #include <QHash>
+#include <memory>
 
 bool TClientGoodsClass::IsSKUExistInThisGoods(TClientDataSet &skuRows, int &colorNo1, int &sizeNo1, int &colorNo2,
                                               int &sizeNo2, QString &sku)
@@ -42,4 +49,22 @@ bool TClientGoodsClass::IsSKUExistInThisGoods(TClientDataSet &skuRows, int &colo
     if (skuRows.BookmarkValid(here))
         skuRows.GotoBookmark(here);
     return repeated;
+}
+
+void TClientGoodsClass::CopyToGoodsSKUPrintForm(QObject *sender)
+{
+    auto *rows = TagObject<TClientDataSet>(sender);
+    TfrmBase *screen = TfrmBase::BaseFormOf(sender);
+    if (!rows || !screen || !screen->Context().Forms)
+        return;
+    TModuleForm *form = nullptr;
+    if (!screen->Context().Forms->CreateModuleForm(form, QStringLiteral("frmGoodsSKU")))
+        return;
+    std::unique_ptr<TModuleForm> owned(form);
+    auto *labels = qobject_cast<TfrmBaseData *>(form);
+    if (!labels)
+        return;
+    labels->UseOutterDataset = true;
+    labels->OutterDataset = rows;
+    ShowFormModally(screen->Context(), *labels, QRect(), false);
 }

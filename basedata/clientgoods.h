@@ -3,6 +3,7 @@
 // the goods edit screen and the label printing.
 #include <QString>
 
+class QObject;
 class TClientDataSet;
 
 class TClientGoodsClass {
@@ -14,4 +15,8 @@ public:
     // repaints bound controls nor fires the after-scroll handler; the current row is kept.
     static bool IsSKUExistInThisGoods(TClientDataSet &skuRows, int &colorNo1, int &sizeNo1, int &colorNo2,
                                       int &sizeNo2, QString &sku);
+    // The label item of an order's print menu (its tag holds the order's detail rows): the
+    // SKU list screen shows those rows, one label count per row taken from its quantity,
+    // in a modal dialog, and is freed afterwards.
+    static void CopyToGoodsSKUPrintForm(QObject *sender);
 };

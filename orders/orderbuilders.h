@@ -9,6 +9,7 @@
 class QWidget;
 class TAppContext;
 class TfrmBaseOrder;
+class TModuleFieldRegistry;
 class TPanel;
 struct TModuleClass;
 
@@ -18,13 +19,14 @@ enum TOrderEditMode { OrderEditMode_Browse = 0, OrderEditMode_Add = 1, OrderEdit
 
 // The master fields split by name into the base group ("OrderNo", "OrderDate",
 // "EditorName"), the audit group (audit flag, audit date, "AuditorName", quantity-finish
-// and quantity-abandon-finish flags) and all others, each in registry order.
+// and quantity-abandon-finish flags) and all others, each in the registry order of the
+// master table's fields.
 struct TOrderMasterFieldGroups {
     QStringList base;
     QStringList audit;
     QStringList master;
 };
-TOrderMasterFieldGroups SplitOrderMasterFields(const TModuleClass &module);
+TOrderMasterFieldGroups SplitOrderMasterFields(const TModuleFieldRegistry &fields, const TModuleClass &module);
 
 // The modules that belong to a manufacture-order module (null where there is none).
 struct TManufactureRelatedModules {
