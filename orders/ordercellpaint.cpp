@@ -10,6 +10,8 @@
 #include "orders/baseorderform.h"
 #include "shell/appcontext.h"
 
+#include <optional>
+
 namespace {
 
 // The shared picture of an audited order in the list's audit column.
@@ -33,6 +35,31 @@ QString columnName(const TDBGridEh *grid, const TGridCellPaintArgs &cell)
 {
     return cell.column >= 0 && cell.column < grid->gridColumnCount() ? grid->columns().at(cell.column).fieldName
                                                                      : QString();
+}
+
+// The row the cell shows, read by its position; none for a grid without data.
+std::optional<TDataRow> cellRow(const TDBGridEh *grid, const TGridCellPaintArgs &cell)
+{
+    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds)
+        return std::nullopt;
+    return TDataRow(*ds, cell.row);
+}
+
+// What the rules of both order grids read for one cell: its row, the screen's module and the
+// column's field name.
+struct TOrderCell {
+    TDataRow row;
+    const TModuleClass &module;
+    QString column;
+};
+
+std::optional<TOrderCell> orderCell(const TfrmBaseOrder &screen, const TDBGridEh *grid, const TGridCellPaintArgs &cell)
+{
+    std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || !screen.MP)
+        return std::nullopt;
+    return TOrderCell{*row, *screen.MP, columnName(grid, cell)};
 }
 
 // A Boolean field read leniently: Null is false.
@@ -72,8 +99,8 @@ void setColumnVisible(TDBGridEh *grid, int column, bool visible, bool &changed)
 bool DrawFinishQuantityCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, const TModuleClass &module,
                             TGridCellPaint &paint)
 {
-    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
-    if (!ds || module.FinishQuantityField.isEmpty())
+    const std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || module.FinishQuantityField.isEmpty())
         return false;
     const QString column = columnName(grid, cell);
     QString quantityField;
@@ -83,23 +110,22 @@ bool DrawFinishQuantityCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, con
         quantityField = MakeSumFieldName(module.QuantityField);
     else
         return false;
-    const TDataRow row(*ds, cell.row);
-    if (quantityField.isEmpty() || !row.hasField(quantityField))
+    if (quantityField.isEmpty() || !row->hasField(quantityField))
         return false;
-    const double quantity = row.value(quantityField).toDouble();
+    const double quantity = row->value(quantityField).toDouble();
     if (!(quantity > 0))
         return false;
-    return DrawCellRatioBar(row.value(column).toDouble() / quantity, cell.rect.width(), paint);
+    return DrawCellRatioBar(row->value(column).toDouble() / quantity, cell.rect.width(), paint);
 }
 
 bool DrawInventoryCheckCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, const TModuleClass &module,
                             TGridCellPaint &paint)
 {
-    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
-    if (!ds || (module.ModuleCode != QLatin1String("frmCheckInventoryOrder") &&
-                module.ModuleCode != QLatin1String("frmCheckAllInventoryOrder")))
+    const std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || (module.ModuleCode != QLatin1String("frmCheckInventoryOrder") &&
+                 module.ModuleCode != QLatin1String("frmCheckAllInventoryOrder")))
         return false;
-    const double difference = TDataRow(*ds, cell.row).value(module.InventoryQuantityField).toDouble();
+    const double difference = row->value(module.InventoryQuantityField).toDouble();
     if (difference > 0)
         paint.fontColor = Green;
     else if (difference < 0)
@@ -112,12 +138,10 @@ bool DrawInventoryCheckCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, con
 bool DrawOrderListCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPaintArgs &cell,
                        TGridCellPaint &paint)
 {
-    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
-    if (!ds || !screen.MP)
+    const std::optional<TOrderCell> painted = orderCell(screen, grid, cell);
+    if (!painted)
         return false;
-    const TModuleClass &module = *screen.MP;
-    const QString column = columnName(grid, cell);
-    const TDataRow row(*ds, cell.row);
+    const auto &[row, module, column] = *painted;
     bool drawn = false;
     if (sameName(column, "OrderDate")) {
         drawn = DrawDateCellByAge(row.value(column), ServerDateTime(), paint);
@@ -139,12 +163,10 @@ bool DrawOrderListCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPa
 bool DrawOrderDetailCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPaintArgs &cell,
                          TGridCellPaint &paint)
 {
-    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
-    if (!ds || !screen.MP)
+    const std::optional<TOrderCell> painted = orderCell(screen, grid, cell);
+    if (!painted)
         return false;
-    const TModuleClass &module = *screen.MP;
-    const QString column = columnName(grid, cell);
-    const TDataRow row(*ds, cell.row);
+    const auto &[row, module, column] = *painted;
     const bool audited = screen.dtsMain && screen.dtsMain->Active() && !module.AuditFlagField.isEmpty() &&
                          isTrue(TDataRow(*screen.dtsMain), module.AuditFlagField);
     bool drawn = false;
