@@ -1,17 +1,258 @@
 #include "orders/ordercellpaint.h"
 
+#include "basedata/datarow.h"
+#include "basedata/gridcellpaint.h"
+#include "foundation/programclock.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldfunctions.h"
+#include "metadata/core/modulemetadata.h"
 #include "orders/baseorderform.h"
+#include "shell/appcontext.h"
 
-bool DrawFinishQuantityCell(TDBGridEh *, const TGridCellPaintArgs &, const TModuleClass &, TGridCellPaint &)
+#include <optional>
+
+namespace {
+
+// The shared picture of an audited order in the list's audit column.
+constexpr int AuditedOrderImage = 684;
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor LightRed(255, 200, 200);
+
+bool sameName(const QString &a, const QString &b)
 {
-    return false;
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
-bool DrawInventoryCheckCell(TDBGridEh *, const TGridCellPaintArgs &, const TModuleClass &, TGridCellPaint &)
+
+bool sameName(const QString &a, const char *b)
 {
-    return false;
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
-bool DrawOrderListCell(TfrmBaseOrder &, TDBGridEh *, const TGridCellPaintArgs &, TGridCellPaint &) { return false; }
-bool DrawOrderDetailCell(TfrmBaseOrder &, TDBGridEh *, const TGridCellPaintArgs &, TGridCellPaint &) { return false; }
-void UpdateSKUColumnsVisibility(TfrmBaseOrder &) {}
-void UpdateDetailColumnVisibility(TfrmBaseOrder &, const QString &) {}
-bool IsSKUSameAsGoodsCode(const TClientDataSet &, const QString &) { return false; }
+
+QString columnName(const TDBGridEh *grid, const TGridCellPaintArgs &cell)
+{
+    return cell.column >= 0 && cell.column < grid->gridColumnCount() ? grid->columns().at(cell.column).fieldName
+                                                                     : QString();
+}
+
+// The row the cell shows, read by its position; none for a grid without data.
+std::optional<TDataRow> cellRow(const TDBGridEh *grid, const TGridCellPaintArgs &cell)
+{
+    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds)
+        return std::nullopt;
+    return TDataRow(*ds, cell.row);
+}
+
+// What the rules of both order grids read for one cell: its row, the screen's module and the
+// column's field name.
+struct TOrderCell {
+    TDataRow row;
+    const TModuleClass &module;
+    QString column;
+};
+
+std::optional<TOrderCell> orderCell(const TfrmBaseOrder &screen, const TDBGridEh *grid, const TGridCellPaintArgs &cell)
+{
+    std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || !screen.MP)
+        return std::nullopt;
+    return TOrderCell{*row, *screen.MP, columnName(grid, cell)};
+}
+
+// A Boolean field read leniently: Null is false.
+bool isTrue(const TDataRow &row, const QString &name)
+{
+    const QVariant v = row.value(name);
+    return v.isValid() && v.toBool();
+}
+
+// A value that shows something: a true Boolean, or a non-empty text for any other field.
+bool holdsValue(const TDataRow &row, const QString &name)
+{
+    if (!row.hasField(name) || row.isNull(name))
+        return false;
+    const TField *field = row.dataSet().FindField(name);
+    if (field && field->DataType() == TFieldType::Boolean)
+        return row.value(name).toBool();
+    return !row.text(name).isEmpty();
+}
+
+// The SKU column is worth showing when the row's SKU is not just its goods code.
+bool skuDiffersFromGoodsCode(const TDataRow &row)
+{
+    return row.text(QStringLiteral("SKU")) != row.text(QStringLiteral("GoodsCode"));
+}
+
+void setColumnVisible(TDBGridEh *grid, int column, bool visible, bool &changed)
+{
+    if (column < 0 || grid->column(column).visible == visible)
+        return;
+    grid->column(column).visible = visible;
+    changed = true;
+}
+
+} // namespace
+
+bool DrawFinishQuantityCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, const TModuleClass &module,
+                            TGridCellPaint &paint)
+{
+    const std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || module.FinishQuantityField.isEmpty())
+        return false;
+    const QString column = columnName(grid, cell);
+    QString quantityField;
+    if (sameName(column, module.FinishQuantityField))
+        quantityField = module.QuantityField;
+    else if (sameName(column, MakeSumFieldName(module.FinishQuantityField)))
+        quantityField = MakeSumFieldName(module.QuantityField);
+    else
+        return false;
+    if (quantityField.isEmpty() || !row->hasField(quantityField))
+        return false;
+    const double quantity = row->value(quantityField).toDouble();
+    if (!(quantity > 0))
+        return false;
+    return DrawCellRatioBar(row->value(column).toDouble() / quantity, cell.rect.width(), paint);
+}
+
+bool DrawInventoryCheckCell(TDBGridEh *grid, const TGridCellPaintArgs &cell, const TModuleClass &module,
+                            TGridCellPaint &paint)
+{
+    const std::optional<TDataRow> row = cellRow(grid, cell);
+    if (!row || (module.ModuleCode != QLatin1String("frmCheckInventoryOrder") &&
+                 module.ModuleCode != QLatin1String("frmCheckAllInventoryOrder")))
+        return false;
+    const double difference = row->value(module.InventoryQuantityField).toDouble();
+    if (difference > 0)
+        paint.fontColor = Green;
+    else if (difference < 0)
+        paint.fontColor = Red;
+    else
+        return false;
+    return true;
+}
+
+bool DrawOrderListCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPaintArgs &cell,
+                       TGridCellPaint &paint)
+{
+    const std::optional<TOrderCell> painted = orderCell(screen, grid, cell);
+    if (!painted)
+        return false;
+    const auto &[row, module, column] = *painted;
+    bool drawn = false;
+    if (sameName(column, "OrderDate")) {
+        drawn = DrawDateCellByAge(row.value(column), ServerDateTime(), paint);
+    } else if (sameName(column, module.AuditFlagField)) {
+        // The picture goes over the grid's own drawing of the cell; nothing else is asked.
+        if (isTrue(row, column))
+            paint.rightImage = AuditedOrderImage;
+        return false;
+    } else if (screen.OrderListModule) {
+        const TModuleFieldClass *field =
+            screen.Context().Metadata.Fields.GetModuleField(screen.OrderListModule->ModuleNo, 1, column);
+        if (field && field->IsPercentageField)
+            drawn = DrawCellRatioBar(row.value(column).toDouble() / 100, cell.rect.width(), paint);
+    }
+    drawn = DrawFinishQuantityCell(grid, cell, module, paint) || drawn;
+    return drawn;
+}
+
+bool DrawOrderDetailCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPaintArgs &cell,
+                         TGridCellPaint &paint)
+{
+    const std::optional<TOrderCell> painted = orderCell(screen, grid, cell);
+    if (!painted)
+        return false;
+    const auto &[row, module, column] = *painted;
+    const bool audited = screen.dtsMain && screen.dtsMain->Active() && !module.AuditFlagField.isEmpty() &&
+                         isTrue(TDataRow(*screen.dtsMain), module.AuditFlagField);
+    bool drawn = false;
+
+    if (!audited && isTrue(row, QStringLiteral("ExpirationFlag"))) {
+        paint.fontColor = Red;
+        drawn = true;
+    }
+    drawn = DrawInventoryCheckCell(grid, cell, module, paint) || drawn;
+    if (sameName(column, "UniqueCode")) {
+        if (isTrue(row, QStringLiteral("UniqueCodeEnabled")) && row.text(column).isEmpty()) {
+            paint.background = LightRed;
+            drawn = true;
+        }
+    } else if (sameName(column, "PricePercentage")) {
+        drawn = DrawCellRatioBar(row.value(column).toDouble() / 100, cell.rect.width(), paint) || drawn;
+    } else if (sameName(column, "CurrentInventoryQuantity")) {
+        if (audited == (module.UpdateInventoryFlag > 0) && row.hasField(module.QuantityField) &&
+            row.value(module.QuantityField).toDouble() > row.value(column).toDouble()) {
+            paint.fontColor = Red;
+            paint.background = LightRed;
+            drawn = true;
+        }
+    }
+    drawn = DrawFinishQuantityCell(grid, cell, module, paint) || drawn;
+    return drawn;
+}
+
+void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
+{
+    TDBGridEh *grid = screen.dbgOrderDetail;
+    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds)
+        return;
+    const int skuColumn = grid->findColumn(QStringLiteral("SKU"));
+    if (skuColumn < 0)
+        return;
+    const int uniqueCodeColumn = grid->findColumn(QStringLiteral("UniqueCode"));
+    bool changed = false;
+    setColumnVisible(grid, skuColumn, false, changed);
+    setColumnVisible(grid, uniqueCodeColumn, false, changed);
+    // Rows are read by position: the cursor and the row-change handlers stay as they are.
+    if (ds->Active()) {
+        bool showSku = false;
+        bool showUniqueCode = false;
+        for (int pos = 0, count = ds->ViewCount(); pos < count && !(showSku && showUniqueCode); ++pos) {
+            const TDataRow row(*ds, pos);
+            showSku = showSku || skuDiffersFromGoodsCode(row);
+            showUniqueCode = showUniqueCode || isTrue(row, QStringLiteral("UniqueCodeEnabled"));
+        }
+        setColumnVisible(grid, skuColumn, showSku, changed);
+        setColumnVisible(grid, uniqueCodeColumn, showUniqueCode, changed);
+    }
+    if (changed)
+        grid->applyColumns();
+}
+
+void UpdateDetailColumnVisibility(TfrmBaseOrder &screen, const QString &changedFieldName)
+{
+    TDBGridEh *grid = screen.dbgOrderDetail;
+    const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds || !ds->Active() || !screen.MP)
+        return;
+    const TDataRow row(*ds);
+    bool changed = false;
+    const int column = grid->findColumn(changedFieldName);
+    if (column >= 0) {
+        const bool hasValue = holdsValue(row, changedFieldName);
+        if (grid->column(column).visible != hasValue) {
+            const TModuleFieldClass *field =
+                screen.Context().Metadata.Fields.GetModuleField(screen.MP->ModuleNo, 2, changedFieldName);
+            if (field)
+                setColumnVisible(grid, column, field->VisibleFlag, changed);
+        }
+    }
+    if (sameName(changedFieldName, "GoodsCode") && skuDiffersFromGoodsCode(row))
+        setColumnVisible(grid, grid->findColumn(QStringLiteral("SKU")), true, changed);
+    if (changed)
+        grid->applyColumns();
+}
+
+bool IsSKUSameAsGoodsCode(const TClientDataSet &dataSet, const QString &fieldName)
+{
+    if (!sameName(fieldName, "SKU") || !dataSet.Active() || !dataSet.FindField(QStringLiteral("GoodsCode")) ||
+        !dataSet.FindField(fieldName))
+        return false;
+    const TDataRow row(dataSet);
+    return row.text(fieldName) == row.text(QStringLiteral("GoodsCode"));
+}

@@ -12,8 +12,10 @@
 #include "platform/widgets/ownerlist.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/generalformobject.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/search/moduleformcontrolclass.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -104,7 +106,7 @@ void CreateModulePathForm(TAppContext &context)
 {
     FreeModulePathForm();
     TModulePathBarState &state = BarState();
-    // A window of the application: no parent, freed when the application quits.
+    // A window of its own: no parent, freed with the main window or when the application quits.
     auto *form = new QWidget(nullptr, Qt::Window);
     form->setObjectName(QStringLiteral("ModulePathForm"));
     state.Form = form;
@@ -112,6 +114,9 @@ void CreateModulePathForm(TAppContext &context)
         state.QuitHooked = true;
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { FreeModulePathForm(); });
     }
+    // Registered with the main window, so that the shared module opening finds the program's
+    // context from the bar's buttons as it does from a screen's controls.
+    RegisterOwnedComponent(context.MainWindow, form);
     InitTransparentForm(form);
     TModulePathEvents::SetOnDeactivate(form, HideOnDeactivate);
     BuildModulePathFormButtons(context, form);
@@ -127,9 +132,7 @@ void BuildModulePathFormButtons(TAppContext &context, QWidget *form)
     if (!form)
         return;
 
-    const TNotifyEvent onClick = [&context](QObject *sender) {
-        OpenPathModuleBelow(context, qobject_cast<QWidget *>(sender));
-    };
+    const TNotifyEvent onClick = TModuleFormControlClass::ShowFloatModuleForm;
     const TNotifyEvent onEnter = [&context](QObject *sender) {
         TModulePathClass::ModulePath_OnMouseEnter(context, sender);
     };
@@ -202,9 +205,7 @@ void ShowModulePathBar(TAppContext &context, const TModuleClass &module, QWidget
 int CreateModulePathButtons(TAppContext &context, const TModuleClass &module, QWidget *ownerScreen,
                             QWidget *parentBar, int height, int &top, int &left)
 {
-    const TNotifyEvent onClick = [&context](QObject *sender) {
-        OpenPathModuleBelow(context, qobject_cast<QWidget *>(sender));
-    };
+    const TNotifyEvent onClick = TModuleFormControlClass::ShowFloatModuleForm;
     int count = 0;
     for (const QString &entry : CommaParts(module.ModulePath)) {
         TModuleClass *m = EntryModule(context, entry);
@@ -225,32 +226,12 @@ int CreateModulePathButtons(TAppContext &context, const TModuleClass &module, QW
     return count;
 }
 
-// The module opens through the shell's module opening: a map module as a window of its own,
-// which is placed below the control, centred on its left edge and kept on the screen; any
-// other module in its tab of the main window, where it cannot float.
-bool OpenPathModuleBelow(TAppContext &context, QWidget *control)
-{
-    const TModuleClass *module = control ? HelpContextObject<TModuleClass>(control) : nullptr;
-    if (!module || !context.Forms)
-        return false;
-    int x = 0, y = 0;
-    GetControlScreenPos(control, x, y);
-    TModuleForm *form = nullptr;
-    if (!context.Forms->OpenModule(*module, QString(), &form))
-        return false;
-    if (form && form->isWindow()) {
-        const QRect screen = ScreenRectAt(QPoint(x, y));
-        form->move(ClampedLeft(x, form->width(), screen), y + control->height());
-    }
-    return true;
-}
-
-void TModulePathClass::ModulePath_OnMouseEnter(TAppContext &context, QObject *sender)
+void TModulePathClass::ModulePath_OnMouseEnter(TAppContext &, QObject *sender)
 {
     auto *button = qobject_cast<QWidget *>(sender);
     if (!button)
         return;
     // Opening brings another window up; the bar must not hide itself meanwhile.
     const THeldDeactivate held(button->window());
-    OpenPathModuleBelow(context, button);
+    ShowFloatModuleFormNear(button, false);
 }

@@ -3,8 +3,9 @@
 // module numbers) shown two ways: as path buttons on a screen's top bar, and as one floating
 // borderless bar that pops up under the pointer for the screen pointed at. The floating bar
 // is made once after the log-in and reused; it hides itself whenever another window becomes
-// the active one. Each path button opens its module; on the floating bar merely pointing at
-// a button does so.
+// the active one. Each path button opens its module through the shared floating opening
+// (a window of its own goes under the button and a map stops fading); on the floating bar
+// merely pointing at a button does so.
 #include <QString>
 
 class QObject;
@@ -31,8 +32,9 @@ QWidget *ModulePathForm();
 int MaxModulePathLength();
 
 // Makes the floating bar (a borderless white window, not shown) with its buttons. A bar
-// made before is freed first. The bar lives until FreeModulePathForm or the end of the
-// application; its handlers use the context, which must outlive it.
+// made before is freed first. The bar lives until FreeModulePathForm, the end of the main
+// window (which owns it) or the end of the application; its handlers use the context, which
+// must outlive it.
 void CreateModulePathForm(TAppContext &context);
 void FreeModulePathForm();
 // Counts MaxModulePathLength over the module registry and lays out, left to right at top 0,
@@ -51,11 +53,6 @@ void ShowModulePathBar(TAppContext &context, const TModuleClass &module, QWidget
 // number of buttons made.
 int CreateModulePathButtons(TAppContext &context, const TModuleClass &module, QWidget *ownerScreen,
                             QWidget *parentBar, int height, int &top, int &left);
-
-// Opens the module in the control's help context below the control (see the .cpp for how
-// far this goes on this platform). False when the control carries no module or the module
-// did not open.
-bool OpenPathModuleBelow(TAppContext &context, QWidget *control);
 
 // Handlers of the bar's buttons (a holder class without state).
 class TModulePathClass {

@@ -1,6 +1,7 @@
 // The module-path bar: its controls and figures, showing it for a module (visible buttons,
 // captions, images, placement on the screen, the pointer), the path buttons of a screen bar,
-// and pointing at a bar button, which keeps the bar up while the module opens.
+// and pointing at a bar button, which keeps the bar up while the module opens; every path
+// button opens its module through the shared floating opening.
 #include "shell/modulepath/modulepathbar.h"
 #include "shell/modulepath/modulepathevents.h"
 #include "shell/modulepath/modulepathservices.h"
@@ -11,12 +12,15 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/ownerlist.h"
+#include "shell/map/basemap.h"
+#include "shell/search/moduleformcontrolclass.h"
 #include "tests/shell/mainwindowfixture.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <functional>
 
 namespace {
 
@@ -294,19 +298,23 @@ TEST_F(ModulePathBarTest, ThePointerEnteringAButtonOpensItsModuleAndAFailureStay
     EXPECT_EQ(reported, 1);
     EXPECT_TRUE(TModulePathEvents::OnDeactivate(ModulePathForm()));
 
-    // A blank button (a number naming no module) opens nothing.
+    // A blank button (a number naming no module) opens nothing, clicked or pointed at.
     showAt("frmCustomer", screenRect().center());
-    EXPECT_FALSE(OpenPathModuleBelow(ctx(), button(1)));
+    const QStringList tabsBefore = tabNames();
+    EXPECT_TRUE(CallOnClick(button(1)));
     QCoreApplication::sendEvent(button(1), &enter);
     EXPECT_EQ(ProbeLog().Shown, 1);
+    EXPECT_EQ(tabNames(), tabsBefore);
+    EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapSales")), nullptr);
 }
 
 TEST_F(ModulePathBarTest, AMapModuleOpensAsAWindowBelowTheButton)
 {
-    showAt("frmSaleOrder", screenRect().center());
+    // Near the top, so that the map has room below the bar.
+    showAt("frmSaleOrder", QPoint(screenRect().center().x(), screenRect().top() + 60));
     TButton *b = button(1);
     ASSERT_EQ(HelpContextObject<TModuleClass>(b), &module("frmMapSales"));
-    ASSERT_TRUE(OpenPathModuleBelow(ctx(), b));
+    ASSERT_TRUE(CallOnClick(b));
     TModuleForm *map = forms().FindFormByName(QStringLiteral("frmMapSales"));
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isWindow());
@@ -314,6 +322,65 @@ TEST_F(ModulePathBarTest, AMapModuleOpensAsAWindowBelowTheButton)
     const QRect screen = screenRect();
     const int left = std::max(screen.left(), std::min(at.x() - map->width() / 2, screen.right() + 1 - map->width()));
     EXPECT_EQ(map->pos(), QPoint(left, at.y() + b->height()));
+}
+
+// A map floated from a menu button fades once left alone; opening the same map from a path
+// button (a screen bar's or the floating bar's, clicked or pointed at) goes through the same
+// opening as the menu buttons, which places it under the path button and stops the fading.
+TEST_F(ModulePathBarTest, APathButtonStopsTheFadingOfAMapFloatedFromAMenuButton)
+{
+    auto *menuButton = new QWidget(main.get());
+    RegisterOwnedComponent(main.get(), menuButton);
+    menuButton->setGeometry(20, 40, 80, 24);
+    SetHelpContextObject(menuButton, &module("frmMapSales"));
+    auto *screenBar = new QWidget(main.get());
+    screenBar->setGeometry(0, 0, 600, 40);
+    int top = 2, left = 0;
+    ASSERT_EQ(CreateModulePathButtons(ctx(), module("frmSaleOrder"), main.get(), screenBar, 36, top, left), 2);
+    main->show();
+    const QRect screen = screenRect();
+    const QPoint nearTheTop(screen.left() + 400, screen.top() + 60);
+
+    // The second path entry of "frmSaleOrder" is the sales map.
+    const auto screenBarButton = [screenBar] {
+        for (TButton *b : screenBar->findChildren<TButton *>())
+            if (b->text() == QStringLiteral("销售管理"))
+                return b;
+        return static_cast<TButton *>(nullptr);
+    };
+    const auto floatingBarButton = [&] {
+        showAt("frmSaleOrder", nearTheTop);
+        return button(1);
+    };
+    const struct {
+        const char *way;
+        std::function<TButton *()> button;
+        std::function<void(TButton *)> open;
+    } cases[] = {
+        {"a screen bar's button clicked", screenBarButton, [](TButton *b) { ASSERT_TRUE(CallOnClick(b)); }},
+        {"a floating bar's button clicked", floatingBarButton, [](TButton *b) { ASSERT_TRUE(CallOnClick(b)); }},
+        {"a floating bar's button pointed at", floatingBarButton,
+         [this](TButton *b) { TModulePathClass::ModulePath_OnMouseEnter(ctx(), b); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        ShowFloatModuleFormNear(menuButton, true);
+        auto *map = qobject_cast<TfrmBaseMap *>(forms().FindFormByName(QStringLiteral("frmMapSales")));
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(map->TimerForAutoTransparent->isActive()) << "floated from the menu button: fading";
+
+        TButton *b = c.button();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(HelpContextObject<TModuleClass>(b), &module("frmMapSales"));
+        c.open(b);
+        EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapSales")), map) << "the same window, reused";
+        EXPECT_FALSE(map->TimerForAutoTransparent->isActive());
+        EXPECT_EQ(map->windowOpacity(), 1.0);
+        EXPECT_TRUE(map->FadeOnMouseLeave) << "it fades again once the mouse has left it";
+        const QPoint at = b->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(map->y(), at.y() + b->height()) << "under the path button";
+    }
+    delete forms().FindFormByName(QStringLiteral("frmMapSales"));
 }
 
 } // namespace
