@@ -1,8 +1,182 @@
 #include "orders/detailpricing.h"
 
+#include "foundation/programclock.h"
+#include "metadata/cache/basedatacache.h"
+#include "metadata/core/moduleroles.h"
 #include "orders/baseorderform.h"
+#include "platform/dataset/clientdataset.h"
+#include "server/ordercalls.h"
+#include "shell/appcontext.h"
+#include "shell/baseform/baseformservices.h"
 
-void ApplyServerDetailPrice(TfrmBaseOrder &, const QString &) {}
-void ApplyDetailPriceRule(TfrmBaseOrder &, int) {}
-void ApplyDetailDiscountRate(TfrmBaseOrder &, int) {}
-bool GetActiveGoodsPromotion(TAppContext &, int, GoodsPromotion &, TCurrency) { return false; }
+namespace {
+
+// The field of the dataset named by a module role; null when the role is empty or the
+// dataset lacks the field.
+TField *RoleField(const TClientDataSet *dataSet, const QString &name)
+{
+    return dataSet && dataSet->Active() && !name.isEmpty() ? dataSet->FindField(name) : nullptr;
+}
+
+TCurrency CurrencyOf(const TField *field)
+{
+    return field && !field->IsNull() ? field->AsCurrency() : TCurrency{};
+}
+
+// The value of the screen's quantity field on the current detail row (Null reads 0).
+TCurrency RowQuantity(const TfrmBaseOrder &screen)
+{
+    return CurrencyOf(RoleField(screen.dtsDetail, screen.MP->QuantityField));
+}
+
+// The detail's field named by the module's PriceField; null without a module or the field.
+TField *DetailPriceField(const TfrmBaseOrder &screen)
+{
+    return screen.MP ? RoleField(screen.dtsDetail, screen.MP->PriceField) : nullptr;
+}
+
+// Cells of the cached goods record, read by physical row.
+struct TGoodsRow {
+    const TBaseDataRecordSet &rows;
+    uint32_t row;
+
+    int column(const char *name) const { return rows.FieldIndex(QString::fromLatin1(name)); }
+    bool isNull(int c) const { return c < 0 || rows.CellIsNull(row, c); }
+    bool flag(const char *name) const
+    {
+        const int c = column(name);
+        return !isNull(c) && rows.CellValue(row, c).toBool();
+    }
+    int integer(const char *name) const
+    {
+        const int c = column(name);
+        return isNull(c) ? 0 : rows.CellValue(row, c).toInt();
+    }
+    TCurrency currency(const char *name) const
+    {
+        const int c = column(name);
+        return isNull(c) ? TCurrency{} : TCurrency::fromString(rows.CellText(row, c)).value_or(TCurrency{});
+    }
+    TDateTime date(const char *name) const
+    {
+        const int c = column(name);
+        return isNull(c) ? 0 : rows.CellDateTime(row, c).value_or(0);
+    }
+};
+
+} // namespace
+
+void ApplyServerDetailPrice(TfrmBaseOrder &screen, const QString &keyText)
+{
+    TField *price = DetailPriceField(screen);
+    if (!price)
+        return;
+    const TModuleClass *module = screen.MP;
+    TAppContext &context = screen.Context();
+    const TModuleMetadata &md = context.Metadata;
+
+    qint64 parentOrderNo = 0;
+    if (module->ParentModuleNo > 0) {
+        TField *parentOrder = RoleField(screen.dtsMain, module->ParentOrderNoField);
+        if (!parentOrder)
+            parentOrder = RoleField(screen.dtsMain, QStringLiteral("OrderNo"));
+        if (parentOrder && !parentOrder->IsNull())
+            parentOrderNo = parentOrder->AsLargeInt();
+    }
+
+    int partnerNo = 0;
+    TModuleFieldClass *partnerModuleField = nullptr;
+    TModuleClass *partnerModule = nullptr;
+    bool customerSide = false;
+    QString partnerField;
+    if (GetPartnerFieldModule(md, *module, partnerModuleField, partnerModule, customerSide, partnerField))
+        if (TField *partner = RoleField(screen.dtsMain, partnerField); partner && !partner->IsNull())
+            partnerNo = partner->AsInteger();
+
+    // A call that got no answer leaves the row's price as it was (Null on a new row): a
+    // price of 0 would read as the server's own.
+    TCurrency quoted;
+    if (!TryCallInterfaceOrderDetailSetPrice(context.Call, module->ModuleNo, parentOrderNo, partnerNo, keyText,
+                                             quoted))
+        return;
+    screen.dtsDetail->Edit();
+    price->SetAsCurrency(quoted);
+    screen.dtsDetail->Post();
+}
+
+void ApplyDetailPriceRule(TfrmBaseOrder &screen, int itemNo)
+{
+    TField *price = DetailPriceField(screen);
+    if (!price)
+        return;
+    const TModuleClass *module = screen.MP;
+    TAppContext &context = screen.Context();
+    if (module->IsReturnModule) {
+        const TModuleClass *parent = context.Metadata.Modules.GetModuleByNo(module->ParentModuleNo);
+        TField *parentPrice = parent ? RoleField(screen.dtsDetail, parent->PriceField) : nullptr;
+        if (!parentPrice)
+            return;
+        const QVariant value = parentPrice->AsVariant();
+        screen.dtsDetail->Edit();
+        price->SetAsVariant(value);
+        return;
+    }
+    // The special price of a promotion is a shop's price: retail sales only.
+    if (module->ModuleCode != u"frmRetailOrder")
+        return;
+    GoodsPromotion promotion;
+    if (!GetActiveGoodsPromotion(context, itemNo, promotion, RowQuantity(screen)) || promotion.PromotionTypeNo != 20)
+        return;
+    screen.dtsDetail->Edit();
+    price->SetAsCurrency(promotion.PromotionPrice);
+}
+
+void ApplyDetailDiscountRate(TfrmBaseOrder &screen, int itemNo)
+{
+    TModuleClass *module = screen.MP;
+    if (!module || module->ModuleUseTypeCode != u"Goods")
+        return;
+    TField *rateField = RoleField(screen.dtsDetail, module->DiscountRateField);
+    if (!rateField || !RoleField(screen.dtsMain, module->CustomerNoField))
+        return;
+    TCurrency rate = CurrencyOf(RoleField(screen.dtsMain, QStringLiteral("CustomerDiscountRate")));
+    GoodsPromotion promotion;
+    // Equal rates keep the customer's.
+    if (GetActiveGoodsPromotion(screen.Context(), itemNo, promotion, RowQuantity(screen)) &&
+        promotion.PromotionTypeNo == 10 && rate < promotion.PromotionDiscountRate)
+        rate = promotion.PromotionDiscountRate;
+    screen.dtsDetail->Edit();
+    rateField->SetAsCurrency(rate);
+}
+
+bool GetActiveGoodsPromotion(TAppContext &context, int goodsNo, GoodsPromotion &promotion, TCurrency quantity)
+{
+    TBaseDataCache *cache = BaseFormCacheOf(context);
+    const TModuleClass *goods = context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmGoods"));
+    if (!cache || !goods)
+        return false;
+    TBaseDataRecordSet *rows = nullptr;
+    const std::optional<uint32_t> row = cache->FindCachedRow(goods->ModuleNo, QString::number(goodsNo), false, &rows);
+    if (!row || !rows)
+        return false;
+    const TGoodsRow record{*rows, *row};
+    promotion = GoodsPromotion{};
+    promotion.GoodsNo = record.integer("GoodsNo");
+    promotion.PromotionFlag = record.flag("PromotionFlag");
+    promotion.PromotionTypeNo = record.integer("PromotionTypeNo");
+    promotion.PromotionDiscountRate = record.currency("PromotionDiscountRate");
+    promotion.PromotionPrice = record.currency("PromotionPrice");
+    promotion.PromotionBeginDate = record.date("PromotionBeginDate");
+    promotion.PromotionEndDate = record.date("PromotionEndDate");
+    promotion.PromotionStartQuantity = record.currency("PromotionStartQuantity");
+    promotion.Active = false;
+
+    // Whole days: a promotion runs from the first moment of its first day to the last
+    // moment of its last day, by the server's clock read now.
+    const QString today = DateToYMDText(RefreshServerNow());
+    promotion.Active = promotion.PromotionFlag && promotion.PromotionTypeNo > 0 &&
+                       today >= DateToYMDText(promotion.PromotionBeginDate) &&
+                       today <= DateToYMDText(promotion.PromotionEndDate) &&
+                       promotion.PromotionStartQuantity <= quantity;
+    return promotion.Active;
+}

@@ -125,10 +125,25 @@ qint32 CallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context,
 TCurrency CallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
                                            int supplierOrCustomerNo, const QString &detailUseKeyFieldValue)
 {
-    return CallForValue<TCurrency>(context, TCurrency{}, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
-        return proxy.InterfaceOrderDetailSetPrice(versionNo, context.UserDatabaseCode, moduleNo, parentOrderNo,
-                                                  supplierOrCustomerNo, detailUseKeyFieldValue);
-    });
+    TCurrency price;
+    TryCallInterfaceOrderDetailSetPrice(context, moduleNo, parentOrderNo, supplierOrCustomerNo,
+                                        detailUseKeyFieldValue, price);
+    return price;
+}
+
+bool TryCallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
+                                         int supplierOrCustomerNo, const QString &detailUseKeyFieldValue,
+                                         TCurrency &price)
+{
+    TCurrency pending;
+    TServerCallSteps steps;
+    steps.call = [&](qint32 &versionNo) {
+        pending = GetServerMethods(context).InterfaceOrderDetailSetPrice(
+            versionNo, context.UserDatabaseCode, moduleNo, parentOrderNo, supplierOrCustomerNo,
+            detailUseKeyFieldValue);
+    };
+    steps.accept = [&] { price = pending; };
+    return RunServerCall(context, steps) == TAttemptEnd::Succeeded;
 }
 
 bool CallServerOrderModuleDefaultNeedScanFlag(TServerCallContext &context, int moduleNo)

@@ -36,8 +36,16 @@ void CallServerIncPrintedCount(TServerCallContext &context, int moduleNo, qint64
 // No hint box.
 qint32 CallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context, int moduleNo, qint64 orderNo,
                                                     bool quantityAbandonFinishFlag);
+// The server's price for a detail row's item; 0 when the server could not be reached
+// (after the connection box), which reads like a real price of 0.
 TCurrency CallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
                                            int supplierOrCustomerNo, const QString &detailUseKeyFieldValue);
+// The same call telling a failure apart: true with the server's price in `price`; false,
+// `price` untouched, when no attempt got an answer of our version (the connection box or
+// the version box has been shown).
+bool TryCallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
+                                         int supplierOrCustomerNo, const QString &detailUseKeyFieldValue,
+                                         TCurrency &price);
 // True also when the server cannot be reached.
 bool CallServerOrderModuleDefaultNeedScanFlag(TServerCallContext &context, int moduleNo);
 void CallGetDifferenceQuantityBetweenTwoOrderDetail(TServerCallContext &context, int moduleNo, int moduleNo2,

@@ -47,6 +47,24 @@ def _printing_count():
     return integer("PrintingCount", "打印数量~Printing count", width=56, temp=True, edit=False)
 
 
+def _goods_promotion_fields():
+    """The goods item's own promotion, read by the order screen when it prices a detail row:
+    kind 10 lowers the row's discount rate to the promotion's (every goods order with a
+    customer), kind 20 sets the promotion price (retail sales only). Active from the first to
+    the last day inclusive, from the start quantity of the row on. The promotion types 1-3
+    of "frmGoodsPromotionSetting" are another, separate list."""
+    return [
+        flag("PromotionFlag", "启用促销~Promotion on"),
+        integer("PromotionTypeNo", "促销方式~Promotion kind", width=56,
+                hint="10：折扣率促销；20：特价促销~10: discount-rate promotion; 20: special-price promotion"),
+        rate("PromotionDiscountRate", "促销折扣率(%)~Promotion discount (%)"),
+        money("PromotionPrice", "促销价~Promotion price"),
+        date("PromotionBeginDate", "促销开始日期~Promotion from"),
+        date("PromotionEndDate", "促销结束日期~Promotion until"),
+        quantity("PromotionStartQuantity", "起促数量~From quantity"),
+    ]
+
+
 def base_modules():
     return [
         Module(11001, "frmCompany", "公司信息~Company", "BaseData", table="Company", fields=[
@@ -231,6 +249,7 @@ def goods_modules():
                    integer("UnsalableDays", "滞销天数~Days until unsaleable", width=56),
                    code("BarCode", "条码~Bar code", width=110),
                    ref("SupplierNo", "frmSupplier", "默认供应商~Usual supplier", width=120),
+                   _goods_promotion_fields(),
                ]),
         Module(12009, "frmGoodsSKU", "商品SKU~Goods SKUs", "BaseData", table="GoodsSKU", fields=[
             key("GoodsNo", "商品序号~Goods no."),

@@ -147,6 +147,17 @@ def _english(zh):
     return TRANSLATIONS[zh]
 
 
+def goods_promotion_types():
+    """The two kinds of a goods item's own promotion, numbered as the order screen and the
+    promotion edit screen know them: 10 a discount rate, 20 a special price."""
+    out = []
+    for no, code, name in [(10, "DiscountRate", "折扣率促销~Discount-rate promotion"),
+                           (20, "SpecialPrice", "特价促销~Special-price promotion")]:
+        zh = tr(name)
+        out.append([no, code, zh, _english(zh)])
+    return out
+
+
 def code_tables(module_no):
     """Rows of the code tables by table name: columns are <Table>No, <Table>Code,
     <Table>Name, <Table>Name_English and the extra columns given."""
@@ -185,7 +196,7 @@ def code_tables(module_no):
                                         ("03", "中专~Vocational school"), ("04", "大专~College"),
                                         ("05", "本科~Bachelor"), ("06", "硕士~Master"), ("07", "博士~Doctor")]))
     table("PromotionType", coded([("Price", "特价~Special price"), ("Discount", "折扣~Discount"),
-                                  ("Quantity", "满量优惠~Quantity discount")]))
+                                  ("Quantity", "满量优惠~Quantity discount")]) + goods_promotion_types())
     table("WarehouseType", coded([("Goods", "成品仓~Finished goods"), ("Shop", "门店仓~Shop"),
                                   ("Material", "原料仓~Raw materials"), ("Scrap", "次品仓~Scrap warehouse")]))
     table("InOutType", coded([("In", "入库~In"), ("Out", "出库~Out")]))

@@ -129,6 +129,35 @@ def add_goods_option_examples(t, goods_count, color_code, size_code):
                                "SKUBarCode": "69%06d%02d%02d" % (20240 + g, col, s)})
 
 
+def add_goods_promotions(t):
+    """The goods items' own promotions around the demo orders' month (the order tests stop
+    the server clock at 2024-06-20): kind 10 a discount rate, kind 20 a special price, both
+    active, with the edges a promotion check meets: one ending on 2024-06-20, one starting on
+    2024-06-21, one from a start quantity, one switched off. A rate equal to a customer's
+    (C002: 97) and one above another's (C001: 95) show which rate a row takes."""
+    promotions = {
+        # goods no: flag, kind, rate, price, first day, last day, start quantity
+        1: (True, 20, None, "59", "2024-06-01", "2024-06-20", "0"),
+        2: (True, 10, "98", None, "2024-06-01", "2024-06-30", "3"),
+        3: (True, 20, None, "129", "2024-06-21", "2024-07-31", "0"),
+        4: (True, 10, "97", None, "2024-06-15", "2024-06-30", "0"),
+        5: (False, 10, "99", None, "2024-06-01", "2024-06-30", "0"),
+    }
+    columns = t.schema["Goods"].columns
+    for row in t.rows["Goods"]:
+        promotion = promotions.get(row["GoodsNo"])
+        if promotion is None:
+            continue
+        flag, kind, rate, price, first, last, start = promotion
+        values = {"PromotionFlag": flag, "PromotionTypeNo": kind, "PromotionDiscountRate": rate,
+                  "PromotionPrice": price, "PromotionBeginDate": first, "PromotionEndDate": last,
+                  "PromotionStartQuantity": start}
+        missing = [c for c in values if c not in columns]
+        if missing:
+            raise ValueError("Goods: no columns %s" % missing)
+        row.update({k: v for k, v in values.items() if v is not None})
+
+
 def add_component_examples(t, material_count):
     """A bill of materials three levels below the goods: the own-made printed panel (M011,
     in goods G001) takes an own-made print paste, which takes an outsourced pigment base,
@@ -371,6 +400,7 @@ def build(cat, schema):
                 t.add("GoodsSKU", {"GoodsNo": i, "ColorNo": col, "SizeNo": s, "SKU": sku,
                                    "SKUBarCode": "69%06d%02d%02d" % (20240 + i, col, s)})
     add_goods_option_examples(t, len(goods), color_code, size_code)
+    add_goods_promotions(t)
     for n in range(1, 7):
         col, s = (2, 2) if n <= 3 else (6, 3)
         t.add("GoodsUniqueCode", {"UniqueCode": "JC2406%06d" % n, "GoodsNo": 12, "ColorNo": col, "SizeNo": s,

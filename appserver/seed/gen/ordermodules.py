@@ -5,7 +5,7 @@ An order module lists only its own header and detail rows here; the order number
 creator, auditor, warehouse, goods, quantities, prices and totals are standard fields the
 client adds from the field templates according to the module's flags.
 """
-from model import Module, Field, text, code, integer, money, rate, date, ref
+from model import Module, Field, text, code, integer, money, rate, date, ref, lookup
 
 APPROVAL = dict(audit_procedure=True)
 
@@ -18,6 +18,19 @@ def supplier(required=True):
 def customer(required=True):
     return ref("CustomerNo", "frmCustomer", "客户~Customer", use="CustomerNo", required=required,
                search=True, group=True, width=160, copy_last=True)
+
+
+def customer_discount():
+    """The customer's discount rate on the order, read from the customer (no column of its
+    own): a goods row's discount rate starts from it. Return, invoice and payment modules
+    that take the customer from their parent take this column with it."""
+    return lookup("CustomerDiscountRate", "frmCustomer", "CustomerNo", "客户折扣率(%)~Customer discount (%)",
+                  width=56)
+
+
+def goods_customer(required=True):
+    """The customer of a goods order, with the customer's discount rate."""
+    return [customer(required), customer_discount()]
 
 
 def paid_order():
@@ -73,14 +86,14 @@ def sale_modules():
         Module(14001, "frmSalePlanOrder", "销售订单~Sales orders", "Order", table="SalePlanOrder",
                detail="SalePlanOrderDetail", short="销售订单~Sales order", use="Goods", amount=True,
                need_finish=True, require_audit=True, report="frmReportSalePlanOrder",
-               customer_unfinish=True, fields=[customer(), delivery()], **APPROVAL),
+               customer_unfinish=True, fields=[goods_customer(), delivery()], **APPROVAL),
         Module(14002, "frmSaleOrder", "销售出库单~Sales deliveries", "Order", table="SaleOrder",
                detail="SaleOrderDetail", short="销售出库~Sales delivery", use="Goods", inventory=-1,
                amount=True, require_audit=True, parent="frmSalePlanOrder", primary_sub=True,
                unfinished_report="frmReportSalePlanOrderUnfinished", report="frmReportSaleOrder",
                customer_unfinish=True, customer_unpaid_date=True, consumption_quantity=True,
                consumption_amount=True, warn_shelf_life=True, scan=True, box=True,
-               fields=[customer(), delivery()]),
+               fields=[goods_customer(), delivery()]),
         Module(14003, "frmSaleReturnOrder", "销售退货单~Sales returns", "Order", table="SaleReturnOrder",
                detail="SaleReturnOrderDetail", short="销售退货~Sales return", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmSaleOrder", report="frmReportSaleOrder",
@@ -94,7 +107,7 @@ def sale_modules():
         Module(14006, "frmRetailOrder", "零售单~Retail sales", "Order", table="RetailOrder",
                detail="RetailOrderDetail", short="零售~Retail", use="Goods", inventory=-1, amount=True,
                consumption_quantity=True, consumption_amount=True, consumption_points=1,
-               report="frmReportRetailOrder", fields=[customer(required=False)]),
+               report="frmReportRetailOrder", fields=[goods_customer(required=False)]),
         Module(14007, "frmRetailOrderPayment", "零售收款~Retail payments", "Order", table="RetailOrderPayment",
                detail="RetailOrderPaymentDetail", short="零售收款~Retail payment", use="Account", account=1,
                amount=True, parent="frmRetailOrder", primary_sub=True),
@@ -105,7 +118,7 @@ def sale_modules():
         Module(14009, "frmCustomerPointsExchangeGiftOrder", "积分兑换礼品~Points for gifts", "Order",
                table="CustomerPointsExchangeGiftOrder", detail="CustomerPointsExchangeGiftOrderDetail",
                short="积分兑礼~Points for gifts", use="Goods", inventory=-1, consumption_points=-1,
-               require_audit=True, fields=[customer(),
+               require_audit=True, fields=[goods_customer(),
                                            money("ExchangePoints", "兑换积分~Points used", required=True,
                                                  use="CustomerConsumptionPoints")]),
         Module(14010, "frmCustomerPointsExchangeDepositOrder", "积分兑换预存款~Points for deposit", "Order",
@@ -180,7 +193,8 @@ def manufacture_orders():
                table="GoodsManufactureOrder", detail="GoodsManufactureOrderDetail", short="生产~Manufacture",
                use="Goods", manufacture_order=True, need_finish=True, require_audit=True,
                parent="frmSalePlanOrder", unfinished_report="frmReportSalePlanOrderUnfinished",
-               report="frmReportGoodsManufactureOrder", fields=[customer(required=False), process_plan], **APPROVAL),
+               report="frmReportGoodsManufactureOrder", fields=[goods_customer(required=False), process_plan],
+               **APPROVAL),
         Module(17002, "frmGoodsManufactureOrderMaterial", "生产用料单~Manufacture material lists", "Order",
                table="GoodsManufactureOrderMaterial", detail="GoodsManufactureOrderMaterialDetail",
                short="生产用料~Material list", use="Material", need_finish=True, require_audit=True,
@@ -200,7 +214,7 @@ def manufacture_orders():
                table="GoodsManufactureOrderQCQualified", detail="GoodsManufactureOrderQCQualifiedDetail",
                short="质检合格~QC passed", use="Goods", inventory=1, require_audit=True,
                parent="frmGoodsManufactureOrder", primary_sub=True,
-               unfinished_report="frmReportGoodsManufactureOrderUnfinished", fields=[customer(required=False)]),
+               unfinished_report="frmReportGoodsManufactureOrderUnfinished", fields=[goods_customer(required=False)]),
         Module(17006, "frmGoodsManufactureOrderQCUnQualified", "生产质检不合格单~Rejected goods receipts", "Order",
                table="GoodsManufactureOrderQCUnQualified", detail="GoodsManufactureOrderQCUnQualifiedDetail",
                short="质检不合格~QC failed", use="Goods", inventory=1, require_audit=True,
@@ -300,15 +314,15 @@ def supply_chain_orders():
         Module(19001, "frmCustomerPurchasePlanOrder", "客户采购订单~Customers' purchase orders", "Order",
                table="CustomerPurchasePlanOrder", detail="CustomerPurchasePlanOrderDetail",
                short="客户采购订单~Customer's purchase order", use="Goods", amount=True, need_finish=True,
-               fields=[customer()], **foreign),
+               fields=[goods_customer()], **foreign),
         Module(19002, "frmCustomerPurchaseOrder", "客户采购入库单~Customers' purchase receipts", "Order",
                table="CustomerPurchaseOrder", detail="CustomerPurchaseOrderDetail",
                short="客户采购入库~Customer's receipt", use="Goods", amount=True,
-               parent="frmCustomerPurchasePlanOrder", fields=[customer()], **foreign),
+               parent="frmCustomerPurchasePlanOrder", fields=[goods_customer()], **foreign),
         Module(19003, "frmCustomerPurchaseReturnOrder", "客户采购退货单~Customers' purchase returns", "Order",
                table="CustomerPurchaseReturnOrder", detail="CustomerPurchaseReturnOrderDetail",
                short="客户采购退货~Customer's return", use="Goods", amount=True,
-               parent="frmCustomerPurchaseOrder", fields=[customer()], **foreign),
+               parent="frmCustomerPurchaseOrder", fields=[goods_customer()], **foreign),
         Module(19004, "frmSupplierSalePlanOrder", "供应商销售订单~Suppliers' sales orders", "Order",
                table="SupplierSalePlanOrder", detail="SupplierSalePlanOrderDetail",
                short="供应商销售订单~Supplier's sales order", use="Goods", amount=True, fields=[supplier()], **foreign),
