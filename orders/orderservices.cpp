@@ -2,6 +2,7 @@
 
 #include "orders/baseorderform.h"
 #include "orders/mypendingauditprocedureorder.h"
+#include "orders/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "shell/appcontext.h"
 
@@ -10,6 +11,7 @@
 void InstallOrderServices(TAppContext &context)
 {
     InstallOrderScreenSeams();
+    InstallStorageLocationSeams();
     // The window lives as long as the service that made it: the context's.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
     context.ShowMyPendingAuditOrders = [window](TAppContext &ctx, int &rowCount) -> QWidget * {

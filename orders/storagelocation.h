@@ -33,10 +33,17 @@ int CheckValueUsedByAnotherOrder(TAppContext &context, int moduleNo, const TClie
                                  int &usedModuleNo, QString &value);
 bool GetPartnerModule(TAppContext &context, const TModuleClass &module, QString &fieldName,
                       TModuleClass *&partnerModule);
-void RecalcTotalFields(const TModuleClass &module, TClientDataSet &master, TClientDataSet &detail);
+// The master's "Sum" + field totals of the detail's summed fields, written only when they
+// differ, without firing the fields' change handlers.
+void RecalcTotalFields(TAppContext &context, const TModuleClass &module, TClientDataSet &master,
+                       TClientDataSet &detail);
 
 class TClientStorageLocationClass {
 public:
     // The edit button of the storage-location column of an order detail grid.
     static void DBGridEhCodeQuantityColumn_OnEditButtonClick(TDBGridEh *grid, int column, bool &handled);
 };
+
+// Binds the edit button of the module grids' "StorageLocationCodeQuantity" columns to the
+// handler above.
+void InstallStorageLocationSeams();

@@ -508,9 +508,11 @@ def build(cat, schema):
     # ---- orders -----------------------------------------------------------------------------
     o = demoorders.Orders(t, cat, goods_info, material_price)
     o.goods_orders()
+    o.stock_at_three_locations()
     o.material_orders()
     o.money_orders()
     o.stock_tables()
+    o.dated_piece_location_row()
     o.approvals()
 
     # ---- rights, parameters, own names ---------------------------------------------------

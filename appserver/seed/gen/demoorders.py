@@ -337,6 +337,56 @@ class Orders:
                                   location=lambda g: "S01")
         self.save(code, h, rows, totals)
 
+    def stock_at_three_locations(self):
+        """One jacket SKU (G006, colour 6, size XL) lies at three storage locations of one
+        warehouse, 30, 5 and 20 pieces, so that the location dialog of an outgoing row has a
+        proposal to make: in the finished-goods store (warehouse type 1, whose outgoing
+        strategy takes the fullest location first) and in the reject store (warehouse type
+        4, given here an outgoing strategy that empties the smallest location first)."""
+        t = self.t
+        sku = (6, 6, 4)
+        spread = [("A01-01", 30), ("A01-02", 5), ("A02-01", 20)]
+        rejects = [("R01", 30), ("R02", 5), ("R03", 20)]
+        for n, (c, _) in enumerate(rejects, start=8):
+            t.add("WarehouseStorageLocation", {"WarehouseStorageLocationNo": n, "WarehouseStorageLocationCode": c,
+                                               "WarehouseStorageLocationName": c,
+                                               "WarehouseStorageLocationName_English": c, "WarehouseNo": 3,
+                                               "ShelfLayer": 1})
+        for io in (1, 2):
+            t.add("WarehouseStorageLocationInOutStrategy", {"WarehouseTypeNo": 4, "InOutTypeNo": io,
+                                                            "StorageLocationWithLargeQuantityPriority": io == 1})
+        code = "frmOtherToWarehouseOrder"
+        g, col, size = sku
+        for warehouse, places, day in ((1, spread, "2024-06-02"), (3, rejects, "2024-06-02")):
+            h = self.header(code, day, True, 6, Reason="库位分放", WarehouseNo=warehouse,
+                            Remark="同一货品分放三个库位")
+            items = [(g, col, size, q, self.goods[g]["purchase"]) for _, q in places]
+            if warehouse == 1:
+                # And one piece of an earlier batch, with its production date and unique code.
+                items.append((g, col, size, 1, self.goods[g]["purchase"]))
+            rows, totals = self.lines(code, h["OrderNo"], items)
+            for r, (loc, q) in zip(rows, places):
+                r["StorageLocationCodeQuantity"] = "%s:%s" % (loc, q)
+            if warehouse == 1:
+                rows[-1].update(self.dated_piece_detail)
+            self.save(code, h, rows, totals)
+            self.move(warehouse, items, 1, location=False)
+            for loc, q in places:
+                self.locations[(warehouse, loc, g, col, size)] += Decimal(q)
+
+    # The dated piece of the jacket above: its detail values and its stock row by location
+    # (the location stock rows carry no dates otherwise).
+    dated_piece_detail = {"ProductionDate": "2024-05-01", "UniqueCode": "JK-0001",
+                          "StorageLocationCodeQuantity": "A01-02:1"}
+
+    def dated_piece_location_row(self):
+        t = self.t
+        n = len(t.rows.get("InventoryStorageLocation", [])) + 1
+        t.add("InventoryStorageLocation", {"InventoryStorageLocationNo": n, "WarehouseNo": 1,
+                                           "StorageLocationCode": "A01-02", "GoodsNo": 6, "ColorNo": 6,
+                                           "SizeNo": 4, "ProductionDate": "2024-05-01", "UniqueCode": "JK-0001",
+                                           "Quantity": "1"})
+
     def material_orders(self):
         code = "frmPurchaseMaterialPlanOrder"
         items = [(1, "600", "18.5"), (5, "3000", "0.15"), (7, "30", "6")]
