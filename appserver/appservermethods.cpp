@@ -3,6 +3,8 @@
 #include "appserver/accountsetservices.h"
 #include "appserver/basedatasave.h"
 #include "appserver/datausage.h"
+#include "appserver/orderauditsteps.h"
+#include "appserver/ordernavigate.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/sqladapter.h"
 #include "foundation/packing.h"
@@ -316,8 +318,9 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qi
                                                                     const QString &strFieldList,
                                                                     const QString &strOrderByField)
 {
-    // One order: its header, its detail rows, then its approval steps (not kept by this
-    // server: Null, which leaves the client's steps as they are).
+    // One order: its header, its detail rows, then its approval steps (always a packet, empty
+    // when the module has no approval or there is no order, so that the client never keeps
+    // the steps of the order it showed before).
     TSqliteDatabase &db = m_store->Database(intCode);
     const TModuleClass &module = m_model->Module(intModuleNo);
     const QString key = module.PrimaryKeyField.section(u',', 0, 0);
@@ -339,7 +342,7 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qi
                       ? std::nullopt
                       : std::optional<QByteArray>(m_query->Packet(db, intModuleNo, 2, TModuleStatement::WithReferences,
                                                                   {narrowed(QStringLiteral("b")), {}, {}, {}})));
-    own.push_back(std::nullopt);
+    own.push_back(TOrderAuditSteps(*m_model, db).Packet(intModuleNo, intOrderNo));
     return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
 }
 
@@ -533,6 +536,14 @@ qint32 TAppServerMethods::GetUnAuditOrderCount(qint32 &, qint64 intCode, qint32 
 {
     return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
         .UnauditedOrderCount(intModuleNo);
+}
+
+qint64 TAppServerMethods::ServerGetNavigateOrderNo(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intAuditFlag,
+                                                  qint32 intNavigateFlag, qint64 intOrderNo, qint32 intCreatorNo,
+                                                  const QString &strOtherWhere)
+{
+    return TOrderNavigation(*m_model, *m_query, m_store->Database(intCode))
+        .OrderNo({intModuleNo, intAuditFlag, intNavigateFlag, intOrderNo, intCreatorNo, strOtherWhere});
 }
 
 // ---- refused ------------------------------------------------------------------------

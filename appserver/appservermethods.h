@@ -124,6 +124,10 @@ public:
     TCurrency InterfaceOrderDetailSetPrice(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                            qint64 intParentOrderNo, qint32 intSupplierOrCustomerNo,
                                            const QString &strDetailUseKeyFieldValue) override;
+    // Answered by TOrderNavigation (ordernavigate.h).
+    qint64 ServerGetNavigateOrderNo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intAuditFlag,
+                                    qint32 intNavigateFlag, qint64 intOrderNo, qint32 intCreatorNo,
+                                    const QString &strOtherWhere) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;

@@ -5,12 +5,12 @@
 //                     [--exe-download-link URL] [--exe-zip-download-base URL]
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
-//                     [--scale goods=N,skus=N[,customers=N]]
+//                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N]]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
 // "DemoAccountSetName" and "DemoAccountSetPassword". With --scale the demo account set
-// made now is grown by that many goods, SKUs and customers (benchmark volumes).
+// made now is grown by that many goods, SKUs, customers and sale orders (benchmark volumes).
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -166,7 +166,8 @@ int main(int argc, char **argv)
         QStringLiteral("A connection holding an incomplete frame is closed after this many ms without a byte."),
         QStringLiteral("ms"), QString::number(defaults.incompleteFrameIdleMs));
     const QCommandLineOption scale(QStringLiteral("scale"),
-                                   QStringLiteral("Grow the demo account set made now: goods=N,skus=N,customers=N."),
+                                   QStringLiteral("Grow the demo account set made now: goods=N,skus=N,customers=N,saleorders=N,"
+                                                  "largesaleorder=N."),
                                    QStringLiteral("counts"));
     parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
                        queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale});

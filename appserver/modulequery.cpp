@@ -230,9 +230,16 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
 {
     TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
     const TModuleMetadata &md = m_model.Metadata();
+    QByteArray rows;
+    RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, kind == TModuleStatement::WithReferences); });
+    return rows;
+}
+
+void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const
+{
     const TSqliteTimeLimit limit(db, m_timeLimit);
     try {
-        return Rows(statement, md, moduleNo, tableNo, kind == TModuleStatement::WithReferences);
+        run();
     } catch (const EAppError &) {
         if (!limit.Exceeded())
             throw;

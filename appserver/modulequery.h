@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 class TServerClock;
 
@@ -49,6 +50,9 @@ public:
     // fails with an error that names the limit.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
+    // Runs the steps of a composed statement under the time limit; past it the error names
+    // the limit.
+    void RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const;
     // Composes, runs and returns the rows as a data packet.
     QByteArray Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
                       const TClientSqlTexts &texts) const;

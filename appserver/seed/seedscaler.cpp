@@ -2,12 +2,15 @@
 
 #include "appserver/seed/seedtable.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -51,6 +54,7 @@ public:
     }
     bool Row() { return sqlite3_step(m_st) == SQLITE_ROW; }
     int64_t ColumnInt(int c) const { return sqlite3_column_int64(m_st, c); }
+    double ColumnDouble(int c) const { return sqlite3_column_double(m_st, c); }
 
 private:
     sqlite3 *m_db;
@@ -78,12 +82,174 @@ void Exec(sqlite3 *db, const char *sql)
         throw ESeedError(QStringLiteral("scaling the demo: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
+// ---- sale orders --------------------------------------------------------------------
+
+// The tax rate the demo's prices include, in percent.
+constexpr int64_t kTaxRate = 13;
+
+// An amount in cents as the demo writes decimals: plain text without needless zeros.
+QString CentsText(int64_t cents)
+{
+    const bool negative = cents < 0;
+    const int64_t a = negative ? -cents : cents;
+    QString text = QString::number(a / 100);
+    if (a % 100 != 0) {
+        text += u'.' + QStringLiteral("%1").arg(a % 100, 2, 10, QChar(u'0'));
+        if (text.endsWith(u'0'))
+            text.chop(1);
+    }
+    return negative ? u'-' + text : text;
+}
+
+// The part of a tax-inclusive amount before tax, rounded half up to the cent.
+int64_t PreTaxCents(int64_t amountCents)
+{
+    return (amountCents * 100 * 2 + (100 + kTaxRate)) / (2 * (100 + kTaxRate));
+}
+
+struct TSellableSku {
+    int64_t Goods = 0;
+    int64_t Color = 0;
+    int64_t Size = 0;
+    int64_t PriceCents = 0;
+};
+
+struct TSaleOrderMaker {
+    sqlite3 *db;
+    QList<int64_t> customers;
+    QList<TSellableSku> skus;
+    QList<std::pair<int64_t, int64_t>> creators; // employee, department
+    int64_t warehouse = 0;
+    std::unique_ptr<TStatement> header;
+    std::unique_ptr<TStatement> detail;
+    QString stamp;
+
+    explicit TSaleOrderMaker(sqlite3 *d) : db(d)
+    {
+        customers = Numbers(db, "select CustomerNo from Customer where ifnull(StopFlag, 0) = 0 order by CustomerNo");
+        {
+            TStatement st(db, "select s.GoodsNo, s.ColorNo, s.SizeNo, g.SalePrice from GoodsSKU s"
+                              " join Goods g on g.GoodsNo = s.GoodsNo where ifnull(g.StopFlag, 0) = 0"
+                              " and ifnull(g.UniqueCodeEnabled, 0) = 0 and ifnull(g.ShelfLifeEnabled, 0) = 0"
+                              " and g.SalePrice > 0 order by s.GoodsNo, s.ColorNo, s.SizeNo");
+            while (st.Row())
+                skus << TSellableSku{st.ColumnInt(0), st.ColumnInt(1), st.ColumnInt(2),
+                                     int64_t(std::llround(st.ColumnDouble(3) * 100))};
+        }
+        {
+            TStatement st(db, "select e.EmployeeNo, e.DepartmentNo from Employee e where ifnull(e.SystemFlag, 0) = 0"
+                              " and ifnull(e.StopFlag, 0) = 0 and exists (select 1 from EmployeeModuleRight r"
+                              " join Module m on m.ModuleNo = r.ModuleNo where m.ModuleCode = 'frmSaleOrder'"
+                              " and r.EmployeeNo = e.EmployeeNo and r.EnabledFlag = 1) order by e.EmployeeNo");
+            while (st.Row())
+                creators << std::pair{st.ColumnInt(0), st.ColumnInt(1)};
+        }
+        warehouse = MaxOf(db, "select min(WarehouseNo) from Warehouse");
+        if (customers.isEmpty() || skus.isEmpty() || creators.isEmpty() || warehouse <= 0)
+            throw ESeedError(QStringLiteral("scaling the demo: sale orders need customers, sellable SKUs, a warehouse "
+                                            "and employees allowed to make them"));
+        header = std::make_unique<TStatement>(
+            db, "insert into SaleOrder (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, EditDate, AuditFlag,"
+                " WarehouseNo, CustomerNo, DepartmentNo, EmployeeNo, NeedScanFlag, ScanFlag, SumQuantity,"
+                " SumPreTaxAmount, SumTaxAmount, SumAmount, OtherExpense, TotalAmount, PrintedCount)"
+                " values (?,?,?,?,?,?,0,?,?,?,?,0,0,?,?,?,?,0,?,0)");
+        detail = std::make_unique<TStatement>(
+            db, "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price,"
+                " DiscountRate, PricePercentage, PriceIncludeTax, PreTaxAmount, TaxRate, TaxAmount, Amount, EditDate)"
+                " values (?,?,?,?,?,?,?,100,100,1,?,?,?,?,?)");
+        stamp = QString::fromLatin1(kStamp);
+    }
+
+    // One order: `rows` detail rows from the SKU at `firstSku` on, the quantities cycling.
+    void Add(int64_t orderNo, const QDate &day, int64_t index, int64_t rows, int64_t firstSku,
+             TSeedScaleResult &result)
+    {
+        int64_t quantity = 0, preTax = 0, amount = 0;
+        for (int64_t r = 0; r < rows; ++r) {
+            const TSellableSku &sku = skus[int((firstSku + r) % skus.size())];
+            const int64_t q = 1 + (index + r) % 5;
+            const int64_t a = q * sku.PriceCents;
+            const int64_t pre = PreTaxCents(a);
+            detail->Int(1, orderNo);
+            detail->Int(2, r + 1);
+            detail->Int(3, sku.Goods);
+            detail->Int(4, sku.Color);
+            detail->Int(5, sku.Size);
+            detail->Int(6, q);
+            detail->Text(7, CentsText(sku.PriceCents));
+            detail->Text(8, CentsText(pre));
+            detail->Int(9, kTaxRate);
+            detail->Text(10, CentsText(a - pre));
+            detail->Text(11, CentsText(a));
+            detail->Text(12, stamp);
+            detail->Run();
+            quantity += q;
+            preTax += pre;
+            amount += a;
+            ++result.SaleOrderRows;
+        }
+        const auto &[creator, department] = creators[int(index % creators.size())];
+        const QString date = day.toString(Qt::ISODate);
+        header->Int(1, orderNo);
+        header->Text(2, date);
+        header->Int(3, creator);
+        header->Text(4, date + QStringLiteral(" 09:12:00"));
+        header->Int(5, creator);
+        header->Text(6, date + QStringLiteral(" 09:30:00"));
+        header->Int(7, warehouse);
+        header->Int(8, customers[int(index % customers.size())]);
+        header->Int(9, department);
+        header->Int(10, creator);
+        header->Int(11, quantity);
+        header->Text(12, CentsText(preTax));
+        header->Text(13, CentsText(amount - preTax));
+        header->Text(14, CentsText(amount));
+        header->Text(15, CentsText(amount));
+        header->Run();
+        ++result.SaleOrders;
+    }
+};
+
+void AddSaleOrders(sqlite3 *db, const TSeedScale &scale, TSeedScaleResult &result)
+{
+    if (scale.SaleOrders == 0 && scale.LargeSaleOrderRows == 0)
+        return;
+    TSaleOrderMaker maker(db);
+    // The month of the demo's orders.
+    const QDate first = QDate::fromString(QString::fromLatin1(kStamp).left(7) + QStringLiteral("-01"), Qt::ISODate);
+    const int days = first.daysInMonth();
+    int64_t index = 0;
+    for (int d = 0; d < days; ++d) {
+        const QDate day = first.addDays(d);
+        const int64_t base = int64_t(day.toString(QStringLiteral("yyMMdd")).toLongLong()) * 10000;
+        TStatement last(db, "select ifnull(max(OrderNo), 0) from SaleOrder where OrderNo between ? and ?");
+        last.Int(1, base);
+        last.Int(2, base + 9999);
+        const int64_t taken = last.Row() ? std::max<int64_t>(last.ColumnInt(0) - base, 0) : 0;
+        const int64_t end = scale.SaleOrders * (d + 1) / days;
+        const bool large = d == days - 1 && scale.LargeSaleOrderRows > 0;
+        const int64_t count = end - index + (large ? 1 : 0);
+        if (taken + count > 9999)
+            throw ESeedError(QStringLiteral("scaling the demo: at most %1 sale orders fit on %2")
+                                 .arg(9999 - taken)
+                                 .arg(day.toString(Qt::ISODate)));
+        int64_t no = base + taken;
+        for (; index < end; ++index)
+            maker.Add(++no, day, index, 3, 3 * index, result);
+        if (large) {
+            maker.Add(++no, day, index, scale.LargeSaleOrderRows, 0, result);
+            result.LargeSaleOrderNo = no;
+        }
+    }
+}
+
 } // namespace
 
 TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
 {
     TSeedScaleResult result;
-    if (scale.Goods < 0 || scale.Skus < 0 || scale.Customers < 0)
+    if (scale.Goods < 0 || scale.Skus < 0 || scale.Customers < 0 || scale.SaleOrders < 0 ||
+        scale.LargeSaleOrderRows < 0)
         throw ESeedError(QStringLiteral("scaling the demo: counts must not be negative"));
     const QList<int64_t> types = Numbers(db, "select GoodsTypeNo from GoodsType where ParentNo is not null "
                                              "order by GoodsTypeNo");
@@ -176,6 +342,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
             customer.Run();
             ++result.Customers;
         }
+        AddSaleOrders(db, scale, result);
         Exec(db, "commit");
     } catch (...) {
         sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
@@ -186,7 +353,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
 
 TSeedScale ParseSeedScale(const QString &text)
 {
-    TSeedScale scale{0, 0, 0};
+    TSeedScale scale{0, 0, 0, 0, 0};
     for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList kv = part.split(u'=');
         bool ok = false;
@@ -200,8 +367,14 @@ TSeedScale ParseSeedScale(const QString &text)
             scale.Skus = value;
         else if (name == u"customers")
             scale.Customers = value;
+        else if (name == u"saleorders")
+            scale.SaleOrders = value;
+        else if (name == u"largesaleorder")
+            scale.LargeSaleOrderRows = value;
         else
-            throw ESeedError(QStringLiteral("--scale: unknown count \"%1\" (goods, skus, customers)").arg(name));
+            throw ESeedError(QStringLiteral("--scale: unknown count \"%1\" (goods, skus, customers, saleorders, "
+                                            "largesaleorder)")
+                                 .arg(name));
     }
     return scale;
 }

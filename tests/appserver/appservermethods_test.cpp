@@ -224,8 +224,11 @@ TEST(AppServerMethods, TheScaleOptionReadsNamedCounts)
     const struct {
         const char *text;
         qint64 goods, skus, customers;
+        qint64 saleOrders = 0, largeSaleOrderRows = 0;
     } read[] = {
         {"goods=100000,skus=1000000", 100000, 1000000, 0},
+        {"saleorders=100000,largesaleorder=1000", 0, 0, 0, 100000, 1000},
+        {"LargeSaleOrder=7", 0, 0, 0, 0, 7},
         {"SKUS=5", 0, 5, 0},
         {"customers=3, goods=1", 1, 0, 3},
         {"", 0, 0, 0},
@@ -236,8 +239,10 @@ TEST(AppServerMethods, TheScaleOptionReadsNamedCounts)
         EXPECT_EQ(scale.Goods, c.goods);
         EXPECT_EQ(scale.Skus, c.skus);
         EXPECT_EQ(scale.Customers, c.customers);
+        EXPECT_EQ(scale.SaleOrders, c.saleOrders);
+        EXPECT_EQ(scale.LargeSaleOrderRows, c.largeSaleOrderRows);
     }
-    for (const char *refused : {"goods", "goods=-1", "goods=x", "orders=5", "goods=1=2"}) {
+    for (const char *refused : {"goods", "goods=-1", "goods=x", "orders=5", "goods=1=2", "saleorders=-3"}) {
         SCOPED_TRACE(refused);
         EXPECT_THROW(ParseSeedScale(QString::fromLatin1(refused)), ESeedError);
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <sqlite3.h>
 
 namespace {
@@ -151,6 +152,93 @@ TEST(SeedLoad, TheScalerRefusesCountsItCannotMeet)
         EXPECT_THROW(ScaleDemoAccountSet(db.get(), s), ESeedError);
         EXPECT_EQ(db.Count(QStringLiteral("Goods")), goods);
     }
+}
+
+// A fingerprint of the sale orders and their rows.
+QString SaleOrderPrint(const TDb &db)
+{
+    return db.One(QStringLiteral("select group_concat(OrderNo||OrderDate||CreatorNo||CustomerNo||SumAmount, ';') from "
+                                 "(select * from SaleOrder order by OrderNo)")) +
+           db.One(QStringLiteral("select group_concat(OrderNo||SerialNo||GoodsNo||ColorNo||SizeNo||Quantity||Amount, "
+                                 "';') from (select * from SaleOrderDetail order by OrderNo, SerialNo)"));
+}
+
+TEST(SeedLoad, TheScaledSaleOrdersFollowTheDemosRules)
+{
+    TDb a, b;
+    for (TDb *db : {&a, &b})
+        TSeedLoader(Seed()).Load(db->get(), TSeedLoader::AccountSetKinds());
+    const qint64 orders = a.Count(QStringLiteral("SaleOrder")), rows = a.Count(QStringLiteral("SaleOrderDetail"));
+    const QString demoOrders = a.One(QStringLiteral("select group_concat(OrderNo) from SaleOrder"));
+    // The month of the demo's own sale orders.
+    const QString month = a.One(QStringLiteral("select min(substr(OrderDate, 1, 7)) from SaleOrder"));
+    ASSERT_EQ(month, a.One(QStringLiteral("select max(substr(OrderDate, 1, 7)) from SaleOrder")));
+    const int days = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate).daysInMonth();
+
+    TSeedScale scale{0, 0, 0, 3000, 1000};
+    const TSeedScaleResult grown = ScaleDemoAccountSet(a.get(), scale);
+    ScaleDemoAccountSet(b.get(), scale);
+    EXPECT_EQ(grown.SaleOrders, 3001);
+    EXPECT_EQ(grown.SaleOrderRows, 3 * 3000 + 1000);
+    EXPECT_EQ(a.Count(QStringLiteral("SaleOrder")), orders + 3001);
+    EXPECT_EQ(a.Count(QStringLiteral("SaleOrderDetail")), rows + 3 * 3000 + 1000);
+    EXPECT_EQ(SaleOrderPrint(a), SaleOrderPrint(b));
+
+    const QString added = QStringLiteral(" from SaleOrder o where o.OrderNo not in (%1)").arg(demoOrders);
+    const QString detailRows = QStringLiteral("(select count(*) from SaleOrderDetail d where d.OrderNo = o.OrderNo)");
+    // The large order is the last one; every other new order has three rows.
+    EXPECT_EQ(a.One(QStringLiteral("select max(OrderNo) from SaleOrder")), QString::number(grown.LargeSaleOrderNo));
+    EXPECT_EQ(a.One(QStringLiteral("select count(*)") + added + QStringLiteral(" and ") + detailRows + " = 3"), u"3000");
+    EXPECT_EQ(a.One(QStringLiteral("select %1 from SaleOrder o where OrderNo = %2").arg(detailRows).arg(grown.LargeSaleOrderNo)),
+              u"1000");
+    // Every day of the month, numbered by its day as the demo numbers: YYMMDD and a counter.
+    EXPECT_EQ(a.One(QStringLiteral("select count(*)") + added + QStringLiteral(" and substr(OrderDate, 1, 7) <> '%1'").arg(month)),
+              u"0");
+    EXPECT_EQ(a.One(QStringLiteral("select count(distinct OrderDate)") + added), QString::number(days));
+    EXPECT_EQ(a.One(QStringLiteral("select count(*) from SaleOrder where OrderNo / 10000 <> "
+                                   "cast(replace(substr(OrderDate, 3, 8), '-', '') as integer) "
+                                   "or OrderNo % 10000 = 0")),
+              u"0");
+    // Existing customers, SKUs and employees who may make sale orders; not audited.
+    const char *none[] = {
+        "select count(*) from SaleOrder o where not exists (select 1 from Customer c where c.CustomerNo = o.CustomerNo)",
+        "select count(*) from SaleOrderDetail d where not exists (select 1 from GoodsSKU s where s.GoodsNo = d.GoodsNo "
+        "and s.ColorNo = d.ColorNo and s.SizeNo = d.SizeNo)",
+        "select count(*) from SaleOrder o where not exists (select 1 from EmployeeModuleRight r join Module m on "
+        "m.ModuleNo = r.ModuleNo where m.ModuleCode = 'frmSaleOrder' and r.EmployeeNo = o.CreatorNo and r.EnabledFlag = 1)",
+        "select count(*) from SaleOrderDetail d join Goods g on g.GoodsNo = d.GoodsNo where ifnull(g.StopFlag, 0) <> 0",
+        "select count(*) from (select OrderNo from SaleOrderDetail group by OrderNo, GoodsNo, ColorNo, SizeNo "
+        "having count(*) > 1 and (select count(*) from SaleOrderDetail x where x.OrderNo = SaleOrderDetail.OrderNo) = 3)",
+        // Sums in cents: each row's amount is its quantity at its price, split into the part
+        // before tax and the tax; the header's sums are its rows'.
+        "select count(*) from SaleOrderDetail where round(Amount * 100) <> round(Quantity * Price * 100) "
+        "or round(PreTaxAmount * 100) + round(TaxAmount * 100) <> round(Amount * 100) "
+        "or abs(round(Amount * 100) * 100 - round(PreTaxAmount * 100) * (100 + TaxRate)) > (100 + TaxRate) / 2 + 1",
+        "select count(*) from SaleOrder o where round(SumQuantity * 1000) <> (select round(sum(Quantity) * 1000) "
+        "from SaleOrderDetail d where d.OrderNo = o.OrderNo) or round(SumAmount * 100) <> (select round(sum(Amount) "
+        "* 100) from SaleOrderDetail d where d.OrderNo = o.OrderNo) or round(SumPreTaxAmount * 100) <> (select "
+        "round(sum(PreTaxAmount) * 100) from SaleOrderDetail d where d.OrderNo = o.OrderNo) or round(SumTaxAmount * "
+        "100) <> (select round(sum(TaxAmount) * 100) from SaleOrderDetail d where d.OrderNo = o.OrderNo) or "
+        "round(TotalAmount * 100) <> round((SumAmount + ifnull(OtherExpense, 0)) * 100)",
+    };
+    for (const char *sql : none) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(a.One(QString::fromUtf8(sql)), u"0");
+    }
+    EXPECT_EQ(a.One(QStringLiteral("select count(*)") + added + QStringLiteral(" and ifnull(AuditFlag, 0) = 0")),
+              u"3001");
+}
+
+TEST(SeedLoad, SaleOrdersAreAddedOnlyWhenAskedAndOnlyWhenTheyFitTheMonth)
+{
+    TDb db;
+    TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+    const qint64 orders = db.Count(QStringLiteral("SaleOrder"));
+    ScaleDemoAccountSet(db.get(), TSeedScale{3, 9, 2});
+    EXPECT_EQ(db.Count(QStringLiteral("SaleOrder")), orders);
+    // A day holds at most 9999 numbers.
+    EXPECT_THROW(ScaleDemoAccountSet(db.get(), TSeedScale{0, 0, 0, 31 * 9999, 0}), ESeedError);
+    EXPECT_EQ(db.Count(QStringLiteral("SaleOrder")), orders);
 }
 
 } // namespace

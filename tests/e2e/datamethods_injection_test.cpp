@@ -105,6 +105,10 @@ TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
              proxy.InterfaceGetOrderModuleDataAndRefData(version, code, sale.ModuleNo, false, orderNo, stamps(sale),
                                                          where, groupBy, fieldList, orderBy);
          }},
+        {"ServerGetNavigateOrderNo", false, false, false,
+         [&](const QString &where, const QString &, const QString &, const QString &) {
+             proxy.ServerGetNavigateOrderNo(version, code, sale.ModuleNo, 0, 4, 0, 0, where);
+         }},
     };
     struct Case {
         const char *name;

@@ -1,7 +1,7 @@
 // tesmora-seed: checks the seed tables, loads them into an account-set database, grows
 // that database to benchmark volumes and writes the shipped system-data files.
 //
-//   tesmora-seed --data DIR [--database FILE [--scale goods=N,skus=N,customers=N]]
+//   tesmora-seed --data DIR [--database FILE [--scale goods=N,skus=N,customers=N,saleorders=N,largesaleorder=N]]
 //                [--systemdata DIR]
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedscaler.h"
@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Folder to write the system-data files into."),
                                         QStringLiteral("dir"));
     const QCommandLineOption scale(QStringLiteral("scale"),
-                                   QStringLiteral("Grow the loaded database: goods=N,skus=N,customers=N."),
+                                   QStringLiteral("Grow the loaded database: goods=N,skus=N,customers=N,saleorders=N,"
+                                                  "largesaleorder=N."),
                                    QStringLiteral("counts"));
     parser.addOptions({data, database, systemData, scale});
     parser.process(app);
@@ -69,7 +70,8 @@ int main(int argc, char *argv[])
                 if (parser.isSet(scale)) {
                     const TSeedScaleResult grown = ScaleDemoAccountSet(db, ParseSeedScale(parser.value(scale)));
                     out << "scaled: " << grown.Goods << " goods, " << grown.Skus << " SKUs, " << grown.Customers
-                        << " customers added\n";
+                        << " customers, " << grown.SaleOrders
+                        << " sale orders with " << grown.SaleOrderRows << " rows added\n";
                 }
             } catch (...) {
                 sqlite3_close(db);
