@@ -268,15 +268,20 @@ void BM_ListSearch(benchmark::State &state, bool detailRows)
     state.counters["rows"] = s->dtsOrderList->Active() ? s->dtsOrderList->RecordCount() : 0;
 }
 
-void BM_ListUnpackDecode(benchmark::State &state, bool detailRows)
+// The baseline of a screen step: unpacking and decoding the reply it started from.
+void RunUnpackDecode(benchmark::State &state, const TPacketVariant &reply)
 {
-    const TPacketVariant reply = g_rig->ListReply(detailRows);
     if (!reply) {
-        state.SkipWithError("no list reply kept");
+        state.SkipWithError("no reply kept");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(UnpackAndDecode(reply));
+}
+
+void BM_ListUnpackDecode(benchmark::State &state, bool detailRows)
+{
+    RunUnpackDecode(state, g_rig->ListReply(detailRows));
 }
 
 BENCHMARK_CAPTURE(BM_ListSearch, orders, false)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -417,13 +422,7 @@ void BM_OpenOrder(benchmark::State &state, bool largest)
 
 void BM_OrderUnpackDecode(benchmark::State &state, bool largest)
 {
-    const TPacketVariant reply = g_rig->OrderReply(orderOf(largest));
-    if (!reply) {
-        state.SkipWithError("no order reply kept");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(UnpackAndDecode(reply));
+    RunUnpackDecode(state, g_rig->OrderReply(orderOf(largest)));
 }
 
 BENCHMARK_CAPTURE(BM_OpenOrder, largest, true)->Iterations(20)->Unit(benchmark::kMillisecond);
