@@ -10,6 +10,7 @@
 // are meant for the server. Filter mode: the terms carry no alias and are tested against
 // the data set's fields; a control whose field the data set lacks is left out of the
 // description (terms of its earlier key fields stay in the condition).
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -19,3 +20,19 @@ struct TModuleClass;
 
 void BuildSearchCondition(const TModuleFieldRegistry &fields, const TModuleClass &module, const QWidget *panel,
                           QString &condition, const TClientDataSet *dataSet, QString &description);
+
+// The same, leaving out the listed controls (a range's control left out still counts its
+// place, so its partner keeps its operator).
+void BuildSearchConditionExcept(const TModuleFieldRegistry &fields, const TModuleClass &module, const QWidget *panel,
+                                QString &condition, const TClientDataSet *dataSet, QString &description,
+                                const QList<QWidget *> &leftOut);
+
+// The panel's controls whose value cannot be a value of their field in the data set (a text
+// in a number field, a date edit whose text reads as no date), in panel order. Each control's
+// filter terms are tried alone against the data set's structure; the rows are not read.
+QList<QWidget *> FindUnfitSearchControls(const TModuleFieldRegistry &fields, const TModuleClass &module,
+                                         const QWidget *panel, const TClientDataSet &dataSet);
+// Marks a search control whose value does not fit (a light red background), or takes the
+// mark away.
+void MarkUnfitSearchControl(QWidget *control, bool unfit);
+bool IsUnfitSearchControlMarked(const QWidget *control);

@@ -33,6 +33,7 @@
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/shell/mainwindowfixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -380,6 +381,68 @@ TEST_F(SearchConditions, FilterModeTestsTheDataSetsFields)
         EXPECT_EQ(ds.RecordCount(), c.rows);
         SetDataSetFilter(ds, QString());
     }
+}
+
+TEST_F(SearchConditions, ValuesTheirFieldCannotHoldAreFoundAndLeftOut)
+{
+    // Numbers, a date and a text, as a loaded list holds them.
+    TClientDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("OrderNo"), TFieldType::Largeint);
+    ds.FieldDefs().Add(QStringLiteral("Remark"), TFieldType::WideString, 40);
+    ds.FieldDefs().Add(QStringLiteral("Amount"), TFieldType::Currency);
+    ds.FieldDefs().Add(QStringLiteral("OrderDate"), TFieldType::DateTime);
+    ds.CreateDataSet();
+    const struct {
+        const char *what;
+        std::function<void(TSearchPanel &)> fill;
+        std::function<QList<QWidget *>(TSearchPanel &)> unfit;
+        const char *condition; // without the unfit controls
+    } cases[] = {
+        {"all fit", [](auto &t) {
+             t.orderNo->setText("24");
+             t.amount->setText("1.5");
+         },
+         [](auto &) { return QList<QWidget *>(); }, "OrderNo ='24' and Amount >='1.5'"},
+        {"letters in a number", [](auto &t) {
+             t.orderNo->setText("24x");
+             t.remark->setText("a");
+         },
+         [](auto &t) { return QList<QWidget *>{t.orderNo}; }, "Remark like '%a%'"},
+        {"two unfit, one fits", [](auto &t) {
+             t.orderNo->setText("x");
+             t.amount->setText("1,5");
+             t.remark->setText("b");
+         },
+         [](auto &t) { return QList<QWidget *>{t.orderNo, t.amount}; }, "Remark like '%b%'"},
+        {"a date that reads as none keeps its partner's operator", [](auto &t) {
+             t.dateFrom->setText("2024-13-");
+             t.dateTo->setText("2024-06-30 00:00:00");
+         },
+         [](auto &t) { return QList<QWidget *>{t.dateFrom}; }, "OrderDate <='2024-06-30 23:59:59'"},
+        {"text fits a text field", [](auto &t) { t.remark->setText("12x"); },
+         [](auto &) { return QList<QWidget *>(); }, "Remark like '%12x%'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSearchPanel t;
+        c.fill(t);
+        const QList<QWidget *> unfit = FindUnfitSearchControls(t.md.Fields, *t.order, t.panel, ds);
+        EXPECT_EQ(unfit, c.unfit(t));
+        QString condition, description;
+        BuildSearchConditionExcept(t.md.Fields, *t.order, t.panel, condition, &ds, description, unfit);
+        EXPECT_EQ(condition, u(c.condition));
+        EXPECT_NO_THROW(SetDataSetFilter(ds, condition)) << "what is left compiles";
+        SetDataSetFilter(ds, QString());
+    }
+    // The mark comes and goes.
+    TSearchPanel t;
+    EXPECT_FALSE(IsUnfitSearchControlMarked(t.orderNo));
+    MarkUnfitSearchControl(t.orderNo, true);
+    EXPECT_TRUE(IsUnfitSearchControlMarked(t.orderNo));
+    EXPECT_NE(t.orderNo->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    MarkUnfitSearchControl(t.orderNo, false);
+    EXPECT_FALSE(IsUnfitSearchControlMarked(t.orderNo));
+    EXPECT_EQ(t.orderNo->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
 }
 
 TEST_F(SearchConditions, ControlsAreFoundByTheNamingRule)
