@@ -381,6 +381,31 @@ TEST_F(OrderListTest, ThePrintButtonTellsThePrintedCountAndKeepsItsShortcutPart)
     }
 }
 
+TEST_F(OrderListTest, TheAuditFlagControlIsRedOnPinkWhileTheOrderIsAudited)
+{
+    TfrmBaseOrder *s = screen(PlanOrderCode);
+    ASSERT_NE(s->dtsMain, nullptr);
+    TModuleFieldClass *flag = ctx().Metadata.Fields.GetModuleField(s->MP->ModuleNo, 1, s->MP->AuditFlagField);
+    ASSERT_NE(flag, nullptr);
+    QWidget *control = FindModuleFieldControl(s, *flag);
+    ASSERT_NE(control, nullptr);
+    struct TCase {
+        qint64 order;
+        QColor font;
+        QColor background;
+    };
+    // $0000FF on $C8C8FF when audited; the window colour on the button face otherwise.
+    for (const TCase &c : {TCase{AuditedPlanOrder, QColor(255, 0, 0), QColor(255, 200, 200)},
+                           TCase{WaitingPlanOrder, ToQColor(TColors::Window), ToQColor(TColors::BtnFace)},
+                           TCase{AuditedPlanOrder, QColor(255, 0, 0), QColor(255, 200, 200)}}) {
+        SCOPED_TRACE(c.order);
+        s->OpenOrderNo(QString::number(c.order));
+        ASSERT_EQ(openOrder(*s), c.order);
+        EXPECT_EQ(control->palette().color(QPalette::WindowText), c.font);
+        EXPECT_EQ(control->palette().color(QPalette::Window), c.background);
+    }
+}
+
 TEST_F(OrderListTest, TheApprovalButtonNamesTheApproverAnOrderWaitsFor)
 {
     TfrmBaseOrder *s = screen(PlanOrderCode);
