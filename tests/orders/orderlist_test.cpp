@@ -317,6 +317,7 @@ TEST_F(OrderListTest, ADoubleClickOpensTheRecordItsCellRefersToOrElseTheRowsOrde
     ASSERT_NE(s->dtsOrderList, nullptr);
     s->ckbOrderListShowDetail->setChecked(false);
     s->btnSearchOrderListClick();
+    TDBGridEh *grid = s->dbgOrderList;
     const TModuleFieldRegistry &fields = ctx().Metadata.Fields;
     const auto doubleClick = [&](qint64 row, const QString &fieldName) {
         ASSERT_TRUE(s->dtsOrderList->Locate(QStringLiteral("OrderNo"), QVariant(row)));
@@ -377,6 +378,31 @@ TEST_F(OrderListTest, ThePrintButtonTellsThePrintedCountAndKeepsItsShortcutPart)
         s->OpenOrderNo(QString::number(c.order));
         ASSERT_EQ(openOrder(*s), c.order);
         EXPECT_EQ(s->btnPrint->text(), c.caption);
+    }
+}
+
+TEST_F(OrderListTest, TheAuditFlagControlIsRedOnPinkWhileTheOrderIsAudited)
+{
+    TfrmBaseOrder *s = screen(PlanOrderCode);
+    ASSERT_NE(s->dtsMain, nullptr);
+    TModuleFieldClass *flag = ctx().Metadata.Fields.GetModuleField(s->MP->ModuleNo, 1, s->MP->AuditFlagField);
+    ASSERT_NE(flag, nullptr);
+    QWidget *control = FindModuleFieldControl(s, *flag);
+    ASSERT_NE(control, nullptr);
+    struct TCase {
+        qint64 order;
+        QColor font;
+        QColor background;
+    };
+    // $0000FF on $C8C8FF when audited; the window colour on the button face otherwise.
+    for (const TCase &c : {TCase{AuditedPlanOrder, QColor(255, 0, 0), QColor(255, 200, 200)},
+                           TCase{WaitingPlanOrder, ToQColor(TColors::Window), ToQColor(TColors::BtnFace)},
+                           TCase{AuditedPlanOrder, QColor(255, 0, 0), QColor(255, 200, 200)}}) {
+        SCOPED_TRACE(c.order);
+        s->OpenOrderNo(QString::number(c.order));
+        ASSERT_EQ(openOrder(*s), c.order);
+        EXPECT_EQ(control->palette().color(QPalette::WindowText), c.font);
+        EXPECT_EQ(control->palette().color(QPalette::Window), c.background);
     }
 }
 
@@ -494,6 +520,20 @@ TEST_F(OrderListTest, EachLoadSetsTheKeyTheSerialCounterTheReloadConditionAndThe
     EXPECT_FALSE(s->dtsMain->LogChanges());
     EXPECT_TRUE(s->dtsDetail->LogChanges());
     EXPECT_FALSE(s->dtsDetailCopy->LogChanges());
+    EXPECT_EQ(s->dtsDetail->ChangeCount(), 0) << "filling the display columns is no edit";
+
+    // The refresh button tells the load time in seconds in development mode only.
+    const QString refresh = s->btnRefresh->text();
+    EXPECT_FALSE(refresh.isEmpty());
+    SetInDevelopmentMode(true);
+    s->OpenOrderNo(QString::number(AuditedPlanOrder));
+    SetInDevelopmentMode(false);
+    bool seconds = false;
+    EXPECT_GE(s->btnRefresh->text().toDouble(&seconds), 0.0);
+    EXPECT_TRUE(seconds) << s->btnRefresh->text().toStdString();
+    s->btnRefresh->setText(refresh);
+    s->OpenOrderNo(QString::number(AuditedPlanOrder));
+    EXPECT_EQ(s->btnRefresh->text(), refresh);
 
     // No number (or no number text) loads no order: empty sets of the module's structure.
     for (const QString &text : {QString(), QStringLiteral("abc")}) {

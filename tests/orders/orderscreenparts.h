@@ -8,6 +8,7 @@
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldregistry.h"
 #include "orders/baseorderform.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/button.h"
@@ -88,9 +89,13 @@ inline void BuildOneOrderPageByHand(TAppContext &c, TfrmBaseOrder &s)
     if (!s.MP->AuditProcedureTable.isEmpty())
         s.btnAuditProcedure = button(Tx(u"审核流程"), 120, 0, TNotifyEvent());
     s.pnlMasterAuditField = CreatePanel(&s, page, 0, 40, 1334, 40, TAlign::None);
-    if (!s.MP->AuditFlagField.isEmpty())
-        CreateModuleFieldControlsEx(c, &s, s.pnlMasterAuditField, s.MP->ModuleNo, QString(), s.MP->AuditFlagField,
-                                    true, true, 1, TKeyEvent(), s.dsMain);
+    if (TModuleFieldClass *flag = s.MP->AuditFlagField.isEmpty()
+                                      ? nullptr
+                                      : c.Metadata.Fields.GetModuleField(s.MP->ModuleNo, 1, s.MP->AuditFlagField)) {
+        int keys = 0, x = 0, y = 2;
+        CreateModuleFieldControl(c, &s, s.pnlMasterAuditField, s.dsMain, QString(), keys, false, true, 128, y, x,
+                                 TKeyEvent(), flag);
+    }
     s.dbgOrderDetail = CreateDBGridEh(&s, page, 0, 80, 1334, 400, s.dsDetail);
     AddGridColumnsFromModule(c, s.dbgOrderDetail, s.MP->ModuleNo, 2, true);
 }
