@@ -229,9 +229,7 @@ bool TfrmBaseOrder::ShowHint_IfNotInEditing()
 {
     const bool editing = OrderIsInEditing();
     if (!editing)
-        ShowFloatMessage(Tx(u"当前不处于编辑模式中。") + Tx(u"如果要编辑，请先点击") + QStringLiteral("【") +
-                         Tx(u"新增") + QStringLiteral("】") + Tx(u"或者") + QStringLiteral("【") + Tx(u"修改") +
-                         QStringLiteral("】") + Tx(u"按钮。"));
+        ShowFloatMessage(Tx(u"当前不处于编辑模式中。如果要编辑，请先点击【新增】或者【修改】按钮。"));
     return editing;
 }
 
