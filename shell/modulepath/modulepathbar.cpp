@@ -106,17 +106,16 @@ void CreateModulePathForm(TAppContext &context)
 {
     FreeModulePathForm();
     TModulePathBarState &state = BarState();
-    // A window of its own: no parent, freed with the main window or when the application quits.
-    auto *form = new QWidget(nullptr, Qt::Window);
+    // A window of its own over the main window (its parent, when there is one), so that the
+    // shared module opening finds the program's context from the bar's buttons as it does
+    // from a screen's controls; freed with the main window or when the application quits.
+    auto *form = new QWidget(context.MainWindow, Qt::Window);
     form->setObjectName(QStringLiteral("ModulePathForm"));
     state.Form = form;
     if (!state.QuitHooked && QCoreApplication::instance()) {
         state.QuitHooked = true;
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { FreeModulePathForm(); });
     }
-    // Registered with the main window, so that the shared module opening finds the program's
-    // context from the bar's buttons as it does from a screen's controls.
-    RegisterOwnedComponent(context.MainWindow, form);
     InitTransparentForm(form);
     TModulePathEvents::SetOnDeactivate(form, HideOnDeactivate);
     BuildModulePathFormButtons(context, form);

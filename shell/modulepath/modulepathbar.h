@@ -33,7 +33,7 @@ int MaxModulePathLength();
 
 // Makes the floating bar (a borderless white window, not shown) with its buttons. A bar
 // made before is freed first. The bar lives until FreeModulePathForm, the end of the main
-// window (which owns it) or the end of the application; its handlers use the context, which
+// window (its parent) or the end of the application; its handlers use the context, which
 // must outlive it.
 void CreateModulePathForm(TAppContext &context);
 void FreeModulePathForm();

@@ -11,6 +11,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
+#include "tests/orders/ordertesting.h"
 #include "tests/shell/mainwindowfixture.h"
 
 #include <QCheckBox>
@@ -242,6 +243,53 @@ TEST_F(OrderOptionsTest, RetailModulesSetTheirFixedFlags)
         EXPECT_EQ(screen.AutoEditAfterShow, c.autoEditAfterShow);
         EXPECT_EQ(screen.AutoCloseAfterAudited, c.autoCloseAfterAudited);
     }
+}
+
+// The real screens over the demo account set: the bar is built while the screen sets itself
+// up. Runs once the screen's construction is in the program.
+class OrderOptionsOnTheScreen : public TOrderScreenFixture {
+protected:
+    // Shown, or null (and the test skipped) while the screen does not build its bar yet.
+    TfrmBaseOrder *showBuilt(const QString &code)
+    {
+        TModuleForm *form = nullptr;
+        if (!ctx().Forms->CreateModuleForm(form, code))
+            return nullptr;
+        auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+        if (!screen) {
+            delete form;
+            return nullptr;
+        }
+        screen->resize(1366, 700);
+        screens << QPointer<TfrmBaseOrder>(screen);
+        ShowAndSettle(screen);
+        return screen->pnlOptions ? screen : nullptr;
+    }
+};
+
+TEST_F(OrderOptionsOnTheScreen, ARetailOrderShowsItsBoxesAndAPurchaseOrderNone)
+{
+    Start();
+    QFile::remove(UserParametersIniFileName());
+    TfrmBaseOrder *retail = showBuilt(QStringLiteral("frmRetailOrder"));
+    if (!retail)
+        GTEST_SKIP() << "the order screen does not build its option bar yet";
+    EXPECT_FALSE(retail->pnlOptions->isHidden());
+    for (const QString &key : {AutoAudit, AutoPrint, AutoPayment}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_TRUE(GetOrderOptionChecked(*retail, key));
+    }
+    for (const QString &key : AllKeys)
+        EXPECT_EQ(ReadIniString(UserParametersIniFileName(), QStringLiteral("frmRetailOrder"), key),
+                  key == AutoPayment ? QStringLiteral("1") : QString())
+            << key.toStdString();
+    EXPECT_TRUE(retail->IsPrintSmallPaper);
+
+    TfrmBaseOrder *purchase = showBuilt(QStringLiteral("frmPurchaseOrder"));
+    ASSERT_NE(purchase, nullptr);
+    EXPECT_TRUE(purchase->pnlOptions->isHidden());
+    for (const QString &key : AllKeys)
+        EXPECT_FALSE(GetOrderOptionChecked(*purchase, key)) << key.toStdString();
 }
 
 } // namespace
