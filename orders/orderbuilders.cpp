@@ -196,8 +196,9 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
     const TModuleClass &module = *screen.MP;
     TButtonRow row{screen, bar, 0, 1, bar->height() - 2};
     // A button that opens another module carries that module's number.
-    const auto moduleButton = [&](const TModuleClass &target, const TNotifyEvent &onClick) {
-        TButton *b = row.add(TopBarModuleButtonWidth, TranslateText(target.ModuleName), target.ImageIndex, onClick);
+    const auto moduleButton = [&](const TModuleClass &target, const QString &name, const TNotifyEvent &onClick) {
+        TButton *b = Named(row.add(TopBarModuleButtonWidth, TranslateText(target.ModuleName), target.ImageIndex, onClick),
+                           name);
         SetHelpContext(b, target.ModuleNo);
         return b;
     };
@@ -205,8 +206,9 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
     screen.btnAdd = Named(row.add(OrderButtonWidth, Tx(u"新增"), 0, [s](QObject *) { s->btnAddClick(); }),
                           QStringLiteral("btnAdd"));
     if (const TModuleClass *parent = module.ParentModuleNo ? modules.GetModuleByNo(module.ParentModuleNo) : nullptr) {
-        TButton *b = row.add(OrderButtonWidth, Tx(u"上级单据"), parent->ImageIndex,
-                             [s](QObject *sender) { s->GotoParentModuleOrder(sender); });
+        TButton *b = Named(row.add(OrderButtonWidth, Tx(u"上级单据"), parent->ImageIndex,
+                                   [s](QObject *sender) { s->GotoParentModuleOrder(sender); }),
+                           QStringLiteral("btnGotoParentModuleOrder"));
         SetHint(b, TranslateText(parent->ModuleName));
     }
     // Only known, visible sub-modules take a number.
@@ -217,7 +219,8 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
         const TModuleClass *sub = ok ? modules.GetModuleByNo(moduleNo) : nullptr;
         if (!sub || !sub->VisibleFlag)
             continue;
-        TButton *b = moduleButton(*sub, [s](QObject *sender) { s->GotoSubModuleOrder(sender); });
+        TButton *b = moduleButton(*sub, QStringLiteral("btnGotoSubModuleOrder"),
+                                  [s](QObject *sender) { s->GotoSubModuleOrder(sender); });
         SetHint(b, Tx(u"下级单据") + QStringLiteral(" ") + QString::number(++number));
         screen.GotoSubOrderControlList << b;
     }
@@ -226,13 +229,15 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
                                       : !module.CustomerNoField.isEmpty() ? context.Metadata.CustomerPayOrderModule
                                                                           : nullptr;
         if (payment)
-            moduleButton(*payment, [s](QObject *sender) { s->GotoPaymentModuleOrder(sender); });
+            moduleButton(*payment, QStringLiteral("btnGotoPaymentModuleOrder"),
+                         [s](QObject *sender) { s->GotoPaymentModuleOrder(sender); });
     }
     if (module.IsManufactureOrder) {
         const TManufactureRelatedModules related = GetManufactureRelatedModules(context, module);
         for (const TModuleClass *target : {related.component, related.process})
             if (target)
-                moduleButton(*target, [s](QObject *sender) { s->GotoProductComponentForm(sender); });
+                moduleButton(*target, QStringLiteral("btnGotoProductComponentForm"),
+                             [s](QObject *sender) { s->GotoProductComponentForm(sender); });
     }
     row.left += TopBarGap;
     screen.btnSwitchToListOrDetail =

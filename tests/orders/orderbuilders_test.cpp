@@ -971,3 +971,85 @@ TEST_F(OrderBuilders, OneOrderPanelsStackInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The plan-finish-date button: only with a time unit and a duration in the detail and the
+// module's plan-finish-date field, between "删除行" and "导入".
+TEST_F(OrderBuilders, PlanFinishDateButtonNeedsTimeFieldsAndThePlanDateField)
+{
+    Start();
+    const TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    const auto timed = [&fields](const TModuleClass &m) {
+        TModuleFieldClass *unit = nullptr;
+        TModuleFieldClass *duration = nullptr;
+        return fields.FindTimeUnitFields(m.ModuleNo, 2, unit, duration);
+    };
+    QString timedCode;
+    for (const auto &m : ctx().Metadata.Modules.Items())
+        if (m->ModuleTypeCode == u"Order" && timed(*m)) {
+            timedCode = m->ModuleCode;
+            break;
+        }
+    ASSERT_FALSE(timedCode.isEmpty());
+    ASSERT_FALSE(timed(module(QStringLiteral("frmSaleOrder"))));
+    const QString calc = QStringLiteral("计算【计划完成日期】");
+    struct Case {
+        QString code;
+        const char *planField;
+        bool made;
+    } cases[] = {{timedCode, "PlanFinishDate", true}, {timedCode, "", false}, {"frmSaleOrder", "PlanFinishDate", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code.toStdString() + " " + c.planField);
+        TModuleClass &m = module(c.code);
+        TKeepModule keep(m);
+        m.DetailPlanFinishDateField = QLatin1String(c.planField);
+        TfrmBaseOrder *s = Bare(c.code);
+        ASSERT_NE(s, nullptr);
+        CreateOrderDetailToolbar(*s, s->pnlOneOrderContainer);
+        const QStringList captions = Captions(BarButtons(s->pnlDetailOperating));
+        const int at = captions.indexOf(calc);
+        EXPECT_EQ(at >= 0, c.made);
+        if (at >= 0) {
+            EXPECT_EQ(captions.value(at - 1), QStringLiteral("删除行"));
+            EXPECT_EQ(captions.value(at + 1), QStringLiteral("导入 (Ctrl+I)"));
+            const TButton *b = BarButtons(s->pnlDetailOperating).at(at);
+            EXPECT_EQ(b->width(), 160);
+            EXPECT_EQ(b->imageIndex(), 720);
+        }
+    }
+}
+
+// The master panel shows only its filled inputs while an order is shown and all of them
+// while editing; the answer tells whether anything changed.
+TEST_F(OrderBuilders, MasterFieldsShownByEditState)
+{
+    Start();
+    TAllCommandsBuilt allBuilt;
+    TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
+    TKeepModule keep(m);
+    m.CanAdd = m.CanEdit = true;
+    TfrmBaseOrder *s = Built(QStringLiteral("frmSaleOrder"));
+    ASSERT_NE(s, nullptr);
+    s->strBasePrivateKeyFieldValue = QStringLiteral("1");
+    // The inputs of the master panel (the master data set is closed: every one is empty).
+    QList<QLineEdit *> inputs;
+    for (QLineEdit *edit : s->pnlMasterField->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (HelpContextObject<TModuleFieldClass>(edit))
+            inputs << edit;
+    ASSERT_FALSE(inputs.isEmpty());
+    const auto shownCount = [&inputs] {
+        return int(std::count_if(inputs.begin(), inputs.end(), [](const QLineEdit *e) { return !e->isHidden(); }));
+    };
+    SetOrderButtonsByOperationRight(*s, OrderEditMode_Browse);
+    EXPECT_EQ(shownCount(), 0);
+    EXPECT_FALSE(ShowMasterFieldControls(*s));
+    SetOrderButtonsByOperationRight(*s, OrderEditMode_Edit);
+    EXPECT_EQ(shownCount(), inputs.size());
+    EXPECT_FALSE(ShowMasterFieldControls(*s));
+    inputs.first()->hide();
+    EXPECT_TRUE(ShowMasterFieldControls(*s));
+    EXPECT_EQ(shownCount(), inputs.size());
+}
+
+} // namespace
