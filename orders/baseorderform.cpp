@@ -121,6 +121,13 @@ QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
         QStringLiteral("btnSave"),       QStringLiteral("btnAudit"),         QStringLiteral("btnUnaudit"),
         QStringLiteral("btnAuditProcedure"), QStringLiteral("btnPrint"),     QStringLiteral("btnExport"),
         QStringLiteral("btnExportReport"), QStringLiteral("btnColorSizeGroup"), QStringLiteral("btnInvoiceOrder"),
+        // The top bar's module buttons and the special toolbar commands.
+        QStringLiteral("btnGotoParentModuleOrder"), QStringLiteral("btnGotoSubModuleOrder"),
+        QStringLiteral("btnGotoPaymentModuleOrder"), QStringLiteral("btnGotoProductComponentForm"),
+        QStringLiteral("btnOpen_CheckAllInventoryOrderEmployee"), QStringLiteral("btn_CustomerQueryProgress"),
+        // The detail toolbar (shown only while editing).
+        QStringLiteral("btnReloadDetail"), QStringLiteral("btnAddNewRow"), QStringLiteral("btnDeleteRow"),
+        QStringLiteral("btnImport"), QStringLiteral("btnCalcDetailPlanFinishDate"),
     };
     return names;
 }

@@ -452,6 +452,8 @@ public:
         keptMain = screen.dtsMain;
         screen.MP = &module;
         screen.dtsMain = &master;
+        // Only the grid is wanted: the screen's own construction would replace MP and dtsMain.
+        screen.FormIsInitialized = true;
         screen.resize(1200, 600);
         grid = new TDBGridEh(&screen);
         grid->setGeometry(0, 0, 1200, 400);
