@@ -81,7 +81,7 @@ std::vector<TLocationRow> rowsOf(TClientDataSet &ds)
 }
 
 // One detail row of the jacket and the order's master, as an order screen holds them.
-struct TDetailSpec {
+struct TDetailSetup {
     QString moduleCode = QStringLiteral("frmSaleOrder");
     int warehouseNo = 1;
     int quantity = 10;
@@ -110,16 +110,16 @@ protected:
     TModuleClass *MP = nullptr;
 
     // The master with the order's warehouse and the detail with one row of the item.
-    void makeOrder(const TDetailSpec &spec)
+    void makeOrder(const TDetailSetup &setup)
     {
-        MP = &module(spec.moduleCode);
+        MP = &module(setup.moduleCode);
         master = std::make_unique<TClientDataSet>();
         master->FieldDefs().Add(QStringLiteral("OrderNo"), TFieldType::Largeint);
         master->FieldDefs().Add(MP->WarehouseNoField, TFieldType::Integer);
         master->CreateDataSet();
         master->Append();
         master->FieldByName(QStringLiteral("OrderNo")).SetAsLargeInt(2406200099);
-        master->FieldByName(MP->WarehouseNoField).SetAsInteger(spec.warehouseNo);
+        master->FieldByName(MP->WarehouseNoField).SetAsInteger(setup.warehouseNo);
         master->Post();
 
         detail = std::make_unique<TClientDataSet>();
@@ -135,30 +135,30 @@ protected:
         detail->CreateDataSet();
         detail->Append();
         detail->FieldByName(QStringLiteral("SerialNo")).SetAsInteger(1);
-        detail->FieldByName(QStringLiteral("GoodsNo")).SetAsInteger(spec.goodsNo);
+        detail->FieldByName(QStringLiteral("GoodsNo")).SetAsInteger(setup.goodsNo);
         detail->FieldByName(QStringLiteral("ColorNo")).SetAsInteger(JacketColorNo);
         detail->FieldByName(QStringLiteral("SizeNo")).SetAsInteger(JacketSizeNo);
         detail->FieldByName(QStringLiteral("SKU")).SetAsString(QStringLiteral("G006-06-XL"));
         detail->FieldByName(QStringLiteral("GoodsCode")).SetAsString(QStringLiteral("G006"));
         detail->FieldByName(QStringLiteral("GoodsName")).SetAsString(QStringLiteral("休闲夹克"));
-        if (!spec.productionDate.isEmpty())
+        if (!setup.productionDate.isEmpty())
             detail->FieldByName(QStringLiteral("ProductionDate"))
-                .SetAsDateTime(*TDateTimeValue::fromIsoText(spec.productionDate));
-        if (!spec.uniqueCode.isEmpty())
-            detail->FieldByName(QStringLiteral("UniqueCode")).SetAsString(spec.uniqueCode);
-        detail->FieldByName(MP->QuantityField).SetAsCurrency(TCurrency::fromInt(spec.quantity));
-        detail->FieldByName(MP->StorageLocationCodeQuantityField).SetAsString(spec.locations);
+                .SetAsDateTime(*TDateTimeValue::fromIsoText(setup.productionDate));
+        if (!setup.uniqueCode.isEmpty())
+            detail->FieldByName(QStringLiteral("UniqueCode")).SetAsString(setup.uniqueCode);
+        detail->FieldByName(MP->QuantityField).SetAsCurrency(TCurrency::fromInt(setup.quantity));
+        detail->FieldByName(MP->StorageLocationCodeQuantityField).SetAsString(setup.locations);
         detail->Post();
         detailSource = std::make_unique<TDataSource>(detail.get());
     }
 
     // The dialog for the row, shown (not modally) as the grid handler would set it up.
-    TfrmInputStorageLocationCodeQuantity *open(const TDetailSpec &spec)
+    TfrmInputStorageLocationCodeQuantity *open(const TDetailSetup &setup)
     {
-        makeOrder(spec);
+        makeOrder(setup);
         dialog = std::make_unique<TfrmInputStorageLocationCodeQuantity>(ctx());
         dialog->MP = MP;
-        dialog->StorageLocationCodeQuantityString = spec.locations;
+        dialog->StorageLocationCodeQuantityString = setup.locations;
         dialog->dtsMain = master.get();
         dialog->dsDetail = detailSource.get();
         dialog->show();
@@ -299,7 +299,7 @@ TEST_F(StorageLocationFormTest, TheProposalFollowsTheStockAndTheWarehouseStrateg
 {
     struct TCase {
         const char *name;
-        TDetailSpec spec;
+        TDetailSetup setup;
         std::vector<TLocationRow> rows;
     };
     const std::vector<TCase> cases = {
@@ -328,7 +328,7 @@ TEST_F(StorageLocationFormTest, TheProposalFollowsTheStockAndTheWarehouseStrateg
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        TfrmInputStorageLocationCodeQuantity *form = open(c.spec);
+        TfrmInputStorageLocationCodeQuantity *form = open(c.setup);
         EXPECT_EQ(rowsOf(*form->CodeQuantityDataSet), c.rows);
         dialog.reset();
     }
