@@ -303,6 +303,9 @@ void TfrmBaseOrder::OrderCreateInitGrid(QWidget *container)
     dbgOrderDetail =
         CreateDBGridEh(this, pnlOrderDetail, 0, 0, pnlOrderDetail->width(), pnlOrderDetail->height(), dsDetail);
     dbgOrderDetail->setObjectName(QStringLiteral("dbgOrderDetail"));
+    // The column buttons (pickers, locations) edit the row: out of sight while the grid is
+    // read-only, that is, while the order is not being edited.
+    dbgOrderDetail->setEditButtonsOnlyWhileEditable(true);
     QPointer<TDBGridEh> grid(dbgOrderDetail);
     ApplyModuleGridFontSize(
         [grid](int pointSize) {

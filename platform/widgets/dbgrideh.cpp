@@ -497,8 +497,16 @@ void TDBGridEh::setTitleHeight(int height)
     updateGeometries();
 }
 
+void TDBGridEh::setEditButtonsOnlyWhileEditable(bool on)
+{
+    m_editButtonsOnlyWhileEditable = on;
+    viewport()->update();
+}
+
 void TDBGridEh::setReadOnly(bool on)
 {
+    if (m_readOnly != on && m_editButtonsOnlyWhileEditable)
+        viewport()->update();
     m_readOnly = on;
     m_model->setEditable(!on);
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers

@@ -130,6 +130,11 @@ public:
     void setTitleHeight(int height);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
+    // Column edit buttons are neither drawn nor pressed while the grid is read-only (a grid
+    // whose buttons only edit). Off: the buttons stay, and their handlers decide.
+    void setEditButtonsOnlyWhileEditable(bool on);
+    // The edit buttons are out of use now.
+    bool editButtonsHidden() const { return m_readOnly && m_editButtonsOnlyWhileEditable; }
 
     // Sort markers: with marking on, a click on a title cycles its column through
     // ascending, descending and unmarked; with multi marking a Ctrl+click adds the column
@@ -211,6 +216,7 @@ private:
     bool m_defaultColumns = true;
     int m_footerRows = 0;
     bool m_readOnly = false;
+    bool m_editButtonsOnlyWhileEditable = false;
     bool m_following = false;
     bool m_sortMarking = false;
     bool m_multiSortMarking = false;

@@ -1,6 +1,7 @@
 #include "platform/widgets/griddelegates.h"
 
 #include "platform/widgets/buttonedit.h"
+#include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/icontable.h"
 
 #include <QApplication>
@@ -50,9 +51,24 @@ QRect TEditButtonDelegate::buttonRect(const QRect &cell)
     return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
 }
 
+namespace {
+// The grid of the cell being drawn or clicked (the view is the grid's viewport's owner).
+bool EditButtonsHiddenIn(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (const auto *grid = qobject_cast<const TDBGridEh *>(w))
+            return grid->editButtonsHidden();
+    return false;
+}
+} // namespace
+
 void TEditButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                 const QModelIndex &index) const
 {
+    if (EditButtonsHiddenIn(option.widget)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyleOptionViewItem textOpt = option;
     textOpt.rect.setRight(buttonRect(option.rect).left() - 1);
     QStyledItemDelegate::paint(painter, textOpt, index);
@@ -70,7 +86,7 @@ void TEditButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 bool TEditButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                       const QModelIndex &index)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && !EditButtonsHiddenIn(option.widget)) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint())) {
             emit buttonClicked(index);

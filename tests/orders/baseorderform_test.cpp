@@ -209,6 +209,9 @@ TEST_F(BaseOrderFormTest, ConstructionRunsUnderItsProgressWindowAndStartsOnTheLi
     EXPECT_TRUE(screen->dbgOrderDetail->footer()->font().bold());
     EXPECT_TRUE(bool(screen->dbgOrderDetail->cellPaintHandler()));
     EXPECT_GT(screen->dbgOrderDetail->gridColumnCount(), 0) << "the detail columns come from the module";
+    // Not editing: the grid is read-only and its column buttons (pickers, locations) are out of sight.
+    EXPECT_TRUE(screen->dbgOrderDetail->isReadOnly());
+    EXPECT_TRUE(screen->dbgOrderDetail->editButtonsHidden());
     ASSERT_NE(screen->dtsDetail, nullptr);
     EXPECT_EQ(screen->dbgOrderDetail->dataSet(), screen->dtsDetail);
     EXPECT_NE(screen->dtsDetailCopy, nullptr);

@@ -159,6 +159,25 @@ TEST_F(GridTest, ImageAndEditButtonColumns)
     QCoreApplication::sendEvent(grid.viewport(), &release);
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(ds.RecNo(), 3); // the button's row became current
+
+    // A grid whose buttons only edit: a read-only grid neither shows nor presses them.
+    grid.setEditButtonsOnlyWhileEditable(true);
+    struct ReadOnlyCase {
+        bool readOnly;
+        int pressed;
+    } readOnlyCases[] = {{true, -1}, {false, 0}};
+    for (const ReadOnlyCase &c : readOnlyCases) {
+        SCOPED_TRACE(c.readOnly);
+        grid.setReadOnly(c.readOnly);
+        EXPECT_EQ(grid.editButtonsHidden(), c.readOnly);
+        pressed = -1;
+        QCoreApplication::sendEvent(grid.viewport(), &press);
+        QCoreApplication::sendEvent(grid.viewport(), &release);
+        EXPECT_EQ(pressed, c.pressed);
+    }
+    grid.setEditButtonsOnlyWhileEditable(false);
+    grid.setReadOnly(true);
+    EXPECT_FALSE(grid.editButtonsHidden());
 }
 
 namespace {
