@@ -3,6 +3,7 @@
 #include "appserver/seed/seedtable.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -285,6 +286,14 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
                              " EditDate) values (?,?,?,?,?,?,1,?,?,?,?,?,?,13,0,0,0,?,?)");
         TStatement sku(db, "insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU, EditDate) values (?,?,?,?,?)");
         const QString stamp = QString::fromLatin1(kStamp);
+        // Rows written one after another carry stamps one second apart, ending at kStamp: a
+        // client that synchronises after a full load is sent only what changed since, not
+        // every row of a table whose rows share one stamp.
+        const QDateTime last = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        auto stampBefore = [&last](int64_t secondsBefore) {
+            return last.addSecs(-secondsBefore).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
+        int64_t skusLeft = scale.Skus;
         const int64_t n = scale.Goods;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t no = firstGoods + i;
@@ -312,7 +321,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
             goods.Int(11, price * 2);
             goods.Int(12, price * 3);
             goods.Text(13, stamp);
-            goods.Text(14, stamp);
+            goods.Text(14, stampBefore(n - 1 - i));
             goods.Run();
             ++result.Goods;
             for (int64_t s = 0; s < share; ++s) {
@@ -322,7 +331,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
                 sku.Int(2, color);
                 sku.Int(3, size);
                 sku.Text(4, QStringLiteral("%1-%2-%3").arg(code).arg(color, 2, 10, QChar(u'0')).arg(size));
-                sku.Text(5, stamp);
+                sku.Text(5, stampBefore(--skusLeft));
                 sku.Run();
                 ++result.Skus;
             }
@@ -338,7 +347,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
             customer.Text(3, QStringLiteral("会员%1").arg(no, 7, 10, QChar(u'0')));
             customer.Text(4, QStringLiteral("Member %1").arg(no, 7, 10, QChar(u'0')));
             customer.Text(5, stamp);
-            customer.Text(6, stamp);
+            customer.Text(6, stampBefore(scale.Customers - 1 - i));
             customer.Run();
             ++result.Customers;
         }
