@@ -314,11 +314,8 @@ int main(int argc, char **argv)
         } else {
             TRatioReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
-            auto &s = reporter.seconds;
-            auto ratio = [&](const char *name, const std::string &num, const std::string &den, double limit) {
-                // A benchmark that could not run (the screen missing) gives no ratio.
-                if (s.count(num) && s.count(den) && s[num] > 0 && s[den] > 0)
-                    std::printf("RATIO %s %.2f (limit %.1f)\n", name, s[num] / s[den], limit);
+            auto ratio = [&reporter](const char *name, const std::string &num, const std::string &den, double limit) {
+                reporter.PrintRatio(name, num, den, limit);
             };
             ratio("first_display_skus_vs_unpack_decode", "BM_FirstDisplay/skus/iterations:3",
                   "BM_UnpackDecode/skus/iterations:3", 4);

@@ -213,9 +213,8 @@ int main(int argc, char **argv)
             TRatioReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
             auto &s = reporter.seconds;
-            auto ratio = [&](const char *name, const std::string &num, const std::string &den, double limit) {
-                if (s.count(num) && s.count(den) && s[num] > 0 && s[den] > 0)
-                    std::printf("RATIO %s %.3f (limit %.1f)\n", name, s[num] / s[den], limit);
+            auto ratio = [&reporter](const char *name, const std::string &num, const std::string &den, double limit) {
+                reporter.PrintRatio(name, num, den, limit, 3);
             };
             std::printf("ROWS goods=%d customers=%d\n", g_goodsRows, g_customerRows);
             std::printf("CALLS second_selection=%lld\n", static_cast<long long>(g_secondSelectionCalls));

@@ -464,9 +464,8 @@ int main(int argc, char **argv)
             TRatioReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
             auto &s = reporter.seconds;
-            auto ratio = [&](const char *name, const std::string &num, const std::string &den, double limit) {
-                if (s.count(num) && s.count(den) && s[num] > 0 && s[den] > 0)
-                    std::printf("RATIO %s %.2f (limit %.1f)\n", name, s[num] / s[den], limit);
+            auto ratio = [&reporter](const char *name, const std::string &num, const std::string &den, double limit) {
+                reporter.PrintRatio(name, num, den, limit);
             };
             ratio("list_search_orders_vs_unpack_decode", "BM_ListSearch/orders/iterations:3",
                   "BM_ListUnpackDecode/orders/iterations:3", 3);

@@ -4,6 +4,7 @@
 // baseline measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,4 +21,15 @@ public:
         }
     }
     std::map<std::string, double> seconds;
+
+    // "RATIO <name> <num/den> (limit <limit>)"; nothing when either benchmark did not run
+    // (its screen missing, filtered out).
+    void PrintRatio(const char *name, const std::string &num, const std::string &den, double limit,
+                    int decimals = 2) const
+    {
+        const auto n = seconds.find(num);
+        const auto d = seconds.find(den);
+        if (n != seconds.end() && d != seconds.end() && n->second > 0 && d->second > 0)
+            std::printf("RATIO %s %.*f (limit %.1f)\n", name, decimals, n->second / d->second, limit);
+    }
 };
