@@ -1,4 +1,5 @@
 #include "orders/baseorderform.h"
+#include "orders/clientpaymentorder.h"
 
 #include "basedata/basedatapicker.h"
 #include "foundation/columnwidthstore.h"
@@ -132,7 +133,6 @@ QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
     return names;
 }
 
-bool TfrmBaseOrder::CanSelectData(const TModuleFieldClass &field) { return TfrmBase::CanSelectData(field); }
 
 void TfrmBaseOrder::InitForm()
 {
@@ -180,8 +180,9 @@ void TfrmBaseOrder::InitForm()
             TBaseSelectClass::DBGridEhColumn_OnEditButtonClick(grid, handled);
         });
         AssignGridFunctionKeys(Context(), dbgOrderDetail, *MP);
-        // A module that books to accounts (UpdateAccountFlag) formats this grid as a payment
-        // grid here once the payment panel exists; until then it keeps the module's columns.
+        // Modules that book to accounts enter mostly payment amounts: a larger grid.
+        if (MP->UpdateAccountFlag != 0)
+            FormatPaymentGrid(*MP, *dbgOrderDetail);
     } else {
         pnlOrderDetail->hide();
         resize(width(), FormHeightWithoutDetail);
@@ -201,9 +202,11 @@ void TfrmBaseOrder::InitForm()
     panelPayment->setCaption(QString());
     step();
 
-    // The payment lines themselves are filled in by the payment panel once it is built; the
-    // panel already takes its place on the one-order page of payment orders.
-    panelPayment->setVisible(IsPaymentOrderModule(md, *MP));
+    // The partner's goods orders, its other payments and the amounts of payment orders.
+    const bool paymentOrder = IsPaymentOrderModule(md, *MP);
+    if (paymentOrder)
+        CreatePaymentPanel(*this, *panelPayment);
+    panelPayment->setVisible(paymentOrder);
     IsShowingOrderList = false;
     SwitchContainer_OneOrderBetweenOrderList();
     step();
@@ -264,9 +267,6 @@ void TfrmBaseOrder::ValidateOrder(QString &text) { text.clear(); }
 void TfrmBaseOrder::CheckOrderBusinessRules(QString &text) { text.clear(); }
 void TfrmBaseOrder::SaveOrder(QString &text) { text.clear(); }
 void TfrmBaseOrder::AfterSaveOrder(QString &text) { text.clear(); }
-void TfrmBaseOrder::AppendDetailRow() {}
-bool TfrmBaseOrder::DeleteDetailRow() { return false; }
-void TfrmBaseOrder::ReloadDetail() {}
 void TfrmBaseOrder::CheckOrderBeforeAudit(QString &text) { text.clear(); }
 
 bool TfrmBaseOrder::OrderIsInEditing() const { return btnSave && IsControlVisibleEnabled(btnSave); }
@@ -430,17 +430,13 @@ void TfrmBaseOrder::FormDestroy()
 
 // Handlers of the commands built later: bound by the builders, empty until then (their
 // buttons stay disabled meanwhile).
-void TfrmBaseOrder::btnAddClick() {}
-void TfrmBaseOrder::btnEditClick() {}
 void TfrmBaseOrder::btnDeleteClick() {}
-void TfrmBaseOrder::btnSaveClick() {}
 void TfrmBaseOrder::btnAuditClick() {}
 void TfrmBaseOrder::btnUnauditClick() {}
 void TfrmBaseOrder::btnAuditProcedureClick() {}
 void TfrmBaseOrder::btnPrintClick() {}
 void TfrmBaseOrder::btnExportClick() {}
 void TfrmBaseOrder::btnExportReportClick() {}
-void TfrmBaseOrder::btnColorSizeGroupClick() {}
 void TfrmBaseOrder::btnGotoInvoiceOrderClick() {}
 void TfrmBaseOrder::btnOpen_CheckAllInventoryOrderEmployee_Click() {}
 void TfrmBaseOrder::btn_CustomerQueryProgress_Click() {}
@@ -448,21 +444,8 @@ void TfrmBaseOrder::GotoParentModuleOrder(QObject *) {}
 void TfrmBaseOrder::GotoSubModuleOrder(QObject *) {}
 void TfrmBaseOrder::GotoPaymentModuleOrder(QObject *) {}
 void TfrmBaseOrder::GotoProductComponentForm(QObject *) {}
-void TfrmBaseOrder::btnReloadDetailClick() {}
-void TfrmBaseOrder::btnAddNewRowClick() {}
-void TfrmBaseOrder::btnDeleteRowClick() {}
-void TfrmBaseOrder::btnDeleteAllRowClick() {}
-void TfrmBaseOrder::btnImportClick() {}
-void TfrmBaseOrder::CalcDetailPlanFinishDate_Click() {}
-void TfrmBaseOrder::btnSelectDetailItemClick() {}
-void TfrmBaseOrder::btnInputDetailItemClick() {}
-void TfrmBaseOrder::edtDetailItemOnChange() {}
-void TfrmBaseOrder::edtDetailItemKeyPress(QObject *, int &, Qt::KeyboardModifiers) {}
-void TfrmBaseOrder::rdoCodeTypeClick() {}
 void TfrmBaseOrder::QuantityAbandonFinishFlag_Click(QObject *) {}
-void TfrmBaseOrder::dbgDetailDblClick() {}
 
-void TfrmBaseOrder::DBGridDetailOnPopup(const QPoint &, bool &) {}
 
 void TfrmBaseOrder::showEvent(QShowEvent *event)
 {
@@ -509,4 +492,8 @@ void InstallOrderScreenSeams()
     TModuleFieldControlSeams &controls = ModuleFieldControlSeams();
     controls.IsOrderForm = [](const QWidget *form) { return qobject_cast<const TfrmBaseOrder *>(form) != nullptr; };
     controls.ClickToOpenOrderForm = &TClientOrderClass::ClickToOpenOrderForm;
+    controls.ProcFieldRefToParentOrderNo = [](QObject *sender) {
+        if (TfrmBaseOrder *order = OrderFormOf(sender))
+            order->ProcFieldRefToParentOrderNo(sender);
+    };
 }

@@ -192,6 +192,32 @@ public:
     // Editing: shows "the order is being edited" and answers true.
     bool ShowHint_IfInEditing();
 
+    // ---- a new order and editing one (orderediting.cpp)
+    void SetNewOrderDefaults();
+    void CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *> &fields);
+    void SetReturnWarehouseFromParent();
+    // AfterInsert of the master: order date from the server clock, Null bits false.
+    void dtsMainAfterInsert();
+
+    // ---- detail rows, year/month rebuilding, parent orders, the detail grid
+    // (orderdetailrows.cpp)
+    // AfterInsert of the detail: the next SerialNo, its mirror row, Null bits false.
+    void dtsDetailAfterInsert();
+    void dtsDetailAfterScroll();
+    bool MasterSetManufactureProductNoField();
+    void CopyDetailFromLastOrder(const QString &keyField, const QString &fieldList);
+    // Another order of the module in that business year and month: its number (0: none) and
+    // the message that it blocks saving this one.
+    void CheckYearMonthInAnotherOrder(int year, int month, QString &text, qint64 &anotherOrderNo);
+    // The button of the master's parent-order-number field.
+    void ProcFieldRefToParentOrderNo(QObject *sender);
+    void Order_PopupBaseDataToSelect(QObject *sender);
+    void EditDetailCellByAssistant();
+    void btnGoodsManufactureDayReportClick(QObject *sender);
+    void btnSubOrderClick(QObject *sender);
+    void NDetailAppendRowClick(QObject *sender);
+    void NDetailDeleteRowClick(QObject *sender);
+
     // ---- construction, pages, show and close (baseorderform.cpp)
     void FormCreate();
     void OrderCreateInitGrid(QWidget *container);

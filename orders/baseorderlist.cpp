@@ -1,4 +1,6 @@
 #include "orders/baseorderform.h"
+#include "orders/clientpaymentorder.h"
+#include "orders/orderfieldrules.h"
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/numberfunctions.h"
@@ -250,7 +252,10 @@ void TfrmBaseOrder::AfterOpenOrder()
     }
     // 6. Browse mode.
     SetOrderButtonsByOperationRight(*this, OrderEditMode_Browse);
-    // 7. The master's field change rules are installed here once they exist.
+    // 7. The master's field change rules, on the field objects of this load; a new master row
+    // takes its defaults.
+    HookMasterFieldChanges(*this);
+    dtsMain->AfterInsert = [this](TClientDataSet &) { dtsMainAfterInsert(); };
     // 8. The print button tells how often the order was printed.
     if (btnPrint) {
         const QString suffix = CaptionSuffix(btnPrint->text());
@@ -260,8 +265,9 @@ void TfrmBaseOrder::AfterOpenOrder()
         btnPrint->setText(count == 0 ? Tx(u"打印") + u' ' + suffix
                                      : Tx(u"已打印") + u'(' + QString::number(count) + u')' + u' ' + suffix);
     }
-    // 9. The panels stacked for what the order shows (the payment panel of payment orders is
-    // refreshed here once it exists).
+    // 9. The payment panel of payment orders; the panels stacked for what the order shows.
+    if (panelPayment && panelPayment->isVisibleTo(this) && dtsMain->Active())
+        RefreshPaymentPanel(*this, *MP, *dtsMain);
     ArrangeOrderFormPanels(*this);
 }
 
@@ -308,8 +314,10 @@ void TfrmBaseOrder::AfterOpenOrderDetail()
     dtsDetail->SetLogChanges(true);
     // 6. SKU and unique-code columns only where some row uses them.
     UpdateSKUColumnsVisibility(*this);
-    // 7. The detail's field change rules are installed here once they exist (the fields are
-    // new after every load).
+    // 7. The detail's field change rules (the fields are new after every load); a new detail
+    // row is numbered and mirrored.
+    HookDetailFieldChanges(*this);
+    dtsDetail->AfterInsert = [this](TClientDataSet &) { dtsDetailAfterInsert(); };
     // 8. Rows without quantity.
     if (open && !MP->QuantityField.isEmpty() && (MP->FilterZeroQuantity || MP->FilterZeroQuantityAfterAudit)) {
         const QString zeroFilter =

@@ -58,3 +58,20 @@ void UpdateDetailCodeCaption(TfrmBaseOrder &screen)
     if (screen.btnInputDetailItem)
         screen.btnInputDetailItem->setText(Tx(u"确定") + QStringLiteral(" (Ctrl+O)"));
 }
+
+TCurrency GetInputQuantity(TfrmBaseOrder &, const TClientDataSet *) { return TCurrency::fromInt(1); }
+TCurrency InputDetailItemByCode(TfrmBaseOrder &) { return {}; }
+TCurrency SelectDetailItems(TfrmBaseOrder &) { return {}; }
+TCurrency AddDetailBySKUCode(TfrmBaseOrder &, const QString &) { return {}; }
+TCurrency AddDetailFromSKURecord(TfrmBaseOrder &, const TClientDataSet &) { return {}; }
+TCurrency AddDetailByUniqueCode(TfrmBaseOrder &, const QString &, bool) { return {}; }
+TCurrency AddDetailByCode(TfrmBaseOrder &, const TModuleClass &, const QString &, const QString &, const QString &)
+{
+    return {};
+}
+TCurrency AddDetailByKey(TfrmBaseOrder &, const TModuleClass &, const QString &, const QString &, const QString &)
+{
+    return {};
+}
+TCurrency FillDetailFromGoodsRecord(TfrmBaseOrder &, const TClientDataSet &) { return {}; }
+bool AddDetailRowsFromColorSizeInput(TfrmBaseOrder &) { return false; }

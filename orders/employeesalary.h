@@ -1,0 +1,24 @@
+#pragma once
+// Salary orders: the employees' salary amounts the server computes for a business year and
+// month copied into the detail rows, and a row's pre-tax amount, tax and net pay kept in
+// step with its amounts and tax rate.
+#include <QStringList>
+
+class TAppContext;
+class TClientDataSet;
+class TField;
+struct TModuleClass;
+
+// The ten salary amount fields of a salary detail row, in their fixed order.
+const QStringList &SalaryAmountFieldList();
+
+// Copies the server's amounts of year/month into the detail rows of the same employee; an
+// employee the server does not list gets Null in every field the server sends.
+void LoadEmployeeSalaryAmounts(TAppContext &context, const TModuleClass &module, int tableNo, int businessYear,
+                               TClientDataSet &detail, int businessMonth);
+
+class TEmployeeSalaryClass {
+public:
+    // Recomputes pre-tax amount, tax and net pay of the changed field's row.
+    static void SumEmployeeSalaryAmount(const TModuleClass &module, TField &field);
+};
