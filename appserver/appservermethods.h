@@ -128,6 +128,20 @@ public:
     qint64 ServerGetNavigateOrderNo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intAuditFlag,
                                     qint32 intNavigateFlag, qint64 intOrderNo, qint32 intCreatorNo,
                                     const QString &strOtherWhere) override;
+    // Order editing, each answered in its own file: ordermaxno.cpp, orderyearmonth.cpp,
+    // employeesalaryamount.cpp, orderneedscan.cpp and lastmanufactureorder.cpp.
+    qint64 ServerGetMaxOrderNo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo) override;
+    qint64 ServerGetAnotherOrderOfThisYearMonth(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                qint32 intBusinessYear, qint32 intBusinessMonth,
+                                                qint64 intOrderNo, qint64 &intAnotherOrderNo) override;
+    TRpcPacket GetEmployeeSalaryAmount(qint32 &intVersionNo, qint64 intCode, qint32 intBusinessYear,
+                                       qint32 intBusinessMonth) override;
+    bool ServerOrderModuleDefaultNeedScanFlag(qint32 &intVersionNo, qint64 intCode,
+                                              qint32 intModuleNo) override;
+    bool InterfaceGetLastManufactureOrder_PlanFinishDays(qint32 &intVersionNo, qint64 intCode,
+                                                         qint32 intModuleNo, qint32 intManufactureProductNo,
+                                                         qint64 &intOrderNo, TCurrency &crcQuantity,
+                                                         qint32 &intDays) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;

@@ -119,6 +119,47 @@ QString TModuleQuery::Qualified(const QString &condition, const QString &alias)
     return out;
 }
 
+QString TModuleQuery::QualifiedOwnColumns(const QString &fragment, const QString &alias,
+                                          const std::function<bool(QStringView)> &isOwnColumn)
+{
+    const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(fragment, TSqlAdapter::MaxTokens);
+    for (const TSqlToken &t : tokens)
+        if (t.isWord(u"select"))
+            return fragment;
+    const TSqlToken *before = nullptr;  // the last token that is not blank
+    const TSqlToken *before2 = nullptr; // and the one before it
+    QString out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSqlToken &t = tokens[i];
+        if (t.isBlank()) {
+            out += t.text;
+            continue;
+        }
+        const TSqlToken *after = nullptr;
+        for (size_t j = i + 1; j < tokens.size() && !after; ++j)
+            if (!tokens[j].isBlank())
+                after = &tokens[j];
+        // A name starts a term after nothing, a comma, an opening bracket, an operator, a
+        // keyword, or the count of "top N"; after anything else it is an alias.
+        const bool startsTerm = !before || before->kind == TSqlTokenKind::Comma ||
+                                before->kind == TSqlTokenKind::Open ||
+                                before->kind == TSqlTokenKind::Operator ||
+                                (before->kind == TSqlTokenKind::Word &&
+                                 TSqlTokenizer::isKeyword(before->text) && !before->isWord(u"as")) ||
+                                (before->kind == TSqlTokenKind::Number && before2 && before2->isWord(u"top"));
+        const bool ownName =
+            t.kind == TSqlTokenKind::Word && !TSqlTokenizer::isKeyword(t.text) && startsTerm &&
+            !(after && (after->kind == TSqlTokenKind::Dot || after->kind == TSqlTokenKind::Open)) &&
+            isOwnColumn(t.text);
+        if (ownName)
+            out += alias + u'.';
+        out += t.text;
+        before2 = before;
+        before = &t;
+    }
+    return out;
+}
+
 QString TModuleQuery::ContinuedCondition(const QString &where)
 {
     static const QRegularExpression leadingAnd(QStringLiteral("^\\s*and\\s+"),
@@ -134,8 +175,9 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
     QString sql = BaseStatement(moduleNo, tableNo, kind);
     if (sql.isEmpty())
         throw EServerError(QStringLiteral("Table %1 of module %2 has no select statement.").arg(tableNo).arg(moduleNo));
-    const QString clientWhere = ContinuedCondition(texts.Where);
-    for (const QString *text : {&clientWhere, &texts.GroupBy, &texts.FieldList, &texts.OrderBy}) {
+    QString clientWhere = ContinuedCondition(texts.Where);
+    for (const QString *text :
+         {static_cast<const QString *>(&clientWhere), &texts.GroupBy, &texts.FieldList, &texts.OrderBy}) {
         if (!text->trimmed().isEmpty())
             TSqlAdapter::checkClientFragment(*text);
     }
@@ -144,11 +186,20 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
     QStringList conditions;
     const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);
     const QString fixed = entry ? entry->SQLCondition : QString();
-    if (!fixed.trimmed().isEmpty()) {
-        // A plain table is read under the alias "a" (table 1) or "b" (the others).
-        const bool plain = !entry->TableName.contains(u' ');
-        const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
+    // A plain table is read under the alias "a" (table 1) or "b" (the others).
+    const bool plain = entry && !entry->TableName.contains(u' ');
+    const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
+    if (!fixed.trimmed().isEmpty())
         conditions << u'(' + (plain ? Qualified(fixed, alias) : fixed) + u')';
+    // The client's bare names of the table's own columns read that table, not a joined one
+    // that shares the name.
+    QString fieldList = texts.FieldList, orderBy = texts.OrderBy;
+    if (const TSchemaTable *own =
+            plain ? m_model.Schema().TableOf(m_model.Metadata(), moduleNo, tableNo) : nullptr) {
+        const auto isOwnColumn = [own](QStringView name) { return own->Column(name) != nullptr; };
+        clientWhere = QualifiedOwnColumns(clientWhere, alias, isOwnColumn);
+        fieldList = QualifiedOwnColumns(fieldList, alias, isOwnColumn);
+        orderBy = QualifiedOwnColumns(orderBy, alias, isOwnColumn);
     }
     if (!clientWhere.trimmed().isEmpty())
         conditions << u'(' + clientWhere + u')';
@@ -166,15 +217,15 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
             sql += nl + QStringLiteral(" where ") + where;
     }
 
-    if (!texts.FieldList.trimmed().isEmpty()) {
+    if (!fieldList.trimmed().isEmpty()) {
         const int from = FirstTopLevelWord(TopLevel(sql), {u"from"});
         if (from < 0)
             throw EServerError(QStringLiteral("The statement of table %1 of module %2 has no FROM.").arg(tableNo).arg(moduleNo));
-        sql = QStringLiteral("select ") + texts.FieldList + nl + u' ' + sql.mid(from);
+        sql = QStringLiteral("select ") + fieldList + nl + u' ' + sql.mid(from);
         if (!texts.GroupBy.trimmed().isEmpty())
             sql += nl + QStringLiteral(" group by ") + texts.GroupBy;
-        if (!texts.OrderBy.trimmed().isEmpty())
-            sql += nl + QStringLiteral(" order by ") + texts.OrderBy;
+        if (!orderBy.trimmed().isEmpty())
+            sql += nl + QStringLiteral(" order by ") + orderBy;
         return sql;
     }
     if (!texts.GroupBy.trimmed().isEmpty()) {
@@ -183,8 +234,8 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
             sql += nl + QStringLiteral(" order by ") + Unqualified(texts.OrderBy);
         return sql;
     }
-    if (!texts.OrderBy.trimmed().isEmpty())
-        sql += nl + QStringLiteral(" order by ") + texts.OrderBy;
+    if (!orderBy.trimmed().isEmpty())
+        sql += nl + QStringLiteral(" order by ") + orderBy;
     return sql;
 }
 

@@ -73,6 +73,13 @@ public:
     // "a.ModuleNo>9999"), so that a module's fixed condition names its own table's column
     // even where joined tables have a column of the same name.
     static QString Qualified(const QString &condition, const QString &alias);
+    // Qualifies the bare names of a client's condition, field list or order-by that are
+    // columns of the statement's own table (`isOwnColumn`) with its alias ("Remark" →
+    // "a.Remark"), so that a name a joined table shares reads the order's own column, as the
+    // client means it. Aliases in a field list ("sum(a.X) X", "x as Y") stay as written; a
+    // fragment holding a subquery is left as it is (its names may be the inner table's).
+    static QString QualifiedOwnColumns(const QString &fragment, const QString &alias,
+                                       const std::function<bool(QStringView)> &isOwnColumn);
 
 private:
     // The rows of a prepared statement as a data packet, typed by the module's fields.

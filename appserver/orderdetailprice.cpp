@@ -1,28 +1,13 @@
 #include "appserver/orderdetailprice.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/ordertable.h"
 #include "metadata/core/commalist.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/rpc/rpcerrors.h"
 
 namespace {
-
-// A stored number as a price: integers, floats and number texts; nullopt for Null and for
-// anything else.
-std::optional<TCurrency> StoredPrice(const TSqliteStatement &row, int column)
-{
-    switch (row.Type(column)) {
-    case TSqliteType::Integer:
-        return TCurrency::fromInt(row.Int64(column));
-    case TSqliteType::Float:
-        return TCurrency::fromDouble(row.Double(column));
-    case TSqliteType::Text:
-        return TCurrency::fromString(row.Text(column).trimmed());
-    default:
-        return std::nullopt;
-    }
-}
 
 // "12", "0": digits only, within 64 bits.
 std::optional<qint64> WholeNumber(const QString &text)
@@ -111,7 +96,7 @@ std::optional<TCurrency> TOrderDetailPrice::ParentPrice(const TModuleClass &modu
     if (!row.Step())
         return std::nullopt;
     // A parent row without a price still names the price: none.
-    return StoredPrice(row, 0).value_or(TCurrency{});
+    return StoredCurrency(row, 0).value_or(TCurrency{});
 }
 
 TCurrency TOrderDetailPrice::ItemPrice(const TModuleClass &module, const QStringList &parts,
@@ -146,7 +131,7 @@ TCurrency TOrderDetailPrice::ItemPrice(const TModuleClass &module, const QString
     row.Bind(1, values[int(at)]);
     if (!row.Step())
         return {};
-    return StoredPrice(row, 0).value_or(TCurrency{});
+    return StoredCurrency(row, 0).value_or(TCurrency{});
 }
 
 TCurrency TAppServerMethods::InterfaceOrderDetailSetPrice(qint32 &, qint64 intCode, qint32 intModuleNo,

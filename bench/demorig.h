@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 // The start of every screen benchmark: its count options, then the benchmark library's own,
@@ -26,6 +27,22 @@ inline int StartScreenBench(int &argc, char **argv,
     return 0;
 }
 
+// Takes "--scale TEXT" (or "--scale=TEXT") out of the arguments into `scale`.
+inline void TakeScaleArgument(int &argc, char **argv, QString &scale)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
+            scale = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strncmp(argv[i], "--scale=", 8) == 0) {
+            scale = QString::fromLocal8Bit(argv[i] + 8);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+}
+
 class TDemoRig {
 public:
     explicit TDemoRig(const char *program) : m_program(program) {}
@@ -38,10 +55,12 @@ public:
     TDemoRig(const TDemoRig &) = delete;
     TDemoRig &operator=(const TDemoRig &) = delete;
 
-    // scale: the stand-in's --scale text ("goods=N,skus=N,customers=N").
+    // scale: the stand-in's --scale text ("goods=N,skus=N,customers=N"); empty: the demo
+    // company as it is.
     bool StartDemo(const QString &scale)
     {
-        server = std::make_unique<TAppServerProcess>(QStringList{QStringLiteral("--scale"), scale});
+        server = std::make_unique<TAppServerProcess>(
+            scale.isEmpty() ? QStringList() : QStringList{QStringLiteral("--scale"), scale});
         if (server->Port() <= 0)
             return fail("the stand-in did not start");
         env = std::make_unique<TShellTestContext>();

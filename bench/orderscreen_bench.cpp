@@ -429,27 +429,11 @@ BENCHMARK_CAPTURE(BM_OpenOrder, largest, true)->Iterations(20)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_OrderUnpackDecode, largest, true)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenOrder, hundred_rows, false)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Takes "--scale TEXT" (or "--scale=TEXT") out of the arguments.
-void takeScaleArgument(int &argc, char **argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
-            g_scale = QString::fromLocal8Bit(argv[++i]);
-        } else if (std::strncmp(argv[i], "--scale=", 8) == 0) {
-            g_scale = QString::fromLocal8Bit(argv[i] + 8);
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    takeScaleArgument(argc, argv);
+    TakeScaleArgument(argc, argv, g_scale);
     if (const int exitCode = StartScreenBench(argc, argv, {}, "orderscreen_bench"))
         return exitCode;
     std::printf("SCALE %s\n", qUtf8Printable(g_scale));

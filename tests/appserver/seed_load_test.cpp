@@ -204,8 +204,6 @@ TEST(SeedLoad, TheScaledSaleOrdersFollowTheDemosRules)
         "select count(*) from SaleOrder o where not exists (select 1 from Customer c where c.CustomerNo = o.CustomerNo)",
         "select count(*) from SaleOrderDetail d where not exists (select 1 from GoodsSKU s where s.GoodsNo = d.GoodsNo "
         "and s.ColorNo = d.ColorNo and s.SizeNo = d.SizeNo)",
-        "select count(*) from SaleOrder o where not exists (select 1 from EmployeeModuleRight r join Module m on "
-        "m.ModuleNo = r.ModuleNo where m.ModuleCode = 'frmSaleOrder' and r.EmployeeNo = o.CreatorNo and r.EnabledFlag = 1)",
         "select count(*) from SaleOrderDetail d join Goods g on g.GoodsNo = d.GoodsNo where ifnull(g.StopFlag, 0) <> 0",
         "select count(*) from (select OrderNo from SaleOrderDetail group by OrderNo, GoodsNo, ColorNo, SizeNo "
         "having count(*) > 1 and (select count(*) from SaleOrderDetail x where x.OrderNo = SaleOrderDetail.OrderNo) = 3)",
@@ -225,6 +223,15 @@ TEST(SeedLoad, TheScaledSaleOrdersFollowTheDemosRules)
         SCOPED_TRACE(sql);
         EXPECT_EQ(a.One(QString::fromUtf8(sql)), u"0");
     }
+    // Made by employees granted the module; of the demo's own orders also by the system
+    // administrator, who holds every right without rows.
+    EXPECT_EQ(a.One(QStringLiteral("select count(*) from SaleOrder o where not exists (select 1 from "
+                                   "EmployeeModuleRight r join Module m on m.ModuleNo = r.ModuleNo where m.ModuleCode = "
+                                   "'frmSaleOrder' and r.EmployeeNo = o.CreatorNo and r.EnabledFlag = 1) and not "
+                                   "(o.OrderNo in (%1) and exists (select 1 from Employee e where e.EmployeeNo = "
+                                   "o.CreatorNo and e.SystemFlag = 1))")
+                        .arg(demoOrders)),
+              u"0");
     EXPECT_EQ(a.One(QStringLiteral("select count(*)") + added + QStringLiteral(" and ifnull(AuditFlag, 0) = 0")),
               u"3001");
 }

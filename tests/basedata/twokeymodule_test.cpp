@@ -344,7 +344,7 @@ TEST_F(TwoKeyPage, AStoppedGoodsItemIsNeverOfferedButStaysPairedAndNoItemIsOffer
     EXPECT_EQ(chosen, (QStringList{"2", "5"}));
     for (const char *absent : {"1", "2", "3", "5"})
         EXPECT_FALSE(offered.contains(QLatin1String(absent))) << absent;
-    EXPECT_EQ(offered.size(), 13 - 4); // the demo's 13 goods on sale, less the four
+    EXPECT_EQ(offered.size(), 14 - 4); // the demo's 14 goods on sale, less the four
     EXPECT_EQ(Stored(QStringLiteral("GoodsSubstitute"), "GoodsNo", "SubstituteGoodsNo", 1),
               (QStringList{"1,2,1", "1,5,2"}));
 }

@@ -12,6 +12,7 @@ from collections import OrderedDict
 from decimal import Decimal
 
 import demoorders
+import ordereditingdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
 
@@ -55,7 +56,7 @@ def settings(edit_count):
         ("DemoChannelOfHearingAbout", "演示账套"),
         ("DemoGoodsColorEnabled", "1"),
         ("DemoGoodsSizeEnabled", "1"),
-        ("DemoShelfLifeEnabled", "0"),
+        ("DemoShelfLifeEnabled", "1"),  # goods G015 keeps a shelf life (ordereditingdemo)
         ("DemoManufacturingEnabled", "1"),
         ("DemoUniqueCodeEnabled", "1"),
         ("AllowClientCreateAccountSet", "1"),
@@ -431,6 +432,7 @@ def build(cat, schema):
                                    "ForeignColorName": "天蓝"})
     t.add("SupplierSizeMapping", {"SupplierNo": 3, "SizeNo": 4, "ForeignSizeCode": "40",
                                   "ForeignSizeName": "40码"})
+    ordereditingdemo.add_base_records(t, color_code, size_code)
 
     # ---- substitute goods: pairs of goods, ordered ---------------------------------------
     for goods, substitutes in ((1, [2, 5]), (7, [8, 9])):
@@ -511,6 +513,7 @@ def build(cat, schema):
     o.stock_at_three_locations()
     o.material_orders()
     o.money_orders()
+    ordereditingdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()

@@ -19,6 +19,7 @@ import demodata  # noqa: E402
 import language  # noqa: E402
 import maps  # noqa: E402
 import moduleimages  # noqa: E402
+import ordereditingdemo  # noqa: E402
 import ordermodules  # noqa: E402
 import reportmodules  # noqa: E402
 import stockmodules  # noqa: E402
@@ -80,12 +81,13 @@ SYSTEM_DATA_EDIT_COUNT = 1
 
 
 def all_modules():
-    return (sysmodules.system_modules() + basemodules.base_modules() + basemodules.goods_modules() + basemodules.pair_modules()
-            + ordermodules.purchase_modules() + ordermodules.sale_modules() + stockmodules.stock_modules()
-            + ordermodules.warehouse_orders() + stockmodules.material_modules() + ordermodules.material_orders()
-            + ordermodules.manufacture_orders() + ordermodules.finance_orders()
-            + ordermodules.supply_chain_orders() + reportmodules.report_modules() + reportmodules.map_modules()
-            + reportmodules.other_modules())
+    return ordereditingdemo.adjust_modules(
+        sysmodules.system_modules() + basemodules.base_modules() + basemodules.goods_modules()
+        + basemodules.pair_modules() + ordermodules.purchase_modules() + ordermodules.sale_modules()
+        + stockmodules.stock_modules() + ordermodules.warehouse_orders() + stockmodules.material_modules()
+        + ordermodules.material_orders() + ordermodules.manufacture_orders() + ordermodules.finance_orders()
+        + ordermodules.supply_chain_orders() + reportmodules.report_modules() + reportmodules.map_modules()
+        + reportmodules.other_modules())
 
 
 class Catalogue:

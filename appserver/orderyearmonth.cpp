@@ -1,0 +1,31 @@
+// Another order of a module kept per business month (fixed expenses, fixed income, salaries)
+// for the same year and month: the smallest order number other than the one asked about, 0
+// when there is none. The result is always 0 (no refusal to show); a module that keeps no
+// business year and month is refused.
+#include "appserver/appservermethods.h"
+#include "appserver/ordertable.h"
+#include "platform/rpc/rpcerrors.h"
+
+qint64 TAppServerMethods::ServerGetAnotherOrderOfThisYearMonth(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                               qint32 intBusinessYear,
+                                                               qint32 intBusinessMonth, qint64 intOrderNo,
+                                                               qint64 &intAnotherOrderNo)
+{
+    const TOrderTable orders(*m_model, *m_query, m_store->Database(intCode), intModuleNo);
+    const QString year = QStringLiteral("BusinessYear"), month = QStringLiteral("BusinessMonth");
+    if (!orders.Has(year) || !orders.Has(month))
+        throw EServerError(QStringLiteral("Module %1 keeps no business year and month.").arg(intModuleNo));
+    qint64 another = 0;
+    const QString key = orders.KeyColumn();
+    orders.Run(orders.Select(QStringLiteral("min(%1)").arg(key),
+                             {TOrderTable::Column(year) + u'=' + QString::number(intBusinessYear),
+                              TOrderTable::Column(month) + u'=' + QString::number(intBusinessMonth),
+                              key + QStringLiteral("<>") + QString::number(intOrderNo)}),
+               [&](const TSqliteStatement &row) {
+                   if (!row.IsNull(0))
+                       another = row.Int64(0);
+                   return false;
+               });
+    intAnotherOrderNo = another;
+    return 0;
+}
