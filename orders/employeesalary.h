@@ -16,6 +16,12 @@ const QStringList &SalaryAmountFieldList();
 // employee the server does not list gets Null in every field the server sends.
 void LoadEmployeeSalaryAmounts(TAppContext &context, const TModuleClass &module, int tableNo, int businessYear,
                                TClientDataSet &detail, int businessMonth);
+// The copying step of the above on amounts already fetched (one row per employee,
+// "EmployeeNo" and the amount fields): found employees get the amounts (and the display
+// text of copied keys), the others Null in those fields; posted row by row. The detail's
+// record number, AfterScroll and linked views are restored on every way out.
+void ApplyEmployeeSalaryAmounts(TAppContext &context, const TModuleClass &module, int tableNo,
+                                TClientDataSet &amounts, TClientDataSet &detail);
 
 class TEmployeeSalaryClass {
 public:
