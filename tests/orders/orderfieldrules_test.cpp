@@ -772,20 +772,73 @@ TEST_F(OrderFieldRules, RecountedSumsCarryTheOrderTotal)
     }
 }
 
-// The walk over every row for plan finish dates leaves the detail's controls enabled and its
-// scroll handler in place, on the row it started from.
-TEST_F(OrderFieldRules, TheWalkOverAllRowsRestoresTheDetail)
+// A row's time unit and duration give its plan finish date from now; the walk over every
+// row does the same for all of them, with the detail's controls disabled and its scroll
+// handler set aside, both back afterwards on the row it started from. A row without a unit
+// or a duration keeps its date.
+TEST_F(OrderFieldRules, TimeUnitsAndDurationsGivePlanFinishDates)
 {
-    TfrmBaseOrder *screen = Screen(QStringLiteral("frmSaleOrder"));
-    Fill(*screen, {}, {SaleRow, SaleRow, SaleRow});
+    // A sale detail with a time unit, a duration and a plan finish date (fields of this test's
+    // account-set metadata only).
+    TModuleClass &sale = module(QStringLiteral("frmSaleOrder"));
+    TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    TModuleFieldClass *unit = fields.InsertModuleFieldAfter(sale.ModuleNo, 2, QStringLiteral("TimeUnitNo"),
+                                                            fields.GetLastModuleField(sale.ModuleNo, 2));
+    unit->FieldUseTypeCode = QStringLiteral("TimeUnit");
+    unit->KeyFieldName = QStringLiteral("TimeUnitNo");
+    TModuleFieldClass *duration =
+        fields.InsertModuleFieldAfter(sale.ModuleNo, 2, QStringLiteral("Duration"), unit);
+    duration->FieldUseTypeCode = QStringLiteral("TimeDuration");
+    fields.InsertModuleFieldAfter(sale.ModuleNo, 2, QStringLiteral("PlanFinishDate"), duration);
+    TRoleGuard planFinish(sale.DetailPlanFinishDateField, QStringLiteral("PlanFinishDate"));
+    std::vector<TFieldDef> extra(3);
+    extra[0].Name = QStringLiteral("TimeUnitNo");
+    extra[0].DataType = TFieldType::Integer;
+    extra[1].Name = QStringLiteral("Duration");
+    extra[1].DataType = TFieldType::Integer;
+    extra[2].Name = QStringLiteral("PlanFinishDate");
+    extra[2].DataType = TFieldType::DateTime;
+    // The account set's time units: 3 hours, 4 days.
+    TValueGuard<std::function<QString(int)>> units(
+        DateServices().timeUnitCode, [](int no) { return no == 3 ? QStringLiteral("Hour") : no == 4 ? QStringLiteral("Day") : QString(); });
+    const auto localDate = [](int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); };
+
+    TfrmBaseOrder *screen = Screen(QStringLiteral("frmSaleOrder"), {}, extra);
+    auto day = SaleRow, none = SaleRow;
+    day[QStringLiteral("TimeUnitNo")] = QStringLiteral("4");
+    none[QStringLiteral("TimeUnitNo")] = QStringLiteral("0");
+    Fill(*screen, {}, {day, none, day});
+    TClientDataSet &detail = *screen->dtsDetail;
+    const QString before = localDate(3);
+    Type(detail, QStringLiteral("Duration"), QStringLiteral("3"));
+    const QString date = DateToYMDText(detail.FieldByName(QStringLiteral("PlanFinishDate")).AsDateTime());
+    EXPECT_TRUE(date == before || date == localDate(3)) << date.toStdString();
+
+    detail.SetRecNo(2);
+    Type(detail, QStringLiteral("Duration"), QStringLiteral("5"));
+    EXPECT_EQ(Value(&detail, QStringLiteral("PlanFinishDate")), QStringLiteral("<null>")) << "no unit";
+    detail.SetRecNo(3);
+    Type(detail, QStringLiteral("Duration"), QStringLiteral("0"));
+    EXPECT_EQ(Value(&detail, QStringLiteral("PlanFinishDate")), QStringLiteral("<null>")) << "no duration";
+    detail.Post();
+
+    // Every row from now: 3 days on row 1, nothing on rows 2 and 3.
+    detail.First();
+    Type(detail, QStringLiteral("PlanFinishDate"), QString());
+    detail.Post();
     int scrolls = 0;
-    screen->dtsDetail->AfterScroll = [&scrolls](TClientDataSet &) { ++scrolls; };
-    screen->dtsDetail->SetRecNo(2);
+    detail.AfterScroll = [&scrolls](TClientDataSet &) { ++scrolls; };
+    detail.SetRecNo(2);
     scrolls = 0;
+    const QString walkBefore = localDate(3);
     CalcDetailPlanFinishDateOfAllRows(*screen);
     EXPECT_EQ(scrolls, 0) << "set aside during the walk";
-    EXPECT_FALSE(screen->dtsDetail->ControlsDisabled());
-    EXPECT_EQ(screen->dtsDetail->RecNo(), 2);
-    screen->dtsDetail->SetRecNo(1);
+    EXPECT_FALSE(detail.ControlsDisabled());
+    EXPECT_EQ(detail.RecNo(), 2);
+    detail.SetRecNo(1);
     EXPECT_EQ(scrolls, 1) << "back after it";
+    const QString walked = DateToYMDText(detail.FieldByName(QStringLiteral("PlanFinishDate")).AsDateTime());
+    EXPECT_TRUE(walked == walkBefore || walked == localDate(3)) << walked.toStdString();
+    detail.SetRecNo(3);
+    EXPECT_EQ(Value(&detail, QStringLiteral("PlanFinishDate")), QStringLiteral("<null>"));
 }
