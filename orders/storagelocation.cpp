@@ -8,6 +8,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/moduleroles.h"
 #include "orders/baseorderform.h"
+#include "orders/orderfieldrules.h"
 #include "orders/storagelocationform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -299,6 +300,7 @@ void RecalcTotalFields(TAppContext &context, const TModuleClass &module, TClient
 {
     if (!master.Active() || !detail.Active())
         return;
+    bool changed = false;
     for (const TModuleFieldClass *f : context.Metadata.Fields.TableFields(module.ModuleNo, 2)) {
         if (!f->SumFlag)
             continue;
@@ -311,9 +313,15 @@ void RecalcTotalFields(TAppContext &context, const TModuleClass &module, TClient
             if (!detail.IsNullAt(pos, column))
                 sum.raw += StrToCurrZero(detail.TextAt(pos, column)).raw;
         const TCurrency stored = total->IsNull() ? TCurrency() : total->AsCurrency();
-        if (total->IsNull() || stored != sum)
+        if (total->IsNull() || stored != sum) {
             SetFieldCurrencySilently(*total, sum);
+            changed = true;
+        }
     }
+    // A corrected sum carries the order total with it, so that a saved total always matches
+    // its sums; sums that were right leave the total as it stands.
+    if (changed)
+        CalcOrderTotalAmount(module, master);
 }
 
 void TClientStorageLocationClass::DBGridEhCodeQuantityColumn_OnEditButtonClick(TDBGridEh *grid, int, bool &handled)

@@ -146,10 +146,12 @@ bool ApplyShelfLifeFields(TBaseDataCache &cache, TClientDataSet &dataSet, bool f
     if (days > 0 && expiration && !start->IsNull()) {
         const TShelfLifeDates dates =
             ShelfLifeDatesFrom(days, fromProductionDate, dateOnly(start->AsDateTime()), cache.Now());
+        // The other date without its change handler: an order screen's handler of either date
+        // recomputes the other one, and would otherwise hand the change back and forth.
         if (fromProductionDate)
-            expiration->SetAsDateTime(dates.expirationDate);
+            SetFieldDateTimeSilently(*expiration, dates.expirationDate);
         else
-            production->SetAsDateTime(dates.productionDate);
+            SetFieldDateTimeSilently(*production, dates.productionDate);
         if (remaining)
             SetIntFieldOrNull(*remaining, dates.remainingDays > 0 ? dates.remainingDays : 0);
         if (flag)

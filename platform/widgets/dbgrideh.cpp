@@ -43,6 +43,16 @@ public:
                 return QVariant(int(own | Qt::AlignVCenter));
         return TDataSetModel::data(index, role);
     }
+    // A typed value the field refuses (text that is no number in a numeric column) leaves the
+    // cell as it was and its message is reported here, as is an error of a change rule that
+    // runs on the write. Nothing unwinds through the view's commit of the editor, which would
+    // leave the view unable to open an editor again.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        bool written = false;
+        runGuarded([&] { written = TDataSetModel::setData(index, value, role); });
+        return written;
+    }
 
 private:
     TDBGridEh *m_grid;
