@@ -62,9 +62,10 @@ void TfrmBaseOrder::btnAddClick()
     // A second add while an order is entered keeps that order and its edits.
     if (ShowHint_IfInEditing() || !IsControlVisibleEnabled(btnAdd))
         return;
-    // Order 0: empty sets with the module's structure.
+    // Order 0: empty sets with the module's structure. Without an answer the open order
+    // stays as it was and no new order starts on top of it.
     SwitchPageAndOpenOrderNo(QString());
-    if (!dtsMain->Active())
+    if (!dtsMain->Active() || !dtsMain->IsEmpty())
         return;
     // The AfterInsert handler dates the row and clears its Null bits.
     dtsMain->Append();

@@ -127,6 +127,28 @@ TEST_F(OrderEditingTest, AddRunsOnlyThroughAnAddButtonShownAndEnabled)
     }
 }
 
+// No answer to the load of the empty order: the open order stays shown as it was.
+TEST_F(OrderEditingTest, AddWithoutAnAnswerLeavesTheOpenOrderAsItWas)
+{
+    TfrmBaseOrder *screen = ShowDemoSaleOrder();
+    ASSERT_NE(screen, nullptr);
+    // The call and its retry.
+    server->Command(QStringLiteral("drop"));
+    server->Command(QStringLiteral("drop"));
+
+    screen->btnAddClick();
+
+    EXPECT_FALSE(screen->OrderIsInEditing());
+    EXPECT_EQ(screen->dtsMain->RecordCount(), 1);
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(DemoSaleOrderNo));
+    EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
+    // Once the server answers again, a new order starts.
+    screen->btnAddClick();
+    EXPECT_TRUE(screen->OrderIsInEditing());
+    EXPECT_EQ(screen->dtsMain->RecordCount(), 1);
+    EXPECT_TRUE(MasterIsNull(*screen, QStringLiteral("OrderNo")));
+}
+
 TEST_F(OrderEditingTest, CancellingANewOrderDropsItAndReturnsToBrowsing)
 {
     TfrmBaseOrder *screen = NewSaleOrder();

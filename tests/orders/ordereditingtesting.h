@@ -12,9 +12,9 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QDir>
-#include <sqlite3.h>
 
 // Records the floating messages instead of showing them.
 class TFloatMessageRecorder final : public TMessageWindows {
@@ -52,32 +52,9 @@ protected:
         return QDir(server->DataFolder())
             .filePath(QStringLiteral("accountset-%1.sqlite").arg(env->context.Call.UserDatabaseCode));
     }
-    void Exec(const QString &sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(DatabaseFile().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        char *error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
-            << (error ? error : "") << " in " << sql.toStdString();
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    void Exec(const QString &sql) { ExecOnDatabaseFile(DatabaseFile(), sql); }
     // The first column of the first row as text; empty when there is none.
-    QString Query(const QString &sql)
-    {
-        sqlite3 *db = nullptr;
-        QString text;
-        if (sqlite3_open_v2(DatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-                text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return text;
-    }
+    QString Query(const QString &sql) { return QueryOnDatabaseFile(DatabaseFile(), sql); }
     // A copy of a stored order's master row under another number, with changed columns
     // ("CustomerNo=2, OrderDate='2024-06-12'").
     void CopyOrderRow(const QString &table, qint64 from, qint64 to, const QString &changes = QString())
