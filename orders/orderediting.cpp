@@ -177,16 +177,17 @@ void TfrmBaseOrder::CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *>
     const QString sourceNumber = sourceOrderNo ? sourceOrderNo->AsString() : QString();
     for (TModuleFieldClass *field : fields) {
         QString text;
-        EditIfBrowsing(*dtsMain);
         if (!field->KeyFieldName.isEmpty()) {
             const TField *key = source.FindField(field->KeyFieldName);
             if (!key || StrToInt64Zero(key->AsString()) <= 0)
                 continue;
+            EditIfBrowsing(*dtsMain);
             CopyFieldValue(source, *dtsMain, field->KeyFieldName);
             cache->GetReferenceDisplayValueInLanguage(*field, key->AsString(), text);
             if (TField *shown = FieldOf(dtsMain, field->FieldName))
                 shown->SetAsString(text);
         } else {
+            EditIfBrowsing(*dtsMain);
             CopyFieldValue(source, *dtsMain, field->FieldName);
             if (const TField *copiedField = FieldOf(dtsMain, field->FieldName))
                 text = copiedField->AsString();

@@ -94,6 +94,27 @@ TEST_F(OrderNewE2E, CopiedValuesComeFromTheNewestOrderByDateThenByNumber)
               QStringList{CopiedValueBalloon(CustomerName(QStringLiteral("3")), QStringLiteral("2406200001"))});
 }
 
+// The newest order without a value for the copied field: nothing copied, nothing said, and
+// the new master row is posted.
+TEST_F(OrderNewE2E, AnEmptyValueOfTheNewestOrderIsNotCopied)
+{
+    TModuleFieldClass *customer = CustomerField();
+    ASSERT_NE(customer, nullptr);
+    CopyOnly(module(SaleOrder), customer->FieldName, false);
+    CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406190001,
+                 QStringLiteral("CustomerNo=null, OrderDate='2024-06-19'"));
+    TfrmBaseOrder *screen = Show(SaleOrder);
+    ASSERT_NE(screen, nullptr);
+    RecordFloatMessages();
+
+    screen->btnAddClick();
+
+    ASSERT_TRUE(screen->OrderIsInEditing());
+    EXPECT_TRUE(MasterIsNull(*screen, screen->MP->CustomerNoField));
+    EXPECT_TRUE(CopiedValueBalloons().isEmpty());
+    EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
+}
+
 // A field copied by employee takes the value of the newest order the employee created.
 TEST_F(OrderNewE2E, ValuesCopiedByEmployeeComeFromTheEmployeesOwnNewestOrder)
 {
