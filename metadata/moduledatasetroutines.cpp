@@ -28,7 +28,8 @@ QString CheckRequiredFields(const TModuleMetadata &md, int32_t moduleNo, int32_t
 
 void SetNullBitFieldsFalse(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, TClientDataSet &dataSet)
 {
-    if (!dataSet.Active() || dataSet.IsEmpty())
+    // A row being inserted counts, also as the first of an empty set (an AfterInsert handler).
+    if (!dataSet.Active() || (dataSet.IsEmpty() && dataSet.State() != TDataSetState::Insert))
         return;
     for (const TModuleFieldClass *f : md.Fields.TableFields(moduleNo, tableNo)) {
         if (f->FieldDataTypeCode != u"bit")

@@ -41,6 +41,34 @@ TEST(DataSetRoutines, RequiredFieldsStopOnTheFailingRecord)
     EXPECT_FALSE(ds.FieldByName(QStringLiteral("Flag")).IsNull());
 }
 
+// A row appended to an empty set and not posted yet is the row the bits are set on.
+TEST(DataSetRoutines, NullBitsOfARowBeingInsertedBecomeFalse)
+{
+    TModuleMetadata md;
+    addFields(md, 30, 1, {"Name", "Flag", "Other"});
+    md.Fields.GetModuleField(30, 1, QStringLiteral("Flag"))->FieldDataTypeCode = QStringLiteral("bit");
+    md.Fields.GetModuleField(30, 1, QStringLiteral("Other"))->FieldDataTypeCode = QStringLiteral("bit");
+    for (int existingRows : {0, 1}) {
+        SCOPED_TRACE(existingRows);
+        TClientDataSet ds;
+        ds.FieldDefs().Add(QStringLiteral("Name"), TFieldType::WideString, 20);
+        ds.FieldDefs().Add(QStringLiteral("Flag"), TFieldType::Boolean);
+        ds.FieldDefs().Add(QStringLiteral("Other"), TFieldType::Boolean);
+        ds.CreateDataSet();
+        for (int i = 0; i < existingRows; ++i)
+            addRow(ds, {QStringLiteral("kept"), QVariant(), QVariant()});
+        ds.Append();
+        ds.FieldByName(QStringLiteral("Other")).SetAsBoolean(true);
+        SetNullBitFieldsFalse(md, 30, 1, ds);
+        EXPECT_EQ(ds.State(), TDataSetState::Insert);
+        ds.Post();
+        EXPECT_FALSE(ds.FieldByName(QStringLiteral("Flag")).IsNull());
+        EXPECT_FALSE(ds.FieldByName(QStringLiteral("Flag")).AsBoolean());
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("Other")).AsBoolean());
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("Name")).IsNull());
+    }
+}
+
 TEST(DataSetRoutines, InvoiceCodesAndFixedAssets)
 {
     TClientDataSet ds;

@@ -15,3 +15,21 @@ inline void ExecOnDatabaseFile(const QString &path, const QString &sql)
     sqlite3_free(error);
     sqlite3_close(db);
 }
+
+// The first column of the statement's first row as text; empty when there is none, when it
+// is Null or when the file cannot be read.
+inline QString QueryOnDatabaseFile(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QString text;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
+}

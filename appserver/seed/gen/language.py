@@ -16,6 +16,8 @@ PROGRAM_TEXTS = {
     "{3:尺码名称}": "{3:Size name}", "{3:颜色名称}": "{3:Colour name}",
     "【上级单据已完成】的未完成单据批量放弃完成": "Abandon every open order whose parent order is finished",
     "】未找到GUID字段。": "]: no GUID field found.", "】：不存在该模块。": "]: no such module.",
+    "保存单据的功能尚未提供。": "Saving orders is not available yet.",
+    "单据仍在编辑中，没有丢失任何内容。": "The order is still being edited; nothing has been lost.",
     "一": "Mon", "二": "Tue", "三": "Wed", "四": "Thu", "五": "Fri", "六": "Sat", "日": "Day",
     "星期": "Weekday", "星期日": "Sunday", "星期一": "Monday", "星期二": "Tuesday", "星期三": "Wednesday",
     "星期四": "Thursday", "星期五": "Friday", "星期六": "Saturday",
