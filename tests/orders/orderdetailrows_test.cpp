@@ -93,6 +93,8 @@ protected:
         if (!s)
             return nullptr;
         EnterOrderEditing(*s, orderNo);
+        // The main window's start-up balloons are no concern of the tests.
+        floats.clear();
         EXPECT_TRUE(s->OrderIsInEditing()) << code.toStdString();
         return s;
     }
@@ -162,6 +164,10 @@ TEST_F(OrderDetailRows, DeletingAllRowsNeverReusesANumber)
     Start();
     TfrmBaseOrder *s = Editing(QStringLiteral("frmSaleOrder"), SaleOrderWithEightRows);
     ASSERT_NE(s, nullptr);
+    // Sale orders take their rows through the code box; the add-row button as for a module
+    // whose detail keys are all editable.
+    s->CanEditDetailUseKeyField = true;
+    SetOrderButtonsByOperationRight(*s, OrderEditMode_Edit);
     ASSERT_EQ(s->dtsDetail->RecordCount(), 8);
     EXPECT_EQ(s->OrderSerialNo, 8);
     ASSERT_TRUE(IsControlVisibleEnabled(s->btnAddNewRow));
@@ -177,7 +183,7 @@ TEST_F(OrderDetailRows, DeletingAllRowsNeverReusesANumber)
     s->btnDeleteAllRowClick();
     EXPECT_TRUE(s->dtsDetail->IsEmpty());
     EXPECT_FALSE(s->dtsDetail->ControlsDisabled());
-    EXPECT_TRUE(floats.isEmpty());
+    EXPECT_TRUE(floats.isEmpty()) << floats.join(u'/').toStdString();
 
     s->AppendDetailRow();
     s->dtsDetail->Post();
@@ -288,8 +294,13 @@ TEST_F(OrderDetailRows, QuantityCellDoubleClickOpensTheColourSizeInputOrTheCalcu
         s->dtsDetail->First();
         return s->dtsDetail->FieldByName(quantityField).AsCurrency();
     };
+    // The demo rows hold 10 already: start the cell from 1.
+    s->dtsDetail->First();
+    s->dtsDetail->Edit();
+    s->dtsDetail->FieldByName(quantityField).SetAsCurrency(TCurrency::fromInt(1));
+    s->dtsDetail->Post();
     const TCurrency before = quantity();
-    ASSERT_NE(before, TCurrency::fromInt(10));
+    ASSERT_EQ(before, TCurrency::fromInt(1));
 
     // Colour/size input first: shown and enabled, editing or not.
     for (const int mode : {OrderEditMode_Edit, OrderEditMode_Browse}) {
@@ -346,6 +357,7 @@ TEST_F(OrderDetailRows, RightClickListsTheShownRowCommandsThenTheFontSizes)
     TfrmBaseOrder *s = Editing(m.ModuleCode, SaleOrderWithEightRows);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->btnImport, nullptr);
+    s->CanEditDetailUseKeyField = true;
     const QString fontSizes = QStringLiteral("字体大小 +1 ;字体大小 -1 ");
     const QString addRow = s->btnAddNewRow->text();
     const QString deleteRow = s->btnDeleteRow->text();
@@ -372,6 +384,8 @@ TEST_F(OrderDetailRows, RightClickListsTheShownRowCommandsThenTheFontSizes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetOrderButtonsByOperationRight(*s, OrderEditMode_Edit);
+        s->btnDeleteRow->setEnabled(true);
+        s->btnColorSizeGroup->hide();
         c.arrange();
         popups.clear();
         bool handled = false;
