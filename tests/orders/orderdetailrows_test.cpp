@@ -316,6 +316,7 @@ TEST_F(OrderDetailRows, QuantityCellDoubleClickOpensTheColourSizeInputOrTheCalcu
     }
 
     // Without the colour/size input: the calculator while editing.
+    colourSizePresses = 0;
     s->btnColorSizeGroup->setEnabled(false);
     SetOrderButtonsByOperationRight(*s, OrderEditMode_Edit);
     s->btnColorSizeGroup->setEnabled(false);
