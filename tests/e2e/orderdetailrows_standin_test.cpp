@@ -1,6 +1,6 @@
 // Rebuilding the detail of year/month orders against the real stand-in: a salary order of a
 // month that already has one offers to jump to it; a new month gets a row for every employee
-// at work with the server's amounts; a fixed-expense order copies the accounts of the
+// with the server's amounts; a fixed-expense order copies the accounts of the
 // module's latest order.
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
@@ -144,9 +144,10 @@ TEST_F(OrderDetailRowsE2E, ASalaryOrderOfAMonthThatHasOneOffersTheJump)
     }
 }
 
-// A salary order of a month without one: a row for every employee at work, with the amounts
-// the server computes from the employee table.
-TEST_F(OrderDetailRowsE2E, ASalaryOrderOfANewMonthHasARowForEveryEmployeeAtWork)
+// A salary order of a month without one: a row for every employee; those at work carry the
+// amounts the server takes from the employee table, a stopped employee (absent from the
+// server's answer) has them empty, not zero.
+TEST_F(OrderDetailRowsE2E, ASalaryOrderOfANewMonthHasARowForEveryEmployee)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const TModuleClass &m = module(QStringLiteral("frmEmployeeSalaryOrder"));
@@ -159,22 +160,31 @@ TEST_F(OrderDetailRowsE2E, ASalaryOrderOfANewMonthHasARowForEveryEmployeeAtWork)
 
     SetBusinessMonth(*s, 2024, 6);
     s->btnReloadDetailClick();
-    const QStringList atWork =
-        QueryRows(databaseFile(), QStringLiteral("select EmployeeNo, BasicSalaryAmount, SocialInsuranceAmount from "
-                                                 "Employee where StopFlag=0 order by EmployeeNo"));
-    ASSERT_FALSE(atWork.isEmpty());
+    const QStringList employees = QueryRows(
+        databaseFile(), QStringLiteral("select EmployeeNo, StopFlag, BasicSalaryAmount, SocialInsuranceAmount from "
+                                       "Employee order by EmployeeNo"));
+    ASSERT_FALSE(employees.isEmpty());
     QMap<int, QString> expected;
-    for (const QString &row : atWork) {
+    bool someStopped = false;
+    for (const QString &row : employees) {
         const QStringList c = row.split(u'|');
-        expected.insert(c[0].toInt(), TCurrency::fromString(c[1]).value_or(TCurrency()).toString() + u'|' + TCurrency::fromString(c[2]).value_or(TCurrency()).toString());
+        const bool stopped = c[1] == u"1";
+        someStopped = someStopped || stopped;
+        expected.insert(c[0].toInt(), stopped ? QStringLiteral("null|null")
+                                              : TCurrency::fromString(c[2]).value_or(TCurrency()).toString() + u'|' +
+                                                    TCurrency::fromString(c[3]).value_or(TCurrency()).toString());
     }
+    ASSERT_TRUE(someStopped);
+    const auto amount = [s](const char16_t *name) {
+        const TField &f = s->dtsDetail->FieldByName(QStringView(name));
+        return f.IsNull() ? QStringLiteral("null") : f.AsCurrency().toString();
+    };
     QMap<int, QString> got;
     for (s->dtsDetail->First(); !s->dtsDetail->Eof(); s->dtsDetail->Next())
         got.insert(s->dtsDetail->FieldByName(u"EmployeeNo").AsInteger(),
-                   s->dtsDetail->FieldByName(u"BasicSalaryAmount").AsCurrency().toString() + u'|' +
-                       s->dtsDetail->FieldByName(u"SocialInsuranceAmount").AsCurrency().toString());
+                   amount(u"BasicSalaryAmount") + u'|' + amount(u"SocialInsuranceAmount"));
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(s->dtsDetail->RecordCount(), atWork.size());
+    EXPECT_EQ(s->dtsDetail->RecordCount(), employees.size());
 }
 
 // The accounts of the module's latest order go into the rows of the same fixed expense; rows
@@ -197,7 +207,7 @@ TEST_F(OrderDetailRowsE2E, AFixedExpenseOrderCopiesTheAccountsOfTheLatestOrder)
     TfrmBaseOrder *s = Editing(m.ModuleCode);
     ASSERT_NE(s, nullptr);
     for (const int expense : {3, 2, 1}) {
-        s->AppendDetailRow();
+        s->dtsDetail->Append();
         s->dtsDetail->FieldByName(u"FixedExpenseNo").SetAsInteger(expense);
         s->dtsDetail->Post();
     }
