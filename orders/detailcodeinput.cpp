@@ -410,6 +410,11 @@ TCurrency AddDetailFromSKURecord(TfrmBaseOrder &screen, const TClientDataSet &re
             keyFields += u';' + ProductionDateField;
             keyValues << QVariant(productionDay);
         }
+        // A row holding a unique code stands for that one item: nothing adds to it.
+        if (detail.FindField(UniqueCodeField)) {
+            keyFields += u';' + UniqueCodeField;
+            keyValues << QVariant();
+        }
         if (detail.FindField(GoodsNoField) && detail.FindField(ColorNoField) && detail.FindField(SizeNoField) &&
             detail.Locate(keyFields, keyValues, TLocateOption::CaseInsensitive)) {
             const TCurrency added = GetInputQuantity(screen, &record);

@@ -300,6 +300,18 @@ TEST_F(DetailCodeInput, SuperpositionAddsToTheEqualRow)
         else
             EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=1", "1,2,1=5", "1,1,1=2"}));
     }
+
+    // A row holding a unique code is that one item: an equal SKU never adds to it, a row
+    // without a code still takes it.
+    TfrmBaseOrder *s = NewOrder(QStringLiteral("frmSaleOrder"));
+    ASSERT_NE(s, nullptr);
+    s->ckbSuperposeSameSKU->setChecked(true);
+    Type(*s, QStringLiteral("JC2406000001"), QString(), 1);
+    Type(*s, QStringLiteral("G012-02-M"), QStringLiteral("2"));
+    Type(*s, QStringLiteral("G012-02-M"), QStringLiteral("3"));
+    EXPECT_EQ(Rows(*s), (QStringList{"12,2,2=1", "12,2,2=5"}));
+    s->dtsDetail->First();
+    EXPECT_EQ(Text(*s->dtsDetail, "UniqueCode"), QStringLiteral("JC2406000001"));
 }
 
 // Goods with a shelf life ask for the production date; with superposition rows of another
