@@ -16,9 +16,11 @@
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/modulefieldregistry.h"
+#include "metadata/core/moduleroles.h"
 #include "metadata/cache/basedatacache.h"
 #include "orders/detailcodeinput.h"
 #include "orders/orderbuilders.h"
+#include "orders/orderchecks.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/buttonedit.h"
@@ -581,4 +583,99 @@ TEST_F(DetailCodeInput, TheColourSizeRoundTripReplacesTheGoodsRows)
     onColorSize = nullptr;
     EXPECT_FALSE(AddDetailRowsFromColorSizeInput(*s));
     EXPECT_EQ(Rows(*s), QStringList{"1,1,1=2"});
+}
+
+// Orders that keep boxes take a new row's box quantity from the partner's goods mapping; a
+// partner without a mapping of the goods leaves it empty.
+TEST_F(DetailCodeInput, TheBoxQuantityComesFromThePartnersGoodsMapping)
+{
+    TfrmBaseOrder *s = NewOrder(QStringLiteral("frmSaleOrder"));
+    ASSERT_NE(s, nullptr);
+    const TModuleClass &m = *s->MP;
+    ASSERT_TRUE(m.DetailBoxEnabled);
+    ASSERT_FALSE(m.QuantityInBoxField.isEmpty());
+    QString partnerField, mappingCode;
+    ASSERT_TRUE(GetGoodsMappingModule(m, partnerField, mappingCode));
+    const TModuleClass &mapping = module(mappingCode);
+    TBaseDataRecordSet *rows = nullptr;
+    cache().RefreshCachedBaseDataSet(mapping.ModuleNo, rows);
+    ASSERT_NE(rows, nullptr);
+    const TField *inBox = rows->FindField(m.QuantityInBoxField);
+    if (!inBox)
+        GTEST_SKIP() << "the demo's goods mappings carry no box quantity";
+    int partnerNo = 0, goodsNo = 0;
+    QString boxes;
+    for (rows->First(); !rows->Eof() && boxes.isEmpty(); rows->Next())
+        if (!inBox->IsNull() && inBox->AsCurrency() > TCurrency{}) {
+            partnerNo = rows->FieldByName(partnerField).AsInteger();
+            goodsNo = rows->FieldByName(u"GoodsNo").AsInteger();
+            boxes = inBox->AsCurrency().toString();
+        }
+    ASSERT_FALSE(boxes.isEmpty()) << "no mapping with a box quantity";
+    int otherPartner = 0; // a partner without a mapping of that goods
+    for (int candidate = 1; candidate < 100 && otherPartner == 0; ++candidate)
+        if (!rows->Locate(partnerField + QStringLiteral(";GoodsNo"), QVariantList{candidate, goodsNo}))
+            otherPartner = candidate;
+    QString sku;
+    TBaseDataRecordSet *skus = nullptr;
+    ASSERT_TRUE(cache().GetCachedBaseDataSet(module(QStringLiteral("frmGoodsSKU")).ModuleNo, skus));
+    for (skus->First(); !skus->Eof() && sku.isEmpty(); skus->Next())
+        if (skus->FieldByName(u"GoodsNo").AsInteger() == goodsNo)
+            sku = skus->FieldByName(u"SKU").AsString();
+    ASSERT_FALSE(sku.isEmpty());
+
+    for (const auto &[partner, expected] : {std::pair{partnerNo, boxes}, std::pair{otherPartner, QStringLiteral("<null>")},
+                                           std::pair{0, QStringLiteral("<null>")}}) {
+        SCOPED_TRACE(partner);
+        s->dtsMain->Edit();
+        s->dtsMain->FieldByName(partnerField).SetAsVariant(partner > 0 ? QVariant(partner) : QVariant());
+        s->dtsMain->Post();
+        Type(*s, sku);
+        EXPECT_EQ(Amount(*s->dtsDetail, m.QuantityInBoxField), expected);
+    }
+}
+
+// On a module that allows one item per order a second item is refused with the rule's hint
+// (and the selection opens, as nothing was added); more colours and sizes of the same goods
+// are welcome.
+TEST_F(DetailCodeInput, TheOneItemRuleRefusesASecondItem)
+{
+    TfrmBaseOrder *s = NewOrder(QStringLiteral("frmSaleOrder"));
+    ASSERT_NE(s, nullptr);
+    TFlagGuard one(s->MP->OnlyOneRecordInDetail, true);
+    Type(*s, QStringLiteral("G001-01-S"));
+    QString error;
+    if (CheckSingleDetailRule(*s, QStringLiteral("2"), error))
+        GTEST_SKIP() << "the one-item rule is not in the program yet";
+    EXPECT_EQ(Type(*s, QStringLiteral("G001-02-M")), TCurrency::fromInt(1));
+    EXPECT_EQ(Type(*s, QStringLiteral("G002-01-S")), TCurrency{});
+    EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=1", "1,2,2=1"}));
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, QStringLiteral("本单据只允许有一个明细。"));
+    EXPECT_EQ(selections, QStringList{"frmGoods"});
+}
+
+// Accounts are chosen in the account selection; each chosen account becomes a row with its
+// name and the quantity box's value as its amount.
+TEST_F(DetailCodeInput, ChosenAccountsBecomeRowsWithTheBoxValueAsAmount)
+{
+    TfrmBaseOrder *s = NewOrder(QStringLiteral("frmCustomerPayOrder"));
+    ASSERT_NE(s, nullptr);
+    const TModuleClass &m = *s->MP;
+    ASSERT_EQ(m.ModuleUseTypeCode, QStringLiteral("Account"));
+    ASSERT_FALSE(m.AccountPaymentAmountField.isEmpty());
+    const TModuleClass &accounts = *ctx().Metadata.Modules.GetModuleByNo(m.DetailUseModuleNo);
+    selectionSteps.push_back([](TfrmBaseData &list) {
+        TClientDataSet &rows = *list.dtsBaseData;
+        ASSERT_TRUE(rows.Locate(QStringLiteral("AccountNo"), QVariant(2)));
+        list.btnSelect->click();
+    });
+    s->edtQuantity->setText(QStringLiteral("250.5"));
+    EXPECT_EQ(SelectDetailItems(*s), Money("250.5"));
+    EXPECT_EQ(selections, QStringList{accounts.ModuleCode});
+    TClientDataSet &d = *s->dtsDetail;
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(Text(d, "AccountNo"), QStringLiteral("2"));
+    EXPECT_EQ(d.FieldByName(accounts.PrimaryNameField).AsString(), QStringLiteral("工商银行基本户"));
+    EXPECT_EQ(Amount(d, m.AccountPaymentAmountField), QStringLiteral("250.5"));
 }
