@@ -93,7 +93,8 @@ const QString ColorNoField = QStringLiteral("ColorNo");
 const QString SizeNoField = QStringLiteral("SizeNo");
 const QString UniqueCodeField = QStringLiteral("UniqueCode");
 const QString ProductionDateField = QStringLiteral("ProductionDate");
-const QString QuantityField = QStringLiteral("Quantity");
+// The quantity a source row (a colour/size result, a prepared row) brings.
+const QString SourceQuantityField = QStringLiteral("Quantity");
 
 TCurrency Plus(TCurrency a, TCurrency b)
 {
@@ -154,13 +155,19 @@ bool DetailReady(const TfrmBaseOrder &screen)
 }
 
 // A cached row by itself in a dataset of the cached table's structure: what is added next
-// may synchronise the cache and move or rewrite its rows.
-void CopyCachedRow(TBaseDataRecordSet &rows, uint32_t row, TClientDataSet &record)
+// may synchronise the cache and move or rewrite its rows. Read by physical row, so the
+// cached table's cursor stays where it is.
+void CopyCachedRow(const TBaseDataRecordSet &rows, uint32_t row, TClientDataSet &record)
 {
-    rows.GotoRow(row);
     CopyDataSetStructure(record, rows);
     record.Append();
-    CopyRecordFields(rows, record);
+    for (int i = 0; i < record.FieldCount(); ++i) {
+        TField &field = record.Fields(i);
+        const int column = rows.FieldIndex(field.FieldName());
+        if (column >= 0 && !field.ReadOnly() && !rows.CellIsNull(row, column))
+            field.SetAsVariant(rows.CellValue(row, column));
+    }
+    record.Post();
 }
 
 // The translated caption of the detail's quantity field (its name when unregistered).
@@ -332,7 +339,7 @@ TCurrency SelectDetailKeys(TfrmBaseOrder &screen, const QString &amountField)
 
 TCurrency GetInputQuantity(TfrmBaseOrder &screen, const TClientDataSet *sourceRow)
 {
-    if (const TField *given = RoleField(sourceRow, QuantityField); given && !given->IsNull()) {
+    if (const TField *given = RoleField(sourceRow, SourceQuantityField); given && !given->IsNull()) {
         const TCurrency value = given->AsCurrency();
         if (value != TCurrency{})
             return value;

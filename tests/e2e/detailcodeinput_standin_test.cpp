@@ -14,7 +14,7 @@
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/radiogroup.h"
 #include "shell/baseform/baseformservices.h"
-#include "tests/orders/ordertesting.h"
+#include "tests/orders/detailinputtesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +25,6 @@
 
 namespace {
 
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
-};
-
-QString Text(const TClientDataSet &ds, const char *field)
-{
-    const TField *f = ds.FindField(QLatin1String(field));
-    return !f ? QStringLiteral("<no field>") : f->IsNull() ? QStringLiteral("<null>") : f->AsString();
-}
-
 class DetailCodeInputE2E : public TOrderScreenFixture {
 protected:
     void SetUp() override
@@ -45,16 +33,7 @@ protected:
         if (HasFatalFailure())
             return;
         Start();
-        driver.On([this](QWidget *w) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
-            if (!list || !list->btnSelect || !list->btnSelect->isVisible() || dialog->property("served").toBool())
-                return false;
-            dialog->setProperty("served", true);
-            selections << (list->MP ? list->MP->ModuleCode : QString());
-            dialog->reject();
-            return true;
-        });
+        picker.Install(driver);
         driver.On([this](QWidget *w) {
             auto *form = qobject_cast<TfrmInputProductionDate *>(w);
             if (!form)
@@ -113,7 +92,7 @@ protected:
         QStringList rows;
         TClientDataSet &d = *s.dtsDetail;
         for (d.First(); !d.Eof(); d.Next()) {
-            QString row = Text(d, "SKU") + u'=' + d.FieldByName(s.MP->QuantityField).AsCurrency().toString();
+            QString row = CellText(d, "SKU") + u'=' + d.FieldByName(s.MP->QuantityField).AsCurrency().toString();
             if (const TField *date = d.FindField(u"ProductionDate"); date && !date->IsNull())
                 row += u' ' + DateToYMDText(date->AsDateTime());
             if (const TField *code = d.FindField(u"UniqueCode"); code && !code->AsString().isEmpty())
@@ -123,8 +102,8 @@ protected:
         return rows;
     }
 
-    TAllCommandsBuilt allBuilt;
-    QStringList selections;
+    TEditingCommandsBuilt allBuilt;
+    TSelectionRecorder picker;
     QStringList asked;
     bool fill = false;
     QDate productionDate;
@@ -150,8 +129,8 @@ TEST_F(DetailCodeInputE2E, TypedSkusSuperpositionAndTheColourSizeRoundTrip)
     TClientDataSet &d = *s->dtsDetail;
     d.First();
     EXPECT_EQ(d.FieldByName(s->MP->PriceField).AsCurrency(), TCurrency::fromInt(45));
-    EXPECT_EQ(Text(d, "GoodsCode"), QStringLiteral("G001"));
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_EQ(CellText(d, "GoodsCode"), QStringLiteral("G001"));
+    EXPECT_TRUE(picker.Modules.isEmpty());
     EXPECT_TRUE(driver.Messages.empty());
 
     // The round trip on G001: 01-S becomes 7, 02-M 0, 04-XL 2.
@@ -195,7 +174,7 @@ TEST_F(DetailCodeInputE2E, UniqueCodes)
     Type(*s, QStringLiteral("JC2406000001"), QString(), 1);
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(driver.Messages[0].title, QStringLiteral("该商品的唯一码已经存在于本单据的明细列表中。"));
-    EXPECT_EQ(selections, QStringList{"frmGoodsUniqueCode"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoodsUniqueCode"});
     EXPECT_EQ(Rows(*s).size(), 1);
 
     Type(*s, QStringLiteral("G012-02-M"));
@@ -209,7 +188,7 @@ TEST_F(DetailCodeInputE2E, UniqueCodes)
                                      "G012-02-M=1 JC2406000002"}));
 
     Type(*s, QStringLiteral("JC0000000000"), QString(), 1);
-    EXPECT_EQ(selections, (QStringList{"frmGoodsUniqueCode", "frmGoodsUniqueCode"}));
+    EXPECT_EQ(picker.Modules, (QStringList{"frmGoodsUniqueCode", "frmGoodsUniqueCode"}));
     EXPECT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(Rows(*s).size(), 3);
 }
@@ -251,5 +230,5 @@ TEST_F(DetailCodeInputE2E, ProductionDatesOfShelfLifeGoods)
     productionDate = QDate();
     Type(*s, sku);
     EXPECT_EQ(Rows(*s).size(), 2);
-    EXPECT_EQ(selections, QStringList{"frmGoods"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
 }

@@ -26,24 +26,15 @@
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/radiogroup.h"
 #include "shell/baseform/baseformservices.h"
-#include "tests/orders/ordertesting.h"
+#include "tests/orders/detailinputtesting.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <deque>
 
 namespace {
-
-// The editing commands count as built while a test runs (the button rules would otherwise
-// keep the save button disabled, and with it the editing state).
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
-};
 
 // Restores a module flag the test changed.
 struct TFlagGuard {
@@ -52,12 +43,6 @@ struct TFlagGuard {
     bool &flag;
     bool saved;
 };
-
-QString Text(const TClientDataSet &ds, const char *field)
-{
-    const TField *f = ds.FindField(QLatin1String(field));
-    return !f ? QStringLiteral("<no field>") : f->IsNull() ? QStringLiteral("<null>") : f->AsString();
-}
 
 QString Amount(const TClientDataSet &ds, const QString &field)
 {
@@ -86,22 +71,7 @@ protected:
             return;
         Start();
         // Selection dialogs: recorded by their module, then the next step or a cancel.
-        driver.On([this](QWidget *w) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
-            if (!list || !list->btnSelect || !list->btnSelect->isVisible() || dialog->property("served").toBool())
-                return false;
-            dialog->setProperty("served", true);
-            selections << (list->MP ? list->MP->ModuleCode : QString());
-            if (selectionSteps.empty()) {
-                dialog->reject();
-                return true;
-            }
-            auto step = std::move(selectionSteps.front());
-            selectionSteps.pop_front();
-            step(*list);
-            return true;
-        });
+        picker.Install(driver);
         driver.On([this](QWidget *w) {
             auto *form = qobject_cast<TfrmInputProductionDate *>(w);
             if (!form)
@@ -129,7 +99,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(selectionSteps.empty()) << "a selection that never showed";
+        EXPECT_TRUE(picker.Steps.empty()) << "a selection that never showed";
         TOrderScreenFixture::TearDown();
     }
 
@@ -170,7 +140,7 @@ protected:
         QStringList rows;
         TClientDataSet &d = *s.dtsDetail;
         for (d.First(); !d.Eof(); d.Next()) {
-            QString row = Text(d, "GoodsNo") + u',' + Text(d, "ColorNo") + u',' + Text(d, "SizeNo") + u'=' +
+            QString row = CellText(d, "GoodsNo") + u',' + CellText(d, "ColorNo") + u',' + CellText(d, "SizeNo") + u'=' +
                           Amount(d, s.MP->QuantityField);
             if (const TField *date = d.FindField(u"ProductionDate"); date && !date->IsNull())
                 row += u' ' + DateToYMDText(date->AsDateTime());
@@ -193,9 +163,8 @@ protected:
         cache().Slot(no)->MaxEditDate = EncodeDateTime(2099, 1, 1);
     }
 
-    TAllCommandsBuilt allBuilt;
-    QStringList selections;
-    std::deque<std::function<void(TfrmBaseData &)>> selectionSteps;
+    TEditingCommandsBuilt allBuilt;
+    TSelectionRecorder picker;
     // The date the production-date dialog is given before OK; invalid: it is cancelled.
     QDate productionDate;
     int productionDateAsked = 0;
@@ -238,7 +207,7 @@ TEST_F(DetailCodeInput, TheQuantityBoxGivesOneWhenEmptyZeroOrNotANumber)
         EXPECT_EQ(Type(*s, QStringLiteral("G001-01-S"), QString::fromLatin1(box)), TCurrency::fromInt(1));
     }
     EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=1", "1,1,1=1", "1,1,1=1"}));
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(picker.Modules.isEmpty());
 }
 
 // An SKU typed in another letter case is found and adds the row of its goods, colour and size
@@ -253,20 +222,20 @@ TEST_F(DetailCodeInput, ATypedSkuInAnyCaseAddsItsRowWithReferencesAndTheServerPr
     EXPECT_EQ(Type(*s, QStringLiteral("g001-02-m"), QStringLiteral("2")), TCurrency::fromInt(2));
     EXPECT_EQ(Rows(*s), QStringList{"1,2,2=2"});
     TClientDataSet &d = *s->dtsDetail;
-    EXPECT_EQ(Text(d, "GoodsCode"), QStringLiteral("G001"));
-    EXPECT_EQ(Text(d, "SKU"), QStringLiteral("G001-02-M"));
-    EXPECT_EQ(Text(d, "ColorName"), QStringLiteral("黑色"));
-    EXPECT_EQ(Text(d, "SizeName"), QStringLiteral("M"));
+    EXPECT_EQ(CellText(d, "GoodsCode"), QStringLiteral("G001"));
+    EXPECT_EQ(CellText(d, "SKU"), QStringLiteral("G001-02-M"));
+    EXPECT_EQ(CellText(d, "ColorName"), QStringLiteral("黑色"));
+    EXPECT_EQ(CellText(d, "SizeName"), QStringLiteral("M"));
     EXPECT_EQ(Amount(d, m.PriceField), QStringLiteral("45"));
     EXPECT_EQ(Amount(d, m.TaxRateField), QStringLiteral("13"));
-    EXPECT_EQ(Text(d, "PriceIncludeTax"), QStringLiteral("True"));
+    EXPECT_EQ(CellText(d, "PriceIncludeTax"), QStringLiteral("True"));
     EXPECT_NE(d.State(), TDataSetState::Edit) << "the new row is posted";
     EXPECT_TRUE(s->edtDetailItem->text().isEmpty());
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(picker.Modules.isEmpty());
 
     EXPECT_EQ(Type(*s, QStringLiteral("NO-SUCH-SKU")), TCurrency{});
     EXPECT_EQ(Rows(*s), QStringList{"1,2,2=2"});
-    EXPECT_EQ(selections, QStringList{"frmGoods"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
     EXPECT_TRUE(driver.Messages.empty());
     EXPECT_TRUE(s->edtDetailItem->text().isEmpty());
 }
@@ -313,7 +282,7 @@ TEST_F(DetailCodeInput, SuperpositionAddsToTheEqualRow)
     Type(*s, QStringLiteral("G012-02-M"), QStringLiteral("3"));
     EXPECT_EQ(Rows(*s), (QStringList{"12,2,2=1", "12,2,2=5"}));
     s->dtsDetail->First();
-    EXPECT_EQ(Text(*s->dtsDetail, "UniqueCode"), QStringLiteral("JC2406000001"));
+    EXPECT_EQ(CellText(*s->dtsDetail, "UniqueCode"), QStringLiteral("JC2406000001"));
 }
 
 // Goods with a shelf life ask for the production date; with superposition rows of another
@@ -338,12 +307,12 @@ TEST_F(DetailCodeInput, ShelfLifeGoodsAskTheirProductionDate)
     Type(*s, QStringLiteral("G002-01-S")); // no shelf life: no date asked
     EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=4 2024-06-01", "1,1,1=1 2024-06-10", "2,1,1=1"}));
     EXPECT_EQ(productionDateAsked, 4);
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(picker.Modules.isEmpty());
 
     productionDate = QDate();
     EXPECT_EQ(Type(*s, QStringLiteral("G001-02-S")), TCurrency{});
     EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=4 2024-06-01", "1,1,1=1 2024-06-10", "2,1,1=1"}));
-    EXPECT_EQ(selections, QStringList{"frmGoods"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
 }
 
 // Unique codes: a code the detail already holds gives the hint, adds nothing and opens the
@@ -373,7 +342,7 @@ TEST_F(DetailCodeInput, UniqueCodesPresentFillableAndUnknown)
         QStringList list;
         TClientDataSet &d = *s->dtsDetail;
         for (d.First(); !d.Eof(); d.Next())
-            list << Text(d, "UniqueCode");
+            list << CellText(d, "UniqueCode");
         return list;
     };
 
@@ -388,7 +357,7 @@ TEST_F(DetailCodeInput, UniqueCodesPresentFillableAndUnknown)
     EXPECT_EQ(Rows(*s), QStringList{"12,2,2=1"});
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(driver.Messages[0].title, QStringLiteral("该商品的唯一码已经存在于本单据的明细列表中。"));
-    EXPECT_EQ(selections, QStringList{"frmGoodsUniqueCode"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoodsUniqueCode"});
 
     // A row of the same goods, colour and size without a code.
     Type(*s, QStringLiteral("G012-02-M"));
@@ -412,7 +381,7 @@ TEST_F(DetailCodeInput, UniqueCodesPresentFillableAndUnknown)
     EXPECT_EQ(Type(*s, QStringLiteral("JC9999999999"), QString(), 1), TCurrency{});
     EXPECT_EQ(driver.Messages.size(), messages);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(selections, (QStringList{"frmGoodsUniqueCode", "frmGoodsUniqueCode"}));
+    EXPECT_EQ(picker.Modules, (QStringList{"frmGoodsUniqueCode", "frmGoodsUniqueCode"}));
     EXPECT_EQ(Rows(*s).size(), 3);
 }
 
@@ -426,7 +395,7 @@ TEST_F(DetailCodeInput, NothingIsTypedInWhileNotEditing)
     EXPECT_EQ(Type(*s, QStringLiteral("G001-01-S")), TCurrency{});
     EXPECT_EQ(SelectDetailItems(*s), TCurrency{});
     EXPECT_TRUE(s->dtsDetail->IsEmpty());
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(picker.Modules.isEmpty());
 }
 
 // Items other than goods are typed by their code (any case) and added through the key: the
@@ -451,17 +420,17 @@ TEST_F(DetailCodeInput, OtherItemsAreAddedByTheirCode)
     EXPECT_EQ(Type(*s, code.toLower(), QStringLiteral("3")), TCurrency::fromInt(3));
     TClientDataSet &d = *s->dtsDetail;
     ASSERT_EQ(d.RecordCount(), 1);
-    EXPECT_EQ(Text(d, "MaterialNo"), key);
+    EXPECT_EQ(CellText(d, "MaterialNo"), key);
     EXPECT_EQ(d.FieldByName(materials.PrimaryNameField).AsString(), name);
     EXPECT_EQ(Amount(d, m.QuantityField), QStringLiteral("3"));
     EXPECT_EQ(Type(*s, code, QStringLiteral("x")), TCurrency::fromInt(1));
     EXPECT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(Amount(d, m.QuantityField), QStringLiteral("4"));
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(picker.Modules.isEmpty());
 
     EXPECT_EQ(Type(*s, QStringLiteral("NO-SUCH-MATERIAL")), TCurrency{});
     EXPECT_EQ(d.RecordCount(), 1);
-    EXPECT_EQ(selections, QStringList{materials.ModuleCode});
+    EXPECT_EQ(picker.Modules, QStringList{materials.ModuleCode});
     EXPECT_TRUE(driver.Messages.empty());
 }
 
@@ -471,7 +440,7 @@ TEST_F(DetailCodeInput, ChosenGoodsAreEnteredThroughTheColourSizeDialog)
 {
     TfrmBaseOrder *s = NewOrder(QStringLiteral("frmSaleOrder"));
     ASSERT_NE(s, nullptr);
-    selectionSteps.push_back([](TfrmBaseData &list) {
+    picker.Steps.push_back([](TfrmBaseData &list) {
         TClientDataSet &rows = *list.dtsBaseData;
         for (rows.First(); !rows.Eof(); rows.Next()) {
             const QString code = rows.FieldByName(u"GoodsCode").AsString();
@@ -496,7 +465,7 @@ TEST_F(DetailCodeInput, ChosenGoodsAreEnteredThroughTheColourSizeDialog)
         form.btnOKClick();
     };
     const TCurrency added = SelectDetailItems(*s);
-    EXPECT_EQ(selections, QStringList{"frmGoods"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
     QStringList rows = Rows(*s);
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"1,1,1=2", "1,3,4=5", "11,1,13=1"}));
@@ -539,7 +508,7 @@ TEST_F(DetailCodeInput, TheColourSizeRoundTripReplacesTheGoodsRows)
         TClientDataSet &d = *s->dtsDetail;
         TDataSetNotifyEvent before = d.BeforeDelete;
         d.BeforeDelete = [&](TClientDataSet &ds) {
-            deleted << Text(ds, "SKU");
+            deleted << CellText(ds, "SKU");
             if (before)
                 before(ds);
         };
@@ -551,7 +520,7 @@ TEST_F(DetailCodeInput, TheColourSizeRoundTripReplacesTheGoodsRows)
                 for (int size = 1; size <= 5; ++size)
                     if (const TField *cell = m.FindField(QStringLiteral("SizeNo%1").arg(size));
                         cell && !cell->IsNull() && cell->AsCurrency() != TCurrency{})
-                        shownCells << Text(m, "ColorNo") + u',' + QString::number(size) + u'=' +
+                        shownCells << CellText(m, "ColorNo") + u',' + QString::number(size) + u'=' +
                                           cell->AsCurrency().toString();
             for (const auto &[color, size, quantity] :
                  {std::tuple{1, 1, 7}, std::tuple{2, 2, 0}, std::tuple{3, 3, 0}, std::tuple{4, 4, 2}}) {
@@ -652,7 +621,7 @@ TEST_F(DetailCodeInput, TheOneItemRuleRefusesASecondItem)
     EXPECT_EQ(Rows(*s), (QStringList{"1,1,1=1", "1,2,2=1"}));
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(driver.Messages[0].title, QStringLiteral("本单据只允许有一个明细。"));
-    EXPECT_EQ(selections, QStringList{"frmGoods"});
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
 }
 
 // Accounts are chosen in the account selection; each chosen account becomes a row with its
@@ -665,17 +634,17 @@ TEST_F(DetailCodeInput, ChosenAccountsBecomeRowsWithTheBoxValueAsAmount)
     ASSERT_EQ(m.ModuleUseTypeCode, QStringLiteral("Account"));
     ASSERT_FALSE(m.AccountPaymentAmountField.isEmpty());
     const TModuleClass &accounts = *ctx().Metadata.Modules.GetModuleByNo(m.DetailUseModuleNo);
-    selectionSteps.push_back([](TfrmBaseData &list) {
+    picker.Steps.push_back([](TfrmBaseData &list) {
         TClientDataSet &rows = *list.dtsBaseData;
         ASSERT_TRUE(rows.Locate(QStringLiteral("AccountNo"), QVariant(2)));
         list.btnSelect->click();
     });
     s->edtQuantity->setText(QStringLiteral("250.5"));
     EXPECT_EQ(SelectDetailItems(*s), Money("250.5"));
-    EXPECT_EQ(selections, QStringList{accounts.ModuleCode});
+    EXPECT_EQ(picker.Modules, QStringList{accounts.ModuleCode});
     TClientDataSet &d = *s->dtsDetail;
     ASSERT_EQ(d.RecordCount(), 1);
-    EXPECT_EQ(Text(d, "AccountNo"), QStringLiteral("2"));
+    EXPECT_EQ(CellText(d, "AccountNo"), QStringLiteral("2"));
     EXPECT_EQ(d.FieldByName(accounts.PrimaryNameField).AsString(), QStringLiteral("工商银行基本户"));
     EXPECT_EQ(Amount(d, m.AccountPaymentAmountField), QStringLiteral("250.5"));
 }
