@@ -507,6 +507,19 @@ bool TBaseDataCache::GetCachedKeyByCode(int32_t moduleNo, const QString &code, b
     return !key.isEmpty();
 }
 
+std::optional<uint32_t> TBaseDataCache::FindCachedRowByText(int32_t moduleNo, const QString &columnName,
+                                                            const QString &text, bool force,
+                                                            TBaseDataRecordSet **dataSet)
+{
+    TBaseDataCacheSlot *slot = Slot(moduleNo);
+    TBaseDataRecordSet *ds = nullptr;
+    if (!slot || text.isEmpty() || !GetCachedBaseDataSetEx(moduleNo, ds, force) || !ds->Active())
+        return std::nullopt;
+    if (dataSet)
+        *dataSet = ds;
+    return findByText(*slot, columnName, text);
+}
+
 bool TBaseDataCache::GetCachedKeyByName(int32_t moduleNo, const QString &name, bool force, QString &key)
 {
     key.clear();

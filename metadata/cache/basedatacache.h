@@ -139,6 +139,12 @@ public:
                               bool force);
     bool GetCachedKeyByCode(int32_t moduleNo, const QString &code, bool force, QString &key);
     bool GetCachedKeyByName(int32_t moduleNo, const QString &name, bool force, QString &key);
+    // The first row in table order whose column holds the text (letter case ignored, integer
+    // columns by value), after a sync when forced or when the slot is closed; the cursor does
+    // not move. The column's case-folded texts are indexed on first use and kept until the
+    // rows change, so a typed code is found without walking the table.
+    std::optional<uint32_t> FindCachedRowByText(int32_t moduleNo, const QString &columnName, const QString &text,
+                                                bool force, TBaseDataRecordSet **dataSet = nullptr);
     // The joined key text of a cached row.
     QString KeyTextOfRow(const TBaseDataCacheSlot &slot, uint32_t row) const;
     // The texts of a comma list of columns of a cached row, joined as keys are joined; a part
