@@ -18,6 +18,7 @@
 #include "tests/orders/importsheets.h"
 #include "tests/orders/ordertesting.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -65,7 +66,7 @@ protected:
                 return false;
             boxes.push_back({d->DialogType, d->txtTitle->toPlainText(),
                              d->txtDetail ? d->txtDetail->toPlainText() : QString(), d->btnOK->text()});
-            if (d->DialogType == DialogTypeAsk && answerYes)
+            if (d->DialogType == DialogTypeAsk && (answerYes || yesLeft-- > 0))
                 d->btnOKClick();
             if (d->isVisible())
                 d->reject();
@@ -118,6 +119,8 @@ protected:
     QString dialogAnswer;
     std::vector<TBox> boxes;
     bool answerYes = false;
+    // Questions answered with yes before answerYes rules.
+    int yesLeft = 0;
 };
 
 // Field names of the four importable columns of the sale order.
@@ -479,6 +482,58 @@ TEST_F(DetailPrepared, PreparedRowsLearnFromTheGoodsWhetherTheyCarryUniqueCodes)
     s->rdoCodeType->setItemIndex(0);
     AddDetailRowsFromPreparedSet(*s, coded);
     EXPECT_EQ(s->rdoCodeType->itemIndex(), 1);
+}
+
+TEST_F(DetailPrepared, UniqueCodesOfAPreparedRowAreChosenUntilTheUserStops)
+{
+    TfrmBaseOrder *s = SaleOrder();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->rdoCodeType, nullptr);
+    ASSERT_NE(s->edtQuantity, nullptr);
+    // The selection of unique codes is left without a choice each time it shows.
+    int selections = 0;
+    driver.On([&](QWidget *w) {
+        if (qobject_cast<TfrmMessageDialog *>(w))
+            return false;
+        if (auto *d = qobject_cast<QDialog *>(w)) {
+            ++selections;
+            d->reject();
+            return true;
+        }
+        return false;
+    });
+    TClientDataSet prepared;
+    MakePreparedDetailSet(*s, prepared);
+    prepared.Append();
+    prepared.FieldByName(QStringLiteral("GoodsNo")).SetAsInteger(12);
+    prepared.FieldByName(QStringLiteral("ColorNo")).SetAsInteger(2);
+    prepared.FieldByName(QStringLiteral("SizeNo")).SetAsInteger(2);
+    prepared.FieldByName(s->MP->QuantityField).SetAsInteger(2);
+    prepared.Post();
+
+    // Go on once, then stop.
+    yesLeft = 1;
+    boxes.clear();
+    AddUniqueCodeRowsForSourceRow(*s, prepared);
+    EXPECT_EQ(selections, 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const TBox &b : boxes) {
+        EXPECT_EQ(b.kind, DialogTypeAsk);
+        EXPECT_EQ(b.title, Shown(QStringLiteral("您未勾选商品。") + CRLF + CRLF + QStringLiteral("是否要继续？")));
+        EXPECT_EQ(b.okCaption, QStringLiteral("继续 (Enter)"));
+    }
+    EXPECT_EQ(s->rdoCodeType->itemIndex(), 1);
+    EXPECT_EQ(s->edtQuantity->text(), QStringLiteral("1"));
+
+    // Nothing to choose for a row without a whole piece.
+    prepared.Edit();
+    prepared.FieldByName(s->MP->QuantityField).SetAsCurrency(TCurrency::fromRaw(9000));
+    prepared.Post();
+    selections = 0;
+    boxes.clear();
+    AddUniqueCodeRowsForSourceRow(*s, prepared);
+    EXPECT_EQ(selections, 0);
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
