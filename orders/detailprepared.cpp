@@ -8,6 +8,7 @@
 #include "orders/baseorderform.h"
 #include "orders/detailcodeinput.h"
 
+#include "basedata/basedatapicker.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/inifunctions.h"
 #include "foundation/numberfunctions.h"
@@ -19,7 +20,6 @@
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
-#include "basedata/basedatapicker.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
@@ -147,8 +147,8 @@ TCurrency UnfinishedQuantity(const TModuleClass &parent, const TClientDataSet &r
     return TCurrency::fromRaw(quantity.raw - finished.raw);
 }
 
-// What the cell's text would be written as, or why not: integer columns refuse text that is
-// no whole number here instead of taking 0 for it.
+// Whether the cell's text can be written into the field: text that is no whole number is
+// refused for integer fields here, where writing it would silently give 0.
 bool CellConverts(const TField &field, const QString &text)
 {
     if (text.isEmpty())
