@@ -39,6 +39,13 @@ bool AddDetailRowsFromColorSizeInput(TfrmBaseOrder &screen);
 // `prepared` is shaped like the detail.
 void AddDetailRowsFromPreparedSet(TfrmBaseOrder &screen, TClientDataSet &prepared);
 void AddUniqueCodeRowsForSourceRow(TfrmBaseOrder &screen, TClientDataSet &prepared);
+// An empty prepared set shaped like the detail, no field of it required or read-only.
+void MakePreparedDetailSet(TfrmBaseOrder &screen, TClientDataSet &prepared);
+// The parent order's rows that match the condition as a prepared set: the detail key fields,
+// the code, the unique code (when the detail has one) and, as quantity, what is still
+// unfinished of each row. False when the rows could not be read.
+bool LoadParentOrderPreparedRows(TfrmBaseOrder &screen, int parentModuleNo, const QString &rowCondition,
+                                 TClientDataSet &prepared);
 void LoadParentOrderUnfinishedDetail(TfrmBaseOrder &screen, int parentModuleNo, const QString &rowCondition);
 // Asks for the file, then ImportOrderDetailFromFile.
 bool ImportOrderDetailFromExcel(TfrmBaseOrder &screen);
