@@ -97,6 +97,13 @@ void ShowAmount(TLabel *label, TCurrency amount)
         label->setText(SetParenSuffix(label->text(), amount.toString()));
 }
 
+// The set holds a current row: a loaded one, or a new one still being inserted (not counted
+// among the records until it is posted).
+bool HasCurrentRow(const TClientDataSet &master)
+{
+    return master.Active() && (master.State() == TDataSetState::Insert || !master.IsEmpty());
+}
+
 TCurrency FieldAmount(const TClientDataSet &dataSet, const QString &fieldName)
 {
     const TField *field = fieldName.isEmpty() ? nullptr : dataSet.FindField(fieldName);
@@ -414,7 +421,7 @@ void RefreshPaymentPanel(TfrmBaseOrder &screen, const TModuleClass &paymentModul
         return;
     QString partnerField;
     GetPartnerField(paymentModule, partnerField);
-    const bool hasRow = master.Active() && !master.IsEmpty();
+    const bool hasRow = HasCurrentRow(master);
     const qint64 partnerNo = hasRow ? FieldInt64(master, partnerField) : 0;
 
     // Goods amount.
@@ -458,7 +465,7 @@ void RefreshPaymentDifference(TfrmBaseOrder &screen, const TModuleClass &payment
 {
     if (!ShownPanel(screen))
         return;
-    const bool hasRow = master.Active() && !master.IsEmpty();
+    const bool hasRow = HasCurrentRow(master);
     TCurrency payment = hasRow ? FieldAmount(master, paymentModule.SumAccountPaymentAmountField) : TCurrency{};
     if (hasRow && !paymentModule.CustomerDepositAmountField.isEmpty())
         payment = Plus(payment, FieldAmount(master, paymentModule.CustomerDepositAmountField));
@@ -583,9 +590,8 @@ bool GotoPaymentOrderAfterAudit(TfrmBaseOrder &screen)
         form->setObjectName(formName);
     }
     form->close();
-    const QString orderNo = screen.dtsMain->Active() && !screen.dtsMain->IsEmpty()
-                                ? QString::number(FieldInt64(*screen.dtsMain, OrderNoField))
-                                : QString();
+    const QString orderNo =
+        HasCurrentRow(*screen.dtsMain) ? QString::number(FieldInt64(*screen.dtsMain, OrderNoField)) : QString();
     form->strBasePrivateKeyFieldValue = orderNo;
     // The screen is built already: the order it is to show is opened before it appears.
     form->SwitchPageAndOpenOrderNo(orderNo);
@@ -607,7 +613,7 @@ bool AppendPaymentAccountRow(TfrmBaseOrder &screen)
     TClientDataSet *detail = screen.dtsDetail;
     if (!module || !detail || !detail->Active() || !screen.dbgOrderDetail)
         return false;
-    if (module->ModuleUseTypeCode != AccountUseType || !detail->IsEmpty())
+    if (module->ModuleUseTypeCode != AccountUseType || HasCurrentRow(*detail))
         return false;
     const TModuleFieldRegistry &fields = screen.Context().Metadata.Fields;
     TModuleFieldClass *account = nullptr;

@@ -110,9 +110,12 @@ protected:
         EXPECT_TRUE(s && s->dtsMain && s->dtsMain->Active());
         return s;
     }
-    // A new order (no number yet) for the supplier, the panel refreshed.
+    // A new order (no number yet, not posted) for the supplier on a screen that showed no
+    // order, the panel refreshed.
     static void NewOrderFor(TfrmBaseOrder &s, qint64 supplier)
     {
+        s.dtsMain->Cancel();
+        s.dtsMain->EmptyDataSet();
         s.dtsMain->Append();
         s.dtsMain->FieldByName(QStringLiteral("SupplierNo")).SetAsLargeInt(supplier);
         RefreshPaymentPanel(s, *s.MP, *s.dtsMain);
