@@ -207,6 +207,9 @@ void TfrmBaseOrder::InitForm()
     if (paymentOrder)
         CreatePaymentPanel(*this, *panelPayment);
     panelPayment->setVisible(paymentOrder);
+    // The default order was loaded before the panel existed.
+    if (paymentOrder && dtsMain->Active())
+        RefreshPaymentPanel(*this, *MP, *dtsMain);
     IsShowingOrderList = false;
     SwitchContainer_OneOrderBetweenOrderList();
     step();

@@ -265,8 +265,10 @@ void TfrmBaseOrder::AfterOpenOrder()
         btnPrint->setText(count == 0 ? Tx(u"打印") + u' ' + suffix
                                      : Tx(u"已打印") + u'(' + QString::number(count) + u')' + u' ' + suffix);
     }
-    // 9. The payment panel of payment orders; the panels stacked for what the order shows.
-    if (panelPayment && panelPayment->isVisibleTo(this) && dtsMain->Active())
+    // 9. The payment panel of payment orders (also while the list page is in front: an order
+    // opened from the list is loaded before its page shows); the panels stacked for what the
+    // order shows.
+    if (panelPayment && !panelPayment->isHidden() && dtsMain->Active())
         RefreshPaymentPanel(*this, *MP, *dtsMain);
     ArrangeOrderFormPanels(*this);
 }

@@ -163,6 +163,9 @@ bool TModuleForms::ActivateModuleForm(const QString &formName, const QString &ke
         f->setParent(&dialog);
         layout->addWidget(f);
         f->show();
+        // A screen laid out by hand tells the layout no size of its own: the dialog takes the
+        // screen's (a dialog of no size would never reach the screen).
+        dialog.resize(f->WindowContentSize());
         dialog.exec();
         f->setParent(oldParent);
     } else {
