@@ -424,7 +424,7 @@ void ShelfLifeDateFieldChange(TfrmBaseOrder &screen, TField &field)
         QString message;
         const TField *enabled = detail->FindField(QStringLiteral("ShelfLifeEnabled"));
         if (enabled && !(!enabled->IsNull() && enabled->AsBoolean()))
-            message = QStringLiteral("【") + Tx(u"启用保质期") + QStringLiteral("】") + Tx(u"未启用") + u' ';
+            message = QStringLiteral("【") + Tx(u"启用保质期") + QStringLiteral("】") + Tx(u"未启用 ");
         const TField *days = detail->FindField(QStringLiteral("ShelfLifeDays"));
         if (days && WholeOf(days) <= 0)
             message = QStringLiteral("【") + Tx(u"保质期（天）") + QStringLiteral("】 = 0.") + LineSeparator +
