@@ -75,9 +75,9 @@ TfrmCalculateQuantityAssistant::TfrmCalculateQuantityAssistant(QWidget *parent) 
 
 void TfrmCalculateQuantityAssistant::FormCreate()
 {
-    setWindowTitle(Tx(u"计算数量助手"));
+    setWindowTitle(QStringLiteral("计算数量助手"));
     resize(FormWidth, 240);
-    InitGeneralForm(this);
+    InitGeneralForm(this); // translates the caption
     DefaultOptionIndex = 1;
 }
 

@@ -107,9 +107,10 @@ void ApplyEmployeeSalaryAmounts(TAppContext &context, const TModuleClass &module
     if (!detail.Active() || !detail.FindField(EmployeeNoField) || !amounts.Active() ||
         !amounts.FindField(EmployeeNoField))
         return;
+    // A row being entered is posted first, as moving off it would.
+    detail.CheckBrowseMode();
     // Record number, AfterScroll and the linked views come back on every way out.
     TQuietScope quiet(detail, TQuietScope::ReturnToRecNo);
-    detail.CheckBrowseMode();
     for (detail.First(); !detail.Eof(); detail.Next()) {
         const QString employeeNo = detail.FieldByName(EmployeeNoField).AsString();
         const bool found = !employeeNo.isEmpty() &&

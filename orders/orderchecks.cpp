@@ -41,11 +41,12 @@ bool CheckSingleDetailRule(TfrmBaseOrder &screen, const QString &candidateKey, Q
     if (!detail || !detail->Active() || !detail->FindField(screen.DetailInputKeyField))
         return true;
 
+    // A row being entered is posted first, as moving off it would.
+    detail->CheckBrowseMode();
     bool passes = true;
     {
         // AfterScroll, the linked views and the current row come back on every way out.
         TQuietScope quiet(*detail, TQuietScope::ReturnToRecord);
-        detail->CheckBrowseMode();
         const TField &key = detail->FieldByName(screen.DetailInputKeyField);
         QString reference;
         bool first = true;

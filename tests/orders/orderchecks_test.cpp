@@ -154,6 +154,22 @@ TEST_F(OrderChecks, OneItemRuleLeavesTheDetailAsItWas)
     EXPECT_EQ(scrolls.count, 1);
 }
 
+TEST_F(OrderChecks, OneItemRuleCountsTheRowBeingEntered)
+{
+    module->OnlyOneRecordInDetail = true;
+    Rows({1});
+    TClientDataSet &detail = *screen->dtsDetail;
+    detail.Append();
+    detail.FieldByName(QStringLiteral("SerialNo")).SetAsInteger(2);
+    detail.FieldByName(QStringLiteral("GoodsNo")).SetAsInteger(2);
+    QString error;
+    EXPECT_FALSE(CheckSingleDetailRule(*screen, QString(), error));
+    EXPECT_EQ(error, OneItemText);
+    EXPECT_EQ(detail.State(), TDataSetState::Browse);
+    EXPECT_EQ(detail.RecordCount(), 2);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("GoodsNo")).AsInteger(), 2); // still on the new row
+}
+
 TEST_F(OrderChecks, OneItemHintShownOnlyWhenTheRuleFails)
 {
     module->OnlyOneRecordInDetail = true;
