@@ -1,6 +1,7 @@
 #include "orders/clientpaymentorder.h"
 
 #include "foundation/datasetfunctions.h"
+#include "foundation/datasetscopes.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/objectpool.h"
 #include "foundation/sqlfunctions.h"
@@ -277,7 +278,6 @@ void CreatePaymentPanel(TfrmBaseOrder &screen, TPanel &panel)
                                 .join(u','),
                             QStringLiteral("【") + TranslateText(payment.ModuleName) + QStringLiteral("】") +
                                 Tx(u"已支付金额"));
-    otherGrid->move(goodsGrid->x() + goodsGrid->width() + GridGap, 0);
 
     // 3. The amount row: goods = other payments + this payment, and the difference.
     const int top = goodsGrid->y() + goodsGrid->height();
@@ -345,11 +345,7 @@ void LoadPaymentGoodsOrders(TfrmBaseOrder &screen, const TModuleClass &paymentMo
     const QStringList goodsColumns{OrderNoField, OrderDateField, purchase->QuantityField, purchase->AmountField,
                                    purchase->RemarkField};
     TPooled<TClientDataSet> fetched = GetPooledClientDataSetHandle();
-    goods->DisableControls();
-    struct TEnable {
-        TClientDataSet &ds;
-        ~TEnable() { ds.EnableControls(); }
-    } enable{*goods};
+    TQuietScope quiet(*goods);
     for (const std::unique_ptr<TModuleClass> &m : md.Modules.Items()) {
         if (!m || m->UpdateInventoryFlag == 0 || m->PayOnTrade || m->OrderTotalAmountField.isEmpty())
             continue;
