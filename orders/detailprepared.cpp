@@ -396,10 +396,10 @@ bool MapOrderImportColumns(TfrmBaseOrder &screen, TClientDataSet &sheet, TClient
                 // is harder to put right than one not entered at all.
                 prepared.Cancel();
                 prepared.EmptyDataSet();
-                ShowHintMessage(Tx(u"单元格的值无法转换，未导入任何明细。"),
-                                Tx(u"行") + QStringLiteral(": ") + QString::number(sheet.RecNo() + 1) + LineSeparator +
-                                    Tx(u"列") + QStringLiteral(": ") + QStringLiteral("【") + column.Caption +
-                                    QStringLiteral("】") + LineSeparator + Tx(u"值") + QStringLiteral(": ") +
+                ShowHintMessage(Tx(u"数据无效。"),
+                                Tx(u"行号") + QStringLiteral(": ") + QString::number(sheet.RecNo() + 1) + LineSeparator +
+                                    Tx(u"字段") + QStringLiteral(": ") + QStringLiteral("【") + column.Caption +
+                                    QStringLiteral("】") + LineSeparator + Tx(u"内容") + QStringLiteral(": ") +
                                     QStringLiteral("【") + text + QStringLiteral("】"));
                 return false;
             }

@@ -267,10 +267,10 @@ TEST_F(DetailPrepared, SheetsThatCannotBeImportedAddNothingAndSayWhy)
         EXPECT_FALSE(ImportOrderDetailFromFile(*s, file));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, DialogTypeHint);
-        EXPECT_EQ(boxes[0].title, QStringLiteral("单元格的值无法转换，未导入任何明细。"));
-        EXPECT_EQ(boxes[0].detail, Shown(QStringLiteral("行: ") + k.row + CRLF + QStringLiteral("列: 【") + k.column +
-                                             QStringLiteral("】") + CRLF + QStringLiteral("值: 【") + k.value +
-                                             QStringLiteral("】")));
+        EXPECT_EQ(boxes[0].title, QStringLiteral("数据无效。"));
+        EXPECT_EQ(boxes[0].detail, Shown(QStringLiteral("行号: ") + k.row + CRLF + QStringLiteral("字段: 【") +
+                                             k.column + QStringLiteral("】") + CRLF + QStringLiteral("内容: 【") +
+                                             k.value + QStringLiteral("】")));
         TClientDataSet sheet, prepared;
         ASSERT_TRUE(LoadExcelFileToDataSet(file, QString(), sheet));
         boxes.clear();
