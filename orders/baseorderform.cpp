@@ -118,17 +118,13 @@ TfrmBaseOrder::~TfrmBaseOrder()
 QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 {
     static QSet<QString> names{
-        QStringLiteral("btnAdd"),        QStringLiteral("btnEdit"),          QStringLiteral("btnDelete"),
-        QStringLiteral("btnSave"),       QStringLiteral("btnAudit"),         QStringLiteral("btnUnaudit"),
+        QStringLiteral("btnDelete"),     QStringLiteral("btnAudit"),         QStringLiteral("btnUnaudit"),
         QStringLiteral("btnAuditProcedure"), QStringLiteral("btnPrint"),     QStringLiteral("btnExport"),
-        QStringLiteral("btnExportReport"), QStringLiteral("btnColorSizeGroup"), QStringLiteral("btnInvoiceOrder"),
+        QStringLiteral("btnExportReport"), QStringLiteral("btnInvoiceOrder"),
         // The top bar's module buttons and the special toolbar commands.
         QStringLiteral("btnGotoParentModuleOrder"), QStringLiteral("btnGotoSubModuleOrder"),
         QStringLiteral("btnGotoPaymentModuleOrder"), QStringLiteral("btnGotoProductComponentForm"),
         QStringLiteral("btnOpen_CheckAllInventoryOrderEmployee"), QStringLiteral("btn_CustomerQueryProgress"),
-        // The detail toolbar (shown only while editing).
-        QStringLiteral("btnReloadDetail"), QStringLiteral("btnAddNewRow"), QStringLiteral("btnDeleteRow"),
-        QStringLiteral("btnImport"), QStringLiteral("btnCalcDetailPlanFinishDate"),
     };
     return names;
 }

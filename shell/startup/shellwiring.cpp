@@ -103,6 +103,8 @@ void WireShell(TAppContext &context)
 
     ProgramClock().queryServer = [&context] { return GetServerDateTime(context.Call); };
     DateServices().translate = [](const QString &text) { return TranslateText(text); };
+    // Plan finish dates advance by a time-unit number of the account set's own list.
+    DateServices().timeUnitCode = [&context](int unitNo) { return context.Metadata.CodeLists.GetTimeUnitCode(unitNo); };
     InstallShellHotKeys(context);
     // Input and search controls of module fields, with their pick lists, and the caption
     // link that opens a field's referenced module.
@@ -129,6 +131,7 @@ void UnwireShell(TAppContext &context)
     SetModuleFieldControlMaker({});
     SetPickListLoader({});
     ProgramClock().queryServer = nullptr;
+    DateServices().timeUnitCode = nullptr;
     SetLanguageDataLoader({});
     TWiredUi &wired = wiredUi();
     if (wired.ui && context.Call.Ui == wired.ui.get())
