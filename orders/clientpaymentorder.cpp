@@ -13,6 +13,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/recordview.h"
+#include "foundation/fieldfunctions.h"
 #include "orders/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -640,7 +641,8 @@ bool InputPaymentAmount(TfrmBaseOrder &screen)
         return false;
     detail->Edit();
     amountField->SetAsCurrency(amount);
-    detail->Post();
+    // The amount's own change rule stamps and posts the row.
+    PostIfEditing(*detail);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "orders/detailpricing.h"
 
+#include "foundation/fieldfunctions.h"
 #include "foundation/programclock.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/core/moduleroles.h"
@@ -101,7 +102,8 @@ void ApplyServerDetailPrice(TfrmBaseOrder &screen, const QString &keyText)
         return;
     screen.dtsDetail->Edit();
     price->SetAsCurrency(quoted);
-    screen.dtsDetail->Post();
+    // The price's own change rule may already have posted the row.
+    PostIfEditing(*screen.dtsDetail);
 }
 
 void ApplyDetailPriceRule(TfrmBaseOrder &screen, int itemNo)

@@ -1,5 +1,6 @@
 #include "orders/orderbuilders.h"
 
+#include "foundation/fieldfunctions.h"
 #include "basedata/clientgoods.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -719,7 +720,7 @@ bool RescanDetailField(TfrmBaseOrder &screen)
     if (screen.dtsMain && screen.dtsMain->Active() && screen.dtsMain->FindField(module.ScanFlagField)) {
         screen.dtsMain->Edit();
         screen.dtsMain->FieldByName(module.ScanFlagField).SetAsBoolean(false);
-        screen.dtsMain->Post();
+        PostIfEditing(*screen.dtsMain); // the master's change rules may have posted it
     }
     TClientDataSet *detail = screen.dtsDetail;
     if (detail && detail->Active() && detail->FindField(module.ScanQuantityField)) {
@@ -728,7 +729,7 @@ bool RescanDetailField(TfrmBaseOrder &screen)
             for (detail->First(); !detail->Eof(); detail->Next()) {
                 detail->Edit();
                 detail->FieldByName(module.ScanQuantityField).Clear();
-                detail->Post();
+                PostIfEditing(*detail);
             }
         }
         detail->First();

@@ -216,7 +216,8 @@ bool TfrmBaseOrder::MasterSetManufactureProductNoField()
     const int value = key && !dtsDetail->IsEmpty() ? StrToIntZero(key->AsString()) : 0;
     dtsMain->Edit();
     product->SetAsInteger(value);
-    dtsMain->Post();
+    // The master's change rules may have posted it already.
+    PostIfEditing(*dtsMain);
     return true;
 }
 

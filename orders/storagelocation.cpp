@@ -232,8 +232,10 @@ void MergeDuplicateDetailRows(const TModuleClass &module, TClientDataSet &detail
             quantity->SetAsCurrency(sum);
             QString mergedText;
             MergeStorageLocationText(locations->AsString(), movedLocations, mergedText);
+            // The quantity's change rules may have posted the row.
+            detail.Edit();
             locations->SetAsString(mergedText);
-            detail.Post();
+            PostIfEditing(detail);
             // Row j is gone: the row that followed it now has its number.
         }
     }

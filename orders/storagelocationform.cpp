@@ -1,5 +1,6 @@
 #include "orders/storagelocationform.h"
 
+#include "foundation/fieldfunctions.h"
 #include "foundation/datasetscopes.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/sqlfunctions.h"
@@ -427,7 +428,7 @@ void TfrmInputStorageLocationCodeQuantity::btnOKClick()
                 // A count sets the row's quantity.
                 dtsDetail->Edit();
                 detailQuantity->SetAsCurrency(total);
-                dtsDetail->Post();
+                PostIfEditing(*dtsDetail); // the quantity's change rules may have posted it
             } else {
                 ShowHintMessage(QStringLiteral("【") + Tx(u"总数量") + QStringLiteral("】<> ") + wanted.toString());
                 return;

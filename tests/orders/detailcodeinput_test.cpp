@@ -18,6 +18,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/cache/basedatacache.h"
+#include "foundation/fieldfunctions.h"
 #include "orders/detailcodeinput.h"
 #include "orders/orderbuilders.h"
 #include "orders/orderchecks.h"
@@ -598,7 +599,8 @@ TEST_F(DetailCodeInput, TheBoxQuantityComesFromThePartnersGoodsMapping)
         SCOPED_TRACE(partner);
         s->dtsMain->Edit();
         s->dtsMain->FieldByName(partnerField).SetAsVariant(partner > 0 ? QVariant(partner) : QVariant());
-        s->dtsMain->Post();
+        // The partner's change rules post the master themselves.
+        PostIfEditing(*s->dtsMain);
         Type(*s, sku);
         EXPECT_EQ(Amount(*s->dtsDetail, m.QuantityInBoxField), expected);
     }
