@@ -16,6 +16,13 @@ const qint64 DemoSaleOrderNo = 2406120001; // 2024-06-12, customer 1
 
 class OrderNewE2E : public TOrderEditingFixture {
 protected:
+    // The demo's two sale orders of admin (2024-06-18) out of the way, for the cases that set
+    // their own newest orders.
+    void RemoveAdminsDemoSaleOrders()
+    {
+        Exec(QStringLiteral("delete from SaleOrderDetail where OrderNo in (2406180001,2406180002);"
+                            "delete from SaleOrder where OrderNo in (2406180001,2406180002);"));
+    }
     QString CustomerName(const QString &no)
     {
         return Query(QStringLiteral("select CustomerName from Customer where CustomerNo=%1").arg(no));
@@ -54,6 +61,7 @@ TEST_F(OrderNewE2E, CopiedValuesComeFromTheNewestOrderByDateThenByNumber)
     ASSERT_NE(customer, nullptr);
     ASSERT_TRUE(customer->CopyLastValue);
     CopyOnly(module(SaleOrder), customer->FieldName, false);
+    RemoveAdminsDemoSaleOrders();
     // Same day as the demo order, numbered after it: the source.
     CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406120007, QStringLiteral("CustomerNo=2"));
     // Same day, numbered before it.
@@ -122,6 +130,7 @@ TEST_F(OrderNewE2E, ValuesCopiedByEmployeeComeFromTheEmployeesOwnNewestOrder)
     ASSERT_NE(customer, nullptr);
     const int me = ctx().Call.CurrentEmployeeNo;
     ASSERT_GT(me, 0);
+    RemoveAdminsDemoSaleOrders();
     ASSERT_NE(Query(QStringLiteral("select CreatorNo from SaleOrder where OrderNo=%1").arg(DemoSaleOrderNo)),
               QString::number(me));
     // Mine, older than the demo order; another employee's, newer.
