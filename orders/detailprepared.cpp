@@ -455,10 +455,13 @@ void AppendDetailRowsFromModule(TfrmBaseOrder &screen, TClientDataSet &target, c
         target.Append();
         for (int i = 0; i < targetKeys.size(); ++i)
             target.FieldByName(targetKeys[i]).SetAsVariant(key[i]);
+        // A copied amount's change rule may post the row: each write re-enters editing.
         for (const QString &name : copied)
             if (TField *to = target.FindField(name))
-                if (const TField *from = rows.FindField(name))
+                if (const TField *from = rows.FindField(name)) {
+                    target.Edit();
                     to->SetAsVariant(from->AsVariant());
-        target.Post();
+                }
+        PostIfEditing(target);
     }
 }

@@ -2,6 +2,7 @@
 // real stand-in: numbering and mirroring of new rows, deleting one or all rows, the guards,
 // the quantity cell's double-click, the right-click list, the parent-order choice and its
 // condition, the rescan question and the forwarding handlers of the detail toolbar.
+#include "foundation/fieldfunctions.h"
 #include "basedata/basedatapicker.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messagedialog.h"
@@ -298,7 +299,7 @@ TEST_F(OrderDetailRows, QuantityCellDoubleClickOpensTheColourSizeInputOrTheCalcu
     s->dtsDetail->First();
     s->dtsDetail->Edit();
     s->dtsDetail->FieldByName(quantityField).SetAsCurrency(TCurrency::fromInt(1));
-    s->dtsDetail->Post();
+    PostIfEditing(*s->dtsDetail); // the quantity's rules post the row themselves
     const TCurrency before = quantity();
     ASSERT_EQ(before, TCurrency::fromInt(1));
 
