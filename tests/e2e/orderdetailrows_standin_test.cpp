@@ -14,6 +14,7 @@
 #include "server/planningcalls.h"
 #include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QDir>
 #include <QMap>
@@ -145,8 +146,8 @@ TEST_F(OrderDetailRowsE2E, ASalaryOrderOfAMonthThatHasOneOffersTheJump)
 }
 
 // A salary order of a month without one: a row for every employee; those at work carry the
-// amounts the server takes from the employee table, a stopped employee (absent from the
-// server's answer) has them empty, not zero.
+// amounts the server takes from the employee table (empty where the table leaves them empty),
+// a stopped employee (absent from the server's answer) has them empty, not zero.
 TEST_F(OrderDetailRowsE2E, ASalaryOrderOfANewMonthHasARowForEveryEmployee)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -170,9 +171,12 @@ TEST_F(OrderDetailRowsE2E, ASalaryOrderOfANewMonthHasARowForEveryEmployee)
         const QStringList c = row.split(u'|');
         const bool stopped = c[1] == u"1";
         someStopped = someStopped || stopped;
-        expected.insert(c[0].toInt(), stopped ? QStringLiteral("null|null")
-                                              : TCurrency::fromString(c[2]).value_or(TCurrency()).toString() + u'|' +
-                                                    TCurrency::fromString(c[3]).value_or(TCurrency()).toString());
+        // The server's value is copied as it is: an amount the employee table leaves empty
+        // stays empty in the row.
+        const auto copied = [&](const QString &v) {
+            return stopped || v.isEmpty() ? QStringLiteral("null") : TCurrency::fromString(v).value_or(TCurrency()).toString();
+        };
+        expected.insert(c[0].toInt(), copied(c[2]) + u'|' + copied(c[3]));
     }
     ASSERT_TRUE(someStopped);
     const auto amount = [s](const char16_t *name) {
@@ -203,6 +207,11 @@ TEST_F(OrderDetailRowsE2E, AFixedExpenseOrderCopiesTheAccountsOfTheLatestOrder)
     // Account 2 of the demo set, booked for expenses 1 and 2 in the latest order.
     const QString bankAccount = QueryRows(databaseFile(), QStringLiteral("select AccountName from Account where AccountNo=2")).value(0);
     ASSERT_FALSE(bankAccount.isEmpty());
+    // The demo's latest order books all four expenses: leave it only the first two, so that
+    // expenses 3 and 4 are ones it lacks.
+    ASSERT_NO_FATAL_FAILURE(ExecOnDatabaseFile(
+        databaseFile(), QStringLiteral("delete from FixedExpenseOrderDetail where OrderNo=%1 and FixedExpenseNo>2")
+                            .arg(LatestFixedExpenseOrderNo)));
 
     TfrmBaseOrder *s = Editing(m.ModuleCode);
     ASSERT_NE(s, nullptr);

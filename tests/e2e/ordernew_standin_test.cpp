@@ -177,8 +177,9 @@ TEST_F(OrderNewE2E, ValuesCopiedByEmployeeComeFromTheEmployeesOwnNewestOrder)
     EXPECT_TRUE(CopiedValueBalloons().isEmpty());
 }
 
-// As the account set is delivered: every copied field of a new sale order comes from the
-// employee's own newest order (one of them is copied by employee), each with its balloon.
+// As the account set is delivered: every copied field of a new sale order comes from one
+// order, the newest of the module, which is also my own newest (one of the fields is copied by
+// employee), each with its balloon.
 TEST_F(OrderNewE2E, ANewSaleOrderCopiesEveryMarkedFieldFromOneOrder)
 {
     const TModuleClass &sale = module(SaleOrder);
@@ -192,10 +193,12 @@ TEST_F(OrderNewE2E, ANewSaleOrderCopiesEveryMarkedFieldFromOneOrder)
         }
     ASSERT_GE(copied.size(), 2);
     ASSERT_TRUE(byEmployee);
-    CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406150001,
-                 QStringLiteral("CustomerNo=3, WarehouseNo=2, OrderDate='2024-06-15', CreatorNo=%1").arg(me));
-    CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406180001,
-                 QStringLiteral("CustomerNo=2, WarehouseNo=1, OrderDate='2024-06-18', CreatorNo=%1").arg(me + 1));
+    // The delivered set: two orders of mine on the newest date; the larger number wins.
+    const QString newest = QStringLiteral("2406180002");
+    ASSERT_EQ(Query(QStringLiteral("select OrderNo from SaleOrder order by OrderDate desc, OrderNo desc limit 1")), newest);
+    ASSERT_EQ(Query(QStringLiteral("select CreatorNo from SaleOrder where OrderNo=%1").arg(newest)), QString::number(me));
+    ASSERT_EQ(Query(QStringLiteral("select OrderDate from SaleOrder where OrderNo=2406180001")),
+              Query(QStringLiteral("select OrderDate from SaleOrder where OrderNo=%1").arg(newest)));
     TfrmBaseOrder *screen = Show(SaleOrder);
     ASSERT_NE(screen, nullptr);
     RecordFloatMessages();
@@ -208,17 +211,20 @@ TEST_F(OrderNewE2E, ANewSaleOrderCopiesEveryMarkedFieldFromOneOrder)
         SCOPED_TRACE(f->FieldName.toStdString());
         const QString column = f->KeyFieldName.isEmpty() ? f->FieldName : f->KeyFieldName;
         EXPECT_EQ(Master(*screen, column),
-                  Query(QStringLiteral("select %1 from SaleOrder where OrderNo=2406150001").arg(column)));
+                  Query(QStringLiteral("select %1 from SaleOrder where OrderNo=%2").arg(column, newest)));
         const QString shown = Master(*screen, f->FieldName);
         EXPECT_FALSE(shown.isEmpty());
-        expected << CopiedValueBalloon(shown, QStringLiteral("2406150001"));
+        expected << CopiedValueBalloon(shown, newest);
     }
-    EXPECT_EQ(Master(*screen, CustomerField()->FieldName), CustomerName(QStringLiteral("3")));
+    EXPECT_EQ(Master(*screen, CustomerField()->FieldName),
+              CustomerName(Query(QStringLiteral("select CustomerNo from SaleOrder where OrderNo=%1").arg(newest))));
     const TModuleFieldClass *warehouse =
         ctx().Metadata.Fields.GetModuleFieldByKeyFieldName(sale.ModuleNo, 1, sale.WarehouseNoField);
     ASSERT_NE(warehouse, nullptr);
     EXPECT_EQ(Master(*screen, warehouse->FieldName),
-              Query(QStringLiteral("select WarehouseName from Warehouse where WarehouseNo=2")));
+              Query(QStringLiteral("select w.WarehouseName from Warehouse w join SaleOrder o on o.WarehouseNo=w.WarehouseNo "
+                                   "where o.OrderNo=%1")
+                        .arg(newest)));
     EXPECT_EQ(CopiedValueBalloons(), expected);
 }
 

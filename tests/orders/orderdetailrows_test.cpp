@@ -332,7 +332,7 @@ TEST_F(OrderDetailRows, QuantityCellDoubleClickOpensTheColourSizeInputOrTheCalcu
     // Not editing, or another column: nothing opens and the cell keeps its value.
     s->dtsDetail->Edit();
     s->dtsDetail->FieldByName(quantityField).SetAsCurrency(before);
-    s->dtsDetail->Post();
+    PostIfEditing(*s->dtsDetail);
     SetOrderButtonsByOperationRight(*s, OrderEditMode_Browse);
     s->btnColorSizeGroup->setEnabled(false);
     ASSERT_NO_FATAL_FAILURE(SelectCell(*s, 0, quantityField));
