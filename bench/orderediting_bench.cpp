@@ -17,6 +17,7 @@
 //   orderediting_bench [--scale TEXT] [--codes N] [--rows N] [--repeats=N] [benchmark options]
 #include "bench/demorig.h"
 #include "bench/repeatedratios.h"
+#include "foundation/fieldfunctions.h"
 #include "orders/baseorderform.h"
 #include "orders/detailcodeinput.h"
 #include "platform/dataset/clientdataset.h"
@@ -173,7 +174,7 @@ bool buildOrder(TfrmBaseOrder &s, const QList<TEditingRig::TSku> &codes, int row
     if (!master.Active() || !detail.Active())
         return false;
     master.Append();
-    master.Post();
+    PostIfEditing(master);
     TField *quantity = detail.FindField(s.MP->QuantityField);
     TField *serial = detail.FindField(QStringLiteral("SerialNo"));
     TField *price = detail.FindField(s.MP->PriceField);
@@ -186,12 +187,17 @@ bool buildOrder(TfrmBaseOrder &s, const QList<TEditingRig::TSku> &codes, int row
             serial->SetAsInteger(i + 1);
         for (const auto &[name, value] : {std::pair{"GoodsNo", sku.GoodsNo},
                                           std::pair{"ColorNo", sku.ColorNo}, std::pair{"SizeNo", sku.SizeNo}})
-            if (TField *key = detail.FindField(QLatin1StringView(name)))
+            if (TField *key = detail.FindField(QLatin1StringView(name))) {
+                EditIfBrowsing(detail); // a key's change rule may have posted the row
                 key->SetAsInteger(int(value));
+            }
+        EditIfBrowsing(detail);
         quantity->SetAsCurrency(TCurrency::fromInt(1));
-        if (price)
+        if (price) {
+            EditIfBrowsing(detail);
             price->SetAsCurrency(TCurrency::fromInt(45));
-        detail.Post();
+        }
+        PostIfEditing(detail); // the row's change rules may have posted it
     }
     return detail.RecordCount() == rows;
 }
@@ -215,7 +221,7 @@ void BM_QuantityChange(benchmark::State &state, int rows)
         }
         detail.Edit();
         detail.FieldByName(quantityField).SetAsCurrency(TCurrency::fromInt(next++ % 2 ? 3 : 2));
-        detail.Post();
+        PostIfEditing(detail);
     }
 }
 

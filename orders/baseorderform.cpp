@@ -390,7 +390,7 @@ void TfrmBaseOrder::FormShow()
         MaskDatasetFields(dtsDetail, MP->DetailFinanceFieldList, false);
         MaskGridColumns(dbgOrderDetail, MP->DetailFinanceFieldList, false);
     }
-    if (AutoEditAfterShow && IsControlVisibleEnabled(btnEdit))
+    if (AutoEditAfterShow && !ShowingToBuild && IsControlVisibleEnabled(btnEdit))
         btnEdit->click();
 }
 

@@ -91,6 +91,8 @@ public:
     bool AutoCloseAfterAudited = false;
     bool MustPayFull = false;
     bool AutoEditAfterShow = false;
+    // Set while the screen is shown only to be built: it then starts no editing of its own.
+    bool ShowingToBuild = false;
     // Every part of the module's DetailUseKeyField has an editable detail field.
     bool CanEditDetailUseKeyField = false;
 

@@ -578,8 +578,11 @@ bool GotoPaymentOrderAfterAudit(TfrmBaseOrder &screen)
             return false;
         }
         // The first showing builds the screen for its module; it then serves as a dialog of
-        // one order.
+        // one order. That showing is hidden from the user: it must not start editing whatever
+        // order the screen opens by default.
+        form->ShowingToBuild = true;
         form->show();
+        form->ShowingToBuild = false;
         form->SwitchToOneOrderPage();
         if (form->btnSwitchToListOrDetail)
             form->btnSwitchToListOrDetail->hide();

@@ -618,9 +618,16 @@ TEST_F(PaymentOrderTest, AfterAnAuditThePaymentOrderShowsAsAReusedDialogAndAnswe
     QList<Seen> seen;
     // Set per showing: the dialog's user moves to another order before closing it.
     QString moveTo;
+    int asked = 0;
     driver.On([&](QWidget *w) {
         auto *dialog = qobject_cast<QDialog *>(w);
         auto *form = dialog ? dialog->findChild<TfrmBaseOrder *>(formName) : nullptr;
+        if (dialog && !form && !w->findChild<TfrmBaseOrder *>()) {
+            // An unpaid order starts editing on its own and asks for the account: cancelled.
+            ++asked;
+            dialog->reject();
+            return true;
+        }
         if (!form)
             return false;
         seen << Seen{form, OpenOrderNo(*form), !form->IsShowingOrderList && !form->pnlOneOrderContainer->isHidden(),
@@ -648,6 +655,8 @@ TEST_F(PaymentOrderTest, AfterAnAuditThePaymentOrderShowsAsAReusedDialogAndAnswe
     moveTo.clear();
     EXPECT_FALSE(GotoPaymentOrderAfterAudit(*s));
     EXPECT_EQ(seen.size(), 3);
+    // Only the unpaid order started editing and asked for its account.
+    EXPECT_EQ(asked, 1);
 
     // A payment module that is not registered: no dialog.
     TKeepRole<int32_t> unknown(s->MP->PaymentModuleNo, 999999);
