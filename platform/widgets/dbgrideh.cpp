@@ -173,7 +173,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     m_footer->hide();
     m_footer->setTextProvider([this](int logical) {
         const int c = gridColumnOfField(logical);
-        return c >= 0 ? m_footerCache.value(c) : QString();
+        return c >= 0 ? footerText(c) : QString();
     });
     m_footer->setAlignmentProvider([this](int logical) {
         if (const Qt::Alignment own = columnAlignmentOfField(logical))
@@ -409,14 +409,23 @@ QString TDBGridEh::footerFor(const TColumnEh &c) const
 
 void TDBGridEh::recomputeFooter()
 {
+    m_footerStale = true;
+    m_footer->update();
+}
+
+void TDBGridEh::ensureFooter() const
+{
+    if (!m_footerStale)
+        return;
+    m_footerStale = false;
     m_footerCache.clear();
     for (const TColumnEh &c : std::as_const(m_columns))
         m_footerCache << footerFor(c);
-    m_footer->update();
 }
 
 QString TDBGridEh::footerText(int i) const
 {
+    ensureFooter();
     return m_footerCache.value(i);
 }
 

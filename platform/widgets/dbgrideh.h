@@ -198,7 +198,10 @@ protected:
 
 private:
     void followCursor(int row);
+    // Marks the footer's sums stale; they are summed again when the footer is next shown or
+    // read, so a run of writes costs one pass over the rows, not one per write.
     void recomputeFooter();
+    void ensureFooter() const;
     void rebuildColumns();
     QString footerFor(const TColumnEh &c) const;
     // Shows the selected rows and the current row as the view's selection.
@@ -224,6 +227,7 @@ private:
     bool m_multiSelect = false;
     QList<TBookmark> m_selectedRows; // in selection order
     TBookmark m_selectAnchor;        // where a Shift+click range starts
-    QStringList m_footerCache;
+    mutable QStringList m_footerCache;
+    mutable bool m_footerStale = true;
     QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
 };
