@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -44,14 +45,20 @@ public:
         return TDataSetModel::data(index, role);
     }
     // A typed value the field refuses (text that is no number in a numeric column) leaves the
-    // cell as it was and its message is reported here, as is an error of a change rule that
-    // runs on the write. Nothing unwinds through the view's commit of the editor, which would
-    // leave the view unable to open an editor again.
+    // cell as it was and its message is reported, as is an error of a change rule that runs on
+    // the write. Nothing unwinds through the view's commit of the editor, which would leave
+    // the view unable to open an editor again; and the message box waits until the view has
+    // finished with its editor: a box shown from inside the commit runs events while the
+    // editor is being closed, and the view then used an editor already gone.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        bool written = false;
-        runGuarded([&] { written = TDataSetModel::setData(index, value, role); });
-        return written;
+        try {
+            return TDataSetModel::setData(index, value, role);
+        } catch (...) {
+            QMetaObject::invokeMethod(
+                m_grid, [error = std::current_exception()] { ReportException(error); }, Qt::QueuedConnection);
+            return false;
+        }
     }
 
 private:

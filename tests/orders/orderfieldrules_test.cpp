@@ -726,6 +726,9 @@ TEST_F(OrderFieldRules, ARefusedValueLeavesTheCellAsItWas)
         SetErrorReporter([&reports](const std::exception_ptr &e) { reports << DescribeException(e).message; });
     bool written = true;
     EXPECT_NO_THROW(written = model->setData(model->index(0, column), QStringLiteral("x")));
+    // The message comes once the view is done with its editor, not from inside the write.
+    EXPECT_TRUE(reports.isEmpty());
+    QCoreApplication::processEvents();
     SetErrorReporter(previous);
     EXPECT_FALSE(written);
     EXPECT_EQ(Value(&detail, QStringLiteral("ScanQuantity")), before);

@@ -1,3 +1,4 @@
+#include "platform/dataset/datasetmodel.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/griddelegates.h"
 #include "platform/widgets/gridfooter.h"
@@ -5,6 +6,8 @@
 #include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -273,4 +276,52 @@ TEST_F(GridTest, SelectedRowsSurviveScrollingSortingAndFiltering)
     EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
     grid.setMultiSelect(true);
     EXPECT_TRUE(grid.selectedRowBookmarks().isEmpty());
+}
+
+// A typed text a column refuses (no yes/no for a check column) leaves the cell as it was. Its
+// message comes after the view has closed the editor, never from inside the commit: a box
+// shown there runs events while the editor is being torn down, and the next click crashed.
+// The grid then takes the next value as usual.
+TEST_F(GridTest, ARefusedTypedValueIsReportedAfterTheEditorClosed)
+{
+    auto *model = qobject_cast<TDataSetModel *>(grid.model());
+    ASSERT_NE(model, nullptr);
+    model->setEditable(true);
+    QStringList reports;
+    bool editorOpenWhileReported = true;
+    const TErrorReporter previous = SetErrorReporter([&](const std::exception_ptr &e) {
+        reports << DescribeException(e).message;
+        editorOpenWhileReported = grid.viewport()->findChild<QLineEdit *>() != nullptr &&
+                                  grid.viewport()->findChild<QLineEdit *>()->isVisible();
+    });
+    const auto typeInto = [&](int field, const QString &text) {
+        const QModelIndex cell = model->index(0, field);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto *editor = grid.viewport()->findChild<QLineEdit *>();
+        if (!editor)
+            return false;
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        return true;
+    };
+    const int audited = ds.FieldByName(u"Audited").Index();
+    ASSERT_TRUE(typeInto(audited, QStringLiteral("G01-02-XL")));
+    // The view commits and closes its editor from its own queued call.
+    for (int i = 0; i < 5 && reports.isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_FALSE(editorOpenWhileReported);
+    EXPECT_TRUE(ds.FieldByName(u"Audited").AsBoolean());
+
+    const int note = ds.FieldByName(u"Note").Index();
+    ASSERT_TRUE(typeInto(note, QStringLiteral("ok")));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    SetErrorReporter(previous);
+    if (ds.State() != TDataSetState::Browse)
+        ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Note").AsString(), QStringLiteral("ok"));
+    EXPECT_EQ(reports.size(), 1);
 }
