@@ -20,6 +20,7 @@
 #include "platform/widgets/radiogroup.h"
 #include "shell/excel/excelfiles.h"
 #include "tests/orders/importsheets.h"
+#include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
 
 #include <QCheckBox>
@@ -36,13 +37,6 @@ QString Shown(const QString &text)
 {
     return QString(text).replace(CRLF, QStringLiteral("\n"));
 }
-
-// The names of the commands not built yet, emptied for the test and restored after it.
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
-};
 
 struct TBox {
     int kind = -1;
@@ -133,7 +127,7 @@ protected:
 TEST_F(DetailImportE2E, SheetsOfAUserAddTheirRowsOrSayWhyNot)
 {
     SKIP_WITHOUT_OPENPYXL();
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     TfrmBaseOrder *s = EditingSaleOrder();
     ASSERT_NE(s, nullptr);
     TModuleClass &m = *s->MP;
@@ -205,7 +199,7 @@ TEST_F(DetailImportE2E, SheetsOfAUserAddTheirRowsOrSayWhyNot)
 
 TEST_F(DetailImportE2E, ASalePlansUnfinishedRowsReplaceTheDetailOnlyWhenTheUserAgrees)
 {
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     TfrmBaseOrder *s = EditingSaleOrder();
     ASSERT_NE(s, nullptr);
     const TModuleClass &plan = module(QStringLiteral("frmSalePlanOrder"));

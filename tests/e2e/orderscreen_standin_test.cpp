@@ -7,32 +7,14 @@
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/dbgrideh.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QSet>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace {
-
-// The first column of every row the statement answers, as text; empty on any failure.
-QStringList QueryColumn(const QString &path, const QString &sql)
-{
-    QStringList values;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return values;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            values << (sqlite3_column_type(st, 0) == SQLITE_NULL
-                           ? QString()
-                           : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return values;
-}
 
 class OrderScreenE2E : public TOrderScreenFixture {
 protected:
@@ -115,7 +97,7 @@ TEST_F(OrderScreenE2E, EveryOrderModuleOpensWithThisMonthsListAndTheFirstNotAudi
         if (modulesOfTable.value(m.TableName) != 1)
             continue;
         const QString table = QStringLiteral("\"") + m.TableName + QStringLiteral("\"");
-        const QStringList thisMonth = QueryColumn(
+        const QStringList thisMonth = QueryColumnOnDatabaseFile(
             databaseFile(), QStringLiteral("select distinct OrderNo from ") + table +
                                 QStringLiteral(" where \"") + dateField + QStringLiteral("\" between '") +
                                 from + QStringLiteral("' and '") + to + QStringLiteral("'"));
@@ -132,7 +114,7 @@ TEST_F(OrderScreenE2E, EveryOrderModuleOpensWithThisMonthsListAndTheFirstNotAudi
 
         const QString auditField =
             m.AuditFlagField.isEmpty() ? QStringLiteral("AuditFlag") : m.AuditFlagField;
-        const QStringList notAudited = QueryColumn(
+        const QStringList notAudited = QueryColumnOnDatabaseFile(
             databaseFile(), QStringLiteral("select min(OrderNo) from ") + table +
                                 QStringLiteral(" where \"") + auditField +
                                 QStringLiteral("\" is null or \"") + auditField + QStringLiteral("\"=0"));
@@ -146,7 +128,7 @@ TEST_F(OrderScreenE2E, AModuleOpenedWithAnOrderNumberShowsThatOrder)
     ASSERT_NO_FATAL_FAILURE(Start());
     TModuleClass &m = module(QStringLiteral("frmPurchasePlanOrder"));
     const QStringList orders =
-        QueryColumn(databaseFile(), QStringLiteral("select OrderNo from \"") + m.TableName +
+        QueryColumnOnDatabaseFile(databaseFile(), QStringLiteral("select OrderNo from \"") + m.TableName +
                                         QStringLiteral("\" order by OrderNo desc"));
     ASSERT_GE(orders.size(), 2);
 

@@ -9,34 +9,13 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/color.h"
 #include "platform/widgets/dbgrideh.h"
+#include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QDir>
-#include <sqlite3.h>
 
 namespace {
-
-// The first column of every row the statement answers, as text; empty on any failure.
-QStringList QueryColumn(const QString &path, const QString &sql)
-{
-    QStringList values;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return values;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return values;
-}
-
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
-};
 
 class PaymentPanelE2E : public TOrderScreenFixture {
 protected:
@@ -49,10 +28,10 @@ protected:
     // audited payments are exactly one of 600; empty when the account set has none.
     QString DemoSupplier() const
     {
-        const QStringList goods = QueryColumn(
+        const QStringList goods = QueryColumnOnDatabaseFile(
             databaseFile(), QStringLiteral("select SupplierNo from PurchaseOrder where AuditFlag = 1 group by SupplierNo "
                                            "having count(*) = 2 and min(TotalAmount) = 500 and max(TotalAmount) = 1000"));
-        const QStringList paid = QueryColumn(
+        const QStringList paid = QueryColumnOnDatabaseFile(
             databaseFile(), QStringLiteral("select SupplierNo from PayToSupplierOrder where AuditFlag = 1 "
                                            "group by SupplierNo having count(*) = 1 and sum(SumAmount) = 600"));
         for (const QString &supplier : goods)
@@ -80,7 +59,7 @@ TEST_F(PaymentPanelE2E, ANewPaymentToTheSupplierComparesWithNineHundredUnpaid)
     if (supplier.isEmpty())
         GTEST_SKIP() << "the demo account set has no supplier with audited purchase orders of 1000 and 500 "
                         "and one audited payment of 600";
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     const TModuleClass &payment = module(QStringLiteral("frmPayToSupplierOrder"));
     ASSERT_TRUE(AddPaymentOrderForPartner(ctx(), payment, supplier.toLongLong()));
     auto *s = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(payment.ModuleCode));

@@ -16,6 +16,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/smalldialogs/inputnumberform.h"
+#include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/support/sqlitefile.h"
 
@@ -50,13 +51,6 @@ TCurrency Money(const char *text)
 {
     return TCurrency::fromString(QString::fromLatin1(text)).value();
 }
-
-// The names of the commands not built yet, emptied for the test and restored after it.
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
-};
 
 // A module's role changed for one test and put back afterwards.
 template <class T> struct TKeepRole {
@@ -684,7 +678,7 @@ TEST_F(PaymentOrderTest, APaymentOrderForAPartnerIsRefusedWhileThatScreenIsEditi
 TEST_F(PaymentOrderTest, APaymentOrderForAPartnerStartsANewOrderWithThePartnerFilledIn)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     const TModuleClass &payment = module(QStringLiteral("frmPayToSupplierOrder"));
     EXPECT_TRUE(AddPaymentOrderForPartner(ctx(), payment, 3));
     auto *s = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(payment.ModuleCode));

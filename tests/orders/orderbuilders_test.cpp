@@ -21,6 +21,7 @@
 #include "platform/widgets/radiogroup.h"
 #include "basedata/basedatalistform.h"
 #include "shell/search/fieldcontrolroutines.h"
+#include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
 
 #include <QApplication>
@@ -39,13 +40,6 @@ struct TKeepModule {
     ~TKeepModule() { module = saved; }
     TModuleClass &module;
     TModuleClass saved;
-};
-
-// The names of the commands not built yet, emptied for the test and restored after it.
-struct TAllCommandsBuilt {
-    TAllCommandsBuilt() : saved(TfrmBaseOrder::CommandsNotYetBuilt()) { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
-    ~TAllCommandsBuilt() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
-    QSet<QString> saved;
 };
 
 // Push buttons of a bar in their left-to-right order.
@@ -663,7 +657,7 @@ TEST_F(OrderBuilders, DetailCodeInputByUseType)
 TEST_F(OrderBuilders, ButtonRulesPerModeAuditKeyStepAndRights)
 {
     Start();
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
     TKeepModule keep(m);
     m.CanAdd = m.CanEdit = m.CanDelete = m.CanAudit = m.CanImport = true;
@@ -943,7 +937,7 @@ TEST_F(OrderBuilders, QuantityAbandonFinishBoxOnlyOnAnAuditedUnfinishedOrder)
 TEST_F(OrderBuilders, OneOrderPanelsStackInOrder)
 {
     Start();
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
     TKeepModule keep(m);
     m.CanAdd = m.CanEdit = m.CanAddDetail = m.CanDeleteDetail = m.HavingDetailField = true;
@@ -1025,7 +1019,7 @@ TEST_F(OrderBuilders, PlanFinishDateButtonNeedsTimeFieldsAndThePlanDateField)
 TEST_F(OrderBuilders, MasterFieldsShownByEditState)
 {
     Start();
-    TAllCommandsBuilt allBuilt;
+    TAllOrderCommandsBuilt allBuilt;
     TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
     TKeepModule keep(m);
     m.CanAdd = m.CanEdit = true;

@@ -2,6 +2,7 @@
 // Statements on an account set's database file beside the running stand-in, for tests that
 // change what the server holds behind the client's back.
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -32,4 +33,24 @@ inline QString QueryOnDatabaseFile(const QString &path, const QString &sql)
     }
     sqlite3_close(db);
     return text;
+}
+
+// The first column of every row the statement answers, as text (Null as empty); empty on any
+// failure.
+inline QStringList QueryColumnOnDatabaseFile(const QString &path, const QString &sql)
+{
+    QStringList values;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                values << (sqlite3_column_type(st, 0) == SQLITE_NULL
+                               ? QString()
+                               : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return values;
 }
