@@ -256,18 +256,6 @@ void TfrmBaseOrder::OpenRecord(const QString &keyValue)
 
 bool TfrmBaseOrder::HasUnsavedOrder() const { return OrderIsInEditing(); }
 
-// Saving arrives with the save command; until then an edited order is never reported saved,
-// so the main window stays open and the edits stay on screen.
-bool TfrmBaseOrder::SaveUnsavedOrder() { return false; }
-
-void TfrmBaseOrder::DeleteOrder(QString &text) { text.clear(); }
-void TfrmBaseOrder::CheckOrderBeforeSave(QString &text) { text.clear(); }
-void TfrmBaseOrder::ValidateOrder(QString &text) { text.clear(); }
-void TfrmBaseOrder::CheckOrderBusinessRules(QString &text) { text.clear(); }
-void TfrmBaseOrder::SaveOrder(QString &text) { text.clear(); }
-void TfrmBaseOrder::AfterSaveOrder(QString &text) { text.clear(); }
-void TfrmBaseOrder::CheckOrderBeforeAudit(QString &text) { text.clear(); }
-
 bool TfrmBaseOrder::OrderIsInEditing() const { return btnSave && IsControlVisibleEnabled(btnSave); }
 
 bool TfrmBaseOrder::ShowHint_IfInEditing()
@@ -427,23 +415,6 @@ void TfrmBaseOrder::FormDestroy()
     }
 }
 
-// Handlers of the commands built later: bound by the builders, empty until then (their
-// buttons stay disabled meanwhile).
-void TfrmBaseOrder::btnDeleteClick() {}
-void TfrmBaseOrder::btnAuditClick() {}
-void TfrmBaseOrder::btnUnauditClick() {}
-void TfrmBaseOrder::btnAuditProcedureClick() {}
-void TfrmBaseOrder::btnPrintClick() {}
-void TfrmBaseOrder::btnExportClick() {}
-void TfrmBaseOrder::btnExportReportClick() {}
-void TfrmBaseOrder::btnGotoInvoiceOrderClick() {}
-void TfrmBaseOrder::btnOpen_CheckAllInventoryOrderEmployee_Click() {}
-void TfrmBaseOrder::btn_CustomerQueryProgress_Click() {}
-void TfrmBaseOrder::GotoParentModuleOrder(QObject *) {}
-void TfrmBaseOrder::GotoSubModuleOrder(QObject *) {}
-void TfrmBaseOrder::GotoPaymentModuleOrder(QObject *) {}
-void TfrmBaseOrder::GotoProductComponentForm(QObject *) {}
-void TfrmBaseOrder::QuantityAbandonFinishFlag_Click(QObject *) {}
 
 
 void TfrmBaseOrder::showEvent(QShowEvent *event)

@@ -271,13 +271,3 @@ void TfrmBaseOrder::SetReturnWarehouseFromParent()
     PostIfEditing(*dtsMain);
 }
 
-// ---- saving --------------------------------------------------------------------------------
-
-// The order is saved by a later part of the program; until then the user is told so and the
-// order stays on screen in editing, nothing of it lost.
-void TfrmBaseOrder::btnSaveClick()
-{
-    if (!IsControlVisibleEnabled(btnSave))
-        return;
-    ShowHintMessage(Tx(u"保存单据的功能尚未提供。") + LineSeparator + Tx(u"单据仍在编辑中，没有丢失任何内容。"));
-}
