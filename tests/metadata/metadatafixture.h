@@ -121,7 +121,9 @@ inline TMetaTable readTsvTable(const QString &path)
 
 inline QString fixtureFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/fixture/");
+    // From the source tree ctest names, not from __FILE__: a compiler cache with a base folder
+    // makes __FILE__ relative to the build folder.
+    return qEnvironmentVariable("TESMORA_SOURCE_DIR") + QStringLiteral("/tests/metadata/golden/fixture/");
 }
 
 // The metadata test account set's system tables, by module code (empty when absent).
