@@ -64,6 +64,8 @@ protected:
     {
         methods->Clock().Stop(QDateTime::fromString(QLatin1StringView(at), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
+    // One second later: the next save is stamped apart from the last, as a user's next save is.
+    void Tick() { methods->Clock().Stop(methods->Clock().Now().addSecs(1)); }
 
     void NewGoodsOrder(TOrderEdit &edit, const char *moduleCode, int rows = 2)
     {
@@ -71,6 +73,7 @@ protected:
     }
     qint64 SaveNew(const char *moduleCode, int rows = 2)
     {
+        Tick();
         TOrderEdit edit;
         NewGoodsOrder(edit, moduleCode, rows);
         qint64 orderNo = 0;
@@ -126,7 +129,7 @@ TEST_F(OrderSave, NewOrdersAreNumberedByTheServerDayAndASerialOfTheModuleNeverGi
 
     // What the first save stored: the header stamped and unaudited, three rows under its number.
     EXPECT_EQ(Query(QStringLiteral("select EditDate from SaleOrder where OrderNo = 2612140001")),
-              QStringLiteral("2026-12-14 10:00:00"));
+              QStringLiteral("2026-12-14 10:00:01"));
     EXPECT_EQ(Query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo = 2612140001")), QStringLiteral("0"));
     EXPECT_EQ(Query(QStringLiteral("select CustomerNo from SaleOrder where OrderNo = 2612140001")), QStringLiteral("2"));
     EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from "
@@ -144,7 +147,7 @@ TEST_F(OrderSave, AnExistingOrderChangedSinceLoadedGoneOrAuditedIsRefusedAndNoth
         const char *change; // what happened on the server after the order was loaded (%1: its number)
         const char *hint;
     } cases[] = {
-        {"someone saved it since", "update SaleOrder set EditDate = '2026-12-14 10:00:01' where OrderNo = %1",
+        {"someone saved it since", "update SaleOrder set EditDate = '2026-12-14 09:00:00' where OrderNo = %1",
          "SaveHint_EditByOthers"},
         {"it was deleted", "delete from SaleOrder where OrderNo = %1", "SaveHint_DataNotFound"},
         {"it was audited", "update SaleOrder set AuditFlag = 1 where OrderNo = %1", "SaveHint_OrderIsAudited"},
@@ -237,9 +240,11 @@ TEST_F(OrderSave, AMonthlyOrderIsRefusedWhenTheModuleHasAnotherOfItsYearAndMonth
     // be changed.
     db().Run(QStringLiteral("update EmployeeSalaryOrder set AuditFlag = 0"));
     const auto payroll = [&](int year, int month) {
+        Tick();
         TOrderEdit edit;
         edit.Load(*methods, code, salary, 0);
         edit.master.Append();
+        Stamp(*methods, edit);
         edit.master.FieldByName(u"OrderDate").SetAsDateTime(TDateTimeValue::fromDateTime(2026, 12, 14));
         edit.master.FieldByName(u"BusinessYear").SetAsInteger(year);
         edit.master.FieldByName(u"BusinessMonth").SetAsInteger(month);
@@ -315,7 +320,7 @@ TEST_F(OrderSave, DetailRowsAreMatchedBySerialNumberAndOnlyTheRowsWrittenAreStam
     EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity || ':' || EditDate, ' | ') from "
                                    "(select * from SaleOrderDetail where OrderNo = %1 order by SerialNo)")
                         .arg(orderNo)),
-              QStringLiteral("1:7:2026-12-14 11:30:00 | 3:3:2026-12-14 10:00:00 | 4:4:2026-12-14 11:30:00"));
+              QStringLiteral("1:7:2026-12-14 11:30:00 | 3:3:2026-12-14 10:00:01 | 4:4:2026-12-14 11:30:00"));
     EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo, ' ') from SaleOrderDetail where OrderNo = %1")
                         .arg(otherNo)),
               QStringLiteral("1"));
@@ -437,31 +442,32 @@ TEST_F(OrderSave, ADeletedOrderTakesItsRowsStepsAndReceiptsWithIt)
 {
     StopClock("2026-12-14 10:00:00");
     TOrderEdit edit;
-    NewGoodsOrder(edit, "frmSaleOrder", 3);
+    NewGoodsOrder(edit, "frmSalePlanOrder", 3);
     const TOrderSaveRequest request = edit.Request();
     qint64 orderNo = 0;
     qint32 version = 653;
     ASSERT_EQ(methods->InterfaceApplyUpdateOrder(version, code, request.ModuleNo, request.MasterOriginal,
                                                  request.Master, request.DetailOriginal, request.Detail, orderNo),
               0);
-    const qint64 kept = SaveNew("frmSaleOrder");
+    const qint64 kept = SaveNew("frmSalePlanOrder");
+    // Approval steps of both orders (the module's steps table is shared by the modules).
     db().Run(QStringLiteral("insert into OrderAuditProcedure (ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag) "
                             "values (?, ?, 1, 2, 0), (?, ?, 1, 2, 0)"),
-             {qint64(no("frmSaleOrder")), orderNo, qint64(no("frmSaleOrder")), kept});
+             {qint64(no("frmSalePlanOrder")), orderNo, qint64(no("frmSalePlanOrder")), kept});
 
-    EXPECT_EQ(Delete("frmSaleOrder", 2, orderNo), 0);
+    EXPECT_EQ(Delete("frmSalePlanOrder", 1, orderNo), 0);
     const QString number = QString::number(orderNo);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrder where OrderNo = ") + number), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo = ") + number), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SalePlanOrder where OrderNo = ") + number), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SalePlanOrderDetail where OrderNo = ") + number), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from OrderAuditProcedure where OrderNo = ") + number), 0);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from %1 where OrderNo = %2")
                         .arg(TOrderSave::ReceiptTable(), number)),
               0);
     // The other order keeps everything.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo = %1").arg(kept)), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SalePlanOrderDetail where OrderNo = %1").arg(kept)), 2);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from OrderAuditProcedure where OrderNo = %1").arg(kept)), 1);
     // Removed for synchronisation.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from ServerDeletionLog where TableName = 'SaleOrder' and Key1 = ")
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ServerDeletionLog where TableName = 'SalePlanOrder' and Key1 = ")
                     + number),
               1);
     // Sent again, the same request is a new save (its receipt went with the order): a new number.

@@ -84,6 +84,16 @@ struct TOrderEdit {
     }
 };
 
+// Stamps the header with the server's time, as the client does before each save.
+inline void Stamp(TAppServerMethods &methods, TOrderEdit &edit)
+{
+    const QDateTime now = methods.Clock().Now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    if (TField *stamp = edit.master.FindField(u"EditDate"))
+        stamp->SetAsDateTime(TDateTimeValue::fromDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+}
+
 // Appends detail row `serial`: goods 1, colour 1, size `serial`, the quantity given at 10.
 inline void AddRow(TOrderEdit &edit, int serial, int quantity)
 {
@@ -101,13 +111,16 @@ inline void AddRow(TOrderEdit &edit, int serial, int quantity)
 
 // A new order of a goods module (customer 2, warehouse 1) with `rows` detail rows, row i of
 // quantity i.
+// The header is stamped with the server's time as the client stamps it before a save.
 inline void NewGoodsOrder(TAppServerMethods &methods, qint64 code, TOrderEdit &edit, int32_t moduleNo, int rows)
 {
     edit.Load(methods, code, moduleNo, 0);
     edit.master.Append();
     edit.master.FieldByName(u"OrderDate").SetAsDateTime(TDateTimeValue::fromDateTime(2026, 12, 14));
     edit.master.FieldByName(u"CustomerNo").SetAsInteger(2);
-    edit.master.FieldByName(u"WarehouseNo").SetAsInteger(1);
+    if (TField *warehouse = edit.master.FindField(u"WarehouseNo"))
+        warehouse->SetAsInteger(1);
+    Stamp(methods, edit);
     edit.master.Post();
     for (int i = 1; i <= rows; ++i)
         AddRow(edit, i, i);
