@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -109,26 +110,44 @@ QStringList ServerOwnedColumns(const TModuleClass &module)
     return columns;
 }
 
-// The first required field the client sent whose value, as it will be stored, is empty:
-// Null, or 0 in an integer column. Fields whose column the packet does not carry are left to
-// what is stored.
-bool LacksRequiredValue(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, const TSchemaTable &table,
-                        const QSet<QString> &sentColumns, const TColumnValues &row)
+// The columns of the required fields of a module table that the client sent (a reference
+// field's key columns): a row lacks a required value when one of them, as it will be stored,
+// is Null, or 0 in an integer column. Fields whose column the packet does not carry are left
+// to what is stored.
+std::vector<const TSchemaColumn *> RequiredColumns(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo,
+                                                   const TSchemaTable &table, const QSet<QString> &sentColumns)
 {
+    std::vector<const TSchemaColumn *> columns;
     for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, tableNo)) {
         if (!field->RequiredFlag)
             continue;
         const QString toTest = field->KeyFieldName.isEmpty() ? field->FieldName : field->KeyFieldName;
         for (const QString &part : CommaParts(toTest)) {
             const TSchemaColumn *column = table.Column(part);
-            if (!column || !sentColumns.contains(column->Name.toLower()))
-                continue;
-            const QVariant *v = ValueOf(row, column->Name);
-            if (!v || IsEmptyValue(*v) || (IsIntegerColumn(*column) && v->toLongLong() == 0))
-                return true;
+            if (column && sentColumns.contains(column->Name.toLower()) &&
+                std::find(columns.begin(), columns.end(), column) == columns.end())
+                columns.push_back(column);
         }
     }
+    return columns;
+}
+
+bool LacksRequiredValue(const std::vector<const TSchemaColumn *> &required, const TColumnValues &row)
+{
+    for (const TSchemaColumn *column : required) {
+        const QVariant *v = ValueOf(row, column->Name);
+        if (!v || IsEmptyValue(*v) || (IsIntegerColumn(*column) && v->toLongLong() == 0))
+            return true;
+    }
     return false;
+}
+
+// A column's value in a row, looked for first where the row's layout usually has it.
+const QVariant *ValueAt(const TColumnValues &row, size_t position, const QString &column)
+{
+    if (position < row.size() && row[position].first == column)
+        return &row[position].second;
+    return ValueOf(row, column);
 }
 
 QSet<QString> SentColumns(const TColumnMap &map)
@@ -413,11 +432,12 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     }
 
     // ---- checks, before anything is written ----
-    if (LacksRequiredValue(md, moduleNo, 1, *masterTable, SentColumns(masterMap), finalRow))
+    if (LacksRequiredValue(RequiredColumns(md, moduleNo, 1, *masterTable, SentColumns(masterMap)), finalRow))
         return refuse("SaveHint_RequiredFieldIsEmpty");
     if (detailTable) {
+        const std::vector<const TSchemaColumn *> required = RequiredColumns(md, moduleNo, 2, *detailTable, detailSent);
         for (const auto &[serial, row] : editedRows) {
-            if (LacksRequiredValue(md, moduleNo, 2, *detailTable, detailSent, row))
+            if (LacksRequiredValue(required, row))
                 return refuse("SaveHint_RequiredFieldIsEmpty");
         }
     }
@@ -456,6 +476,12 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         });
         if (!insertColumns.contains(ref, Qt::CaseInsensitive))
             insertColumns << ref;
+        // Where each inserted column sits in a row as the packet gave it.
+        std::vector<size_t> insertPositions;
+        for (const QString &c : insertColumns) {
+            const qsizetype at = detailColumns.indexOf(c);
+            insertPositions.push_back(at < 0 ? SIZE_MAX : size_t(at));
+        }
         std::optional<TRowInserter> inserter;
         for (auto &[serial, row] : editedRows) {
             SetValue(row, ref, orderNo);
@@ -478,8 +504,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
                 inserter.emplace(m_db, *detailTable, insertColumns, stamp);
             QVariantList values;
             values.reserve(insertColumns.size());
-            for (const QString &c : insertColumns) {
-                const QVariant *v = ValueOf(row, c);
+            for (qsizetype i = 0; i < insertColumns.size(); ++i) {
+                const QVariant *v = ValueAt(row, insertPositions[size_t(i)], insertColumns[i]);
                 values << (v ? *v : QVariant());
             }
             inserter->Insert(values);
