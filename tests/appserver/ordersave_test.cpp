@@ -14,6 +14,7 @@
 
 #include "appserver/ordersave.h"
 #include "appserver/sqlitedatabase.h"
+#include "appserver/writefault.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +477,32 @@ TEST_F(OrderSave, ADeletedOrderTakesItsRowsStepsAndReceiptsWithIt)
                                                  request.Master, request.DetailOriginal, request.Detail, again),
               0);
     EXPECT_GT(again, kept);
+}
+
+TEST_F(OrderSave, ADeleteOrAPrintCountBrokenInsideLeavesTheOrderAsItWas)
+{
+    StopClock("2026-12-14 10:00:00");
+    const qint64 orderNo = SaveNew("frmSaleOrder");
+    const QString state = QStringLiteral("select count(*) || ':' || ifnull(max(PrintedCount), '-') || ':' || "
+                                         "(select count(*) from SaleOrderDetail where OrderNo = %1) "
+                                         "from SaleOrder where OrderNo = %1")
+                              .arg(orderNo);
+    ASSERT_EQ(Query(state), QStringLiteral("1:0:2"));
+    qint32 version = 653, useModule = 0;
+    QString usedKey;
+    methods->WriteFault().Arm(TWriteFault::TKind::Fail);
+    EXPECT_THROW(methods->ServerDeleteOrder(version, code, no("frmSaleOrder"), 1, QString::number(orderNo), useModule,
+                                            usedKey),
+                 EServerError);
+    EXPECT_EQ(Query(state), QStringLiteral("1:0:2"));
+    methods->WriteFault().Arm(TWriteFault::TKind::Fail);
+    EXPECT_THROW(methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), orderNo), EServerError);
+    EXPECT_EQ(Query(state), QStringLiteral("1:0:2"));
+    // Each arming breaks one call: the next ones run.
+    methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), orderNo);
+    EXPECT_EQ(Query(state), QStringLiteral("1:1:2"));
+    EXPECT_EQ(Delete("frmSaleOrder", 1, orderNo), 0);
+    EXPECT_EQ(Query(state), QStringLiteral("0:-:0"));
 }
 
 // ---- printed count, web port, hosted ---------------------------------------------------------
