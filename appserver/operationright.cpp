@@ -2,7 +2,8 @@
 
 namespace {
 
-const TSchemaTable *TableOfCode(const TAccountSetModel &model, const char *code, const TModuleClass **module = nullptr)
+const TSchemaTable *TableOfCode(const TAccountSetModel &model, const char *code,
+                                const TModuleClass **module = nullptr)
 {
     const TModuleClass *m = model.Metadata().Modules.GetModuleByCode(QLatin1StringView(code));
     if (module)
@@ -23,8 +24,8 @@ bool Enabled(TSqliteStatement &st)
 
 } // namespace
 
-bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo,
-                       const QString &operationCode)
+bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
+                       int32_t moduleNo, const QString &operationCode)
 {
     const TModuleClass &module = model.Module(moduleNo);
     const TModuleClass *employees = nullptr;
@@ -42,8 +43,9 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
         const TSchemaTable *rights = TableOfCode(model, "frmEmployeeModuleRight");
         if (!rights)
             return false;
-        TSqliteStatement right = db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
-                                                .arg(TAccountSetSchema::Quoted(rights->Name)));
+        TSqliteStatement right =
+            db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
+                           .arg(TAccountSetSchema::Quoted(rights->Name)));
         right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
         if (!Enabled(right))
             return false;
@@ -53,12 +55,13 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
     const TSchemaTable *operationRights = TableOfCode(model, "frmEmployeeModuleOperationRight");
     if (!operations || !operationRights)
         return false;
-    TSqliteStatement right = db.Prepare(
-        QStringLiteral("select r.EnabledFlag from %1 r join %2 o on o.%3 = r.OperationNo"
-                       " where r.EmployeeNo = ? and r.ModuleNo = ? and o.%4 = ? collate nocase")
-            .arg(TAccountSetSchema::Quoted(operationRights->Name), TAccountSetSchema::Quoted(operations->Name),
-                 TAccountSetSchema::Quoted(operationModule->PrimaryKeyField),
-                 TAccountSetSchema::Quoted(operationModule->PrimaryCodeField)));
+    TSqliteStatement right =
+        db.Prepare(QStringLiteral("select r.EnabledFlag from %1 r join %2 o on o.%3 = r.OperationNo"
+                                  " where r.EmployeeNo = ? and r.ModuleNo = ? and o.%4 = ? collate nocase")
+                       .arg(TAccountSetSchema::Quoted(operationRights->Name),
+                            TAccountSetSchema::Quoted(operations->Name),
+                            TAccountSetSchema::Quoted(operationModule->PrimaryKeyField),
+                            TAccountSetSchema::Quoted(operationModule->PrimaryCodeField)));
     right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo)).Bind(3, operationCode);
     return Enabled(right);
 }

@@ -8,5 +8,5 @@
 
 #include <QString>
 
-bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo,
-                       const QString &operationCode);
+bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
+                       int32_t moduleNo, const QString &operationCode);

@@ -49,7 +49,8 @@ void DeleteOrderRows(TSqliteDatabase &db, const QString &table, int32_t moduleNo
     const QStringList held = TableColumns(db, table.trimmed());
     if (!held.contains(u"orderno"))
         return;
-    QString sql = QStringLiteral("delete from %1 where \"OrderNo\" = ?1").arg(TAccountSetSchema::Quoted(table.trimmed()));
+    QString sql = QStringLiteral("delete from %1 where \"OrderNo\" = ?1")
+                      .arg(TAccountSetSchema::Quoted(table.trimmed()));
     if (held.contains(u"moduleno"))
         sql += QStringLiteral(" and \"ModuleNo\" = ?2");
     TSqliteStatement st = db.Prepare(sql);
@@ -70,7 +71,8 @@ TOrderDeleteOutcome TOrderDelete::Delete(int32_t moduleNo, int32_t employeeNo, c
     };
     const TOrderTable orders(m_model, m_query, m_db, moduleNo);
     const TModuleClass &module = orders.Module();
-    if (!module.CanDelete || !HasOperationRight(m_model, m_db, employeeNo, moduleNo, QStringLiteral("delete")))
+    if (!module.CanDelete ||
+        !HasOperationRight(m_model, m_db, employeeNo, moduleNo, QStringLiteral("delete")))
         return refuse("RightHint_NoOperationRight");
     bool numeric = false;
     const qint64 orderNo = orderNoText.trimmed().toLongLong(&numeric);
@@ -134,7 +136,8 @@ TOrderDeleteOutcome TOrderDelete::Delete(int32_t moduleNo, int32_t employeeNo, c
                                                                     : module.DetailTableRefKeyField;
         if (const TSchemaColumn *column = detailTable->Column(ref))
             m_db.Run(QStringLiteral("delete from %1 where %2 = ?")
-                         .arg(TAccountSetSchema::Quoted(detailTable->Name), TAccountSetSchema::Quoted(column->Name)),
+                         .arg(TAccountSetSchema::Quoted(detailTable->Name),
+                              TAccountSetSchema::Quoted(column->Name)),
                      {orderNo});
     }
     DeleteOrderRows(m_db, module.AuditProcedureTable, moduleNo, orderNo);
@@ -144,9 +147,9 @@ TOrderDeleteOutcome TOrderDelete::Delete(int32_t moduleNo, int32_t employeeNo, c
     return out;
 }
 
-qint32 TAppServerMethods::ServerDeleteOrder(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intOperatorNo,
-                                            const QString &strOrderNo, qint32 &intUseModuleNo,
-                                            QString &strKeyFieldValue)
+qint32 TAppServerMethods::ServerDeleteOrder(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                            qint32 intOperatorNo, const QString &strOrderNo,
+                                            qint32 &intUseModuleNo, QString &strKeyFieldValue)
 {
     const TOrderDeleteOutcome outcome =
         TOrderDelete(*m_model, *m_query, m_store->Database(intCode), m_clock, &m_writeFault)

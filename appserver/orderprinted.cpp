@@ -13,7 +13,8 @@ void TAppServerMethods::ServerIncPrintedCount(qint32 &, qint64 intCode, qint32 i
     const TOrderTable orders(*m_model, *m_query, db, intModuleNo);
     const TModuleClass &module = orders.Module();
     const TSchemaTable *table = m_model->Schema().TableOf(m_model->Metadata(), intModuleNo, 1);
-    const TSchemaColumn *count = module.PrintedCountField.isEmpty() ? nullptr : table->Column(module.PrintedCountField);
+    const TSchemaColumn *count =
+        module.PrintedCountField.isEmpty() ? nullptr : table->Column(module.PrintedCountField);
     if (!count)
         throw EServerError(QStringLiteral("Module %1 keeps no printed count.").arg(intModuleNo));
     TSqliteTransaction transaction(db);

@@ -104,7 +104,8 @@ bool FirstRow(const std::optional<QByteArray> &packet, TClientDataSet &ds)
 QStringList ServerOwnedColumns(const TModuleClass &module)
 {
     QStringList columns;
-    for (const QString &c : {module.AuditFlagField, module.AuditorNoField, module.AuditDateField, module.PrintedCountField})
+    for (const QString &c :
+         {module.AuditFlagField, module.AuditorNoField, module.AuditDateField, module.PrintedCountField})
         if (!c.isEmpty())
             columns << c;
     return columns;
@@ -114,8 +115,9 @@ QStringList ServerOwnedColumns(const TModuleClass &module)
 // field's key columns): a row lacks a required value when one of them, as it will be stored,
 // is Null, or 0 in an integer column. Fields whose column the packet does not carry are left
 // to what is stored.
-std::vector<const TSchemaColumn *> RequiredColumns(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo,
-                                                   const TSchemaTable &table, const QSet<QString> &sentColumns)
+std::vector<const TSchemaColumn *> RequiredColumns(const TModuleMetadata &md, int32_t moduleNo,
+                                                   int32_t tableNo, const TSchemaTable &table,
+                                                   const QSet<QString> &sentColumns)
 {
     std::vector<const TSchemaColumn *> columns;
     for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, tableNo)) {
@@ -161,10 +163,12 @@ QSet<QString> SentColumns(const TColumnMap &map)
 // Inserts rows of one column list through one prepared statement.
 class TRowInserter {
 public:
-    TRowInserter(TSqliteDatabase &db, const TSchemaTable &table, const QStringList &columns, const QString &stamp)
+    TRowInserter(TSqliteDatabase &db, const TSchemaTable &table, const QStringList &columns,
+                 const QString &stamp)
         : m_statement(Prepare(db, table, columns)), m_count(int(columns.size())), m_stamp(stamp),
-          m_stampColumns((table.Column(u"CreateDate") && !columns.contains(u"CreateDate", Qt::CaseInsensitive) ? 1 : 0) +
-                         (table.Column(TAccountSetSchema::EditDateColumn()) ? 1 : 0))
+          m_stampColumns(
+              (table.Column(u"CreateDate") && !columns.contains(u"CreateDate", Qt::CaseInsensitive) ? 1 : 0) +
+              (table.Column(TAccountSetSchema::EditDateColumn()) ? 1 : 0))
     {
     }
     // `values` in the order of the columns given.
@@ -179,7 +183,8 @@ public:
     }
 
 private:
-    static TSqliteStatement Prepare(TSqliteDatabase &db, const TSchemaTable &table, const QStringList &columns)
+    static TSqliteStatement Prepare(TSqliteDatabase &db, const TSchemaTable &table,
+                                    const QStringList &columns)
     {
         QStringList names, marks;
         for (const QString &c : columns) {
@@ -195,8 +200,9 @@ private:
             names << TAccountSetSchema::Quoted(TAccountSetSchema::EditDateColumn());
             marks << QStringLiteral("?");
         }
-        return db.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(TAccountSetSchema::Quoted(table.Name), names.join(u','), marks.join(u',')));
+        return db.Prepare(
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(TAccountSetSchema::Quoted(table.Name), names.join(u','), marks.join(u',')));
     }
 
     TSqliteStatement m_statement;
@@ -225,7 +231,8 @@ QByteArray TOrderSave::Digest(const TOrderSaveRequest &request)
     };
     number(request.ModuleNo);
     // Each packet with its length first (-1 for Null), so that no two requests run together.
-    for (const TRpcPacket *packet : {&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail}) {
+    for (const TRpcPacket *packet :
+         {&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail}) {
         number(*packet ? (*packet)->size() : -1);
         if (*packet)
             hash.addData(**packet);
@@ -235,14 +242,15 @@ QByteArray TOrderSave::Digest(const TOrderSaveRequest &request)
 
 void TOrderSave::EnsureTables(TSqliteDatabase &db)
 {
-    db.Exec(QStringLiteral("create table if not exists %1 (Digest blob primary key, ModuleNo integer not null,"
-                           " OrderNo integer not null, Result integer not null, EditDate text not null);"
-                           "create index if not exists %2 on %1 (OrderNo);"
-                           "create table if not exists %3 (ModuleNo integer not null, Day text not null,"
-                           " Highest integer not null, primary key (ModuleNo, Day))")
-                .arg(TAccountSetSchema::Quoted(ReceiptTable()),
-                     TAccountSetSchema::Quoted(ReceiptTable() + QStringLiteral("_OrderNo")),
-                     TAccountSetSchema::Quoted(NumberTable())));
+    db.Exec(
+        QStringLiteral("create table if not exists %1 (Digest blob primary key, ModuleNo integer not null,"
+                       " OrderNo integer not null, Result integer not null, EditDate text not null);"
+                       "create index if not exists %2 on %1 (OrderNo);"
+                       "create table if not exists %3 (ModuleNo integer not null, Day text not null,"
+                       " Highest integer not null, primary key (ModuleNo, Day))")
+            .arg(TAccountSetSchema::Quoted(ReceiptTable()),
+                 TAccountSetSchema::Quoted(ReceiptTable() + QStringLiteral("_OrderNo")),
+                 TAccountSetSchema::Quoted(NumberTable())));
 }
 
 void TOrderSave::ForgetReceipts(TSqliteDatabase &db, int32_t moduleNo, qint64 orderNo)
@@ -262,17 +270,20 @@ qint64 TOrderSave::NewOrderNo(const TSchemaTable &table, const QString &key, int
     // of another module sharing it, rows stored before numbers were kept) and what was deleted
     // from it today.
     TSqliteStatement highest = m_db.Prepare(
-        QStringLiteral("select max(ifnull((select Highest from %1 where ModuleNo = ?1 and Day = ?2), 0),"
-                       " ifnull((select max(%2) from %3 where %2 between ?3 and ?4), 0),"
-                       " ifnull((select max(cast(Key1 as integer)) from %4 where TableName = ?5 collate nocase"
-                       " and cast(Key1 as integer) between ?3 and ?4), 0))")
+        QStringLiteral(
+            "select max(ifnull((select Highest from %1 where ModuleNo = ?1 and Day = ?2), 0),"
+            " ifnull((select max(%2) from %3 where %2 between ?3 and ?4), 0),"
+            " ifnull((select max(cast(Key1 as integer)) from %4 where TableName = ?5 collate nocase"
+            " and cast(Key1 as integer) between ?3 and ?4), 0))")
             .arg(TAccountSetSchema::Quoted(NumberTable()), TAccountSetSchema::Quoted(key),
-                 TAccountSetSchema::Quoted(table.Name), TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));
+                 TAccountSetSchema::Quoted(table.Name),
+                 TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));
     highest.Bind(1, qint64(moduleNo)).Bind(2, day).Bind(3, first).Bind(4, last).Bind(5, table.Name);
     highest.Step();
     const qint64 next = std::max(highest.Int64(0), first) + 1;
     if (next > last)
-        throw EServerError(QStringLiteral("Module %1 has used every order number of %2.").arg(moduleNo).arg(day));
+        throw EServerError(
+            QStringLiteral("Module %1 has used every order number of %2.").arg(moduleNo).arg(day));
     m_db.Run(QStringLiteral("insert into %1 (ModuleNo, Day, Highest) values (?, ?, ?)"
                             " on conflict (ModuleNo, Day) do update set Highest = excluded.Highest")
                  .arg(TAccountSetSchema::Quoted(NumberTable())),
@@ -300,8 +311,9 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     TSqliteTransaction transaction(m_db);
     const QByteArray digest = Digest(request);
     {
-        TSqliteStatement receipt = m_db.Prepare(
-            QStringLiteral("select Result, OrderNo from %1 where Digest = ?").arg(TAccountSetSchema::Quoted(ReceiptTable())));
+        TSqliteStatement receipt =
+            m_db.Prepare(QStringLiteral("select Result, OrderNo from %1 where Digest = ?")
+                             .arg(TAccountSetSchema::Quoted(ReceiptTable())));
         receipt.Bind(1, digest);
         if (receipt.Step()) {
             out.HintNo = qint32(receipt.Int64(0));
@@ -370,8 +382,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     }
 
     // ---- the detail rows ----
-    const QString refColumn = module.DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo")
-                                                                      : module.DetailTableRefKeyField;
+    const QString refColumn =
+        module.DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : module.DetailTableRefKeyField;
     std::map<qint64, TColumnValues> loadedRows, editedRows;
     std::vector<TColumnValues> unnumbered;
     QSet<QString> detailSent;
@@ -385,7 +397,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         detail.SetData(*detailData);
         if (detail.RecordCount() > 0 &&
             (!detailTable || !detailTable->Column(refColumn) || !detailTable->Column(u"SerialNo")))
-            throw EServerError(QStringLiteral("Module %1 keeps no detail rows by serial number.").arg(moduleNo));
+            throw EServerError(
+                QStringLiteral("Module %1 keeps no detail rows by serial number.").arg(moduleNo));
     }
     if (detailTable && detail.Active()) {
         const TColumnMap map(detail, *detailTable);
@@ -435,7 +448,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     if (LacksRequiredValue(RequiredColumns(md, moduleNo, 1, *masterTable, SentColumns(masterMap)), finalRow))
         return refuse("SaveHint_RequiredFieldIsEmpty");
     if (detailTable) {
-        const std::vector<const TSchemaColumn *> required = RequiredColumns(md, moduleNo, 2, *detailTable, detailSent);
+        const std::vector<const TSchemaColumn *> required =
+            RequiredColumns(md, moduleNo, 2, *detailTable, detailSent);
         for (const auto &[serial, row] : editedRows) {
             if (LacksRequiredValue(required, row))
                 return refuse("SaveHint_RequiredFieldIsEmpty");
@@ -445,7 +459,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         const QVariant *year = ValueOf(finalRow, u"BusinessYear");
         const QVariant *month = ValueOf(finalRow, u"BusinessMonth");
         if (year && month && !IsEmptyValue(*year) && !IsEmptyValue(*month) &&
-            AnotherOrderOfYearMonth(orders, qint32(year->toLongLong()), qint32(month->toLongLong()), orderNo) > 0)
+            AnotherOrderOfYearMonth(orders, qint32(year->toLongLong()), qint32(month->toLongLong()),
+                                    orderNo) > 0)
             return refuse("SaveHint_SameYearMonthOrderExists");
     }
 
@@ -512,9 +527,10 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         }
     }
 
-    m_db.Run(QStringLiteral("insert into %1 (Digest, ModuleNo, OrderNo, Result, EditDate) values (?, ?, ?, 0, ?)")
-                 .arg(TAccountSetSchema::Quoted(ReceiptTable())),
-             {digest, qint64(moduleNo), orderNo, stamp});
+    m_db.Run(
+        QStringLiteral("insert into %1 (Digest, ModuleNo, OrderNo, Result, EditDate) values (?, ?, ?, 0, ?)")
+            .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+        {digest, qint64(moduleNo), orderNo, stamp});
     transaction.Commit();
     out.OrderNo = orderNo;
     return out;

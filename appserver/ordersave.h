@@ -45,8 +45,8 @@ struct TOrderSaveRequest {
 };
 
 struct TOrderSaveOutcome {
-    qint32 HintNo = 0;     // 0 saved
-    qint64 OrderNo = 0;    // the saved order's number (0 after a refusal of a new order)
+    qint32 HintNo = 0;  // 0 saved
+    qint64 OrderNo = 0; // the saved order's number (0 after a refusal of a new order)
     bool FromReceipt = false;
 };
 

@@ -42,8 +42,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-template <class F>
-double SecondsOf(F &&body)
+template <class F> double SecondsOf(F &&body)
 {
     const auto start = TClock::now();
     body();
@@ -96,8 +95,8 @@ struct TNewOrder {
         qint32 version = 653;
         for (int table = 1; table <= 2; ++table) {
             TClientDataSet &ds = table == 1 ? master : detail;
-            const TPacketVariant bytes = DecompressVariantData(
-                methods.InterfaceGetModuleSqlFieldData(version, code, moduleNo, table, QStringLiteral("1=2"), {}, {}, {}));
+            const TPacketVariant bytes = DecompressVariantData(methods.InterfaceGetModuleSqlFieldData(
+                version, code, moduleNo, table, QStringLiteral("1=2"), {}, {}, {}));
             ds.SetData(*bytes);
             for (int i = 0; i < ds.FieldCount(); ++i) {
                 ds.Fields(i).SetReadOnly(false);
@@ -146,10 +145,11 @@ void StraightWrites(sqlite3 *db, qint64 orderNo, int rows, const QByteArray &sta
 {
     Check(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *header = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "insert into SaleOrder (OrderNo, OrderDate, CustomerNo, WarehouseNo, ContactPerson, "
-                             "AuditFlag, PrintedCount, CreateDate, EditDate) values (?, '2026-12-14', 2, 1, ?, 0, 0, ?, ?)",
-                             -1, &header, nullptr),
+    Check(sqlite3_prepare_v2(
+              db,
+              "insert into SaleOrder (OrderNo, OrderDate, CustomerNo, WarehouseNo, ContactPerson, "
+              "AuditFlag, PrintedCount, CreateDate, EditDate) values (?, '2026-12-14', 2, 1, ?, 0, 0, ?, ?)",
+              -1, &header, nullptr),
           db, "prepare header");
     sqlite3_bind_int64(header, 1, orderNo);
     sqlite3_bind_text(header, 2, "straight", -1, SQLITE_STATIC);
@@ -158,10 +158,11 @@ void StraightWrites(sqlite3 *db, qint64 orderNo, int rows, const QByteArray &sta
     Check(sqlite3_step(header), db, "header");
     sqlite3_finalize(header);
     sqlite3_stmt *row = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, "
-                             "Price, Amount, EditDate) values (?, ?, ?, 1, ?, ?, 45, ?, ?)",
-                             -1, &row, nullptr),
+    Check(sqlite3_prepare_v2(
+              db,
+              "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, "
+              "Price, Amount, EditDate) values (?, ?, ?, 1, ?, ?, 45, ?, ?)",
+              -1, &row, nullptr),
           db, "prepare row");
     for (int i = 1; i <= rows; ++i) {
         sqlite3_bind_int64(row, 1, orderNo);
@@ -217,7 +218,8 @@ int main(int argc, char **argv)
     const int32_t sale = methods.Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmSaleOrder"));
     // Made before the server thread serves: the methods are then only used from there.
     TNewOrder order(methods, code, sale, int(rows));
-    methods.Clock().Stop(QDateTime::fromString(QStringLiteral("2026-12-14 10:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    methods.Clock().Stop(
+        QDateTime::fromString(QStringLiteral("2026-12-14 10:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     const QString path = methods.Registry().DatabasePath(code);
 
     TServerThread server(methods);
@@ -244,16 +246,17 @@ int main(int argc, char **argv)
             const TRpcPacket detail = CompressVariantData(TPacketVariant(order.detail.Data()));
             qint32 version = 653;
             qint64 orderNo = 0;
-            const qint32 result =
-                proxy.InterfaceApplyUpdateOrder(version, code, sale, masterOriginal, master, detailOriginal, detail, orderNo);
+            const qint32 result = proxy.InterfaceApplyUpdateOrder(version, code, sale, masterOriginal, master,
+                                                                  detailOriginal, detail, orderNo);
             if (result != 0 || orderNo <= lastNo) {
                 std::fprintf(stderr, "ordersave_bench: the save answered %d, order %lld\n", result, orderNo);
                 std::exit(1);
             }
             lastNo = orderNo;
         });
-        const double write =
-            SecondsOf([&] { StraightWrites(straight, 9000000000LL + r, int(rows), QByteArrayLiteral("2026-12-14 10:00:00")); });
+        const double write = SecondsOf([&] {
+            StraightWrites(straight, 9000000000LL + r, int(rows), QByteArrayLiteral("2026-12-14 10:00:00"));
+        });
         saves.push_back(save);
         writes.push_back(write);
         ratios.push_back(save / write);

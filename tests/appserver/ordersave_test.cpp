@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 using namespace OrderSaveTesting;
 
@@ -49,7 +49,8 @@ protected:
 
     int32_t no(const char *moduleCode) const
     {
-        const TModuleClass *m = methods->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
+        const TModuleClass *m =
+            methods->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
         EXPECT_NE(m, nullptr) << moduleCode;
         return m ? m->ModuleNo : 0;
     }
@@ -63,7 +64,8 @@ protected:
     qint64 Count(const QString &sql) { return Query(sql).toLongLong(); }
     void StopClock(const char *at)
     {
-        methods->Clock().Stop(QDateTime::fromString(QLatin1StringView(at), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        methods->Clock().Stop(
+            QDateTime::fromString(QLatin1StringView(at), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     // One second later: the next save is stamped apart from the last, as a user's next save is.
     void Tick() { methods->Clock().Stop(methods->Clock().Now().addSecs(1)); }
@@ -86,8 +88,8 @@ protected:
     {
         qint32 version = 653, module = -1;
         QString key = QStringLiteral("-");
-        const qint32 result =
-            methods->ServerDeleteOrder(version, code, no(moduleCode), employeeNo, QString::number(orderNo), module, key);
+        const qint32 result = methods->ServerDeleteOrder(version, code, no(moduleCode), employeeNo,
+                                                         QString::number(orderNo), module, key);
         if (useModule)
             *useModule = module;
         if (usedKey)
@@ -101,7 +103,6 @@ protected:
     qint64 code = 0;
 };
 
-
 } // namespace
 
 // ---- new orders ---------------------------------------------------------------------------
@@ -112,7 +113,8 @@ TEST_F(OrderSave, NewOrdersAreNumberedByTheServerDayAndASerialOfTheModuleNeverGi
     EXPECT_EQ(SaveNew("frmSaleOrder", 3), 2612140001);
     EXPECT_EQ(SaveNew("frmSaleOrder"), 2612140002);
     // Another module counts on its own; a number its table holds already for the day is passed.
-    db().Run(QStringLiteral("insert into SaleReturnOrder (OrderNo, OrderDate) values (2612140005, '2026-12-14')"));
+    db().Run(
+        QStringLiteral("insert into SaleReturnOrder (OrderNo, OrderDate) values (2612140005, '2026-12-14')"));
     EXPECT_EQ(SaveNew("frmSaleReturnOrder"), 2612140006);
     // A deleted order's number is not handed out again, nor one above the table's highest.
     ASSERT_EQ(Delete("frmSaleOrder", 1, 2612140002), 0);
@@ -131,11 +133,14 @@ TEST_F(OrderSave, NewOrdersAreNumberedByTheServerDayAndASerialOfTheModuleNeverGi
     // What the first save stored: the header stamped and unaudited, three rows under its number.
     EXPECT_EQ(Query(QStringLiteral("select EditDate from SaleOrder where OrderNo = 2612140001")),
               QStringLiteral("2026-12-14 10:00:01"));
-    EXPECT_EQ(Query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo = 2612140001")), QStringLiteral("0"));
-    EXPECT_EQ(Query(QStringLiteral("select CustomerNo from SaleOrder where OrderNo = 2612140001")), QStringLiteral("2"));
-    EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from "
-                                   "(select * from SaleOrderDetail where OrderNo = 2612140001 order by SerialNo)")),
-              QStringLiteral("1:1 2:2 3:3"));
+    EXPECT_EQ(Query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo = 2612140001")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Query(QStringLiteral("select CustomerNo from SaleOrder where OrderNo = 2612140001")),
+              QStringLiteral("2"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from "
+                             "(select * from SaleOrderDetail where OrderNo = 2612140001 order by SerialNo)")),
+        QStringLiteral("1:1 2:2 3:3"));
 }
 
 // ---- refusals of an existing order ---------------------------------------------------------
@@ -151,7 +156,8 @@ TEST_F(OrderSave, AnExistingOrderChangedSinceLoadedGoneOrAuditedIsRefusedAndNoth
         {"someone saved it since", "update SaleOrder set EditDate = '2026-12-14 09:00:00' where OrderNo = %1",
          "SaveHint_EditByOthers"},
         {"it was deleted", "delete from SaleOrder where OrderNo = %1", "SaveHint_DataNotFound"},
-        {"it was audited", "update SaleOrder set AuditFlag = 1 where OrderNo = %1", "SaveHint_OrderIsAudited"},
+        {"it was audited", "update SaleOrder set AuditFlag = 1 where OrderNo = %1",
+         "SaveHint_OrderIsAudited"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,12 +181,14 @@ TEST_F(OrderSave, AnExistingOrderChangedSinceLoadedGoneOrAuditedIsRefusedAndNoth
         qint64 answered = -1;
         EXPECT_EQ(edit.Save(*methods, code, answered), hint(c.hint));
         const QString number = QString::number(orderNo);
-        EXPECT_EQ(Query(QStringLiteral("select ifnull(ContactPerson, '-') from SaleOrder where OrderNo = ") + number),
+        EXPECT_EQ(Query(QStringLiteral("select ifnull(ContactPerson, '-') from SaleOrder where OrderNo = ") +
+                        number),
                   c.hint == std::string_view("SaveHint_DataNotFound") ? QString() : QStringLiteral("-"));
-        EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from (select * from "
-                                       "SaleOrderDetail where OrderNo = %1 order by SerialNo)")
-                            .arg(orderNo)),
-                  QStringLiteral("1:1 2:2"));
+        EXPECT_EQ(
+            Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from (select * from "
+                                 "SaleOrderDetail where OrderNo = %1 order by SerialNo)")
+                      .arg(orderNo)),
+            QStringLiteral("1:1 2:2"));
     }
 }
 
@@ -227,7 +235,8 @@ TEST_F(OrderSave, RequiredFieldsAreCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(orderNo, 0);
     }
     EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrder where OrderNo > 2612140000")), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo > 2612140000 or OrderNo is null")),
+    EXPECT_EQ(Count(QStringLiteral(
+                  "select count(*) from SaleOrderDetail where OrderNo > 2612140000 or OrderNo is null")),
               0);
     // The refusals used no number.
     EXPECT_EQ(SaveNew("frmSaleOrder"), 2612140001);
@@ -281,7 +290,8 @@ TEST_F(OrderSave, AMonthlyOrderIsRefusedWhenTheModuleHasAnotherOfItsYearAndMonth
     moved.master.FieldByName(u"BusinessMonth").SetAsInteger(5);
     moved.master.Post();
     EXPECT_EQ(moved.Save(*methods, code, orderNo), hint("SaveHint_SameYearMonthOrderExists"));
-    EXPECT_EQ(Query(QStringLiteral("select BusinessMonth from EmployeeSalaryOrder where OrderNo = %1").arg(june.second)),
+    EXPECT_EQ(Query(QStringLiteral("select BusinessMonth from EmployeeSalaryOrder where OrderNo = %1")
+                        .arg(june.second)),
               QStringLiteral("6"));
 }
 
@@ -318,13 +328,15 @@ TEST_F(OrderSave, DetailRowsAreMatchedBySerialNumberAndOnlyTheRowsWrittenAreStam
     qint64 answered = 0;
     ASSERT_EQ(edit.Save(*methods, code, answered), 0);
     EXPECT_EQ(answered, orderNo);
-    EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity || ':' || EditDate, ' | ') from "
-                                   "(select * from SaleOrderDetail where OrderNo = %1 order by SerialNo)")
+    EXPECT_EQ(Query(QStringLiteral(
+                        "select group_concat(SerialNo || ':' || Quantity || ':' || EditDate, ' | ') from "
+                        "(select * from SaleOrderDetail where OrderNo = %1 order by SerialNo)")
                         .arg(orderNo)),
               QStringLiteral("1:7:2026-12-14 11:30:00 | 3:3:2026-12-14 10:00:01 | 4:4:2026-12-14 11:30:00"));
-    EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo, ' ') from SaleOrderDetail where OrderNo = %1")
-                        .arg(otherNo)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select group_concat(SerialNo, ' ') from SaleOrderDetail where OrderNo = %1")
+                  .arg(otherNo)),
+        QStringLiteral("1"));
     EXPECT_EQ(Query(QStringLiteral("select EditDate from SaleOrder where OrderNo = %1").arg(orderNo)),
               QStringLiteral("2026-12-14 11:30:00"));
 }
@@ -343,7 +355,8 @@ TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
     ASSERT_EQ(edit.Save(*methods, code, orderNo), 0);
     const QString number = QString::number(orderNo);
     EXPECT_EQ(Query(QStringLiteral("select AuditFlag || ':' || ifnull(AuditorNo, '-') || ':' || PrintedCount "
-                                   "from SaleOrder where OrderNo = ") + number),
+                                   "from SaleOrder where OrderNo = ") +
+                    number),
               QStringLiteral("0:-:0"));
 
     // Nor on a change of the order.
@@ -356,7 +369,8 @@ TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
     again.master.Post();
     ASSERT_EQ(again.Save(*methods, code, orderNo), 0);
     EXPECT_EQ(Query(QStringLiteral("select AuditFlag || ':' || PrintedCount || ':' || ContactPerson "
-                                   "from SaleOrder where OrderNo = ") + number),
+                                   "from SaleOrder where OrderNo = ") +
+                    number),
               QStringLiteral("0:0:周立"));
 }
 
@@ -416,13 +430,15 @@ TEST_F(OrderSave, DeletingAnOrderChecksTheRightTheAuditAndLaterOrders)
         const char *useModule; // the later order's module and number named in the answer
         const char *usedKey;
     } cases[] = {
-        {"an employee without the delete right", "frmSaleOrder", 5, open, "RightHint_NoOperationRight", nullptr, ""},
-        {"an employee unknown to the account set", "frmSaleOrder", 999, open, "RightHint_NoOperationRight", nullptr, ""},
-        {"a module that allows no deletion", "frmAllocateInOrder", 1, 2406050001, "RightHint_NoOperationRight",
+        {"an employee without the delete right", "frmSaleOrder", 5, open, "RightHint_NoOperationRight",
          nullptr, ""},
+        {"an employee unknown to the account set", "frmSaleOrder", 999, open, "RightHint_NoOperationRight",
+         nullptr, ""},
+        {"a module that allows no deletion", "frmAllocateInOrder", 1, 2406050001,
+         "RightHint_NoOperationRight", nullptr, ""},
         {"an audited order", "frmSaleOrder", 2, 2406120001, "AuditHint_AlreadyAudited", nullptr, ""},
-        {"an order a later one was made from", "frmSalePlanOrder", 1, 2406100001, "OrderHint_UsedByAnotherOrder",
-         "frmSaleOrder", "2406120001"},
+        {"an order a later one was made from", "frmSalePlanOrder", 1, 2406100001,
+         "OrderHint_UsedByAnotherOrder", "frmSaleOrder", "2406120001"},
         {"an order that is not there", "frmSaleOrder", 1, 2612149999, "SaveHint_DataNotFound", nullptr, ""},
     };
     for (const auto &c : cases) {
@@ -448,13 +464,15 @@ TEST_F(OrderSave, ADeletedOrderTakesItsRowsStepsAndReceiptsWithIt)
     qint64 orderNo = 0;
     qint32 version = 653;
     ASSERT_EQ(methods->InterfaceApplyUpdateOrder(version, code, request.ModuleNo, request.MasterOriginal,
-                                                 request.Master, request.DetailOriginal, request.Detail, orderNo),
+                                                 request.Master, request.DetailOriginal, request.Detail,
+                                                 orderNo),
               0);
     const qint64 kept = SaveNew("frmSalePlanOrder");
     // Approval steps of both orders (the module's steps table is shared by the modules).
-    db().Run(QStringLiteral("insert into OrderAuditProcedure (ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag) "
-                            "values (?, ?, 1, 2, 0), (?, ?, 1, 2, 0)"),
-             {qint64(no("frmSalePlanOrder")), orderNo, qint64(no("frmSalePlanOrder")), kept});
+    db().Run(
+        QStringLiteral("insert into OrderAuditProcedure (ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag) "
+                       "values (?, ?, 1, 2, 0), (?, ?, 1, 2, 0)"),
+        {qint64(no("frmSalePlanOrder")), orderNo, qint64(no("frmSalePlanOrder")), kept});
 
     EXPECT_EQ(Delete("frmSalePlanOrder", 1, orderNo), 0);
     const QString number = QString::number(orderNo);
@@ -465,16 +483,21 @@ TEST_F(OrderSave, ADeletedOrderTakesItsRowsStepsAndReceiptsWithIt)
                         .arg(TOrderSave::ReceiptTable(), number)),
               0);
     // The other order keeps everything.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from SalePlanOrderDetail where OrderNo = %1").arg(kept)), 2);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from OrderAuditProcedure where OrderNo = %1").arg(kept)), 1);
-    // Removed for synchronisation.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from ServerDeletionLog where TableName = 'SalePlanOrder' and Key1 = ")
-                    + number),
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SalePlanOrderDetail where OrderNo = %1").arg(kept)),
+              2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from OrderAuditProcedure where OrderNo = %1").arg(kept)),
               1);
+    // Removed for synchronisation.
+    EXPECT_EQ(
+        Count(QStringLiteral(
+                  "select count(*) from ServerDeletionLog where TableName = 'SalePlanOrder' and Key1 = ") +
+              number),
+        1);
     // Sent again, the same request is a new save (its receipt went with the order): a new number.
     qint64 again = 0;
     ASSERT_EQ(methods->InterfaceApplyUpdateOrder(version, code, request.ModuleNo, request.MasterOriginal,
-                                                 request.Master, request.DetailOriginal, request.Detail, again),
+                                                 request.Master, request.DetailOriginal, request.Detail,
+                                                 again),
               0);
     EXPECT_GT(again, kept);
 }
@@ -491,8 +514,8 @@ TEST_F(OrderSave, ADeleteOrAPrintCountBrokenInsideLeavesTheOrderAsItWas)
     qint32 version = 653, useModule = 0;
     QString usedKey;
     methods->WriteFault().Arm(TWriteFault::TKind::Fail);
-    EXPECT_THROW(methods->ServerDeleteOrder(version, code, no("frmSaleOrder"), 1, QString::number(orderNo), useModule,
-                                            usedKey),
+    EXPECT_THROW(methods->ServerDeleteOrder(version, code, no("frmSaleOrder"), 1, QString::number(orderNo),
+                                            useModule, usedKey),
                  EServerError);
     EXPECT_EQ(Query(state), QStringLiteral("1:0:2"));
     methods->WriteFault().Arm(TWriteFault::TKind::Fail);
@@ -514,7 +537,8 @@ TEST_F(OrderSave, PrintingCountsOnTheOrderAndStampsIt)
     // 2406120001 was printed once.
     methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), 2406120001);
     methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), 2406120001);
-    EXPECT_EQ(Query(QStringLiteral("select PrintedCount || ' ' || EditDate from SaleOrder where OrderNo = 2406120001")),
+    EXPECT_EQ(Query(QStringLiteral(
+                  "select PrintedCount || ' ' || EditDate from SaleOrder where OrderNo = 2406120001")),
               QStringLiteral("3 2026-12-14 10:00:00"));
     const qint64 fresh = SaveNew("frmSaleOrder");
     methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), fresh);

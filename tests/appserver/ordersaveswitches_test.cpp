@@ -68,8 +68,8 @@ protected:
         client = std::make_unique<TRawClient>(server->Port());
         ASSERT_TRUE(client->Connected());
         const std::optional<TRpcMessage> reply = client->Invoke(
-            Method("ServerCheckDatabase"), {qint32(653), QStringLiteral("demo"), DemoPassword(), qint64(0), qint64(0),
-                                            QString(), false, false, false});
+            Method("ServerCheckDatabase"), {qint32(653), QStringLiteral("demo"), DemoPassword(), qint64(0),
+                                            qint64(0), QString(), false, false, false});
         ASSERT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
         ASSERT_EQ(std::get<QString>(reply->values.back()), QString());
         code = std::get<qint64>(reply->values.at(1));
@@ -77,9 +77,9 @@ protected:
     TAnswer Save(const TOrderSaveRequest &r)
     {
         TAnswer answer;
-        const std::optional<TRpcMessage> reply =
-            client->Invoke(Method("InterfaceApplyUpdateOrder"), {qint32(653), code, r.ModuleNo, r.MasterOriginal,
-                                                                 r.Master, r.DetailOriginal, r.Detail, qint64(0)});
+        const std::optional<TRpcMessage> reply = client->Invoke(
+            Method("InterfaceApplyUpdateOrder"), {qint32(653), code, r.ModuleNo, r.MasterOriginal, r.Master,
+                                                  r.DetailOriginal, r.Detail, qint64(0)});
         if (!reply)
             return answer;
         answer.answered = true;
@@ -92,18 +92,20 @@ protected:
     }
     QString Query(const QString &sql) const
     {
-        return QueryOnDatabaseFile(QDir(server->DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(code)),
-                                   sql);
+        return QueryOnDatabaseFile(
+            QDir(server->DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(code)), sql);
     }
     // The sale orders stored beside the demo's, and the rows of the one under test.
     QString Stored(qint64 orderNo) const
     {
         return Query(QStringLiteral("select count(*) from SaleOrder where OrderNo > 2612140000")) + u'/' +
-               Query(QStringLiteral("select ifnull(ContactPerson, '-') from SaleOrder where OrderNo = %1").arg(orderNo)) +
-               u'/' +
-               Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from (select * from "
-                                    "SaleOrderDetail where OrderNo = %1 order by SerialNo)")
+               Query(QStringLiteral("select ifnull(ContactPerson, '-') from SaleOrder where OrderNo = %1")
                          .arg(orderNo)) +
+               u'/' +
+               Query(
+                   QStringLiteral("select group_concat(SerialNo || ':' || Quantity, ' ') from (select * from "
+                                  "SaleOrderDetail where OrderNo = %1 order by SerialNo)")
+                       .arg(orderNo)) +
                u'/' + Query(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo is null"));
     }
 

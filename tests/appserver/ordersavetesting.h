@@ -58,8 +58,10 @@ struct TOrderEdit {
             Writable(ds);
         };
         read(1, orderNo > 0 ? QStringLiteral("a.OrderNo=%1").arg(orderNo) : QStringLiteral("1=2"), master);
-        read(2, orderNo > 0 ? QStringLiteral("b.%1=%2").arg(key.isEmpty() ? QStringLiteral("OrderNo") : key).arg(orderNo)
-                            : QStringLiteral("1=2"),
+        read(2,
+             orderNo > 0
+                 ? QStringLiteral("b.%1=%2").arg(key.isEmpty() ? QStringLiteral("OrderNo") : key).arg(orderNo)
+                 : QStringLiteral("1=2"),
              detail);
         masterLoaded = master.Data();
         detailLoaded = detail.Data();
@@ -70,7 +72,8 @@ struct TOrderEdit {
     {
         master.CheckBrowseMode();
         detail.CheckBrowseMode();
-        return {moduleNo, Packed(masterLoaded), Packed(master.Data()), Packed(detailLoaded), Packed(detail.Data())};
+        return {moduleNo, Packed(masterLoaded), Packed(master.Data()), Packed(detailLoaded),
+                Packed(detail.Data())};
     }
 
     // Saves through the server method; the hint number, the number answered in `orderNo`.
@@ -79,8 +82,8 @@ struct TOrderEdit {
         const TOrderSaveRequest r = Request();
         qint32 version = 653;
         orderNo = 0;
-        return methods.InterfaceApplyUpdateOrder(version, code, moduleNo, r.MasterOriginal, r.Master, r.DetailOriginal,
-                                                 r.Detail, orderNo);
+        return methods.InterfaceApplyUpdateOrder(version, code, moduleNo, r.MasterOriginal, r.Master,
+                                                 r.DetailOriginal, r.Detail, orderNo);
     }
 };
 
@@ -91,7 +94,8 @@ inline void Stamp(TAppServerMethods &methods, TOrderEdit &edit)
     const QDate d = now.date();
     const QTime t = now.time();
     if (TField *stamp = edit.master.FindField(u"EditDate"))
-        stamp->SetAsDateTime(TDateTimeValue::fromDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+        stamp->SetAsDateTime(
+            TDateTimeValue::fromDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
 }
 
 // Appends detail row `serial`: goods 1, colour 1, size `serial`, the quantity given at 10.
@@ -112,7 +116,8 @@ inline void AddRow(TOrderEdit &edit, int serial, int quantity)
 // A new order of a goods module (customer 2, warehouse 1) with `rows` detail rows, row i of
 // quantity i.
 // The header is stamped with the server's time as the client stamps it before a save.
-inline void NewGoodsOrder(TAppServerMethods &methods, qint64 code, TOrderEdit &edit, int32_t moduleNo, int rows)
+inline void NewGoodsOrder(TAppServerMethods &methods, qint64 code, TOrderEdit &edit, int32_t moduleNo,
+                          int rows)
 {
     edit.Load(methods, code, moduleNo, 0);
     edit.master.Append();
