@@ -161,14 +161,17 @@ std::optional<TFieldBook::TShortage> TFieldBook::Add(const TModuleClass &module,
     for (int i = 0; i < keys.size(); ++i)
         where << QStringLiteral("%1 is ?%2").arg(Q(keys[i])).arg(i + 1);
     const QString condition = where.join(QStringLiteral(" and "));
-    TSqliteStatement read =
-        m_db.Prepare(QStringLiteral("select %1 from %2 where %3").arg(Q(field), Q(table->Name), condition));
+    TSqliteStatement &read =
+        Statement(QStringLiteral("select %1 from %2 where %3").arg(Q(field), Q(table->Name), condition));
     for (int i = 0; i < key.size(); ++i)
         read.Bind(i + 1, key[i]);
     const bool found = read.Step();
-    if (!found && !createMissing)
+    if (!found && !createMissing) {
+        read.Reset();
         return std::nullopt;
+    }
     const TCurrency old = found ? StoredCurrency(read, 0).value_or(TCurrency{}) : TCurrency{};
+    read.Reset();
     const TCurrency now = Plus(old, delta);
     if (checkNotNegative && delta.raw < 0 && now.raw < 0)
         return TShortage{module.ModuleNo, KeyText(key), field};
@@ -178,13 +181,14 @@ std::optional<TFieldBook::TShortage> TFieldBook::Add(const TModuleClass &module,
         QString sql = QStringLiteral("update %1 set %2 = ?%3").arg(Q(table->Name), Q(field)).arg(n + 1);
         if (stamped)
             sql += QStringLiteral(", %1 = ?%2").arg(Q(TAccountSetSchema::EditDateColumn())).arg(n + 2);
-        TSqliteStatement write = m_db.Prepare(sql + QStringLiteral(" where ") + condition);
+        TSqliteStatement &write = Statement(sql + QStringLiteral(" where ") + condition);
         for (int i = 0; i < n; ++i)
             write.Bind(i + 1, key[i]);
         write.Bind(n + 1, now.toString());
         if (stamped)
             write.Bind(n + 2, m_stamp);
         write.Step();
+        write.Reset();
     } else {
         QStringList columns;
         QStringList marks;
@@ -198,17 +202,27 @@ std::optional<TFieldBook::TShortage> TFieldBook::Add(const TModuleClass &module,
             columns << Q(TAccountSetSchema::EditDateColumn());
             marks << QStringLiteral("?%1").arg(n + 2);
         }
-        TSqliteStatement write = m_db.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                                  .arg(Q(table->Name), columns.join(u','), marks.join(u',')));
+        TSqliteStatement &write = Statement(QStringLiteral("insert into %1 (%2) values (%3)")
+                                                .arg(Q(table->Name), columns.join(u','), marks.join(u',')));
         for (int i = 0; i < n; ++i)
             write.Bind(i + 1, key[i]);
         write.Bind(n + 1, now.toString());
         if (stamped)
             write.Bind(n + 2, m_stamp);
         write.Step();
+        write.Reset();
     }
     Note(module.ModuleNo, field, delta);
     return std::nullopt;
+}
+
+TSqliteStatement &TFieldBook::Statement(const QString &sql)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end())
+        found = m_statements.emplace(sql, m_db.Prepare(sql)).first;
+    found->second.Reset();
+    return found->second;
 }
 
 void TFieldBook::Note(int32_t moduleNo, const QString &field, TCurrency delta)

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -78,10 +79,15 @@ public:
     std::vector<TAuditChange> NonZeroChanges() const;
 
 private:
+    // A statement prepared once per book and reset for each use (an order of many rows
+    // reads and writes the same few shapes).
+    TSqliteStatement &Statement(const QString &sql);
+
     const TAccountSetModel &m_model;
     TSqliteDatabase &m_db;
     QString m_stamp;
     std::vector<TAuditChange> m_changes;
+    std::map<QString, TSqliteStatement> m_statements;
 };
 
 class TOrderAudit {
