@@ -584,3 +584,32 @@ TEST_F(OrderAudit, ComparingRefusesOperatorsThatDoNotCompareQuantities)
                      EServerError);
     }
 }
+
+TEST_F(OrderAudit, MaterialOrdersMoveTheMaterialStock)
+{
+    // The material receipt 2406070001 brought 600 of material 1 into material warehouse 1;
+    // 240 went to production since, so taking the receipt back would leave -240.
+    constexpr qint64 MaterialReceipt = 2406070001;
+    const QString before = snapshot();
+    const TAudit refused = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
+    EXPECT_EQ(refused.hint, hint("FieldIsNotEnough"));
+    EXPECT_EQ(refused.useModule, no("frmMaterialInventory"));
+    EXPECT_EQ(refused.key, QStringLiteral("1,1"));
+    EXPECT_EQ(refused.field, QStringLiteral("Quantity"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 5")),
+              Money("3000"));
+
+    db().Run(QStringLiteral("update MaterialInventory set Quantity = 600 where MaterialWarehouseNo = 1 and "
+                            "MaterialNo = 1"));
+    const TAudit a = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
+    ASSERT_EQ(a.hint, 0);
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 1")),
+              Money("0"));
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 5")),
+              Money("0"));
+    EXPECT_EQ((a.changes.at({no("frmMaterialInventory"), QStringLiteral("Quantity")})), Money("-3630"));
+}
