@@ -587,8 +587,9 @@ TEST_F(OrderAudit, ComparingRefusesOperatorsThatDoNotCompareQuantities)
 
 TEST_F(OrderAudit, MaterialOrdersMoveTheMaterialStock)
 {
-    // The material receipt 2406070001 brought 600 of material 1 into material warehouse 1;
-    // 240 went to production since, so taking the receipt back would leave -240.
+    // The material receipt 2406070001 brought 600 of material 1, 3000 of material 5 and 30 of
+    // material 7 into material warehouse 1; 240 of material 1 went to production since, so
+    // taking the receipt back would leave -240.
     constexpr qint64 MaterialReceipt = 2406070001;
     const QString before = snapshot();
     const TAudit refused = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
@@ -601,8 +602,11 @@ TEST_F(OrderAudit, MaterialOrdersMoveTheMaterialStock)
                                     "MaterialNo = 5")),
               Money("3000"));
 
+    // With what it brought still there (600 of material 1, 30 of material 7), it goes.
     db().Run(QStringLiteral("update MaterialInventory set Quantity = 600 where MaterialWarehouseNo = 1 and "
                             "MaterialNo = 1"));
+    db().Run(QStringLiteral("update MaterialInventory set Quantity = 30 where MaterialWarehouseNo = 1 and "
+                            "MaterialNo = 7"));
     const TAudit a = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
     ASSERT_EQ(a.hint, 0);
     EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
