@@ -25,8 +25,8 @@ TCurrency Money(const char *text)
 }
 
 // The demo's orders and records the tests use.
-constexpr qint64 CoveredSale = 2406170001;   // C002, WH01: G005 2/2 x7 (all 7 in stock), G001 1/1 x8
-constexpr qint64 ShortSale = 2406170002;     // C002, WH01: G001 1/5 x2, G003 1/2 x12 (11 in stock)
+constexpr qint64 CoveredSale = 2406110001;   // C002, WH01: G005 2/2 x7 (all 7 in stock), G001 1/1 x8
+constexpr qint64 ShortSale = 2406110002;     // C002, WH01: G001 1/5 x2, G003 1/2 x12 (11 in stock)
 constexpr qint64 DeliveredSale = 2406120001; // audited; a sale return refers to it
 constexpr qint64 SaleReturn = 2406190001;
 constexpr qint64 SalesPlan = 2406100001;     // audited; rows 7 and 8 (G003 1/2, 1/3): 8 each, 4 done
@@ -179,7 +179,7 @@ TEST_F(OrderAudit, AuditMovesStockAndCustomerAmountsAndUnauditPutsThemBack)
     EXPECT_EQ(customer("ConsumptionQuantity"), Money("15"));
     EXPECT_EQ(customer("ConsumptionAmount"), Money("1186"));
     EXPECT_EQ(value(QStringLiteral("select UnPaidOrderDate from Customer where CustomerNo = ?"), {AuditCustomer}),
-              QStringLiteral("2024-06-17"));
+              QStringLiteral("2024-06-11"));
     EXPECT_EQ(auditFlag("SaleOrder", CoveredSale), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("select AuditorNo from SaleOrder where OrderNo = ?"), {CoveredSale}),
               QStringLiteral("1"));
@@ -294,7 +294,7 @@ TEST_F(OrderAudit, RefusalsLeaveEveryRecordAsItWas)
         {"nobody of that number", "frmSaleOrder", CoveredSale, 99, true, "RightHint_NoOperationRight", nullptr, {}},
         {"audited already", "frmSaleOrder", DeliveredSale, Admin, true, "AuditHint_AlreadyAudited", nullptr, {}},
         {"not audited", "frmSaleOrder", CoveredSale, Admin, false, "AuditHint_NotAudited", nullptr, {}},
-        {"no such order", "frmSaleOrder", 2406179999, Admin, true, "SaveHint_DataNotFound", nullptr, {}},
+        {"no such order", "frmSaleOrder", 2406119999, Admin, true, "SaveHint_DataNotFound", nullptr, {}},
         {"approval steps pending", "frmSalePlanOrder", WaitingPlan, Admin, true, "AuditHint_ApprovalNotFinished",
          nullptr, {}},
         {"a return refers to the delivery", "frmSaleOrder", DeliveredSale, Admin, false,
