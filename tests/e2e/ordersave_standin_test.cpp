@@ -401,3 +401,55 @@ TEST_F(OrderSaveE2E, ExitWithAnUnsavedOrderSavesItFirst)
     EXPECT_FALSE(s->OrderIsInEditing());
     EXPECT_EQ(Query(QStringLiteral("select count(*) from SaleOrder where ContactPerson='at-exit'")), QStringLiteral("1"));
 }
+
+// A prepared order (made by another screen) is marked saved and its screen closes; the save
+// runs to its end all the same.
+TEST_F(OrderSaveE2E, APreparedOrderIsMarkedSavedAndItsScreenCloses)
+{
+    TModuleClass &m = module(SaleOrder);
+    NothingRequired(m);
+    TfrmBaseOrder *s = Show(SaleOrder);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    Put(*s, m.CustomerNoField, QStringLiteral("2"));
+    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("prepared"));
+    AddRow(*s, 1, QStringLiteral("4"));
+    s->OrderDataToEdit.EditAfterFormShow = true;
+    ASSERT_TRUE(s->isVisible());
+    driver.Messages.clear();
+
+    s->btnSaveClick();
+
+    EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
+    EXPECT_TRUE(s->OrderDataToEdit.Saved);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(s->OrderIsInEditing());
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from SaleOrder where ContactPerson='prepared'")), QStringLiteral("1"));
+}
+
+// A salary order of a month that already has one is refused before anything is sent.
+TEST_F(OrderSaveE2E, ASalaryOrderOfAMonthThatHasOneIsRefused)
+{
+    const QString code = QStringLiteral("frmEmployeeSalaryOrder");
+    TModuleClass &m = module(code);
+    NothingRequired(m);
+    TfrmBaseOrder *s = Show(code);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    // The demo holds the salary order of May 2024.
+    s->dtsMain->Edit();
+    SetFieldTextSilently(s->dtsMain->FieldByName(u"BusinessYear"), QStringLiteral("2024"));
+    SetFieldTextSilently(s->dtsMain->FieldByName(u"BusinessMonth"), QStringLiteral("05"));
+    s->dtsMain->Post();
+    const QString before = Query(QStringLiteral("select count(*) from %1").arg(m.TableName));
+    driver.Messages.clear();
+
+    s->btnSaveClick();
+
+    EXPECT_EQ(ErrorBoxes(), QStringList{QStringLiteral("系统检测到已经存在有当前年份当前月份的单据。当前的单据将无法保存。")})
+        << SeenMessages();
+    EXPECT_TRUE(s->OrderIsInEditing());
+    EXPECT_EQ(Master(*s, QStringLiteral("BusinessMonth")), QStringLiteral("5"));
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1").arg(m.TableName)), before);
+}
