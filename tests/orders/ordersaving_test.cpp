@@ -34,9 +34,12 @@ protected:
     static void AddRow(TfrmBaseOrder &s, const QMap<QString, QString> &values)
     {
         s.dtsDetail->Append();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
+        // The change rules may post the row after a value: each value edits it again.
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(it.key()).SetAsString(it.value());
-        s.dtsDetail->Post();
+        }
+        PostIfEditing(*s.dtsDetail);
     }
     // A value as stored by some earlier entry, without the change rules following it.
     static void SetRowSilently(TfrmBaseOrder &s, int recNo, const QString &field, const QString &value)
@@ -84,12 +87,17 @@ struct TSaleRows {
     {
         for (int i = 1; i <= rows; ++i) {
             s.dtsDetail->Append();
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(u"GoodsNo").SetAsString(QStringLiteral("1"));
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(u"ColorNo").SetAsString(QStringLiteral("1"));
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(u"SizeNo").SetAsString(QString::number(i));
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(u"Quantity").SetAsString(QStringLiteral("1"));
+            EditIfBrowsing(*s.dtsDetail);
             s.dtsDetail->FieldByName(u"Price").SetAsString(QStringLiteral("10"));
-            s.dtsDetail->Post();
+            PostIfEditing(*s.dtsDetail);
         }
     }
 };
@@ -149,9 +157,8 @@ TEST_F(OrderSavingTest, EachCheckOfTheChainStopsTheSaveWithItsText)
         {"invoice code", QStringLiteral("frmSaleOrderInvoice"), QStringLiteral("SaleOrderInvoice"),
          [&](TfrmBaseOrder &s) {
              AddRow(s, {{QStringLiteral("InvoiceCode"), QStringLiteral("12AB")}});
-             return QStringLiteral("【发票代码】");
-         },
-         true},
+             return QStringLiteral("【发票代码】不正确。");
+         }},
         {"allocate-out warehouses", QStringLiteral("frmAllocateOutOrder"), QStringLiteral("AllocateOutOrder"),
          [&](TfrmBaseOrder &s) {
              const TModuleClass &m = *s.MP;
@@ -234,8 +241,10 @@ TEST_F(OrderSavingTest, EachCheckOfTheChainStopsTheSaveWithItsText)
         EXPECT_EQ(s->dtsDetail->RecordCount(), rowsBefore);
         EXPECT_EQ(Count(c.table), stored);
         EXPECT_FALSE(s->KeptOrderSave);
-        // Checks before the stamp leave the master as it was.
-        if (std::string(c.what) != "a total below 0 from sums not yet brought up to date") {
+        // The checks before the business rules leave the master as it was (the rules bring
+        // the sums up to date, which stay as written).
+        const std::string what = c.what;
+        if (what == "invoice code" || what == "allocate-out warehouses" || what == "transfer accounts") {
             EXPECT_EQ(s->dtsMain->Data(), masterBefore);
         }
         s->btnCancel->click();
@@ -318,7 +327,7 @@ TEST_F(OrderSavingTest, UniqueCodesAreCheckedRowByRow)
         TSaleRows::Fill(*s, int(c.rows.size()));
         for (int i = 0; i < int(c.rows.size()); ++i) {
             const auto &[enabled, code, qty] = c.rows[size_t(i)];
-            SetRowSilently(*s, i + 1, QStringLiteral("UniqueCodeEnabled"), enabled ? QStringLiteral("1") : QStringLiteral("0"));
+            SetRowSilently(*s, i + 1, QStringLiteral("UniqueCodeEnabled"), enabled ? QStringLiteral("true") : QStringLiteral("false"));
             SetRowSilently(*s, i + 1, QStringLiteral("UniqueCode"), code);
             SetRowSilently(*s, i + 1, QStringLiteral("GoodsCode"), QStringLiteral("G-%1").arg(i + 1));
             s->dtsDetail->SetRecNo(i + 1);
