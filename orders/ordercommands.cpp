@@ -79,6 +79,21 @@ TModuleClass *SenderModule(TAppContext &context, const QObject *sender)
     return sender ? context.Metadata.Modules.GetModuleByNo(HelpContext(sender)) : nullptr;
 }
 
+// Opens the module's screen with the key. An order screen made by this opening loads its
+// default order when it first shows; the order asked for is opened after that (unless the
+// screen is in the middle of an edit, which keeps its order).
+void OpenModuleWithKey(TAppContext &context, const TModuleClass &module, const QString &key)
+{
+    TModuleForm *form = nullptr;
+    if (!context.Forms || !context.Forms->OpenModule(module, key, &form))
+        return;
+    auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+    if (!screen || key.isEmpty() || screen->OrderIsInEditing())
+        return;
+    if (FieldText(screen->dtsMain, OrderNoField) != key || screen->IsShowingOrderList)
+        screen->SwitchPageAndOpenOrderNo(key);
+}
+
 } // namespace
 
 QString BuildOrderStateAddress(const QString &host, int httpPort, int moduleNo, qint64 dataAccountPublicKey,
@@ -259,7 +274,7 @@ void TfrmBaseOrder::GotoParentModuleOrder(QObject *sender)
     if (!parent || !context.Forms)
         return;
     const QString field = MP->ParentOrderNoField.isEmpty() ? OrderNoField : MP->ParentOrderNoField;
-    context.Forms->OpenModuleForm(*parent, FieldText(GetShowingMasterDataset(), field));
+    OpenModuleWithKey(context, *parent, FieldText(GetShowingMasterDataset(), field));
 }
 
 void TfrmBaseOrder::GotoSubModuleOrder(QObject *sender)
@@ -272,7 +287,7 @@ void TfrmBaseOrder::GotoSubModuleOrder(QObject *sender)
         return;
     const qint64 orderNo = FieldNumber(GetShowingMasterDataset(), OrderNoField);
     if (orderNo <= 0) {
-        context.Forms->OpenModuleForm(*target, QString());
+        OpenModuleWithKey(context, *target, QString());
         return;
     }
     TBaseDataCache *cache = BaseFormCacheOf(context);
@@ -288,7 +303,7 @@ void TfrmBaseOrder::GotoSubModuleOrder(QObject *sender)
     TReferenceFiller(*cache).FillDataSetReferenceFields(*target, 1, rows);
     if (rows.RecordCount() <= 1) {
         rows.First();
-        context.Forms->OpenModuleForm(*target, rows.IsEmpty() ? QStringLiteral("0") : FieldText(&rows, OrderNoField));
+        OpenModuleWithKey(context, *target, rows.IsEmpty() ? QStringLiteral("0") : FieldText(&rows, OrderNoField));
         return;
     }
     QStringList sums;
@@ -306,7 +321,7 @@ void TfrmBaseOrder::GotoSubModuleOrder(QObject *sender)
     rows.First();
     const bool chosen =
         ShowDataGridModal(columns, rows, Tx(u"选择") + Bracketed(TranslateText(target->ModuleName)));
-    context.Forms->OpenModuleForm(*target, chosen ? FieldText(&rows, OrderNoField) : QString());
+    OpenModuleWithKey(context, *target, chosen ? FieldText(&rows, OrderNoField) : QString());
 }
 
 void TfrmBaseOrder::GotoProductComponentForm(QObject *sender)
@@ -317,7 +332,7 @@ void TfrmBaseOrder::GotoProductComponentForm(QObject *sender)
     TModuleClass *target = SenderModule(context, sender);
     if (!target || !context.Forms)
         return;
-    context.Forms->OpenModuleForm(*target, FieldText(GetShowingMasterDataset(), MP->ManufactureProductNoField));
+    OpenModuleWithKey(context, *target, FieldText(GetShowingMasterDataset(), MP->ManufactureProductNoField));
 }
 
 void TfrmBaseOrder::GotoPaymentModuleOrder(QObject *sender)

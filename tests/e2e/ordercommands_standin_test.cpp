@@ -1,0 +1,215 @@
+// Deleting and printing a stored order as a user does it, against the real stand-in with the
+// demo account set: the red delete question (declined, then accepted), a deletion the
+// server refuses because someone audited the order meanwhile, and the screen moving on to
+// the first waiting order; a print filled into the printing template and read back from the
+// workbook handed to the desktop, the printed count growing by one only when a print was
+// handed over (not for an unreadable template, not for a copy that cannot be written).
+#include "foundation/widgets/messagedialog.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/comboboxeh.h"
+#include "server/interfacehints.h"
+#include "shell/excel/excelfiles.h"
+#include "shell/layout/templatenames.h"
+#include "tests/orders/ordereditingtesting.h"
+#include "tests/support/openpyxlworkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString SaleOrder = QStringLiteral("frmSaleOrder");
+// Two sale orders waiting for their audit: customers 2 and 5.
+const qint64 FirstWaitingSaleOrderNo = 2406180001;
+const qint64 SecondWaitingSaleOrderNo = 2406180002;
+
+class OrderCommandsE2E : public TOrderEditingFixture {
+protected:
+    void SetUp() override
+    {
+        TOrderEditingFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        driver.On([this](QWidget *w) {
+            auto *d = qobject_cast<TfrmMessageDialog *>(w);
+            if (!d || d->DialogType != DialogTypeAsk)
+                return false;
+            questions << d->txtTitle->toPlainText();
+            okCaptions << d->btnOK->text();
+            if (answerYes)
+                d->btnOKClick();
+            else
+                d->reject();
+            return true;
+        });
+        SetShellOpenHandler([this](const QString &file) {
+            handedOver << file;
+            return true;
+        });
+        SetPlainMessageHandler([this](const QString &text) { plainMessages << text; });
+    }
+    void TearDown() override
+    {
+        SetShellOpenHandler({});
+        SetPlainMessageHandler({});
+        TOrderEditingFixture::TearDown();
+    }
+
+    TfrmBaseOrder *ShowSaleOrder(qint64 orderNo)
+    {
+        TfrmBaseOrder *screen = Show(SaleOrder);
+        if (!screen)
+            return nullptr;
+        screen->SwitchPageAndOpenOrderNo(QString::number(orderNo));
+        EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(orderNo));
+        return screen;
+    }
+    QString Stored(const QString &what, qint64 orderNo)
+    {
+        return Query(QStringLiteral("select %1 from SaleOrder where OrderNo=%2").arg(what).arg(orderNo));
+    }
+    QString DetailRows(qint64 orderNo)
+    {
+        return Query(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo=%1").arg(orderNo));
+    }
+    // Every cell value of the workbook's sheets as text.
+    static QStringList CellTexts(const QString &file)
+    {
+        QStringList texts;
+        for (const QJsonValue &sheet : OpenpyxlSheets(file))
+            for (const QJsonValue &cell : sheet.toObject().value(QStringLiteral("cells")).toArray()) {
+                const QJsonValue value = cell.toObject().value(QStringLiteral("value"));
+                texts << (value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString());
+            }
+        return texts;
+    }
+
+    bool answerYes = false;
+    QStringList questions;
+    QStringList okCaptions;
+    QStringList handedOver;
+    QStringList plainMessages;
+};
+
+const QString DeleteQuestion = QStringLiteral("被删除的数据将不可恢复。\r\n确定要删除该资料吗？");
+
+} // namespace
+
+// ---- delete --------------------------------------------------------------------------------
+
+TEST_F(OrderCommandsE2E, DeletingAsksInRedAndADeclinedQuestionKeepsTheOrder)
+{
+    TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnDelete));
+    answerYes = false;
+    screen->btnDelete->click();
+    EXPECT_EQ(questions, QStringList{DeleteQuestion});
+    EXPECT_EQ(okCaptions, QStringList{QStringLiteral("删除")});
+    EXPECT_EQ(Stored(QStringLiteral("count(*)"), SecondWaitingSaleOrderNo), QStringLiteral("1"));
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(SecondWaitingSaleOrderNo));
+}
+
+TEST_F(OrderCommandsE2E, AnOrderAuditedMeanwhileIsNotDeletedAndTheRefusalIsShownOnce)
+{
+    TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnDelete));
+    // Another user audits the order while this screen still shows it waiting.
+    Exec(QStringLiteral("update SaleOrder set AuditFlag=1 where OrderNo=%1").arg(SecondWaitingSaleOrderNo));
+    const QString refusal = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("AuditHint_AlreadyAudited"));
+    ASSERT_FALSE(refusal.isEmpty());
+    answerYes = true;
+    driver.Messages.clear();
+
+    screen->btnDelete->click();
+
+    EXPECT_EQ(questions, QStringList{DeleteQuestion});
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    EXPECT_EQ(driver.Messages[0].kind, DialogTypeError);
+    EXPECT_TRUE(driver.Messages[0].title.contains(refusal)) << SeenMessages();
+    EXPECT_EQ(Stored(QStringLiteral("count(*)"), SecondWaitingSaleOrderNo), QStringLiteral("1"));
+    EXPECT_NE(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(SecondWaitingSaleOrderNo));
+}
+
+TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheFirstWaitingOrderOpens)
+{
+    ASSERT_NE(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
+    TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    answerYes = true;
+    driver.Messages.clear();
+
+    screen->btnDelete->click();
+
+    EXPECT_EQ(questions, QStringList{DeleteQuestion});
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+    EXPECT_EQ(Stored(QStringLiteral("count(*)"), SecondWaitingSaleOrderNo), QStringLiteral("0"));
+    EXPECT_EQ(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
+    // The navigation filter stands on the orders waiting for their audit.
+    ASSERT_EQ(screen->ComboBoxAuditFlag->currentIndex(), 1);
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(FirstWaitingSaleOrderNo));
+    EXPECT_FALSE(screen->OrderIsInEditing());
+}
+
+// ---- print ---------------------------------------------------------------------------------
+
+TEST_F(OrderCommandsE2E, APrintFillsTheTemplateAndCountsOnceOnlyWhenHandedOver)
+{
+    TfrmBaseOrder *screen = ShowSaleOrder(FirstWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("0"));
+    ASSERT_TRUE(ShownAndEnabled(screen->btnPrint));
+    const QString templateFile = GetPrintingTemplateFileName(ctx(), SaleOrder);
+    ASSERT_FALSE(QFileInfo::exists(templateFile));
+
+    // The first print writes the module's template, fills it and hands it to the desktop.
+    screen->btnPrint->click();
+    EXPECT_TRUE(QFileInfo::exists(templateFile));
+    ASSERT_EQ(handedOver.size(), 1) << plainMessages.join(u'\n').toStdString();
+    const QStringList cells = CellTexts(handedOver[0]);
+    EXPECT_TRUE(cells.contains(QString::number(FirstWaitingSaleOrderNo))) << cells.join(u'|').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("苏州美衣服饰商行"))) << cells.join(u'|').toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("1"));
+    // Reloaded: the button tells the count.
+    EXPECT_TRUE(screen->btnPrint->text().startsWith(QStringLiteral("已打印(1)"))) << screen->btnPrint->text().toStdString();
+    EXPECT_TRUE(plainMessages.isEmpty()) << plainMessages.join(u'\n').toStdString();
+
+    // A print copy that cannot be written: the spreadsheet layer says so, nothing is counted.
+    const QString printCopy = QFileInfo(handedOver[0]).absoluteFilePath();
+    ASSERT_TRUE(QFile::remove(printCopy));
+    ASSERT_TRUE(QDir().mkpath(printCopy)); // a folder where the copy would go
+    handedOver.clear();
+    screen->btnPrint->click();
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(plainMessages.size(), 1) << plainMessages.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("1"));
+    ASSERT_TRUE(QDir(printCopy).removeRecursively());
+
+    // A template that is no workbook: the same, and the template is left for the user.
+    {
+        QFile bad(templateFile);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write("not a workbook");
+    }
+    plainMessages.clear();
+    screen->btnPrint->click();
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(plainMessages.size(), 1);
+    EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("1"));
+    EXPECT_TRUE(screen->btnPrint->text().startsWith(QStringLiteral("已打印(1)")));
+
+    // Repaired, the next print counts again.
+    ASSERT_TRUE(QFile::remove(templateFile));
+    plainMessages.clear();
+    screen->btnPrint->click();
+    EXPECT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("2"));
+    EXPECT_TRUE(screen->btnPrint->text().startsWith(QStringLiteral("已打印(2)")));
+}
