@@ -3,13 +3,17 @@
 // server refuses because someone audited the order meanwhile, and the screen moving on to
 // the first waiting order; a print filled into the printing template and read back from the
 // workbook handed to the desktop, the printed count growing by one only when a print was
-// handed over (not for an unreadable template, not for a copy that cannot be written).
+// handed over (not for an unreadable template, not for a copy that cannot be written); and
+// on a server of the hosted service the order-state QR code of a sale plan order, decoded
+// from the picture shown, for a Chinese account-set user name.
 #include "foundation/widgets/messagedialog.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
 #include "server/interfacehints.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/layout/templatenames.h"
+#include "shell/smalldialogs/qrcodeform.h"
+#include "platform/widgets/image.h"
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/support/openpyxlworkbook.h"
 
@@ -20,6 +24,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -96,7 +102,8 @@ protected:
     QStringList plainMessages;
 };
 
-const QString DeleteQuestion = QStringLiteral("被删除的数据将不可恢复。\r\n确定要删除该资料吗？");
+// As the question box shows it (its text lines end in a plain line feed).
+const QString DeleteQuestion = QStringLiteral("被删除的数据将不可恢复。\n确定要删除该资料吗？");
 
 } // namespace
 
@@ -110,7 +117,9 @@ TEST_F(OrderCommandsE2E, DeletingAsksInRedAndADeclinedQuestionKeepsTheOrder)
     answerYes = false;
     screen->btnDelete->click();
     EXPECT_EQ(questions, QStringList{DeleteQuestion});
-    EXPECT_EQ(okCaptions, QStringList{QStringLiteral("删除")});
+    ASSERT_EQ(okCaptions.size(), 1);
+    // The box adds the key to the caption it is given.
+    EXPECT_EQ(okCaptions[0], QStringLiteral("删除 (Enter)"));
     EXPECT_EQ(Stored(QStringLiteral("count(*)"), SecondWaitingSaleOrderNo), QStringLiteral("1"));
     EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(SecondWaitingSaleOrderNo));
 }
@@ -212,4 +221,132 @@ TEST_F(OrderCommandsE2E, APrintFillsTheTemplateAndCountsOnceOnlyWhenHandedOver)
     EXPECT_EQ(handedOver.size(), 1);
     EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("2"));
     EXPECT_TRUE(screen->btnPrint->text().startsWith(QStringLiteral("已打印(2)")));
+}
+
+// ---- the order-state QR code ---------------------------------------------------------------
+
+namespace {
+
+// The port the hosted server names for its web pages.
+constexpr int HostedHttpPort = 8765;
+// A sale plan order of customer 3 waiting for its audit.
+const qint64 PlanOrderOfCustomer3 = 2406180001;
+
+class OrderStateQrE2E : public TOrderScreenFixture {
+protected:
+    void SetUp() override
+    {
+        TOrderScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        server = std::make_unique<TAppServerProcess>(
+            QStringList{QStringLiteral("--hosted"), QStringLiteral("--http-port"), QString::number(HostedHttpPort)});
+        ASSERT_GT(server->Port(), 0);
+        server->Command(QStringLiteral("clock ") + OrderTestServerClock);
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+        savedNotYetBuilt = TfrmBaseOrder::CommandsNotYetBuilt();
+        TfrmBaseOrder::CommandsNotYetBuilt().clear();
+        ASSERT_NO_FATAL_FAILURE(Start());
+        driver.On([this](QWidget *w) {
+            auto *form = qobject_cast<TfrmQrCode *>(w);
+            if (!form)
+                return false;
+            ++shown;
+            caption = form->windowTitle();
+            content = form->QrCodeContent;
+            const QString picture = folder.filePath(QStringLiteral("qr%1.png").arg(shown));
+            if (form->ImageQrCode && form->ImageQrCode->picture().save(picture))
+                decoded = Decode(picture);
+            form->reject();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        TfrmBaseOrder::CommandsNotYetBuilt() = savedNotYetBuilt;
+        TOrderScreenFixture::TearDown();
+    }
+    // What zbarimg reads from the picture; empty when it reads no code.
+    static QString Decode(const QString &picture)
+    {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
+        if (!zbar.waitForFinished(60000))
+            return {};
+        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    }
+    TfrmBaseOrder *ShowPlanOrder(qint64 orderNo)
+    {
+        TfrmBaseOrder *screen = Show(QStringLiteral("frmSalePlanOrder"));
+        if (!screen)
+            return nullptr;
+        screen->SwitchPageAndOpenOrderNo(QString::number(orderNo));
+        return screen;
+    }
+    QString DatabaseFile() const
+    {
+        return QDir(server->DataFolder())
+            .filePath(QStringLiteral("accountset-%1.sqlite").arg(env->context.Call.UserDatabaseCode));
+    }
+    QString Expected(const QString &host, int port) const
+    {
+        return QStringLiteral("http://") + host + QStringLiteral(":") + QString::number(port) +
+               QStringLiteral("/index.html?page=OrderState&ModuleCode=14001&DataAccountPublicKey=") +
+               QString::number(env->context.Call.CurrentDataAccountPublicKey) +
+               QStringLiteral("&DataAccountUserName=%u534E%u4E1C%u8D38%u6613&CustomerNo=3");
+    }
+
+    QSet<QString> savedNotYetBuilt;
+    QTemporaryDir folder;
+    int shown = 0;
+    QString caption, content, decoded;
+};
+
+} // namespace
+
+TEST_F(OrderStateQrE2E, TheQrCodeOfAPlanOrderCarriesTheOrderStateAddressOfItsCustomer)
+{
+    TfrmBaseOrder *screen = ShowPlanOrder(PlanOrderOfCustomer3);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->MP->ModuleNo, 14001);
+    auto *button = screen->findChild<TButton *>(QStringLiteral("btn_CustomerQueryProgress"));
+    ASSERT_NE(button, nullptr) << "the hosted server's sale plan orders offer the order-state code";
+    ASSERT_TRUE(IsControlVisibleEnabled(button));
+    EXPECT_EQ(button->text(), QStringLiteral("客户查询进度"));
+    ctx().Call.CurrentDataAccountUserName = QStringLiteral("华东贸易");
+    ASSERT_EQ(ctx().State.HttpPortNo, 0);
+
+    button->click();
+    ASSERT_EQ(shown, 1) << "no QR code shown";
+    EXPECT_EQ(caption, QStringLiteral("客户查询进度"));
+    const QString address = Expected(server->Host(), HostedHttpPort);
+    EXPECT_EQ(content, address);
+    EXPECT_EQ(decoded, address);
+    // The port is asked once a run.
+    EXPECT_EQ(ctx().State.HttpPortNo, HostedHttpPort);
+    ctx().State.HttpPortNo = 4321;
+    ctx().Settings.OrderStateWebHost = QStringLiteral("state.example.org");
+    button->click();
+    ASSERT_EQ(shown, 2);
+    EXPECT_EQ(decoded, Expected(QStringLiteral("state.example.org"), 4321));
+}
+
+TEST_F(OrderStateQrE2E, AnOrderWithoutCustomerShowsNoQrCode)
+{
+    ExecOnDatabaseFile(DatabaseFile(),
+                       QStringLiteral("create temp table m as select * from SalePlanOrder where OrderNo=%1;"
+                                      "update m set OrderNo=2406200005, CustomerNo=null;"
+                                      "insert into SalePlanOrder select * from m; drop table m;")
+                           .arg(PlanOrderOfCustomer3));
+    TfrmBaseOrder *screen = ShowPlanOrder(2406200005);
+    ASSERT_NE(screen, nullptr);
+    auto *button = screen->findChild<TButton *>(QStringLiteral("btn_CustomerQueryProgress"));
+    ASSERT_NE(button, nullptr);
+    driver.Messages.clear();
+    button->click();
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, QStringLiteral("【客户】：为空。"));
+    // Nothing was asked of the server.
+    EXPECT_EQ(ctx().State.HttpPortNo, 0);
 }
