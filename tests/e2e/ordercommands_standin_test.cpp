@@ -8,6 +8,7 @@
 // from the picture shown, for a Chinese account-set user name.
 #include "foundation/widgets/messagedialog.h"
 #include "platform/widgets/button.h"
+#include "platform/dataset/recordset.h"
 #include "platform/widgets/comboboxeh.h"
 #include "server/interfacehints.h"
 #include "shell/excel/excelfiles.h"
@@ -349,4 +350,44 @@ TEST_F(OrderStateQrE2E, AnOrderWithoutCustomerShowsNoQrCode)
     EXPECT_EQ(driver.Messages[0].title, QStringLiteral("【客户】：为空。"));
     // Nothing was asked of the server.
     EXPECT_EQ(ctx().State.HttpPortNo, 0);
+}
+
+// ---- export --------------------------------------------------------------------------------
+
+TEST_F(OrderCommandsE2E, AnOrderExportsThroughItsTemplateAndTheListExportsItsGrid)
+{
+    QTemporaryDir out;
+    QStringList proposed;
+    int saves = 0;
+    SetExcelFileDialog([&](bool save, const QString &name, const QString &) {
+        proposed << name;
+        return save ? out.filePath(QStringLiteral("export%1.xlsx").arg(++saves)) : QString();
+    });
+    struct TRestore {
+        ~TRestore() { SetExcelFileDialog({}); }
+    } restore;
+    TfrmBaseOrder *screen = ShowSaleOrder(FirstWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnExport));
+
+    screen->btnExport->click();
+    ASSERT_EQ(proposed.size(), 1) << plainMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(proposed[0].startsWith(QStringLiteral("销售出库单 - 2406180001"))) << proposed[0].toStdString();
+    QStringList cells = CellTexts(out.filePath(QStringLiteral("export1.xlsx")));
+    EXPECT_TRUE(cells.contains(QString::number(FirstWaitingSaleOrderNo)));
+    EXPECT_TRUE(QFileInfo::exists(GetExportingTemplateFileName(ctx(), SaleOrder)));
+    // Exporting counts no print.
+    EXPECT_EQ(Stored(QStringLiteral("PrintedCount"), FirstWaitingSaleOrderNo), QStringLiteral("0"));
+
+    // The list page exports the rows it lists, under the module's name.
+    screen->SwitchContainer_OneOrderBetweenOrderList();
+    ASSERT_TRUE(screen->IsShowingOrderList);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnExportReport));
+    ASSERT_GT(screen->dtsOrderList->RecordCount(), 0);
+    screen->btnExportReport->click();
+    ASSERT_EQ(proposed.size(), 2);
+    EXPECT_TRUE(proposed[1].startsWith(QStringLiteral("销售出库单"))) << proposed[1].toStdString();
+    cells = CellTexts(out.filePath(QStringLiteral("export2.xlsx")));
+    EXPECT_TRUE(cells.contains(QString::number(FirstWaitingSaleOrderNo))) << cells.join(u'|').toStdString();
+    EXPECT_TRUE(cells.contains(QString::number(SecondWaitingSaleOrderNo)));
 }
