@@ -119,13 +119,7 @@ TfrmBaseOrder::~TfrmBaseOrder()
 QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 {
     static QSet<QString> names{
-        QStringLiteral("btnDelete"),     QStringLiteral("btnAudit"),         QStringLiteral("btnUnaudit"),
-        QStringLiteral("btnAuditProcedure"), QStringLiteral("btnPrint"),     QStringLiteral("btnExport"),
-        QStringLiteral("btnExportReport"), QStringLiteral("btnInvoiceOrder"),
-        // The top bar's module buttons and the special toolbar commands.
-        QStringLiteral("btnGotoParentModuleOrder"), QStringLiteral("btnGotoSubModuleOrder"),
-        QStringLiteral("btnGotoPaymentModuleOrder"), QStringLiteral("btnGotoProductComponentForm"),
-        QStringLiteral("btnOpen_CheckAllInventoryOrderEmployee"), QStringLiteral("btn_CustomerQueryProgress"),
+        QStringLiteral("btnAudit"), QStringLiteral("btnUnaudit"), QStringLiteral("btnAuditProcedure"),
     };
     return names;
 }

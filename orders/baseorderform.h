@@ -291,6 +291,10 @@ public:
     void GotoSubModuleOrder(QObject *sender);
     void GotoPaymentModuleOrder(QObject *sender);
     void GotoProductComponentForm(QObject *sender);
+    // Bound to no control: the parent order of the open order, and the invoice check of
+    // the current detail row (while editing).
+    void btnParentOrderClick(QObject *sender);
+    void btnCheckInvoice(QObject *sender = nullptr);
     void btnReloadDetailClick();
     void btnAddNewRowClick();
     void btnDeleteRowClick();

@@ -20,4 +20,7 @@ void ApplyConfigIniOverrides(TShellSettings &settings)
     const QString site = ConfigIni::Read(QStringLiteral("Help"), QStringLiteral("WebSite")).trimmed();
     if (!site.isEmpty())
         settings.MakerWebSite = site;
+    const QString orderStateHost = ConfigIni::Read(QStringLiteral("Web"), QStringLiteral("OrderStateHost")).trimmed();
+    if (!orderStateHost.isEmpty())
+        settings.OrderStateWebHost = orderStateHost;
 }

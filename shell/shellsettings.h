@@ -13,6 +13,12 @@ struct TShellSettings {
     // controls are hidden and the application name is plain text; Config.ini [Help]
     // "WebSite" names one.
     QString MakerWebSite;
+    // The host of the customer order-state page ("http://" + host + ":" + the server's
+    // HTTP port + "/index.html?page=OrderState..."), shown as a QR code on orders of the
+    // hosted service. Empty by default: the address of the application server the client
+    // is connected to, the hosted server that also answers the HTTP port; Config.ini [Web]
+    // "OrderStateHost" names another.
+    QString OrderStateWebHost;
     // The password the demo account set is opened with; Config.ini [Database] "DemoPassword"
     // overrides it.
     QString DemoDatabasePassword = QStringLiteral("907");
@@ -29,7 +35,8 @@ struct TShellSettings {
     QString ShippedSystemDataFolder;
 };
 
-// Reads the values Config.ini may override ([Database] "DemoPassword", [Help] "WebSite").
+// Reads the values Config.ini may override ([Database] "DemoPassword", [Help] "WebSite",
+// [Web] "OrderStateHost").
 void ApplyConfigIniOverrides(TShellSettings &settings);
 
 // The developer configuration file of this user: $XDG_CONFIG_HOME (default ~/.config)

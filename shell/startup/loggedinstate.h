@@ -37,4 +37,7 @@ struct TLoggedInState {
     QString CompanyName;
     QString CompanyTaxpayerID;
     QString OcrAccessToken;
+    // The application server's HTTP port, asked on first use and kept for the rest of the
+    // run; 0: not asked yet (or no answer).
+    int HttpPortNo = 0;
 };
