@@ -118,7 +118,7 @@ TfrmBaseOrder::~TfrmBaseOrder()
 QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 {
     static QSet<QString> names{
-        QStringLiteral("btnDelete"),     QStringLiteral("btnAudit"),         QStringLiteral("btnUnaudit"),
+        QStringLiteral("btnDelete"),
         QStringLiteral("btnAuditProcedure"), QStringLiteral("btnPrint"),     QStringLiteral("btnExport"),
         QStringLiteral("btnExportReport"), QStringLiteral("btnInvoiceOrder"),
         // The top bar's module buttons and the special toolbar commands.

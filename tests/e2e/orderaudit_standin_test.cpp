@@ -1,0 +1,259 @@
+// Auditing and unauditing orders on the order screen against the real stand-in: the checks
+// that stop an audit before the server is asked, what follows an accepted audit (payment of a
+// pay-on-trade order, printing and a new order by option), an unaudit refused while a later
+// order uses the order, and the flag that gives up an audited order's open quantity.
+#include "foundation/widgets/messageroutines.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "platform/widgets/controlevents.h"
+#include "server/interfacehints.h"
+#include "shell/appcontext.h"
+#include "shell/search/fieldcontrolroutines.h"
+#include "tests/orders/ordereditingtesting.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SaleOrder = QStringLiteral("frmSaleOrder");
+const QString SalePlanOrder = QStringLiteral("frmSalePlanOrder");
+const QString RetailOrder = QStringLiteral("frmRetailOrder");
+const QString AuditedSaleOrderNo = QStringLiteral("2406120001");
+const QString OpenSaleOrderNo = QStringLiteral("2406180001");
+const QString AuditedPlanOrderNo = QStringLiteral("2406100001");
+const QString RetailOrderNo = QStringLiteral("2406150001");
+
+class OrderAuditE2E : public TOrderEditingFixture {
+protected:
+    TfrmBaseOrder *ShowOrder(const QString &code, const QString &orderNo)
+    {
+        TfrmBaseOrder *screen = Show(code);
+        if (!screen)
+            return nullptr;
+        screen->SwitchPageAndOpenOrderNo(orderNo);
+        EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), orderNo);
+        return screen;
+    }
+    QString AuditFlagInDatabase(const QString &table, const QString &orderNo)
+    {
+        return Query(QStringLiteral("select AuditFlag from %1 where OrderNo=%2").arg(table, orderNo));
+    }
+    static bool MasterFlag(const TfrmBaseOrder &screen, const QString &field)
+    {
+        const TField *f = screen.dtsMain && screen.dtsMain->Active() && !screen.dtsMain->IsEmpty()
+                              ? screen.dtsMain->FindField(field)
+                              : nullptr;
+        return f && !f->IsNull() && f->AsBoolean();
+    }
+    QStringList MessageTitles() const
+    {
+        QStringList titles;
+        for (const TSeenMessage &m : driver.Messages)
+            titles << m.title;
+        return titles;
+    }
+    const TModuleFieldClass *MasterField(const TModuleClass &m, const QString &name)
+    {
+        return ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, name);
+    }
+    // The flag that gives up the open quantity, made editable so that its box is built.
+    TModuleFieldClass *EditableAbandonField(const TModuleClass &m)
+    {
+        TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, m.QuantityAbandonFinishFlagField);
+        if (f)
+            f->EditFlag = true;
+        return f;
+    }
+};
+
+} // namespace
+
+// A scan asked for and not finished stops the audit with the hint, before the server is asked:
+// the order stays unaudited.
+TEST_F(OrderAuditE2E, AnUnfinishedScanStopsTheAuditBeforeTheServer)
+{
+    const TModuleClass &sale = module(SaleOrder);
+    ASSERT_TRUE(sale.ScanDetailEnabled);
+    Exec(QStringLiteral("update SaleOrder set NeedScanFlag=1, ScanFlag=0 where OrderNo=%1").arg(OpenSaleOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, OpenSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnAudit));
+    const TModuleFieldClass *need = MasterField(sale, sale.NeedScanFlagField);
+    const TModuleFieldClass *scan = MasterField(sale, sale.ScanFlagField);
+    ASSERT_TRUE(need && scan);
+
+    screen->btnAuditClick();
+
+    EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("字段【") + need->FieldCaption + QStringLiteral("】：已勾选。\r\n但是 字段 【") +
+                                           scan->FieldCaption + QStringLiteral("】：未完成")});
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), OpenSaleOrderNo), QStringLiteral("0"));
+    EXPECT_FALSE(screen->OrderIsInEditing());
+}
+
+// A hidden or disabled audit button audits nothing (a shortcut never runs a hidden command).
+TEST_F(OrderAuditE2E, AuditAndUnauditRunOnlyThroughTheirButtonsShownAndEnabled)
+{
+    Exec(QStringLiteral("update SaleOrder set NeedScanFlag=1, ScanFlag=0 where OrderNo=%1").arg(OpenSaleOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, OpenSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    screen->btnAudit->setEnabled(false);
+    screen->btnAuditClick();
+    screen->btnAudit->setEnabled(true);
+    screen->btnAudit->hide();
+    screen->btnAuditClick();
+    // The scan check would have spoken had the audit run.
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+}
+
+// Unauditing an order that a later order uses is refused with the used-by message naming that
+// module and key; the server is not asked and the order stays audited.
+TEST_F(OrderAuditE2E, UnauditIsRefusedWhileALaterOrderUsesTheOrder)
+{
+    TModuleClass &sale = module(SaleOrder);
+    TModuleClass &later = module(QStringLiteral("frmSaleReturnOrder"));
+    later.DetailSourceModuleNo = sale.ModuleNo;
+    later.DetailTableRefKeyField = QStringLiteral("ParentOrderNo");
+    const QString parent = Query(QStringLiteral("select ParentOrderNo from SaleOrder where OrderNo=%1").arg(AuditedSaleOrderNo));
+    ASSERT_FALSE(parent.isEmpty());
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, AuditedSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnUnaudit));
+    const qint64 callsBefore = server->ExecutedCalls();
+
+    screen->btnUnauditClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    const TSeenMessage &box = driver.Messages.front();
+    EXPECT_EQ(box.kind, DialogTypeError);
+    EXPECT_TRUE(box.title.contains(QStringLiteral("【") + later.ModuleName + QStringLiteral("】"))) << box.title.toStdString();
+    EXPECT_TRUE(box.title.contains(QStringLiteral("【 ") + parent + QStringLiteral(" 】"))) << box.title.toStdString();
+    EXPECT_TRUE(box.title.endsWith(GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("OrderHint_UsedByAnotherOrder"))));
+    EXPECT_EQ(server->ExecutedCalls(), callsBefore);
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), AuditedSaleOrderNo), QStringLiteral("1"));
+}
+
+// The abandon flag's call got no answer: the network hint is shown, never "操作成功。", and
+// the box goes back to the stored state.
+TEST_F(OrderAuditE2E, AbandonFlagWithoutAnAnswerShowsTheNetworkHint)
+{
+    const TModuleClass &plan = module(SalePlanOrder);
+    TModuleFieldClass *abandon = EditableAbandonField(plan);
+    ASSERT_NE(abandon, nullptr);
+    Exec(QStringLiteral("update SalePlanOrder set QuantityFinishFlag=0, QuantityAbandonFinishFlag=0 where OrderNo=%1")
+             .arg(AuditedPlanOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(SalePlanOrder, AuditedPlanOrderNo);
+    ASSERT_NE(screen, nullptr);
+    auto *box = qobject_cast<QCheckBox *>(FindModuleFieldControl(screen, *abandon));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_FALSE(box->isChecked());
+    RecordFloatMessages();
+    // Both attempts of the call lose their connection.
+    server->Command(QStringLiteral("drop"));
+    server->Command(QStringLiteral("drop"));
+
+    box->click();
+
+    const QString network = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("NetworkConnectionError"));
+    ASSERT_FALSE(network.isEmpty());
+    const QStringList titles = MessageTitles();
+    EXPECT_TRUE(titles.contains(network)) << SeenMessages();
+    EXPECT_TRUE(floatMessages.isEmpty()) << floatMessages.join(u'|').toStdString();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
+    EXPECT_EQ(Query(QStringLiteral("select QuantityAbandonFinishFlag from SalePlanOrder where OrderNo=%1").arg(AuditedPlanOrderNo)),
+              QStringLiteral("0"));
+}
+
+// A box that only shows a loaded value calls nothing: the command acts on the user's click.
+TEST_F(OrderAuditE2E, AbandonFlagShownByALoadCallsNothing)
+{
+    const TModuleClass &plan = module(SalePlanOrder);
+    TModuleFieldClass *abandon = EditableAbandonField(plan);
+    ASSERT_NE(abandon, nullptr);
+    Exec(QStringLiteral("update SalePlanOrder set QuantityFinishFlag=0, QuantityAbandonFinishFlag=1 where OrderNo=%1")
+             .arg(AuditedPlanOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(SalePlanOrder, AuditedPlanOrderNo);
+    ASSERT_NE(screen, nullptr);
+    auto *box = qobject_cast<QCheckBox *>(FindModuleFieldControl(screen, *abandon));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    RecordFloatMessages();
+    screen->ReloadOrder();
+    screen->btnRefreshClick();
+    // A call of the command would have ended in a message either way.
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+    EXPECT_TRUE(floatMessages.isEmpty());
+    EXPECT_TRUE(box->isChecked());
+}
+
+// A pay-on-trade order whose payment dialog is left without payment: "未支付。", the audit is
+// taken back, and neither print nor a new order follows.
+TEST_F(OrderAuditE2E, APayOnTradeOrderLeftUnpaidIsUnauditedAgain)
+{
+    Exec(QStringLiteral("update RetailOrder set AuditFlag=0, AuditorNo=null, AuditDate=null where OrderNo=%1").arg(RetailOrderNo));
+    Exec(QStringLiteral("delete from RetailOrderPayment where OrderNo=%1").arg(RetailOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(RetailOrder, RetailOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->MP->PayOnTrade);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnAudit));
+    int printed = 0;
+    SetOnClick(screen->btnPrint, [&](QObject *) { ++printed; });
+    int dialogs = 0;
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (!dialog || !w->findChild<TfrmBaseOrder *>())
+            return false;
+        ++dialogs;
+        dialog->reject();
+        return true;
+    });
+
+    screen->btnAuditClick();
+
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(MessageTitles().contains(QStringLiteral("未支付。"))) << SeenMessages();
+    EXPECT_EQ(printed, 0);
+    EXPECT_FALSE(screen->OrderIsInEditing());
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), RetailOrderNo);
+    EXPECT_FALSE(MasterFlag(*screen, screen->MP->AuditFlagField));
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("RetailOrder"), RetailOrderNo), QStringLiteral("0"));
+}
+
+// Paid, with both options ticked: the order is printed while it is shown audited, then a new
+// order is started.
+TEST_F(OrderAuditE2E, APaidOrderWithTheOptionsTickedIsPrintedThenANewOneStarts)
+{
+    Exec(QStringLiteral("update RetailOrder set AuditFlag=0, AuditorNo=null, AuditDate=null where OrderNo=%1").arg(RetailOrderNo));
+    Exec(QStringLiteral("delete from RetailOrderPayment where OrderNo=%1;"
+                        "insert into RetailOrderPayment (OrderNo, OrderDate, AuditFlag, SumAmount) values (%1, '2024-06-15', 1, 317)")
+             .arg(RetailOrderNo));
+    TfrmBaseOrder *screen = ShowOrder(RetailOrder, RetailOrderNo);
+    ASSERT_NE(screen, nullptr);
+    for (const char *key : {"AutoPrintAfterAudited", "AutoCreateNewAfterAudited"}) {
+        auto *option = screen->findChild<QCheckBox *>(QStringLiteral("ckbOrderOption") + QLatin1String(key));
+        ASSERT_NE(option, nullptr) << key;
+        option->setChecked(true);
+    }
+    QStringList printedOrders;
+    SetOnClick(screen->btnPrint, [&](QObject *) {
+        printedOrders << Master(*screen, QStringLiteral("OrderNo")) + (screen->OrderIsInEditing() ? "+editing" : "");
+    });
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (!dialog || !w->findChild<TfrmBaseOrder *>())
+            return false;
+        dialog->reject();
+        return true;
+    });
+
+    screen->btnAuditClick();
+
+    EXPECT_FALSE(MessageTitles().contains(QStringLiteral("未支付。"))) << SeenMessages();
+    EXPECT_EQ(printedOrders, QStringList{RetailOrderNo});
+    EXPECT_TRUE(screen->OrderIsInEditing());
+    EXPECT_TRUE(MasterIsNull(*screen, QStringLiteral("OrderNo")));
+}
