@@ -142,6 +142,15 @@ public:
                                                          qint32 intModuleNo, qint32 intManufactureProductNo,
                                                          qint64 &intOrderNo, TCurrency &crcQuantity,
                                                          qint32 &intDays) override;
+    // Auditing, item comparison and the abandon flag: orderaudit.cpp, orderquantitydiff.cpp.
+    qint32 InterfaceAuditOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint64 intOrderNo,
+                               qint32 intAuditorNo, bool IsAudit, qint32 &intUseModuleNo, QString &strKeyFieldValue,
+                               QString &strField, TRpcPacket &dataChangedField) override;
+    TRpcPacket GetDifferenceQuantityBetweenTwoOrderDetail(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                          qint32 intModuleNo2, qint64 intOrderNo, qint64 intOrderNo2,
+                                                          qint32 intOperatorTypeNo) override;
+    qint32 InterfaceUpdateQuantityAbandonFinishFlag(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                    qint64 intOrderNo, bool blnQuantityAbandonFinishFlag) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;

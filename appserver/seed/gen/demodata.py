@@ -12,6 +12,7 @@ from collections import OrderedDict
 from decimal import Decimal
 
 import demoorders
+import auditdemo
 import ordereditingdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
@@ -514,6 +515,7 @@ def build(cat, schema):
     o.material_orders()
     o.money_orders()
     ordereditingdemo.add_orders(o)
+    auditdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()

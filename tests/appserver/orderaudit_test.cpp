@@ -1,0 +1,615 @@
+// The stand-in's audit and unaudit of orders, its comparison of two orders' item quantities
+// and its abandon flag, over the demo account set: the stock an audit moves, the partner's
+// amounts, the changed-field rows, the refusals (each leaving every record as it was), the
+// parent order's finished quantities and the quantities still to come in or go out.
+#include "appserver/appservermethods.h"
+#include "appserver/sqlitedatabase.h"
+#include "foundation/packing.h"
+#include "metadata/core/metatable.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <map>
+#include <set>
+
+namespace {
+
+TCurrency Money(const char *text)
+{
+    return *TCurrency::fromString(QString::fromLatin1(text));
+}
+
+// The demo's orders and records the tests use.
+constexpr qint64 CoveredSale = 2406170001;   // C002, WH01: G005 2/2 x7 (all 7 in stock), G001 1/1 x8
+constexpr qint64 ShortSale = 2406170002;     // C002, WH01: G001 1/5 x2, G003 1/2 x12 (11 in stock)
+constexpr qint64 DeliveredSale = 2406120001; // audited; a sale return refers to it
+constexpr qint64 SaleReturn = 2406190001;
+constexpr qint64 SalesPlan = 2406100001;     // audited; rows 7 and 8 (G003 1/2, 1/3): 8 each, 4 done
+constexpr qint64 WaitingPlan = 2406180001;   // unaudited sales order with approval steps pending
+constexpr qint64 Receipt = 2406170001;       // audited purchase receipt of S005: G002 1/3 x20 at 25
+constexpr int Admin = 1, Manager = 2, SalesClerk = 5;
+constexpr int AuditCustomer = 2, ReceiptSupplier = 5;
+
+struct TAudit {
+    qint32 hint = -1;
+    qint32 useModule = -1;
+    QString key, field;
+    std::map<std::pair<int, QString>, TCurrency> changes; // (module, field) -> value
+    int changeRows = 0;
+};
+
+class OrderAudit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        config.dataFolder = dir.path();
+        methods = std::make_unique<TAppServerMethods>(config);
+        const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
+        ASSERT_TRUE(demo.has_value());
+        code = demo->code;
+    }
+
+    qint32 no(const char *moduleCode) const
+    {
+        const TModuleClass *m = methods->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
+        EXPECT_NE(m, nullptr) << moduleCode;
+        return m ? m->ModuleNo : 0;
+    }
+    qint32 hint(const char *hintCode) const { return methods->Model().HintNo(QLatin1StringView(hintCode)); }
+    TSqliteDatabase &db() { return methods->Store().Database(code); }
+
+    TAudit audit(const char *module, qint64 orderNo, int employee, bool isAudit)
+    {
+        TAudit a;
+        qint32 useModule = 0;
+        QString key, field;
+        TRpcPacket changed;
+        a.hint = methods->InterfaceAuditOrder(version, code, no(module), orderNo, employee, isAudit, useModule, key,
+                                              field, changed);
+        a.useModule = useModule;
+        a.key = key;
+        a.field = field;
+        const std::optional<QByteArray> bytes = DecompressVariantData(changed);
+        EXPECT_TRUE(bytes.has_value());
+        if (!bytes)
+            return a;
+        TClientDataSet rows;
+        rows.SetData(*bytes);
+        EXPECT_EQ(rows.FieldNames(), (QStringList{"ModuleNo", "FieldName", "Value"}));
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            ++a.changeRows;
+            a.changes[{rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger(),
+                       rows.FieldByName(QStringLiteral("FieldName")).AsString()}] =
+                rows.FieldByName(QStringLiteral("Value")).AsCurrency();
+        }
+        return a;
+    }
+
+    // One stored value as text ("" for Null).
+    QString value(const QString &sql, std::initializer_list<QVariant> args = {})
+    {
+        TSqliteStatement st = db().Prepare(sql);
+        int i = 1;
+        for (const QVariant &v : args)
+            st.Bind(i++, v);
+        if (!st.Step())
+            return QStringLiteral("<no row>");
+        return st.IsNull(0) ? QString() : st.Text(0);
+    }
+    // A stored number as money (0 for Null), for comparisons that ignore how it is written.
+    TCurrency number(const QString &sql, std::initializer_list<QVariant> args = {})
+    {
+        const QString text = value(sql, args);
+        return text.isEmpty() ? TCurrency{} : TCurrency::fromString(text).value_or(TCurrency::fromRaw(-1));
+    }
+    TCurrency stock(int warehouse, int goods, int colour, int size, const char *field = "Quantity")
+    {
+        return number(QStringLiteral("select %1 from Inventory where WarehouseNo = ? and GoodsNo = ? and ColorNo = ? "
+                                     "and SizeNo = ?")
+                          .arg(QLatin1StringView(field)),
+                      {warehouse, goods, colour, size});
+    }
+    TCurrency customer(const char *field, int customerNo = AuditCustomer)
+    {
+        return number(QStringLiteral("select %1 from Customer where CustomerNo = ?").arg(QLatin1StringView(field)),
+                      {customerNo});
+    }
+    QString auditFlag(const char *table, qint64 orderNo)
+    {
+        return value(QStringLiteral("select AuditFlag from %1 where OrderNo = ?").arg(QLatin1StringView(table)),
+                     {orderNo});
+    }
+    // Every table's rows as one text, to show that a refusal changed nothing anywhere.
+    QString snapshot()
+    {
+        QString all;
+        for (const char *table : {"SaleOrder", "SaleOrderDetail", "SalePlanOrder", "SalePlanOrderDetail", "Inventory",
+                                  "Customer", "Supplier", "PurchaseOrder"}) {
+            TSqliteStatement st = db().Prepare(QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1StringView(table)));
+            while (st.Step()) {
+                for (int c = 0; c < st.ColumnCount(); ++c)
+                    all += (st.IsNull(c) ? QStringLiteral("\\N") : st.Text(c)) + u'\t';
+                all += u'\n';
+            }
+        }
+        return all;
+    }
+    int operatorNo(const char *operatorCode)
+    {
+        const TMetaTable table = methods->SystemData().TableSource()(QStringLiteral("frmOperatorType"));
+        for (int r = 0; r < table.rowCount(); ++r) {
+            if (table.record(r).textValue(u"OperatorTypeCode") == QLatin1StringView(operatorCode))
+                return table.record(r).intValue(u"OperatorTypeNo");
+        }
+        ADD_FAILURE() << operatorCode;
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    TAppServerConfig config;
+    std::unique_ptr<TAppServerMethods> methods;
+    qint32 version = 653;
+    qint64 code = 0;
+};
+
+} // namespace
+
+// ---- 23: audit and unaudit -----------------------------------------------------------------
+
+TEST_F(OrderAudit, AuditMovesStockAndCustomerAmountsAndUnauditPutsThemBack)
+{
+    const int inventory = no("frmInventory"), customers = no("frmCustomer");
+    ASSERT_EQ(stock(1, 5, 2, 2), Money("7"));
+    ASSERT_EQ(stock(1, 1, 1, 1), Money("68"));
+
+    const TAudit done = audit("frmSaleOrder", CoveredSale, Admin, true);
+    ASSERT_EQ(done.hint, 0);
+    // Seven of seven leave the stock at 0, which is allowed; eight of 68 leave 60.
+    EXPECT_EQ(stock(1, 5, 2, 2), Money("0"));
+    EXPECT_EQ(stock(1, 1, 1, 1), Money("60"));
+    // The customer owes the order's total, bought 15 pieces for it and has an unpaid order
+    // of the order's date.
+    EXPECT_EQ(customer("UnFinishAmount"), Money("1186"));
+    EXPECT_EQ(customer("ConsumptionQuantity"), Money("15"));
+    EXPECT_EQ(customer("ConsumptionAmount"), Money("1186"));
+    EXPECT_EQ(value(QStringLiteral("select UnPaidOrderDate from Customer where CustomerNo = ?"), {AuditCustomer}),
+              QStringLiteral("2024-06-17"));
+    EXPECT_EQ(auditFlag("SaleOrder", CoveredSale), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select AuditorNo from SaleOrder where OrderNo = ?"), {CoveredSale}),
+              QStringLiteral("1"));
+    EXPECT_FALSE(value(QStringLiteral("select AuditDate from SaleOrder where OrderNo = ?"), {CoveredSale}).isEmpty());
+    // One row per changed field, with by how much it changed.
+    const std::map<std::pair<int, QString>, TCurrency> expected{
+        {{inventory, QStringLiteral("Quantity")}, Money("-15")},
+        {{customers, QStringLiteral("UnFinishAmount")}, Money("1186")},
+        {{customers, QStringLiteral("ConsumptionQuantity")}, Money("15")},
+        {{customers, QStringLiteral("ConsumptionAmount")}, Money("1186")},
+    };
+    EXPECT_EQ(done.changes, expected);
+    EXPECT_EQ(done.changeRows, 4);
+
+    const TAudit undone = audit("frmSaleOrder", CoveredSale, Admin, false);
+    ASSERT_EQ(undone.hint, 0);
+    EXPECT_EQ(stock(1, 5, 2, 2), Money("7"));
+    EXPECT_EQ(stock(1, 1, 1, 1), Money("68"));
+    EXPECT_EQ(customer("UnFinishAmount"), Money("0"));
+    EXPECT_EQ(customer("ConsumptionQuantity"), Money("0"));
+    EXPECT_EQ(customer("ConsumptionAmount"), Money("0"));
+    // Owing nothing, the customer has no unpaid order left.
+    EXPECT_EQ(value(QStringLiteral("select UnPaidOrderDate from Customer where CustomerNo = ?"), {AuditCustomer}),
+              QString());
+    EXPECT_EQ(auditFlag("SaleOrder", CoveredSale), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select AuditorNo from SaleOrder where OrderNo = ?"), {CoveredSale}), QString());
+    std::map<std::pair<int, QString>, TCurrency> reversed;
+    for (const auto &[k, v] : expected)
+        reversed[k] = TCurrency::fromRaw(-v.raw);
+    EXPECT_EQ(undone.changes, reversed);
+}
+
+TEST_F(OrderAudit, AuditStampsEveryRecordItChanges)
+{
+    methods->Clock().Stop(QDateTime(QDate(2024, 6, 21), QTime(8, 30, 15)));
+    ASSERT_EQ(audit("frmSaleOrder", CoveredSale, Manager, true).hint, 0);
+    const QString stamp = QStringLiteral("2024-06-21 08:30:15");
+    EXPECT_EQ(value(QStringLiteral("select EditDate from SaleOrder where OrderNo = ?"), {CoveredSale}), stamp);
+    EXPECT_EQ(value(QStringLiteral("select AuditDate from SaleOrder where OrderNo = ?"), {CoveredSale}), stamp);
+    EXPECT_EQ(value(QStringLiteral("select EditDate from Inventory where WarehouseNo = 1 and GoodsNo = 5 and "
+                                   "ColorNo = 2 and SizeNo = 2")),
+              stamp);
+    EXPECT_EQ(value(QStringLiteral("select EditDate from Customer where CustomerNo = ?"), {AuditCustomer}), stamp);
+    // A stock row the audit did not touch keeps its stamp.
+    EXPECT_NE(value(QStringLiteral("select EditDate from Inventory where WarehouseNo = 1 and GoodsNo = 3 and "
+                                   "ColorNo = 1 and SizeNo = 2")),
+              stamp);
+}
+
+TEST_F(OrderAudit, ShortStockRefusesTheAuditNamingTheStockRowAndChangesNothing)
+{
+    const QString before = snapshot();
+    const TAudit refused = audit("frmSaleOrder", ShortSale, Admin, true);
+    EXPECT_EQ(refused.hint, hint("FieldIsNotEnough"));
+    EXPECT_EQ(refused.useModule, no("frmInventory"));
+    EXPECT_EQ(refused.key, QStringLiteral("1,3,1,2")); // warehouse, goods, colour, size
+    EXPECT_EQ(refused.field, QStringLiteral("Quantity"));
+    EXPECT_EQ(refused.changeRows, 0);
+    // The first row (in stock) was not taken either, nor the order marked, nor the customer.
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(OrderAudit, StockEqualToTheQuantityIsEnoughAndAFractionLessIsNot)
+{
+    const struct {
+        const char *stock;
+        bool audited;
+        const char *left;
+    } cases[] = {{"12", true, "0"}, {"11.9999", false, "11.9999"}, {"12.0001", true, "0.0001"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stock);
+        db().Run(QStringLiteral("update SaleOrder set AuditFlag = 0 where OrderNo = ?"), {ShortSale});
+        db().Run(QStringLiteral("update Inventory set Quantity = ? where WarehouseNo = 1 and GoodsNo = 3 and "
+                                "ColorNo = 1 and SizeNo = 2"),
+                 {QString::fromLatin1(c.stock)});
+        const TAudit a = audit("frmSaleOrder", ShortSale, Admin, true);
+        EXPECT_EQ(a.hint, c.audited ? 0 : hint("FieldIsNotEnough"));
+        EXPECT_EQ(stock(1, 3, 1, 2), Money(c.left));
+        if (c.audited)
+            db().Run(QStringLiteral("update Inventory set Quantity = Quantity + 2 where WarehouseNo = 1 and "
+                                    "GoodsNo = 1 and ColorNo = 1 and SizeNo = 5"));
+    }
+}
+
+TEST_F(OrderAudit, TwoRowsOfOneItemAreShortTogether)
+{
+    // 7 in stock; two rows of 4 each of the same item pass one by one but not together.
+    db().Run(QStringLiteral("update SaleOrderDetail set GoodsNo = 5, ColorNo = 2, SizeNo = 2, Quantity = 4 "
+                            "where OrderNo = ?"),
+             {ShortSale});
+    const TAudit a = audit("frmSaleOrder", ShortSale, Admin, true);
+    EXPECT_EQ(a.hint, hint("FieldIsNotEnough"));
+    EXPECT_EQ(a.key, QStringLiteral("1,5,2,2"));
+    EXPECT_EQ(stock(1, 5, 2, 2), Money("7"));
+}
+
+TEST_F(OrderAudit, RefusalsLeaveEveryRecordAsItWas)
+{
+    const struct {
+        const char *why;
+        const char *module;
+        qint64 orderNo;
+        int employee;
+        bool isAudit;
+        const char *hintCode;
+        const char *useModule; // nullptr: none named
+        QString key;
+    } cases[] = {
+        {"a sales clerk may not audit", "frmSaleOrder", CoveredSale, SalesClerk, true, "RightHint_NoOperationRight",
+         nullptr, {}},
+        {"nor unaudit", "frmSaleOrder", DeliveredSale, SalesClerk, false, "RightHint_NoOperationRight", nullptr, {}},
+        {"nobody of that number", "frmSaleOrder", CoveredSale, 99, true, "RightHint_NoOperationRight", nullptr, {}},
+        {"audited already", "frmSaleOrder", DeliveredSale, Admin, true, "AuditHint_AlreadyAudited", nullptr, {}},
+        {"not audited", "frmSaleOrder", CoveredSale, Admin, false, "AuditHint_NotAudited", nullptr, {}},
+        {"no such order", "frmSaleOrder", 2406179999, Admin, true, "SaveHint_DataNotFound", nullptr, {}},
+        {"approval steps pending", "frmSalePlanOrder", WaitingPlan, Admin, true, "AuditHint_ApprovalNotFinished",
+         nullptr, {}},
+        {"a return refers to the delivery", "frmSaleOrder", DeliveredSale, Admin, false,
+         "OrderHint_UsedByAnotherOrder", "frmSaleReturnOrder", QString::number(SaleReturn)},
+        {"a delivery refers to the sales order", "frmSalePlanOrder", SalesPlan, Admin, false,
+         "OrderHint_UsedByAnotherOrder", "frmSaleOrder", QString::number(DeliveredSale)},
+    };
+    const QString before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const TAudit a = audit(c.module, c.orderNo, c.employee, c.isAudit);
+        EXPECT_EQ(a.hint, hint(c.hintCode));
+        EXPECT_EQ(a.useModule, c.useModule ? no(c.useModule) : 0);
+        EXPECT_EQ(a.key, c.key);
+        EXPECT_EQ(a.changeRows, 0);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The manager holds the audit right of sales deliveries.
+    EXPECT_EQ(audit("frmSaleOrder", CoveredSale, Manager, true).hint, 0);
+}
+
+TEST_F(OrderAudit, ApprovedStepsLetTheAuditThrough)
+{
+    db().Run(QStringLiteral("update OrderAuditProcedure set AuditFlag = 1 where ModuleNo = ? and OrderNo = ? and "
+                            "SerialNo = 1"),
+             {no("frmSalePlanOrder"), WaitingPlan});
+    EXPECT_EQ(audit("frmSalePlanOrder", WaitingPlan, Admin, true).hint, hint("AuditHint_ApprovalNotFinished"));
+    db().Run(QStringLiteral("update OrderAuditProcedure set AuditFlag = 1 where ModuleNo = ? and OrderNo = ?"),
+             {no("frmSalePlanOrder"), WaitingPlan});
+    EXPECT_EQ(audit("frmSalePlanOrder", WaitingPlan, Admin, true).hint, 0);
+}
+
+TEST_F(OrderAudit, UnauditThatWouldTakeStockBelowZeroIsRefused)
+{
+    // 20 came in with the receipt; 15 of them left since.
+    db().Run(QStringLiteral("update Inventory set Quantity = 5 where WarehouseNo = 1 and GoodsNo = 2 and ColorNo = 1 "
+                            "and SizeNo = 3"));
+    const QString before = snapshot();
+    const TAudit refused = audit("frmPurchaseOrder", Receipt, Admin, false);
+    EXPECT_EQ(refused.hint, hint("FieldIsNotEnough"));
+    EXPECT_EQ(refused.useModule, no("frmInventory"));
+    EXPECT_EQ(refused.key, QStringLiteral("1,2,1,3"));
+    EXPECT_EQ(refused.field, QStringLiteral("Quantity"));
+    EXPECT_EQ(snapshot(), before);
+
+    // With the 20 still there it goes, and the supplier is owed the receipt's 500 less.
+    db().Run(QStringLiteral("update Inventory set Quantity = 20 where WarehouseNo = 1 and GoodsNo = 2 and "
+                            "ColorNo = 1 and SizeNo = 3"));
+    db().Run(QStringLiteral("update Supplier set UnFinishAmount = 900 where SupplierNo = ?"), {ReceiptSupplier});
+    const TAudit a = audit("frmPurchaseOrder", Receipt, Admin, false);
+    ASSERT_EQ(a.hint, 0);
+    EXPECT_EQ(stock(1, 2, 1, 3), Money("0"));
+    EXPECT_EQ(number(QStringLiteral("select UnFinishAmount from Supplier where SupplierNo = ?"), {ReceiptSupplier}),
+              Money("400"));
+    EXPECT_EQ((a.changes.at({no("frmSupplier"), QStringLiteral("UnFinishAmount")})), Money("-500"));
+    // Audited again, it comes back.
+    ASSERT_EQ(audit("frmPurchaseOrder", Receipt, Admin, true).hint, 0);
+    EXPECT_EQ(stock(1, 2, 1, 3), Money("20"));
+    EXPECT_EQ(number(QStringLiteral("select UnFinishAmount from Supplier where SupplierNo = ?"), {ReceiptSupplier}),
+              Money("900"));
+}
+
+TEST_F(OrderAudit, ADeliveryFinishesItsSalesOrderAndLowersWhatIsStillToGoOut)
+{
+    // The sales order's row 7 (G003 1/2) wants 8, 4 delivered; 4 are still to go out of WH01.
+    const struct {
+        const char *delivered;
+        const char *finished, *open, *flag, *stillToGo;
+    } cases[] = {
+        {"3", "7", "1", "0", "1"},
+        {"4", "8", "0", "1", "0"},
+        {"6", "10", "0", "1", "0"}, // more than ordered: the row takes it all, nothing goes below 0
+    };
+    const int plan = no("frmSalePlanOrder");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delivered);
+        QTemporaryDir fresh;
+        config.dataFolder = fresh.path();
+        methods = std::make_unique<TAppServerMethods>(config);
+        code = methods->Registry().FindByName(methods->DemoAccountSetName())->code;
+        ASSERT_EQ(stock(1, 3, 1, 2, "WillOffQuantity"), Money("4"));
+        db().Run(QStringLiteral("update SaleOrder set ParentOrderNo = ? where OrderNo = ?"), {SalesPlan, ShortSale});
+        db().Run(QStringLiteral("update SaleOrderDetail set Quantity = ? where OrderNo = ? and SerialNo = 2"),
+                 {QString::fromLatin1(c.delivered), ShortSale});
+
+        const TAudit a = audit("frmSaleOrder", ShortSale, Admin, true);
+        ASSERT_EQ(a.hint, 0);
+        auto row = [&](const char *field, int serial) {
+            return value(QStringLiteral("select %1 from SalePlanOrderDetail where OrderNo = ? and SerialNo = ?")
+                             .arg(QLatin1StringView(field)),
+                         {SalesPlan, serial});
+        };
+        EXPECT_EQ(TCurrency::fromString(row("FinishQuantity", 7)), Money(c.finished));
+        EXPECT_EQ(TCurrency::fromString(row("UnFinishQuantity", 7)), Money(c.open));
+        EXPECT_EQ(row("DetailQuantityFinishFlag", 7), QString::fromLatin1(c.flag));
+        // Row 8 (another size) and the first six rows are untouched.
+        EXPECT_EQ(TCurrency::fromString(row("FinishQuantity", 8)), Money("4"));
+        EXPECT_EQ(TCurrency::fromString(row("FinishQuantity", 1)), Money("10"));
+        // Row 8 still waits, so the sales order is not finished.
+        EXPECT_EQ(value(QStringLiteral("select QuantityFinishFlag from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+                  QStringLiteral("0"));
+        EXPECT_EQ(stock(1, 3, 1, 2, "WillOffQuantity"), Money(c.stillToGo));
+        const TCurrency delivered = Money(c.delivered);
+        // The sum over the rows: six rows of 10 and two of 4 finished before.
+        EXPECT_EQ(number(QStringLiteral("select SumFinishQuantity from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+                  TCurrency::fromRaw(Money("68").raw + delivered.raw));
+        EXPECT_EQ((a.changes.at({plan, QStringLiteral("SumFinishQuantity")})), delivered);
+        EXPECT_EQ((a.changes.at({no("frmInventory"), QStringLiteral("WillOffQuantity")})),
+                  TCurrency::fromRaw(Money(c.stillToGo).raw - Money("4").raw));
+
+        // The unaudit takes the delivery back from the sales order.
+        ASSERT_EQ(audit("frmSaleOrder", ShortSale, Admin, false).hint, 0);
+        EXPECT_EQ(TCurrency::fromString(row("FinishQuantity", 7)), Money("4"));
+        EXPECT_EQ(TCurrency::fromString(row("UnFinishQuantity", 7)), Money("4"));
+        EXPECT_EQ(row("DetailQuantityFinishFlag", 7), QStringLiteral("0"));
+        EXPECT_EQ(stock(1, 3, 1, 2, "WillOffQuantity"), Money("4"));
+        methods.reset(); // before its folder goes
+    }
+}
+
+TEST_F(OrderAudit, TheLastOpenRowFinishesTheSalesOrder)
+{
+    // Rows 7 and 8 want 4 more each; one delivery of both finishes the whole order.
+    db().Run(QStringLiteral("update SaleOrder set ParentOrderNo = ? where OrderNo = ?"), {SalesPlan, ShortSale});
+    db().Run(QStringLiteral("update SaleOrderDetail set GoodsNo = 3, ColorNo = 1, SizeNo = 3, Quantity = 4 "
+                            "where OrderNo = ? and SerialNo = 1"),
+             {ShortSale});
+    db().Run(QStringLiteral("update SaleOrderDetail set Quantity = 4 where OrderNo = ? and SerialNo = 2"), {ShortSale});
+    ASSERT_EQ(audit("frmSaleOrder", ShortSale, Admin, true).hint, 0);
+    EXPECT_EQ(value(QStringLiteral("select QuantityFinishFlag from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+              QStringLiteral("1"));
+    EXPECT_EQ(number(QStringLiteral("select SumUnFinishQuantity from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+              Money("0"));
+    ASSERT_EQ(audit("frmSaleOrder", ShortSale, Admin, false).hint, 0);
+    EXPECT_EQ(value(QStringLiteral("select QuantityFinishFlag from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+              QStringLiteral("0"));
+    EXPECT_EQ(number(QStringLiteral("select SumUnFinishQuantity from SalePlanOrder where OrderNo = ?"), {SalesPlan}),
+              Money("8"));
+}
+
+TEST_F(OrderAudit, AnAuditedSalesOrderWaitsToGoOutAndGivingUpItsRestTakesThatBack)
+{
+    const int plan = no("frmSalePlanOrder");
+    // The waiting sales order of Beijing Youpin: G007 7/7..10 x20 and G008 2/8..10 x15, from WH01.
+    db().Run(QStringLiteral("update OrderAuditProcedure set AuditFlag = 1 where ModuleNo = ? and OrderNo = ?"),
+             {plan, WaitingPlan});
+    db().Run(QStringLiteral("update SalePlanOrder set WarehouseNo = 1 where OrderNo = ?"), {WaitingPlan});
+    ASSERT_EQ(stock(1, 7, 7, 7, "WillOffQuantity"), Money("0"));
+    ASSERT_EQ(value(QStringLiteral("select count(*) from Inventory where GoodsNo = 8")), QStringLiteral("0"));
+
+    // Not audited yet: nothing to give up.
+    EXPECT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, WaitingPlan, true), 0);
+
+    const TAudit a = audit("frmSalePlanOrder", WaitingPlan, Admin, true);
+    ASSERT_EQ(a.hint, 0);
+    EXPECT_EQ(stock(1, 7, 7, 7, "WillOffQuantity"), Money("20"));
+    EXPECT_EQ(stock(1, 7, 7, 10, "WillOffQuantity"), Money("20"));
+    // A goods item the warehouse never held gets its row, with nothing in stock.
+    EXPECT_EQ(stock(1, 8, 2, 9, "WillOffQuantity"), Money("15"));
+    EXPECT_EQ(value(QStringLiteral("select Quantity from Inventory where WarehouseNo = 1 and GoodsNo = 8 and "
+                                   "ColorNo = 2 and SizeNo = 9")),
+              QString());
+    // A sales order moves no stock and leaves the customer's amounts alone.
+    const std::map<std::pair<int, QString>, TCurrency> expected{
+        {{no("frmInventory"), QStringLiteral("WillOffQuantity")}, Money("125")}};
+    EXPECT_EQ(a.changes, expected);
+
+    const struct {
+        bool flag;
+        qint32 changed;
+        const char *stillToGo;
+    } steps[] = {{true, 1, "0"}, {true, 0, "0"}, {false, 1, "20"}, {false, 0, "20"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(std::to_string(s.flag) + " " + std::to_string(s.changed));
+        EXPECT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, WaitingPlan, s.flag),
+                  s.changed);
+        EXPECT_EQ(value(QStringLiteral("select QuantityAbandonFinishFlag from SalePlanOrder where OrderNo = ?"),
+                        {WaitingPlan}),
+                  s.flag ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(stock(1, 7, 7, 7, "WillOffQuantity"), Money(s.stillToGo));
+    }
+
+    // Given up, the order no longer waits: unauditing it takes nothing more off.
+    ASSERT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, WaitingPlan, true), 1);
+    ASSERT_EQ(audit("frmSalePlanOrder", WaitingPlan, Admin, false).hint, 0);
+    EXPECT_EQ(stock(1, 7, 7, 7, "WillOffQuantity"), Money("0"));
+}
+
+TEST_F(OrderAudit, GivingUpTheRestOfAFinishedOrderChangesNothing)
+{
+    const int plan = no("frmSalePlanOrder");
+    db().Run(QStringLiteral("update SalePlanOrder set QuantityFinishFlag = 1 where OrderNo = ?"), {SalesPlan});
+    const QString before = snapshot();
+    EXPECT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, SalesPlan, true), 0);
+    EXPECT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, 2406189999, true), 0);
+    EXPECT_EQ(snapshot(), before);
+    // Unfinished again, the rest of rows 7 and 8 (4 each) stops waiting to go out.
+    db().Run(QStringLiteral("update SalePlanOrder set QuantityFinishFlag = 0, WarehouseNo = 1 where OrderNo = ?"),
+             {SalesPlan});
+    EXPECT_EQ(methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, plan, SalesPlan, true), 1);
+    EXPECT_EQ(stock(1, 3, 1, 2, "WillOffQuantity"), Money("0"));
+    EXPECT_EQ(stock(1, 3, 1, 3, "WillOffQuantity"), Money("0"));
+}
+
+// ---- 52: item quantities of two orders ---------------------------------------------------
+
+TEST_F(OrderAudit, ItemQuantitiesOfTwoOrdersCompareByEveryOperator)
+{
+    // The delivery 2406120001 against its sales order 2406100001, made to differ: the sales
+    // order loses its G001 1/2 row and gains G012 2/2 x2; the delivery gains G005 2/2 x1.
+    db().Run(QStringLiteral("delete from SalePlanOrderDetail where OrderNo = ? and GoodsNo = 1 and ColorNo = 1 and "
+                            "SizeNo = 2"),
+             {SalesPlan});
+    db().Run(QStringLiteral("insert into SalePlanOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity) "
+                            "values (?, 9, 12, 2, 2, 2)"),
+             {SalesPlan});
+    db().Run(QStringLiteral("insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity) "
+                            "values (?, 9, 5, 2, 2, 1)"),
+             {DeliveredSale});
+    // And one item in two rows of the delivery: 3 + 7 make its 10.
+    db().Run(QStringLiteral("update SaleOrderDetail set Quantity = 3 where OrderNo = ? and GoodsNo = 1 and "
+                            "ColorNo = 2 and SizeNo = 4"),
+             {DeliveredSale});
+    db().Run(QStringLiteral("insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity) "
+                            "values (?, 10, 1, 2, 4, 7)"),
+             {DeliveredSale});
+    const TModuleClass &sale = methods->Model().Module(no("frmSaleOrder"));
+    ASSERT_EQ(sale.DetailUseKeyField, QStringLiteral("GoodsNo,ColorNo,SizeNo"));
+
+    // Items as "goods/colour/size=delivered:ordered".
+    const QStringList equal{"1/1/3=10:10", "1/1/4=10:10", "1/2/2=10:10", "1/2/3=10:10", "1/2/4=10:10"};
+    const QStringList more{"1/1/2=10:0", "5/2/2=1:0"};
+    const QStringList less{"3/1/2=4:8", "3/1/3=4:8", "12/2/2=0:2"};
+    const struct {
+        const char *op;
+        QStringList items;
+    } cases[] = {
+        {"=", equal},
+        {"<>", more + less},
+        {">", more},
+        {">=", equal + more},
+        {"<", less},
+        {"<=", equal + less},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.op);
+        const TRpcPacket packet = methods->GetDifferenceQuantityBetweenTwoOrderDetail(
+            version, code, no("frmSaleOrder"), no("frmSalePlanOrder"), DeliveredSale, SalesPlan, operatorNo(c.op));
+        const std::optional<QByteArray> bytes = DecompressVariantData(packet);
+        ASSERT_TRUE(bytes.has_value());
+        TClientDataSet rows;
+        rows.SetData(*bytes);
+        EXPECT_EQ(rows.FieldNames(), (QStringList{"GoodsNo", "ColorNo", "SizeNo", "Quantity1", "Quantity2"}));
+        QStringList got;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            got << QStringLiteral("%1/%2/%3=%4:%5")
+                       .arg(rows.FieldByName(QStringLiteral("GoodsNo")).AsString(),
+                            rows.FieldByName(QStringLiteral("ColorNo")).AsString(),
+                            rows.FieldByName(QStringLiteral("SizeNo")).AsString(),
+                            rows.FieldByName(QStringLiteral("Quantity1")).AsCurrency().toString(),
+                            rows.FieldByName(QStringLiteral("Quantity2")).AsCurrency().toString());
+        }
+        std::set<QString> gotSet(got.begin(), got.end()), wanted(c.items.begin(), c.items.end());
+        EXPECT_EQ(gotSet, wanted);
+        EXPECT_EQ(got.size(), c.items.size()) << "an item is answered once";
+    }
+}
+
+TEST_F(OrderAudit, ComparingWithAMissingOrderCountsItsSideAsZero)
+{
+    const TRpcPacket packet = methods->GetDifferenceQuantityBetweenTwoOrderDetail(
+        version, code, no("frmSaleOrder"), no("frmSalePlanOrder"), CoveredSale, 2406189999, operatorNo(">"));
+    TClientDataSet rows;
+    rows.SetData(*DecompressVariantData(packet));
+    EXPECT_EQ(rows.RecordCount(), 2);
+    for (rows.First(); !rows.Eof(); rows.Next())
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Quantity2")).AsCurrency(), Money("0"));
+}
+
+TEST_F(OrderAudit, ComparingRefusesOperatorsThatDoNotCompareQuantities)
+{
+    for (int op : {operatorNo("Between"), operatorNo("**ABC**"), 999}) {
+        SCOPED_TRACE(op);
+        EXPECT_THROW(methods->GetDifferenceQuantityBetweenTwoOrderDetail(version, code, no("frmSaleOrder"),
+                                                                        no("frmSalePlanOrder"), DeliveredSale,
+                                                                        SalesPlan, op),
+                     EServerError);
+    }
+}
+
+TEST_F(OrderAudit, MaterialOrdersMoveTheMaterialStock)
+{
+    // The material receipt 2406070001 brought 600 of material 1 into material warehouse 1;
+    // 240 went to production since, so taking the receipt back would leave -240.
+    constexpr qint64 MaterialReceipt = 2406070001;
+    const QString before = snapshot();
+    const TAudit refused = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
+    EXPECT_EQ(refused.hint, hint("FieldIsNotEnough"));
+    EXPECT_EQ(refused.useModule, no("frmMaterialInventory"));
+    EXPECT_EQ(refused.key, QStringLiteral("1,1"));
+    EXPECT_EQ(refused.field, QStringLiteral("Quantity"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 5")),
+              Money("3000"));
+
+    db().Run(QStringLiteral("update MaterialInventory set Quantity = 600 where MaterialWarehouseNo = 1 and "
+                            "MaterialNo = 1"));
+    const TAudit a = audit("frmPurchaseMaterialOrder", MaterialReceipt, Admin, false);
+    ASSERT_EQ(a.hint, 0);
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 1")),
+              Money("0"));
+    EXPECT_EQ(number(QStringLiteral("select Quantity from MaterialInventory where MaterialWarehouseNo = 1 and "
+                                    "MaterialNo = 5")),
+              Money("0"));
+    EXPECT_EQ((a.changes.at({no("frmMaterialInventory"), QStringLiteral("Quantity")})), Money("-3630"));
+}
