@@ -33,6 +33,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -340,7 +341,9 @@ void TfrmBaseOrder::QuantityAbandonFinishFlag_Click(QObject *sender)
         flag = box->isChecked();
     else
         flag = BoolOf(FieldIn(dtsMain, MP->QuantityAbandonFinishFlagField));
-    Proc_QuantityAbandonFinishFlag(flag);
+    // Runs once the box has finished its click: the box sets its own state last, and would
+    // otherwise overwrite the stored state that the command puts back.
+    QTimer::singleShot(0, this, [this, flag] { Proc_QuantityAbandonFinishFlag(flag); });
 }
 
 void TfrmBaseOrder::Proc_QuantityAbandonFinishFlag(bool flag)

@@ -48,23 +48,23 @@ protected:
                               : nullptr;
         return f && !f->IsNull() && f->AsBoolean();
     }
+    // The boxes' texts with their line breaks as the program writes them (CR LF).
     QStringList MessageTitles() const
     {
         QStringList titles;
         for (const TSeenMessage &m : driver.Messages)
-            titles << m.title;
+            titles << QString(m.title).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         return titles;
     }
     const TModuleFieldClass *MasterField(const TModuleClass &m, const QString &name)
     {
         return ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, name);
     }
-    // The flag that gives up the open quantity, made editable so that its box is built.
+    // The flag that gives up the open quantity; its box is built for an editable field.
     TModuleFieldClass *EditableAbandonField(const TModuleClass &m)
     {
         TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, m.QuantityAbandonFinishFlagField);
-        if (f)
-            f->EditFlag = true;
+        EXPECT_TRUE(f && f->EditFlag);
         return f;
     }
 };
@@ -159,8 +159,7 @@ TEST_F(OrderAuditE2E, AbandonFlagWithoutAnAnswerShowsTheNetworkHint)
 
     const QString network = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("NetworkConnectionError"));
     ASSERT_FALSE(network.isEmpty());
-    const QStringList titles = MessageTitles();
-    EXPECT_TRUE(titles.contains(network)) << SeenMessages();
+    EXPECT_TRUE(RunUntil([&] { return MessageTitles().contains(network); })) << SeenMessages();
     EXPECT_TRUE(floatMessages.isEmpty()) << floatMessages.join(u'|').toStdString();
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
@@ -184,6 +183,7 @@ TEST_F(OrderAuditE2E, AbandonFlagShownByALoadCallsNothing)
     RecordFloatMessages();
     screen->ReloadOrder();
     screen->btnRefreshClick();
+    RunUntil([] { return true; }); // anything queued by the loads runs
     // A call of the command would have ended in a message either way.
     EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
     EXPECT_TRUE(floatMessages.isEmpty());
@@ -256,4 +256,64 @@ TEST_F(OrderAuditE2E, APaidOrderWithTheOptionsTickedIsPrintedThenANewOneStarts)
     EXPECT_EQ(printedOrders, QStringList{RetailOrderNo});
     EXPECT_TRUE(screen->OrderIsInEditing());
     EXPECT_TRUE(MasterIsNull(*screen, QStringLiteral("OrderNo")));
+}
+
+// Setting the flag on an audited order whose open quantities sum to 30 takes them off the stock
+// module's quantity still to go out ("-30"); clearing it puts them back ("+30"); a click that
+// changes nothing on the server (someone else set it meanwhile) is a conflict.
+TEST_F(OrderAuditE2E, AbandonFlagSetAndClearedShowsThePendingQuantityLine)
+{
+    const TModuleClass &plan = module(SalePlanOrder);
+    TModuleFieldClass *abandon = EditableAbandonField(plan);
+    ASSERT_NE(abandon, nullptr);
+    ASSERT_EQ(plan.UnFinishQuantityField, QStringLiteral("UnFinishQuantity"));
+    Exec(QStringLiteral("update SalePlanOrder set QuantityFinishFlag=0, QuantityAbandonFinishFlag=0 where OrderNo=%1;"
+                        "update SalePlanOrderDetail set UnFinishQuantity=0 where OrderNo=%1;"
+                        "update SalePlanOrderDetail set UnFinishQuantity=12 where OrderNo=%1 and SerialNo=1;"
+                        "update SalePlanOrderDetail set UnFinishQuantity=18 where OrderNo=%1 and SerialNo=2;")
+             .arg(AuditedPlanOrderNo));
+    const TModuleClass &inventory = module(QStringLiteral("frmInventory"));
+    const TModuleFieldClass *willOff = MasterField(inventory, QStringLiteral("WillOffQuantity"));
+    ASSERT_NE(willOff, nullptr);
+    const QString done = QStringLiteral("操作成功。\r\n\r\n") + inventory.ModuleName + QStringLiteral("【") +
+                         willOff->FieldCaption + QStringLiteral("】： ");
+    TfrmBaseOrder *screen = ShowOrder(SalePlanOrder, AuditedPlanOrderNo);
+    ASSERT_NE(screen, nullptr);
+    auto *box = qobject_cast<QCheckBox *>(FindModuleFieldControl(screen, *abandon));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    RecordFloatMessages();
+    const auto storedFlag = [&] {
+        return Query(QStringLiteral("select QuantityAbandonFinishFlag from SalePlanOrder where OrderNo=%1")
+                         .arg(AuditedPlanOrderNo));
+    };
+
+    struct Step {
+        const char *what;
+        QString shown;
+        bool checkedAfter;
+        QString storedAfter;
+    } steps[] = {
+        {"set", done + QStringLiteral("-30"), true, QStringLiteral("1")},
+        {"cleared", done + QStringLiteral("+30"), false, QStringLiteral("0")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        floatMessages.clear();
+        box->click();
+        ASSERT_TRUE(RunUntil([&] { return !floatMessages.isEmpty() || !driver.Messages.empty(); }));
+        EXPECT_EQ(floatMessages, QStringList{step.shown});
+        EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+        EXPECT_EQ(storedFlag(), step.storedAfter);
+        EXPECT_EQ(box->isChecked(), step.checkedAfter);
+        EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
+    }
+
+    // Set elsewhere meanwhile: this screen still shows it clear, and its click changes nothing.
+    Exec(QStringLiteral("update SalePlanOrder set QuantityAbandonFinishFlag=1 where OrderNo=%1").arg(AuditedPlanOrderNo));
+    floatMessages.clear();
+    box->click();
+    ASSERT_TRUE(RunUntil([&] { return !driver.Messages.empty(); }));
+    EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("可能是因为其他人在其他地方修改了本数据而导致数据冲突。")});
+    EXPECT_TRUE(floatMessages.isEmpty()) << floatMessages.join(u'|').toStdString();
 }

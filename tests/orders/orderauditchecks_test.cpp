@@ -14,6 +14,11 @@
 
 #include <memory>
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const int SaleOrderNo = 20001;
@@ -38,6 +43,7 @@ protected:
         module->ScanQuantityField = QStringLiteral("ScanQuantity");
         module->WarnGoodsShelfLifeExpirationBeforeAudit = true;
         md.Switches.GoodsColorOrSizeEnabled = false;
+        md.Fields.CreateHash();
         int serial = 0;
         field(SaleOrderNo, 1, "OrderNo", "单号", serial);
         field(SaleOrderNo, 1, "NeedScanFlag", "需要扫描", serial);
