@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -106,6 +107,13 @@ TAppServer::TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limi
             if (m_eventSink)
                 m_eventSink(QStringLiteral("stalled ") + name);
             return TRpcHookAction::Stall;
+        }
+        const auto armed = std::find_if(m_dropRepliesArmed.begin(), m_dropRepliesArmed.end(), [&](const QString &f) {
+            return f.isEmpty() || f.compare(name, Qt::CaseInsensitive) == 0 || f == QString::number(method.number);
+        });
+        if (armed != m_dropRepliesArmed.end()) {
+            m_dropRepliesArmed.erase(armed);
+            m_dropReplyOf = name;
         }
         return TRpcHookAction::Run;
     });
@@ -323,6 +331,13 @@ bool TAppServer::Answer(TConnection &connection)
                 break;
             // The frame is handed over, so a large packet in it is not copied out again.
             TRpcDispatchResult result = m_dispatcher.Handle(connection.session, std::move(*payload));
+            if (const std::optional<QString> dropped = std::exchange(m_dropReplyOf, std::nullopt)) {
+                // The call ran (and committed); its answer is lost with the connection.
+                if (m_eventSink)
+                    m_eventSink(QStringLiteral("dropped reply ") + *dropped);
+                result.reply.clear();
+                result.close = true;
+            }
             if (!result.reply.isEmpty())
                 connection.outgoing.push_back(std::move(result.reply));
             if (result.stall)

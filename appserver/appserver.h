@@ -2,7 +2,8 @@
 // The stand-in server's network side: accepts TCP connections, cuts the bytes of each
 // into frames and answers them through the dispatcher, one connection at a time on the
 // thread's event loop. Tests can arm it to drop the next call (close the connection
-// without an answer) or to hold it (never answer).
+// without an answer), to hold it (never answer), or to run the next call and then drop its
+// answer (the call's work is done and committed, the client never hears of it).
 //
 // Careless or hostile clients cannot stop it serving the others:
 //  - open connections are capped (by default below the process's descriptor limit); a
@@ -22,6 +23,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -59,7 +61,12 @@ public:
     void ArmDrop() { ++m_dropsArmed; }
     // The next executed call is never answered; its connection stays open.
     void ArmStall() { ++m_stallsArmed; }
-    // Told "dropped <method>" or "stalled <method>" when an armed switch fires.
+    // The next executed call whose method matches runs to its end, then its connection closes
+    // without the answer. The filter is a method's name (letter case ignored) or number;
+    // empty matches any method. Each arming drops one more answer.
+    void ArmDropReply(const QString &methodFilter = {}) { m_dropRepliesArmed.push_back(methodFilter); }
+    // Told "dropped <method>", "stalled <method>" or "dropped reply <method>" when an armed
+    // switch fires.
     void SetEventSink(std::function<void(const QString &)> sink) { m_eventSink = std::move(sink); }
 
     int OpenConnections() const;
@@ -94,6 +101,8 @@ private:
     qint64 m_acceptPausedAt = 0;
     int m_dropsArmed = 0;
     int m_stallsArmed = 0;
+    std::vector<QString> m_dropRepliesArmed;
+    std::optional<QString> m_dropReplyOf; // the method of the call being run now, to lose its answer
     qint64 m_executedCalls = 0;
     std::function<void(const QString &)> m_eventSink;
 };

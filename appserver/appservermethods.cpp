@@ -162,7 +162,7 @@ QString TAppServerMethods::ServerTest4(const QString &strText)
 
 bool TAppServerMethods::ServerIsOnTesmoraCloud()
 {
-    return false;
+    return m_config.hosted;
 }
 
 // ---- account sets -------------------------------------------------------------------

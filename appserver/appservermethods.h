@@ -12,6 +12,7 @@
 #include "appserver/seed/seedscaler.h"
 #include "appserver/serverclock.h"
 #include "appserver/systemdata.h"
+#include "appserver/writefault.h"
 #include "platform/rpc/servermethodsbase.h"
 
 #include <memory>
@@ -33,6 +34,10 @@ struct TAppServerConfig {
     // meanwhile.
     std::chrono::milliseconds queryTimeLimit{DefaultQueryTimeLimitMs};
     static constexpr int DefaultQueryTimeLimitMs = 10000;
+    // The port of the server's web pages (the order-state page), answered to clients; 0: none.
+    qint32 httpPortNo = 0;
+    // Runs as the maker's hosted service (clients then offer the customer's order-state page).
+    bool hosted = false;
     // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
     std::optional<TSeedScale> demoScale;
 
@@ -57,6 +62,8 @@ public:
     // The next SaveBaseData answers this number and saves nothing (a test's switch for the
     // answers a client must not take for a save).
     void ArmSaveResult(qint32 result) { m_armedSaveResult = result; }
+    // The switches that break the next order-writing call partway (writefault.h).
+    TWriteFault &WriteFault() { return m_writeFault; }
 
     bool TestConnectToServer() override;
     double ServerGetServerDateTime() override;
@@ -128,6 +135,15 @@ public:
     qint64 ServerGetNavigateOrderNo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intAuditFlag,
                                     qint32 intNavigateFlag, qint64 intOrderNo, qint32 intCreatorNo,
                                     const QString &strOtherWhere) override;
+    // Saving, deleting and printing orders: ordersave.cpp, orderdelete.cpp, orderprinted.cpp.
+    qint32 InterfaceApplyUpdateOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                     const TRpcPacket &oleMainOriginalData, const TRpcPacket &oleMainData,
+                                     const TRpcPacket &oleDetailOriginalData, const TRpcPacket &oleDetailData,
+                                     qint64 &intNewOrderNo) override;
+    qint32 ServerDeleteOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intOperatorNo,
+                             const QString &strOrderNo, qint32 &intUseModuleNo, QString &strKeyFieldValue) override;
+    void ServerIncPrintedCount(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint64 intOrderNo) override;
+    qint32 ServerGetHttpPortNo(qint32 &intVersionNo) override;
     // Order editing, each answered in its own file: ordermaxno.cpp, orderyearmonth.cpp,
     // employeesalaryamount.cpp, orderneedscan.cpp and lastmanufactureorder.cpp.
     qint64 ServerGetMaxOrderNo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo) override;
@@ -201,5 +217,6 @@ private:
     std::unique_ptr<TModuleSync> m_sync;
     QString m_demoName;
     std::optional<qint32> m_armedSaveResult;
+    TWriteFault m_writeFault;
     bool m_allowClientCreate = true;
 };

@@ -6,11 +6,14 @@
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N]]
+//                     [--http-port N] [--hosted]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
 // "DemoAccountSetName" and "DemoAccountSetPassword". With --scale the demo account set
 // made now is grown by that many goods, SKUs, customers and sale orders (benchmark volumes).
+// --http-port N is the port of the server's web pages that clients are told (0 without it);
+// --hosted makes the server say it runs as the maker's hosted service.
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -18,9 +21,22 @@
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
 // (the next SaveBaseData answers N and saves nothing), "calls" (prints "calls N", the
-// number of calls that reached a method so far), "quit". Each is
-// acknowledged with "ok <command>"; a fired switch prints "dropped <method>" or
-// "stalled <method>".
+// number of calls that reached a method so far), "quit", and three switches that show a save
+// is all or nothing:
+//   "drop-reply [METHOD]"  run the next call to its end (its work committed), then close its
+//                          connection without the answer. METHOD (a name such as
+//                          InterfaceApplyUpdateOrder, or a number such as 19) limits it to the
+//                          next call of that method, so that the reads a client makes first
+//                          pass; without it the next call of any method.
+//   "fail-inside"          the next order-writing call (saving, deleting, counting a print of
+//                          an order) raises after its first write; its transaction rolls back
+//                          and the client gets the error.
+//   "crash-inside"         the process ends abruptly (exit status 70) at that point, before the
+//                          commit; started again on the same data folder the server holds
+//                          nothing of that call.
+// Each is acknowledged with "ok <command>"; arming one twice breaks two calls. A fired switch
+// prints "dropped <method>", "stalled <method>", "dropped reply <method>", "failed inside
+// <method>" or "crashing inside <method>".
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
@@ -82,6 +98,12 @@ private:
             m_server.ArmDrop();
         } else if (command == u"stall" && words.size() == 1) {
             m_server.ArmStall();
+        } else if (command == u"drop-reply" && words.size() <= 2) {
+            m_server.ArmDropReply(words.value(1));
+        } else if (command == u"fail-inside" && words.size() == 1) {
+            m_methods.WriteFault().Arm(TWriteFault::TKind::Fail);
+        } else if (command == u"crash-inside" && words.size() == 1) {
+            m_methods.WriteFault().Arm(TWriteFault::TKind::Crash);
         } else if (command == u"version" && words.size() == 2) {
             const int version = words[1].toInt(&ok);
             if (ok)
@@ -169,8 +191,13 @@ int main(int argc, char **argv)
                                    QStringLiteral("Grow the demo account set made now: goods=N,skus=N,customers=N,saleorders=N,"
                                                   "largesaleorder=N."),
                                    QStringLiteral("counts"));
+    const QCommandLineOption httpPort(QStringLiteral("http-port"),
+                                      QStringLiteral("Port of the server's web pages told to clients (0: none)."),
+                                      QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption hosted(QStringLiteral("hosted"),
+                                    QStringLiteral("Say the server runs as the maker's hosted service."));
     parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted});
     parser.process(app);
 
     bool portOk = false;
@@ -180,6 +207,12 @@ int main(int argc, char **argv)
     const QHostAddress address(parser.value(listen));
     if (!portOk || portNo > 65535 || !versionOk || address.isNull()) {
         std::fprintf(stderr, "tesmora-appserver: bad --listen, --port or --version\n");
+        return 2;
+    }
+    bool httpPortOk = false;
+    const uint httpPortNo = parser.value(httpPort).toUInt(&httpPortOk);
+    if (!httpPortOk || httpPortNo > 65535) {
+        std::fprintf(stderr, "tesmora-appserver: bad --http-port\n");
         return 2;
     }
     bool limitsOk[4] = {};
@@ -211,10 +244,13 @@ int main(int argc, char **argv)
         config.queryTimeLimit = std::chrono::milliseconds(queryLimitMs);
         if (parser.isSet(scale))
             config.demoScale = ParseSeedScale(parser.value(scale));
+        config.httpPortNo = qint32(httpPortNo);
+        config.hosted = parser.isSet(hosted);
 
         TAppServerMethods methods(config);
         TAppServer server(methods, limits);
         server.SetEventSink(Say);
+        methods.WriteFault().SetEventSink(Say);
         if (parser.isSet(dropFirst))
             server.ArmDrop();
         server.Listen(address, quint16(portNo));

@@ -46,3 +46,7 @@ private:
     QString m_key;
     QString m_fixedCondition;
 };
+
+// Another order of the table's module with the given business year and month than orderNo:
+// the smallest such number, 0 when there is none.
+qint64 AnotherOrderOfYearMonth(const TOrderTable &orders, qint32 year, qint32 month, qint64 orderNo);

@@ -6,6 +6,22 @@
 #include "appserver/ordertable.h"
 #include "platform/rpc/rpcerrors.h"
 
+qint64 AnotherOrderOfYearMonth(const TOrderTable &orders, qint32 year, qint32 month, qint64 orderNo)
+{
+    qint64 another = 0;
+    const QString key = orders.KeyColumn();
+    orders.Run(orders.Select(QStringLiteral("min(%1)").arg(key),
+                             {TOrderTable::Column(QStringLiteral("BusinessYear")) + u'=' + QString::number(year),
+                              TOrderTable::Column(QStringLiteral("BusinessMonth")) + u'=' + QString::number(month),
+                              key + QStringLiteral("<>") + QString::number(orderNo)}),
+               [&](const TSqliteStatement &row) {
+                   if (!row.IsNull(0))
+                       another = row.Int64(0);
+                   return false;
+               });
+    return another;
+}
+
 qint64 TAppServerMethods::ServerGetAnotherOrderOfThisYearMonth(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                                qint32 intBusinessYear,
                                                                qint32 intBusinessMonth, qint64 intOrderNo,
@@ -15,17 +31,6 @@ qint64 TAppServerMethods::ServerGetAnotherOrderOfThisYearMonth(qint32 &, qint64 
     const QString year = QStringLiteral("BusinessYear"), month = QStringLiteral("BusinessMonth");
     if (!orders.Has(year) || !orders.Has(month))
         throw EServerError(QStringLiteral("Module %1 keeps no business year and month.").arg(intModuleNo));
-    qint64 another = 0;
-    const QString key = orders.KeyColumn();
-    orders.Run(orders.Select(QStringLiteral("min(%1)").arg(key),
-                             {TOrderTable::Column(year) + u'=' + QString::number(intBusinessYear),
-                              TOrderTable::Column(month) + u'=' + QString::number(intBusinessMonth),
-                              key + QStringLiteral("<>") + QString::number(intOrderNo)}),
-               [&](const TSqliteStatement &row) {
-                   if (!row.IsNull(0))
-                       another = row.Int64(0);
-                   return false;
-               });
-    intAnotherOrderNo = another;
+    intAnotherOrderNo = AnotherOrderOfYearMonth(orders, intBusinessYear, intBusinessMonth, intOrderNo);
     return 0;
 }

@@ -1,12 +1,9 @@
 #include "basedata/contactrules.h"
 
+#include "shell/map/recordcounters.h"
+
 bool IsNextContactNotDue(const TDataRow &row, TDateTime now)
 {
-    TDateTime next = 0;
-    const QVariant value = row.value(QStringLiteral("NextContactDatetime"));
-    if (!value.isValid() || !TryTextToDateTime(value, next))
-        return true;
-    if (next >= now)
-        return true;
-    return row.value(QStringLiteral("NextContactFinishFlag")).toBool();
+    // The list's colouring and the map's count share one rule.
+    return IsNextContactNotDueAt(row.dataSet(), row.viewPos(), now);
 }

@@ -13,6 +13,7 @@
 #include "metadata/core/moduleroles.h"
 #include "orders/clientorder.h"
 #include "orders/orderbuilders.h"
+#include "orders/orderbusinesschecks.h"
 #include "orders/ordercellpaint.h"
 #include "orders/orderoptions.h"
 #include "platform/dataset/clientdataset.h"
@@ -224,14 +225,17 @@ void TfrmBaseOrder::AfterFormShow(QObject *sender)
     const TLoggedInState &state = Context().State;
     if (!state.CanViewFinanceFields && !MP->DetailFinanceFieldList.isEmpty() && dbgOrderDetail)
         ShowFloatMessageAtGridCell(dbgOrderDetail, FinanceFieldsHiddenText(state.CurrentEmployeeName), 100, 50);
-    // An order prepared elsewhere (OrderDataToEdit) is created here once the screen can
-    // create orders; until then the flag only stays set.
-    if (!FormIsShowed) {
+    const bool firstShow = !FormIsShowed;
+    if (firstShow) {
         for (QWidget *control : std::as_const(GotoSubOrderControlList))
             if (control)
                 ShowFloatMessageAtControl(control, QStringLiteral(" ") + Hint(control) + QStringLiteral(" "), 16, -16);
         FormIsShowed = true;
     }
+    // An order prepared elsewhere is entered and saved once, when the screen made for it
+    // first shows; the flag stays set, so that the save knows to close the screen.
+    if (firstShow && OrderDataToEdit.EditAfterFormShow && !OrderDataToEdit.Saved)
+        CreateOrderFromPreparedData(*this);
 }
 
 bool TfrmBaseOrder::ShowHint_IfNotInEditing()

@@ -41,6 +41,7 @@ class TPanel;
 class TRadioGroup;
 class TRecordSet;
 struct TGridCellPaint;
+struct TOrderSaveRequest;
 struct TGridCellPaintArgs;
 
 // An order prepared elsewhere that the screen creates and saves when it is shown.
@@ -172,8 +173,8 @@ public:
     // An opener's key shows that order.
     void OpenRecord(const QString &keyValue) override;
     bool HasUnsavedOrder() const override;
-    // Saving is not part of the program yet: answers false, so nothing is closed over an
-    // edited order.
+    // Presses Save (a kept request goes first); true when the order was saved and the
+    // screen left editing.
     bool SaveUnsavedOrder() override;
 
     // ---- steps the later order commands fill (checks clear the text and leave an error)
@@ -194,6 +195,26 @@ public:
     void CheckShelfLifeExpired(QString &text);
     // Sets or clears the given-up flag of the open order's remaining quantity on the server.
     void Proc_QuantityAbandonFinishFlag(bool flag);
+
+    // ---- saving (ordersaving.cpp)
+    // The chain: CheckOrderBeforeSave, CheckOrderBusinessRules, SaveOrder, AfterSaveOrder,
+    // stopping after the first that leaves a text.
+    void CheckOrderBeforeSaveAll(QString &text);
+    // The first empty required field of the master, else of a detail row.
+    void CheckRequiredFields(QString &text);
+    void CheckNegativeDetailValues(QString &text);
+    void CheckUniqueCodes(QString &text);
+    // A save whose request got no answer: kept exactly as sent until it is resent (the next
+    // Save) or dropped (Cancel, another order loaded).
+    std::shared_ptr<TOrderSaveRequest> KeptOrderSave;
+    void DropKeptOrderSave();
+    // Set by SaveOrder when the server accepted the order: what follows cannot undo it.
+    bool OrderSaveAccepted = false;
+    // A Save is running (its calls let events through): a second one is ignored.
+    bool SavingOrderNow = false;
+    // The server stored the order but reading it back failed: the screen shows what was sent,
+    // not editing; Edit reads the order first and starts no editing without it.
+    bool ReopenAfterSaveFailed = false;
 
     // ---- editing state
     // Editing is exactly: the save button visible and enabled.

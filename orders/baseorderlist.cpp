@@ -201,6 +201,9 @@ void TfrmBaseOrder::OpenOrderNo(const QString &strOrderNo)
         dtsMain->CheckBrowseMode();
     if (dtsDetail->Active())
         dtsDetail->CheckBrowseMode();
+    // Another order, or the same one again (Cancel), replaces what a lost save kept.
+    DropKeptOrderSave();
+    ReopenAfterSaveFailed = false;
     TakeRowsOf(master, *dtsMain);
     TakeRowsOf(detail, *dtsDetail);
     if (DatasetProcedure)

@@ -215,7 +215,15 @@ void TfrmBaseOrder::btnEditClick()
         return;
     // The order is read again even when it may not be edited, so the screen shows it as
     // stored now.
-    ReloadOrder();
+    if (ReopenAfterSaveFailed) {
+        // The screen shows what a save sent, not what the server stored (reading it back
+        // failed): only the stored order is edited, so a new one is never sent as new again.
+        OpenOrderNo(strBasePrivateKeyFieldValue);
+        if (ReopenAfterSaveFailed)
+            return;
+    } else {
+        ReloadOrder();
+    }
     if (!IsControlVisibleEnabled(btnEdit))
         return;
     SetOrderButtonsByOperationRight(*this, OrderEditMode_Edit);

@@ -1,10 +1,12 @@
 #include "orders/orderservices.h"
 
 #include "orders/baseorderform.h"
+#include "orders/customercredit.h"
 #include "orders/mypendingauditprocedureorder.h"
 #include "orders/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "shell/appcontext.h"
+#include "shell/map/recordcounters.h"
 
 #include <memory>
 
@@ -12,6 +14,7 @@ void InstallOrderServices(TAppContext &context)
 {
     InstallOrderScreenSeams();
     InstallStorageLocationSeams();
+    RecordCounterSeams().CountDueCustomerContacts = CountDueCustomerContacts;
     // The window lives as long as the service that made it: the context's.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
     context.ShowMyPendingAuditOrders = [window](TAppContext &ctx, int &rowCount) -> QWidget * {

@@ -35,6 +35,12 @@ bool HasRecordCountFunction(int moduleNo)
     return FindRecordCountFunction(moduleNo, entry);
 }
 
+TRecordCounterSeams &RecordCounterSeams()
+{
+    static TRecordCounterSeams seams;
+    return seams;
+}
+
 void ClearRecordCountFunctions()
 {
     RecordCountFunctions().clear();
@@ -48,24 +54,29 @@ int GetModuleRecordCount(TAppContext &context, int moduleNo)
     return entry.GetFunction(context, moduleNo);
 }
 
+bool IsNextContactNotDueAt(const TClientDataSet &dataSet, int viewPos, TDateTime now)
+{
+    if (!dataSet.Active() || viewPos < 0 || viewPos >= dataSet.ViewCount())
+        return true;
+    const TField *next = dataSet.FindField(QStringLiteral("NextContactDatetime"));
+    if (!next || dataSet.IsNullAt(viewPos, next->Index()))
+        return true;
+    TDateTime when = 0;
+    if (!TryTextToDateTime(dataSet.ValueAt(viewPos, next->Index()), when) || when >= now)
+        return true;
+    const TField *finished = dataSet.FindField(QStringLiteral("NextContactFinishFlag"));
+    return finished && !dataSet.IsNullAt(viewPos, finished->Index()) &&
+           dataSet.ValueAt(viewPos, finished->Index()).toBool();
+}
+
 int CountDueContacts(const TClientDataSet &dataSet, TDateTime now)
 {
     if (!dataSet.Active())
         return 0;
-    const TField *next = dataSet.FindField(QStringLiteral("NextContactDatetime"));
-    const TField *finished = dataSet.FindField(QStringLiteral("NextContactFinishFlag"));
-    if (!next)
-        return 0;
     int count = 0;
-    for (int pos = 0; pos < dataSet.ViewCount(); ++pos) {
-        if (dataSet.IsNullAt(pos, next->Index()))
-            continue;
-        if (finished && !dataSet.IsNullAt(pos, finished->Index()) && dataSet.ValueAt(pos, finished->Index()).toBool())
-            continue;
-        TDateTime when = 0;
-        if (TryTextToDateTime(dataSet.ValueAt(pos, next->Index()), when) && when <= now)
+    for (int pos = 0; pos < dataSet.ViewCount(); ++pos)
+        if (!IsNextContactNotDueAt(dataSet, pos, now))
             ++count;
-    }
     return count;
 }
 
@@ -128,7 +139,9 @@ void InitModuleRecordCountFunctions(TAppContext &context)
     } byCode[] = {
         {"frmEmployee", countBirthdays},
         {"frmCustomer", countBirthdays},
-        {"frmCustomerContact", countDueContacts},
+        {"frmCustomerContact", RecordCounterSeams().CountDueCustomerContacts
+                                   ? RecordCounterSeams().CountDueCustomerContacts
+                                   : TFunctionModule_GetRecordCount(countDueContacts)},
         {"frmInventory", [](TAppContext &c, int no) { return countWithCache(c, no, CountOutOfLimitRows); }},
         {"frmInventoryProductionDate",
          [](TAppContext &c, int no) { return countWithCache(c, no, CountShelfLifeWarningRows); }},

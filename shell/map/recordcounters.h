@@ -26,6 +26,14 @@ bool HasRecordCountFunction(int moduleNo);
 // Empties the table (a new login fills it afresh).
 void ClearRecordCountFunctions();
 
+// Counters that belong to the screens above the shell, installed with them. An empty one
+// leaves the shell's own count in place.
+struct TRecordCounterSeams {
+    // Due contacts of "frmCustomerContact" (the customer rules of the order screens).
+    TFunctionModule_GetRecordCount CountDueCustomerContacts;
+};
+TRecordCounterSeams &RecordCounterSeams();
+
 // Registers the counters of the logged-in account set, in this order: birthdays of
 // "frmEmployee" and "frmCustomer", due contacts of "frmCustomerContact", stock outside its
 // limits of "frmInventory", stock near or past expiry of "frmInventoryProductionDate",
@@ -36,8 +44,12 @@ void InitModuleRecordCountFunctions(TAppContext &context);
 // The count of a module's registered counter; 0 when none is registered.
 int GetModuleRecordCount(TAppContext &context, int moduleNo);
 
-// Rows whose "NextContactDatetime" is set and already reached at `now` while
-// "NextContactFinishFlag" is not set. The cursor does not move.
+// The one rule of when a customer contact is not due, for the row at a view position: no
+// "NextContactDatetime" (or none that reads as a date), one not earlier than `now` (a
+// contact set for this very instant is not due yet), or a set "NextContactFinishFlag".
+// Missing fields read as Null.
+bool IsNextContactNotDueAt(const TClientDataSet &dataSet, int viewPos, TDateTime now);
+// Rows that are due at `now` by the rule above. The cursor does not move.
 int CountDueContacts(const TClientDataSet &dataSet, TDateTime now);
 
 // The cached table of a base-data module: brought up to date with the server first when

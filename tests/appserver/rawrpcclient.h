@@ -1,7 +1,8 @@
 #pragma once
 // A client connection to a stand-in server as a plain loopback socket, sending exactly the
 // bytes a test needs and reading frames back with a deadline, so that a server that never
-// answers fails a test instead of hanging it. Calls the echo method (ServerTest3).
+// answers fails a test instead of hanging it. Calls the echo method (ServerTest3), or any
+// method with the values a test gives.
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcdispatcher.h"
 
@@ -15,6 +16,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace RawRpc {
@@ -136,7 +139,28 @@ public:
         return std::get<QString>(reply.values.at(0));
     }
 
+    // Prepares the method on this connection once, then runs it with every parameter's value;
+    // the decoded reply (its values: the Var parameters, then the result), or nullopt when the
+    // server closed the connection (or the deadline passed) without answering.
+    std::optional<TRpcMessage> Invoke(const TRpcMethod &method, const std::vector<TRpcValue> &values)
+    {
+        const bool prepare = std::find(m_preparedMethods.begin(), m_preparedMethods.end(), method.number) ==
+                             m_preparedMethods.end();
+        QByteArray request = prepare ? EncodeRpcPrepare(method) : QByteArray();
+        request += EncodeRpcExecute(method, values);
+        if (!Send(request))
+            return std::nullopt;
+        const size_t wanted = prepare ? 2 : 1;
+        const std::vector<QByteArray> frames = Read(wanted);
+        if (frames.size() < wanted)
+            return std::nullopt;
+        if (prepare)
+            m_preparedMethods.push_back(method.number);
+        return DecodeRpcReply(frames.back().constData(), size_t(frames.back().size()), method);
+    }
+
 private:
+    std::vector<int> m_preparedMethods;
     int m_fd = -1;
     bool m_connected = false;
     bool m_closed = false;

@@ -160,7 +160,7 @@ TEST_F(NavigationMapE2E, BadgesCountWhatTheServerAndTheCacheHold)
     for (const auto &row : SeedRows(QStringLiteral("CustomerContact"))) {
         const QDateTime next =
             QDateTime::fromString(row.value(QStringLiteral("NextContactDatetime")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        dueContacts += next.isValid() && next <= QDateTime::currentDateTime() &&
+        dueContacts += next.isValid() && next < QDateTime::currentDateTime() &&
                                row.value(QStringLiteral("NextContactFinishFlag")) != u"1"
                            ? 1
                            : 0;

@@ -448,7 +448,8 @@ TEST_F(BaseOrderFormTest, TheEditingStateIsTheSaveButtonVisibleAndEnabled)
         EXPECT_EQ(ModuleFormSeams().ShowHintIfOrderInEditing(screen), c.editing);
         EXPECT_EQ(balloons, c.editing ? QStringList{inEditingHint} : QStringList{});
     }
-    EXPECT_FALSE(screen->SaveUnsavedOrder());
+    // Nothing is being edited now: nothing to save, and nothing keeps the program open.
+    EXPECT_TRUE(screen->SaveUnsavedOrder());
 }
 
 TEST_F(BaseOrderFormTest, AnEditedOrderKeepsTheMainWindowOpenWhenTheUserChoosesToSave)
@@ -474,6 +475,8 @@ TEST_F(BaseOrderFormTest, AnEditedOrderKeepsTheMainWindowOpenWhenTheUserChoosesT
             d->reject();
         return true;
     });
+    // The server is gone: the save the user chose cannot be made.
+    server->Kill();
     QCloseEvent event;
     QCoreApplication::sendEvent(main.get(), &event);
     EXPECT_FALSE(question.isEmpty()) << "the unsaved order is asked about";

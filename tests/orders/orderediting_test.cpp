@@ -171,27 +171,32 @@ TEST_F(OrderEditingTest, CancellingANewOrderDropsItAndReturnsToBrowsing)
     EXPECT_TRUE(MasterIsNull(*screen, QStringLiteral("ContactPerson")));
 }
 
-TEST_F(OrderEditingTest, SaveTellsItIsNotAvailableAndTheOrderStaysInEditing)
+TEST_F(OrderEditingTest, AStoppedSaveKeepsTheOrderInEditingAndASaveWithoutItsButtonDoesNothing)
 {
     TfrmBaseOrder *screen = NewSaleOrder();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ShownAndEnabled(screen->btnSave));
     SetMaster(*screen, QStringLiteral("ContactPerson"), QStringLiteral("kept"));
+    // A field the order lacks is required: the save stops at it.
+    TModuleFieldClass *required =
+        ctx().Metadata.Fields.GetModuleField(screen->MP->ModuleNo, 1, QStringLiteral("TelephoneNo"));
+    ASSERT_NE(required, nullptr);
+    required->RequiredFlag = true;
+    ASSERT_TRUE(MasterIsNull(*screen, QStringLiteral("TelephoneNo")));
     driver.Messages.clear();
 
     screen->btnSave->click();
 
-    ASSERT_EQ(driver.Messages.size(), 1u);
-    EXPECT_EQ(driver.Messages[0].kind, DialogTypeHint);
-    EXPECT_EQ(driver.Messages[0].title,
-              QStringLiteral("保存单据的功能尚未提供。\n单据仍在编辑中，没有丢失任何内容。"));
+    ASSERT_FALSE(driver.Messages.empty());
+    EXPECT_EQ(driver.Messages.back().kind, DialogTypeError) << SeenMessages();
     EXPECT_TRUE(screen->OrderIsInEditing());
     EXPECT_EQ(Master(*screen, QStringLiteral("ContactPerson")), QStringLiteral("kept"));
 
     // Without its button (a shortcut to a hidden save) nothing is said.
+    const size_t seen = driver.Messages.size();
     screen->btnSave->setEnabled(false);
     screen->btnSaveClick();
-    EXPECT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages.size(), seen);
 }
 
 TEST_F(OrderEditingTest, EditReloadsTheOrderAndEntersEditModeOnlyWhereEditingIsAllowed)

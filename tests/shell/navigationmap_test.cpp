@@ -609,14 +609,14 @@ TEST_F(NavigationMapTest, BirthdayAndDueContactCountersReadTheRefreshedCache)
                                             {QStringLiteral("NextContactDatetime"), TFieldType::DateTime},
                                             {QStringLiteral("NextContactFinishFlag"), TFieldType::Boolean}});
     appendRow(contacts, {1, yesterday, false}); // due
-    appendRow(contacts, {2, now, QVariant()});  // due this very moment
+    appendRow(contacts, {2, now, QVariant()});  // set for this very moment: not due yet
     appendRow(contacts, {3, yesterday, true});  // done
     appendRow(contacts, {4, later, false});     // not yet
     appendRow(contacts, {5, QVariant(), false}); // none planned
 
     InitModuleRecordCountFunctions(ctx());
     EXPECT_EQ(GetModuleRecordCount(ctx(), 40002), 2);
-    EXPECT_EQ(GetModuleRecordCount(ctx(), 40003), 2);
+    EXPECT_EQ(GetModuleRecordCount(ctx(), 40003), 1);
     EXPECT_EQ(data->Refreshes[QStringLiteral("frmEmployee")], 1); // brought up to date first
     EXPECT_EQ(data->Refreshes[QStringLiteral("frmCustomerContact")], 1);
     employees.First();

@@ -35,10 +35,17 @@ QString TAppServerProcess::ExecutablePath()
     return QFileInfo(self.symLinkTarget()).dir().absoluteFilePath(QStringLiteral("..")) + relative;
 }
 
-TAppServerProcess::TAppServerProcess(const QStringList &extraArguments)
+TAppServerProcess::TAppServerProcess(const QStringList &extraArguments) : m_extraArguments(extraArguments)
 {
     // A write to a server that has gone must fail, not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
+    Start(0);
+}
+
+void TAppServerProcess::Start(int port)
+{
+    m_port = 0;
+    m_pending.clear();
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -46,8 +53,8 @@ TAppServerProcess::TAppServerProcess(const QStringList &extraArguments)
         return;
     }
     QStringList arguments{ExecutablePath(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path()};
-    arguments += extraArguments;
+                          QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), m_data.path()};
+    arguments += m_extraArguments;
     std::vector<QByteArray> storage;
     for (const QString &a : arguments)
         storage.push_back(a.toLocal8Bit());
@@ -84,9 +91,56 @@ TAppServerProcess::~TAppServerProcess()
 {
     if (m_toServer >= 0)
         ::close(m_toServer); // end of input; the server keeps running until killed
+    m_toServer = -1;
     Kill();
+    CloseChannels();
+}
+
+void TAppServerProcess::CloseChannels()
+{
+    if (m_toServer >= 0)
+        ::close(m_toServer);
     if (m_fromServer >= 0)
         ::close(m_fromServer);
+    m_toServer = -1;
+    m_fromServer = -1;
+}
+
+void TAppServerProcess::Restart()
+{
+    const int port = m_port;
+    Kill();
+    CloseChannels();
+    if (port <= 0) {
+        ADD_FAILURE() << "the server to restart had no port";
+        return;
+    }
+    Start(port);
+    EXPECT_EQ(m_port, port) << "the server came back on another port";
+}
+
+int TAppServerProcess::WaitForExit()
+{
+    if (m_pid <= 0)
+        return -1;
+    // The guard against a server that never ends, polled in small steps.
+    for (int waited = 0; waited < LineGuardMs; waited += 10) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (done < 0 && errno != EINTR)
+            return -1;
+        ::usleep(10'000);
+    }
+    return -1;
+}
+
+void TAppServerProcess::ArmDropReply(const QString &method)
+{
+    Command(method.isEmpty() ? QStringLiteral("drop-reply") : QStringLiteral("drop-reply ") + method);
 }
 
 QString TAppServerProcess::ReadLine()

@@ -1,7 +1,9 @@
 #pragma once
 // Starts the real stand-in server (tesmora-appserver) for a test: on an ephemeral
 // loopback port, with a temporary data folder, and steers it through its standard
-// input ("drop", "stall", "version N") as the server documents.
+// input ("drop", "stall", "version N", "drop-reply", "fail-inside", "crash-inside") as the
+// server documents. It can be started again on the same folder and port, as a server that
+// went down comes back.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,11 +33,29 @@ public:
     qint64 ExecutedCalls();
     // Ends the server at once (SIGKILL) and reaps it.
     void Kill();
+    // Ends the server when it still runs (SIGKILL), then starts it again with the same
+    // arguments on the same data folder and port. The test fails (ADD_FAILURE) and Port()
+    // is 0 when it does not come back.
+    void Restart();
+    // Waits for the server to end by itself (a crash switch) and returns its exit status;
+    // -1 when it is still running after the guard or was not started.
+    int WaitForExit();
+
+    // The save switches: the next call (of the given method name or number, when given) runs
+    // and commits, then its connection closes without the answer.
+    void ArmDropReply(const QString &method = {});
+    // The next order-writing call raises after its first write (nothing of it is stored).
+    void ArmFailInside() { Command(QStringLiteral("fail-inside")); }
+    // The server ends abruptly after the first write of the next order-writing call.
+    void ArmCrashInside() { Command(QStringLiteral("crash-inside")); }
 
 private:
     QString ReadLine();
+    void Start(int port);
+    void CloseChannels();
 
     QTemporaryDir m_data;
+    QStringList m_extraArguments;
     pid_t m_pid = -1;
     int m_toServer = -1;
     int m_fromServer = -1;

@@ -1,0 +1,12 @@
+#pragma once
+// Whether an employee may run an operation ("delete", "audit", ...) of a module, as the
+// client's screens decide it: the system employee may do everything; anyone else needs the
+// module right when the module is right-controlled and an enabled operation-right row of the
+// module for that operation. An unknown employee may do nothing.
+#include "appserver/accountsetmodel.h"
+#include "appserver/sqlitedatabase.h"
+
+#include <QString>
+
+bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo,
+                       const QString &operationCode);

@@ -1,0 +1,508 @@
+#include "appserver/ordersave.h"
+
+#include "appserver/appservermethods.h"
+
+#include "appserver/ordertable.h"
+#include "appserver/sqlitepacket.h"
+#include "appserver/tablewriter.h"
+#include "appserver/writefault.h"
+#include "foundation/packing.h"
+#include "metadata/core/commalist.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+#include <QtEndian>
+#include <map>
+
+namespace {
+
+// Which field of a packet feeds which column of the table: the table's own columns only.
+struct TColumnMap {
+    std::vector<std::pair<int, const TSchemaColumn *>> Fields;
+
+    TColumnMap(const TClientDataSet &ds, const TSchemaTable &table)
+    {
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            if (const TSchemaColumn *column = table.Column(ds.Fields(i).FieldName()))
+                Fields.emplace_back(i, column);
+        }
+    }
+    TColumnValues Values(const TClientDataSet &ds) const
+    {
+        TColumnValues values;
+        values.reserve(Fields.size());
+        for (const auto &[i, column] : Fields)
+            values.emplace_back(column->Name, SqlitePacket::StoredValue(ds.Fields(i), column->DataType));
+        return values;
+    }
+};
+
+const QVariant *ValueOf(const TColumnValues &values, QStringView column)
+{
+    for (const auto &[name, value] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return &value;
+    }
+    return nullptr;
+}
+
+void SetValue(TColumnValues &values, const QString &column, const QVariant &value)
+{
+    for (auto &[name, v] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    }
+    values.emplace_back(column, value);
+}
+
+void RemoveValue(TColumnValues &values, QStringView column)
+{
+    std::erase_if(values, [&](const auto &c) { return c.first.compare(column, Qt::CaseInsensitive) == 0; });
+}
+
+bool IsEmptyValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool IsIntegerColumn(const TSchemaColumn &column)
+{
+    const TFieldType t = SqlitePacket::FieldSpecOf(column.DataType).Type;
+    return t == TFieldType::Integer || t == TFieldType::Largeint || t == TFieldType::Smallint ||
+           t == TFieldType::Word || t == TFieldType::AutoInc;
+}
+
+bool IsTrue(const QVariant *v)
+{
+    if (!v || IsEmptyValue(*v))
+        return false;
+    if (v->typeId() == QMetaType::QString) {
+        const QString t = v->toString().trimmed().toLower();
+        return !t.isEmpty() && t != u"0" && t != u"false";
+    }
+    return v->toLongLong() != 0;
+}
+
+// The values of the first row of an unpacked packet; nullopt when it has none.
+bool FirstRow(const std::optional<QByteArray> &packet, TClientDataSet &ds)
+{
+    if (!packet || packet->isEmpty())
+        return false;
+    ds.SetData(*packet);
+    ds.First();
+    return !ds.Eof();
+}
+
+// The columns a save never takes from a client: the audit state is the audit's, the printed
+// count the print's.
+QStringList ServerOwnedColumns(const TModuleClass &module)
+{
+    QStringList columns;
+    for (const QString &c : {module.AuditFlagField, module.AuditorNoField, module.AuditDateField, module.PrintedCountField})
+        if (!c.isEmpty())
+            columns << c;
+    return columns;
+}
+
+// The first required field the client sent whose value, as it will be stored, is empty:
+// Null, or 0 in an integer column. Fields whose column the packet does not carry are left to
+// what is stored.
+bool LacksRequiredValue(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, const TSchemaTable &table,
+                        const QSet<QString> &sentColumns, const TColumnValues &row)
+{
+    for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, tableNo)) {
+        if (!field->RequiredFlag)
+            continue;
+        const QString toTest = field->KeyFieldName.isEmpty() ? field->FieldName : field->KeyFieldName;
+        for (const QString &part : CommaParts(toTest)) {
+            const TSchemaColumn *column = table.Column(part);
+            if (!column || !sentColumns.contains(column->Name.toLower()))
+                continue;
+            const QVariant *v = ValueOf(row, column->Name);
+            if (!v || IsEmptyValue(*v) || (IsIntegerColumn(*column) && v->toLongLong() == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+QSet<QString> SentColumns(const TColumnMap &map)
+{
+    QSet<QString> names;
+    for (const auto &[i, column] : map.Fields)
+        names.insert(column->Name.toLower());
+    return names;
+}
+
+// Inserts rows of one column list through one prepared statement.
+class TRowInserter {
+public:
+    TRowInserter(TSqliteDatabase &db, const TSchemaTable &table, const QStringList &columns, const QString &stamp)
+        : m_statement(Prepare(db, table, columns)), m_count(int(columns.size())), m_stamp(stamp),
+          m_stampColumns((table.Column(u"CreateDate") && !columns.contains(u"CreateDate", Qt::CaseInsensitive) ? 1 : 0) +
+                         (table.Column(TAccountSetSchema::EditDateColumn()) ? 1 : 0))
+    {
+    }
+    // `values` in the order of the columns given.
+    void Insert(const QVariantList &values)
+    {
+        for (int i = 0; i < m_count; ++i)
+            m_statement.Bind(i + 1, values.value(i));
+        for (int i = 0; i < m_stampColumns; ++i)
+            m_statement.Bind(m_count + i + 1, m_stamp);
+        m_statement.Step();
+        m_statement.Reset();
+    }
+
+private:
+    static TSqliteStatement Prepare(TSqliteDatabase &db, const TSchemaTable &table, const QStringList &columns)
+    {
+        QStringList names, marks;
+        for (const QString &c : columns) {
+            names << TAccountSetSchema::Quoted(c);
+            marks << QStringLiteral("?");
+        }
+        if (const TSchemaColumn *create = table.Column(u"CreateDate");
+            create && !columns.contains(u"CreateDate", Qt::CaseInsensitive)) {
+            names << TAccountSetSchema::Quoted(create->Name);
+            marks << QStringLiteral("?");
+        }
+        if (table.Column(TAccountSetSchema::EditDateColumn())) {
+            names << TAccountSetSchema::Quoted(TAccountSetSchema::EditDateColumn());
+            marks << QStringLiteral("?");
+        }
+        return db.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                              .arg(TAccountSetSchema::Quoted(table.Name), names.join(u','), marks.join(u',')));
+    }
+
+    TSqliteStatement m_statement;
+    int m_count;
+    QString m_stamp;
+    int m_stampColumns;
+};
+
+QString StampOf(const TColumnValues &row, const TModuleClass &module, bool &present)
+{
+    const QVariant *v = ValueOf(row, TAccountSetSchema::EditDateColumn());
+    if (!v && !module.EditDateField.isEmpty())
+        v = ValueOf(row, module.EditDateField);
+    present = v && !IsEmptyValue(*v);
+    return present ? v->toString() : QString();
+}
+
+} // namespace
+
+QByteArray TOrderSave::Digest(const TOrderSaveRequest &request)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto number = [&hash](qint64 n) {
+        const quint64 le = qToLittleEndian(quint64(n));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&le), sizeof le));
+    };
+    number(request.ModuleNo);
+    // Each packet with its length first (-1 for Null), so that no two requests run together.
+    for (const TRpcPacket *packet : {&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail}) {
+        number(*packet ? (*packet)->size() : -1);
+        if (*packet)
+            hash.addData(**packet);
+    }
+    return hash.result();
+}
+
+void TOrderSave::EnsureTables(TSqliteDatabase &db)
+{
+    db.Exec(QStringLiteral("create table if not exists %1 (Digest blob primary key, ModuleNo integer not null,"
+                           " OrderNo integer not null, Result integer not null, EditDate text not null);"
+                           "create index if not exists %2 on %1 (OrderNo);"
+                           "create table if not exists %3 (ModuleNo integer not null, Day text not null,"
+                           " Highest integer not null, primary key (ModuleNo, Day))")
+                .arg(TAccountSetSchema::Quoted(ReceiptTable()),
+                     TAccountSetSchema::Quoted(ReceiptTable() + QStringLiteral("_OrderNo")),
+                     TAccountSetSchema::Quoted(NumberTable())));
+}
+
+void TOrderSave::ForgetReceipts(TSqliteDatabase &db, int32_t moduleNo, qint64 orderNo)
+{
+    EnsureTables(db);
+    db.Run(QStringLiteral("delete from %1 where OrderNo = ? and ModuleNo = ?")
+               .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+           {orderNo, qint64(moduleNo)});
+}
+
+qint64 TOrderSave::NewOrderNo(const TSchemaTable &table, const QString &key, int32_t moduleNo)
+{
+    const QString day = m_clock.Now().date().toString(QStringLiteral("yyMMdd"));
+    const qint64 first = day.toLongLong() * 10000;
+    const qint64 last = first + 9999;
+    // The highest of: what this module was given today, what the table holds for today (rows
+    // of another module sharing it, rows stored before numbers were kept) and what was deleted
+    // from it today.
+    TSqliteStatement highest = m_db.Prepare(
+        QStringLiteral("select max(ifnull((select Highest from %1 where ModuleNo = ?1 and Day = ?2), 0),"
+                       " ifnull((select max(%2) from %3 where %2 between ?3 and ?4), 0),"
+                       " ifnull((select max(cast(Key1 as integer)) from %4 where TableName = ?5 collate nocase"
+                       " and cast(Key1 as integer) between ?3 and ?4), 0))")
+            .arg(TAccountSetSchema::Quoted(NumberTable()), TAccountSetSchema::Quoted(key),
+                 TAccountSetSchema::Quoted(table.Name), TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));
+    highest.Bind(1, qint64(moduleNo)).Bind(2, day).Bind(3, first).Bind(4, last).Bind(5, table.Name);
+    highest.Step();
+    const qint64 next = std::max(highest.Int64(0), first) + 1;
+    if (next > last)
+        throw EServerError(QStringLiteral("Module %1 has used every order number of %2.").arg(moduleNo).arg(day));
+    m_db.Run(QStringLiteral("insert into %1 (ModuleNo, Day, Highest) values (?, ?, ?)"
+                            " on conflict (ModuleNo, Day) do update set Highest = excluded.Highest")
+                 .arg(TAccountSetSchema::Quoted(NumberTable())),
+             {qint64(moduleNo), day, next});
+    return next;
+}
+
+TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
+{
+    TOrderSaveOutcome out;
+    const TModuleMetadata &md = m_model.Metadata();
+    const int32_t moduleNo = request.ModuleNo;
+    const TOrderTable orders(m_model, m_query, m_db, moduleNo);
+    const TModuleClass &module = orders.Module();
+    const TSchemaTable *masterTable = m_model.Schema().TableOf(md, moduleNo, 1);
+    const TSchemaTable *detailTable = m_model.Schema().TableOf(md, moduleNo, 2);
+    const QString key = masterTable->Column(module.PrimaryKeyField.section(u',', 0, 0))->Name;
+    const QString stamp = m_clock.Stamp();
+    auto refuse = [&](const char *code) {
+        out.HintNo = m_model.HintNo(QLatin1StringView(code));
+        return out;
+    };
+
+    EnsureTables(m_db);
+    TSqliteTransaction transaction(m_db);
+    const QByteArray digest = Digest(request);
+    {
+        TSqliteStatement receipt = m_db.Prepare(
+            QStringLiteral("select Result, OrderNo from %1 where Digest = ?").arg(TAccountSetSchema::Quoted(ReceiptTable())));
+        receipt.Bind(1, digest);
+        if (receipt.Step()) {
+            out.HintNo = qint32(receipt.Int64(0));
+            out.OrderNo = receipt.Int64(1);
+            out.FromReceipt = true;
+            return out;
+        }
+    }
+
+    // ---- the header ----
+    TClientDataSet loadedMaster, master;
+    TColumnValues loaded;
+    if (FirstRow(DecompressVariantData(request.MasterOriginal), loadedMaster))
+        loaded = TColumnMap(loadedMaster, *masterTable).Values(loadedMaster);
+    if (!FirstRow(DecompressVariantData(request.Master), master))
+        throw EServerError(QStringLiteral("The order to save has no header row."));
+    const TColumnMap masterMap(master, *masterTable);
+    TColumnValues edited = masterMap.Values(master);
+    // A change of a stored order names it as loaded and as edited; a header without a number
+    // is a new order, whatever order the screen showed before.
+    const auto numberOf = [&key](const TColumnValues &row) {
+        const QVariant *no = ValueOf(row, key);
+        return no && !IsEmptyValue(*no) ? no->toLongLong() : 0;
+    };
+    const bool existing = numberOf(loaded) != 0 && numberOf(edited) != 0;
+    if (existing && numberOf(loaded) != numberOf(edited))
+        return refuse("SaveHint_InvalidValue");
+    const QStringList serverOwned = ServerOwnedColumns(module);
+    TTableWriter writer(m_db, *masterTable, stamp);
+
+    qint64 orderNo = 0;
+    TColumnValues finalRow; // the header as it will be stored
+    TColumnValues written;  // what is written of it
+    if (existing) {
+        orderNo = ValueOf(loaded, key)->toLongLong();
+        const std::optional<TColumnValues> stored = writer.Find({orderNo});
+        if (!stored)
+            return refuse("SaveHint_DataNotFound");
+        bool loadedHasStamp = false, storedHasStamp = false;
+        const QString then = StampOf(loaded, module, loadedHasStamp);
+        const QString now = StampOf(*stored, module, storedHasStamp);
+        if (loadedHasStamp && then != now)
+            return refuse("SaveHint_EditByOthers");
+        if (!module.AuditFlagField.isEmpty() && IsTrue(ValueOf(*stored, module.AuditFlagField)))
+            return refuse("SaveHint_OrderIsAudited");
+        for (const auto &[name, value] : edited) {
+            const QVariant *before = ValueOf(loaded, name);
+            if ((!before || *before != value) && name.compare(key, Qt::CaseInsensitive) != 0 &&
+                !serverOwned.contains(name, Qt::CaseInsensitive))
+                written.emplace_back(name, value);
+        }
+        finalRow = *stored;
+        for (const auto &[name, value] : written)
+            SetValue(finalRow, name, value);
+    } else {
+        written = edited;
+        RemoveValue(written, key);
+        for (const QString &c : serverOwned)
+            RemoveValue(written, c);
+        for (const QString &c : {module.AuditFlagField, module.PrintedCountField}) {
+            if (const TSchemaColumn *column = c.isEmpty() ? nullptr : masterTable->Column(c))
+                written.emplace_back(column->Name, qint64(0));
+        }
+        finalRow = written;
+        SetValue(finalRow, key, qint64(1)); // numbered below, once the checks passed
+    }
+
+    // ---- the detail rows ----
+    const QString refColumn = module.DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo")
+                                                                      : module.DetailTableRefKeyField;
+    std::map<qint64, TColumnValues> loadedRows, editedRows;
+    std::vector<TColumnValues> unnumbered;
+    QSet<QString> detailSent;
+    QStringList detailColumns;
+    // No detail packet at all (the screen had no detail open) leaves the stored rows as they
+    // are; an empty one removes them.
+    const std::optional<QByteArray> detailData = DecompressVariantData(request.Detail);
+    const bool detailSentAtAll = detailData && !detailData->isEmpty();
+    TClientDataSet detail;
+    if (detailSentAtAll) {
+        detail.SetData(*detailData);
+        if (detail.RecordCount() > 0 &&
+            (!detailTable || !detailTable->Column(refColumn) || !detailTable->Column(u"SerialNo")))
+            throw EServerError(QStringLiteral("Module %1 keeps no detail rows by serial number.").arg(moduleNo));
+    }
+    if (detailTable && detail.Active()) {
+        const TColumnMap map(detail, *detailTable);
+        detailSent = SentColumns(map);
+        for (const auto &[i, column] : map.Fields)
+            detailColumns << column->Name;
+        for (detail.First(); !detail.Eof(); detail.Next()) {
+            TColumnValues row = map.Values(detail);
+            const QVariant *serial = ValueOf(row, u"SerialNo");
+            if (!serial || IsEmptyValue(*serial)) {
+                unnumbered.push_back(std::move(row));
+                continue;
+            }
+            const qint64 s = serial->toLongLong();
+            if (!editedRows.emplace(s, std::move(row)).second)
+                return refuse("SaveHint_InvalidValue"); // one serial twice: the rows cannot be told apart
+        }
+    }
+    if (existing && detailTable && detailSentAtAll) {
+        TClientDataSet before;
+        const std::optional<QByteArray> beforeData = DecompressVariantData(request.DetailOriginal);
+        if (beforeData && !beforeData->isEmpty()) {
+            before.SetData(*beforeData);
+            const TColumnMap map(before, *detailTable);
+            for (before.First(); !before.Eof(); before.Next()) {
+                TColumnValues row = map.Values(before);
+                const QVariant *serial = ValueOf(row, u"SerialNo");
+                if (serial && !IsEmptyValue(*serial))
+                    loadedRows.emplace(serial->toLongLong(), std::move(row));
+            }
+        }
+    }
+    if (!unnumbered.empty()) {
+        qint64 next = editedRows.empty() ? 0 : editedRows.rbegin()->first;
+        if (!loadedRows.empty())
+            next = std::max(next, loadedRows.rbegin()->first);
+        for (TColumnValues &row : unnumbered) {
+            SetValue(row, QStringLiteral("SerialNo"), ++next);
+            editedRows.emplace(next, std::move(row));
+        }
+        if (!detailColumns.contains(u"SerialNo", Qt::CaseInsensitive))
+            detailColumns << detailTable->Column(u"SerialNo")->Name;
+        detailSent.insert(QStringLiteral("serialno"));
+    }
+
+    // ---- checks, before anything is written ----
+    if (LacksRequiredValue(md, moduleNo, 1, *masterTable, SentColumns(masterMap), finalRow))
+        return refuse("SaveHint_RequiredFieldIsEmpty");
+    if (detailTable) {
+        for (const auto &[serial, row] : editedRows) {
+            if (LacksRequiredValue(md, moduleNo, 2, *detailTable, detailSent, row))
+                return refuse("SaveHint_RequiredFieldIsEmpty");
+        }
+    }
+    if (orders.Has(QStringLiteral("BusinessYear")) && orders.Has(QStringLiteral("BusinessMonth"))) {
+        const QVariant *year = ValueOf(finalRow, u"BusinessYear");
+        const QVariant *month = ValueOf(finalRow, u"BusinessMonth");
+        if (year && month && !IsEmptyValue(*year) && !IsEmptyValue(*month) &&
+            AnotherOrderOfYearMonth(orders, qint32(year->toLongLong()), qint32(month->toLongLong()), orderNo) > 0)
+            return refuse("SaveHint_SameYearMonthOrderExists");
+    }
+
+    // ---- writing ----
+    if (existing) {
+        writer.Update({orderNo}, written);
+    } else {
+        orderNo = NewOrderNo(*masterTable, key, moduleNo);
+        written.emplace_back(key, orderNo);
+        writer.Insert(written);
+    }
+    if (m_fault)
+        m_fault->AfterFirstWrite("InterfaceApplyUpdateOrder");
+
+    if (detailTable && (!editedRows.empty() || !loadedRows.empty())) {
+        TTableWriter rows(m_db, *detailTable, stamp);
+        const QString serialColumn = detailTable->Column(u"SerialNo")->Name;
+        const QString ref = detailTable->Column(refColumn)->Name;
+        // The rows gone.
+        for (const auto &[serial, row] : loadedRows) {
+            if (!editedRows.contains(serial))
+                rows.Delete({orderNo, serial});
+        }
+        // Every row names this order, whatever it carried.
+        QStringList insertColumns = detailColumns;
+        insertColumns.removeIf([](const QString &c) {
+            return c.compare(TAccountSetSchema::EditDateColumn(), Qt::CaseInsensitive) == 0;
+        });
+        if (!insertColumns.contains(ref, Qt::CaseInsensitive))
+            insertColumns << ref;
+        std::optional<TRowInserter> inserter;
+        for (auto &[serial, row] : editedRows) {
+            SetValue(row, ref, orderNo);
+            const auto was = loadedRows.find(serial);
+            if (was != loadedRows.end()) {
+                TColumnValues changed;
+                for (const auto &[name, value] : row) {
+                    const QVariant *before = ValueOf(was->second, name);
+                    if ((!before || *before != value) && name.compare(ref, Qt::CaseInsensitive) != 0 &&
+                        name.compare(serialColumn, Qt::CaseInsensitive) != 0)
+                        changed.emplace_back(name, value);
+                }
+                if (changed.empty())
+                    continue;
+                if (rows.Update({orderNo, serial}, changed))
+                    continue;
+                // Gone from the store although it was loaded: it is written anew.
+            }
+            if (!inserter)
+                inserter.emplace(m_db, *detailTable, insertColumns, stamp);
+            QVariantList values;
+            values.reserve(insertColumns.size());
+            for (const QString &c : insertColumns) {
+                const QVariant *v = ValueOf(row, c);
+                values << (v ? *v : QVariant());
+            }
+            inserter->Insert(values);
+        }
+    }
+
+    m_db.Run(QStringLiteral("insert into %1 (Digest, ModuleNo, OrderNo, Result, EditDate) values (?, ?, ?, 0, ?)")
+                 .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+             {digest, qint64(moduleNo), orderNo, stamp});
+    transaction.Commit();
+    out.OrderNo = orderNo;
+    return out;
+}
+
+qint32 TAppServerMethods::InterfaceApplyUpdateOrder(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                    const TRpcPacket &oleMainOriginalData,
+                                                    const TRpcPacket &oleMainData,
+                                                    const TRpcPacket &oleDetailOriginalData,
+                                                    const TRpcPacket &oleDetailData, qint64 &intNewOrderNo)
+{
+    const TOrderSaveOutcome outcome =
+        TOrderSave(*m_model, *m_query, m_store->Database(intCode), m_clock, &m_writeFault)
+            .Apply({intModuleNo, oleMainOriginalData, oleMainData, oleDetailOriginalData, oleDetailData});
+    intNewOrderNo = outcome.OrderNo;
+    return outcome.HintNo;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The request that saves an order on the server, kept as it was sent, and its sending.
+//
+// A save that got no answer from either attempt may still have been applied (the reply
+// was lost after the server committed). The screen then keeps the very request and sends
+// it again, byte for byte, before anything else: the server either applies it now or
+// recognises it as one it already applied and answers as it did then. Only after that are
+// later edits saved, as a change of the order that request made.
+#include "foundation/packing.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TServerCallContext;
+class TClientDataSet;
+
+struct TOrderSaveRequest {
+    int ModuleNo = 0;
+    // The four packets as sent (packed).
+    TPacketVariant MainOriginalData;
+    TPacketVariant MainData;
+    TPacketVariant DetailOriginalData;
+    TPacketVariant DetailData;
+    // The edited master and detail as they stood when sent (unpacked), to tell whether the
+    // user changed anything since.
+    QByteArray MainSnapshot;
+    QByteArray DetailSnapshot;
+    // The request saved an order that had no number yet.
+    bool IsNewOrder = false;
+    // Resent and accepted: the order's number (the loaded state of later edits still to be read).
+    bool Applied = false;
+    qint64 OrderNo = 0;
+};
+
+// Posts pending edits of both sets and builds the request from the loaded packets and the
+// sets' data now.
+TOrderSaveRequest MakeOrderSaveRequest(int moduleNo, const TPacketVariant &mainOriginalData, TClientDataSet &master,
+                                       const TPacketVariant &detailOriginalData, TClientDataSet &detail);
+
+enum class TOrderSaveAnswer {
+    Accepted, // result 0: the order is stored
+    Refused,  // the server answered with a refusal (its hint number)
+    NoAnswer, // neither attempt got an answer: the server may or may not have applied it
+};
+
+// Sends the request as it stands (two attempts, connection box, hint box for a refusal as
+// every result-number call shows). resultNo: the server's number, or the network-error
+// number when no answer came; newOrderNo: the server's number of the saved order.
+TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, const TOrderSaveRequest &request,
+                                      qint32 &resultNo, qint64 &newOrderNo);
