@@ -12,6 +12,7 @@
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordereditingtesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <gtest/gtest.h>
@@ -316,4 +317,165 @@ TEST_F(OrderAuditE2E, AbandonFlagSetAndClearedShowsThePendingQuantityLine)
     ASSERT_TRUE(RunUntil([&] { return !driver.Messages.empty(); }));
     EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("可能是因为其他人在其他地方修改了本数据而导致数据冲突。")});
     EXPECT_TRUE(floatMessages.isEmpty()) << floatMessages.join(u'|').toStdString();
+}
+
+// ---- audits the stand-in carries out ------------------------------------------------------------
+
+namespace {
+
+const QString CoveredSaleNo = QStringLiteral("2406170001"); // the stock covers it
+const QString ShortSaleNo = QStringLiteral("2406170002");   // G003 colour 1 size 2: 12 wanted, 11 in stock
+const QString WaitingPlanNo = QStringLiteral("2406180001"); // approval steps pending
+const int AuditCustomerNo = 2;
+
+class OrderAuditOnServerE2E : public OrderAuditE2E {
+protected:
+    QString Stock(int warehouse, int goods, int color, int size)
+    {
+        return Query(QStringLiteral("select Quantity from Inventory where WarehouseNo=%1 and GoodsNo=%2 and ColorNo=%3 "
+                                    "and SizeNo=%4")
+                         .arg(warehouse)
+                         .arg(goods)
+                         .arg(color)
+                         .arg(size));
+    }
+    QString CustomerValue(const char *field)
+    {
+        return Query(QStringLiteral("select %1 from Customer where CustomerNo=%2").arg(QLatin1String(field)).arg(AuditCustomerNo));
+    }
+    // One line of the result message: module name, field caption, sign, blank, amount.
+    QString ChangeLine(const QString &moduleCode, const QString &field, const QString &signedAmount)
+    {
+        const TModuleClass &m = module(moduleCode);
+        const TModuleFieldClass *f = MasterField(m, field);
+        EXPECT_NE(f, nullptr) << field.toStdString();
+        return m.ModuleName + QStringLiteral("【") + (f ? f->FieldCaption : QString()) + QStringLiteral("】") +
+               signedAmount.left(1) + QStringLiteral(" ") + signedAmount.mid(1);
+    }
+    static double Number(const QString &text) { return text.toDouble(); }
+};
+
+} // namespace
+
+// The stock covers the order: it is audited on the server (stock taken, the customer's amounts
+// raised), the changes are told line by line with the payment module offered, the sub-order
+// buttons get their balloons, and the screen shows the audited order. Unaudit puts it all back.
+TEST_F(OrderAuditOnServerE2E, ACoveredDeliveryIsAuditedAndUnauditedWithItsChangesTold)
+{
+    ASSERT_EQ(Number(Stock(1, 5, 2, 2)), 7);
+    ASSERT_EQ(Number(Stock(1, 1, 1, 1)), 68);
+    const double owedBefore = Number(CustomerValue("UnFinishAmount"));
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, CoveredSaleNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnAudit));
+    RecordFloatMessages();
+
+    screen->btnAuditClick();
+
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("1"));
+    EXPECT_EQ(Number(Stock(1, 5, 2, 2)), 0);
+    EXPECT_EQ(Number(Stock(1, 1, 1, 1)), 60);
+    EXPECT_EQ(Number(CustomerValue("UnFinishAmount")), owedBefore + 1186);
+    EXPECT_TRUE(MasterFlag(*screen, screen->MP->AuditFlagField));
+    EXPECT_FALSE(screen->OrderIsInEditing());
+
+    ASSERT_FALSE(floatMessages.isEmpty());
+    QStringList lines = floatMessages.first().split(QStringLiteral("\r\n"));
+    const TModuleClass &sale = module(SaleOrder);
+    const TModuleClass *payment = ctx().Metadata.Modules.GetModuleByNo(sale.PaymentModuleNo);
+    if (payment && payment->ModuleNo != sale.PrimarySubModuleNo) {
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeLast(),
+                  QStringLiteral("您可以操作(支付单据)【") + payment->ModuleName + QStringLiteral("】"));
+    }
+    lines.sort();
+    QStringList expected{ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Quantity"), QStringLiteral("-15")),
+                         ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("UnFinishAmount"), QStringLiteral("+1186")),
+                         ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionQuantity"), QStringLiteral("+15")),
+                         ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionAmount"), QStringLiteral("+1186"))};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    QStringList balloons;
+    for (QWidget *control : std::as_const(screen->GotoSubOrderControlList))
+        balloons << QStringLiteral(" ") + Hint(control) + QStringLiteral(" ");
+    ASSERT_FALSE(balloons.isEmpty());
+    balloons.prepend(QStringLiteral("您可以操作【下级单据】："));
+    EXPECT_EQ(floatMessages.mid(1), balloons);
+
+    ASSERT_TRUE(ShownAndEnabled(screen->btnUnaudit));
+    screen->btnUnauditClick();
+
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("0"));
+    EXPECT_EQ(Number(Stock(1, 5, 2, 2)), 7);
+    EXPECT_EQ(Number(Stock(1, 1, 1, 1)), 68);
+    EXPECT_EQ(Number(CustomerValue("UnFinishAmount")), owedBefore);
+    EXPECT_FALSE(MasterFlag(*screen, screen->MP->AuditFlagField));
+}
+
+// The stock does not cover a row: the refusal names the short item with both quantities in an
+// error box, and nothing changes.
+TEST_F(OrderAuditOnServerE2E, AShortageIsRefusedWithTheShortRowListed)
+{
+    ASSERT_EQ(Number(Stock(1, 3, 1, 2)), 11);
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, ShortSaleNo);
+    ASSERT_NE(screen, nullptr);
+    const TModuleClass &sale = module(SaleOrder);
+    const TModuleFieldClass *quantity = ctx().Metadata.Fields.GetModuleField(sale.ModuleNo, 2, sale.QuantityField);
+    ASSERT_NE(quantity, nullptr);
+
+    screen->btnAuditClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    const TSeenMessage &box = driver.Messages.front();
+    EXPECT_EQ(box.kind, DialogTypeError);
+    EXPECT_TRUE(box.title.contains(GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("FieldIsNotEnough"))))
+        << box.title.toStdString();
+    EXPECT_TRUE(box.title.contains(QStringLiteral("：【") + quantity->FieldCaption + QStringLiteral("】(12) > 【")))
+        << box.title.toStdString();
+    EXPECT_TRUE(box.title.contains(QStringLiteral("】(11)."))) << box.title.toStdString();
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), ShortSaleNo), QStringLiteral("0"));
+    EXPECT_EQ(Number(Stock(1, 3, 1, 2)), 11);
+    EXPECT_FALSE(MasterFlag(*screen, screen->MP->AuditFlagField));
+}
+
+// Approval steps still pending: the server's refusal in an error box, the order unaudited.
+TEST_F(OrderAuditOnServerE2E, PendingApprovalStepsRefuseTheAudit)
+{
+    TfrmBaseOrder *screen = ShowOrder(SalePlanOrder, WaitingPlanNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnAudit));
+
+    screen->btnAuditClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+    EXPECT_EQ(MessageTitles().first(),
+              GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("AuditHint_ApprovalNotFinished")));
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SalePlanOrder"), WaitingPlanNo), QStringLiteral("0"));
+}
+
+// A required field left empty: its message in a hint box, the screen switched into editing
+// with that field's control focused, and the order not audited.
+TEST_F(OrderAuditOnServerE2E, AnEmptyRequiredFieldSwitchesToEditingWithItsControlFocused)
+{
+    const TModuleClass &sale = module(SaleOrder);
+    TModuleFieldClass *customer = ctx().Metadata.Fields.GetModuleFieldByKeyFieldName(sale.ModuleNo, 1, sale.CustomerNoField);
+    ASSERT_NE(customer, nullptr);
+    customer->RequiredFlag = true;
+    Exec(QStringLiteral("update SaleOrder set CustomerNo=null where OrderNo=%1").arg(CoveredSaleNo));
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, CoveredSaleNo);
+    ASSERT_NE(screen, nullptr);
+    screen->activateWindow();
+    QWidget *control = FindModuleFieldControl(screen, *customer);
+    ASSERT_NE(control, nullptr);
+
+    screen->btnAuditClick();
+
+    EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("【") + customer->FieldCaption + QStringLiteral("】: 此项是必填项。")});
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeHint);
+    EXPECT_TRUE(screen->OrderIsInEditing());
+    EXPECT_TRUE(RunUntil([&] { return QApplication::focusWidget() == control || control->hasFocus(); }));
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("0"));
 }
