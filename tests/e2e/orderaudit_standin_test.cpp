@@ -443,9 +443,18 @@ TEST_F(OrderAuditOnServerE2E, AShortageIsRefusedWithTheShortRowListed)
 // Approval steps still pending: the server's refusal in an error box, the order unaudited.
 TEST_F(OrderAuditOnServerE2E, PendingApprovalStepsRefuseTheAudit)
 {
+    // The steps are set up by someone else after this screen loaded the order without any.
+    Exec(QStringLiteral("create table KeptSteps as select * from OrderAuditProcedure where OrderNo=%1;"
+                        "delete from OrderAuditProcedure where OrderNo=%1;"
+                        // Complete, so that only the steps stand in the way.
+                        "update SalePlanOrder set WarehouseNo=1 where OrderNo=%1;")
+             .arg(WaitingPlanNo));
     TfrmBaseOrder *screen = ShowOrder(SalePlanOrder, WaitingPlanNo);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ShownAndEnabled(screen->btnAudit));
+    Exec(QStringLiteral("insert into OrderAuditProcedure select * from KeptSteps; drop table KeptSteps;"));
+    ASSERT_NE(Query(QStringLiteral("select count(*) from OrderAuditProcedure where OrderNo=%1").arg(WaitingPlanNo)),
+              QStringLiteral("0"));
 
     screen->btnAuditClick();
 
@@ -476,6 +485,9 @@ TEST_F(OrderAuditOnServerE2E, AnEmptyRequiredFieldSwitchesToEditingWithItsContro
     EXPECT_EQ(MessageTitles(), QStringList{QStringLiteral("【") + customer->FieldCaption + QStringLiteral("】: 此项是必填项。")});
     EXPECT_EQ(driver.Messages.front().kind, DialogTypeHint);
     EXPECT_TRUE(screen->OrderIsInEditing());
-    EXPECT_TRUE(RunUntil([&] { return QApplication::focusWidget() == control || control->hasFocus(); }));
+    // The window's focus goes to the control (the window need not be the active one).
+    EXPECT_EQ(screen->window()->focusWidget(), control)
+        << control->metaObject()->className() << " enabled=" << control->isEnabled()
+        << " visible=" << control->isVisible();
     EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("0"));
 }
