@@ -491,3 +491,37 @@ TEST_F(OrderAuditOnServerE2E, AnEmptyRequiredFieldSwitchesToEditingWithItsContro
         << " visible=" << control->isVisible();
     EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("0"));
 }
+
+// A delivery of more than its parent order holds is stopped before the server audits it, with
+// the comparison in a hint box and the detail on an offending row; the order stays unaudited.
+TEST_F(OrderAuditOnServerE2E, MoreThanTheParentOrderHoldsStopsTheAudit)
+{
+    const TModuleClass &sale = module(SaleOrder);
+    const TModuleClass &plan = module(SalePlanOrder);
+    ASSERT_EQ(sale.ParentModuleNo, plan.ModuleNo);
+    ASSERT_FALSE(sale.AllowQuantityMoreThanParentQuantity);
+    // The plan holds none of the delivery's two items.
+    Exec(QStringLiteral("update SaleOrder set %1=%2 where OrderNo=%3")
+             .arg(sale.ParentOrderNoField, AuditedPlanOrderNo, CoveredSaleNo));
+    TfrmBaseOrder *screen = ShowOrder(SaleOrder, CoveredSaleNo);
+    ASSERT_NE(screen, nullptr);
+    const TModuleFieldClass *quantity = ctx().Metadata.Fields.GetModuleField(sale.ModuleNo, 2, sale.QuantityField);
+    ASSERT_NE(quantity, nullptr);
+    screen->dtsDetail->First();
+
+    screen->btnAuditClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeHint);
+    const QString text = MessageTitles().first();
+    const QString parentSide = plan.ModuleName + QStringLiteral("【") + quantity->FieldCaption + QStringLiteral("】( 0)");
+    EXPECT_EQ(text.count(parentSide), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("】( 7) "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("】( 8) "))) << text.toStdString();
+    // The detail stands on the row of the first difference listed.
+    const QString first = text.section(QStringLiteral("\r\n"), 0, 0);
+    const QString shownQuantity = screen->dtsDetail->FieldByName(sale.QuantityField).AsString();
+    EXPECT_TRUE(first.contains(QStringLiteral("】( ") + QString::number(shownQuantity.toDouble()) + QStringLiteral(") ")))
+        << first.toStdString() << " / row quantity " << shownQuantity.toStdString();
+    EXPECT_EQ(AuditFlagInDatabase(QStringLiteral("SaleOrder"), CoveredSaleNo), QStringLiteral("0"));
+}
