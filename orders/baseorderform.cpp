@@ -119,7 +119,7 @@ TfrmBaseOrder::~TfrmBaseOrder()
 QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 {
     static QSet<QString> names{
-        QStringLiteral("btnAudit"), QStringLiteral("btnUnaudit"), QStringLiteral("btnAuditProcedure"),
+        QStringLiteral("btnAuditProcedure"),
     };
     return names;
 }

@@ -188,6 +188,13 @@ public:
     virtual bool DeleteDetailRow();
     virtual void ReloadDetail();
     virtual void CheckOrderBeforeAudit(QString &text);
+    // Before an audit: not more than the parent order holds, and a scan that was asked for is
+    // complete (the detail stays on the offending row).
+    void CheckParentQuantityAndScan(QString &text);
+    // Before an audit, for modules that warn of it: the detail rows past their expiration date.
+    void CheckShelfLifeExpired(QString &text);
+    // Sets or clears the given-up flag of the open order's remaining quantity on the server.
+    void Proc_QuantityAbandonFinishFlag(bool flag);
 
     // ---- saving (ordersaving.cpp)
     // The chain: CheckOrderBeforeSave, CheckOrderBusinessRules, SaveOrder, AfterSaveOrder,

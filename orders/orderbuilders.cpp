@@ -676,6 +676,10 @@ void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool 
             finished = !flag->IsNull() && flag->AsBoolean();
     const bool enabled = audited && !finished;
     control->setEnabled(enabled);
+    // The field is read-only for every other purpose; the box is the command's switch, so
+    // its click must be able to change it while enabled.
+    if (auto *box = qobject_cast<TDBCheckBox *>(control))
+        box->setLinkReadOnly(!enabled);
     if (enabled && qobject_cast<TDBCheckBox *>(control)) {
         TfrmBaseOrder *s = &screen;
         SetOnClick(control, [s](QObject *sender) { s->QuantityAbandonFinishFlag_Click(sender); });

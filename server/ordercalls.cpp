@@ -122,6 +122,20 @@ qint32 CallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context,
     });
 }
 
+bool TryCallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context, int moduleNo, qint64 orderNo,
+                                                     bool quantityAbandonFinishFlag, qint32 &changedCount)
+{
+    qint32 pending = 0;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { pending = 0; };
+    steps.call = [&](qint32 &versionNo) {
+        pending = GetServerMethods(context).InterfaceUpdateQuantityAbandonFinishFlag(
+            versionNo, context.UserDatabaseCode, moduleNo, orderNo, quantityAbandonFinishFlag);
+    };
+    steps.accept = [&] { changedCount = pending; };
+    return RunServerCall(context, steps) == TAttemptEnd::Succeeded;
+}
+
 TCurrency CallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
                                            int supplierOrCustomerNo, const QString &detailUseKeyFieldValue)
 {

@@ -33,9 +33,16 @@ qint64 CallServerGetNavigateOrderNo(TServerCallContext &context, int moduleNo, i
 qint64 CallServerGetAnotherOrderOfThisYearMonth(TServerCallContext &context, int moduleNo, int businessYear,
                                                 int businessMonth, qint64 orderNo, qint64 &anotherOrderNo);
 void CallServerIncPrintedCount(TServerCallContext &context, int moduleNo, qint64 orderNo);
-// No hint box.
+// No hint box. The server answers how many orders it changed; without an answer the result
+// is the network-error number, which the hint table may also use as a count: callers that
+// must tell "no answer" from a count use the Try form below.
 qint32 CallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context, int moduleNo, qint64 orderNo,
                                                     bool quantityAbandonFinishFlag);
+// The same call telling a failure apart: true with the server's count of changed orders in
+// `changedCount`; false, `changedCount` untouched, when no attempt got an answer of our
+// version (the connection box or the version box has been shown).
+bool TryCallInterfaceUpdateQuantityAbandonFinishFlag(TServerCallContext &context, int moduleNo, qint64 orderNo,
+                                                     bool quantityAbandonFinishFlag, qint32 &changedCount);
 // The server's price for a detail row's item; 0 when the server could not be reached
 // (after the connection box), which reads like a real price of 0.
 TCurrency CallInterfaceOrderDetailSetPrice(TServerCallContext &context, int moduleNo, qint64 parentOrderNo,
