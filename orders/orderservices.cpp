@@ -14,6 +14,7 @@ void InstallOrderServices(TAppContext &context)
 {
     InstallOrderScreenSeams();
     InstallStorageLocationSeams();
+    InstallBaseDataOrderSeams();
     RecordCounterSeams().CountDueCustomerContacts = CountDueCustomerContacts;
     // The window lives as long as the service that made it: the context's.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
