@@ -323,8 +323,8 @@ TEST_F(OrderAuditE2E, AbandonFlagSetAndClearedShowsThePendingQuantityLine)
 
 namespace {
 
-const QString CoveredSaleNo = QStringLiteral("2406170001"); // the stock covers it
-const QString ShortSaleNo = QStringLiteral("2406170002");   // G003 colour 1 size 2: 12 wanted, 11 in stock
+const QString CoveredSaleNo = QStringLiteral("2406110001"); // the stock covers it
+const QString ShortSaleNo = QStringLiteral("2406110002");   // G003 colour 1 size 2: 12 wanted, 11 in stock
 const QString WaitingPlanNo = QStringLiteral("2406180001"); // approval steps pending
 const int AuditCustomerNo = 2;
 

@@ -13,8 +13,8 @@ namespace {
 const QString SaleOrder = QStringLiteral("frmSaleOrder");
 // Sales deliveries of the demo: the stock covers the first; of the second, G003 colour 1
 // size 2 wants 12 of the 11 in stock.
-const QString CoveredDelivery = QStringLiteral("2406170001");
-const QString ShortDelivery = QStringLiteral("2406170002");
+const QString CoveredDelivery = QStringLiteral("2406110001");
+const QString ShortDelivery = QStringLiteral("2406110002");
 // A delivery of 2406100001's plan: G003 colour 1 sizes 2 and 3, 4 each of the 8 planned.
 const qint64 PlannedDelivery = 2406120001;
 const qint64 DeliveryPlan = 2406100001;

@@ -34,6 +34,8 @@ const QString SaleOrder = QStringLiteral("frmSaleOrder");
 // Two sale orders waiting for their audit: customers 2 and 5.
 const qint64 FirstWaitingSaleOrderNo = 2406180001;
 const qint64 SecondWaitingSaleOrderNo = 2406180002;
+// The oldest sale order waiting for its audit: the demo's delivery of June 11 kept for audits.
+const qint64 OldestWaitingSaleOrderNo = 2406110001;
 
 class OrderCommandsE2E : public TOrderEditingFixture {
 protected:
@@ -148,7 +150,7 @@ TEST_F(OrderCommandsE2E, AnOrderAuditedMeanwhileIsNotDeletedAndTheRefusalIsShown
     EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(SecondWaitingSaleOrderNo));
 }
 
-TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheFirstWaitingOrderOpens)
+TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheOldestWaitingOrderOpens)
 {
     ASSERT_NE(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
     TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
@@ -164,7 +166,7 @@ TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheFirstWaitingOrderOp
     EXPECT_EQ(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
     // The navigation filter stands on the orders waiting for their audit.
     ASSERT_EQ(screen->ComboBoxAuditFlag->currentIndex(), 1);
-    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(FirstWaitingSaleOrderNo));
+    EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(OldestWaitingSaleOrderNo));
     EXPECT_FALSE(screen->OrderIsInEditing());
 }
 
