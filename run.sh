@@ -7,6 +7,7 @@
 #   ./run.sh                 the demo account set "demo", password "907";
 #                            log in as "0001 | 系统管理员" with the password "admin"
 #   BUILD_DIR=...            build folder (default build/release)
+#   TESMORA_SERVER_ARGS=...  more options of the stand-in, e.g. "--hosted --http-port 8080"
 #   TESMORA_RUN_XVFB=1       run the client on a virtual display of its own (machines without
 #                            one); the display's name and a screenshot command are printed, and
 #                            Ctrl+C ends the client, the stand-in and the display
@@ -93,7 +94,7 @@ trap 'exit 129' HUP
 # display runs in a session of its own): they must outlive the client while it closes (it
 # may still save an order), and the trap above stops them afterwards.
 # The stand-in's first line of output names the port it got.
-exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" </dev/null)
+exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" ${TESMORA_SERVER_ARGS:-} </dev/null)
 SERVER_PID=$!
 read -r -t 60 line <&"$server_out" || { echo "run.sh: the stand-in server did not start" >&2; exit 1; }
 PORT=${line##*:}

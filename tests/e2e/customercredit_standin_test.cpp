@@ -55,11 +55,13 @@ TEST_F(CustomerCreditE2E, TheSaleOrdersCustomerIsCheckedAgainstTheServersCredit)
     const TDateTime now = EncodeDateTime(2026, 3, 15, 10, 0);
     DateServices().computerNow = [now] { return now; };
 
-    // As the demo ships: no field owes anything, whatever the server holds.
-    ASSERT_TRUE(customers.UnFinishAmountField.isEmpty());
+    // The demo's customers name their open amount, so the check applies to them; a customer
+    // module naming none owes nothing, whatever the server holds.
+    ASSERT_EQ(customers.UnFinishAmountField, QStringLiteral("UnFinishAmount"));
     CustomerCredit(QStringLiteral("4000"), QStringLiteral("5000"), 30, QStringLiteral("2026-02-01"));
     SetMaster(*screen, sale.OrderTotalAmountField, QStringLiteral("1000.01"));
     QString error;
+    customers.UnFinishAmountField.clear();
     EXPECT_TRUE(CheckCustomerCredit(ctx(), sale.ModuleNo, *screen->dtsMain, error));
 
     customers.UnFinishAmountField = QStringLiteral("UnFinishAmount");
