@@ -11,14 +11,6 @@
 
 namespace {
 
-const QVariant *ValueOf(const TColumnValues &values, const QString &column)
-{
-    for (const auto &[name, value] : values)
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
-            return &value;
-    return nullptr;
-}
-
 // Key numbers compare as numbers (a key sent as text "7" equals 7); other keys as text.
 bool SameKey(const QVariant &a, const QVariant &b)
 {

@@ -26,26 +26,6 @@ TColumnValues ColumnValuesOf(const TClientDataSet &ds, const TSchemaTable &table
     return values;
 }
 
-const QVariant *ValueOf(const TColumnValues &values, const QString &column)
-{
-    for (const auto &[name, value] : values) {
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
-            return &value;
-    }
-    return nullptr;
-}
-
-void SetValue(TColumnValues &values, const QString &column, const QVariant &value)
-{
-    for (auto &[name, v] : values) {
-        if (name.compare(column, Qt::CaseInsensitive) == 0) {
-            v = value;
-            return;
-        }
-    }
-    values.emplace_back(column, value);
-}
-
 QVariantList LocatorOf(const TColumnValues &values, const QStringList &locator)
 {
     QVariantList key;

@@ -21,15 +21,6 @@ bool IsSet(const QVariant *v)
     return v->toLongLong() != 0;
 }
 
-const QVariant *ValueOf(const TColumnValues &values, QStringView column)
-{
-    for (const auto &[name, value] : values) {
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
-            return &value;
-    }
-    return nullptr;
-}
-
 // The columns a table of the database holds, lower case.
 QStringList TableColumns(TSqliteDatabase &db, const QString &table)
 {

@@ -41,26 +41,6 @@ struct TColumnMap {
     }
 };
 
-const QVariant *ValueOf(const TColumnValues &values, QStringView column)
-{
-    for (const auto &[name, value] : values) {
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
-            return &value;
-    }
-    return nullptr;
-}
-
-void SetValue(TColumnValues &values, const QString &column, const QVariant &value)
-{
-    for (auto &[name, v] : values) {
-        if (name.compare(column, Qt::CaseInsensitive) == 0) {
-            v = value;
-            return;
-        }
-    }
-    values.emplace_back(column, value);
-}
-
 void RemoveValue(TColumnValues &values, QStringView column)
 {
     std::erase_if(values, [&](const auto &c) { return c.first.compare(column, Qt::CaseInsensitive) == 0; });

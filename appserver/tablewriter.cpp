@@ -220,3 +220,23 @@ qint64 TTableWriter::NextKey() const
     st.Step();
     return st.Int64(0) + 1;
 }
+
+const QVariant *ValueOf(const TColumnValues &values, QStringView column)
+{
+    for (const auto &[name, value] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return &value;
+    }
+    return nullptr;
+}
+
+void SetValue(TColumnValues &values, const QString &column, const QVariant &value)
+{
+    for (auto &[name, v] : values) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    }
+    values.emplace_back(column, value);
+}

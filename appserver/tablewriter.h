@@ -17,6 +17,11 @@
 // Column values by column name, in the order given.
 using TColumnValues = std::vector<std::pair<QString, QVariant>>;
 
+// The value of the column (names compare without case); null when the column is absent.
+const QVariant *ValueOf(const TColumnValues &values, QStringView column);
+// Replaces the column's value, or appends the column.
+void SetValue(TColumnValues &values, const QString &column, const QVariant &value);
+
 class TTableWriter {
 public:
     TTableWriter(TSqliteDatabase &db, const TSchemaTable &table, QString stamp);
