@@ -11,6 +11,7 @@
 #include "appserver/appservermethods.h"
 #include "bench/countarguments.h"
 #include "bench/repeatsummary.h"
+#include "bench/standinthread.h"
 #include "platform/rpc/rpcconnection.h"
 #include "server/servermethodsbaseclient.h"
 
@@ -44,39 +45,6 @@ double SecondsOf(F &&body)
     body();
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
-
-// The stand-in's TCP server on a thread of its own, with its own event loop.
-class TServerThread {
-public:
-    explicit TServerThread(TAppServerMethods &methods)
-    {
-        std::atomic<int> port{0};
-        m_thread = QThread::create([this, &methods, &port] {
-            TAppServer server(methods);
-            server.Listen(QHostAddress::LocalHost, 0);
-            QEventLoop loop;
-            m_loop = &loop;
-            port = server.Port();
-            loop.exec();
-        });
-        m_thread->start();
-        while (port == 0)
-            QThread::msleep(1);
-        m_port = port;
-    }
-    ~TServerThread()
-    {
-        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
-        m_thread->wait();
-        delete m_thread;
-    }
-    int Port() const { return m_port; }
-
-private:
-    QThread *m_thread = nullptr;
-    QEventLoop *m_loop = nullptr;
-    int m_port = 0;
-};
 
 [[noreturn]] void Fail(const char *what)
 {

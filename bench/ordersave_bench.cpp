@@ -14,6 +14,7 @@
 #include "appserver/appservermethods.h"
 #include "bench/countarguments.h"
 #include "bench/repeatsummary.h"
+#include "bench/standinthread.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -48,39 +49,6 @@ template <class F> double SecondsOf(F &&body)
     body();
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
-
-// The stand-in's TCP server on a thread of its own, serving the given methods.
-class TServerThread {
-public:
-    explicit TServerThread(TAppServerMethods &methods)
-    {
-        std::atomic<int> port{0};
-        m_thread = QThread::create([this, &methods, &port] {
-            TAppServer server(methods);
-            server.Listen(QHostAddress::LocalHost, 0);
-            QEventLoop loop;
-            m_loop = &loop;
-            port = server.Port();
-            loop.exec();
-        });
-        m_thread->start();
-        while (port == 0)
-            QThread::msleep(1);
-        m_port = port;
-    }
-    ~TServerThread()
-    {
-        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
-        m_thread->wait();
-        delete m_thread;
-    }
-    int Port() const { return m_port; }
-
-private:
-    QThread *m_thread = nullptr;
-    QEventLoop *m_loop = nullptr;
-    int m_port = 0;
-};
 
 // A new sale order as the screen holds it before its save: the structure of the header and
 // detail packets as the server reads them, one header row and `rows` detail rows.
