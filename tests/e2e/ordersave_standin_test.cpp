@@ -10,6 +10,8 @@
 #include "foundation/inifunctions.h"
 #include "tests/orders/ordereditingtesting.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +49,36 @@ protected:
             for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(m.ModuleNo, table))
                 f->RequiredFlag = false;
     }
+    // A new sale order of customer 2 with one row, its contact person telling it apart; the
+    // module asks for no field. Null when the screen could not be shown.
+    TfrmBaseOrder *NewSaleOrder(const QString &contact)
+    {
+        NothingRequired(module(SaleOrder));
+        TfrmBaseOrder *s = Show(SaleOrder);
+        if (!s)
+            return nullptr;
+        s->btnAddClick();
+        Put(*s, module(SaleOrder).CustomerNoField, QStringLiteral("2"));
+        Put(*s, QStringLiteral("ContactPerson"), contact);
+        AddRow(*s, 1, QStringLiteral("4"));
+        return s;
+    }
+    // The sale module as a received order whose partner check is `check`, until the scope ends.
+    struct TReceivedOrderScope {
+        TReceivedOrderScope(TModuleClass &m, std::function<void(TfrmBaseOrder &, QString &)> check)
+            : module(m), saved(OrderWorkflowHooks())
+        {
+            module.IsForeign = true;
+            OrderWorkflowHooks().EnsurePartnerRecordExists = std::move(check);
+        }
+        ~TReceivedOrderScope()
+        {
+            OrderWorkflowHooks() = saved;
+            module.IsForeign = false;
+        }
+        TModuleClass &module;
+        const TOrderWorkflowHooks saved;
+    };
     static void AddRow(TfrmBaseOrder &s, int size, const QString &quantity)
     {
         s.dtsDetail->Append();
@@ -300,29 +332,21 @@ TEST_F(OrderSaveE2E, NoEditIsLostWhenTheServerFailsDuringTheSave)
 TEST_F(OrderSaveE2E, AFailedReadingBackLeavesEditingAndEditReadsTheStoredOrder)
 {
     TModuleClass &m = module(SaleOrder);
-    NothingRequired(m);
-    TfrmBaseOrder *s = Show(SaleOrder);
+    TfrmBaseOrder *s = NewSaleOrder(QStringLiteral("read-back"));
     ASSERT_NE(s, nullptr);
-    s->btnAddClick();
-    Put(*s, m.CustomerNoField, QStringLiteral("2"));
-    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("read-back"));
-    AddRow(*s, 1, QStringLiteral("4"));
     const QString before = Query(QStringLiteral("select count(*) from SaleOrder"));
     // A received order's partner check runs right after the server accepted the save: from
     // there on the log call and both attempts of the reading back get no answer.
-    m.IsForeign = true;
-    const TOrderWorkflowHooks savedHooks = OrderWorkflowHooks();
-    OrderWorkflowHooks().EnsurePartnerRecordExists = [this](TfrmBaseOrder &, QString &text) {
-        text.clear();
-        for (int i = 0; i < 4; ++i)
-            server->Command(QStringLiteral("drop"));
-    };
     driver.Messages.clear();
+    {
+        const TReceivedOrderScope received(m, [this](TfrmBaseOrder &, QString &text) {
+            text.clear();
+            for (int i = 0; i < 4; ++i)
+                server->Command(QStringLiteral("drop"));
+        });
+        s->btnSaveClick();
+    }
 
-    s->btnSaveClick();
-
-    OrderWorkflowHooks() = savedHooks;
-    m.IsForeign = false;
     EXPECT_FALSE(s->OrderIsInEditing());
     const QString number = s->strBasePrivateKeyFieldValue;
     ASSERT_FALSE(number.isEmpty());
@@ -349,25 +373,17 @@ TEST_F(OrderSaveE2E, AFailedReadingBackLeavesEditingAndEditReadsTheStoredOrder)
 TEST_F(OrderSaveE2E, ATextAfterTheServerAcceptedIsAHintAndTheSaveFinishes)
 {
     TModuleClass &m = module(SaleOrder);
-    NothingRequired(m);
-    TfrmBaseOrder *s = Show(SaleOrder);
+    TfrmBaseOrder *s = NewSaleOrder(QStringLiteral("after-save"));
     ASSERT_NE(s, nullptr);
-    s->btnAddClick();
-    Put(*s, m.CustomerNoField, QStringLiteral("2"));
-    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("after-save"));
-    AddRow(*s, 1, QStringLiteral("4"));
     const QString before = Query(QStringLiteral("select count(*) from SaleOrder"));
-    m.IsForeign = true;
-    const TOrderWorkflowHooks savedHooks = OrderWorkflowHooks();
-    OrderWorkflowHooks().EnsurePartnerRecordExists = [](TfrmBaseOrder &, QString &text) {
-        text = QStringLiteral("partner missing");
-    };
     driver.Messages.clear();
+    {
+        const TReceivedOrderScope received(m, [](TfrmBaseOrder &, QString &text) {
+            text = QStringLiteral("partner missing");
+        });
+        s->btnSaveClick();
+    }
 
-    s->btnSaveClick();
-
-    OrderWorkflowHooks() = savedHooks;
-    m.IsForeign = false;
     EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
     bool hinted = false;
     for (const TSeenMessage &msg : driver.Messages)
@@ -382,14 +398,8 @@ TEST_F(OrderSaveE2E, ATextAfterTheServerAcceptedIsAHintAndTheSaveFinishes)
 // cannot be made answers false and keeps the order.
 TEST_F(OrderSaveE2E, ExitWithAnUnsavedOrderSavesItFirst)
 {
-    TModuleClass &m = module(SaleOrder);
-    NothingRequired(m);
-    TfrmBaseOrder *s = Show(SaleOrder);
+    TfrmBaseOrder *s = NewSaleOrder(QStringLiteral("at-exit"));
     ASSERT_NE(s, nullptr);
-    s->btnAddClick();
-    Put(*s, m.CustomerNoField, QStringLiteral("2"));
-    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("at-exit"));
-    AddRow(*s, 1, QStringLiteral("4"));
     // The first try gets no answer: kept, not saved.
     armedAtSend = {QStringLiteral("drop"), QStringLiteral("drop")};
     EXPECT_FALSE(s->SaveUnsavedOrder());
@@ -406,14 +416,8 @@ TEST_F(OrderSaveE2E, ExitWithAnUnsavedOrderSavesItFirst)
 // runs to its end all the same.
 TEST_F(OrderSaveE2E, APreparedOrderIsMarkedSavedAndItsScreenCloses)
 {
-    TModuleClass &m = module(SaleOrder);
-    NothingRequired(m);
-    TfrmBaseOrder *s = Show(SaleOrder);
+    TfrmBaseOrder *s = NewSaleOrder(QStringLiteral("prepared"));
     ASSERT_NE(s, nullptr);
-    s->btnAddClick();
-    Put(*s, m.CustomerNoField, QStringLiteral("2"));
-    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("prepared"));
-    AddRow(*s, 1, QStringLiteral("4"));
     s->OrderDataToEdit.EditAfterFormShow = true;
     ASSERT_TRUE(s->isVisible());
     driver.Messages.clear();
