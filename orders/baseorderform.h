@@ -32,6 +32,7 @@ class QPoint;
 class TButton;
 class TButtonEdit;
 class TClientDataSet;
+class TBaseDataCache;
 class TDataSource;
 class TComboBoxEh;
 class TDBGridEh;
@@ -225,6 +226,10 @@ public:
     // ---- a new order and editing one (orderediting.cpp)
     void SetNewOrderDefaults();
     void CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *> &fields);
+    // Writes a reference key of the master row with its display text and the other columns
+    // read through that key; the row is left editing.
+    void ApplyMasterReference(TBaseDataCache &cache, const TModuleFieldClass &field, const QString &key,
+                              const QString &display);
     void SetReturnWarehouseFromParent();
     // AfterInsert of the master: order date from the server clock, Null bits false.
     void dtsMainAfterInsert();

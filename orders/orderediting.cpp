@@ -13,6 +13,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
+#include "metadata/cache/referenceediting.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -126,11 +127,7 @@ void TfrmBaseOrder::SetNewOrderDefaults()
                 TBaseDataCache::JoinedColumnsText(*rows, rows->NaturalRows().front(), customers->PrimaryKeyField);
             QString display;
             cache->GetReferenceDisplayValue(*field, key, display);
-            EditIfBrowsing(*dtsMain);
-            if (TField *keyField = FieldOf(dtsMain, field->KeyFieldName))
-                keyField->SetAsString(key);
-            if (TField *shown = FieldOf(dtsMain, field->FieldName))
-                shown->SetAsString(display);
+            ApplyMasterReference(*cache, *field, key, display);
             PostIfEditing(*dtsMain);
             continue;
         }
@@ -139,6 +136,18 @@ void TfrmBaseOrder::SetNewOrderDefaults()
     }
     if (!copied.isEmpty())
         CopyLastValuesFromLastOrder(copied);
+}
+
+void TfrmBaseOrder::ApplyMasterReference(TBaseDataCache &cache, const TModuleFieldClass &field, const QString &key,
+                                         const QString &display)
+{
+    // As a pick in the master would: the key and every column read through it (the
+    // customer's discount rate, say), so that prices of rows entered later see them.
+    if (!FieldOf(dtsMain, field.KeyFieldName))
+        return;
+    TReferenceEditing(cache, nullptr).ApplyReferenceSelection(*dtsMain, field, key, field.RefModuleNo);
+    if (TField *shown = FieldOf(dtsMain, field.FieldName))
+        shown->SetAsString(display);
 }
 
 void TfrmBaseOrder::CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *> &fields)
@@ -181,11 +190,8 @@ void TfrmBaseOrder::CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *>
             const TField *key = source.FindField(field->KeyFieldName);
             if (!key || StrToInt64Zero(key->AsString()) <= 0)
                 continue;
-            EditIfBrowsing(*dtsMain);
-            CopyFieldValue(source, *dtsMain, field->KeyFieldName);
             cache->GetReferenceDisplayValueInLanguage(*field, key->AsString(), text);
-            if (TField *shown = FieldOf(dtsMain, field->FieldName))
-                shown->SetAsString(text);
+            ApplyMasterReference(*cache, *field, key->AsString(), text);
         } else {
             EditIfBrowsing(*dtsMain);
             CopyFieldValue(source, *dtsMain, field->FieldName);

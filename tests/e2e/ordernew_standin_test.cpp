@@ -81,6 +81,12 @@ TEST_F(OrderNewE2E, CopiedValuesComeFromTheNewestOrderByDateThenByNumber)
     EXPECT_EQ(Master(*screen, screen->MP->CustomerNoField), QStringLiteral("2"));
     EXPECT_EQ(Master(*screen, customer->FieldName), name);
     EXPECT_EQ(CopiedValueBalloons(), QStringList{CopiedValueBalloon(name, QStringLiteral("2406120007"))});
+    // What is read through the copied customer comes with it: the discount that prices the
+    // rows entered next.
+    const double discount =
+        Query(QStringLiteral("select CustomerDiscountRate from Customer where CustomerNo=2")).toDouble();
+    ASSERT_NE(discount, 0.0);
+    EXPECT_DOUBLE_EQ(Master(*screen, QStringLiteral("CustomerDiscountRate")).toDouble(), discount);
 
     // A newer order stored meanwhile does not change the source of this screen.
     CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406200001,
