@@ -15,6 +15,7 @@
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
 
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -263,6 +264,14 @@ void TfrmMessageDialog::FormShow()
     if (btnOK->imageIndex() == -1)
         btnOK->setImageIndex(16);
     btnOK->setHotImageIndex(btnOK->imageIndex() + 1);
+    // A long caption ("删除 (Enter)" in the large bold face, with a wider fallback face than
+    // Tahoma) gets a smaller face rather than being cut at the button's edge.
+    QFont okFont = btnOK->font();
+    okFont.setPixelSize(19);
+    while (okFont.pixelSize() > 13 &&
+           QFontMetrics(okFont).horizontalAdvance(btnOK->text()) + IconSize + 24 > btnOK->width())
+        okFont.setPixelSize(okFont.pixelSize() - 1);
+    btnOK->setFont(okFont);
     btnCancel->setVisible(DialogType == DialogTypeAsk || DialogType == DialogTypeAskThreeWay);
     const int clientWidth = formWidth - FrameWidth;
     if (!btnCancel->isHidden()) {
