@@ -447,3 +447,31 @@ TEST_F(OrderCommandsTest, TheCountRecordsButtonOpensTheCountSheetsOfThisCount)
         made += form->objectName().startsWith(QStringLiteral("frmCheckAllInventoryOrderEmployee"));
     EXPECT_EQ(made, 1);
 }
+
+// The bill-of-materials button of a manufacture order opens the component list at the
+// order's product; a button the user could not press opens nothing.
+TEST_F(OrderCommandsTest, TheComponentButtonOpensTheBillOfMaterialsOfTheOrdersProduct)
+{
+    const QString manufacture = QStringLiteral("frmGoodsManufactureOrder");
+    const qint64 orderNo =
+        Query(QStringLiteral("select min(OrderNo) from GoodsManufactureOrder where ManufactureProductGoodsNo=1"))
+            .toLongLong();
+    ASSERT_GT(orderNo, 0);
+    TfrmBaseOrder *screen = ShowOrder(manufacture, orderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->MP->ManufactureProductNoField, QStringLiteral("ManufactureProductGoodsNo"));
+    const TModuleClass &components = module(QStringLiteral("frmGoodsComponent"));
+    TButton *button = ModuleButton(*screen, QStringLiteral("btnGotoProductComponentForm"), components.ModuleNo);
+    ASSERT_NE(button, nullptr);
+
+    button->setEnabled(false);
+    screen->GotoProductComponentForm(button);
+    EXPECT_EQ(ctx().Forms->FindFormByName(components.ModuleCode), nullptr);
+
+    button->setEnabled(true);
+    button->click();
+    auto *list = qobject_cast<TfrmBase *>(ctx().Forms->FindFormByName(components.ModuleCode));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->strBasePrivateKeyFieldValue, QStringLiteral("1"));
+}
