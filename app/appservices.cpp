@@ -5,6 +5,7 @@
 #include "orders/baseorderform.h"
 #include "shell/modulepath/modulepathservices.h"
 #include "orders/orderservices.h"
+#include "reports/basereportform.h"
 #include "reports/reportservices.h"
 #include "shell/appcontext.h"
 #include "shell/rights/employeerightseditor.h"
@@ -22,4 +23,5 @@ void InstallAppServices(TAppContext &context)
     RegisterRightsEditorScreens(*context.FormFactory);
     RegisterBaseDataScreens(*context.FormFactory);
     RegisterOrderScreens(*context.FormFactory);
+    RegisterReportScreens(*context.FormFactory);
 }

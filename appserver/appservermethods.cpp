@@ -302,11 +302,22 @@ TRpcPacket TAppServerMethods::InterfaceGetModuleDataAndRefData(qint32 &, qint64 
                                                                const QString &strOrderByField)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
+    if (m_queryLog) {
+        const auto oneLine = [](QString text) {
+            return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+        };
+        m_queryLog(QStringLiteral("received 14 %1 where=[%2] groupby=[%3]")
+                       .arg(intModuleNo)
+                       .arg(oneLine(strWhere), oneLine(strGroupByField)));
+    }
     std::vector<std::optional<QByteArray>> own;
     // A module that synchronises itself is listed from the client's cache: no rows of its own.
-    if (!blnSyncSelf)
+    if (!blnSyncSelf) {
+        // A report's where text goes on from its statement's own condition (" and ...").
+        const bool report = m_model->Module(intModuleNo).ModuleTypeCode == QLatin1String("Report");
         own.push_back(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences,
-                                      {strWhere, strGroupByField, strFieldList, strOrderByField}));
+                                      {strWhere, strGroupByField, strFieldList, strOrderByField, report}));
+    }
     return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
 }
 

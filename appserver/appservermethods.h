@@ -64,6 +64,9 @@ public:
     void ArmSaveResult(qint32 result) { m_armedSaveResult = result; }
     // The switches that break the next order-writing call partway (writefault.h).
     TWriteFault &WriteFault() { return m_writeFault; }
+    // While a sink is set, every module-data query (method 14) reports its module and its
+    // where and group-by texts to it, one line each (a test's log of what a screen sent).
+    void SetQueryLog(std::function<void(const QString &)> sink) { m_queryLog = std::move(sink); }
 
     bool TestConnectToServer() override;
     double ServerGetServerDateTime() override;
@@ -194,6 +197,7 @@ protected:
     void AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
 
 private:
+    std::function<void(const QString &)> m_queryLog;
     [[noreturn]] static void Refuse(const char *name);
     void CreateDemoAccountSet();
     // The reply packet of a data method, packed at the fast level.

@@ -21,7 +21,9 @@
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
 // (the next SaveBaseData answers N and saves nothing), "calls" (prints "calls N", the
-// number of calls that reached a method so far), "quit", and three switches that show a save
+// number of calls that reached a method so far), "log-queries on|off" (while on, every
+// module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"), "quit",
+// and three switches that show a save
 // is all or nothing:
 //   "drop-reply [METHOD]"  run the next call to its end (its work committed), then close its
 //                          connection without the answer. METHOD (a name such as
@@ -119,6 +121,11 @@ private:
             const qint32 result = words[1].toInt(&ok);
             if (ok)
                 m_methods.ArmSaveResult(result);
+        } else if (command == u"log-queries" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+            if (words[1] == u"on")
+                m_methods.SetQueryLog([](const QString &line) { Say(line); });
+            else
+                m_methods.SetQueryLog({});
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
         } else if (command == u"quit" && words.size() == 1) {

@@ -201,9 +201,18 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
         fieldList = QualifiedOwnColumns(fieldList, alias, isOwnColumn);
         orderBy = QualifiedOwnColumns(orderBy, alias, isOwnColumn);
     }
-    if (!clientWhere.trimmed().isEmpty())
-        conditions << u'(' + clientWhere + u')';
-    const QString where = conditions.join(QStringLiteral(" and "));
+    QString where;
+    static const QRegularExpression leadingAnd(QStringLiteral("^\\s*and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    if (texts.WhereContinuesStatement && leadingAnd.match(texts.Where).hasMatch()) {
+        // The text goes on from the statement's own condition as the client wrote it; its
+        // qualified form is the checked text with the leading "and" put back.
+        const QString own = conditions.join(QStringLiteral(" and "));
+        where = (own.isEmpty() ? QStringLiteral("1=1") : own) + QStringLiteral(" and ") + clientWhere;
+    } else {
+        if (!clientWhere.trimmed().isEmpty())
+            conditions << u'(' + clientWhere + u')';
+        where = conditions.join(QStringLiteral(" and "));
+    }
 
     if (sql.contains(QStringLiteral("%s"))) {
         sql.replace(QStringLiteral("%s"), where.isEmpty() ? QStringLiteral("1=1") : where);

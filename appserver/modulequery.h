@@ -7,7 +7,9 @@
 // against the schema, so a text can only read what the metadata defines.
 //
 //   where      ANDed with the fixed condition (a leading "and" is dropped) (whose bare names are taken as the table's own
-//              columns); it fills the "%s" of a statement that has one
+//              columns); it fills the "%s" of a statement that has one. A text marked as
+//              continuing the statement's condition (a report's " and ...") is appended to
+//              that condition ("1=1" without one) as it stands
 //   field list replaces the select list (it may start with "top N" or "distinct")
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
 //              derived table grouped by those columns: summed fields are summed, a column
@@ -34,6 +36,9 @@ struct TClientSqlTexts {
     QString GroupBy;
     QString FieldList;
     QString OrderBy;
+    // The where text continues the statement's own condition (a report's " and ..."): it is
+    // appended to that condition as it stands instead of being made a term of its own.
+    bool WhereContinuesStatement = false;
 };
 
 class TModuleQuery {

@@ -1,5 +1,6 @@
 #include "reports/reportservices.h"
 
+#include "reports/basereportform.h"
 #include "reports/exceltoolhost.h"
 #include "shell/appcontext.h"
 
@@ -7,4 +8,5 @@ void InstallReportServices(TAppContext &context)
 {
     context.CreateExcelObjects = [](TAppContext &, QWidget *mainWindow) { CreateExcelObjects(mainWindow); };
     context.FreeExcelToolObjects = [](TAppContext &) { FreeExcelToolObjects(); };
+    InstallReportScreenSeams();
 }

@@ -138,6 +138,52 @@ TEST_F(ModuleQueryComposition, TheClientsTextsTakeTheirPlacesInTheComposedStatem
     }
 }
 
+// A report's where text goes on from its statement's own condition: appended as the client
+// wrote it (a "1=1" standing in for a statement without one); only a text marked so and
+// starting with "and" is taken that way, and it is checked as a fragment all the same.
+TEST_F(ModuleQueryComposition, AReportsWhereContinuesTheStatementsOwnCondition)
+{
+    TServerClock clock;
+    const TModuleQuery query(*model, clock);
+    const QString twoTerms = QStringLiteral(" and a.WarehouseNo=2 or a.WarehouseNo=3");
+    struct Case {
+        const char *name;
+        const char *module;
+        TClientSqlTexts texts;
+        QStringList contains;
+        QStringList lacks;
+    } cases[] = {
+        {"a placeholder without an own condition", "frmReportHistoricalInventory",
+         {twoTerms, {}, {}, {}, true}, {QStringLiteral("where 1=1 and a.WarehouseNo=2 or a.WarehouseNo=3")},
+         {QStringLiteral("%s"), QStringLiteral("(a.WarehouseNo")}},
+        {"the same text not marked: one term of its own", "frmReportHistoricalInventory",
+         {twoTerms, {}, {}, {}, false}, {QStringLiteral("where (a.WarehouseNo=2 or a.WarehouseNo=3)")}, {}},
+        {"a marked text without a leading and: one term", "frmReportHistoricalInventory",
+         {QStringLiteral("a.WarehouseNo=2"), {}, {}, {}, true}, {QStringLiteral("where (a.WarehouseNo=2)")}, {}},
+        {"a report over the order modules, grouped", "frmReportSaleOrder",
+         {QStringLiteral(" and a.OrderDate >='2024-06-01 00:00:00' and a.OrderDate <='2024-06-30 23:59:59'"),
+          QStringLiteral("CustomerNo"), {}, {}, true},
+         {QStringLiteral(" 1=1 and a.OrderDate >='2024-06-01 00:00:00' and a.OrderDate <='2024-06-30 23:59:59'"),
+          QStringLiteral(" group by CustomerNo")},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = query.Compose(No(c.module), 1, TModuleStatement::WithReferences, c.texts, *db);
+        for (const QString &part : c.contains)
+            EXPECT_TRUE(sql.contains(part)) << part.toStdString() << "\nin\n" << sql.toStdString();
+        for (const QString &part : c.lacks)
+            EXPECT_FALSE(sql.contains(part)) << part.toStdString() << "\nin\n" << sql.toStdString();
+        EXPECT_NO_THROW(query.Prepare(*db, sql));
+    }
+    for (const char *bad : {" and 1=1) or (1=1", " and 1=1; delete from Goods", " and 1=1 -- x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(query.Compose(No("frmReportSaleOrder"), 1, TModuleStatement::WithReferences,
+                                   {QLatin1StringView(bad), {}, {}, {}, true}, *db),
+                     EAppError);
+    }
+}
+
 TEST_F(ModuleQueryComposition, TextsThatAreNoFragmentsAndUnknownTablesAreRefused)
 {
     TServerClock clock;

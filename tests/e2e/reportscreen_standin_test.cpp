@@ -1,0 +1,239 @@
+// The report screen against the real stand-in on the demo account set: the where and
+// group-by texts the server receives, the rows it shows, the narrowing of the loaded rows
+// across a search, the warehouse report in date order, and every report module of the demo
+// opening and searching without an error.
+#include "foundation/datefunctions.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/datetimeediteh.h"
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/panel.h"
+#include "reports/basereportform.h"
+#include "reports/reportservices.h"
+#include "shell/search/fieldcontrolroutines.h"
+#include "tests/orders/ordertesting.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+namespace {
+
+class ReportScreenE2E : public TOrderScreenFixture {
+protected:
+    void SetUp() override
+    {
+        TOrderScreenFixture::SetUp();
+        InstallReportServices(env->context);
+        RegisterReportScreens(*env->context.FormFactory);
+    }
+    void TearDown() override
+    {
+        for (QPointer<TfrmBaseReport> &report : reports)
+            delete report.data();
+        reports.clear();
+        TOrderScreenFixture::TearDown();
+    }
+
+    // Opens the report module as the shell does and waits for its first search to end.
+    TfrmBaseReport *OpenReport(const TModuleClass &m)
+    {
+        TModuleForm *form = nullptr;
+        EXPECT_TRUE(ctx().Forms->OpenModule(m, QString(), &form)) << m.ModuleCode.toStdString();
+        auto *report = qobject_cast<TfrmBaseReport *>(form);
+        if (!report)
+            return nullptr;
+        reports << QPointer<TfrmBaseReport>(report);
+        EXPECT_TRUE(RunUntil([report] {
+            return report->FormIsInitialized &&
+                   (!report->btnSearch || report->btnSearch->isHidden() ||
+                    report->btnSearch->text().contains(QStringLiteral("\r\n")));
+        })) << m.ModuleCode.toStdString();
+        return report;
+    }
+    // The texts of the next report query of the module the stand-in received.
+    struct TReceived {
+        QString where;
+        QString groupBy;
+    };
+    TReceived NextQuery(int moduleNo)
+    {
+        const QString line = server->WaitForLine(QStringLiteral("received 14 %1 ").arg(moduleNo));
+        static const QRegularExpression form(QStringLiteral("where=\\[(.*)\\] groupby=\\[(.*)\\]$"));
+        const QRegularExpressionMatch m = form.match(line);
+        EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+        return {m.captured(1), m.captured(2)};
+    }
+    static QList<QDate> OrderDates(TClientDataSet &rows)
+    {
+        QList<QDate> dates;
+        const TField *date = rows.FindField(QStringLiteral("OrderDate"));
+        if (!date)
+            return dates;
+        const TBookmark place = rows.GetBookmark();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            dates << DateOf(date->AsDateTime());
+        rows.GotoBookmark(place);
+        return dates;
+    }
+    // Empties the date boxes as the user would (the loaded rows follow at once).
+    static void ClearDateBoxes(TfrmBaseReport &report)
+    {
+        for (TDateTimeEditEh *edit : report.pnlSearch->findChildren<TDateTimeEditEh *>())
+            edit->setValue(std::nullopt);
+    }
+
+    QList<QPointer<TfrmBaseReport>> reports;
+};
+
+} // namespace
+
+TEST_F(ReportScreenE2E, TheSaleReportSendsItsPanelAndGroupByTextsAndShowsTheRows)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    server->Command(QStringLiteral("log-queries on"));
+    const TModuleClass &m = module(QStringLiteral("frmReportSaleOrder"));
+    TfrmBaseReport *report = OpenReport(m);
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->btnSearch, nullptr);
+
+    // The first show searches this month of the server's clock.
+    TReceived first = NextQuery(m.ModuleNo);
+    const QRegularExpression thisMonth(
+        QStringLiteral("^ and a\\.OrderDate >='2024-06-01[^']*' and a\\.OrderDate <='2024-0(6-30|7-01)[^']*'$"));
+    EXPECT_TRUE(thisMonth.match(first.where).hasMatch()) << first.where.toStdString();
+    EXPECT_EQ(first.groupBy, QString());
+    const int monthRows = report->dtsReport->RecordCount();
+    EXPECT_GT(monthRows, 0);
+    for (const QDate &d : OrderDates(*report->dtsReport))
+        EXPECT_EQ(QDate(d.year(), d.month(), 1), QDate(2024, 6, 1)) << d.toString(Qt::ISODate).toStdString();
+
+    // Without any condition the where text is empty and every month comes.
+    ClearDateBoxes(*report);
+    report->SearchReport();
+    TReceived all = NextQuery(m.ModuleNo);
+    EXPECT_EQ(all.where, QString());
+    const int allRows = report->dtsReport->RecordCount();
+    EXPECT_GE(allRows, monthRows);
+
+    // A month without sales: the server narrows by the dates typed.
+    QList<TDateTimeEditEh *> dateBoxes = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(dateBoxes.size(), 2);
+    std::sort(dateBoxes.begin(), dateBoxes.end(), [](const QWidget *a, const QWidget *b) {
+        return a->objectName().size() < b->objectName().size();
+    });
+    dateBoxes[0]->setValue(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    dateBoxes[1]->setValue(QDateTime(QDate(2024, 5, 31), QTime(23, 59, 59)));
+    report->SearchReport();
+    const TReceived may = NextQuery(m.ModuleNo);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ and a\\.OrderDate >='2024-05-01[^']*' and a\\.OrderDate <='2024-05-31[^']*'$"))
+                    .match(may.where)
+                    .hasMatch())
+        << may.where.toStdString();
+    EXPECT_EQ(report->dtsReport->RecordCount(), 0);
+    ClearDateBoxes(*report);
+    report->SearchReport();
+    EXPECT_EQ(NextQuery(m.ModuleNo).where, QString());
+    EXPECT_EQ(report->dtsReport->RecordCount(), allRows);
+
+    // The second and fourth group-by boxes: their two field names, joined by ",".
+    QList<QCheckBox *> boxes;
+    for (QObject *child : report->pnlSummary->children())
+        if (auto *box = qobject_cast<QCheckBox *>(child))
+            boxes << box;
+    ASSERT_GE(boxes.size(), 4);
+    boxes[1]->click();
+    EXPECT_EQ(NextQuery(m.ModuleNo).groupBy, HelpKeyword(boxes[1]));
+    boxes[3]->click();
+    const TReceived grouped = NextQuery(m.ModuleNo);
+    EXPECT_EQ(grouped.groupBy, HelpKeyword(boxes[1]) + u',' + HelpKeyword(boxes[3]));
+    EXPECT_EQ(grouped.where, QString());
+    EXPECT_GT(report->dtsReport->RecordCount(), 0);
+    EXPECT_LE(report->dtsReport->RecordCount(), allRows);
+    boxes[1]->click();
+    NextQuery(m.ModuleNo);
+    boxes[3]->click();
+    EXPECT_EQ(NextQuery(m.ModuleNo).groupBy, QString());
+    EXPECT_EQ(report->dtsReport->RecordCount(), allRows);
+
+    // Typing a value of the first row into a text search control narrows the loaded rows to
+    // those holding it; a search keeps the narrowing on the rows it brings.
+    const TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    QLineEdit *typed = nullptr;
+    QString fieldName, value;
+    report->dtsReport->First();
+    for (TModuleFieldClass *f : fields.TableFields(m.ModuleNo, 1)) {
+        if (!f->SearchFlag || f->ControlTypeCode != u"Text" || f->OperatorTypeCode != u"=")
+            continue;
+        const TField *column = report->dtsReport->FindField(f->FieldName);
+        auto *control = qobject_cast<QLineEdit *>(FindModuleFieldControl(report, *f));
+        if (column && control && !column->AsString().isEmpty()) {
+            typed = control;
+            fieldName = f->FieldName;
+            value = column->AsString();
+            break;
+        }
+    }
+    ASSERT_NE(typed, nullptr) << "no text search field with a value in the rows";
+    typed->setText(value);
+    EXPECT_TRUE(report->dtsReport->Filtered());
+    const int narrowed = report->dtsReport->RecordCount();
+    EXPECT_GT(narrowed, 0);
+    EXPECT_LT(narrowed, allRows);
+    report->SearchReport();
+    const TReceived searched = NextQuery(m.ModuleNo);
+    EXPECT_TRUE(searched.where.startsWith(QStringLiteral(" and "))) << searched.where.toStdString();
+    EXPECT_TRUE(searched.where.contains(value)) << searched.where.toStdString();
+    EXPECT_TRUE(report->dtsReport->Filtered());
+    EXPECT_EQ(report->dtsReport->RecordCount(), narrowed);
+    const TField *column = report->dtsReport->FindField(fieldName);
+    ASSERT_NE(column, nullptr);
+    for (report->dtsReport->First(); !report->dtsReport->Eof(); report->dtsReport->Next())
+        EXPECT_EQ(column->AsString(), value);
+    server->Command(QStringLiteral("log-queries off"));
+    EXPECT_TRUE(driver.Messages.empty());
+}
+
+TEST_F(ReportScreenE2E, TheWarehouseReportListsItsMovementsInAscendingDate)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportWarehouse")));
+    ASSERT_NE(report, nullptr);
+    ClearDateBoxes(*report);
+    report->SearchReport();
+    const QList<QDate> dates = OrderDates(*report->dtsReport);
+    ASSERT_GT(dates.size(), 1);
+    EXPECT_TRUE(std::is_sorted(dates.cbegin(), dates.cend()));
+    EXPECT_NE(dates.first(), dates.last());
+    EXPECT_TRUE(driver.Messages.empty());
+}
+
+TEST_F(ReportScreenE2E, EveryReportModuleOfTheDemoOpensAndSearches)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QList<const TModuleClass *> modules;
+    for (const std::unique_ptr<TModuleClass> &m : ctx().Metadata.Modules.Items())
+        if (m && m->ModuleTypeCode == u"Report")
+            modules << m.get();
+    ASSERT_EQ(modules.size(), 37);
+    for (const TModuleClass *m : modules) {
+        SCOPED_TRACE(m->ModuleCode.toStdString());
+        const size_t messagesBefore = driver.Messages.size();
+        TfrmBaseReport *report = OpenReport(*m);
+        ASSERT_NE(report, nullptr) << "not a report screen";
+        EXPECT_EQ(report->MP, m);
+        if (report->btnSearch && !report->btnSearch->isHidden()) {
+            ClearDateBoxes(*report);
+            report->SearchReport();
+            EXPECT_TRUE(report->btnSearch->text().endsWith(u's'));
+        }
+        for (size_t i = messagesBefore; i < driver.Messages.size(); ++i)
+            ADD_FAILURE() << "message: " << driver.Messages[i].title.toStdString();
+        report->close();
+    }
+}
