@@ -239,8 +239,8 @@ bool isFinanceField(const TModuleClass *module, const TModuleFieldClass &field, 
         return true;
     if (!module || tableNo != 1)
         return false;
-    return module->MasterFinanceFieldList.split(u',', Qt::SkipEmptyParts).contains(field.FieldName,
-                                                                                   Qt::CaseInsensitive);
+    return module->MasterFinanceFieldList.split(u',', Qt::SkipEmptyParts)
+        .contains(field.FieldName, Qt::CaseInsensitive);
 }
 
 template <class TForm> QPointer<TForm> &sharedForm()
@@ -377,7 +377,8 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
         GoToRecNo(dataSet, recNo);
 }
 
-QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo, const TClientDataSet &dataSet)
+QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,
+                                const TClientDataSet &dataSet)
 {
     QStringList labels;
     for (const char16_t *name : {u"OrderYear", u"OrderMonth", u"OrderDay"})
@@ -419,7 +420,8 @@ bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind ki
     if (!GetStatisticsFields(context, moduleNo, tableNo, fields))
         return false;
     if (!onlyField.isEmpty())
-        fields.removeIf([&](const QString &item) { return itemName(item).compare(onlyField, Qt::CaseInsensitive) != 0; });
+        fields.removeIf(
+            [&](const QString &item) { return itemName(item).compare(onlyField, Qt::CaseInsensitive) != 0; });
     // A field the rows lack has nothing to draw; the others still do.
     fields.removeIf([&](const QString &item) { return !dataSet.FindField(itemName(item)); });
     if (fields.isEmpty())
@@ -436,13 +438,14 @@ bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind ki
     return true;
 }
 
-bool FillLineChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo, TClientDataSet &dataSet)
+bool FillLineChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                   TClientDataSet &dataSet)
 {
     return FillChartFromDataSet(context, chart, TChartKind::Line, moduleNo, QString(), dataSet, tableNo);
 }
 
-bool FillPieChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo, const QString &fieldName,
-                  TClientDataSet &dataSet)
+bool FillPieChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                  const QString &fieldName, TClientDataSet &dataSet)
 {
     // Only the named field; a name that is no statistics field draws nothing.
     if (fieldName.isEmpty())
@@ -632,8 +635,9 @@ void TfrmLineChartForm::FormCreate()
     resize(1008, 682);
     pnlTitle = CreatePanel(this, this, 0, 0, 1008, 41, TAlign::Top);
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
-    btnExit = CreateButton(this, pnlTitle, 600, 1, 128, 39, Tx(u"退出") + QStringLiteral(" (Esc)"), QString(),
-                           [this](QObject *) { btnExitClick(); }, 48, false);
+    btnExit = CreateButton(
+        this, pnlTitle, 600, 1, 128, 39, Tx(u"退出") + QStringLiteral(" (Esc)"), QString(),
+        [this](QObject *) { btnExitClick(); }, 48, false);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     Chart1 = makePopupChart(this);
     InitGeneralForm(this);

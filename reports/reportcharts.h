@@ -53,9 +53,10 @@ bool GetStatisticsFields(TAppContext &context, int moduleNo, int tableNo, QStrin
 // True when the chart drew something.
 bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind kind, int moduleNo,
                           const QString &onlyField, TClientDataSet &dataSet, int tableNo);
-bool FillLineChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo, TClientDataSet &dataSet);
-bool FillPieChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo, const QString &fieldName,
-                  TClientDataSet &dataSet);
+bool FillLineChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                   TClientDataSet &dataSet);
+bool FillPieChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                  const QString &fieldName, TClientDataSet &dataSet);
 
 // ---- the steps of the filling, on the model
 // The colour of the series at an index: red, green, blue, purple, maroon, yellow, teal,
@@ -77,7 +78,8 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
                            const QStringList &fieldList);
 // "OrderYear", "OrderMonth", "OrderDay" as far as the rows have them; with none, the first
 // grouping field (GroupByFlag) of the table that the rows have; empty when none.
-QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo, const TClientDataSet &dataSet);
+QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,
+                                const TClientDataSet &dataSet);
 // The view's Qt series follow its model.
 void DrawChart(QChartView *chart);
 

@@ -6,6 +6,7 @@
 
 #include "metadata/core/modulefieldclass.h"
 #include "tests/metadata/cache_fixture.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QBarCategoryAxis>
@@ -23,10 +24,10 @@ namespace {
 
 using namespace CacheFixture;
 
-constexpr int SaleReportNo = 7101;     // OrderMonth rows, three statistics fields
-constexpr int WideReportNo = 7102;     // five statistics fields
-constexpr int CountersOnlyNo = 7103;   // only the two counters carry SumFlag
-constexpr int GroupedReportNo = 7104;  // no date fields: grouping fields label the points
+constexpr int SaleReportNo = 7101;    // OrderMonth rows, three statistics fields
+constexpr int WideReportNo = 7102;    // five statistics fields
+constexpr int CountersOnlyNo = 7103;  // only the two counters carry SumFlag
+constexpr int GroupedReportNo = 7104; // no date fields: grouping fields label the points
 constexpr int NineFieldsNo = 7105;
 
 struct TFieldSpec {
@@ -85,8 +86,8 @@ void doubleClick(QChartView *view)
 {
     const QPointF at(20, 20);
     const QPointF global = view->viewport()->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &event);
@@ -101,19 +102,17 @@ protected:
         env->context.State.CanViewFinanceFields = true;
         TModuleMetadata &md = env->context.Metadata;
         for (int no : {SaleReportNo, WideReportNo, CountersOnlyNo, GroupedReportNo, NineFieldsNo})
-            MetadataFixture::addModule(md, no, QStringLiteral("frmReport%1").arg(no), QStringLiteral("Report"));
+            MetadataFixture::addModule(md, no, QStringLiteral("frmReport%1").arg(no),
+                                       QStringLiteral("Report"));
         addFields(SaleReportNo, {{"OrderMonth", "月份", false, true},
                                  {"Quantity", "数量", true},
                                  {"StatisticsQuantity", "统计数量", true},
                                  {"GoodsName", "商品", false, true},
                                  {"Amount", "金额", true},
                                  {"CostAmount", "成本", true, false, true}});
-        addFields(WideReportNo, {{"OrderMonth", "月份"},
-                                 {"A1", "甲"},
-                                 {"A2", "乙"},
-                                 {"A3", "丙"},
-                                 {"A4", "丁"},
-                                 {"A5", "戊"}});
+        addFields(
+            WideReportNo,
+            {{"OrderMonth", "月份"}, {"A1", "甲"}, {"A2", "乙"}, {"A3", "丙"}, {"A4", "丁"}, {"A5", "戊"}});
         for (const char *name : {"A1", "A2", "A3", "A4", "A5"})
             md.Fields.GetModuleField(WideReportNo, 1, QString::fromLatin1(name))->SumFlag = true;
         addFields(CountersOnlyNo, {{"OrderMonth", "月份"},
@@ -121,9 +120,9 @@ protected:
                                    {"StatisticsAmount", "统计金额", true},
                                    {"Quantity", "数量"}});
         // Registry order Region, Customer; the rows below lack Region.
-        addFields(GroupedReportNo, {{"Region", "地区", false, true},
-                                    {"Customer", "客户", false, true},
-                                    {"Quantity", "数量", true}});
+        addFields(
+            GroupedReportNo,
+            {{"Region", "地区", false, true}, {"Customer", "客户", false, true}, {"Quantity", "数量", true}});
         for (int i = 1; i <= 9; ++i)
             MetadataFixture::addFields(md, NineFieldsNo, 1, {QStringLiteral("S%1").arg(i)},
                                        [&](TModuleFieldClass &f) {
@@ -195,7 +194,8 @@ TEST_F(ReportChartsTest, OnlyTheTwoCountersGiveNoChart)
     addRow(sales, {"2024-01", 1, 10, 3});
     auto chart = makeChart();
     EXPECT_FALSE(FillLineChart(context(), chart.get(), CountersOnlyNo, 1, sales));
-    EXPECT_FALSE(FillPieChart(context(), chart.get(), CountersOnlyNo, 1, QStringLiteral("StatisticsQuantity"), sales));
+    EXPECT_FALSE(
+        FillPieChart(context(), chart.get(), CountersOnlyNo, 1, QStringLiteral("StatisticsQuantity"), sales));
     EXPECT_TRUE(chart->chart()->series().isEmpty());
 }
 
@@ -344,12 +344,11 @@ TEST_F(ReportChartsTest, APieDrawsOnlyItsStatisticsField)
     } cases[] = {
         {"GoodsName", false},          // a grouping field, no statistics field
         {"StatisticsQuantity", false}, // a counter
-        {"NoSuchField", false},
-        {"", false},
-        {"Amount", true},
+        {"NoSuchField", false},        {"", false}, {"Amount", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FillPieChart(context(), chart.get(), SaleReportNo, 1, QString::fromLatin1(c.field), sales), c.drawn)
+        EXPECT_EQ(FillPieChart(context(), chart.get(), SaleReportNo, 1, QString::fromLatin1(c.field), sales),
+                  c.drawn)
             << c.field;
     const QList<QAbstractSeries *> drawn = chart->chart()->series();
     ASSERT_EQ(drawn.size(), 1);
@@ -366,7 +365,8 @@ TEST_F(ReportChartsTest, APieDrawsOnlyItsStatisticsField)
     ASSERT_TRUE(FillPieChart(context(), chart.get(), SaleReportNo, 1, QStringLiteral("Quantity"), sales));
     ASSERT_EQ(chart->chart()->series().size(), 1);
     EXPECT_EQ(FindChartModel(chart.get())->Series[0].Title, QStringLiteral("数量"));
-    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]),
+              QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
 }
 
 TEST_F(ReportChartsTest, FinanceFieldsAreNoStatisticsFieldsForAnEmployeeWhoMayNotSeeThem)
@@ -384,7 +384,9 @@ TEST_F(ReportChartsTest, FinanceFieldsAreNoStatisticsFieldsForAnEmployeeWhoMayNo
     EXPECT_TRUE(pie->chart()->series().isEmpty());
 
     // The module's finance list counts as well as the field's own flag.
-    context().Metadata.Fields.GetModuleField(SaleReportNo, 1, QStringLiteral("CostAmount"))->FinanceFieldFlag = false;
+    context()
+        .Metadata.Fields.GetModuleField(SaleReportNo, 1, QStringLiteral("CostAmount"))
+        ->FinanceFieldFlag = false;
     TModuleClass *module = nullptr;
     ASSERT_TRUE(context().Metadata.Modules.FindModuleByNo(SaleReportNo, module));
     module->MasterFinanceFieldList = QStringLiteral("Amount,CostAmount");
@@ -419,7 +421,8 @@ TEST_F(ReportChartsTest, NoRowsDrawNothingAndLeaveTheChartAsItWas)
     TClientDataSet empty;
     define(empty, {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
     EXPECT_FALSE(FillLineChart(context(), chart.get(), SaleReportNo, 1, empty));
-    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]),
+              QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
 }
 
 TEST_F(ReportChartsTest, InitChartHidesTheTitleAndShowsTheHint)
@@ -485,6 +488,7 @@ TEST_F(ReportChartPopupTest, ALineChartOpensTheLineFormWithCopiesOfItsSeries)
         }
         EXPECT_EQ(valuesOf(to[1]), QList<double>({500, 150, 50}));
         EXPECT_EQ(categoriesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+        SaveScreenshot(form, QStringLiteral("reports_chart_popup_line"));
     });
     EXPECT_TRUE(looked);
     EXPECT_EQ(windows, QStringList({"frmLineChartForm"}));
@@ -528,6 +532,7 @@ TEST_F(ReportChartPopupTest, APieChartOpensThePieFormWithItsTitle)
         ASSERT_EQ(pie->count(), 3);
         EXPECT_EQ(pie->slices()[0]->label(), QStringLiteral("2024-01"));
         EXPECT_EQ(pie->slices()[0]->value(), 500);
+        SaveScreenshot(form, QStringLiteral("reports_chart_popup_pie"));
     });
     EXPECT_TRUE(looked);
     EXPECT_EQ(frmLineChartForm(), nullptr);
