@@ -4,7 +4,9 @@
 // them, the Qt series drawn from the model, and the enlarged copy a double-click opens.
 #include "reports/reportcharts.h"
 
+#include "foundation/widgets/controlfactory.h"
 #include "metadata/core/modulefieldclass.h"
+#include "reports/reportservices.h"
 #include "tests/metadata/cache_fixture.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
@@ -449,7 +451,11 @@ protected:
         driver.On([&](QWidget *w) {
             if (look)
                 look(w);
-            static_cast<QDialog *>(w)->reject();
+            // The line form closes through its own exit button.
+            if (auto *line = qobject_cast<TfrmLineChartForm *>(w))
+                line->btnExit->click();
+            else
+                static_cast<QDialog *>(w)->reject();
             return true;
         });
         chart->show();
@@ -536,6 +542,20 @@ TEST_F(ReportChartPopupTest, APieChartOpensThePieFormWithItsTitle)
     });
     EXPECT_TRUE(looked);
     EXPECT_EQ(frmLineChartForm(), nullptr);
+}
+
+TEST_F(ReportChartPopupTest, ChartsOfTheControlFactoryAreReportChartsOnceTheServicesAreInstalled)
+{
+    InstallReportServices(context());
+    QWidget parent;
+    std::unique_ptr<QChartView> chart(
+        CreateChart(nullptr, &parent, 0, 0, 400, 200, QStringLiteral("双击即可将其放大")));
+    SetChartInitializer({});
+    EXPECT_EQ(chart->toolTip(), QStringLiteral("双击即可将其放大"));
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    parent.show();
+    EXPECT_EQ(doubleClickAndLook(chart.get()), QStringList({"frmLineChartForm"}));
+    EXPECT_FALSE(frmLineChartForm()->isVisible());
 }
 
 TEST_F(ReportChartPopupTest, ABarChartOrAnEmptyChartOpensNone)
