@@ -18,6 +18,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
@@ -170,19 +171,37 @@ void fillSeries(QAbstractSeries *target, const TChartSeries &series)
     target->setVisible(series.Active);
 }
 
+// Up to this many labels the x axis names every point; beyond, a text for every point would
+// neither fit nor be quick to lay out, so only evenly spaced points are named.
+constexpr qsizetype MaxNamedPoints = 1000;
+constexpr int SpacedNames = 40;
+
+QString axisText(const QString &label)
+{
+    // The axes refuse a null text; an empty label still takes its place.
+    return label.isEmpty() ? QStringLiteral(" ") : label;
+}
+
 // The x axis shows the labels in order, the y axis spans the values of the shown series
 // and zero. Charts without line or bar series have no axes.
 void setAxes(QChart *chart, const QStringList *categories, double low, double high)
 {
-    QBarCategoryAxis *x = nullptr;
+    const bool spaced = categories && categories->size() > MaxNamedPoints;
+    const QAbstractAxis::AxisType xType =
+        spaced ? QAbstractAxis::AxisTypeCategory : QAbstractAxis::AxisTypeBarCategory;
+    QAbstractAxis *x = nullptr;
     QValueAxis *y = nullptr;
     // One axis of each sort is kept; any other goes.
     for (QAbstractAxis *axis : chart->axes()) {
         if (categories) {
-            if (!x && (x = qobject_cast<QBarCategoryAxis *>(axis)))
+            if (!x && axis->orientation() == Qt::Horizontal && axis->type() == xType) {
+                x = axis;
                 continue;
-            if (!y && (y = qobject_cast<QValueAxis *>(axis)))
+            }
+            if (!y && axis->orientation() == Qt::Vertical && axis->type() == QAbstractAxis::AxisTypeValue) {
+                y = static_cast<QValueAxis *>(axis);
                 continue;
+            }
         }
         chart->removeAxis(axis);
         delete axis;
@@ -190,20 +209,32 @@ void setAxes(QChart *chart, const QStringList *categories, double low, double hi
     if (!categories)
         return;
     if (!x) {
-        x = new QBarCategoryAxis();
+        x = spaced ? static_cast<QAbstractAxis *>(new QCategoryAxis()) : new QBarCategoryAxis();
         chart->addAxis(x, Qt::AlignBottom);
     }
     if (!y) {
         y = new QValueAxis();
         chart->addAxis(y, Qt::AlignLeft);
     }
-    x->clear();
-    // The axis refuses a null category; an empty label still takes its place.
-    QStringList shown;
-    shown.reserve(categories->size());
-    for (const QString &c : *categories)
-        shown << (c.isEmpty() ? QStringLiteral(" ") : c);
-    x->append(shown);
+    if (spaced) {
+        auto *named = static_cast<QCategoryAxis *>(x);
+        for (const QString &old : named->categoriesLabels())
+            named->remove(old);
+        named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        const qsizetype n = categories->size();
+        const qsizetype step = (n + SpacedNames - 1) / SpacedNames;
+        for (qsizetype i = 0; i < n; i += step)
+            named->append(axisText(categories->at(i)), double(i));
+        named->setRange(0, double(n - 1));
+    } else {
+        auto *named = static_cast<QBarCategoryAxis *>(x);
+        named->clear();
+        QStringList shown;
+        shown.reserve(categories->size());
+        for (const QString &c : *categories)
+            shown << axisText(c);
+        named->append(shown);
+    }
     y->setRange(low, high);
     y->applyNiceNumbers();
     for (QAbstractSeries *series : chart->series()) {
@@ -216,6 +247,40 @@ void setAxes(QChart *chart, const QStringList *categories, double low, double hi
     }
 }
 
+void widenRange(double &low, double &high)
+{
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    if (high <= low)
+        high = low + 1;
+}
+
+// The labels of the first shown line or bar series and the span of the shown values; false
+// when the model has no line or bar series (no axes then).
+bool axisSpan(const TChartModel &model, QStringList &labels, double &low, double &high)
+{
+    bool any = false;
+    low = std::numeric_limits<double>::max();
+    high = std::numeric_limits<double>::lowest();
+    labels.clear();
+    for (const TChartSeries &series : model.Series) {
+        if (series.Kind == TChartKind::Pie)
+            continue;
+        any = true;
+        if (!series.Active)
+            continue;
+        if (labels.isEmpty())
+            for (const TChartPoint &p : series.Points)
+                labels << p.Label;
+        for (const TChartPoint &p : series.Points) {
+            low = std::min(low, p.Value);
+            high = std::max(high, p.Value);
+        }
+    }
+    widenRange(low, high);
+    return any;
+}
+
 // Hidden series leave the legend too.
 void syncLegend(QChart *chart)
 {
@@ -223,14 +288,6 @@ void syncLegend(QChart *chart)
         if (series->type() != QAbstractSeries::SeriesTypePie)
             for (QLegendMarker *marker : chart->legend()->markers(series))
                 marker->setVisible(series->isVisible());
-}
-
-void widenRange(double &low, double &high)
-{
-    low = std::min(low, 0.0);
-    high = std::max(high, 0.0);
-    if (high <= low)
-        high = low + 1;
 }
 
 bool isFinanceField(const TModuleClass *module, const TModuleFieldClass &field, int tableNo)
@@ -476,28 +533,12 @@ void DrawChart(QChartView *view)
         chart->addSeries(newSeriesOfKind(model.Series[i].Kind));
     shown = chart->series();
 
-    const QStringList *categories = nullptr;
+    for (size_t i = 0; i < model.Series.size(); ++i)
+        fillSeries(shown[qsizetype(i)], model.Series[i]);
     QStringList labels;
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (size_t i = 0; i < model.Series.size(); ++i) {
-        const TChartSeries &series = model.Series[i];
-        fillSeries(shown[qsizetype(i)], series);
-        if (series.Kind == TChartKind::Pie)
-            continue;
-        categories = &labels;
-        if (!series.Active)
-            continue;
-        if (labels.isEmpty())
-            for (const TChartPoint &p : series.Points)
-                labels << p.Label;
-        for (const TChartPoint &p : series.Points) {
-            low = std::min(low, p.Value);
-            high = std::max(high, p.Value);
-        }
-    }
-    widenRange(low, high);
-    setAxes(chart, categories, low, high);
+    double low = 0, high = 1;
+    const bool axes = axisSpan(model, labels, low, high);
+    setAxes(chart, axes ? &labels : nullptr, low, high);
     syncLegend(chart);
 }
 
@@ -606,16 +647,23 @@ void TGeneralChartObject::ShowChartInForm(QObject *sender)
     for (qsizetype i = from.size(); i < to.size(); ++i)
         to[i]->setVisible(false);
 
+    // The axes as the source's: from its model, or as its own axes stand for a chart
+    // filled another way.
     const QStringList *categories = nullptr;
     QStringList labels;
     double low = 0, high = 1;
-    for (QAbstractAxis *axis : source->chart()->axes()) {
-        if (auto *x = qobject_cast<QBarCategoryAxis *>(axis)) {
-            labels = x->categories();
+    if (const TChartModel *model = FindChartModel(source)) {
+        if (axisSpan(*model, labels, low, high))
             categories = &labels;
-        } else if (auto *y = qobject_cast<QValueAxis *>(axis)) {
-            low = y->min();
-            high = y->max();
+    } else {
+        for (QAbstractAxis *axis : source->chart()->axes()) {
+            if (auto *x = qobject_cast<QBarCategoryAxis *>(axis)) {
+                labels = x->categories();
+                categories = &labels;
+            } else if (axis->orientation() == Qt::Vertical && axis->type() == QAbstractAxis::AxisTypeValue) {
+                low = static_cast<QValueAxis *>(axis)->min();
+                high = static_cast<QValueAxis *>(axis)->max();
+            }
         }
     }
     setAxes(chart, categories, low, high);

@@ -13,6 +13,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -556,6 +557,34 @@ TEST_F(ReportChartPopupTest, ChartsOfTheControlFactoryAreReportChartsOnceTheServ
     parent.show();
     EXPECT_EQ(doubleClickAndLook(chart.get()), QStringList({"frmLineChartForm"}));
     EXPECT_FALSE(frmLineChartForm()->isVisible());
+}
+
+TEST_F(ReportChartPopupTest, ManyLabelsNameOnlyEvenlySpacedPointsAndThePopUpDoesTheSame)
+{
+    define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
+    for (int i = 0; i < 3000; ++i)
+        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i % 7});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    ASSERT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 3000u);
+    const auto spacedNames = [](const QChart *c) {
+        for (QAbstractAxis *axis : c->axes())
+            if (auto *x = qobject_cast<QCategoryAxis *>(axis))
+                return x->categoriesLabels();
+        return QStringList();
+    };
+    const QStringList names = spacedNames(chart->chart());
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_LE(names.size(), 41);
+    EXPECT_EQ(names.first(), QStringLiteral("C0000"));
+    EXPECT_EQ(names[1], QStringLiteral("C0075"));
+    EXPECT_EQ(valuesOf(chart->chart()->series()[0]).size(), 3000);
+    doubleClickAndLook(chart.get(), [&](QWidget *w) {
+        auto *form = qobject_cast<TfrmLineChartForm *>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(spacedNames(form->Chart1->chart()), names);
+        EXPECT_EQ(valuesOf(form->Chart1->chart()->series()[0]).size(), 3000);
+    });
 }
 
 TEST_F(ReportChartPopupTest, ABarChartOrAnEmptyChartOpensNone)
