@@ -1,12 +1,754 @@
 #include "reports/reportcharts.h"
 
-// Not built yet: the charts stay empty.
-void InitChart(QChartView *, const QString &) {}
-bool GetStatisticsFields(TAppContext &, int, int, QStringList &) { return false; }
-bool FillChartFromDataSet(TAppContext &, QChartView *, TChartKind, int, const QString &, TClientDataSet &, int)
+#include "foundation/recorditeration.h"
+#include "foundation/widgets/chartseries.h"
+#include "foundation/widgets/controlfactory.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldfunctions.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/widgets/alignlayout.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/panel.h"
+#include "shell/appcontext.h"
+#include "shell/mainwindow/generalformobject.h"
+#include "shell/shelltext.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPointer>
+#include <QScreen>
+#include <QValueAxis>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString ChartModelName = QStringLiteral("ChartModel");
+const QString DoubleClickFilterName = QStringLiteral("ChartDoubleClick");
+const char *const TitleTextProperty = "ChartTitleText";
+const char *const TitleVisibleProperty = "ChartTitleVisible";
+
+// The model rides on the view as a child object, so it lives and dies with it.
+class TChartModelHolder : public QObject {
+public:
+    explicit TChartModelHolder(QObject *parent) : QObject(parent) { setObjectName(ChartModelName); }
+    TChartModel Model;
+};
+
+TChartModelHolder *findHolder(const QChartView *chart)
 {
-    return false;
+    if (!chart)
+        return nullptr;
+    for (QObject *child : chart->children())
+        if (child->objectName() == ChartModelName)
+            if (auto *holder = dynamic_cast<TChartModelHolder *>(child))
+                return holder;
+    return nullptr;
 }
-bool FillLineChart(TAppContext &, QChartView *, int, int, TClientDataSet &) { return false; }
-bool FillPieChart(TAppContext &, QChartView *, int, int, const QString &, TClientDataSet &) { return false; }
-void TGeneralChartObject::ShowChartInForm(QObject *) {}
+
+// A double-click anywhere on the chart (the view's viewport receives the mouse).
+class TChartDoubleClickFilter : public QObject {
+public:
+    explicit TChartDoubleClickFilter(QChartView *view) : QObject(view), m_view(view)
+    {
+        setObjectName(DoubleClickFilterName);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        TGeneralChartObject::ShowChartInForm(m_view);
+        return true;
+    }
+
+private:
+    QChartView *m_view;
+};
+
+QChartView *chartOfSender(QObject *sender)
+{
+    for (QObject *o = sender; o; o = o->parent())
+        if (auto *view = qobject_cast<QChartView *>(o))
+            return view;
+    return nullptr;
+}
+
+// "FieldName=caption" items.
+QString itemName(const QString &item)
+{
+    const qsizetype eq = item.indexOf(u'=');
+    return eq < 0 ? item : item.left(eq);
+}
+QString itemCaption(const QString &item)
+{
+    const qsizetype eq = item.indexOf(u'=');
+    return eq < 0 ? QString() : item.mid(eq + 1);
+}
+
+QAbstractSeries *newSeriesOfKind(TChartKind kind)
+{
+    switch (kind) {
+    case TChartKind::Bar:
+        return new QBarSeries();
+    case TChartKind::Pie:
+        return new QPieSeries();
+    case TChartKind::Line:
+        break;
+    }
+    auto *line = new QLineSeries();
+    line->setPointsVisible(true);
+    return line;
+}
+
+QAbstractSeries *newSeriesLike(const QAbstractSeries *series)
+{
+    switch (series->type()) {
+    case QAbstractSeries::SeriesTypeBar:
+        return new QBarSeries();
+    case QAbstractSeries::SeriesTypePie:
+        return new QPieSeries();
+    default:
+        break;
+    }
+    return newSeriesOfKind(TChartKind::Line);
+}
+
+QAbstractSeries::SeriesType seriesTypeOf(TChartKind kind)
+{
+    switch (kind) {
+    case TChartKind::Bar:
+        return QAbstractSeries::SeriesTypeBar;
+    case TChartKind::Pie:
+        return QAbstractSeries::SeriesTypePie;
+    case TChartKind::Line:
+        break;
+    }
+    return QAbstractSeries::SeriesTypeLine;
+}
+
+bool hasAxes(const QAbstractSeries *series)
+{
+    return series->type() != QAbstractSeries::SeriesTypePie;
+}
+
+void fillSeries(QAbstractSeries *target, const TChartSeries &series)
+{
+    target->setName(series.Title);
+    if (auto *line = qobject_cast<QLineSeries *>(target)) {
+        QList<QPointF> points;
+        points.reserve(qsizetype(series.Points.size()));
+        for (size_t i = 0; i < series.Points.size(); ++i)
+            points.append(QPointF(double(i), series.Points[i].Value));
+        line->setColor(ToQColor(series.Colour));
+        line->replace(points);
+    } else if (auto *bar = qobject_cast<QBarSeries *>(target)) {
+        bar->clear();
+        auto *set = new QBarSet(series.Title);
+        set->setColor(ToQColor(series.Colour));
+        for (const TChartPoint &p : series.Points)
+            set->append(p.Value);
+        bar->append(set);
+    } else if (auto *pie = qobject_cast<QPieSeries *>(target)) {
+        pie->clear();
+        for (const TChartPoint &p : series.Points)
+            pie->append(p.Label, p.Value);
+    }
+    target->setVisible(series.Active);
+}
+
+// Up to this many labels the x axis names every point; beyond, a text for every point would
+// neither fit nor be quick to lay out, so only evenly spaced points are named.
+constexpr qsizetype MaxNamedPoints = 1000;
+constexpr int SpacedNames = 40;
+
+QString axisText(const QString &label)
+{
+    // The axes refuse a null text; an empty label still takes its place.
+    return label.isEmpty() ? QStringLiteral(" ") : label;
+}
+
+// The x axis shows the labels in order, the y axis spans the values of the shown series
+// and zero. Charts without line or bar series have no axes.
+void setAxes(QChart *chart, const QStringList *categories, double low, double high)
+{
+    const bool spaced = categories && categories->size() > MaxNamedPoints;
+    const QAbstractAxis::AxisType xType =
+        spaced ? QAbstractAxis::AxisTypeCategory : QAbstractAxis::AxisTypeBarCategory;
+    QAbstractAxis *x = nullptr;
+    QValueAxis *y = nullptr;
+    // One axis of each sort is kept; any other goes.
+    for (QAbstractAxis *axis : chart->axes()) {
+        if (categories) {
+            if (!x && axis->orientation() == Qt::Horizontal && axis->type() == xType) {
+                x = axis;
+                continue;
+            }
+            if (!y && axis->orientation() == Qt::Vertical && axis->type() == QAbstractAxis::AxisTypeValue) {
+                y = static_cast<QValueAxis *>(axis);
+                continue;
+            }
+        }
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    if (!categories)
+        return;
+    if (!x) {
+        x = spaced ? static_cast<QAbstractAxis *>(new QCategoryAxis()) : new QBarCategoryAxis();
+        chart->addAxis(x, Qt::AlignBottom);
+    }
+    if (!y) {
+        y = new QValueAxis();
+        chart->addAxis(y, Qt::AlignLeft);
+    }
+    if (spaced) {
+        auto *named = static_cast<QCategoryAxis *>(x);
+        for (const QString &old : named->categoriesLabels())
+            named->remove(old);
+        named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        const qsizetype n = categories->size();
+        const qsizetype step = (n + SpacedNames - 1) / SpacedNames;
+        for (qsizetype i = 0; i < n; i += step)
+            named->append(axisText(categories->at(i)), double(i));
+        named->setRange(0, double(n - 1));
+    } else {
+        auto *named = static_cast<QBarCategoryAxis *>(x);
+        named->clear();
+        QStringList shown;
+        shown.reserve(categories->size());
+        for (const QString &c : *categories)
+            shown << axisText(c);
+        named->append(shown);
+    }
+    y->setRange(low, high);
+    y->applyNiceNumbers();
+    for (QAbstractSeries *series : chart->series()) {
+        if (!hasAxes(series))
+            continue;
+        if (!series->attachedAxes().contains(x))
+            series->attachAxis(x);
+        if (!series->attachedAxes().contains(y))
+            series->attachAxis(y);
+    }
+}
+
+void widenRange(double &low, double &high)
+{
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    if (high <= low)
+        high = low + 1;
+}
+
+// The labels of the first shown line or bar series and the span of the shown values; false
+// when the model has no line or bar series (no axes then).
+bool axisSpan(const TChartModel &model, QStringList &labels, double &low, double &high)
+{
+    bool any = false;
+    low = std::numeric_limits<double>::max();
+    high = std::numeric_limits<double>::lowest();
+    labels.clear();
+    for (const TChartSeries &series : model.Series) {
+        if (series.Kind == TChartKind::Pie)
+            continue;
+        any = true;
+        if (!series.Active)
+            continue;
+        if (labels.isEmpty())
+            for (const TChartPoint &p : series.Points)
+                labels << p.Label;
+        for (const TChartPoint &p : series.Points) {
+            low = std::min(low, p.Value);
+            high = std::max(high, p.Value);
+        }
+    }
+    widenRange(low, high);
+    return any;
+}
+
+// Hidden series leave the legend too.
+void syncLegend(QChart *chart)
+{
+    for (QAbstractSeries *series : chart->series())
+        if (series->type() != QAbstractSeries::SeriesTypePie)
+            for (QLegendMarker *marker : chart->legend()->markers(series))
+                marker->setVisible(series->isVisible());
+}
+
+bool isFinanceField(const TModuleClass *module, const TModuleFieldClass &field, int tableNo)
+{
+    if (field.FinanceFieldFlag)
+        return true;
+    if (!module || tableNo != 1)
+        return false;
+    return module->MasterFinanceFieldList.split(u',', Qt::SkipEmptyParts)
+        .contains(field.FieldName, Qt::CaseInsensitive);
+}
+
+template <class TForm> QPointer<TForm> &sharedForm()
+{
+    static QPointer<TForm> form;
+    return form;
+}
+
+template <class TForm> TForm *makeSharedForm()
+{
+    QPointer<TForm> &form = sharedForm<TForm>();
+    if (!form) {
+        // A window of the application, freed when the application quits.
+        form = new TForm(nullptr);
+        if (qApp)
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, form, &QObject::deleteLater);
+    }
+    return form;
+}
+
+QChartView *makePopupChart(QDialog *form)
+{
+    auto *chart = new QChartView(form);
+    chart->setObjectName(QStringLiteral("Chart1"));
+    chart->setRenderHint(QPainter::Antialiasing);
+    ApplyCommonChartLook(chart->chart());
+    SetChartTitle(chart, QString(), false);
+    SetControlAlign(chart, TAlign::Client);
+    return chart;
+}
+
+// As wide as the screen less 32 pixels, from 8 pixels below its top down the work area.
+void placePopup(QDialog *form)
+{
+    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect work = screen ? screen->availableGeometry() : whole;
+    form->setGeometry(whole.left() + 16, whole.top() + 8, whole.width() - 32, work.height());
+}
+
+} // namespace
+
+// ---- model -------------------------------------------------------------------------------
+
+TColor ChartSeriesColor(int index)
+{
+    static constexpr TColor table[8] = {TColors::Red,    TColors::Green,  TColors::Blue, TColors::Purple,
+                                        TColors::Maroon, TColors::Yellow, TColors::Teal, TColors::Black};
+    return table[((index % 8) + 8) % 8];
+}
+
+TChartModel &ChartModelOf(QChartView *chart)
+{
+    TChartModelHolder *holder = findHolder(chart);
+    if (!holder)
+        holder = new TChartModelHolder(chart);
+    return holder->Model;
+}
+
+const TChartModel *FindChartModel(const QChartView *chart)
+{
+    const TChartModelHolder *holder = findHolder(chart);
+    return holder ? &holder->Model : nullptr;
+}
+
+void PrepareChartSeries(TChartModel &model, TChartKind kind, const QStringList &fieldList)
+{
+    const size_t n = size_t(fieldList.size());
+    if (kind == TChartKind::Pie) {
+        if (model.Series.empty()) {
+            TChartSeries pie;
+            pie.Kind = TChartKind::Pie;
+            pie.Colour = ChartSeriesColor(0);
+            model.Series.push_back(pie);
+        }
+    } else {
+        while (model.Series.size() < n) {
+            TChartSeries series;
+            series.Kind = kind;
+            series.Colour = ChartSeriesColor(int(model.Series.size()));
+            model.Series.push_back(series);
+        }
+        for (size_t i = 0; i < model.Series.size(); ++i)
+            model.Series[i].Active = i < n;
+    }
+    for (size_t i = 0; i < n && i < model.Series.size(); ++i) {
+        model.Series[i].Title = itemCaption(fieldList[qsizetype(i)]);
+        model.Series[i].Points.clear();
+    }
+}
+
+void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QStringList &labelFields,
+                           const QStringList &fieldList)
+{
+    std::vector<const TField *> labels;
+    for (const QString &name : labelFields) {
+        const TField *field = dataSet.FindField(name);
+        if (!field)
+            break;
+        labels.push_back(field);
+    }
+    const size_t n = std::min(size_t(fieldList.size()), model.Series.size());
+    std::vector<const TField *> values;
+    for (size_t i = 0; i < n; ++i)
+        values.push_back(&dataSet.FieldByName(itemName(fieldList[qsizetype(i)])));
+
+    const int recNo = dataSet.RecNo();
+    QHash<QString, int> positions;
+    {
+        TRecordWalk walk(dataSet);
+        QString label;
+        while (NextRecordNoControls(walk)) {
+            label.clear();
+            for (const TField *field : labels) {
+                if (!label.isEmpty())
+                    label += u',';
+                label += field->AsString();
+            }
+            auto found = positions.constFind(label);
+            int at;
+            if (found == positions.cend()) {
+                at = int(positions.size());
+                positions.insert(label, at);
+                for (size_t i = 0; i < n; ++i)
+                    model.Series[i].Points.push_back({label, 0});
+            } else {
+                at = found.value();
+            }
+            for (size_t i = 0; i < n; ++i)
+                model.Series[i].Points[size_t(at)].Value += values[i]->AsFloat();
+        }
+    }
+    if (recNo > 0)
+        GoToRecNo(dataSet, recNo);
+}
+
+QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,
+                                const TClientDataSet &dataSet)
+{
+    QStringList labels;
+    for (const char16_t *name : {u"OrderYear", u"OrderMonth", u"OrderDay"})
+        if (dataSet.FindField(QString::fromUtf16(name)))
+            labels << QString::fromUtf16(name);
+    if (!labels.isEmpty())
+        return labels;
+    for (const TModuleFieldClass *field : context.Metadata.Fields.TableFields(moduleNo, tableNo))
+        if (field->GroupByFlag && dataSet.FindField(field->FieldName))
+            return {field->FieldName};
+    return {};
+}
+
+bool GetStatisticsFields(TAppContext &context, int moduleNo, int tableNo, QStringList &list)
+{
+    TModuleClass *module = nullptr;
+    context.Metadata.Modules.FindModuleByNo(moduleNo, module);
+    const bool mayViewFinance = context.State.CanViewFinanceFields;
+    for (const TModuleFieldClass *field : context.Metadata.Fields.TableFields(moduleNo, tableNo)) {
+        if (!field->SumFlag)
+            continue;
+        if (field->FieldName == u"StatisticsQuantity" || field->FieldName == u"StatisticsAmount")
+            continue;
+        // The grid hides these amounts from such an employee; so do the charts.
+        if (!mayViewFinance && isFinanceField(module, *field, tableNo))
+            continue;
+        list << field->FieldName + u'=' +
+                    GetModuleFieldCaption(context.Metadata, moduleNo, tableNo, field->FieldName);
+    }
+    return !list.isEmpty();
+}
+
+bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind kind, int moduleNo,
+                          const QString &onlyField, TClientDataSet &dataSet, int tableNo)
+{
+    if (!chart || !dataSet.Active() || dataSet.IsEmpty())
+        return false;
+    QStringList fields;
+    if (!GetStatisticsFields(context, moduleNo, tableNo, fields))
+        return false;
+    if (!onlyField.isEmpty())
+        fields.removeIf(
+            [&](const QString &item) { return itemName(item).compare(onlyField, Qt::CaseInsensitive) != 0; });
+    // A field the rows lack has nothing to draw; the others still do.
+    fields.removeIf([&](const QString &item) { return !dataSet.FindField(itemName(item)); });
+    if (fields.isEmpty())
+        return false;
+    TChartModel &model = ChartModelOf(chart);
+    PrepareChartSeries(model, kind, fields);
+    const QStringList labels = GetChartLabelFields(context, moduleNo, tableNo, dataSet);
+    if (labels.isEmpty()) {
+        DrawChart(chart);
+        return false;
+    }
+    AccumulateChartPoints(model, dataSet, labels, fields);
+    DrawChart(chart);
+    return true;
+}
+
+bool FillLineChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                   TClientDataSet &dataSet)
+{
+    return FillChartFromDataSet(context, chart, TChartKind::Line, moduleNo, QString(), dataSet, tableNo);
+}
+
+bool FillPieChart(TAppContext &context, QChartView *chart, int moduleNo, int tableNo,
+                  const QString &fieldName, TClientDataSet &dataSet)
+{
+    // Only the named field; a name that is no statistics field draws nothing.
+    if (fieldName.isEmpty())
+        return false;
+    return FillChartFromDataSet(context, chart, TChartKind::Pie, moduleNo, fieldName, dataSet, tableNo);
+}
+
+// ---- drawing -----------------------------------------------------------------------------
+
+void DrawChart(QChartView *view)
+{
+    if (!view)
+        return;
+    QChart *chart = view->chart();
+    const TChartModel &model = ChartModelOf(view);
+    QList<QAbstractSeries *> shown = chart->series();
+    // Qt series that still match the model's kinds are kept (and refilled); from the first
+    // that does not, they are made again.
+    qsizetype keep = 0;
+    while (keep < shown.size() && size_t(keep) < model.Series.size() &&
+           shown[keep]->type() == seriesTypeOf(model.Series[size_t(keep)].Kind))
+        ++keep;
+    for (qsizetype i = keep; i < shown.size(); ++i) {
+        chart->removeSeries(shown[i]);
+        delete shown[i];
+    }
+    for (size_t i = size_t(keep); i < model.Series.size(); ++i)
+        chart->addSeries(newSeriesOfKind(model.Series[i].Kind));
+    shown = chart->series();
+
+    for (size_t i = 0; i < model.Series.size(); ++i)
+        fillSeries(shown[qsizetype(i)], model.Series[i]);
+    QStringList labels;
+    double low = 0, high = 1;
+    const bool axes = axisSpan(model, labels, low, high);
+    setAxes(chart, axes ? &labels : nullptr, low, high);
+    syncLegend(chart);
+}
+
+void SetChartTitle(QChartView *chart, const QString &text, bool visible)
+{
+    if (!chart)
+        return;
+    chart->setProperty(TitleTextProperty, text);
+    chart->setProperty(TitleVisibleProperty, visible);
+    chart->chart()->setTitle(visible ? text : QString());
+}
+
+QString ChartTitleText(const QChartView *chart)
+{
+    return chart ? chart->property(TitleTextProperty).toString() : QString();
+}
+
+bool ChartTitleVisible(const QChartView *chart)
+{
+    return chart && chart->property(TitleVisibleProperty).toBool();
+}
+
+void ApplyCommonChartLook(QChart *chart)
+{
+    if (!chart)
+        return;
+    QLinearGradient back(0, 1, 0, 0);
+    back.setCoordinateMode(QGradient::ObjectBoundingMode);
+    back.setColorAt(0, QColor(234, 234, 234));
+    back.setColorAt(1, Qt::white);
+    chart->setBackgroundBrush(back);
+    chart->setBackgroundRoundness(0);
+    QFont title = chart->titleFont();
+    title.setFamily(QStringLiteral("Verdana"));
+    chart->setTitleFont(title);
+    QFont legend = chart->legend()->font();
+    legend.setFamily(QStringLiteral("Verdana"));
+    chart->legend()->setFont(legend);
+}
+
+void InitChart(QChartView *chart, const QString &hint)
+{
+    if (!chart)
+        return;
+    SetChartTitle(chart, ChartTitleText(chart), false);
+    chart->setToolTip(hint);
+    chart->setRenderHint(QPainter::Antialiasing);
+    // Made once, however often the chart is prepared.
+    if (!chart->findChild<QObject *>(DoubleClickFilterName, Qt::FindDirectChildrenOnly))
+        chart->viewport()->installEventFilter(new TChartDoubleClickFilter(chart));
+}
+
+// ---- the pop-ups -------------------------------------------------------------------------
+
+void TGeneralChartObject::ShowChartInForm(QObject *sender)
+{
+    QChartView *source = chartOfSender(sender);
+    if (!source)
+        return;
+    const QList<QAbstractSeries *> from = source->chart()->series();
+    if (from.isEmpty())
+        return;
+    QDialog *form = nullptr;
+    QChartView *target = nullptr;
+    bool titleShown = false;
+    switch (from.first()->type()) {
+    case QAbstractSeries::SeriesTypeLine: {
+        TfrmLineChartForm *line = makeSharedForm<TfrmLineChartForm>();
+        form = line;
+        target = line->Chart1;
+        break;
+    }
+    case QAbstractSeries::SeriesTypePie: {
+        TfrmPieChartForm *pie = makeSharedForm<TfrmPieChartForm>();
+        form = pie;
+        target = pie->Chart1;
+        titleShown = true;
+        break;
+    }
+    default:
+        return;
+    }
+    // The enlarged chart itself is no source.
+    if (target == source)
+        return;
+    QChart *chart = target->chart();
+    SetChartTitle(target, ChartTitleText(source), titleShown);
+    // A series of another class in the pop-up (from an earlier, different chart) and those
+    // after it are made again, as the source's.
+    QList<QAbstractSeries *> to = chart->series();
+    qsizetype keep = 0;
+    while (keep < to.size() && keep < from.size() && to[keep]->type() == from[keep]->type())
+        ++keep;
+    if (keep < from.size())
+        for (qsizetype i = keep; i < to.size(); ++i) {
+            chart->removeSeries(to[i]);
+            delete to[i];
+        }
+    to = chart->series();
+    for (qsizetype i = to.size(); i < from.size(); ++i)
+        chart->addSeries(newSeriesLike(from[i]));
+    to = chart->series();
+    for (qsizetype i = 0; i < from.size(); ++i)
+        CopyChartSeries(from[i], to[i]);
+    // Series left from a larger chart shown earlier are not this chart's.
+    for (qsizetype i = from.size(); i < to.size(); ++i)
+        to[i]->setVisible(false);
+
+    // The axes as the source's: from its model, or as its own axes stand for a chart
+    // filled another way.
+    const QStringList *categories = nullptr;
+    QStringList labels;
+    double low = 0, high = 1;
+    if (const TChartModel *model = FindChartModel(source)) {
+        if (axisSpan(*model, labels, low, high))
+            categories = &labels;
+    } else {
+        for (QAbstractAxis *axis : source->chart()->axes()) {
+            if (auto *x = qobject_cast<QBarCategoryAxis *>(axis)) {
+                labels = x->categories();
+                categories = &labels;
+            } else if (axis->orientation() == Qt::Vertical && axis->type() == QAbstractAxis::AxisTypeValue) {
+                low = static_cast<QValueAxis *>(axis)->min();
+                high = static_cast<QValueAxis *>(axis)->max();
+            }
+        }
+    }
+    setAxes(chart, categories, low, high);
+    syncLegend(chart);
+    form->exec();
+}
+
+TfrmLineChartForm::TfrmLineChartForm(QWidget *parent) : QDialog(parent)
+{
+    FormCreate();
+}
+
+void TfrmLineChartForm::FormCreate()
+{
+    setObjectName(QStringLiteral("frmLineChartForm"));
+    setWindowTitle(Tx(u"折线图"));
+    resize(1008, 682);
+    pnlTitle = CreatePanel(this, this, 0, 0, 1008, 41, TAlign::Top);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    btnExit = CreateButton(
+        this, pnlTitle, 600, 1, 128, 39, Tx(u"退出") + QStringLiteral(" (Esc)"), QString(),
+        [this](QObject *) { btnExitClick(); }, 48, false);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    Chart1 = makePopupChart(this);
+    InitGeneralForm(this);
+}
+
+void TfrmLineChartForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmLineChartForm::FormShow()
+{
+    placePopup(this);
+}
+
+void TfrmLineChartForm::btnExitClick()
+{
+    close();
+}
+
+TfrmPieChartForm::TfrmPieChartForm(QWidget *parent) : QDialog(parent)
+{
+    FormCreate();
+}
+
+void TfrmPieChartForm::FormCreate()
+{
+    setObjectName(QStringLiteral("frmPieChartForm"));
+    setWindowTitle(Tx(u"饼状图"));
+    resize(1008, 682);
+    Chart1 = makePopupChart(this);
+    InitGeneralForm(this);
+}
+
+void TfrmPieChartForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmPieChartForm::FormShow()
+{
+    placePopup(this);
+}
+
+void TfrmPieChartForm::btnExitClick()
+{
+    close();
+}
+
+TfrmLineChartForm *frmLineChartForm()
+{
+    return sharedForm<TfrmLineChartForm>().data();
+}
+
+TfrmPieChartForm *frmPieChartForm()
+{
+    return sharedForm<TfrmPieChartForm>().data();
+}
+
+void FreeChartForms()
+{
+    delete sharedForm<TfrmLineChartForm>().data();
+    delete sharedForm<TfrmPieChartForm>().data();
+}

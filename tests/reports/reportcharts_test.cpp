@@ -1,0 +1,607 @@
+// The charts of the report rows: the chart model (series kept between searches, colours by
+// index, labels adding up in order of first appearance), the statistics and label fields
+// read from the module's fields, the finance fields kept from employees who may not see
+// them, the Qt series drawn from the model, and the enlarged copy a double-click opens.
+#include "reports/reportcharts.h"
+
+#include "foundation/widgets/controlfactory.h"
+#include "metadata/core/modulefieldclass.h"
+#include "reports/reportservices.h"
+#include "tests/metadata/cache_fixture.h"
+#include "tests/platformwidgets/screenshottesting.h"
+#include "tests/shell/shelltesting.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace CacheFixture;
+
+constexpr int SaleReportNo = 7101;    // OrderMonth rows, three statistics fields
+constexpr int WideReportNo = 7102;    // five statistics fields
+constexpr int CountersOnlyNo = 7103;  // only the two counters carry SumFlag
+constexpr int GroupedReportNo = 7104; // no date fields: grouping fields label the points
+constexpr int NineFieldsNo = 7105;
+
+struct TFieldSpec {
+    const char *name;
+    const char *caption;
+    bool sum = false;
+    bool groupBy = false;
+    bool finance = false;
+};
+
+// "label=value" of every point of a model series.
+QStringList pointsOf(const TChartSeries &series)
+{
+    QStringList out;
+    for (const TChartPoint &p : series.Points)
+        out << p.Label + u'=' + QString::number(p.Value);
+    return out;
+}
+
+QStringList titlesOf(const TChartModel &model)
+{
+    QStringList out;
+    for (const TChartSeries &s : model.Series)
+        out << s.Title;
+    return out;
+}
+
+QList<bool> activeOf(const TChartModel &model)
+{
+    QList<bool> out;
+    for (const TChartSeries &s : model.Series)
+        out << s.Active;
+    return out;
+}
+
+// The y values of a drawn line series.
+QList<double> valuesOf(const QAbstractSeries *series)
+{
+    QList<double> out;
+    if (auto *line = qobject_cast<const QLineSeries *>(series))
+        for (const QPointF &p : line->points())
+            out << p.y();
+    return out;
+}
+
+QStringList categoriesOf(const QChart *chart)
+{
+    for (QAbstractAxis *axis : chart->axes())
+        if (auto *x = qobject_cast<QBarCategoryAxis *>(axis))
+            return x->categories();
+    return {};
+}
+
+// A double-click on the chart as the mouse gives it: to the view's viewport.
+void doubleClick(QChartView *view)
+{
+    const QPointF at(20, 20);
+    const QPointF global = view->viewport()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+class ReportChartsTest : public TWithApp, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env = std::make_unique<TShellTestContext>();
+        env->context.State.CanViewFinanceFields = true;
+        TModuleMetadata &md = env->context.Metadata;
+        for (int no : {SaleReportNo, WideReportNo, CountersOnlyNo, GroupedReportNo, NineFieldsNo})
+            MetadataFixture::addModule(md, no, QStringLiteral("frmReport%1").arg(no),
+                                       QStringLiteral("Report"));
+        addFields(SaleReportNo, {{"OrderMonth", "月份", false, true},
+                                 {"Quantity", "数量", true},
+                                 {"StatisticsQuantity", "统计数量", true},
+                                 {"GoodsName", "商品", false, true},
+                                 {"Amount", "金额", true},
+                                 {"CostAmount", "成本", true, false, true}});
+        addFields(
+            WideReportNo,
+            {{"OrderMonth", "月份"}, {"A1", "甲"}, {"A2", "乙"}, {"A3", "丙"}, {"A4", "丁"}, {"A5", "戊"}});
+        for (const char *name : {"A1", "A2", "A3", "A4", "A5"})
+            md.Fields.GetModuleField(WideReportNo, 1, QString::fromLatin1(name))->SumFlag = true;
+        addFields(CountersOnlyNo, {{"OrderMonth", "月份"},
+                                   {"StatisticsQuantity", "统计数量", true},
+                                   {"StatisticsAmount", "统计金额", true},
+                                   {"Quantity", "数量"}});
+        // Registry order Region, Customer; the rows below lack Region.
+        addFields(
+            GroupedReportNo,
+            {{"Region", "地区", false, true}, {"Customer", "客户", false, true}, {"Quantity", "数量", true}});
+        for (int i = 1; i <= 9; ++i)
+            MetadataFixture::addFields(md, NineFieldsNo, 1, {QStringLiteral("S%1").arg(i)},
+                                       [&](TModuleFieldClass &f) {
+                                           f.FieldCaption = QStringLiteral("统计%1").arg(i);
+                                           f.SumFlag = true;
+                                       });
+
+        define(sales, {{"OrderMonth", TFieldType::WideString, 10},
+                       {"GoodsName", TFieldType::WideString, 20},
+                       {"Quantity", TFieldType::Float},
+                       {"StatisticsQuantity", TFieldType::Float},
+                       {"Amount", TFieldType::Float},
+                       {"CostAmount", TFieldType::Float}});
+        addRow(sales, {"2024-01", "衬衫", 2, 1, 100, 60});
+        addRow(sales, {"2024-02", "长裤", 3, 1, 150, 90});
+        addRow(sales, {"2024-01", "外套", 5, 1, 400, 250});
+        addRow(sales, {"2024-03", "衬衫", 1, 1, 50, 30});
+    }
+    void TearDown() override
+    {
+        FreeChartForms();
+        env.reset();
+    }
+
+    void addFields(int moduleNo, std::initializer_list<TFieldSpec> specs)
+    {
+        for (const TFieldSpec &s : specs)
+            MetadataFixture::addFields(env->context.Metadata, moduleNo, 1, {QString::fromLatin1(s.name)},
+                                       [&](TModuleFieldClass &f) {
+                                           f.FieldCaption = QString::fromUtf8(s.caption);
+                                           f.SumFlag = s.sum;
+                                           f.GroupByFlag = s.groupBy;
+                                           f.FinanceFieldFlag = s.finance;
+                                       });
+    }
+
+    // A report chart as the report screen makes it.
+    std::unique_ptr<QChartView> makeChart()
+    {
+        auto view = std::make_unique<QChartView>();
+        view->resize(400, 200);
+        InitChart(view.get(), QStringLiteral("双击即可将其放大"));
+        return view;
+    }
+
+    TAppContext &context() { return env->context; }
+
+    std::unique_ptr<TShellTestContext> env;
+    TClientDataSet sales;
+};
+
+TEST_F(ReportChartsTest, StatisticsFieldsAreTheSumFieldsLessTheTwoCountersInRegistryOrder)
+{
+    QStringList list{QStringLiteral("Kept=已有")};
+    EXPECT_TRUE(GetStatisticsFields(context(), SaleReportNo, 1, list));
+    EXPECT_EQ(list, QStringList({"Kept=已有", "Quantity=数量", "Amount=金额", "CostAmount=成本"}));
+
+    QStringList none;
+    EXPECT_FALSE(GetStatisticsFields(context(), CountersOnlyNo, 1, none));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(ReportChartsTest, OnlyTheTwoCountersGiveNoChart)
+{
+    define(sales, {{"OrderMonth", TFieldType::WideString, 10},
+                   {"StatisticsQuantity", TFieldType::Float},
+                   {"StatisticsAmount", TFieldType::Float},
+                   {"Quantity", TFieldType::Float}});
+    addRow(sales, {"2024-01", 1, 10, 3});
+    auto chart = makeChart();
+    EXPECT_FALSE(FillLineChart(context(), chart.get(), CountersOnlyNo, 1, sales));
+    EXPECT_FALSE(
+        FillPieChart(context(), chart.get(), CountersOnlyNo, 1, QStringLiteral("StatisticsQuantity"), sales));
+    EXPECT_TRUE(chart->chart()->series().isEmpty());
+}
+
+TEST_F(ReportChartsTest, RowsOfOneMonthAddUpInOrderOfFirstAppearanceAndTheCursorStays)
+{
+    auto chart = makeChart();
+    sales.SetRecNo(3);
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(sales.RecNo(), 3);
+
+    const TChartModel *model = FindChartModel(chart.get());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->Series.size(), 3u);
+    EXPECT_EQ(titlesOf(*model), QStringList({"数量", "金额", "成本"}));
+    EXPECT_EQ(pointsOf(model->Series[0]), QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+    EXPECT_EQ(pointsOf(model->Series[1]), QStringList({"2024-01=500", "2024-02=150", "2024-03=50"}));
+
+    // Drawn: a line per series in the table's colours over the months.
+    const QList<QAbstractSeries *> drawn = chart->chart()->series();
+    ASSERT_EQ(drawn.size(), 3);
+    auto *first = qobject_cast<QLineSeries *>(drawn[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name(), QStringLiteral("数量"));
+    EXPECT_EQ(first->color(), QColor(255, 0, 0));
+    EXPECT_EQ(qobject_cast<QLineSeries *>(drawn[1])->color(), QColor(0, 128, 0));
+    EXPECT_EQ(valuesOf(drawn[1]), QList<double>({500, 150, 50}));
+    EXPECT_EQ(categoriesOf(chart->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+}
+
+TEST_F(ReportChartsTest, YearMonthAndDayTogetherMakeTheLabel)
+{
+    define(sales, {{"OrderDay", TFieldType::Integer},
+                   {"OrderYear", TFieldType::Integer},
+                   {"OrderMonth", TFieldType::Integer},
+                   {"Quantity", TFieldType::Float}});
+    addRow(sales, {5, 2024, 1, 2});
+    addRow(sales, {5, 2024, 2, 4});
+    addRow(sales, {5, 2024, 1, 6});
+    EXPECT_EQ(GetChartLabelFields(context(), SaleReportNo, 1, sales),
+              QStringList({"OrderYear", "OrderMonth", "OrderDay"}));
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024,1,5=8", "2024,2,5=4"}));
+}
+
+TEST_F(ReportChartsTest, WithoutDateFieldsTheFirstGroupingFieldTheRowsHaveLabelsThePoints)
+{
+    define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
+    addRow(sales, {"甲公司", 2});
+    addRow(sales, {"乙公司", 3});
+    addRow(sales, {"甲公司", 4});
+    EXPECT_EQ(GetChartLabelFields(context(), GroupedReportNo, 1, sales), QStringList({"Customer"}));
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"甲公司=6", "乙公司=3"}));
+
+    // Rows with no label field at all draw nothing.
+    TClientDataSet bare;
+    define(bare, {{"Quantity", TFieldType::Float}});
+    addRow(bare, {1});
+    EXPECT_TRUE(GetChartLabelFields(context(), GroupedReportNo, 1, bare).isEmpty());
+    auto other = makeChart();
+    EXPECT_FALSE(FillLineChart(context(), other.get(), GroupedReportNo, 1, bare));
+}
+
+TEST_F(ReportChartsTest, SeriesAreKeptBetweenSearchesFiveThenThree)
+{
+    auto chart = makeChart();
+    TClientDataSet wide;
+    define(wide, {{"OrderMonth", TFieldType::WideString, 10},
+                  {"A1", TFieldType::Float},
+                  {"A2", TFieldType::Float},
+                  {"A3", TFieldType::Float},
+                  {"A4", TFieldType::Float},
+                  {"A5", TFieldType::Float}});
+    addRow(wide, {"2023-12", 1, 2, 3, 4, 5});
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), WideReportNo, 1, wide));
+    QList<QAbstractSeries *> before = chart->chart()->series();
+    ASSERT_EQ(before.size(), 5);
+
+    // The next search of the same chart lists three statistics fields.
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    const TChartModel &model = *FindChartModel(chart.get());
+    ASSERT_EQ(model.Series.size(), 5u);
+    EXPECT_EQ(titlesOf(model), QStringList({"数量", "金额", "成本", "丁", "戊"}));
+    EXPECT_EQ(activeOf(model), QList<bool>({true, true, true, false, false}));
+    EXPECT_EQ(pointsOf(model.Series[0]), QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+    EXPECT_EQ(pointsOf(model.Series[3]), QStringList({"2023-12=4"}));
+    EXPECT_EQ(pointsOf(model.Series[4]), QStringList({"2023-12=5"}));
+
+    // The same Qt series, the last two hidden with their old values.
+    const QList<QAbstractSeries *> after = chart->chart()->series();
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after[2]->isVisible());
+    EXPECT_FALSE(after[3]->isVisible());
+    EXPECT_FALSE(after[4]->isVisible());
+    EXPECT_EQ(valuesOf(after[4]), QList<double>({5}));
+    EXPECT_EQ(valuesOf(after[0]), QList<double>({7, 3, 1}));
+
+    // Back to five: the kept series come back into use, none is added.
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), WideReportNo, 1, wide));
+    EXPECT_EQ(activeOf(*FindChartModel(chart.get())), QList<bool>({true, true, true, true, true}));
+    EXPECT_EQ(chart->chart()->series(), before);
+}
+
+TEST_F(ReportChartsTest, ColoursGoByTheSeriesIndexSoTheNinthIsRedAgain)
+{
+    TChartModel model;
+    QStringList fields;
+    for (int i = 1; i <= 9; ++i)
+        fields << QStringLiteral("S%1=统计%1").arg(i);
+    PrepareChartSeries(model, TChartKind::Bar, fields);
+    ASSERT_EQ(model.Series.size(), 9u);
+    const std::vector<TColor> expected = {TColors::Red,    TColors::Green,  TColors::Blue,
+                                          TColors::Purple, TColors::Maroon, TColors::Yellow,
+                                          TColors::Teal,   TColors::Black,  TColors::Red};
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(model.Series[i].Colour, expected[i]) << i;
+        EXPECT_EQ(model.Series[i].Kind, TChartKind::Bar);
+    }
+
+    // Drawn on a chart of the nine fields.
+    TClientDataSet nine;
+    std::vector<TCol> cols{{"OrderMonth", TFieldType::WideString, 10}};
+    QVariantList row{"2024-01"};
+    for (int i = 1; i <= 9; ++i) {
+        cols.push_back({QStringLiteral("S%1").arg(i), TFieldType::Float});
+        row << i;
+    }
+    define(nine, cols);
+    addRow(nine, row);
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), NineFieldsNo, 1, nine));
+    const QList<QAbstractSeries *> drawn = chart->chart()->series();
+    ASSERT_EQ(drawn.size(), 9);
+    EXPECT_EQ(qobject_cast<QLineSeries *>(drawn[8])->color(), QColor(255, 0, 0));
+    EXPECT_EQ(qobject_cast<QLineSeries *>(drawn[7])->color(), QColor(0, 0, 0));
+}
+
+TEST_F(ReportChartsTest, APieDrawsOnlyItsStatisticsField)
+{
+    auto chart = makeChart();
+    struct {
+        const char *field;
+        bool drawn;
+    } cases[] = {
+        {"GoodsName", false},          // a grouping field, no statistics field
+        {"StatisticsQuantity", false}, // a counter
+        {"NoSuchField", false},        {"", false}, {"Amount", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FillPieChart(context(), chart.get(), SaleReportNo, 1, QString::fromLatin1(c.field), sales),
+                  c.drawn)
+            << c.field;
+    const QList<QAbstractSeries *> drawn = chart->chart()->series();
+    ASSERT_EQ(drawn.size(), 1);
+    auto *pie = qobject_cast<QPieSeries *>(drawn[0]);
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->name(), QStringLiteral("金额"));
+    QStringList slices;
+    for (const QPieSlice *s : pie->slices())
+        slices << s->label() + u'=' + QString::number(s->value());
+    EXPECT_EQ(slices, QStringList({"2024-01=500", "2024-02=150", "2024-03=50"}));
+    EXPECT_TRUE(chart->chart()->axes().isEmpty());
+
+    // Another field later reuses the one pie series.
+    ASSERT_TRUE(FillPieChart(context(), chart.get(), SaleReportNo, 1, QStringLiteral("Quantity"), sales));
+    ASSERT_EQ(chart->chart()->series().size(), 1);
+    EXPECT_EQ(FindChartModel(chart.get())->Series[0].Title, QStringLiteral("数量"));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]),
+              QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+}
+
+TEST_F(ReportChartsTest, FinanceFieldsAreNoStatisticsFieldsForAnEmployeeWhoMayNotSeeThem)
+{
+    context().State.CanViewFinanceFields = false;
+    QStringList list;
+    ASSERT_TRUE(GetStatisticsFields(context(), SaleReportNo, 1, list));
+    EXPECT_EQ(list, QStringList({"Quantity=数量", "Amount=金额"}));
+
+    auto line = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), line.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(titlesOf(*FindChartModel(line.get())), QStringList({"数量", "金额"}));
+    auto pie = makeChart();
+    EXPECT_FALSE(FillPieChart(context(), pie.get(), SaleReportNo, 1, QStringLiteral("CostAmount"), sales));
+    EXPECT_TRUE(pie->chart()->series().isEmpty());
+
+    // The module's finance list counts as well as the field's own flag.
+    context()
+        .Metadata.Fields.GetModuleField(SaleReportNo, 1, QStringLiteral("CostAmount"))
+        ->FinanceFieldFlag = false;
+    TModuleClass *module = nullptr;
+    ASSERT_TRUE(context().Metadata.Modules.FindModuleByNo(SaleReportNo, module));
+    module->MasterFinanceFieldList = QStringLiteral("Amount,CostAmount");
+    list.clear();
+    GetStatisticsFields(context(), SaleReportNo, 1, list);
+    EXPECT_EQ(list, QStringList({"Quantity=数量"}));
+
+    context().State.CanViewFinanceFields = true;
+    list.clear();
+    GetStatisticsFields(context(), SaleReportNo, 1, list);
+    EXPECT_EQ(list, QStringList({"Quantity=数量", "Amount=金额", "CostAmount=成本"}));
+}
+
+TEST_F(ReportChartsTest, AStatisticsFieldTheRowsLackIsLeftOutAndTheOthersDraw)
+{
+    define(sales, {{"OrderMonth", TFieldType::WideString, 10}, {"Amount", TFieldType::Float}});
+    addRow(sales, {"2024-01", 10});
+    addRow(sales, {"2024-01", 5});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    const TChartModel &model = *FindChartModel(chart.get());
+    ASSERT_EQ(model.Series.size(), 1u);
+    EXPECT_EQ(model.Series[0].Title, QStringLiteral("金额"));
+    EXPECT_EQ(pointsOf(model.Series[0]), QStringList({"2024-01=15"}));
+    EXPECT_FALSE(FillPieChart(context(), chart.get(), SaleReportNo, 1, QStringLiteral("Quantity"), sales));
+}
+
+TEST_F(ReportChartsTest, NoRowsDrawNothingAndLeaveTheChartAsItWas)
+{
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    TClientDataSet empty;
+    define(empty, {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
+    EXPECT_FALSE(FillLineChart(context(), chart.get(), SaleReportNo, 1, empty));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]),
+              QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+}
+
+TEST_F(ReportChartsTest, InitChartHidesTheTitleAndShowsTheHint)
+{
+    auto chart = makeChart();
+    EXPECT_EQ(chart->toolTip(), QStringLiteral("双击即可将其放大"));
+    EXPECT_TRUE(chart->chart()->title().isEmpty());
+    SetChartTitle(chart.get(), QStringLiteral("金额"), true);
+    EXPECT_EQ(chart->chart()->title(), QStringLiteral("金额"));
+    InitChart(chart.get(), QStringLiteral("提示"));
+    EXPECT_TRUE(chart->chart()->title().isEmpty());
+    EXPECT_EQ(ChartTitleText(chart.get()), QStringLiteral("金额"));
+}
+
+// ---- the enlarged copy
+
+class ReportChartPopupTest : public ReportChartsTest {
+protected:
+    // Double-clicks the chart; the handler looks at the modal window that comes up and
+    // closes it. The windows seen are returned.
+    QStringList doubleClickAndLook(QChartView *chart, const std::function<void(QWidget *)> &look = {})
+    {
+        TModalDriver driver;
+        driver.On([&](QWidget *w) {
+            if (look)
+                look(w);
+            // The line form closes through its own exit button.
+            if (auto *line = qobject_cast<TfrmLineChartForm *>(w))
+                line->btnExit->click();
+            else
+                static_cast<QDialog *>(w)->reject();
+            return true;
+        });
+        chart->show();
+        doubleClick(chart);
+        QCoreApplication::processEvents();
+        chart->hide();
+        return driver.Windows;
+    }
+};
+
+TEST_F(ReportChartPopupTest, ALineChartOpensTheLineFormWithCopiesOfItsSeries)
+{
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    SetChartTitle(chart.get(), QStringLiteral("销售"), false);
+    bool looked = false;
+    const QStringList windows = doubleClickAndLook(chart.get(), [&](QWidget *w) {
+        auto *form = qobject_cast<TfrmLineChartForm *>(w);
+        ASSERT_NE(form, nullptr);
+        looked = true;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("折线图"));
+        EXPECT_EQ(form->btnExit->text(), QStringLiteral("退出 (Esc)"));
+        EXPECT_EQ(ChartTitleText(form->Chart1), QStringLiteral("销售"));
+        EXPECT_TRUE(form->Chart1->chart()->title().isEmpty());
+        const QList<QAbstractSeries *> from = chart->chart()->series();
+        const QList<QAbstractSeries *> to = form->Chart1->chart()->series();
+        ASSERT_EQ(to.size(), from.size());
+        for (qsizetype i = 0; i < to.size(); ++i) {
+            auto *line = qobject_cast<QLineSeries *>(to[i]);
+            ASSERT_NE(line, nullptr);
+            EXPECT_NE(to[i], from[i]);
+            EXPECT_EQ(line->name(), from[i]->name());
+            EXPECT_EQ(line->color(), qobject_cast<QLineSeries *>(from[i])->color());
+            EXPECT_EQ(valuesOf(line), valuesOf(from[i]));
+            EXPECT_TRUE(line->isVisible());
+        }
+        EXPECT_EQ(valuesOf(to[1]), QList<double>({500, 150, 50}));
+        EXPECT_EQ(categoriesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+        SaveScreenshot(form, QStringLiteral("reports_chart_popup_line"));
+    });
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(windows, QStringList({"frmLineChartForm"}));
+    TfrmLineChartForm *made = frmLineChartForm();
+    ASSERT_NE(made, nullptr);
+
+    // A smaller chart later reuses the form; the series it does not fill are not shown.
+    TClientDataSet one;
+    define(one, {{"OrderMonth", TFieldType::WideString, 10}, {"Amount", TFieldType::Float}});
+    addRow(one, {"2024-05", 9});
+    auto small = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), small.get(), SaleReportNo, 1, one));
+    doubleClickAndLook(small.get(), [&](QWidget *w) {
+        EXPECT_EQ(w, made);
+        const QList<QAbstractSeries *> to = made->Chart1->chart()->series();
+        ASSERT_EQ(to.size(), 3);
+        EXPECT_EQ(to[0]->name(), QStringLiteral("金额"));
+        EXPECT_EQ(valuesOf(to[0]), QList<double>({9}));
+        EXPECT_TRUE(to[0]->isVisible());
+        EXPECT_FALSE(to[1]->isVisible());
+        EXPECT_FALSE(to[2]->isVisible());
+    });
+}
+
+TEST_F(ReportChartPopupTest, APieChartOpensThePieFormWithItsTitle)
+{
+    auto chart = makeChart();
+    ASSERT_TRUE(FillPieChart(context(), chart.get(), SaleReportNo, 1, QStringLiteral("Amount"), sales));
+    SetChartTitle(chart.get(), QStringLiteral("金额"), true);
+    bool looked = false;
+    doubleClickAndLook(chart.get(), [&](QWidget *w) {
+        auto *form = qobject_cast<TfrmPieChartForm *>(w);
+        ASSERT_NE(form, nullptr);
+        looked = true;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("饼状图"));
+        EXPECT_EQ(form->Chart1->chart()->title(), QStringLiteral("金额"));
+        const QList<QAbstractSeries *> to = form->Chart1->chart()->series();
+        ASSERT_EQ(to.size(), 1);
+        auto *pie = qobject_cast<QPieSeries *>(to[0]);
+        ASSERT_NE(pie, nullptr);
+        ASSERT_EQ(pie->count(), 3);
+        EXPECT_EQ(pie->slices()[0]->label(), QStringLiteral("2024-01"));
+        EXPECT_EQ(pie->slices()[0]->value(), 500);
+        SaveScreenshot(form, QStringLiteral("reports_chart_popup_pie"));
+    });
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(frmLineChartForm(), nullptr);
+}
+
+TEST_F(ReportChartPopupTest, ChartsOfTheControlFactoryAreReportChartsOnceTheServicesAreInstalled)
+{
+    InstallReportServices(context());
+    QWidget parent;
+    std::unique_ptr<QChartView> chart(
+        CreateChart(nullptr, &parent, 0, 0, 400, 200, QStringLiteral("双击即可将其放大")));
+    SetChartInitializer({});
+    EXPECT_EQ(chart->toolTip(), QStringLiteral("双击即可将其放大"));
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
+    parent.show();
+    EXPECT_EQ(doubleClickAndLook(chart.get()), QStringList({"frmLineChartForm"}));
+    EXPECT_FALSE(frmLineChartForm()->isVisible());
+}
+
+TEST_F(ReportChartPopupTest, ManyLabelsNameOnlyEvenlySpacedPointsAndThePopUpDoesTheSame)
+{
+    define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
+    for (int i = 0; i < 3000; ++i)
+        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i % 7});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    ASSERT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 3000u);
+    const auto spacedNames = [](const QChart *c) {
+        for (QAbstractAxis *axis : c->axes())
+            if (auto *x = qobject_cast<QCategoryAxis *>(axis))
+                return x->categoriesLabels();
+        return QStringList();
+    };
+    const QStringList names = spacedNames(chart->chart());
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_LE(names.size(), 41);
+    EXPECT_EQ(names.first(), QStringLiteral("C0000"));
+    EXPECT_EQ(names[1], QStringLiteral("C0075"));
+    EXPECT_EQ(valuesOf(chart->chart()->series()[0]).size(), 3000);
+    doubleClickAndLook(chart.get(), [&](QWidget *w) {
+        auto *form = qobject_cast<TfrmLineChartForm *>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(spacedNames(form->Chart1->chart()), names);
+        EXPECT_EQ(valuesOf(form->Chart1->chart()->series()[0]).size(), 3000);
+    });
+}
+
+TEST_F(ReportChartPopupTest, ABarChartOrAnEmptyChartOpensNone)
+{
+    auto empty = makeChart();
+    EXPECT_TRUE(doubleClickAndLook(empty.get()).isEmpty());
+
+    auto bars = makeChart();
+    TChartModel &model = ChartModelOf(bars.get());
+    PrepareChartSeries(model, TChartKind::Bar, {QStringLiteral("Quantity=数量")});
+    AccumulateChartPoints(model, sales, {QStringLiteral("OrderMonth")}, {QStringLiteral("Quantity=数量")});
+    DrawChart(bars.get());
+    ASSERT_EQ(bars->chart()->series().size(), 1);
+    ASSERT_NE(qobject_cast<QBarSeries *>(bars->chart()->series()[0]), nullptr);
+    EXPECT_TRUE(doubleClickAndLook(bars.get()).isEmpty());
+    EXPECT_EQ(frmLineChartForm(), nullptr);
+    EXPECT_EQ(frmPieChartForm(), nullptr);
+}
+
+} // namespace
