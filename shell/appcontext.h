@@ -60,6 +60,9 @@ public:
     // The shared colour/size quantity dialog, made once after the log-in among the shared
     // dialogs, not shown.
     std::function<void(TAppContext &)> CreateColorSizeQuantityForm;
+    // The shared cross-table dialog of the report screens, made once right after it, not
+    // shown.
+    std::function<void(TAppContext &)> CreateShowTableForm;
     // The floating module-path bar, made once as the last step of the log-in sequence.
     std::function<void(TAppContext &)> CreateModulePathForm;
     // The spreadsheet wrappers of the main window, made at every start (no spreadsheet

@@ -128,6 +128,8 @@ bool InitApplicationAndLogin(TAppContext &context)
     ShowDataGridForm(); // the shared data-grid viewer, once the employee is known
     if (context.CreateColorSizeQuantityForm)
         context.CreateColorSizeQuantityForm(context);
+    if (context.CreateShowTableForm)
+        context.CreateShowTableForm(context);
     // The counter the system-data files now correspond to.
     Step("WriteSystemDataEditCount");
     systemData.StoreServerEditCount();

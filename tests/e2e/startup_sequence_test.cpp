@@ -17,6 +17,7 @@
 #include "reports/exceltoolhost.h"
 #include "reports/exceltoolwrapper.h"
 #include "reports/reportservices.h"
+#include "reports/showtableform.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/dialogs/versioncheck.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -311,6 +312,10 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     EXPECT_GT(MaxModulePathLength(), 0);
     ASSERT_NE(ExcelToolApplication(), nullptr);
     EXPECT_FALSE(ExcelToolApplication()->Connected());
+    // The report screens' cross-table dialog: a window of the main window, not shown.
+    ASSERT_NE(ExistingShowTableForm(), nullptr);
+    EXPECT_FALSE(ExistingShowTableForm()->isVisible());
+    EXPECT_EQ(ExistingShowTableForm()->parentWidget(), static_cast<QWidget *>(&*main));
     // The administrator has two approvals waiting in the demo: the window stays open and
     // the badge counts them.
     EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("Label_MyPendingAuditProcedureOrder_Count"))->text(),

@@ -14,6 +14,7 @@ from decimal import Decimal
 import demoorders
 import auditdemo
 import ordereditingdemo
+import paymentdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
 
@@ -516,6 +517,7 @@ def build(cat, schema):
     o.money_orders()
     ordereditingdemo.add_orders(o)
     auditdemo.add_orders(o)
+    paymentdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()
