@@ -161,6 +161,10 @@ public:
                                                          qint32 intModuleNo, qint32 intManufactureProductNo,
                                                          qint64 &intOrderNo, TCurrency &crcQuantity,
                                                          qint32 &intDays) override;
+    // The order suggestion of the stock-change reports: suggestionquantity.cpp.
+    TRpcPacket InterfaceGetSuggestionQuantity(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                              const QString &strWhere, qint32 intLastSaleDays,
+                                              qint32 intTransportationDays) override;
     // Auditing, item comparison and the abandon flag: orderaudit.cpp, orderquantitydiff.cpp.
     qint32 InterfaceAuditOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint64 intOrderNo,
                                qint32 intAuditorNo, bool IsAudit, qint32 &intUseModuleNo, QString &strKeyFieldValue,

@@ -368,9 +368,9 @@ def build(cat, schema):
 
     goods = [
         # code, name~English, type, brand, unit, size type, colours, purchase, sale, retail, supplier, unique code
-        ("G001", "纯棉圆领T恤~Cotton crew-neck T-shirt", 2, 1, 1, 1, [1, 2, 3, 4], 18, 45, 79, None, False),
+        ("G001", "纯棉圆领T恤~Cotton crew-neck T-shirt", 2, 1, 1, 1, [1, 2, 3, 4], 18, 45, 79, 1, False),
         ("G002", "纯棉V领T恤~Cotton V-neck T-shirt", 2, 1, 1, 1, [1, 2, 4], 19, 48, 85, None, False),
-        ("G003", "牛津纺长袖衬衫~Oxford long-sleeve shirt", 3, 1, 1, 1, [1, 7], 42, 88, 159, None, False),
+        ("G003", "牛津纺长袖衬衫~Oxford long-sleeve shirt", 3, 1, 1, 1, [1, 7], 42, 88, 159, 2, False),
         ("G004", "商务免烫衬衫~Non-iron business shirt", 3, 2, 1, 1, [1, 7], 55, 99, 179, 3, False),
         ("G005", "加绒连帽卫衣~Fleece hoodie", 4, 1, 1, 1, [2, 4, 3, 5], 58, 118, 199, None, False),
         ("G006", "休闲夹克~Casual jacket", 5, 2, 1, 1, [2, 6], 95, 168, 299, 4, False),

@@ -39,7 +39,9 @@ def _goods_columns():
 
 
 def _suggestion_fields(with_supplier):
+    # The user ticks the rows to turn into orders; the server answers every row unticked.
     fields = [
+        Field("CheckedFlag", "选择~Select", "bit", None, "CheckBox", None, width=40, temp=True),
         ref("WarehouseNo", "frmWarehouse", "仓库~Warehouse", search=True, group=True),
         Field("WarehouseTypeNo", "仓库类型~Warehouse type", "int", None, None, None, visible=False,
               edit=False),
@@ -47,23 +49,31 @@ def _suggestion_fields(with_supplier):
     if with_supplier:
         fields.append(ref("SupplierNo", "frmSupplier", "供应商~Supplier", search=True, group=True))
     fields += _goods_columns() + [
+        code("SKU", "SKU~SKU", width=140, search=False, edit=False, read_only=True),
         quantity("InventoryQuantity", "库存数量~Quantity in stock", sum=True, bold=True),
         quantity("MinQuantityLimit", "库存数量下限~Minimum stock"),
         quantity("MaxQuantityLimit", "库存数量上限~Maximum stock"),
         quantity("WillToQuantity", "待入库的数量~Quantity to receive", sum=True),
         quantity("WillOffQuantity", "待出库的数量~Quantity to issue", sum=True),
         quantity("SaleQuantity", "期间销售数量~Quantity sold in the period", sum=True),
-        quantity("SuggestionQuantity", "建议数量~Suggested quantity", sum=True, bold=True),
+        quantity("SuggestionQuantity", "建议数量~Suggested quantity", use="Quantity", sum=True, bold=True),
+        # The two day counts the server's suggestion is asked for: search inputs only, no
+        # condition of their own (no operator).
+        Field("LastDays", "最近销售天数~Days of sales", "int", None, "IntText", None, width=64, search=True,
+              visible=False, temp=True, edit=False, default="30"),
+        Field("TransportationDays", "运输天数~Days of transport", "int", None, "IntText", None, width=64,
+              search=True, visible=False, temp=True, edit=False, default="7"),
     ]
     return _alias(fields)
 
 
 SUGGESTION_FROM = (
-    "(select i.WarehouseNo,w.WarehouseTypeNo,{supplier}i.GoodsNo,i.ColorNo,i.SizeNo,"
+    "(select i.WarehouseNo,w.WarehouseTypeNo,{supplier}i.GoodsNo,i.ColorNo,i.SizeNo,s.SKU,"
     "i.Quantity as InventoryQuantity,g.MinQuantityLimit,g.MaxQuantityLimit,i.WillToQuantity,i.WillOffQuantity,"
     "cast(0 as numeric(18,3)) as SaleQuantity,cast(0 as numeric(18,3)) as SuggestionQuantity"
     " from Inventory i left join Warehouse w on i.WarehouseNo=w.WarehouseNo"
-    " left join Goods g on i.GoodsNo=g.GoodsNo) a")
+    " left join Goods g on i.GoodsNo=g.GoodsNo"
+    " left join GoodsSKU s on s.GoodsNo=i.GoodsNo and s.ColorNo=i.ColorNo and s.SizeNo=i.SizeNo) a")
 
 
 def _unpaid_fields(partner_key, partner_module, partner_caption):
