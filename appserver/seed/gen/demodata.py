@@ -13,6 +13,7 @@ from decimal import Decimal
 
 import demoorders
 import auditdemo
+import balancesheetdemo
 import ordereditingdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
@@ -61,6 +62,11 @@ def settings(edit_count):
         ("DemoManufacturingEnabled", "1"),
         ("DemoUniqueCodeEnabled", "1"),
         ("AllowClientCreateAccountSet", "1"),
+        # Balance-sheet lines the demo keeps no orders for: salaries still to pay, the fixed
+        # assets at cost and their accumulated depreciation.
+        ("DemoPayableSalaryAmount", "52400"),
+        ("DemoFixedAssetsOriginalAmount", "380000"),
+        ("DemoFixedAssetsDepreciationAmount", "45600"),
     ]
     return ["SettingCode", "SettingValue"], [list(r) for r in rows]
 
@@ -516,6 +522,7 @@ def build(cat, schema):
     o.money_orders()
     ordereditingdemo.add_orders(o)
     auditdemo.add_orders(o)
+    balancesheetdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()
