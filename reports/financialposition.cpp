@@ -10,7 +10,6 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/widgets/datetimeediteh.h"
 #include "server/planningcalls.h"
-#include "server/wrapperhelpers.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolnames.h"
@@ -436,8 +435,9 @@ bool SearchFinancialPosition(TAppContext &context, const TModuleClass &module, Q
     if (!packet)
         return true;
 
+    // The wrapper hands the reply over unpacked.
     TClientDataSet reply;
-    ServerWrappers::LoadReply(reply, packet);
+    reply.SetData(*packet);
     const TBookmark kept = rows.GetBookmark();
     rows.DisableControls();
     if (reply.Active()) {
