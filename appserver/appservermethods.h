@@ -165,6 +165,9 @@ public:
     TRpcPacket InterfaceGetSuggestionQuantity(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                               const QString &strWhere, qint32 intLastSaleDays,
                                               qint32 intTransportationDays) override;
+    // The balance sheet's coded lines: financialposition.cpp.
+    TRpcPacket InterfaceGetStatementOfFinancialPosition(qint32 &intVersionNo, qint64 intCode, double dtBeginDate,
+                                                        double dtEndDate) override;
     // Auditing, item comparison and the abandon flag: orderaudit.cpp, orderquantitydiff.cpp.
     qint32 InterfaceAuditOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint64 intOrderNo,
                                qint32 intAuditorNo, bool IsAudit, qint32 &intUseModuleNo, QString &strKeyFieldValue,

@@ -13,6 +13,7 @@ from decimal import Decimal
 
 import demoorders
 import auditdemo
+import balancesheetdemo
 import ordereditingdemo
 import paymentdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
@@ -62,6 +63,11 @@ def settings(edit_count):
         ("DemoManufacturingEnabled", "1"),
         ("DemoUniqueCodeEnabled", "1"),
         ("AllowClientCreateAccountSet", "1"),
+        # Balance-sheet lines the demo keeps no orders for: salaries still to pay, the fixed
+        # assets at cost and their accumulated depreciation.
+        ("DemoPayableSalaryAmount", "52400"),
+        ("DemoFixedAssetsOriginalAmount", "380000"),
+        ("DemoFixedAssetsDepreciationAmount", "45600"),
     ]
     return ["SettingCode", "SettingValue"], [list(r) for r in rows]
 
@@ -518,6 +524,7 @@ def build(cat, schema):
     ordereditingdemo.add_orders(o)
     auditdemo.add_orders(o)
     paymentdemo.add_orders(o)
+    balancesheetdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()

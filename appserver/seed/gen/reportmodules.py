@@ -206,6 +206,8 @@ def report_modules():
               money("DebtBeginningAmount", "期初余额~Opening balance", finance=True),
               money("DebtAmount", "本期发生额~Change in period", finance=True),
               money("DebtEndingAmount", "期末余额~Closing balance", finance=True),
+              # The period searched: a pair of date boxes only, no column of the layout.
+              date("OrderDate", "单据日期~Order date", search=True, visible=False, temp=True, edit=False),
           ])),
         r(19051, "frmReportCustomerPurchaseQuantityDifference", "客户采购数量差异~Customer quantity differences"),
     ]
