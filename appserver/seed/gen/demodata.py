@@ -13,6 +13,7 @@ from decimal import Decimal
 
 import demoorders
 import auditdemo
+import dayreportdemo
 import ordereditingdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
@@ -516,6 +517,7 @@ def build(cat, schema):
     o.money_orders()
     ordereditingdemo.add_orders(o)
     auditdemo.add_orders(o)
+    dayreportdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()
