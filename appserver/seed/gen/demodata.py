@@ -14,6 +14,7 @@ from decimal import Decimal
 import demoorders
 import auditdemo
 import balancesheetdemo
+import dayreportdemo
 import ordereditingdemo
 import paymentdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
@@ -525,6 +526,7 @@ def build(cat, schema):
     auditdemo.add_orders(o)
     paymentdemo.add_orders(o)
     balancesheetdemo.add_orders(o)
+    dayreportdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()
