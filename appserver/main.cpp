@@ -5,7 +5,7 @@
 //                     [--exe-download-link URL] [--exe-zip-download-base URL]
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
-//                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N]]
+//                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
 //                     [--http-port N] [--hosted]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the

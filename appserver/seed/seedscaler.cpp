@@ -2,6 +2,7 @@
 
 #include "appserver/seed/seedtable.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -244,13 +246,234 @@ void AddSaleOrders(sqlite3 *db, const TSeedScale &scale, TSeedScaleResult &resul
     }
 }
 
+// ---- stock movements ----------------------------------------------------------------
+
+// Rows of one stock-moving order.
+constexpr int64_t kRowsPerMovementOrder = 10;
+
+struct TMovementKind {
+    const char *module;   // its module code
+    const char *table;    // header table; the detail rows are in table + "Detail"
+    const char *partner;  // the header's partner column (a supplier, a customer or a reason text)
+    bool sale;            // priced at the sale price, with the sale order's own columns
+    bool totals;          // the header has OtherExpense and TotalAmount
+};
+
+// In, out, in, out: the stock the orders move roughly evens out.
+const TMovementKind kMovementKinds[] = {
+    {"frmPurchaseOrder", "PurchaseOrder", "SupplierNo", false, true},
+    {"frmSaleOrder", "SaleOrder", "CustomerNo", true, true},
+    {"frmOtherToWarehouseOrder", "OtherToWarehouseOrder", "Reason", false, false},
+    {"frmOtherOffWarehouseOrder", "OtherOffWarehouseOrder", "Reason", false, false},
+};
+constexpr int64_t kMovementKindCount = int64_t(std::size(kMovementKinds));
+
+struct TMovementSku {
+    int64_t Goods = 0;
+    int64_t Color = 0;
+    int64_t Size = 0;
+    int64_t PurchaseCents = 0;
+    int64_t SaleCents = 0;
+};
+
+class TMovementMaker {
+public:
+    explicit TMovementMaker(sqlite3 *db) : m_db(db)
+    {
+        {
+            TStatement st(db, "select s.GoodsNo, s.ColorNo, s.SizeNo, g.PurchasePrice, g.SalePrice from GoodsSKU s"
+                              " join Goods g on g.GoodsNo = s.GoodsNo where ifnull(g.StopFlag, 0) = 0"
+                              " and ifnull(g.UniqueCodeEnabled, 0) = 0 and ifnull(g.ShelfLifeEnabled, 0) = 0"
+                              " and g.PurchasePrice > 0 and g.SalePrice > 0 order by s.GoodsNo, s.ColorNo, s.SizeNo");
+            while (st.Row())
+                m_skus.push_back({st.ColumnInt(0), st.ColumnInt(1), st.ColumnInt(2),
+                                  int64_t(std::llround(st.ColumnDouble(3) * 100)),
+                                  int64_t(std::llround(st.ColumnDouble(4) * 100))});
+        }
+        m_warehouses = Numbers(db, "select WarehouseNo from Warehouse where ifnull(IsScrapWarehouse, 0) = 0"
+                                   " order by WarehouseNo");
+        m_suppliers = Numbers(db, "select SupplierNo from Supplier order by SupplierNo");
+        m_customers = Numbers(db, "select CustomerNo from Customer where ifnull(StopFlag, 0) = 0 order by CustomerNo");
+        if (m_skus.empty() || m_warehouses.isEmpty() || m_suppliers.isEmpty() || m_customers.isEmpty())
+            throw ESeedError(QStringLiteral("scaling the demo: stock movements need SKUs with a purchase and a sale "
+                                            "price, a warehouse, suppliers and customers"));
+        for (const TMovementKind &kind : kMovementKinds) {
+            TKindStatements k;
+            TStatement st(db, "select e.EmployeeNo, e.DepartmentNo from Employee e where ifnull(e.SystemFlag, 0) = 0"
+                              " and ifnull(e.StopFlag, 0) = 0 and exists (select 1 from EmployeeModuleRight r"
+                              " join Module m on m.ModuleNo = r.ModuleNo where m.ModuleCode = ?"
+                              " and r.EmployeeNo = e.EmployeeNo and r.EnabledFlag = 1) order by e.EmployeeNo");
+            sqlite3_bind_text(st.get(), 1, kind.module, -1, SQLITE_STATIC);
+            while (st.Row())
+                k.creators.push_back({st.ColumnInt(0), st.ColumnInt(1)});
+            if (k.creators.empty())
+                throw ESeedError(QStringLiteral("scaling the demo: no employee may make %1").arg(QLatin1String(kind.module)));
+            QByteArray header = QByteArrayLiteral("insert into ") + kind.table +
+                                " (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, EditDate, WarehouseNo,"
+                                " DepartmentNo, EmployeeNo, SumQuantity, SumPreTaxAmount, SumTaxAmount, SumAmount, " +
+                                kind.partner + ", AuditFlag, PrintedCount";
+            QByteArray values = "?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,0";
+            if (kind.totals) {
+                header += ", OtherExpense, TotalAmount";
+                values += ",0,?";
+            }
+            if (kind.sale) {
+                header += ", NeedScanFlag, ScanFlag";
+                values += ",0,0";
+            }
+            header += ") values (" + values + ')';
+            k.header = std::make_unique<TStatement>(db, header.constData());
+            const QByteArray detail = QByteArrayLiteral("insert into ") + kind.table +
+                                      "Detail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price,"
+                                      " DiscountRate, PricePercentage, PriceIncludeTax, PreTaxAmount, TaxRate,"
+                                      " TaxAmount, Amount, EditDate) values (?,?,?,?,?,?,?,100,100,1,?,?,?,?,?)";
+            k.detail = std::make_unique<TStatement>(db, detail.constData());
+            m_kinds.push_back(std::move(k));
+        }
+    }
+
+    // The largest order number already taken on a day in a kind's table (0: none).
+    int64_t Taken(int64_t kind, int64_t base) const
+    {
+        const QByteArray sql = QByteArrayLiteral("select ifnull(max(OrderNo), 0) from ") +
+                               kMovementKinds[kind].table + " where OrderNo between ? and ?";
+        TStatement last(m_db, sql.constData());
+        last.Int(1, base);
+        last.Int(2, base + 9999);
+        return last.Row() ? std::max<int64_t>(last.ColumnInt(0) - base, 0) : 0;
+    }
+
+    // Order `index` (its kind index % 4) of `rows` rows, numbered `orderNo`, dated `date`.
+    void Add(int64_t index, int64_t orderNo, const QByteArray &date, int64_t rows, TSeedScaleResult &result)
+    {
+        const int64_t kindIndex = index % kMovementKindCount;
+        const TMovementKind &kind = kMovementKinds[kindIndex];
+        TKindStatements &k = m_kinds[size_t(kindIndex)];
+        // The same order of a kind every fourth order: the warehouses, partners and makers
+        // take turns within a kind.
+        const int64_t turn = index / kMovementKindCount;
+        const int64_t skuCount = int64_t(m_skus.size());
+        const int64_t firstSku = (index * kRowsPerMovementOrder) % skuCount;
+        sqlite3_stmt *detail = k.detail->get();
+        int64_t quantity = 0, preTax = 0, amount = 0;
+        for (int64_t r = 0; r < rows; ++r) {
+            const TMovementSku &sku = m_skus[size_t((firstSku + r) % skuCount)];
+            const int64_t q = 1 + (turn + r) % 9;
+            const int64_t price = kind.sale ? sku.SaleCents : sku.PurchaseCents;
+            const int64_t a = q * price;
+            const int64_t pre = PreTaxCents(a);
+            sqlite3_bind_int64(detail, 1, orderNo);
+            sqlite3_bind_int64(detail, 2, r + 1);
+            sqlite3_bind_int64(detail, 3, sku.Goods);
+            sqlite3_bind_int64(detail, 4, sku.Color);
+            sqlite3_bind_int64(detail, 5, sku.Size);
+            sqlite3_bind_int64(detail, 6, q);
+            BindCents(detail, 7, price);
+            BindCents(detail, 8, pre);
+            sqlite3_bind_int64(detail, 9, kTaxRate);
+            BindCents(detail, 10, a - pre);
+            BindCents(detail, 11, a);
+            sqlite3_bind_text(detail, 12, kStamp, -1, SQLITE_STATIC);
+            k.detail->Run();
+            quantity += q;
+            preTax += pre;
+            amount += a;
+        }
+        const auto &[creator, department] = k.creators[size_t(turn % int64_t(k.creators.size()))];
+        const QByteArray created = date + " 09:12:00", edited = date + " 09:30:00";
+        sqlite3_stmt *header = k.header->get();
+        sqlite3_bind_int64(header, 1, orderNo);
+        sqlite3_bind_text(header, 2, date.constData(), int(date.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(header, 3, creator);
+        sqlite3_bind_text(header, 4, created.constData(), int(created.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(header, 5, creator);
+        sqlite3_bind_text(header, 6, edited.constData(), int(edited.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(header, 7, m_warehouses[int(turn % m_warehouses.size())]);
+        sqlite3_bind_int64(header, 8, department);
+        sqlite3_bind_int64(header, 9, creator);
+        sqlite3_bind_int64(header, 10, quantity);
+        BindCents(header, 11, preTax);
+        BindCents(header, 12, amount - preTax);
+        BindCents(header, 13, amount);
+        if (kindIndex == 0)
+            sqlite3_bind_int64(header, 14, m_suppliers[int(turn % m_suppliers.size())]);
+        else if (kind.sale)
+            sqlite3_bind_int64(header, 14, m_customers[int(turn % m_customers.size())]);
+        else
+            sqlite3_bind_text(header, 14, kindIndex == 2 ? "样品入库" : "样品出库", -1, SQLITE_STATIC);
+        if (kind.totals)
+            BindCents(header, 15, amount);
+        k.header->Run();
+        ++result.MovementOrders;
+        result.Movements += rows;
+    }
+
+private:
+    // An amount in cents as a number: the column's numeric affinity keeps a whole amount as
+    // an integer, as it does for the demo's decimal texts.
+    static void BindCents(sqlite3_stmt *st, int i, int64_t cents)
+    {
+        if (cents % 100 == 0)
+            sqlite3_bind_int64(st, i, cents / 100);
+        else
+            sqlite3_bind_double(st, i, double(cents) / 100);
+    }
+
+    struct TKindStatements {
+        std::vector<std::pair<int64_t, int64_t>> creators; // employee, department
+        std::unique_ptr<TStatement> header;
+        std::unique_ptr<TStatement> detail;
+    };
+    sqlite3 *m_db;
+    std::vector<TMovementSku> m_skus;
+    QList<int64_t> m_warehouses, m_suppliers, m_customers;
+    std::vector<TKindStatements> m_kinds;
+};
+
+void AddMovements(sqlite3 *db, const TSeedScale &scale, TSeedScaleResult &result)
+{
+    if (scale.Movements == 0)
+        return;
+    TMovementMaker maker(db);
+    // The twelve months that end with the demo's month.
+    const QDate demoMonth = QDate::fromString(QString::fromLatin1(kStamp).left(7) + QStringLiteral("-01"), Qt::ISODate);
+    const QDate first = demoMonth.addMonths(-11);
+    const int64_t days = first.daysTo(demoMonth.addMonths(1));
+    const int64_t orders = (scale.Movements + kRowsPerMovementOrder - 1) / kRowsPerMovementOrder;
+    int64_t index = 0;
+    for (int64_t d = 0; d < days; ++d) {
+        const QDate day = first.addDays(d);
+        const QByteArray date = day.toString(Qt::ISODate).toLatin1();
+        const int64_t base = int64_t(day.toString(QStringLiteral("yyMMdd")).toLongLong()) * 10000;
+        // Orders index..end-1 fall on this day, the kinds in turn.
+        const int64_t end = orders * (d + 1) / days;
+        int64_t count[kMovementKindCount] = {}, next[kMovementKindCount] = {};
+        for (int64_t i = index; i < end; ++i)
+            ++count[i % kMovementKindCount];
+        for (int64_t k = 0; k < kMovementKindCount; ++k) {
+            if (count[k] == 0)
+                continue;
+            next[k] = maker.Taken(k, base);
+            if (next[k] + count[k] > 9999)
+                throw ESeedError(QStringLiteral("scaling the demo: at most %1 orders of %2 fit on %3")
+                                     .arg(9999 - next[k])
+                                     .arg(QLatin1String(kMovementKinds[k].module), day.toString(Qt::ISODate)));
+        }
+        for (; index < end; ++index) {
+            const int64_t rows = std::min(kRowsPerMovementOrder, scale.Movements - index * kRowsPerMovementOrder);
+            const int64_t kind = index % kMovementKindCount;
+            maker.Add(index, base + ++next[kind], date, rows, result);
+        }
+    }
+}
+
 } // namespace
 
 TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
 {
     TSeedScaleResult result;
     if (scale.Goods < 0 || scale.Skus < 0 || scale.Customers < 0 || scale.SaleOrders < 0 ||
-        scale.LargeSaleOrderRows < 0)
+        scale.LargeSaleOrderRows < 0 || scale.Movements < 0)
         throw ESeedError(QStringLiteral("scaling the demo: counts must not be negative"));
     const QList<int64_t> types = Numbers(db, "select GoodsTypeNo from GoodsType where ParentNo is not null "
                                              "order by GoodsTypeNo");
@@ -352,6 +575,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
             ++result.Customers;
         }
         AddSaleOrders(db, scale, result);
+        AddMovements(db, scale, result);
         Exec(db, "commit");
     } catch (...) {
         sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
@@ -362,7 +586,7 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
 
 TSeedScale ParseSeedScale(const QString &text)
 {
-    TSeedScale scale{0, 0, 0, 0, 0};
+    TSeedScale scale{0, 0, 0, 0, 0, 0};
     for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList kv = part.split(u'=');
         bool ok = false;
@@ -380,9 +604,11 @@ TSeedScale ParseSeedScale(const QString &text)
             scale.SaleOrders = value;
         else if (name == u"largesaleorder")
             scale.LargeSaleOrderRows = value;
+        else if (name == u"movements")
+            scale.Movements = value;
         else
             throw ESeedError(QStringLiteral("--scale: unknown count \"%1\" (goods, skus, customers, saleorders, "
-                                            "largesaleorder)")
+                                            "largesaleorder, movements)")
                                  .arg(name));
     }
     return scale;

@@ -224,13 +224,15 @@ TEST(AppServerMethods, TheScaleOptionReadsNamedCounts)
     const struct {
         const char *text;
         qint64 goods, skus, customers;
-        qint64 saleOrders = 0, largeSaleOrderRows = 0;
+        qint64 saleOrders = 0, largeSaleOrderRows = 0, movements = 0;
     } read[] = {
         {"goods=100000,skus=1000000", 100000, 1000000, 0},
         {"saleorders=100000,largesaleorder=1000", 0, 0, 0, 100000, 1000},
         {"LargeSaleOrder=7", 0, 0, 0, 0, 7},
         {"SKUS=5", 0, 5, 0},
         {"customers=3, goods=1", 1, 0, 3},
+        {"movements=1000000", 0, 0, 0, 0, 0, 1000000},
+        {"goods=2,Movements=30", 2, 0, 0, 0, 0, 30},
         {"", 0, 0, 0},
     };
     for (const auto &c : read) {
@@ -241,8 +243,10 @@ TEST(AppServerMethods, TheScaleOptionReadsNamedCounts)
         EXPECT_EQ(scale.Customers, c.customers);
         EXPECT_EQ(scale.SaleOrders, c.saleOrders);
         EXPECT_EQ(scale.LargeSaleOrderRows, c.largeSaleOrderRows);
+        EXPECT_EQ(scale.Movements, c.movements);
     }
-    for (const char *refused : {"goods", "goods=-1", "goods=x", "orders=5", "goods=1=2", "saleorders=-3"}) {
+    for (const char *refused :
+         {"goods", "goods=-1", "goods=x", "orders=5", "goods=1=2", "saleorders=-3", "movements=-1", "movement=5"}) {
         SCOPED_TRACE(refused);
         EXPECT_THROW(ParseSeedScale(QString::fromLatin1(refused)), ESeedError);
     }

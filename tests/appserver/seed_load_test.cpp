@@ -2,7 +2,10 @@
 // keys enforced, a failed load that leaves nothing behind, and a scaler that adds exactly the
 // rows asked for, the same rows every time.
 #include "appserver/seed/seedloader.h"
+#include "appserver/seed/seedmetatable.h"
 #include "appserver/seed/seedscaler.h"
+#include "appserver/sqladapter.h"
+#include "metadata/core/metadatabuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +251,125 @@ TEST(SeedLoad, SaleOrdersAreAddedOnlyWhenAskedAndOnlyWhenTheyFitTheMonth)
     EXPECT_EQ(db.Count(QStringLiteral("SaleOrder")), orders);
 }
 
+// The rows the stock-movement report lists: its composed statement run on the database.
+qint64 StockMovementReportRows(const TDb &db)
+{
+    static const TModuleMetadata *md = [] {
+        auto *built = new TModuleMetadata;
+        built->Languages.ColumnNames = Seed().Table(QStringLiteral("SystemLanguage"))->Columns;
+        BuildModuleMetadataFromTables(*built, SeedSystemTableSource(Seed()));
+        return built;
+    }();
+    const TModuleClass *report = md->Modules.GetModuleByCode(QStringLiteral("frmReportWarehouse"));
+    const TModuleSQLClass *entry = report ? md->SQLs.GetModuleSQL(report->ModuleNo, 1) : nullptr;
+    if (!entry) {
+        ADD_FAILURE() << "no stock-movement report";
+        return -1;
+    }
+    return db.One(TSqlAdapter().toSqlite(QStringLiteral("select count(*) from ") + entry->TableName)).toLongLong();
+}
+
+// A fingerprint of the stock-moving orders and their rows, kind by kind.
+QString MovementPrint(const TDb &db)
+{
+    QString print;
+    for (const char *table : {"PurchaseOrder", "SaleOrder", "OtherToWarehouseOrder", "OtherOffWarehouseOrder"})
+        print += db.One(QStringLiteral("select group_concat(OrderNo||OrderDate||CreatorNo||WarehouseNo||SumAmount, ';')"
+                                       " from (select * from %1 order by OrderNo)")
+                            .arg(QLatin1String(table))) +
+                 db.One(QStringLiteral("select group_concat(OrderNo||SerialNo||GoodsNo||ColorNo||SizeNo||Quantity||"
+                                       "Amount, ';') from (select * from %1Detail order by OrderNo, SerialNo)")
+                            .arg(QLatin1String(table)));
+    return print;
+}
+
+TEST(SeedLoad, TheScaledMovementsAreRowsOfTheStockMovementReportOverAYear)
+{
+    TDb a, b;
+    for (TDb *db : {&a, &b})
+        TSeedLoader(Seed()).Load(db->get(), TSeedLoader::AccountSetKinds());
+    const qint64 before = StockMovementReportRows(a);
+    ASSERT_GT(before, 0);
+    // The year: the twelve months that end with the month of the demo's sale orders.
+    const QString demoMonth = a.One(QStringLiteral("select max(substr(OrderDate, 1, 7)) from SaleOrder"));
+    const QDate firstDay = QDate::fromString(demoMonth + QStringLiteral("-01"), Qt::ISODate).addMonths(-11);
+    const QDate lastDay = firstDay.addMonths(12).addDays(-1);
+    const char *tables[] = {"PurchaseOrder", "SaleOrder", "OtherToWarehouseOrder", "OtherOffWarehouseOrder"};
+    // The demo's own orders, kept apart to tell the new ones.
+    ASSERT_TRUE(a.Exec("create temp table DemoOrder (TableName text, OrderNo integer)"));
+    for (const char *t : tables)
+        ASSERT_TRUE(a.Exec(QStringLiteral("insert into DemoOrder select '%1', OrderNo from %1").arg(QLatin1String(t))
+                               .toUtf8().constData()));
+
+    // 1,003 rows: 100 orders of ten rows and one of three, the four kinds in turn.
+    const TSeedScale scale{0, 0, 0, 0, 0, 1003};
+    const TSeedScaleResult grown = ScaleDemoAccountSet(a.get(), scale);
+    ScaleDemoAccountSet(b.get(), scale);
+    EXPECT_EQ(grown.Movements, 1003);
+    EXPECT_EQ(grown.MovementOrders, 101);
+    EXPECT_EQ(StockMovementReportRows(a), before + 1003);
+    EXPECT_EQ(MovementPrint(a), MovementPrint(b));
+
+    const QString isNew = QStringLiteral("o.OrderNo not in (select OrderNo from DemoOrder where TableName = '%1')");
+    const struct {
+        const char *what;
+        const char *sql; // %1 the table, %2 the new-order test
+        const char *expected;
+    } checks[] = {
+        {"new orders", "select count(*) from %1 o where %2", nullptr},
+        {"saved, not audited", "select count(*) from %1 o where %2 and (ifnull(AuditFlag, 0) <> 0 or EditDate is null)",
+         "0"},
+        {"numbered by their day", "select count(*) from %1 o where %2 and (OrderNo / 10000 <> "
+                                  "cast(replace(substr(OrderDate, 3, 8), '-', '') as integer) or OrderNo % 10000 = 0)",
+         "0"},
+        {"existing SKUs", "select count(*) from %1Detail d join %1 o on o.OrderNo = d.OrderNo where %2 and not exists "
+                          "(select 1 from GoodsSKU s where s.GoodsNo = d.GoodsNo and s.ColorNo = d.ColorNo and "
+                          "s.SizeNo = d.SizeNo)",
+         "0"},
+        {"amounts", "select count(*) from %1Detail d join %1 o on o.OrderNo = d.OrderNo where %2 and "
+                    "(round(d.Amount * 100) <> round(d.Quantity * d.Price * 100) or round(d.PreTaxAmount * 100) + "
+                    "round(d.TaxAmount * 100) <> round(d.Amount * 100) or d.Quantity <= 0)",
+         "0"},
+        {"header sums", "select count(*) from %1 o where %2 and (round(SumQuantity * 1000) <> (select "
+                        "round(sum(Quantity) * 1000) from %1Detail d where d.OrderNo = o.OrderNo) or round(SumAmount "
+                        "* 100) <> (select round(sum(Amount) * 100) from %1Detail d where d.OrderNo = o.OrderNo))",
+         "0"},
+        {"makers with the right", "select count(*) from %1 o where %2 and not exists (select 1 from "
+                                  "EmployeeModuleRight r join Module m on m.ModuleNo = r.ModuleNo where m.ModuleCode "
+                                  "= 'frm%1' and r.EmployeeNo = o.CreatorNo and r.EnabledFlag = 1)",
+         "0"},
+    };
+    // Purchases, sales, other receipts, other issues in turn: the first kind has one more.
+    const char *perKind[] = {"26", "25", "25", "25"};
+    QString rowsPerOrder, months;
+    for (int k = 0; k < 4; ++k) {
+        const QString t = QLatin1String(tables[k]);
+        const QString fresh = isNew.arg(t);
+        for (const auto &c : checks) {
+            SCOPED_TRACE(t.toStdString() + ": " + c.what);
+            EXPECT_EQ(a.One(QString::fromLatin1(c.sql).arg(t, fresh)), QLatin1String(c.expected ? c.expected : perKind[k]));
+        }
+        rowsPerOrder += a.One(QStringLiteral("select group_concat(n || 'x' || c) from (select n, count(*) c from (select "
+                                             "(select count(*) from %1Detail d where d.OrderNo = o.OrderNo) n from %1 o "
+                                             "where %2) group by n order by n)")
+                                  .arg(t, fresh)) +
+                        u' ';
+        EXPECT_EQ(a.One(QStringLiteral("select min(OrderDate) >= '%3' and max(OrderDate) <= '%4' from %1 o where %2")
+                            .arg(t, fresh, firstDay.toString(Qt::ISODate), lastDay.toString(Qt::ISODate))),
+                  u"1")
+            << t.toStdString();
+        months += a.One(QStringLiteral("select count(distinct substr(OrderDate, 1, 7)) from %1 o where %2").arg(t, fresh)) +
+                  u' ';
+    }
+    // Ten rows an order; the last order (a purchase, the 101st) takes the three left.
+    EXPECT_EQ(rowsPerOrder, QStringLiteral("3x1,10x25 10x25 10x25 10x25 "));
+    // 25 orders of a kind over twelve months: every month has some.
+    EXPECT_EQ(months, QStringLiteral("12 12 12 12 "));
+
+    // More orders on a day than its numbers hold: refused before a row is written.
+    TDb c;
+    TSeedLoader(Seed()).Load(c.get(), TSeedLoader::AccountSetKinds());
+    EXPECT_THROW(ScaleDemoAccountSet(c.get(), TSeedScale{0, 0, 0, 0, 0, 200'000'000}), ESeedError);
+    EXPECT_EQ(StockMovementReportRows(c), before);
+}
 } // namespace

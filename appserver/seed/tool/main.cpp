@@ -1,7 +1,7 @@
 // tesmora-seed: checks the seed tables, loads them into an account-set database, grows
 // that database to benchmark volumes and writes the shipped system-data files.
 //
-//   tesmora-seed --data DIR [--database FILE [--scale goods=N,skus=N,customers=N,saleorders=N,largesaleorder=N]]
+//   tesmora-seed --data DIR [--database FILE [--scale goods=N,skus=N,customers=N,saleorders=N,largesaleorder=N,movements=N]]
 //                [--systemdata DIR]
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedscaler.h"
@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
                     const TSeedScaleResult grown = ScaleDemoAccountSet(db, ParseSeedScale(parser.value(scale)));
                     out << "scaled: " << grown.Goods << " goods, " << grown.Skus << " SKUs, " << grown.Customers
                         << " customers, " << grown.SaleOrders
-                        << " sale orders with " << grown.SaleOrderRows << " rows added\n";
+                        << " sale orders with " << grown.SaleOrderRows << " rows, " << grown.MovementOrders
+                        << " stock-moving orders with " << grown.Movements << " rows added\n";
                 }
             } catch (...) {
                 sqlite3_close(db);
