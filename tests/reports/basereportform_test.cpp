@@ -546,3 +546,25 @@ TEST_F(BaseReportFormTest, CellsArePaintedByTheirRules)
         EXPECT_EQ(paint.ownerDrawn, c.ownerDrawn);
     }
 }
+
+TEST_F(BaseReportFormTest, AReportOpenedWithSearchValuesSearchesByThem)
+{
+    main->show();
+    // No module of that number: nothing opens.
+    EXPECT_FALSE(OpenModuleWithSearchValues(ctx(), 987654, nullptr));
+
+    // Without a list the report only opens.
+    ASSERT_TRUE(OpenModuleWithSearchValues(ctx(), SaleReport, nullptr));
+    auto *screen = qobject_cast<TfrmBaseReport *>(forms().FindFormByName(QStringLiteral("frmSaleReport")));
+    ASSERT_NE(screen, nullptr);
+    ProcessEventsFor(150);
+    EXPECT_EQ(screen->LastWhereText(), QString());
+
+    // With one, the values go into the fields' search controls (a field without one is
+    // skipped) and the report searches by them.
+    const QStringList values{QStringLiteral("Remark=abc"), QStringLiteral("GoodsName=G1"),
+                             QStringLiteral("NoSuchField=1")};
+    ASSERT_TRUE(OpenModuleWithSearchValues(ctx(), SaleReport, &values));
+    EXPECT_EQ(edit(*screen, "Remark")->text(), QStringLiteral("abc"));
+    EXPECT_EQ(screen->LastWhereText(), QStringLiteral(" and a.Remark ='abc'"));
+}
