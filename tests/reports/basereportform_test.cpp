@@ -15,6 +15,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "shell/grids/modulegrid.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/shell/mainwindowfixture.h"
 
@@ -567,4 +568,27 @@ TEST_F(BaseReportFormTest, AReportOpenedWithSearchValuesSearchesByThem)
     ASSERT_TRUE(OpenModuleWithSearchValues(ctx(), SaleReport, &values));
     EXPECT_EQ(edit(*screen, "Remark")->text(), QStringLiteral("abc"));
     EXPECT_EQ(screen->LastWhereText(), QStringLiteral(" and a.Remark ='abc'"));
+}
+
+// Finance amounts stay hidden from an employee who may not see them, on the first search and
+// on every later one (new rows bring their fields anew).
+TEST_F(BaseReportFormTest, FinanceFieldsStayMaskedAcrossSearches)
+{
+    ctx().State.CanViewFinanceFields = false;
+    ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmSaleReport"))->MasterFinanceFieldList =
+        QStringLiteral("Amount");
+    TfrmBaseReport *screen = Show();
+    ASSERT_NE(screen, nullptr);
+    const int amount = screen->dbgReport->findColumn(QStringLiteral("Amount"));
+    ASSERT_GE(amount, 0);
+    EXPECT_FALSE(screen->dbgReport->columns().at(amount).visible);
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        loadRows(*screen, {{"CustomerName", TFieldType::WideString}, {"Amount", TFieldType::Float}},
+                 {{QStringLiteral("ACME"), 12.5}});
+        screen->SearchReport();
+        EXPECT_FALSE(screen->dbgReport->columns().at(amount).visible);
+        EXPECT_EQ(screen->dtsReport->FieldByName(QStringLiteral("Amount")).DisplayFormat(),
+                  ModuleGrid::MaskedDisplayFormat);
+    }
 }
