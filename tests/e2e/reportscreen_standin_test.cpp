@@ -315,3 +315,35 @@ TEST_F(ReportScreenE2E, EveryReportModuleOfTheDemoOpensAndSearches)
         report->close();
     }
 }
+
+// A double-click on a sale report's row opens the order behind it (a sale order or a return)
+// in the order screen of the row's own module.
+TEST_F(ReportScreenE2E, ADoubleClickOnAReportRowOpensItsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    TClientDataSet &rows = *report->dtsReport;
+    ASSERT_GT(rows.RecordCount(), 1);
+    rows.Last();
+    const QString orderNo = rows.FieldByName(QStringLiteral("OrderNo")).AsString();
+    ASSERT_FALSE(orderNo.isEmpty());
+    const int moduleNo = rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger();
+    const TField *orderNoField = rows.FindField(QStringLiteral("OrderNo"));
+    report->dbgReport->setCurrentIndex(
+        report->dbgReport->model()->index(rows.CurrentViewPos(), orderNoField->Index()));
+    const TfrmBaseReport::TCellAction action = report->OpenFromGridCell();
+    EXPECT_TRUE(action == TfrmBaseReport::TCellAction::OpenOrder || action == TfrmBaseReport::TCellAction::Detail);
+    // The report lists sale orders and their returns: the row names its own module.
+    const TModuleClass *orderModule = ctx().Metadata.Modules.GetModuleByNo(moduleNo);
+    ASSERT_NE(orderModule, nullptr);
+    auto *order = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(orderModule->ModuleCode));
+    ASSERT_NE(order, nullptr) << "no order screen opened";
+    screens << QPointer<TfrmBaseOrder>(order);
+    ASSERT_TRUE(RunUntil([&] {
+        return order->dtsMain && order->dtsMain->Active() && !order->dtsMain->IsEmpty() &&
+               order->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString() == orderNo;
+    }));
+    EXPECT_FALSE(order->IsShowingOrderList);
+    EXPECT_TRUE(driver.Messages.empty());
+}
