@@ -61,9 +61,9 @@ bool CopySelectionToDataSet(TfrmBaseData &list, TClientDataSet &target);
 // module's recent-selection file (through a temporary file).
 void SaveRecentSelection(TfrmBaseData &list);
 
-// What the choice of a parent order needs of the report screen, which comes later. The
-// program installs it together with that screen; while it is empty no parent order can be
-// chosen through a report (SelectModuleFieldValue answers false and makes no screen).
+// What the choice of a parent order needs of the report screen. The program installs it
+// together with that screen; while it is empty no parent order can be chosen through a
+// report (SelectModuleFieldValue answers false and makes no screen).
 struct TReportSelectSeams {
     // Puts the report screen into select mode for one showing: the fixed condition of its
     // searches, its chart panel hidden, its rows kept when it closes.

@@ -42,9 +42,9 @@ bool DrawShelfLifeWarningRow(const TDataRow &row, TDateTime now, const TGoodsShe
 // the error text); a stock-out order warns once, in a hint box, of all such rows.
 bool CheckOrderProductionDates(TAppContext &context, const TModuleClass &orderModule, TClientDataSet &detail,
                                QString &errorText);
-// What presetting and searching the warehouse report needs of the report screen, which
-// comes later. The program installs it together with that screen; while it is empty the
-// report opens without presets and without a search.
+// What presetting and searching the warehouse report needs of the report screen. The
+// program installs it together with that screen; while it is empty the report opens
+// without presets and without a search.
 struct TWarehouseReportSeams {
     // Sets the report's search controls: the warehouse and the goods item (keys and names,
     // without change events), the audit state's third choice, every other one emptied.

@@ -422,7 +422,11 @@ void TfrmBaseReport::SearchReport()
     if (!MP || !dtsReport || !IsControlVisibleEnabled(btnSearch))
         return;
     TAppContext &context = Context();
-    if (HasOrderSuggestion(context, MP->ModuleNo)) {
+    if (!m_suggestionKnown) {
+        m_hasSuggestion = HasOrderSuggestion(context, MP->ModuleNo);
+        m_suggestionKnown = true;
+    }
+    if (m_hasSuggestion) {
         m_lastSearchQueried = SearchOrderSuggestion(context, *MP, pnlSearch, *dtsReport);
     } else if (MP->ModuleCode == FinancialPositionCode) {
         m_lastSearchQueried = SearchFinancialPosition(context, *MP, pnlSearch, *dtsReport);
@@ -559,7 +563,6 @@ void TfrmBaseReport::RefreshPieChart(bool forced)
         return;
     if (QChart *chart = ReportChartPie->chart()) {
         chart->setTitle(GetModuleFieldCaption(Context().Metadata, MP->ModuleNo, 1, fieldName));
-        chart->setTitleBrush(chart->titleBrush());
     }
     SetHelpKeyword(ReportChartPie, fieldName);
     if (!FillPieChart(Context(), ReportChartPie, MP->ModuleNo, 1, fieldName, *dtsReport))
@@ -642,16 +645,16 @@ void TfrmBaseReport::QueueClose()
 
 // ---- opening a report from outside -----------------------------------------------------------
 
-bool OpenModuleWithSearchValues(TAppContext &context, int moduleNo, const QStringList &searchValues)
+bool OpenModuleWithSearchValues(TAppContext &context, int moduleNo, const QStringList *searchValues)
 {
     const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
     TModuleForm *form = nullptr;
     if (!module || !context.Forms || !context.Forms->OpenModule(*module, QString(), &form) || !form)
         return false;
     auto *report = qobject_cast<TfrmBaseReport *>(form);
-    if (searchValues.isEmpty())
+    if (!searchValues)
         return true;
-    for (const QString &item : searchValues) {
+    for (const QString &item : *searchValues) {
         const int eq = item.indexOf(u'=');
         if (eq <= 0)
             continue;

@@ -143,6 +143,9 @@ private:
     bool m_closeQueued = false;
     bool m_lastSearchQueried = false;
     bool m_resizing = false;
+    // Whether the module is a suggestion report, looked up on the first search.
+    bool m_suggestionKnown = false;
+    bool m_hasSuggestion = false;
     QString m_lastWhere;
     QString m_lastGroupBy;
 };
@@ -157,10 +160,10 @@ QString ComposeReportWhereText(const QString &fixedCondition, const QString &pan
 // when the span is empty (planned on the order's own day).
 bool PlannedFinishRatio(const QDate &planned, const QDate &orderDate, const QDate &today, double &ratio);
 
-// Opens the module's screen, puts the "FieldName=value" items into the search controls of
-// its fields (fields without a control are skipped) and runs its search; false when the
-// module is unknown or does not open.
-bool OpenModuleWithSearchValues(TAppContext &context, int moduleNo, const QStringList &searchValues);
+// Opens the module's screen; with a list (even an empty one), puts its "FieldName=value"
+// items into the search controls of its fields (fields without a control are skipped) and
+// runs its search. False when the module is unknown or does not open.
+bool OpenModuleWithSearchValues(TAppContext &context, int moduleNo, const QStringList *searchValues = nullptr);
 
 // Registers "TfrmBaseReport" over its placeholder.
 void RegisterReportScreens(TModuleFormFactory &factory);

@@ -171,7 +171,8 @@ TfrmBaseReport::TDetailAction TfrmBaseReport::ShowReportDetail()
     for (const QString name : {QStringLiteral("SKU"), QStringLiteral("WarehouseName")})
         if (const TField *field = dtsReport->FindField(name))
             values << name + u'=' + field->AsString();
-    OpenModuleWithSearchValues(context, GetSourceModuleNoOfField(context.Metadata, MP->ModuleNo, 1, selected), values);
+    OpenModuleWithSearchValues(context, GetSourceModuleNoOfField(context.Metadata, MP->ModuleNo, 1, selected),
+                               &values);
     return TDetailAction::OpenSourceReport;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/widgets/datetimeediteh.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "basedata/basedatapicker.h"
+#include "basedata/shelflife.h"
 #include "reports/basereportform.h"
 #include "reports/reportservices.h"
 #include "shell/search/fieldcontrolroutines.h"
@@ -196,7 +198,63 @@ TEST_F(ReportScreenE2E, TheSaleReportSendsItsPanelAndGroupByTextsAndShowsTheRows
     for (report->dtsReport->First(); !report->dtsReport->Eof(); report->dtsReport->Next())
         EXPECT_EQ(column->AsString(), value);
     server->Command(QStringLiteral("log-queries off"));
+
+    // Showing again keeps the rows, empties the controls and puts this month back.
+    const int kept = report->dtsReport->RecordCount();
+    report->hide();
+    ShowAndSettle(report);
+    EXPECT_EQ(typed->text(), QString());
+    EXPECT_EQ(report->dtsReport->RecordCount(), kept);
+    QList<TDateTimeEditEh *> again = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(again.size(), 2);
+    for (TDateTimeEditEh *box : again) {
+        ASSERT_TRUE(box->value().has_value());
+        EXPECT_EQ(box->value()->date().month(), 6);
+        EXPECT_EQ(box->value()->date().year(), 2024);
+    }
     EXPECT_TRUE(driver.Messages.empty());
+}
+
+// The order screen's choice of a parent order goes through the unfinished-orders report in
+// select mode: the chosen row's order number comes back, the partner key is copied into the
+// new order's master, and the report's rows are closed afterwards.
+TEST_F(ReportScreenE2E, AParentOrderIsChosenThroughTheUnfinishedOrdersReport)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const TModuleClass &sale = module(QStringLiteral("frmSaleOrder"));
+    const TModuleClass *parent = ctx().Metadata.Modules.GetModuleByNo(sale.ParentModuleNo);
+    const TModuleClass *unfinished = ctx().Metadata.Modules.GetModuleByNo(sale.UnfinishedParentReportModuleNo);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(unfinished, nullptr);
+    QPointer<TfrmBaseReport> shown;
+    QString chosen;
+    driver.On([&](QWidget *window) {
+        auto *report = window->findChild<TfrmBaseReport *>();
+        if (!report)
+            return false;
+        shown = report;
+        // Wait for its first search, then take the first row.
+        if (!report->dtsReport->Active() || report->btnSearch->text().indexOf(u'\r') < 0)
+            return true;
+        if (report->dtsReport->IsEmpty()) {
+            window->close();
+            return true;
+        }
+        report->dtsReport->First();
+        chosen = report->dtsReport->FieldByName(QStringLiteral("OrderNo")).AsString();
+        report->btnSelect->click();
+        return true;
+    });
+    QString orderNo, keyText;
+    const bool selected = SelectModuleFieldValue(ctx(), *parent, unfinished->ModuleCode, 0, 1, orderNo, QString(),
+                                                 nullptr, keyText);
+    ASSERT_NE(shown.data(), nullptr);
+    reports << shown;
+    ASSERT_FALSE(chosen.isEmpty()) << "the report listed no unfinished parent order";
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(orderNo, chosen);
+    EXPECT_TRUE(shown->CanSelect);
+    EXPECT_FALSE(shown->dtsReport->Active());
 }
 
 TEST_F(ReportScreenE2E, TheWarehouseReportListsItsMovementsInAscendingDate)
@@ -210,6 +268,26 @@ TEST_F(ReportScreenE2E, TheWarehouseReportListsItsMovementsInAscendingDate)
     ASSERT_GT(dates.size(), 1);
     EXPECT_TRUE(std::is_sorted(dates.cbegin(), dates.cend()));
     EXPECT_NE(dates.first(), dates.last());
+
+    // The stock list opens the report preset to one goods item in one warehouse.
+    TClientDataSet &rows = *report->dtsReport;
+    rows.First();
+    const QString warehouseName = rows.FieldByName(QStringLiteral("WarehouseName")).AsString();
+    const int warehouseNo = rows.FieldByName(QStringLiteral("WarehouseNo")).AsInteger();
+    const QString goodsName = rows.FieldByName(QStringLiteral("GoodsName")).AsString();
+    const int goodsNo = rows.FieldByName(QStringLiteral("GoodsNo")).AsInteger();
+    int expected = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("WarehouseNo")).AsInteger() == warehouseNo &&
+            rows.FieldByName(QStringLiteral("GoodsNo")).AsInteger() == goodsNo)
+            ++expected;
+    ASSERT_GT(expected, 0);
+    OpenWarehouseReportForGoods(ctx(), warehouseNo, warehouseName, goodsNo, goodsName);
+    EXPECT_EQ(rows.RecordCount(), expected);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("WarehouseNo")).AsInteger(), warehouseNo);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("GoodsNo")).AsInteger(), goodsNo);
+    }
     EXPECT_TRUE(driver.Messages.empty());
 }
 
@@ -236,4 +314,36 @@ TEST_F(ReportScreenE2E, EveryReportModuleOfTheDemoOpensAndSearches)
             ADD_FAILURE() << "message: " << driver.Messages[i].title.toStdString();
         report->close();
     }
+}
+
+// A double-click on a sale report's row opens the order behind it (a sale order or a return)
+// in the order screen of the row's own module.
+TEST_F(ReportScreenE2E, ADoubleClickOnAReportRowOpensItsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    TClientDataSet &rows = *report->dtsReport;
+    ASSERT_GT(rows.RecordCount(), 1);
+    rows.Last();
+    const QString orderNo = rows.FieldByName(QStringLiteral("OrderNo")).AsString();
+    ASSERT_FALSE(orderNo.isEmpty());
+    const int moduleNo = rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger();
+    const TField *orderNoField = rows.FindField(QStringLiteral("OrderNo"));
+    report->dbgReport->setCurrentIndex(
+        report->dbgReport->model()->index(rows.CurrentViewPos(), orderNoField->Index()));
+    const TfrmBaseReport::TCellAction action = report->OpenFromGridCell();
+    EXPECT_TRUE(action == TfrmBaseReport::TCellAction::OpenOrder || action == TfrmBaseReport::TCellAction::Detail);
+    // The report lists sale orders and their returns: the row names its own module.
+    const TModuleClass *orderModule = ctx().Metadata.Modules.GetModuleByNo(moduleNo);
+    ASSERT_NE(orderModule, nullptr);
+    auto *order = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(orderModule->ModuleCode));
+    ASSERT_NE(order, nullptr) << "no order screen opened";
+    screens << QPointer<TfrmBaseOrder>(order);
+    ASSERT_TRUE(RunUntil([&] {
+        return order->dtsMain && order->dtsMain->Active() && !order->dtsMain->IsEmpty() &&
+               order->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString() == orderNo;
+    }));
+    EXPECT_FALSE(order->IsShowingOrderList);
+    EXPECT_TRUE(driver.Messages.empty());
 }

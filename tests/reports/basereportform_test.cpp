@@ -15,6 +15,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "shell/grids/modulegrid.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/shell/mainwindowfixture.h"
 
@@ -544,5 +545,50 @@ TEST_F(BaseReportFormTest, CellsArePaintedByTheirRules)
         EXPECT_EQ(paint.fontColor, c.font);
         EXPECT_EQ(paint.rightImage, c.image);
         EXPECT_EQ(paint.ownerDrawn, c.ownerDrawn);
+    }
+}
+
+TEST_F(BaseReportFormTest, AReportOpenedWithSearchValuesSearchesByThem)
+{
+    main->show();
+    // No module of that number: nothing opens.
+    EXPECT_FALSE(OpenModuleWithSearchValues(ctx(), 987654, nullptr));
+
+    // Without a list the report only opens.
+    ASSERT_TRUE(OpenModuleWithSearchValues(ctx(), SaleReport, nullptr));
+    auto *screen = qobject_cast<TfrmBaseReport *>(forms().FindFormByName(QStringLiteral("frmSaleReport")));
+    ASSERT_NE(screen, nullptr);
+    ProcessEventsFor(150);
+    EXPECT_EQ(screen->LastWhereText(), QString());
+
+    // With one, the values go into the fields' search controls (a field without one is
+    // skipped) and the report searches by them.
+    const QStringList values{QStringLiteral("Remark=abc"), QStringLiteral("GoodsName=G1"),
+                             QStringLiteral("NoSuchField=1")};
+    ASSERT_TRUE(OpenModuleWithSearchValues(ctx(), SaleReport, &values));
+    EXPECT_EQ(edit(*screen, "Remark")->text(), QStringLiteral("abc"));
+    EXPECT_EQ(screen->LastWhereText(), QStringLiteral(" and a.Remark ='abc'"));
+}
+
+// Finance amounts stay hidden from an employee who may not see them, on the first search and
+// on every later one (new rows bring their fields anew).
+TEST_F(BaseReportFormTest, FinanceFieldsStayMaskedAcrossSearches)
+{
+    ctx().State.CanViewFinanceFields = false;
+    ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmSaleReport"))->MasterFinanceFieldList =
+        QStringLiteral("Amount");
+    TfrmBaseReport *screen = Show();
+    ASSERT_NE(screen, nullptr);
+    const int amount = screen->dbgReport->findColumn(QStringLiteral("Amount"));
+    ASSERT_GE(amount, 0);
+    EXPECT_FALSE(screen->dbgReport->columns().at(amount).visible);
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        loadRows(*screen, {{"CustomerName", TFieldType::WideString}, {"Amount", TFieldType::Float}},
+                 {{QStringLiteral("ACME"), 12.5}});
+        screen->SearchReport();
+        EXPECT_FALSE(screen->dbgReport->columns().at(amount).visible);
+        EXPECT_EQ(screen->dtsReport->FieldByName(QStringLiteral("Amount")).DisplayFormat(),
+                  ModuleGrid::MaskedDisplayFormat);
     }
 }
