@@ -33,7 +33,7 @@ constexpr int CountersOnlyNo = 7103;  // only the two counters carry SumFlag
 constexpr int GroupedReportNo = 7104; // no date fields: grouping fields label the points
 constexpr int NineFieldsNo = 7105;
 
-struct TFieldSpec {
+struct TFieldRow {
     const char *name;
     const char *caption;
     bool sum = false;
@@ -150,9 +150,9 @@ protected:
         env.reset();
     }
 
-    void addFields(int moduleNo, std::initializer_list<TFieldSpec> specs)
+    void addFields(int moduleNo, std::initializer_list<TFieldRow> rows)
     {
-        for (const TFieldSpec &s : specs)
+        for (const TFieldRow &s : rows)
             MetadataFixture::addFields(env->context.Metadata, moduleNo, 1, {QString::fromLatin1(s.name)},
                                        [&](TModuleFieldClass &f) {
                                            f.FieldCaption = QString::fromUtf8(s.caption);
