@@ -146,6 +146,9 @@ bool hasAxes(const QAbstractSeries *series)
     return series->type() != QAbstractSeries::SeriesTypePie;
 }
 
+// The most slices a drawn pie has.
+constexpr qsizetype MaxPieSlices = 500;
+
 void fillSeries(QAbstractSeries *target, const TChartSeries &series)
 {
     target->setName(series.Title);
@@ -165,8 +168,21 @@ void fillSeries(QAbstractSeries *target, const TChartSeries &series)
         bar->append(set);
     } else if (auto *pie = qobject_cast<QPieSeries *>(target)) {
         pie->clear();
-        for (const TChartPoint &p : series.Points)
-            pie->append(p.Label, p.Value);
+        // Handed over at once: slice by slice, every slice would lay out all the others.
+        // Past the last slice that can be told apart the rest share one slice, so a pie of
+        // thousands of labels neither freezes the screen nor loses its total.
+        const size_t shownPoints = std::min(series.Points.size(), size_t(MaxPieSlices - 1));
+        QList<QPieSlice *> slices;
+        slices.reserve(qsizetype(shownPoints) + 1);
+        for (size_t i = 0; i < shownPoints; ++i)
+            slices.append(new QPieSlice(series.Points[i].Label, series.Points[i].Value));
+        if (series.Points.size() > shownPoints) {
+            double rest = 0;
+            for (size_t i = shownPoints; i < series.Points.size(); ++i)
+                rest += series.Points[i].Value;
+            slices.append(new QPieSlice(QStringLiteral("…"), rest));
+        }
+        pie->append(slices);
     }
     target->setVisible(series.Active);
 }

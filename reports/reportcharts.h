@@ -8,7 +8,10 @@
 // Each chart view carries a chart model (TChartModel): its series with kind, title, colour,
 // active flag and labelled points. The filling works on the model; DrawChart then makes the
 // view's Qt Charts series follow it (one Qt series per model series, same order and kind;
-// a line or bar chart gets a category axis of the labels and a value axis).
+// a line or bar chart gets a category axis of the labels and a value axis). Qt Charts draws
+// what a desktop charting component would; where it grows slow with thousands of labels,
+// the x axis names only evenly spaced points and a pie draws at most 500 slices (the rest
+// in the last). The model always keeps every point.
 #include "platform/widgets/color.h"
 
 #include <QDialog>
@@ -96,7 +99,8 @@ struct TGeneralChartObject {
     static void ShowChartInForm(QObject *sender);
 };
 
-// The enlarged line chart (also bar charts' series when a line chart's series follow).
+// The shared pop-up of a line chart: a title bar with the exit button over the enlarged
+// chart, title hidden.
 class TfrmLineChartForm : public QDialog {
     Q_OBJECT
 public:
@@ -112,6 +116,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
+// The shared pop-up of a pie chart: only the enlarged chart, its title shown.
 class TfrmPieChartForm : public QDialog {
     Q_OBJECT
 public:

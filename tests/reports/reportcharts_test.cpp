@@ -33,7 +33,7 @@ constexpr int CountersOnlyNo = 7103;  // only the two counters carry SumFlag
 constexpr int GroupedReportNo = 7104; // no date fields: grouping fields label the points
 constexpr int NineFieldsNo = 7105;
 
-struct TFieldSpec {
+struct TFieldRow {
     const char *name;
     const char *caption;
     bool sum = false;
@@ -150,9 +150,9 @@ protected:
         env.reset();
     }
 
-    void addFields(int moduleNo, std::initializer_list<TFieldSpec> specs)
+    void addFields(int moduleNo, std::initializer_list<TFieldRow> rows)
     {
-        for (const TFieldSpec &s : specs)
+        for (const TFieldRow &s : rows)
             MetadataFixture::addFields(env->context.Metadata, moduleNo, 1, {QString::fromLatin1(s.name)},
                                        [&](TModuleFieldClass &f) {
                                            f.FieldCaption = QString::fromUtf8(s.caption);
@@ -370,6 +370,24 @@ TEST_F(ReportChartsTest, APieDrawsOnlyItsStatisticsField)
     EXPECT_EQ(FindChartModel(chart.get())->Series[0].Title, QStringLiteral("数量"));
     EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]),
               QStringList({"2024-01=7", "2024-02=3", "2024-03=1"}));
+}
+
+TEST_F(ReportChartsTest, APieOfManyLabelsDrawsItsFirstSlicesAndOneForTheRest)
+{
+    define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
+    for (int i = 0; i < 600; ++i)
+        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i < 499 ? 1 : 2});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillPieChart(context(), chart.get(), GroupedReportNo, 1, QStringLiteral("Quantity"), sales));
+    EXPECT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 600u);
+    auto *pie = qobject_cast<QPieSeries *>(chart->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), 500);
+    EXPECT_EQ(pie->slices()[498]->label(), QStringLiteral("C0498"));
+    EXPECT_EQ(pie->slices()[498]->value(), 1);
+    EXPECT_EQ(pie->slices()[499]->label(), QStringLiteral("…"));
+    EXPECT_EQ(pie->slices()[499]->value(), 202);
+    EXPECT_EQ(pie->sum(), 499 + 202);
 }
 
 TEST_F(ReportChartsTest, FinanceFieldsAreNoStatisticsFieldsForAnEmployeeWhoMayNotSeeThem)
