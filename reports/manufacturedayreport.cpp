@@ -465,7 +465,16 @@ bool PrepareDayReportPanel(TAppContext &context, QWidget *report, const TModuleC
     QScrollArea *box = GetDayReportScrollBox(report, detailPanel);
     if (!box || !box->widget())
         return false;
+    // The panels take the box's width before the edits are laid out by it.
+    if (detailPanel)
+        RealignControls(detailPanel);
+    QWidget *page = box->widget();
+    // (The viewport follows the box only once shown: its size without scroll bars counts.)
+    const int width = box->maximumViewportSize().width();
+    if (page->width() != width)
+        page->resize(width, page->height());
     panel = GetDayReportPanel(report, box, panelNo);
+    RealignControls(page);
     const int top = FillDayReportKeyEdits(context, report, module, panel, mergedRows, panelKeys);
     PrepareDayReportGrid(context, report, module, panel, top, mergedRows, gridRows);
     return gridRows != nullptr;
@@ -538,7 +547,10 @@ void PlaceDayReportRow(TAppContext &context, const TModuleClass &module, TClient
             if (const TField *from = mergedRows.FindField(OrderDateField))
                 date->SetAsVariant(from->AsVariant());
         }
-        gridRows.FieldByName(kindField).SetAsString(colorKey);
+        if (colorKey.isEmpty())
+            gridRows.FieldByName(kindField).Clear();
+        else
+            gridRows.FieldByName(kindField).SetAsString(colorKey);
         gridRows.FieldByName(ColorNameField).SetAsString(SourceModuleNameOfField(context, module, ColorNameField));
     }
 
@@ -679,8 +691,10 @@ void BuildGoodsManufactureOrderDayReport(TAppContext &context, QWidget *report, 
         const QString values = PanelKeyValues(*merged, panelKeys);
         const bool newPanel = recNo == 1 || values != lastPanelValues;
         if (newPanel) {
-            if (gridRows)
+            if (gridRows) {
                 CloseDayReportColorBlock(*gridRows, *finished, blockStartRow);
+                gridRows->First();
+            }
             ++panelNo;
             if (!PrepareDayReportPanel(context, report, module, detailPanel, panelNo, *merged, gridRows, panel,
                                        panelKeys))
