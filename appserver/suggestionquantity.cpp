@@ -78,7 +78,7 @@ TRpcPacket TAppServerMethods::InterfaceGetSuggestionQuantity(qint32 &, qint64 in
         throw EServerError(
             QStringLiteral("The days of transport must be above 0 (%1 given).").arg(intTransportationDays));
 
-    // The client's text is checked as it came, before anything is added to it.
+    // The client's text is checked before anything is added to it.
     QString where = TModuleQuery::ContinuedCondition(strWhere);
     if (!where.trimmed().isEmpty()) {
         TSqlAdapter::checkClientFragment(where);
