@@ -72,25 +72,27 @@ TRpcPacket TAppServerMethods::InterfaceGetSuggestionQuantity(qint32 &, qint64 in
     if (!suggestions.FindOrderSuggestion(md, intModuleNo, suggestion))
         throw EServerError(QStringLiteral("Module %1 suggests no orders.").arg(intModuleNo));
     if (intLastSaleDays <= 0)
-        throw EServerError(QStringLiteral("The days of sales must be above 0 (%1 given).").arg(intLastSaleDays));
+        throw EServerError(
+            QStringLiteral("The days of sales must be above 0 (%1 given).").arg(intLastSaleDays));
     if (intTransportationDays <= 0)
         throw EServerError(
             QStringLiteral("The days of transport must be above 0 (%1 given).").arg(intTransportationDays));
 
-    // The client's text is checked as it came, before anything is added to it.
+    // The client's text is checked before anything is added to it.
     QString where = TModuleQuery::ContinuedCondition(strWhere);
     if (!where.trimmed().isEmpty()) {
         TSqlAdapter::checkClientFragment(where);
         const TModuleSQLClass *entry = md.SQLs.GetModuleSQL(intModuleNo, 1);
         QSet<QString> own;
         if (entry && !entry->TableName.trimmed().isEmpty()) {
-            TSqliteStatement probe =
-                m_query->Prepare(db, QStringLiteral("select * from ") + entry->TableName + QStringLiteral(" where 0=1"));
+            TSqliteStatement probe = m_query->Prepare(
+                db, QStringLiteral("select * from ") + entry->TableName + QStringLiteral(" where 0=1"));
             for (int c = 0; c < probe.ColumnCount(); ++c)
                 own.insert(probe.ColumnName(c).toLower());
         }
-        where = TModuleQuery::QualifiedOwnColumns(
-            where, QStringLiteral("a"), [&own](QStringView name) { return own.contains(name.toString().toLower()); });
+        where = TModuleQuery::QualifiedOwnColumns(where, QStringLiteral("a"), [&own](QStringView name) {
+            return own.contains(name.toString().toLower());
+        });
     }
     TClientDataSet rows;
     rows.SetData(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences, {where, {}, {}, {}}));
@@ -135,13 +137,13 @@ TRpcPacket TAppServerMethods::InterfaceGetSuggestionQuantity(qint32 &, qint64 in
         const QString warehouse = warehouses.size() == 1
                                       ? warehouses.first()
                                       : QStringLiteral("coalesce(") + warehouses.join(u',') + u')';
-        TSqliteStatement st = db.Prepare(
-            QStringLiteral("select %1, d.GoodsNo, d.ColorNo, d.SizeNo, sum(d.Quantity) from %2 d"
-                           " join %3 m on m.OrderNo=d.OrderNo%4"
-                           " where m.AuditFlag=1 and m.OrderDate>=?1 and m.OrderDate<?2"
-                           " group by 1, 2, 3, 4")
-                .arg(warehouse, TAccountSetSchema::Quoted(detail->Name), TAccountSetSchema::Quoted(master->Name),
-                     parentJoin));
+        TSqliteStatement st =
+            db.Prepare(QStringLiteral("select %1, d.GoodsNo, d.ColorNo, d.SizeNo, sum(d.Quantity) from %2 d"
+                                      " join %3 m on m.OrderNo=d.OrderNo%4"
+                                      " where m.AuditFlag=1 and m.OrderDate>=?1 and m.OrderDate<?2"
+                                      " group by 1, 2, 3, 4")
+                           .arg(warehouse, TAccountSetSchema::Quoted(detail->Name),
+                                TAccountSetSchema::Quoted(master->Name), parentJoin));
         st.Bind(1, from).Bind(2, before);
         while (st.Step()) {
             const qint64 quantity = TCurrency::fromDouble(st.Double(4)).raw;
@@ -157,10 +159,9 @@ TRpcPacket TAppServerMethods::InterfaceGetSuggestionQuantity(qint32 &, qint64 in
     const __int128 scale = TCurrency::Scale;
     rows.First();
     while (!rows.Eof()) {
-        const qint64 sale = sold.value(QuantityKey(IntegerOf(rows, QStringLiteral("WarehouseNo")),
-                                                   IntegerOf(rows, QStringLiteral("GoodsNo")),
-                                                   IntegerOf(rows, QStringLiteral("ColorNo")),
-                                                   IntegerOf(rows, QStringLiteral("SizeNo"))));
+        const qint64 sale = sold.value(QuantityKey(
+            IntegerOf(rows, QStringLiteral("WarehouseNo")), IntegerOf(rows, QStringLiteral("GoodsNo")),
+            IntegerOf(rows, QStringLiteral("ColorNo")), IntegerOf(rows, QStringLiteral("SizeNo"))));
         const __int128 net = __int128(RawOf(rows, QStringLiteral("InventoryQuantity"))) +
                              RawOf(rows, QStringLiteral("WillToQuantity")) -
                              RawOf(rows, QStringLiteral("WillOffQuantity"));
@@ -178,7 +179,8 @@ TRpcPacket TAppServerMethods::InterfaceGetSuggestionQuantity(qint32 &, qint64 in
         rows.Edit();
         rows.FieldByName(QStringLiteral("CheckedFlag")).SetAsBoolean(false);
         rows.FieldByName(QStringLiteral("SaleQuantity")).SetAsCurrency(TCurrency::fromRaw(sale));
-        rows.FieldByName(QStringLiteral("SuggestionQuantity")).SetAsCurrency(TCurrency::fromInt(qint64(units)));
+        rows.FieldByName(QStringLiteral("SuggestionQuantity"))
+            .SetAsCurrency(TCurrency::fromInt(qint64(units)));
         rows.Post();
         rows.Next();
     }

@@ -38,7 +38,8 @@ QString Bracketed(const QString &text)
 }
 
 // The order-suggestion row of the report module; false for any other report.
-bool FindSuggestion(const TAppContext &context, const TModuleClass &reportModule, OrderSuggestion_Property &row)
+bool FindSuggestion(const TAppContext &context, const TModuleClass &reportModule,
+                    OrderSuggestion_Property &row)
 {
     // Two rows, built from the registry of this context's metadata.
     TOrderSuggestionTable table;
@@ -62,8 +63,8 @@ QString ControlText(const QWidget *control)
 
 // The day count typed into the field's search control, 0 when it is no number. Above 0 it
 // is kept as the field's recent value; otherwise the user is told to fill it in.
-int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportModule, const QWidget *searchPanel,
-                              const QString &fieldName)
+int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportModule,
+                              const QWidget *searchPanel, const QString &fieldName)
 {
     TModuleFieldClass *field = nullptr;
     context.Metadata.Fields.FindModuleField(reportModule.ModuleNo, 1, fieldName, field);
@@ -114,7 +115,8 @@ void InitOrderSuggestionButton(TAppContext &context, const TModuleClass &reportM
         return;
     if (btnSelect) {
         btnSelect->show();
-        btnSelect->setText(Tx(u"生成") + Bracketed(GetModuleNameByCode(context.Metadata, suggestion.OrderModuleCode)));
+        btnSelect->setText(Tx(u"生成") +
+                           Bracketed(GetModuleNameByCode(context.Metadata, suggestion.OrderModuleCode)));
         btnSelect->resize(180, btnSelect->height());
         QObject::disconnect(btnSelect, &QAbstractButton::clicked, nullptr, nullptr);
         TAppContext *ctx = &context;
@@ -132,7 +134,8 @@ void InitOrderSuggestionButton(TAppContext &context, const TModuleClass &reportM
     bool changed = false;
     for (const QString &key : suggestion.ReportKeyField.split(u',', Qt::SkipEmptyParts)) {
         TModuleFieldClass *field = nullptr;
-        if (!context.Metadata.Fields.FindModuleFieldByKeyFieldName(reportModule.ModuleNo, 1, key.trimmed(), field) ||
+        if (!context.Metadata.Fields.FindModuleFieldByKeyFieldName(reportModule.ModuleNo, 1, key.trimmed(),
+                                                                   field) ||
             !field)
             continue;
         if (field->ReadOnlyFlag || field->ControlTypeCode != QLatin1String("PopUpBox"))
@@ -157,7 +160,8 @@ bool SearchOrderSuggestion(TAppContext &context, const TModuleClass &reportModul
     OrderSuggestion_Property suggestion;
     if (!FindSuggestion(context, reportModule, suggestion))
         return false;
-    const int lastDays = ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("LastDays"));
+    const int lastDays =
+        ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("LastDays"));
     if (lastDays <= 0)
         return false;
     const int transportationDays =
@@ -193,16 +197,18 @@ void CreateOrdersFromSuggestion(TAppContext &context, const TModuleClass &report
     const QStringList orderKeys = suggestion.OrderKeyField.split(u',');
     QStringList masterMap;
     for (qsizetype i = 0; i < reportKeys.size(); ++i)
-        masterMap << reportKeys[i].trimmed() + u'=' + (i < orderKeys.size() ? orderKeys[i].trimmed() : QString());
+        masterMap << reportKeys[i].trimmed() + u'=' +
+                         (i < orderKeys.size() ? orderKeys[i].trimmed() : QString());
     QStringList detailMap = {QStringLiteral("SKU=SKU")};
     if (!reportModule.QuantityField.isEmpty() && !orderModule->QuantityField.isEmpty())
         detailMap << reportModule.QuantityField + u'=' + orderModule->QuantityField;
-    CreateOrdersFromSuggestionGroups(context, suggestion, rows, reportModule, *orderModule, masterMap, detailMap,
-                                     suggestion.ReportKeyField);
+    CreateOrdersFromSuggestionGroups(context, suggestion, rows, reportModule, *orderModule, masterMap,
+                                     detailMap, suggestion.ReportKeyField);
 }
 
-void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &reportModule, TClientDataSet &rows,
-                                const QString &keyFields, QString &error, QStringList &groups)
+void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &reportModule,
+                                TClientDataSet &rows, const QString &keyFields, QString &error,
+                                QStringList &groups)
 {
     error.clear();
     groups.clear();
@@ -224,15 +230,16 @@ void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &r
             const QString name = k.trimmed();
             const TField *field = rows.FindField(name);
             bool ok = false;
-            const qlonglong value = field && !field->IsNull() ? field->AsString().trimmed().toLongLong(&ok) : 0;
+            const qlonglong value =
+                field && !field->IsNull() ? field->AsString().trimmed().toLongLong(&ok) : 0;
             if (!ok || value == 0) {
                 const TModuleFieldClass *keyField = nullptr;
                 TModuleFieldClass *f = nullptr;
                 if (md.Fields.FindModuleFieldByKeyFieldName(reportModule.ModuleNo, 1, name, f))
                     keyField = f;
                 const QString caption = keyField ? TranslateText(keyField->FieldCaption) : name;
-                error = Tx(u"行号") + QStringLiteral("：") + QString::number(counter) + LineSeparator + caption +
-                        QStringLiteral("：") + Tx(u"不能为空。");
+                error = Tx(u"行号") + QStringLiteral("：") + QString::number(counter) + LineSeparator +
+                        caption + QStringLiteral("：") + Tx(u"不能为空。");
                 groups.clear();
                 return;
             }
@@ -248,7 +255,8 @@ void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &r
     }
 }
 
-QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context, const OrderSuggestion_Property &suggestion,
+QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context,
+                                               const OrderSuggestion_Property &suggestion,
                                                TClientDataSet &rows, const TModuleClass &reportModule,
                                                const TModuleClass &orderModule, const QStringList &masterMap,
                                                const QStringList &detailMap, const QString &keyFields)
@@ -276,8 +284,9 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context, const Order
         return created;
     }
     const QString orderModuleName = GetModuleNameByCode(context.Metadata, orderModule.ModuleCode);
-    if (!AskYesNo(Tx(u"即将生成的单据的数量") + QStringLiteral(": ") + QString::number(groups.size()) + Tx(u"个") +
-                      Bracketed(orderModuleName) + LineSeparator + LineSeparator + Tx(u"是否要继续？"),
+    if (!AskYesNo(Tx(u"即将生成的单据的数量") + QStringLiteral(": ") + QString::number(groups.size()) +
+                      Tx(u"个") + Bracketed(orderModuleName) + LineSeparator + LineSeparator +
+                      Tx(u"是否要继续？"),
                   Tx(u"生成")))
         return created;
 
@@ -312,8 +321,8 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context, const Order
         for (qint64 no : created)
             numbers << QString::number(no);
         ShowFloatMessage(Tx(u"已经生成单据。") + LineSeparator + Bracketed(orderModuleName) + u'(' +
-                         QString::number(created.size()) + QStringLiteral(")： ") + LineSeparator + Tx(u"单据编号") +
-                         QStringLiteral(": ") + LineSeparator + numbers.join(u','));
+                         QString::number(created.size()) + QStringLiteral(")： ") + LineSeparator +
+                         Tx(u"单据编号") + QStringLiteral(": ") + LineSeparator + numbers.join(u','));
         if (context.Forms)
             context.Forms->OpenFormInMainTab(orderModule.ModuleCode, numbers.first());
     }

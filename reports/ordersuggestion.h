@@ -37,14 +37,16 @@ void CreateOrdersFromSuggestion(TAppContext &context, const TModuleClass &report
 // texts joined by ",", the row number (from 1) that of the key's last ticked row; without
 // key fields one item "=row number" of the last ticked row. A ticked row with a key value 0
 // or empty stops the grouping: error names the row and the key's field, groups is empty.
-void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &reportModule, TClientDataSet &rows,
-                                const QString &keyFields, QString &error, QStringList &groups);
+void GroupCheckedSuggestionRows(const TModuleMetadata &md, const TModuleClass &reportModule,
+                                TClientDataSet &rows, const QString &keyFields, QString &error,
+                                QStringList &groups);
 // One order per group of ticked rows, after the user confirms their number: the master gets
 // the masterMap fields ("report field=order field") of the group's rows, the detail one row
 // per ticked row with the detailMap fields. An order screen that is not saved skips its
 // group. Answers the numbers of the new orders; after at least one the user is told them and
 // the order module opens at the first.
-QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context, const OrderSuggestion_Property &suggestion,
+QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context,
+                                               const OrderSuggestion_Property &suggestion,
                                                TClientDataSet &rows, const TModuleClass &reportModule,
                                                const TModuleClass &orderModule, const QStringList &masterMap,
                                                const QStringList &detailMap, const QString &keyFields);
@@ -52,13 +54,15 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context, const Order
 // The holder of the generate button's handler.
 class TOrderSuggestionObject {
 public:
-    static void ClickToCreateOrder(TAppContext &context, const TModuleClass &reportModule, TClientDataSet &rows);
+    static void ClickToCreateOrder(TAppContext &context, const TModuleClass &reportModule,
+                                   TClientDataSet &rows);
     // Assigned nowhere: a suggestion report searches through the report screen's own button.
     static void ClickToSearch(QObject *sender);
 };
 
 // The step that enters and saves one order (the order screen in a modal dialog); true with
 // the new order's number when it was saved. Tests may put another in its place.
-using TSuggestionOrderStep = std::function<bool(TAppContext &context, const OrderSuggestion_Property &suggestion,
-                                                const EditOrder_RecordType &prepared, qint64 &newOrderNo)>;
+using TSuggestionOrderStep =
+    std::function<bool(TAppContext &context, const OrderSuggestion_Property &suggestion,
+                       const EditOrder_RecordType &prepared, qint64 &newOrderNo)>;
 TSuggestionOrderStep &SuggestionOrderStep();

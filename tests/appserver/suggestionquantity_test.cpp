@@ -41,7 +41,8 @@ protected:
 
     qint32 no(const char *moduleCode) const
     {
-        const TModuleClass *m = methods->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
+        const TModuleClass *m =
+            methods->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
         EXPECT_NE(m, nullptr) << moduleCode;
         return m ? m->ModuleNo : 0;
     }
@@ -57,8 +58,8 @@ protected:
                                             int transportationDays)
     {
         qint32 version = 653;
-        const TRpcPacket reply = methods->InterfaceGetSuggestionQuantity(version, code, no(module), where, lastDays,
-                                                                         transportationDays);
+        const TRpcPacket reply = methods->InterfaceGetSuggestionQuantity(version, code, no(module), where,
+                                                                         lastDays, transportationDays);
         auto rows = std::make_unique<TClientDataSet>();
         const TPacketVariant bytes = DecompressVariantData(reply);
         EXPECT_TRUE(bytes.has_value());
@@ -84,16 +85,17 @@ protected:
     void CopyOrder(const QString &table, qint64 from, qint64 to, const QString &masterChanges,
                    const QString &detailChanges)
     {
-        db().Exec(QStringLiteral("create temp table m as select * from %1 where OrderNo=%2;"
-                                 "update m set OrderNo=%3, %4;"
-                                 "insert into %1 select * from m; drop table m;"
-                                 "create temp table d as select * from %1Detail where OrderNo=%2 and SerialNo=1;"
-                                 "update d set OrderNo=%3, %5;"
-                                 "insert into %1Detail select * from d; drop table d;")
-                      .arg(table)
-                      .arg(from)
-                      .arg(to)
-                      .arg(masterChanges, detailChanges));
+        db().Exec(
+            QStringLiteral("create temp table m as select * from %1 where OrderNo=%2;"
+                           "update m set OrderNo=%3, %4;"
+                           "insert into %1 select * from m; drop table m;"
+                           "create temp table d as select * from %1Detail where OrderNo=%2 and SerialNo=1;"
+                           "update d set OrderNo=%3, %5;"
+                           "insert into %1Detail select * from d; drop table d;")
+                .arg(table)
+                .arg(from)
+                .arg(to)
+                .arg(masterChanges, detailChanges));
     }
     // A sale of the test's SKU.
     void Sale(qint64 orderNo, const char *date, int quantity, bool audited = true, int warehouse = Warehouse)
@@ -125,15 +127,16 @@ protected:
     // Stock 40, 3 to come, 5 to go (38 in all), limits 50 and `upper`.
     void Stock(int quantity = 40, int upper = 500)
     {
-        db().Exec(QStringLiteral("update Inventory set Quantity=%1, WillToQuantity=3, WillOffQuantity=5 "
-                                 "where WarehouseNo=%2 and GoodsNo=%3 and ColorNo=%4 and SizeNo=%5;"
-                                 "update Goods set MinQuantityLimit=50, MaxQuantityLimit=%6 where GoodsNo=%3;")
-                      .arg(quantity)
-                      .arg(Warehouse)
-                      .arg(Goods)
-                      .arg(Color)
-                      .arg(Size)
-                      .arg(upper));
+        db().Exec(
+            QStringLiteral("update Inventory set Quantity=%1, WillToQuantity=3, WillOffQuantity=5 "
+                           "where WarehouseNo=%2 and GoodsNo=%3 and ColorNo=%4 and SizeNo=%5;"
+                           "update Goods set MinQuantityLimit=50, MaxQuantityLimit=%6 where GoodsNo=%3;")
+                .arg(quantity)
+                .arg(Warehouse)
+                .arg(Goods)
+                .arg(Color)
+                .arg(Size)
+                .arg(upper));
     }
     // 24 sold over the 30 days up to the clock's day; around them what never counts.
     void Sales()
@@ -141,10 +144,10 @@ protected:
         Sale(2406209001, "2024-06-20", 20);
         Sale(2405229001, "2024-05-22", 10); // the first of the 30 days
         Return(2406189001, 2406209001, "2024-06-18", 6);
-        Sale(2405219001, "2024-05-21", 7);                   // a day too early
-        Sale(2406159001, "2024-06-15", 5, false);            // not audited
-        Sale(2406159002, "2024-06-15", 9, true, 2);          // another warehouse
-        Sale(2406219001, "2024-06-21", 4);                   // after today
+        Sale(2405219001, "2024-05-21", 7);          // a day too early
+        Sale(2406159001, "2024-06-15", 5, false);   // not audited
+        Sale(2406159002, "2024-06-15", 9, true, 2); // another warehouse
+        Sale(2406219001, "2024-06-21", 4);          // after today
     }
 
     QTemporaryDir dir;
@@ -208,9 +211,10 @@ TEST_F(SuggestionQuantity, ABareWarehouseTypeNoNarrowsTheRowsToThatKindOfWarehou
     for (const auto &c : cases) {
         SCOPED_TRACE(c.module);
         auto rows = Suggest(c.module, QStringLiteral("WarehouseTypeNo=%1").arg(c.kind), 30, 7);
-        const QString expected = value(QStringLiteral("select count(*) from Inventory i join Warehouse w on "
-                                                      "w.WarehouseNo=i.WarehouseNo where w.WarehouseTypeNo=%1")
-                                           .arg(c.kind));
+        const QString expected =
+            value(QStringLiteral("select count(*) from Inventory i join Warehouse w on "
+                                 "w.WarehouseNo=i.WarehouseNo where w.WarehouseTypeNo=%1")
+                      .arg(c.kind));
         EXPECT_EQ(QString::number(rows->RecordCount()), expected);
         ASSERT_GT(rows->RecordCount(), 0);
         for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -219,7 +223,8 @@ TEST_F(SuggestionQuantity, ABareWarehouseTypeNoNarrowsTheRowsToThatKindOfWarehou
         }
     }
     // With the report screen's own condition before it, and the SKU of each row.
-    auto rows = Suggest(PurchaseSuggestion, QStringLiteral(" and a.WarehouseNo=1 and WarehouseTypeNo=1"), 30, 7);
+    auto rows =
+        Suggest(PurchaseSuggestion, QStringLiteral(" and a.WarehouseNo=1 and WarehouseTypeNo=1"), 30, 7);
     ASSERT_GT(rows->RecordCount(), 0);
     bool seen = false;
     for (rows->First(); !rows->Eof(); rows->Next()) {

@@ -97,9 +97,10 @@ TEST_F(OrderSuggestionE2E, EachReportAsksForItsKindOfWarehouseAndKeepsTheDayCoun
         const qint64 calls = server->ExecutedCalls();
         ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(c.code), panel, rows));
         EXPECT_EQ(server->ExecutedCalls(), calls + 1);
-        const QString expected = Query(QStringLiteral("select count(*) from Inventory i join Warehouse w on "
-                                                      "w.WarehouseNo=i.WarehouseNo where w.WarehouseTypeNo=%1")
-                                           .arg(c.kind));
+        const QString expected =
+            Query(QStringLiteral("select count(*) from Inventory i join Warehouse w on "
+                                 "w.WarehouseNo=i.WarehouseNo where w.WarehouseTypeNo=%1")
+                      .arg(c.kind));
         EXPECT_EQ(QString::number(rows.RecordCount()), expected);
         int suggested = 0;
         for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -110,7 +111,8 @@ TEST_F(OrderSuggestionE2E, EachReportAsksForItsKindOfWarehouseAndKeepsTheDayCoun
         EXPECT_GT(suggested, 0);
         const int no = module(c.code).ModuleNo;
         EXPECT_EQ(ReadModuleFieldRecentValue(no, 1, QStringLiteral("LastDays")), QStringLiteral("30"));
-        EXPECT_EQ(ReadModuleFieldRecentValue(no, 1, QStringLiteral("TransportationDays")), QStringLiteral("7"));
+        EXPECT_EQ(ReadModuleFieldRecentValue(no, 1, QStringLiteral("TransportationDays")),
+                  QStringLiteral("7"));
     }
 }
 
@@ -119,10 +121,8 @@ TEST_F(OrderSuggestionE2E, ADayCountNotAboveZeroSendsNothingAndNamesItsField)
     const struct {
         const char *lastDays, *transportationDays, *hint;
     } cases[] = {
-        {"0", "7", "请填写【最近销售天数】。"},
-        {"", "7", "请填写【最近销售天数】。"},
-        {"abc", "7", "请填写【最近销售天数】。"},
-        {"30", "0", "请填写【运输天数】。"},
+        {"0", "7", "请填写【最近销售天数】。"},   {"", "7", "请填写【最近销售天数】。"},
+        {"abc", "7", "请填写【最近销售天数】。"}, {"30", "0", "请填写【运输天数】。"},
         {"30", "-2", "请填写【运输天数】。"},
     };
     for (const auto &c : cases) {
@@ -156,15 +156,17 @@ TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrd
 
     CreateOrdersFromSuggestion(ctx(), module(PurchaseSuggestion), rows);
 
-    EXPECT_EQ(SeenTitles(), QStringList{QStringLiteral("即将生成的单据的数量: 2个【采购订单】\n\n是否要继续？")})
+    EXPECT_EQ(SeenTitles(),
+              QStringList{QStringLiteral("即将生成的单据的数量: 2个【采购订单】\n\n是否要继续？")})
         << SeenMessages();
     // The new orders by warehouse/supplier, with their items "goods/colour/size=quantity".
     const QString made = Query(
-        QStringLiteral("select group_concat(o, ' ') from (select m.WarehouseNo || '/' || m.SupplierNo || ':' || "
-                       "m.OrderNo || ':' || (select group_concat(i, ';') from (select GoodsNo || '/' || ColorNo || "
-                       "'/' || SizeNo || '=' || cast(Quantity as integer) as i from PurchasePlanOrderDetail d "
-                       "where d.OrderNo=m.OrderNo order by GoodsNo, ColorNo, SizeNo)) as o "
-                       "from PurchasePlanOrder m where m.OrderNo not in (%1) order by m.SupplierNo)")
+        QStringLiteral(
+            "select group_concat(o, ' ') from (select m.WarehouseNo || '/' || m.SupplierNo || ':' || "
+            "m.OrderNo || ':' || (select group_concat(i, ';') from (select GoodsNo || '/' || ColorNo || "
+            "'/' || SizeNo || '=' || cast(Quantity as integer) as i from PurchasePlanOrderDetail d "
+            "where d.OrderNo=m.OrderNo order by GoodsNo, ColorNo, SizeNo)) as o "
+            "from PurchasePlanOrder m where m.OrderNo not in (%1) order by m.SupplierNo)")
             .arg(before.isEmpty() ? QStringLiteral("0") : before));
     const QStringList orders = made.split(u' ');
     ASSERT_EQ(orders.size(), 2) << made.toStdString();
@@ -176,13 +178,13 @@ TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrd
     const QString first = orders[0].section(u':', 1, 1), second = orders[1].section(u':', 1, 1);
     // (The order screens float their own notes before it.)
     ASSERT_FALSE(floatMessages.isEmpty());
-    EXPECT_EQ(floatMessages.last(),
-              QStringLiteral("已经生成单据。\r\n【采购订单】(2)： \r\n单据编号: \r\n") + first + u',' + second);
+    EXPECT_EQ(floatMessages.last(), QStringLiteral("已经生成单据。\r\n【采购订单】(2)： \r\n单据编号: \r\n") +
+                                        first + u',' + second);
     // The order module opened at the first new order.
     const QStringList tabs = main->TabFormNames();
-    EXPECT_TRUE(std::any_of(tabs.begin(), tabs.end(),
-                            [](const QString &t) { return t.startsWith(QStringLiteral("frmPurchasePlanOrder")); }))
-        << tabs.join(u' ').toStdString();
+    EXPECT_TRUE(std::any_of(tabs.begin(), tabs.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("frmPurchasePlanOrder"));
+    })) << tabs.join(u' ').toStdString();
 }
 
 } // namespace

@@ -119,7 +119,8 @@ protected:
         TModuleFieldClass *last = nullptr;
         if (ctx().Metadata.Fields.HasModuleFields(ReportNo, 1, last) && last)
             serial = last->SerialNo;
-        TModuleFieldClass *f = ctx().Metadata.Fields.AppendModuleField(ReportNo, 1, QString::fromUtf8(name), serial);
+        TModuleFieldClass *f =
+            ctx().Metadata.Fields.AppendModuleField(ReportNo, 1, QString::fromUtf8(name), serial);
         f->FieldCaption = QString::fromUtf8(caption);
         f->ControlTypeCode = QString::fromUtf8(control);
         f->KeyFieldName = keyField ? QString::fromUtf8(keyField) : QString();
@@ -160,8 +161,12 @@ TEST_F(OrderSuggestionTest, TickedRowsAreGroupedByTheirKeysInSortedOrder)
         QString error;
     } cases[] = {
         {"keys sorted, the last ticked row of each key",
-         {{true, 9, 7, "A", 1}, {true, 1, 9, "B", 1}, {false, 1, 9, "C", 1}, {true, 1, 7, "D", 1},
-          {false, 1, 7, "E", 1}, {true, 1, 7, "F", 1}},
+         {{true, 9, 7, "A", 1},
+          {true, 1, 9, "B", 1},
+          {false, 1, 9, "C", 1},
+          {true, 1, 7, "D", 1},
+          {false, 1, 7, "E", 1},
+          {true, 1, 7, "F", 1}},
          QStringLiteral("WarehouseNo,SupplierNo"),
          {QStringLiteral("1,7=3"), QStringLiteral("1,9=4"), QStringLiteral("9,7=6")},
          {}},
@@ -185,7 +190,11 @@ TEST_F(OrderSuggestionTest, TickedRowsAreGroupedByTheirKeysInSortedOrder)
          QString(),
          {QStringLiteral("=2")},
          {}},
-        {"nothing ticked", {{false, 1, 7, "A", 1}, {null, 1, 9, "B", 1}}, QStringLiteral("WarehouseNo"), {}, {}},
+        {"nothing ticked",
+         {{false, 1, 7, "A", 1}, {null, 1, 9, "B", 1}},
+         QStringLiteral("WarehouseNo"),
+         {},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,8 +236,12 @@ TEST_F(OrderSuggestionTest, AnOrderScreenLeftUnsavedSkipsItsGroupAndItsRowsGoWit
         QSet<int> cancelled;
         QStringList floats;
     } cases[] = {
-        {"the first cancelled", {1}, {QStringLiteral("已经生成单据。\r\n【采购订单】(1)： \r\n单据编号: \r\n2406200002")}},
-        {"the second cancelled", {2}, {QStringLiteral("已经生成单据。\r\n【采购订单】(1)： \r\n单据编号: \r\n2406200001")}},
+        {"the first cancelled",
+         {1},
+         {QStringLiteral("已经生成单据。\r\n【采购订单】(1)： \r\n单据编号: \r\n2406200002")}},
+        {"the second cancelled",
+         {2},
+         {QStringLiteral("已经生成单据。\r\n【采购订单】(1)： \r\n单据编号: \r\n2406200001")}},
         {"both cancelled: no message", {1, 2}, {}},
     };
     for (const auto &c : cases) {
