@@ -14,6 +14,7 @@
 #include "shell/appcontext.h"
 #include "tests/shell/mainwindowfixture.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
@@ -321,7 +322,11 @@ TEST_F(ShowTableFormTest, TheStartUpMakesItOnceAsAWindowOfTheMainWindow)
 
 TEST_F(ShowTableFormTest, ShowsTheTableModallyUnderTheValueCaption)
 {
-    auto ds = MakeRows({{"A", "X", "5"}, {"A", "Y", "7"}, {"B", "X", "1"}});
+    auto ds = MakeRows({{"上海衣尚", "T恤", "60"},
+                        {"上海衣尚", "衬衫", "8"},
+                        {"北京优品", "牛仔裤", "80"},
+                        {"北京优品", "衬衫", "45"},
+                        {"杭州门店", "T恤", "2"}});
     QString title;
     std::vector<QStringList> seen;
     QStringList columnTitles;
@@ -334,15 +339,23 @@ TEST_F(ShowTableFormTest, ShowsTheTableModallyUnderTheValueCaption)
         seen = Cells(*form->GridCells);
         for (int c = 0; c < form->GridCells->columnCount(); ++c)
             columnTitles << form->StringGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        // A picture of the dialog, for people to look at.
+        const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
+        if (!root.isEmpty()) {
+            const QString dir = QString::fromLocal8Bit(root) + QStringLiteral("/screenshots");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/cross_table.png")));
+        }
         form->reject();
     });
     EXPECT_TRUE(ShowCrossTable(*ds, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"),
                                QStringLiteral("Quantity"), QStringLiteral("数量")));
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, QStringLiteral("数量"));
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[3], (QStringList{"合计", "6", "7", "13"}));
-    EXPECT_EQ(columnTitles, (QStringList{"X", "Y", "合计"}));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[1], (QStringList{"上海衣尚", "60", "8", "", "68"}));
+    EXPECT_EQ(seen[4], (QStringList{"合计", "62", "53", "80", "195"}));
+    EXPECT_EQ(columnTitles, (QStringList{"T恤", "衬衫", "牛仔裤", "合计"}));
     // The dialog does not hold on to the caller's rows.
     EXPECT_EQ(ExistingShowTableForm()->TableData, nullptr);
 }
