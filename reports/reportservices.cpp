@@ -2,8 +2,8 @@
 
 #include "reports/crosstable.h"
 #include "reports/exceltoolhost.h"
-#include "shell/mainwindow/mainwindow.h"
 #include "shell/appcontext.h"
+#include "shell/mainwindow/mainwindow.h"
 
 void InstallReportServices(TAppContext &context)
 {

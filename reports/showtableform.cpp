@@ -85,8 +85,8 @@ void TfrmShowTable::FormShow()
 {
     setWindowTitle(QuantityFieldCaption);
     if (TableData)
-        FillCrossTable(*TableData, *GridCells, TableKeyFieldName_Left, TableKeyFieldName_Top, QuantityFieldName,
-                       true);
+        FillCrossTable(*TableData, *GridCells, TableKeyFieldName_Left, TableKeyFieldName_Top,
+                       QuantityFieldName, true);
 }
 
 TfrmShowTable *ShowTableForm()

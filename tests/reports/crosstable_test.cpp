@@ -34,7 +34,8 @@ std::unique_ptr<TClientDataSet> MakeRows(std::initializer_list<TRow> rows, bool 
     auto ds = std::make_unique<TClientDataSet>();
     ds->FieldDefs().Add(QStringLiteral("CustomerName"), TFieldType::WideString, 40);
     ds->FieldDefs().Add(QStringLiteral("GoodsName"), TFieldType::WideString, 40);
-    ds->FieldDefs().Add(QStringLiteral("Quantity"), textValues ? TFieldType::WideString : TFieldType::Currency, 40);
+    ds->FieldDefs().Add(QStringLiteral("Quantity"),
+                        textValues ? TFieldType::WideString : TFieldType::Currency, 40);
     ds->FieldDefs().Add(QStringLiteral("ColorName"), TFieldType::WideString, 40);
     ds->CreateDataSet();
     int n = 0;
@@ -74,8 +75,8 @@ std::string Dump(const std::vector<QStringList> &rows)
 
 void Fill(TClientDataSet &ds, TCrossTableModel &grid)
 {
-    FillCrossTable(ds, grid, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"), QStringLiteral("Quantity"),
-                   true);
+    FillCrossTable(ds, grid, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"),
+                   QStringLiteral("Quantity"), true);
 }
 
 TEST(CrossTable, RowsAndColumnsInTheOrderTheKeysFirstAppearWithTotals)
@@ -92,7 +93,8 @@ TEST(CrossTable, RowsAndColumnsInTheOrderTheKeysFirstAppearWithTotals)
     EXPECT_EQ(Cells(grid), expected) << Dump(Cells(grid));
 
     // Keys keep the order they first come in, not their sort order.
-    auto later = MakeRows({{"Zhang", "Tee", "2"}, {"Li", "Coat", "3"}, {"Zhang", "Coat", "4"}, {"Li", "Tee", "1"}});
+    auto later =
+        MakeRows({{"Zhang", "Tee", "2"}, {"Li", "Coat", "3"}, {"Zhang", "Coat", "4"}, {"Li", "Tee", "1"}});
     Fill(*later, grid);
     const std::vector<QStringList> unsorted{
         {"", "Tee", "Coat", "合计"},
@@ -133,7 +135,11 @@ TEST(CrossTable, TextsThatAreNoNumberCountZeroInTheTotals)
 // cell: the cell holds their sum, so the table's totals agree with the grid's footer.
 TEST(CrossTable, RowsRepeatingAKeyPairAddUp)
 {
-    auto ds = MakeRows({{"A", "X", "5"}, {"A", "X", "2.5"}, {"A", "Y", "abc"}, {"A", "Y", "3"}, {"B", "X", "1.50"},
+    auto ds = MakeRows({{"A", "X", "5"},
+                        {"A", "X", "2.5"},
+                        {"A", "Y", "abc"},
+                        {"A", "Y", "3"},
+                        {"B", "X", "1.50"},
                         {"A", "X", "1"}},
                        true);
     TCrossTableModel grid;
@@ -207,7 +213,8 @@ struct CrossTableFieldsTest : TWithApp, ::testing::Test {
             {"Quantity", "数量", true},      {"Amount", "金额", true},
         };
         for (const auto &f : fields) {
-            TModuleFieldClass *field = md.Fields.AppendModuleField(module->ModuleNo, 1, QString::fromUtf8(f.name), serial);
+            TModuleFieldClass *field =
+                md.Fields.AppendModuleField(module->ModuleNo, 1, QString::fromUtf8(f.name), serial);
             field->FieldCaption = QString::fromUtf8(f.caption);
             field->SumFlag = f.sum;
             field->VisibleFlag = true;
@@ -215,7 +222,8 @@ struct CrossTableFieldsTest : TWithApp, ::testing::Test {
         md.Fields.CreateHash();
         rows = std::make_unique<TClientDataSet>();
         for (const auto &f : fields)
-            rows->FieldDefs().Add(QString::fromUtf8(f.name), f.sum ? TFieldType::Currency : TFieldType::WideString, 20);
+            rows->FieldDefs().Add(QString::fromUtf8(f.name),
+                                  f.sum ? TFieldType::Currency : TFieldType::WideString, 20);
         rows->FieldDefs().Add(QStringLiteral("Other"), TFieldType::WideString, 20);
         rows->CreateDataSet();
         rows->Append();
@@ -263,14 +271,35 @@ TEST_F(CrossTableFieldsTest, TwoVisibleKeysAndASumColumnMakeALayout)
         const char *caption;
     } cases[] = {
         {"the selected sum column gives the values",
-         {"CustomerName", "GoodsName", "Quantity", "Amount"}, "Amount", true, "Amount", "金额"},
+         {"CustomerName", "GoodsName", "Quantity", "Amount"},
+         "Amount",
+         true,
+         "Amount",
+         "金额"},
         {"a selected key column leaves the first sum column",
-         {"CustomerName", "GoodsName", "Quantity", "Amount"}, "GoodsName", true, "Quantity", "数量"},
+         {"CustomerName", "GoodsName", "Quantity", "Amount"},
+         "GoodsName",
+         true,
+         "Quantity",
+         "数量"},
         {"a hidden third key does not count",
-         {"CustomerName", "GoodsName", "Amount"}, "ColorName", true, "Amount", "金额"},
+         {"CustomerName", "GoodsName", "Amount"},
+         "ColorName",
+         true,
+         "Amount",
+         "金额"},
         {"a column of no module field does not count",
-         {"CustomerName", "GoodsName", "Other", "Quantity"}, "Other", true, "Quantity", "数量"},
-        {"three visible keys", {"CustomerName", "GoodsName", "ColorName", "Quantity"}, "Quantity", false, "", ""},
+         {"CustomerName", "GoodsName", "Other", "Quantity"},
+         "Other",
+         true,
+         "Quantity",
+         "数量"},
+        {"three visible keys",
+         {"CustomerName", "GoodsName", "ColorName", "Quantity"},
+         "Quantity",
+         false,
+         "",
+         ""},
         {"one visible key", {"CustomerName", "Quantity"}, "Quantity", false, "", ""},
         {"no key", {"Quantity", "Amount"}, "Quantity", false, "", ""},
         {"no sum column", {"CustomerName", "GoodsName"}, "GoodsName", false, "", ""},
