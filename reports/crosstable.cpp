@@ -198,7 +198,8 @@ bool GetCrossTableFields(TAppContext &context, const TModuleClass &module, int t
         if (!column.visible)
             continue;
         TModuleFieldClass *field = nullptr;
-        if (!context.Metadata.Fields.FindModuleField(module.ModuleNo, tableNo, column.fieldName, field) || !field)
+        if (!context.Metadata.Fields.FindModuleField(module.ModuleNo, tableNo, column.fieldName, field) ||
+            !field)
             continue;
         (field->SumFlag ? values : keys) << field->FieldName;
     }

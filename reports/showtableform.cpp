@@ -58,6 +58,8 @@ TfrmShowTable::TfrmShowTable(QWidget *parent) : QDialog(parent)
     top->setDefaultSectionSize(DefaultColWidth);
     top->setSectionResizeMode(QHeaderView::Interactive);
     top->setDefaultAlignment(Qt::AlignCenter);
+    // The title row is a row of the grid, as tall as the others.
+    top->setFixedHeight(DefaultRowHeight + 1);
     QHeaderView *left = StringGrid1->verticalHeader();
     left->setDefaultSectionSize(DefaultRowHeight);
     left->setSectionResizeMode(QHeaderView::Interactive);
@@ -83,8 +85,8 @@ void TfrmShowTable::FormShow()
 {
     setWindowTitle(QuantityFieldCaption);
     if (TableData)
-        FillCrossTable(*TableData, *GridCells, TableKeyFieldName_Left, TableKeyFieldName_Top, QuantityFieldName,
-                       true);
+        FillCrossTable(*TableData, *GridCells, TableKeyFieldName_Left, TableKeyFieldName_Top,
+                       QuantityFieldName, true);
 }
 
 TfrmShowTable *ShowTableForm()

@@ -92,7 +92,8 @@ TEST(PaymentAllocationStandIn, TheUnpaidReportsShareTheParentPaymentsOverTheirRo
             const TCurrency open = openField.IsNull() ? TCurrency{} : openField.AsCurrency();
             EXPECT_EQ(share.raw + open.raw, before.amount.raw - before.paid.raw);
             if (!before.parent.isEmpty())
-                sharesOfParent[before.parent] = TCurrency::fromRaw(sharesOfParent[before.parent].raw + share.raw);
+                sharesOfParent[before.parent] =
+                    TCurrency::fromRaw(sharesOfParent[before.parent].raw + share.raw);
             for (const TExpectedRow &expected : report.rows) {
                 if (orderNo != QLatin1String(expected.orderNo))
                     continue;
@@ -112,9 +113,8 @@ TEST(PaymentAllocationStandIn, TheUnpaidReportsShareTheParentPaymentsOverTheirRo
             EXPECT_EQ(it.value(), paid);
         }
         QStringList sorted = order;
-        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-            return a.toLongLong() < b.toLongLong();
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
         EXPECT_EQ(order, sorted);
         for (const TExpectedRow &expected : report.rows)
             EXPECT_TRUE(order.contains(QLatin1String(expected.orderNo))) << expected.orderNo;
@@ -137,7 +137,8 @@ TEST(PaymentAllocationStandIn, TheDemoHasAParentOfSeveralRowsWithAPayment)
         if (parent.IsNull())
             continue;
         ++rowsOfParent[parent.AsString()];
-        paymentOfParent[parent.AsString()] = rows.FieldByName(QStringLiteral("ParentOrderFinishAmount")).AsCurrency();
+        paymentOfParent[parent.AsString()] =
+            rows.FieldByName(QStringLiteral("ParentOrderFinishAmount")).AsCurrency();
     }
     bool found = false;
     for (auto it = rowsOfParent.cbegin(); it != rowsOfParent.cend(); ++it)

@@ -49,6 +49,9 @@ constexpr qint64 AuditedPlanOrder = 2406030001;
 constexpr qint64 WaitingPlanOrder = 2406190001;
 constexpr int AuditedPlanOrderRows = 10;
 constexpr int WaitingPlanOrderRows = 8;
+// The third, audited and received in full: the parent of supplier S005's two receipts.
+constexpr qint64 ReceivedPlanOrder = 2406140001;
+constexpr int PlanOrderCount = 3;
 // The demo retail order, made by employee 8.
 constexpr qint64 RetailOrder = 2406150001;
 constexpr int RetailClerk = 8;
@@ -258,7 +261,7 @@ TEST_F(OrderListTest, TypingFiltersTheLoadedListWithoutAServerCall)
     ASSERT_NE(s->dtsOrderList, nullptr);
     s->ckbOrderListShowDetail->setChecked(false);
     s->btnSearchOrderListClick();
-    ASSERT_EQ(rowsPerOrder(*s).size(), 2);
+    ASSERT_EQ(rowsPerOrder(*s).size(), PlanOrderCount);
     QLineEdit *edit = searchEdit(*s, QStringLiteral("OrderNo"));
     if (!edit)
         GTEST_SKIP() << "the list module offers no plain order-number search";
@@ -267,7 +270,7 @@ TEST_F(OrderListTest, TypingFiltersTheLoadedListWithoutAServerCall)
     edit->setText(QString::number(WaitingPlanOrder));
     EXPECT_EQ(rowsPerOrder(*s).keys(), QList<qint64>{WaitingPlanOrder});
     edit->clear();
-    EXPECT_EQ(rowsPerOrder(*s).size(), 2) << "an empty control takes its term away";
+    EXPECT_EQ(rowsPerOrder(*s).size(), PlanOrderCount) << "an empty control takes its term away";
     EXPECT_EQ(server->ExecutedCalls(), calls) << "the local filter asks the server nothing";
 }
 
@@ -277,7 +280,7 @@ TEST_F(OrderListTest, AValueItsFieldCannotHoldIsLeftOutWhileTypedAndRefusedOnceB
     ASSERT_NE(s->dtsOrderList, nullptr);
     s->ckbOrderListShowDetail->setChecked(false);
     s->btnSearchOrderListClick();
-    ASSERT_EQ(rowsPerOrder(*s).size(), 2);
+    ASSERT_EQ(rowsPerOrder(*s).size(), PlanOrderCount);
     QLineEdit *edit = searchEdit(*s, QStringLiteral("OrderNo"));
     if (!edit)
         GTEST_SKIP() << "the list module offers no plain order-number search";
@@ -293,14 +296,14 @@ TEST_F(OrderListTest, AValueItsFieldCannotHoldIsLeftOutWhileTypedAndRefusedOnceB
     }
     EXPECT_TRUE(driver.Messages.empty());
     EXPECT_TRUE(IsUnfitSearchControlMarked(edit));
-    EXPECT_EQ(rowsPerOrder(*s).size(), 2) << "the unfit control is left out of the filter";
+    EXPECT_EQ(rowsPerOrder(*s).size(), PlanOrderCount) << "the unfit control is left out of the filter";
 
     // The search refuses it with one message and keeps the list.
     s->btnSearchOrderListClick();
     ASSERT_TRUE(RunUntil([&] { return !driver.Messages.empty(); }));
     EXPECT_EQ(driver.Messages.size(), 1u);
     EXPECT_NE(driver.Messages.front().title.indexOf(QStringLiteral("24xy")), -1) << driver.Messages.front().title.toStdString();
-    EXPECT_EQ(rowsPerOrder(*s).size(), 2);
+    EXPECT_EQ(rowsPerOrder(*s).size(), PlanOrderCount);
     EXPECT_EQ(server->ExecutedCalls(), calls);
 
     // A number again fits: the mark goes and the control filters.
@@ -609,7 +612,7 @@ TEST_F(OrderListTest, AFailedLoadChangesNothingAboutTheOpenOrderOrItsEdit)
 
 TEST_F(OrderListTest, NavigationFollowsTheAuditFilterAndTheButtonsDirections)
 {
-    // A third plan order, audited, between the two demo ones.
+    // Another plan order, audited, between the first demo ones and the waiting one.
     constexpr qint64 MiddleAuditedOrder = 2406150001;
     copyOrder(QStringLiteral("PurchasePlanOrder"), AuditedPlanOrder, MiddleAuditedOrder);
     TfrmBaseOrder *s = screen(PlanOrderCode);
@@ -627,7 +630,7 @@ TEST_F(OrderListTest, NavigationFollowsTheAuditFilterAndTheButtonsDirections)
     const TCase cases[] = {
         {"all: first", 0, &TfrmBaseOrder::btnFirstOrder, WaitingPlanOrder, AuditedPlanOrder},
         {"all: last", 0, &TfrmBaseOrder::btnLastOrder, AuditedPlanOrder, WaitingPlanOrder},
-        {"all: next", 0, &TfrmBaseOrder::btnNextOrder, AuditedPlanOrder, MiddleAuditedOrder},
+        {"all: next", 0, &TfrmBaseOrder::btnNextOrder, ReceivedPlanOrder, MiddleAuditedOrder},
         {"all: previous", 0, &TfrmBaseOrder::btnPreviousOrder, WaitingPlanOrder, MiddleAuditedOrder},
         {"not audited: first", 1, &TfrmBaseOrder::btnFirstOrder, AuditedPlanOrder, WaitingPlanOrder},
         {"not audited: previous of the only one", 1, &TfrmBaseOrder::btnPreviousOrder, WaitingPlanOrder, 0},

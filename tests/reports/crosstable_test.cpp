@@ -14,6 +14,7 @@
 #include "shell/appcontext.h"
 #include "tests/shell/mainwindowfixture.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
@@ -33,7 +34,8 @@ std::unique_ptr<TClientDataSet> MakeRows(std::initializer_list<TRow> rows, bool 
     auto ds = std::make_unique<TClientDataSet>();
     ds->FieldDefs().Add(QStringLiteral("CustomerName"), TFieldType::WideString, 40);
     ds->FieldDefs().Add(QStringLiteral("GoodsName"), TFieldType::WideString, 40);
-    ds->FieldDefs().Add(QStringLiteral("Quantity"), textValues ? TFieldType::WideString : TFieldType::Currency, 40);
+    ds->FieldDefs().Add(QStringLiteral("Quantity"),
+                        textValues ? TFieldType::WideString : TFieldType::Currency, 40);
     ds->FieldDefs().Add(QStringLiteral("ColorName"), TFieldType::WideString, 40);
     ds->CreateDataSet();
     int n = 0;
@@ -73,8 +75,8 @@ std::string Dump(const std::vector<QStringList> &rows)
 
 void Fill(TClientDataSet &ds, TCrossTableModel &grid)
 {
-    FillCrossTable(ds, grid, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"), QStringLiteral("Quantity"),
-                   true);
+    FillCrossTable(ds, grid, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"),
+                   QStringLiteral("Quantity"), true);
 }
 
 TEST(CrossTable, RowsAndColumnsInTheOrderTheKeysFirstAppearWithTotals)
@@ -91,7 +93,8 @@ TEST(CrossTable, RowsAndColumnsInTheOrderTheKeysFirstAppearWithTotals)
     EXPECT_EQ(Cells(grid), expected) << Dump(Cells(grid));
 
     // Keys keep the order they first come in, not their sort order.
-    auto later = MakeRows({{"Zhang", "Tee", "2"}, {"Li", "Coat", "3"}, {"Zhang", "Coat", "4"}, {"Li", "Tee", "1"}});
+    auto later =
+        MakeRows({{"Zhang", "Tee", "2"}, {"Li", "Coat", "3"}, {"Zhang", "Coat", "4"}, {"Li", "Tee", "1"}});
     Fill(*later, grid);
     const std::vector<QStringList> unsorted{
         {"", "Tee", "Coat", "合计"},
@@ -132,7 +135,11 @@ TEST(CrossTable, TextsThatAreNoNumberCountZeroInTheTotals)
 // cell: the cell holds their sum, so the table's totals agree with the grid's footer.
 TEST(CrossTable, RowsRepeatingAKeyPairAddUp)
 {
-    auto ds = MakeRows({{"A", "X", "5"}, {"A", "X", "2.5"}, {"A", "Y", "abc"}, {"A", "Y", "3"}, {"B", "X", "1.50"},
+    auto ds = MakeRows({{"A", "X", "5"},
+                        {"A", "X", "2.5"},
+                        {"A", "Y", "abc"},
+                        {"A", "Y", "3"},
+                        {"B", "X", "1.50"},
                         {"A", "X", "1"}},
                        true);
     TCrossTableModel grid;
@@ -206,7 +213,8 @@ struct CrossTableFieldsTest : TWithApp, ::testing::Test {
             {"Quantity", "数量", true},      {"Amount", "金额", true},
         };
         for (const auto &f : fields) {
-            TModuleFieldClass *field = md.Fields.AppendModuleField(module->ModuleNo, 1, QString::fromUtf8(f.name), serial);
+            TModuleFieldClass *field =
+                md.Fields.AppendModuleField(module->ModuleNo, 1, QString::fromUtf8(f.name), serial);
             field->FieldCaption = QString::fromUtf8(f.caption);
             field->SumFlag = f.sum;
             field->VisibleFlag = true;
@@ -214,7 +222,8 @@ struct CrossTableFieldsTest : TWithApp, ::testing::Test {
         md.Fields.CreateHash();
         rows = std::make_unique<TClientDataSet>();
         for (const auto &f : fields)
-            rows->FieldDefs().Add(QString::fromUtf8(f.name), f.sum ? TFieldType::Currency : TFieldType::WideString, 20);
+            rows->FieldDefs().Add(QString::fromUtf8(f.name),
+                                  f.sum ? TFieldType::Currency : TFieldType::WideString, 20);
         rows->FieldDefs().Add(QStringLiteral("Other"), TFieldType::WideString, 20);
         rows->CreateDataSet();
         rows->Append();
@@ -262,14 +271,35 @@ TEST_F(CrossTableFieldsTest, TwoVisibleKeysAndASumColumnMakeALayout)
         const char *caption;
     } cases[] = {
         {"the selected sum column gives the values",
-         {"CustomerName", "GoodsName", "Quantity", "Amount"}, "Amount", true, "Amount", "金额"},
+         {"CustomerName", "GoodsName", "Quantity", "Amount"},
+         "Amount",
+         true,
+         "Amount",
+         "金额"},
         {"a selected key column leaves the first sum column",
-         {"CustomerName", "GoodsName", "Quantity", "Amount"}, "GoodsName", true, "Quantity", "数量"},
+         {"CustomerName", "GoodsName", "Quantity", "Amount"},
+         "GoodsName",
+         true,
+         "Quantity",
+         "数量"},
         {"a hidden third key does not count",
-         {"CustomerName", "GoodsName", "Amount"}, "ColorName", true, "Amount", "金额"},
+         {"CustomerName", "GoodsName", "Amount"},
+         "ColorName",
+         true,
+         "Amount",
+         "金额"},
         {"a column of no module field does not count",
-         {"CustomerName", "GoodsName", "Other", "Quantity"}, "Other", true, "Quantity", "数量"},
-        {"three visible keys", {"CustomerName", "GoodsName", "ColorName", "Quantity"}, "Quantity", false, "", ""},
+         {"CustomerName", "GoodsName", "Other", "Quantity"},
+         "Other",
+         true,
+         "Quantity",
+         "数量"},
+        {"three visible keys",
+         {"CustomerName", "GoodsName", "ColorName", "Quantity"},
+         "Quantity",
+         false,
+         "",
+         ""},
         {"one visible key", {"CustomerName", "Quantity"}, "Quantity", false, "", ""},
         {"no key", {"Quantity", "Amount"}, "Quantity", false, "", ""},
         {"no sum column", {"CustomerName", "GoodsName"}, "GoodsName", false, "", ""},
@@ -321,7 +351,11 @@ TEST_F(ShowTableFormTest, TheStartUpMakesItOnceAsAWindowOfTheMainWindow)
 
 TEST_F(ShowTableFormTest, ShowsTheTableModallyUnderTheValueCaption)
 {
-    auto ds = MakeRows({{"A", "X", "5"}, {"A", "Y", "7"}, {"B", "X", "1"}});
+    auto ds = MakeRows({{"上海衣尚", "T恤", "60"},
+                        {"上海衣尚", "衬衫", "8"},
+                        {"北京优品", "牛仔裤", "80"},
+                        {"北京优品", "衬衫", "45"},
+                        {"杭州门店", "T恤", "2"}});
     QString title;
     std::vector<QStringList> seen;
     QStringList columnTitles;
@@ -334,15 +368,23 @@ TEST_F(ShowTableFormTest, ShowsTheTableModallyUnderTheValueCaption)
         seen = Cells(*form->GridCells);
         for (int c = 0; c < form->GridCells->columnCount(); ++c)
             columnTitles << form->StringGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        // A picture of the dialog, for people to look at.
+        const QByteArray root = qgetenv("TESMORA_BINARY_DIR");
+        if (!root.isEmpty()) {
+            const QString dir = QString::fromLocal8Bit(root) + QStringLiteral("/screenshots");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/cross_table.png")));
+        }
         form->reject();
     });
     EXPECT_TRUE(ShowCrossTable(*ds, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"),
                                QStringLiteral("Quantity"), QStringLiteral("数量")));
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, QStringLiteral("数量"));
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[3], (QStringList{"合计", "6", "7", "13"}));
-    EXPECT_EQ(columnTitles, (QStringList{"X", "Y", "合计"}));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[1], (QStringList{"上海衣尚", "60", "8", "", "68"}));
+    EXPECT_EQ(seen[4], (QStringList{"合计", "62", "53", "80", "195"}));
+    EXPECT_EQ(columnTitles, (QStringList{"T恤", "衬衫", "牛仔裤", "合计"}));
     // The dialog does not hold on to the caller's rows.
     EXPECT_EQ(ExistingShowTableForm()->TableData, nullptr);
 }

@@ -57,7 +57,8 @@ std::unique_ptr<TClientDataSet> Rows(const std::vector<TIn> &rows)
             ds->FieldByName(QStringLiteral("ParentOrderNo")).SetAsString(QString::number(*r.parent));
         ds->FieldByName(QStringLiteral("Amount")).SetAsString(QString::fromUtf8(r.amount));
         ds->FieldByName(QStringLiteral("AccountPaymentAmount")).SetAsString(QString::fromUtf8(r.paid));
-        ds->FieldByName(QStringLiteral("ParentOrderFinishAmount")).SetAsString(QString::fromUtf8(r.parentPaid));
+        ds->FieldByName(QStringLiteral("ParentOrderFinishAmount"))
+            .SetAsString(QString::fromUtf8(r.parentPaid));
         ds->Post();
     }
     ds->First();
@@ -77,7 +78,8 @@ QStringList Read(TClientDataSet &ds)
         const TField &open = ds.FieldByName(QStringLiteral("UnFinishAmount"));
         rows << ds.FieldByName(QStringLiteral("OrderNo")).AsString() + QStringLiteral(": ") +
                     ds.FieldByName(QStringLiteral("ParentOrderFinishAmount")).AsCurrency().toString() +
-                    QStringLiteral(" / ") + (open.IsNull() ? QStringLiteral("null") : open.AsCurrency().toString());
+                    QStringLiteral(" / ") +
+                    (open.IsNull() ? QStringLiteral("null") : open.AsCurrency().toString());
     }
     ds.First();
     return rows;
@@ -87,8 +89,8 @@ QStringList Expected(const std::vector<TOut> &rows)
 {
     QStringList out;
     for (const TOut &r : rows)
-        out << QString::number(r.orderNo) + QStringLiteral(": ") + Money(r.share).toString() + QStringLiteral(" / ") +
-                   (r.open ? Money(r.open).toString() : QStringLiteral("null"));
+        out << QString::number(r.orderNo) + QStringLiteral(": ") + Money(r.share).toString() +
+                   QStringLiteral(" / ") + (r.open ? Money(r.open).toString() : QStringLiteral("null"));
     return out;
 }
 
@@ -144,15 +146,16 @@ TEST(PaymentAllocation, RowsEndInOrderNumberOrderWithTheFirstCurrent)
     EXPECT_EQ(ds->RecNo(), 1);
     // The screen hears the one move to the first row, not every row passed.
     EXPECT_LE(scrolls, 1);
-    EXPECT_EQ(Read(*ds), Expected({{1, "0", "10"}, {2, "70", nullptr}, {3, "30", "40"}, {4, "50", nullptr},
-                                   {5, "10", "40"}}));
+    EXPECT_EQ(
+        Read(*ds),
+        Expected({{1, "0", "10"}, {2, "70", nullptr}, {3, "30", "40"}, {4, "50", nullptr}, {5, "10", "40"}}));
 }
 
 TEST(PaymentAllocation, OnlyTheThreeReportsAreAllocated)
 {
-    for (const char *code : {"frmReportPurchaseOrderPaymentUnfinished",
-                             "frmReportPurchaseMaterialOrderPaymentUnfinished",
-                             "frmReportSaleOrderPaymentUnfinished"}) {
+    for (const char *code :
+         {"frmReportPurchaseOrderPaymentUnfinished", "frmReportPurchaseMaterialOrderPaymentUnfinished",
+          "frmReportSaleOrderPaymentUnfinished"}) {
         SCOPED_TRACE(code);
         auto ds = Rows({{1, 10, "60", "0", "100"}, {2, 10, "60", "0", "100"}});
         AllocateParentPayments(PaymentReport(code), *ds);
