@@ -11,6 +11,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
 #include "platform/packet/packetformat.h"
+#include "platform/packet/packetwriter.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QUrl>
@@ -352,23 +353,14 @@ TRpcPacket TAppServerMethods::CombinedReply(TSqliteDatabase &db, int32_t moduleN
 {
     const QList<int32_t> modules = m_sync->SyncList(moduleNo, syncSelf);
     const QStringList stamps = TModuleSync::Stamps(stampList, int(modules.size()));
-    TClientDataSet reply;
-    reply.FieldDefs().Add(QLatin1StringView(TPacketFormat::NestedBlobFieldName), TFieldType::Blob);
-    reply.CreateDataSet();
-    auto add = [&reply](const std::optional<QByteArray> &packet) {
-        reply.Append();
-        if (packet)
-            reply.Fields(0).SetAsBytes(*packet);
-        reply.Post();
-    };
-    for (const std::optional<QByteArray> &packet : own)
-        add(packet);
+    // The nested packets are written into the reply as they are: a report's rows can make a
+    // packet of hundreds of megabytes, which a dataset in between would copy twice more.
+    std::vector<std::optional<QByteArray>> rows = own;
     for (int i = 0; i < modules.size(); ++i) {
-        add(m_sync->RemovedRows(db, modules[i], stamps[i]));
-        add(m_sync->ChangedRows(db, modules[i], stamps[i]));
+        rows.push_back(m_sync->RemovedRows(db, modules[i], stamps[i]));
+        rows.push_back(m_sync->ChangedRows(db, modules[i], stamps[i]));
     }
-    reply.MergeChangeLog();
-    return Reply(reply.Data());
+    return Reply(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), rows));
 }
 
 TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,

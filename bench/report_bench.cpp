@@ -151,6 +151,10 @@ struct TMovementDemo {
     {
         TAppServerConfig config;
         config.dataFolder = dir.path();
+        // Without the stand-in's bound on one statement's time: the figures are about how
+        // long the reply takes, and a million rows on a busy machine can pass the default
+        // bound (the first pass's time is printed beside it).
+        config.queryTimeLimit = std::chrono::milliseconds(0);
         methods = std::make_unique<TAppServerMethods>(config);
         const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
         code = demo->code;
@@ -231,8 +235,9 @@ void MeasureReportReply(const TBenchOptions &options)
     // cache: shown apart, left out of the ratios.
     const double firstTyped = SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); });
     const double firstReply = SecondsOf([&] { packet = demo.Reply(); });
-    std::printf("FIRST report_reply %s: %s ms, typed read %s ms\n", size.c_str(), Figure(firstReply * 1000).c_str(),
-                Figure(firstTyped * 1000).c_str());
+    std::printf("FIRST report_reply %s: %s ms, typed read %s ms (the stand-in's bound on one statement: %d ms)\n",
+                size.c_str(), Figure(firstReply * 1000).c_str(), Figure(firstTyped * 1000).c_str(),
+                TAppServerConfig::DefaultQueryTimeLimitMs);
     for (int r = 0; r < options.repeats; ++r) {
         typed.push_back(SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); }));
         baseline.clear();
@@ -246,6 +251,8 @@ void MeasureReportReply(const TBenchOptions &options)
     PrintRatio("report_reply_vs_read_encoded_packed", size, reply, encoded, "<= 1.5");
     PrintRatio("read_encoded_packed_vs_typed_read", size, encoded, typed, "none");
 }
+
+
 
 // ---- 2. (room) ShowReportResult on 1,000,000 rows vs decoding their packet ------------
 
