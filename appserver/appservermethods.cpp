@@ -308,7 +308,7 @@ TRpcPacket TAppServerMethods::InterfaceGetModuleDataAndRefData(qint32 &, qint64 
     if (!blnSyncSelf)
         own.push_back(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences,
                                       {strWhere, strGroupByField, strFieldList, strOrderByField}));
-    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, std::move(own));
 }
 
 TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qint64 intCode, qint32 intModuleNo,
@@ -344,23 +344,25 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qi
                       : std::optional<QByteArray>(m_query->Packet(db, intModuleNo, 2, TModuleStatement::WithReferences,
                                                                   {narrowed(QStringLiteral("b")), {}, {}, {}})));
     own.push_back(TOrderAuditSteps(*m_model, db).Packet(intModuleNo, intOrderNo));
-    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, std::move(own));
 }
 
 TRpcPacket TAppServerMethods::CombinedReply(TSqliteDatabase &db, int32_t moduleNo, bool syncSelf,
                                             const QString &stampList,
-                                            const std::vector<std::optional<QByteArray>> &own)
+                                            std::vector<std::optional<QByteArray>> own)
 {
     const QList<int32_t> modules = m_sync->SyncList(moduleNo, syncSelf);
     const QStringList stamps = TModuleSync::Stamps(stampList, int(modules.size()));
-    // The nested packets are written into the reply as they are: a report's rows can make a
-    // packet of hundreds of megabytes, which a dataset in between would copy twice more.
-    std::vector<std::optional<QByteArray>> rows = own;
     for (int i = 0; i < modules.size(); ++i) {
-        rows.push_back(m_sync->RemovedRows(db, modules[i], stamps[i]));
-        rows.push_back(m_sync->ChangedRows(db, modules[i], stamps[i]));
+        own.push_back(m_sync->RemovedRows(db, modules[i], stamps[i]));
+        own.push_back(m_sync->ChangedRows(db, modules[i], stamps[i]));
     }
-    return Reply(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), rows));
+    // The nested packets are written into the reply as they are and let go before it is
+    // packed: a report's rows can make a packet of hundreds of megabytes, which a dataset in
+    // between would copy twice more.
+    QByteArray reply = EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), own);
+    own.clear();
+    return Reply(reply);
 }
 
 TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,
