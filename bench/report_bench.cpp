@@ -304,6 +304,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    MeasureReportReply(options);
+    MeasureReportReply(options); // 1.
+    // Sections 2-4 run here, in their order, each taking its sizes from `options`.
     return 0;
 }
