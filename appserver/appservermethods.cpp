@@ -11,6 +11,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
 #include "platform/packet/packetformat.h"
+#include "platform/packet/packetwriter.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QUrl>
@@ -318,7 +319,7 @@ TRpcPacket TAppServerMethods::InterfaceGetModuleDataAndRefData(qint32 &, qint64 
         own.push_back(m_query->Packet(db, intModuleNo, 1, TModuleStatement::WithReferences,
                                       {strWhere, strGroupByField, strFieldList, strOrderByField, report}));
     }
-    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, std::move(own));
 }
 
 TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qint64 intCode, qint32 intModuleNo,
@@ -354,32 +355,25 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderModuleDataAndRefData(qint32 &, qi
                       : std::optional<QByteArray>(m_query->Packet(db, intModuleNo, 2, TModuleStatement::WithReferences,
                                                                   {narrowed(QStringLiteral("b")), {}, {}, {}})));
     own.push_back(TOrderAuditSteps(*m_model, db).Packet(intModuleNo, intOrderNo));
-    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, own);
+    return CombinedReply(db, intModuleNo, blnSyncSelf, strRefModuleEditDate, std::move(own));
 }
 
 TRpcPacket TAppServerMethods::CombinedReply(TSqliteDatabase &db, int32_t moduleNo, bool syncSelf,
                                             const QString &stampList,
-                                            const std::vector<std::optional<QByteArray>> &own)
+                                            std::vector<std::optional<QByteArray>> own)
 {
     const QList<int32_t> modules = m_sync->SyncList(moduleNo, syncSelf);
     const QStringList stamps = TModuleSync::Stamps(stampList, int(modules.size()));
-    TClientDataSet reply;
-    reply.FieldDefs().Add(QLatin1StringView(TPacketFormat::NestedBlobFieldName), TFieldType::Blob);
-    reply.CreateDataSet();
-    auto add = [&reply](const std::optional<QByteArray> &packet) {
-        reply.Append();
-        if (packet)
-            reply.Fields(0).SetAsBytes(*packet);
-        reply.Post();
-    };
-    for (const std::optional<QByteArray> &packet : own)
-        add(packet);
     for (int i = 0; i < modules.size(); ++i) {
-        add(m_sync->RemovedRows(db, modules[i], stamps[i]));
-        add(m_sync->ChangedRows(db, modules[i], stamps[i]));
+        own.push_back(m_sync->RemovedRows(db, modules[i], stamps[i]));
+        own.push_back(m_sync->ChangedRows(db, modules[i], stamps[i]));
     }
-    reply.MergeChangeLog();
-    return Reply(reply.Data());
+    // The nested packets are written into the reply as they are and let go before it is
+    // packed: a report's rows can make a packet of hundreds of megabytes, which a dataset in
+    // between would copy twice more.
+    QByteArray reply = EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), own);
+    own.clear();
+    return Reply(reply);
 }
 
 TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,

@@ -213,9 +213,10 @@ private:
     // An incoming packed packet unpacked; Null stays Null.
     static std::optional<QByteArray> Unpacked(const TRpcPacket &packet);
     // The combined reply: the given packets of the module's own, then the removed and changed
-    // rows of each module of its synchronisation list for the client's stamps.
+    // rows of each module of its synchronisation list for the client's stamps. The packets are
+    // taken, to be freed once they are in the reply.
     TRpcPacket CombinedReply(TSqliteDatabase &db, int32_t moduleNo, bool syncSelf, const QString &stampList,
-                             const std::vector<std::optional<QByteArray>> &own);
+                             std::vector<std::optional<QByteArray>> own);
 
     TAppServerConfig m_config;
     TServerClock m_clock;

@@ -11,8 +11,8 @@
 //     reference fill, charts, a filter) on 1,000,000 rows against decoding their packet;
 //  3. (room) a 100,000-row cross table (1,000 × 100 keys) against one hash pass over the rows;
 //  4. (room) the allocation of parent payments over 100,000 rows against sorting them.
-// Prints the minimum and median of every ratio over the repeats with its goal beside it;
-// nothing here asserts on time.
+// Prints the minimum and median of every ratio over the repeats with its goal beside it, of
+// wall time and ("cpu_") of this thread's CPU time; nothing here asserts on time.
 //
 // Options: "--small" (what ctest runs: 10,000 movements, 2 repeats; it shows that the program
 // runs, its figures mean nothing), "--movements=N", "--repeats=N" (5 by default), "--verbose"
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,26 @@ double SecondsOf(F &&body)
     body();
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A measure's wall time and the CPU time of this thread (user and system) over it: on a
+// shared machine the other loads stretch the first and leave the second as it is.
+struct TTimes {
+    std::vector<double> wall, cpu;
+    template <class F>
+    void Time(F &&body)
+    {
+        const double cpuStart = ThreadCpuSeconds();
+        wall.push_back(SecondsOf(body));
+        cpu.push_back(ThreadCpuSeconds() - cpuStart);
+    }
+};
 
 double Median(std::vector<double> v)
 {
@@ -151,6 +172,10 @@ struct TMovementDemo {
     {
         TAppServerConfig config;
         config.dataFolder = dir.path();
+        // Without the stand-in's bound on one statement's time: the figures are about how
+        // long the reply takes, and a million rows on a busy machine can pass the default
+        // bound (the first pass's time is printed beside it).
+        config.queryTimeLimit = std::chrono::milliseconds(0);
         methods = std::make_unique<TAppServerMethods>(config);
         const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
         code = demo->code;
@@ -224,27 +249,31 @@ void MeasureReportReply(const TBenchOptions &options)
 {
     TMovementDemo demo(options.movements);
     const std::string size = "rows " + std::to_string(demo.rows);
-    std::vector<double> typed, encoded, reply;
+    TTimes typed, encoded, reply;
     TRpcPacket packet;
     QByteArray baseline;
     // The first pass maps the pages every later one reuses and reads the file into the page
     // cache: shown apart, left out of the ratios.
     const double firstTyped = SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); });
     const double firstReply = SecondsOf([&] { packet = demo.Reply(); });
-    std::printf("FIRST report_reply %s: %s ms, typed read %s ms\n", size.c_str(), Figure(firstReply * 1000).c_str(),
-                Figure(firstTyped * 1000).c_str());
+    std::printf("FIRST report_reply %s: %s ms, typed read %s ms (the stand-in's bound on one statement: %d ms)\n",
+                size.c_str(), Figure(firstReply * 1000).c_str(), Figure(firstTyped * 1000).c_str(),
+                TAppServerConfig::DefaultQueryTimeLimitMs);
     for (int r = 0; r < options.repeats; ++r) {
-        typed.push_back(SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); }));
+        typed.Time([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.sql)); });
         baseline.clear();
-        encoded.push_back(SecondsOf([&] { baseline = demo.ReadEncodedPacked(); }));
+        encoded.Time([&] { baseline = demo.ReadEncodedPacked(); });
         packet.reset(); // as the server drops a reply once sent
-        reply.push_back(SecondsOf([&] { packet = demo.Reply(); }));
+        reply.Time([&] { packet = demo.Reply(); });
     }
     std::printf("report reply %lld bytes packed; the rows alone read, encoded and packed %lld bytes\n",
                 qlonglong(packet ? packet->size() : 0), qlonglong(baseline.size()));
-    PrintRatio("report_reply_vs_typed_read", size, reply, typed, "none");
-    PrintRatio("report_reply_vs_read_encoded_packed", size, reply, encoded, "<= 1.5");
-    PrintRatio("read_encoded_packed_vs_typed_read", size, encoded, typed, "none");
+    PrintRatio("report_reply_vs_typed_read", size, reply.wall, typed.wall, "none");
+    PrintRatio("report_reply_vs_read_encoded_packed", size, reply.wall, encoded.wall, "<= 1.5");
+    PrintRatio("read_encoded_packed_vs_typed_read", size, encoded.wall, typed.wall, "none");
+    PrintRatio("cpu_report_reply_vs_typed_read", size, reply.cpu, typed.cpu, "none");
+    PrintRatio("cpu_report_reply_vs_read_encoded_packed", size, reply.cpu, encoded.cpu, "<= 1.5");
+    PrintRatio("cpu_read_encoded_packed_vs_typed_read", size, encoded.cpu, typed.cpu, "none");
 }
 
 // ---- 2. (room) ShowReportResult on 1,000,000 rows vs decoding their packet ------------
@@ -275,6 +304,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    MeasureReportReply(options);
+    MeasureReportReply(options); // 1.
+    // Sections 2-4 run here, in their order, each taking its sizes from `options`.
     return 0;
 }

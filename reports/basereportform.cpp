@@ -233,7 +233,18 @@ void TfrmBaseReport::CreateReportGrid()
 {
     dbgReport = CreateDBGridEh(this, pnlDetail, 0, 0, pnlDetail->width(), pnlDetail->height(), dsDetail);
     dbgReport->setTitleHeight(32);
-    SetupModuleGrid(Context(), dbgReport, MP->ModuleNo, 1, false);
+    // A suggestion report is worked in its grid (rows ticked, supplier or warehouse changed
+    // before orders are made); any other report only lets rows be ticked for a choice.
+    const bool suggestion = HasOrderSuggestion(Context(), MP->ModuleNo);
+    SetupModuleGrid(Context(), dbgReport, MP->ModuleNo, 1, suggestion);
+    if (!suggestion) {
+        if (const int checked = dbgReport->findColumn(CheckedFlagField); checked >= 0) {
+            dbgReport->setReadOnly(false);
+            for (int i = 0; i < dbgReport->columns().size(); ++i)
+                dbgReport->column(i).readOnly = i != checked;
+            dbgReport->applyColumns();
+        }
+    }
     SetControlAlign(dbgReport, TAlign::Client);
     if (MP->ModuleCode == FinancialPositionCode) {
         // A fixed layout: no sorting, resizing or moving of its columns.

@@ -314,3 +314,48 @@ QByteArray EncodePacket(const TClientDataSet &dataSet, TPacketContent content)
 {
     return dataSet.Packet(content);
 }
+
+QByteArray EncodeBlobRowsPacket(const QString &fieldName, const std::vector<std::optional<QByteArray>> &values)
+{
+    TFieldDefs defs;
+    const TFieldDef &def = defs.Add(fieldName, TFieldType::Blob, 0);
+    const size_t n = values.size();
+    if (n > TesmoraLimits::MaxPacketRows)
+        throw EAppError(QStringLiteral("Too many rows for one data packet (%1)").arg(n));
+    size_t content = 0;
+    for (const std::optional<QByteArray> &v : values) {
+        if (v && size_t(v->size()) > UINT32_MAX)
+            throw EDatabaseError(QStringLiteral("Text value too large"));
+        content += v ? size_t(v->size()) : 0;
+    }
+    if (content > UINT32_MAX) // a column's bytes, as a dataset's column holds them
+        throw EDatabaseError(QStringLiteral("Text value too large"));
+    const size_t total = TPacketFormat::HeaderBytes + 11 + size_t(def.Name.toUtf8().size()) +
+                         size_t(def.DisplayLabel.toUtf8().size()) + (n + 7) / 8 + n * 4 + content;
+    if (total > TesmoraLimits::MaxPacketBytes)
+        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    TByteSink sink(out);
+    sink.bytes(TPacketFormat::Magic, 4);
+    sink.put<uint16_t>(TPacketFormat::Version);
+    sink.put<uint16_t>(0);
+    sink.put<uint32_t>(1);
+    sink.put<uint32_t>(uint32_t(n));
+    sink.put<uint32_t>(0);
+    writeDefinition(sink, def);
+    std::vector<uint8_t> bitmap((n + 7) / 8, 0);
+    std::vector<uint32_t> lengths(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (!values[i])
+            bitmap[i / 8] |= uint8_t(1u << (i % 8));
+        else
+            lengths[i] = uint32_t(values[i]->size());
+    }
+    sink.bytes(bitmap.data(), bitmap.size());
+    sink.bytes(lengths.data(), n * 4);
+    for (const std::optional<QByteArray> &v : values)
+        if (v)
+            sink.bytes(v->constData(), size_t(v->size()));
+    return out;
+}

@@ -3,6 +3,10 @@
 #include "platform/dataset/datasetstorage.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
 
 class TClientDataSet;
 
@@ -13,3 +17,9 @@ public:
 
 QByteArray EncodePacket(const TClientDataSet &dataSet, TPacketContent content = TPacketContent::Current);
 QByteArray EncodePacket(const TDataSetStorage &storage, TPacketContent content = TPacketContent::Current);
+
+// A packet of one Blob field named `fieldName`, a row per value (a Null cell for nullopt),
+// written straight from the values: the same bytes a dataset holding them encodes to,
+// without first copying every value into one (a reply that nests large packets would
+// otherwise copy each of them twice more).
+QByteArray EncodeBlobRowsPacket(const QString &fieldName, const std::vector<std::optional<QByteArray>> &values);

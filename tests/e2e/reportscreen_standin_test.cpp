@@ -20,6 +20,7 @@
 #include "tests/orders/ordertesting.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -299,6 +300,14 @@ TEST_F(ReportScreenE2E, EveryReportModuleOfTheDemoOpensAndSearches)
         if (m && m->ModuleTypeCode == u"Report")
             modules << m.get();
     ASSERT_EQ(modules.size(), 37);
+    // The reports that need an input before they ask the server say so instead: the
+    // suggestions their day counts (none stored yet), the balance sheet its period once the
+    // date boxes are emptied.
+    const QHash<QString, QString> expectedHints = {
+        {QStringLiteral("frmReportInventoryChangeAndPurchaseSuggestion"), QStringLiteral("请填写【最近销售天数】。")},
+        {QStringLiteral("frmReportInventoryChangeAndAllocationSuggestion"), QStringLiteral("请填写【最近销售天数】。")},
+        {QStringLiteral("frmReportStatementOfFinancialPosition"), QStringLiteral("请填写【单据日期】。")},
+    };
     for (const TModuleClass *m : modules) {
         SCOPED_TRACE(m->ModuleCode.toStdString());
         const size_t messagesBefore = driver.Messages.size();
@@ -311,7 +320,8 @@ TEST_F(ReportScreenE2E, EveryReportModuleOfTheDemoOpensAndSearches)
             EXPECT_TRUE(report->btnSearch->text().endsWith(u's'));
         }
         for (size_t i = messagesBefore; i < driver.Messages.size(); ++i)
-            ADD_FAILURE() << "message: " << driver.Messages[i].title.toStdString();
+            if (driver.Messages[i].title != expectedHints.value(m->ModuleCode))
+                ADD_FAILURE() << "message: " << driver.Messages[i].title.toStdString();
         report->close();
     }
 }
@@ -346,4 +356,31 @@ TEST_F(ReportScreenE2E, ADoubleClickOnAReportRowOpensItsOrder)
     }));
     EXPECT_FALSE(order->IsShowingOrderList);
     EXPECT_TRUE(driver.Messages.empty());
+}
+
+// A suggestion report is worked in its grid: rows are ticked and the supplier may be changed
+// before orders are made, and its select button generates the orders. Any other report only
+// lets rows be ticked.
+TEST_F(ReportScreenE2E, TheSuggestionReportsGridTakesTicksAndItsButtonGenerates)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *suggestion = OpenReport(module(QStringLiteral("frmReportInventoryChangeAndPurchaseSuggestion")));
+    ASSERT_NE(suggestion, nullptr);
+    ASSERT_NE(suggestion->btnSelect, nullptr);
+    EXPECT_FALSE(suggestion->btnSelect->isHidden());
+    EXPECT_TRUE(suggestion->btnSelect->text().startsWith(QStringLiteral("生成【"))) << suggestion->btnSelect->text().toStdString();
+    TDBGridEh *grid = suggestion->dbgReport;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->isReadOnly());
+    const int checked = grid->findColumn(QStringLiteral("CheckedFlag"));
+    ASSERT_GE(checked, 0);
+    EXPECT_FALSE(grid->columns().at(checked).readOnly);
+    const int supplier = grid->findColumn(QStringLiteral("SupplierName"));
+    ASSERT_GE(supplier, 0);
+    EXPECT_TRUE(grid->columns().at(supplier).editButton);
+
+    TfrmBaseReport *sales = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(sales, nullptr);
+    for (const TColumnEh &c : sales->dbgReport->columns())
+        EXPECT_TRUE(c.readOnly || c.fieldName == QStringLiteral("CheckedFlag")) << c.fieldName.toStdString();
 }

@@ -282,6 +282,57 @@ TEST(PacketRoundTrip, NestedPacketsInBlobFieldsUpToTheNestingLimit)
     EXPECT_FALSE(LoadNestedPacket(current->FieldByName(TPacketFormat::NestedBlobFieldName), target));
 }
 
+// A reply of nested packets written straight from the values is the packet a dataset
+// holding them encodes to, byte for byte, and reads back the same: present, empty and
+// absent values, no rows, and rows past a null bitmap's first byte.
+TEST(PacketRoundTrip, BlobRowsWrittenStraightAreTheDatasetsPacket)
+{
+    using TValues = std::vector<std::optional<QByteArray>>;
+    TClientDataSet inner;
+    inner.FieldDefs().Add("X", TFieldType::Integer);
+    inner.CreateDataSet();
+    inner.Append();
+    inner.Fields(0).SetAsInteger(7);
+    inner.Post();
+    const QByteArray packet = inner.Data();
+    TValues many;
+    for (int i = 0; i < 19; ++i)
+        many.push_back(i % 3 == 1 ? std::nullopt : std::optional<QByteArray>(packet + QByteArray(i, 'x')));
+    const TValues cases[] = {
+        {},
+        {packet},
+        {std::nullopt},
+        {QByteArray()},
+        {packet, std::nullopt, QByteArray("abc"), std::nullopt},
+        many,
+    };
+    for (const TValues &values : cases) {
+        SCOPED_TRACE(values.size());
+        TClientDataSet ds;
+        ds.FieldDefs().Add(TPacketFormat::NestedBlobFieldName, TFieldType::Blob);
+        ds.CreateDataSet();
+        for (const std::optional<QByteArray> &v : values) {
+            ds.Append();
+            if (v)
+                ds.Fields(0).SetAsBytes(*v);
+            ds.Post();
+        }
+        ds.MergeChangeLog();
+        const QByteArray straight = EncodeBlobRowsPacket(TPacketFormat::NestedBlobFieldName, values);
+        EXPECT_EQ(straight, ds.Data());
+        TClientDataSet back;
+        back.SetData(straight);
+        ASSERT_EQ(back.RecordCount(), int(values.size()));
+        back.First();
+        for (const std::optional<QByteArray> &v : values) {
+            EXPECT_EQ(back.Fields(0).IsNull(), !v);
+            if (v)
+                EXPECT_EQ(back.Fields(0).AsBytes(), *v);
+            back.Next();
+        }
+    }
+}
+
 TEST(PacketRoundTrip, FilesAreReplacedWholeAndMissingFilesRaise)
 {
     QTemporaryDir dir;
