@@ -28,12 +28,18 @@ TAccountSetModel::TAccountSetModel(const TSystemData &systemData) : m_md(std::ma
     BuildModuleMetadataFromTables(*m_md, source);
     m_schema = std::make_unique<TAccountSetSchema>(*m_md);
 
+    QSet<QString> otherColumns;
     for (const TSchemaTable &t : m_schema->Tables()) {
         for (const TSchemaColumn &c : t.Columns) {
             if (IsTextType(c.DataType))
                 m_textColumns.insert(c.Name.toLower());
+            (c.DataType.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0 ? m_dateOnlyColumns : otherColumns)
+                .insert(c.Name.toLower());
         }
     }
+    // A name that is a date in one table and a time stamp in another is no day-only column.
+    for (const QString &name : otherColumns)
+        m_dateOnlyColumns.remove(name);
 
     const TModuleClass *hintModule = m_md->Modules.GetModuleByCode(QStringLiteral("frmInterfaceHint"));
     const TMetaTable hints = source(QStringLiteral("frmInterfaceHint"));
@@ -54,6 +60,11 @@ qint32 TAccountSetModel::HintNo(const QString &code) const
 bool TAccountSetModel::IsTextColumn(QStringView column) const
 {
     return m_textColumns.contains(column.toString().toLower());
+}
+
+bool TAccountSetModel::IsDateOnlyColumn(QStringView column) const
+{
+    return m_dateOnlyColumns.contains(column.toString().toLower());
 }
 
 const TModuleClass &TAccountSetModel::Module(int32_t moduleNo) const

@@ -32,6 +32,8 @@ public:
 
     // Whether a column name is a text column in some module table (letter case ignored).
     bool IsTextColumn(QStringView column) const;
+    // True for a column that holds a day only ('YYYY-MM-DD') in every table that has it.
+    bool IsDateOnlyColumn(QStringView column) const;
 
     // The module or an error the client sees ("module N is not defined").
     const TModuleClass &Module(int32_t moduleNo) const;
@@ -41,4 +43,5 @@ private:
     std::unique_ptr<TAccountSetSchema> m_schema;
     QHash<QString, qint32> m_hints;
     QSet<QString> m_textColumns;
+    QSet<QString> m_dateOnlyColumns;
 };

@@ -275,6 +275,7 @@ TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql)
 {
     TSqlAdapter::Options adapterOptions;
     adapterOptions.isTextColumn = [this](QStringView column) { return m_model.IsTextColumn(column); };
+    adapterOptions.isDateOnlyColumn = [this](QStringView column) { return m_model.IsDateOnlyColumn(column); };
     adapterOptions.now = [this] { return m_clock.Now(); };
     const QString sqlite = TSqlAdapter(adapterOptions).toSqlite(tsql);
     TSqlAuthorizer::Options authorizerOptions;

@@ -4,6 +4,7 @@
 #include "appserver/sqltokenizer.h"
 #include "platform/errors.h"
 
+#include <QRegularExpression>
 #include <optional>
 
 namespace {
@@ -25,6 +26,31 @@ bool isWholeNumber(const TSqlNode &node)
             return false;
     }
     return true;
+}
+
+bool IsOrderComparison(const TSqlNode &node)
+{
+    for (const char16_t *op : {u"=", u"<>", u"!=", u"<", u">", u"<=", u">=", u"!<", u"!>"})
+        if (node.isOperator(op))
+            return true;
+    return false;
+}
+
+// The column a bare or qualified name reads (a.OrderDate, [OrderDate]); empty for
+// anything else.
+QString ColumnOfName(const QString &text)
+{
+    static const QRegularExpression name(QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)*\"?([A-Za-z_][A-Za-z0-9_]*)\"?$"));
+    const QRegularExpressionMatch m = name.match(text.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// 'YYYY-MM-DD 00:00:00[.000]' as 'YYYY-MM-DD'; any other text unchanged.
+QString MidnightLiteralAsDay(const QString &text)
+{
+    static const QRegularExpression midnight(QStringLiteral("^'(\\d{4}-\\d{2}-\\d{2})[ T]00:00(?::00(?:\\.0{1,3})?)?'$"));
+    const QRegularExpressionMatch m = midnight.match(text);
+    return m.hasMatch() ? u'\'' + m.captured(1) + u'\'' : text;
 }
 
 // An operand, a term (operands joined by * / %) or a run (terms joined by + -).
@@ -238,6 +264,8 @@ TSqlTyped TRewriter::expressions(const TSqlNodes &n, std::size_t b, std::size_t 
     bool other = false;
     TSqlType single = TSqlType::Unknown;
     const TSqlNode *lastSignificant = nullptr;
+    // The column a comparison (or a between) reads, for the literal that follows.
+    QString lastRunColumn, comparedColumn, betweenColumn;
     std::size_t i = b;
     while (i < e) {
         const TSqlNode &node = n[i];
@@ -247,7 +275,20 @@ TSqlTyped TRewriter::expressions(const TSqlNodes &n, std::size_t b, std::size_t 
             continue;
         }
         if (std::optional<TPiece> r = run(n, i, e)) {
-            glue(out, r->value.text);
+            QString text = r->value.text;
+            // A date column holds its day as 'YYYY-MM-DD', which sorts before the client's
+            // 'YYYY-MM-DD 00:00:00': compared as the day itself, the first day of a range
+            // is not lost and a bound of midnight means that day, as on the real server.
+            if (m_options.isDateOnlyColumn && !comparedColumn.isEmpty() && m_options.isDateOnlyColumn(comparedColumn))
+                text = MidnightLiteralAsDay(text);
+            // The first bound of a between keeps its column for the second.
+            if (lastSignificant && lastSignificant->isWord(u"between"))
+                betweenColumn = comparedColumn;
+            else
+                betweenColumn.clear();
+            comparedColumn.clear();
+            lastRunColumn = ColumnOfName(r->value.text);
+            glue(out, text);
             ++runs;
             single = r->value.type;
             std::size_t last = r->end;
@@ -258,6 +299,13 @@ TSqlTyped TRewriter::expressions(const TSqlNodes &n, std::size_t b, std::size_t 
             continue;
         }
         other = true;
+        if (IsOrderComparison(node) || node.isWord(u"between"))
+            comparedColumn = lastRunColumn;
+        else if (node.isWord(u"and") && !betweenColumn.isEmpty())
+            comparedColumn = betweenColumn;
+        else
+            comparedColumn.clear();
+        lastRunColumn.clear();
         const bool comparison = node.isOperator(u"=") || node.isOperator(u"<>") || node.isOperator(u"!=");
         const std::size_t next = skipBlanks(n, i + 1, e);
         if (comparison && ((next < e && n[next].isWord(u"null")) ||

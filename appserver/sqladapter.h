@@ -57,6 +57,9 @@ public:
         // text; decides whether "+" joins texts. Unset: only literals, casts and
         // text functions count as text.
         std::function<bool(QStringView column)> isTextColumn;
+        // True when the column holds a day only ('YYYY-MM-DD'); a midnight literal compared
+        // with it is compared as that day. Unset: literals stay as written.
+        std::function<bool(QStringView column)> isDateOnlyColumn;
         // The server clock for getdate(); unset: SQLite's local clock at run time.
         std::function<QDateTime()> now;
     };

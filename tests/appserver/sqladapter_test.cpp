@@ -675,3 +675,57 @@ TEST(SqlTokenizer, TokenCapHoldsAtTheMaximumAndRefusesOnePast)
 }
 
 } // namespace
+
+// A day column holds 'YYYY-MM-DD'; the client bounds its ranges with midnight stamps. On the
+// real server a day equals its midnight, so the first day of a range counts and a bound of
+// next midnight takes that day in; a time stamp column keeps comparing its stamps.
+TEST(SqlAdapter, MidnightBoundsOfADayColumnCompareAsThatDay)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto exec = [db](const QString &sql) {
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const std::string text = error ? error : "";
+        sqlite3_free(error);
+        return rc == SQLITE_OK ? std::string() : text;
+    };
+    ASSERT_EQ(exec(QStringLiteral(
+                  "create table O (OrderDate text, EditDate text);"
+                  "insert into O values ('2024-05-31','2024-05-31 23:59:00'),('2024-06-01','2024-06-01 00:00:00'),"
+                  "('2024-06-15','2024-06-15 08:00:00'),('2024-06-30','2024-06-30 17:00:00'),"
+                  "('2024-07-01','2024-07-01 00:00:00');")),
+              "");
+    TSqlAdapter::Options options = testOptions();
+    options.isDateOnlyColumn = [](QStringView column) { return column == u"OrderDate"; };
+    const TSqlAdapter adapter(options);
+    const auto count = [&](const QString &where) {
+        const QByteArray sql = adapter.toSqlite(QStringLiteral("select count(*) from O a where ") + where).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sql.constData();
+        int n = -1;
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    const struct {
+        const char *where;
+        int rows;
+    } cases[] = {
+        {"a.OrderDate >='2024-06-01 00:00:00' and a.OrderDate <='2024-06-30 00:00:00'", 3},
+        {"a.OrderDate >='2024-06-01 00:00:00' and a.OrderDate <'2024-07-01 00:00:00.000'", 3},
+        {"a.OrderDate >= '2024-06-01 00:00:00' and a.OrderDate <= '2024-07-01 00:00:00'", 4},
+        {"OrderDate = '2024-06-15 00:00:00'", 1},
+        {"a.OrderDate between '2024-06-01 00:00:00' and '2024-06-30 00:00:00' and a.EditDate >= '2024-06-01 00:00:00'", 3},
+        // Not midnight: compared as written ('2024-06-15' sorts before it).
+        {"a.OrderDate >= '2024-06-15 10:00:00'", 2},
+        // A time stamp column is not a day column.
+        {"a.EditDate >= '2024-06-01 00:00:00' and a.EditDate <= '2024-06-30 00:00:00'", 2},
+        // A literal that is no bound of a day column stays as it is.
+        {"'2024-06-01 00:00:00' = '2024-06-01 00:00:00'", 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(count(QString::fromUtf8(c.where)), c.rows) << c.where;
+    sqlite3_close(db);
+}
