@@ -85,6 +85,13 @@ protected:
 struct TSaleRows {
     static void Fill(TfrmBaseOrder &s, int rows)
     {
+        // The new order's copied customer brings its discount; these rows are priced at 10
+        // without one.
+        if (TField *rate = s.dtsMain->FindField(QStringLiteral("CustomerDiscountRate")); rate && !rate->IsNull()) {
+            EditIfBrowsing(*s.dtsMain);
+            rate->Clear();
+            PostIfEditing(*s.dtsMain);
+        }
         for (int i = 1; i <= rows; ++i) {
             s.dtsDetail->Append();
             EditIfBrowsing(*s.dtsDetail);
