@@ -375,6 +375,13 @@ void TDBGridEh::rebuildColumns()
             setItemDelegateForColumn(field, new TImageCellDelegate(col.imageForTrue, this));
         else if (col.editButton)
             setItemDelegateForColumn(field, m_buttonDelegate);
+        else if (!col.readOnly && ds->Fields(field).DataType() == TFieldType::Boolean)
+            setItemDelegateForColumn(field, new TCheckBoxCellDelegate(
+                                                [this](const QModelIndex &index) {
+                                                    const int c = gridColumnOfField(index.column());
+                                                    return !m_readOnly && c >= 0 && !m_columns[c].readOnly;
+                                                },
+                                                this));
     }
     m_header->updateGeometry();
     updateGeometries();

@@ -5,9 +5,10 @@
 #include "platform/widgets/icontable.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionButton>
+#include <QStyleOption>
 
 TImageCellDelegate::TImageCellDelegate(int trueIcon, QObject *parent)
     : QStyledItemDelegate(parent), m_trueIcon(trueIcon)
@@ -41,6 +42,55 @@ void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int side = std::min({TIconTable::SmallIconSize, option.rect.width(), option.rect.height()});
     const QRect target(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side);
     painter->drawPixmap(target, pm);
+}
+
+TCheckBoxCellDelegate::TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent)
+    : QStyledItemDelegate(parent), m_canChange(std::move(canChange))
+{
+}
+
+QRect TCheckBoxCellDelegate::boxRect(const QRect &cell)
+{
+    const int side = std::min({cell.width(), cell.height(), 14});
+    return QRect(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+}
+
+void TCheckBoxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *w = opt.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QVariant value = index.data(Qt::EditRole);
+    QStyleOptionButton box;
+    box.rect = boxRect(option.rect);
+    box.state = QStyle::State_Enabled | (value.isValid() && value.toBool() ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+}
+
+bool TCheckBoxCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index)
+{
+    if (!model || !(index.flags() & Qt::ItemIsEditable) || (m_canChange && !m_canChange(index)))
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !boxRect(option.rect).contains(mouse->position().toPoint()))
+            return false;
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // The second click of a double-click is no second turn.
+        return boxRect(option.rect).contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+            return false;
+    } else {
+        return false;
+    }
+    const QVariant value = index.data(Qt::EditRole);
+    return model->setData(index, !(value.isValid() && value.toBool()), Qt::EditRole);
 }
 
 TEditButtonDelegate::TEditButtonDelegate(QObject *parent) : QStyledItemDelegate(parent) {}

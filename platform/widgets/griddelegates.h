@@ -5,6 +5,7 @@
 //  - TEditButtonDelegate: the cell's text with a small ellipsis button at its right end;
 //    a click on the button reports the cell (the grid opens a picker for it).
 #include <QStyledItemDelegate>
+#include <functional>
 
 class TImageCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -17,6 +18,26 @@ public:
 
 private:
     int m_trueIcon;
+};
+
+// A Boolean cell the user may change: a check box in the middle of the cell, turned by a
+// click on it or by the space key; the row goes into editing as when a value is typed.
+// `canChange` answers whether the cell may be changed now (the grid's and the column's
+// read-only state).
+class TCheckBoxCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent = nullptr);
+    // The box's rectangle inside a cell rectangle.
+    static QRect boxRect(const QRect &cell);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // No text editor: the box is the editor.
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+
+private:
+    std::function<bool(const QModelIndex &)> m_canChange;
 };
 
 class TEditButtonDelegate : public QStyledItemDelegate {

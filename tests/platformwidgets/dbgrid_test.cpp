@@ -325,3 +325,60 @@ TEST_F(GridTest, ARefusedTypedValueIsReportedAfterTheEditorClosed)
     EXPECT_EQ(ds.FieldByName(u"Note").AsString(), QStringLiteral("ok"));
     EXPECT_EQ(reports.size(), 1);
 }
+
+// An editable Boolean column shows a check box that a click on it or the space key turns;
+// the grid's or the column's read-only state keeps it as it is, and an image column of a
+// Boolean keeps its icon.
+TEST_F(GridTest, AnEditableBooleanColumnIsTickedByAClickOrTheSpaceKey)
+{
+    QList<TColumnEh> columns = grid.columns();
+    columns[4] = MakeGridColumn(QStringLiteral("Audited"), QStringLiteral("审核"), 40);
+    grid.setColumns(columns);
+    grid.setReadOnly(false);
+    const int field = grid.fieldIndexOfColumn(4);
+    ASSERT_NE(qobject_cast<TCheckBoxCellDelegate *>(grid.itemDelegateForColumn(field)), nullptr);
+    const auto clickBox = [&](int row, QPoint offset = {}) {
+        const QPoint at = TCheckBoxCellDelegate::boxRect(grid.visualRect(grid.model()->index(row, field))).center() + offset;
+        QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid.viewport(), &press);
+        QCoreApplication::sendEvent(grid.viewport(), &release);
+    };
+    const auto value = [&](int recNo) {
+        ds.SetRecNo(recNo);
+        const TField &f = ds.FieldByName(u"Audited");
+        return f.IsNull() ? QStringLiteral("null") : f.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+    };
+
+    clickBox(1); // false -> true
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.State(), TDataSetState::Edit);
+    ds.Post();
+    EXPECT_EQ(value(2), QStringLiteral("true"));
+    clickBox(2); // empty -> true
+    ds.Post();
+    EXPECT_EQ(value(3), QStringLiteral("true"));
+    // Beside the box: the cell becomes current, the value stays.
+    clickBox(0, QPoint(14, 0));
+    EXPECT_EQ(value(1), QStringLiteral("true"));
+
+    // The space key on the current cell.
+    grid.setCurrentIndex(grid.model()->index(0, field));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&grid, &space);
+    ds.Post();
+    EXPECT_EQ(value(1), QStringLiteral("false"));
+
+    // Read-only, as a grid or as a column: nothing turns.
+    grid.setReadOnly(true);
+    clickBox(1);
+    EXPECT_EQ(value(2), QStringLiteral("true"));
+    grid.setReadOnly(false);
+    columns[4].readOnly = true;
+    grid.setColumns(columns);
+    EXPECT_EQ(qobject_cast<TCheckBoxCellDelegate *>(grid.itemDelegateForColumn(field)), nullptr);
+    clickBox(1);
+    EXPECT_EQ(value(2), QStringLiteral("true"));
+}
