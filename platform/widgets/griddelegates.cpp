@@ -11,7 +11,7 @@
 #include <QStyleOption>
 
 TImageCellDelegate::TImageCellDelegate(int trueIcon, QObject *parent)
-    : QStyledItemDelegate(parent), m_trueIcon(trueIcon)
+    : TOwnDrawnCellDelegate(parent), m_trueIcon(trueIcon)
 {
 }
 
@@ -26,8 +26,8 @@ int TImageCellDelegate::iconFor(const QVariant &value) const
     return ok && BaseIcons().isValidIndex(n) ? n : -1;
 }
 
-void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+QStyle *TOwnDrawnCellDelegate::drawCellWithoutText(QPainter *painter, const QStyleOptionViewItem &option,
+                                                   const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -35,6 +35,13 @@ void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QWidget *w = opt.widget;
     QStyle *style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    return style;
+}
+
+void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    drawCellWithoutText(painter, option, index);
     const int n = iconFor(index.data(Qt::UserRole));
     if (n < 0)
         return;
@@ -45,7 +52,7 @@ void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 }
 
 TCheckBoxCellDelegate::TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent)
-    : QStyledItemDelegate(parent), m_canChange(std::move(canChange))
+    : TOwnDrawnCellDelegate(parent), m_canChange(std::move(canChange))
 {
 }
 
@@ -58,12 +65,8 @@ QRect TCheckBoxCellDelegate::boxRect(const QRect &cell)
 void TCheckBoxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    const QWidget *w = opt.widget;
-    QStyle *style = w ? w->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    QStyle *style = drawCellWithoutText(painter, option, index);
+    const QWidget *w = option.widget;
     const QVariant value = index.data(Qt::EditRole);
     QStyleOptionButton box;
     box.rect = boxRect(option.rect);

@@ -7,7 +7,19 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-class TImageCellDelegate : public QStyledItemDelegate {
+// A delegate that draws a cell's content itself over the view's background, selection and
+// focus.
+class TOwnDrawnCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    // The cell as the view draws it, without its text; the style that drew it.
+    QStyle *drawCellWithoutText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+};
+
+class TImageCellDelegate : public TOwnDrawnCellDelegate {
     Q_OBJECT
 public:
     // trueIcon: the icon shown for a true Boolean; -1 shows numbers as icon numbers only.
@@ -24,7 +36,7 @@ private:
 // click on it or by the space key; the row goes into editing as when a value is typed.
 // `canChange` answers whether the cell may be changed now (the grid's and the column's
 // read-only state).
-class TCheckBoxCellDelegate : public QStyledItemDelegate {
+class TCheckBoxCellDelegate : public TOwnDrawnCellDelegate {
     Q_OBJECT
 public:
     explicit TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent = nullptr);
