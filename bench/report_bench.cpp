@@ -9,13 +9,17 @@
 //     stand-in sends (what the reply cannot do without);
 //  2. (room) the screen's display of a search's rows (ShowReportResult: percentages, the
 //     reference fill, charts, a filter) on 1,000,000 rows against decoding their packet;
-//  3. (room) a 100,000-row cross table (1,000 × 100 keys) against one hash pass over the rows;
-//  4. (room) the allocation of parent payments over 100,000 rows against sorting them.
+//  3. a 100,000-row cross table (1,000 × 100 keys, one value), filled and totalled, against
+//     one hash pass over the rows summing each key pair;
+//  4. the allocation of parent payments over 100,000 rows of the unfinished sale-payment
+//     report (about ten rows to a parent) against sorting the same rows by parent order, and
+//     against that sort with one edit writing each row's two results and the sort back.
 // Prints the minimum and median of every ratio over the repeats with its goal beside it, of
 // wall time and ("cpu_") of this thread's CPU time; nothing here asserts on time.
 //
-// Options: "--small" (what ctest runs: 10,000 movements, 2 repeats; it shows that the program
-// runs, its figures mean nothing), "--movements=N", "--repeats=N" (5 by default), "--verbose"
+// Options: "--small" (what ctest runs; it shows that the program runs, its figures mean
+// nothing: 10,000 movements, 1,000 cross-table rows, 2,000 payment
+// rows, 2 repeats), "--movements=N", "--repeats=N" (5 by default), "--verbose"
 // (every repeat and the statement).
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
@@ -23,13 +27,22 @@
 #include "appserver/modulesync.h"
 #include "appserver/seed/seedscaler.h"
 #include "appserver/sqlitepacket.h"
+#include "foundation/currencyarithmetic.h"
+#include "foundation/datasetfunctions.h"
+#include "foundation/numberfunctions.h"
 #include "foundation/packing.h"
+#include "metadata/core/moduleclass.h"
 #include "metadata/core/moduleselectsql.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "reports/crosstable.h"
+#include "reports/paymentallocation.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -39,7 +52,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +131,9 @@ void PrintRatio(const char *name, const std::string &size, const std::vector<dou
 struct TBenchOptions {
     int64_t movements = 1000000;
     int repeats = 5;
+    int crossRowKeys = 1000;      // 3. the cross table's row keys
+    int crossColumnKeys = 100;    //    and its column keys, one row per pair
+    int allocationRows = 100000;  // 4. the unpaid-payment report's rows
 };
 
 // ---- 1. the stand-in's report reply --------------------------------------------------
@@ -278,9 +296,212 @@ void MeasureReportReply(const TBenchOptions &options)
 
 // ---- 2. (room) ShowReportResult on 1,000,000 rows vs decoding their packet ------------
 
-// ---- 3. (room) a 100,000-row cross table vs one hash pass -----------------------------
+// ---- 3. a 100,000-row cross table vs one hash pass -------------------------------------
 
-// ---- 4. (room) allocation of 100,000 rows vs sorting them -----------------------------
+// One row per pair of a row key and a column key, in a shuffled order, with a money value.
+std::unique_ptr<TClientDataSet> CrossTableRows(int rowKeys, int columnKeys)
+{
+    std::vector<std::pair<int, int>> pairs;
+    pairs.reserve(size_t(rowKeys) * size_t(columnKeys));
+    for (int r = 0; r < rowKeys; ++r)
+        for (int c = 0; c < columnKeys; ++c)
+            pairs.emplace_back(r, c);
+    std::mt19937 random(19);
+    std::shuffle(pairs.begin(), pairs.end(), random);
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->FieldDefs().Add(QStringLiteral("CustomerName"), TFieldType::String, 40);
+    ds->FieldDefs().Add(QStringLiteral("GoodsName"), TFieldType::String, 40);
+    ds->FieldDefs().Add(QStringLiteral("Amount"), TFieldType::Currency);
+    ds->CreateDataSet();
+    TField &customer = ds->FieldByName(QStringLiteral("CustomerName"));
+    TField &goods = ds->FieldByName(QStringLiteral("GoodsName"));
+    TField &amount = ds->FieldByName(QStringLiteral("Amount"));
+    std::uniform_int_distribution<int64_t> cents(1, 1000000);
+    for (const auto &[r, c] : pairs) {
+        ds->Append();
+        customer.SetAsString(QStringLiteral("客户%1").arg(r, 4, 10, QLatin1Char('0')));
+        goods.SetAsString(QStringLiteral("G%1").arg(c, 3, 10, QLatin1Char('0')));
+        amount.SetAsCurrency(TCurrency::fromRaw(cents(random) * 100));
+        ds->Post();
+    }
+    ds->MergeChangeLog();
+    ds->First();
+    return ds;
+}
+
+// The baseline: every row read once by view position as the table reads it, its value added
+// to the sum of its key pair; returns the number of pairs.
+qsizetype HashPass(TClientDataSet &ds, int rowKey, int columnKey, int value)
+{
+    QHash<std::pair<QString, QString>, TCurrency> sums;
+    const int count = ds.ViewCount();
+    for (int pos = 0; pos < count; ++pos) {
+        TCurrency &sum = sums[{ds.TextAt(pos, rowKey), ds.TextAt(pos, columnKey)}];
+        sum = CurrencyMath::Add(sum, StrToCurrZero(ds.TextAt(pos, value)));
+    }
+    return sums.size();
+}
+
+void MeasureCrossTable(const TBenchOptions &options)
+{
+    auto ds = CrossTableRows(options.crossRowKeys, options.crossColumnKeys);
+    const std::string size = "rows " + std::to_string(ds->RecordCount()) + " (" +
+                             std::to_string(options.crossRowKeys) + " x " + std::to_string(options.crossColumnKeys) +
+                             " keys)";
+    const int rowKey = ds->FieldByName(QStringLiteral("CustomerName")).Index();
+    const int columnKey = ds->FieldByName(QStringLiteral("GoodsName")).Index();
+    const int value = ds->FieldByName(QStringLiteral("Amount")).Index();
+    TTimes table, hash;
+    TCrossTableModel grid;
+    qsizetype pairs = 0;
+    for (int r = 0; r < options.repeats; ++r) {
+        hash.Time([&] { pairs = HashPass(*ds, rowKey, columnKey, value); });
+        table.Time([&] {
+            FillCrossTable(*ds, grid, QStringLiteral("CustomerName"), QStringLiteral("GoodsName"),
+                           QStringLiteral("Amount"), false);
+            AddCrossTableTotals(grid);
+        });
+    }
+    if (grid.RowCount() != options.crossRowKeys + 2 || grid.ColCount() != options.crossColumnKeys + 2 ||
+        pairs != qsizetype(options.crossRowKeys) * options.crossColumnKeys) {
+        std::fprintf(stderr, "report_bench: the cross table has %d x %d cells for %lld pairs\n", grid.RowCount(),
+                     grid.ColCount(), qlonglong(pairs));
+        std::abort();
+    }
+    PrintRatio("cross_table_vs_hash_pass", size, table.wall, hash.wall, "<= 3");
+    PrintRatio("cpu_cross_table_vs_hash_pass", size, table.cpu, hash.cpu, "<= 3");
+}
+
+// ---- 4. allocation of 100,000 rows vs sorting them -------------------------------------
+
+// The unfinished sale-payment report with its five role fields as its metadata names them.
+TModuleClass UnpaidPaymentReport()
+{
+    TModuleClass m;
+    m.ModuleCode = QStringLiteral("frmReportSaleOrderPaymentUnfinished");
+    m.ParentOrderNoField = QStringLiteral("ParentOrderNo");
+    m.ParentOrderFinishAmountField = QStringLiteral("ParentOrderFinishAmount");
+    m.UnFinishAmountField = QStringLiteral("UnFinishAmount");
+    m.AmountField = QStringLiteral("Amount");
+    m.AccountPaymentAmountField = QStringLiteral("AccountPaymentAmount");
+    return m;
+}
+
+// The report's rows as the server sends them, in order-number order: about ten rows to a
+// parent order, the parents shuffled over the rows, one row in a hundred without a parent;
+// every row of a parent carries the parent's payment. Returned as a packet, so each repeat
+// loads the same rows afresh.
+QByteArray UnpaidPaymentRows(int rows)
+{
+    const int parents = std::max(1, rows / 10);
+    std::mt19937 random(4);
+    std::vector<int> parentOfRow(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        parentOfRow[size_t(i)] = i % parents;
+    std::shuffle(parentOfRow.begin(), parentOfRow.end(), random);
+    std::uniform_int_distribution<int64_t> money(100, 100000); // 1.00 to 1,000.00 in cents
+    std::vector<TCurrency> parentPaid(static_cast<size_t>(parents));
+    for (TCurrency &p : parentPaid)
+        p = TCurrency::fromRaw(money(random) * 500); // about half of a parent's ten rows
+    TClientDataSet ds;
+    ds.FieldDefs().Add(QStringLiteral("OrderNo"), TFieldType::Largeint);
+    ds.FieldDefs().Add(QStringLiteral("ParentOrderNo"), TFieldType::Largeint);
+    ds.FieldDefs().Add(QStringLiteral("Amount"), TFieldType::Currency);
+    ds.FieldDefs().Add(QStringLiteral("AccountPaymentAmount"), TFieldType::Currency);
+    ds.FieldDefs().Add(QStringLiteral("ParentOrderFinishAmount"), TFieldType::FMTBcd, 4).Precision = 18;
+    ds.FieldDefs().Add(QStringLiteral("UnFinishAmount"), TFieldType::FMTBcd, 4).Precision = 18;
+    ds.CreateDataSet();
+    TField &orderNo = ds.FieldByName(QStringLiteral("OrderNo"));
+    TField &parentNo = ds.FieldByName(QStringLiteral("ParentOrderNo"));
+    TField &amount = ds.FieldByName(QStringLiteral("Amount"));
+    TField &paid = ds.FieldByName(QStringLiteral("AccountPaymentAmount"));
+    TField &parentFinish = ds.FieldByName(QStringLiteral("ParentOrderFinishAmount"));
+    TField &unfinish = ds.FieldByName(QStringLiteral("UnFinishAmount"));
+    for (int i = 0; i < rows; ++i) {
+        ds.Append();
+        orderNo.SetAsLargeInt(2026000000 + i);
+        const TCurrency a = TCurrency::fromRaw(money(random) * 100);
+        amount.SetAsCurrency(a);
+        const TCurrency y = TCurrency::fromRaw(a.raw / 10 * int64_t(i % 3)); // none, a tenth or a fifth
+        paid.SetAsCurrency(y);
+        unfinish.SetAsCurrency(CurrencyMath::Sub(a, y));
+        if (i % 100 != 99) {
+            const int p = parentOfRow[size_t(i)];
+            parentNo.SetAsLargeInt(2025000000 + p);
+            parentFinish.SetAsCurrency(parentPaid[size_t(p)]);
+        } else {
+            parentFinish.SetAsCurrency(TCurrency{});
+        }
+        ds.Post();
+    }
+    ds.MergeChangeLog();
+    return ds.Data();
+}
+
+// The sort a baseline timed was made: the rows' parent orders never go down.
+void CheckSortedByParent(TClientDataSet &rows)
+{
+    const int parent = rows.FieldByName(QStringLiteral("ParentOrderNo")).Index();
+    qint64 last = -1;
+    for (int pos = 0, n = rows.ViewCount(); pos < n; ++pos) {
+        const qint64 p = rows.IsNullAt(pos, parent) ? -1 : rows.ValueAt(pos, parent).toLongLong();
+        if (p < last) {
+            std::fprintf(stderr, "report_bench: the rows are not sorted by parent order at %d\n", pos);
+            std::abort();
+        }
+        last = p;
+    }
+}
+
+// The least an allocation has to do besides its arithmetic: the rows sorted by parent order,
+// both of a row's results written in one edit of every row, the rows sorted back by order
+// number.
+void SortAndWriteShares(TClientDataSet &rows)
+{
+    TField &amount = rows.FieldByName(QStringLiteral("Amount"));
+    TField &parentFinish = rows.FieldByName(QStringLiteral("ParentOrderFinishAmount"));
+    TField &unfinish = rows.FieldByName(QStringLiteral("UnFinishAmount"));
+    SortDataSet(rows, QStringLiteral("ParentOrderNo ASC"));
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        rows.Edit();
+        parentFinish.SetAsCurrency(amount.AsCurrency());
+        unfinish.Clear();
+        rows.Post();
+    }
+    SortDataSet(rows, QStringLiteral("OrderNo ASC"));
+    rows.First();
+}
+
+void MeasurePaymentAllocation(const TBenchOptions &options)
+{
+    const QByteArray packet = UnpaidPaymentRows(options.allocationRows);
+    const TModuleClass module = UnpaidPaymentReport();
+    const std::string size = "rows " + std::to_string(options.allocationRows);
+    TTimes allocation, sorting, writing;
+    TClientDataSet rows;
+    for (int r = 0; r < options.repeats; ++r) {
+        rows.SetData(packet);
+        sorting.Time([&] { SortDataSet(rows, QStringLiteral("ParentOrderNo ASC")); });
+        CheckSortedByParent(rows);
+        rows.SetData(packet);
+        writing.Time([&] { SortAndWriteShares(rows); });
+        rows.SetData(packet);
+        allocation.Time([&] { AllocateParentPayments(module, rows); });
+    }
+    // The rows were handed their shares: the first row's open amount was rewritten or
+    // cleared, and they are back in order-number order.
+    rows.First();
+    if (rows.RecordCount() != options.allocationRows ||
+        rows.FieldByName(QStringLiteral("OrderNo")).AsLargeInt() != 2026000000) {
+        std::fprintf(stderr, "report_bench: the allocation left %d rows out of order\n", rows.RecordCount());
+        std::abort();
+    }
+    // Against the bare sort no goal: the allocation edits every row, which a sort does not.
+    PrintRatio("payment_allocation_vs_sort", size, allocation.wall, sorting.wall, "none");
+    PrintRatio("payment_allocation_vs_sort_and_write", size, allocation.wall, writing.wall, "<= 3");
+    PrintRatio("cpu_payment_allocation_vs_sort", size, allocation.cpu, sorting.cpu, "none");
+    PrintRatio("cpu_payment_allocation_vs_sort_and_write", size, allocation.cpu, writing.cpu, "<= 3");
+}
 
 } // namespace
 
@@ -293,6 +514,9 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--small") == 0) {
             options.movements = 10000;
             options.repeats = 2;
+            options.crossRowKeys = 50;
+            options.crossColumnKeys = 20;
+            options.allocationRows = 2000;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
             Verbose = true;
         } else if (std::strncmp(argv[i], "--repeats=", 10) == 0) {
@@ -305,6 +529,7 @@ int main(int argc, char **argv)
         }
     }
     MeasureReportReply(options); // 1.
-    // Sections 2-4 run here, in their order, each taking its sizes from `options`.
+    MeasureCrossTable(options);        // 3.
+    MeasurePaymentAllocation(options); // 4.
     return 0;
 }
