@@ -7,8 +7,9 @@
 //     runs it) straight from SQLite: once as a bare typed read (each cell by the type SQLite
 //     holds it in), once read into a packet by the same encoder and packed at the level the
 //     stand-in sends (what the reply cannot do without);
-//  2. (room) the screen's display of a search's rows (ShowReportResult: percentages, the
-//     reference fill, charts, a filter) on 1,000,000 rows against decoding their packet;
+//  2. the report screen's display of a search's rows (ShowReportResult: percentages, the
+//     reference fill, charts, a filter) on 1,000,000 rows of the sale-delivery report (the
+//     demo company's rows on the stand-in, repeated) against decoding their packet;
 //  3. a 100,000-row cross table (1,000 × 100 keys, one value), filled and totalled, against
 //     one hash pass over the rows summing each key pair;
 //  4. the allocation of parent payments over 100,000 rows of the unfinished sale-payment
@@ -22,6 +23,7 @@
 // rows, 2 repeats), "--movements=N", "--repeats=N" (5 by default), "--verbose"
 // (every repeat and the statement).
 #include "appserver/appservermethods.h"
+#include "bench/demorig.h"
 #include "appserver/memoryreuse.h"
 #include "appserver/modulequery.h"
 #include "appserver/modulesync.h"
@@ -35,6 +37,12 @@
 #include "metadata/core/moduleselectsql.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/panel.h"
+#include "metadata/cache/moduledataloader.h"
+#include "reports/basereportform.h"
+#include "shell/baseform/baseformservices.h"
+#include "shell/mainwindow/moduleformfactory.h"
 #include "reports/crosstable.h"
 #include "reports/paymentallocation.h"
 
@@ -131,6 +139,7 @@ void PrintRatio(const char *name, const std::string &size, const std::vector<dou
 struct TBenchOptions {
     int64_t movements = 1000000;
     int repeats = 5;
+    int displayRows = 1000000;    // 2. the rows the report screen shows
     int crossRowKeys = 1000;      // 3. the cross table's row keys
     int crossColumnKeys = 100;    //    and its column keys, one row per pair
     int allocationRows = 100000;  // 4. the unpaid-payment report's rows
@@ -294,7 +303,109 @@ void MeasureReportReply(const TBenchOptions &options)
     PrintRatio("cpu_read_encoded_packed_vs_typed_read", size, encoded.cpu, typed.cpu, "none");
 }
 
-// ---- 2. (room) ShowReportResult on 1,000,000 rows vs decoding their packet ------------
+// ---- 2. ShowReportResult on 1,000,000 rows vs decoding their packet -------------------
+
+// The sale-delivery report's screen on the stand-in's demo company: its search's rows grown
+// to `rows` and held as a packet. The report's first sum field is given a share-of-total
+// column, as a report that shows percentages has, so that the display computes it too.
+void MeasureReportDisplay(const TBenchOptions &options)
+{
+    const QString code = QStringLiteral("frmReportSaleOrder");
+    TModalDriver driver; // a message box never waits for a user
+    TDemoRig rig("report_bench");
+    if (!rig.StartDemo(QString())) {
+        std::printf("SKIP report_display: the stand-in or the main window did not start\n");
+        return;
+    }
+    TAppContext &context = rig.Context();
+    TModuleMetadata &md = context.Metadata;
+    const int32_t moduleNo = md.Modules.GetModuleNoByCode(code);
+    QString sumField;
+    int serial = 0;
+    for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, 1)) {
+        serial = std::max(serial, field->SerialNo);
+        if (sumField.isEmpty() && field->SumFlag && field->VisibleFlag)
+            sumField = field->FieldName;
+    }
+    if (sumField.isEmpty()) {
+        std::printf("SKIP report_display: %s has no sum field\n", qPrintable(code));
+        return;
+    }
+    const QString percentageField = sumField + QStringLiteral("Percentage");
+    TModuleFieldClass *percentage = md.Fields.AppendModuleField(moduleNo, 1, percentageField, serial);
+    percentage->FieldCaption = QStringLiteral("占比");
+    percentage->IsPercentageField = true;
+    percentage->VisibleFlag = false;
+    md.Fields.CreateHash();
+    // The program registers its report screen at start-up; the rig's services leave it out.
+    if (!context.Forms->HasScreen(code))
+        RegisterReportScreens(*context.FormFactory);
+    TModuleForm *form = nullptr;
+    auto *screen = context.Forms->OpenModule(*md.Modules.GetModuleByCode(code), QString(), &form)
+                       ? qobject_cast<TfrmBaseReport *>(form)
+                       : nullptr;
+    if (!screen || !screen->dtsReport) {
+        std::printf("SKIP report_display: %s does not open as a report screen\n", qPrintable(code));
+        return;
+    }
+    // Its first search runs once it is shown.
+    RunUntil([screen] { return screen->FormIsInitialized && screen->btnSearch->text().contains(u'\r'); });
+    // The report's rows as its search brings them, over every date (the panel's default
+    // range is this month, which the demo company's orders lie before).
+    TBaseDataCache *cache = BaseFormCacheOf(context);
+    if (!cache || !TModuleDataLoader(*cache).FetchModuleDataAndRefData(*screen->dtsReport, moduleNo, QString(),
+                                                                        QString(), QString(), QString())) {
+        std::printf("SKIP report_display: the search of %s failed\n", qPrintable(code));
+        return;
+    }
+    TClientDataSet &searched = *screen->dtsReport;
+    searched.SetFiltered(false);
+    if (!searched.Active() || searched.IsEmpty()) {
+        std::printf("SKIP report_display: the search of %s found no rows\n", qPrintable(code));
+        return;
+    }
+    // The searched rows again and again, the share-of-total column added.
+    QByteArray packet;
+    {
+        TFieldDef share;
+        share.Name = percentageField;
+        share.DataType = TFieldType::Float;
+        const std::vector<TFieldDef> extra{share};
+        TClientDataSet rows;
+        CopyDataSetKeepAfterOpen(searched, rows, searched.FindField(percentageField) ? nullptr : &extra);
+        while (rows.RecordCount() < options.displayRows)
+            rows.AppendRowsFrom(searched);
+        rows.MergeChangeLog();
+        packet = rows.Data();
+    }
+    // Keeps about every row: the display works with a filter on, as after typing in the panel.
+    const QString filter = sumField + QStringLiteral(" >= -1000000000");
+    TTimes display, decoding;
+    int rowCount = 0;
+    bool charted = false;
+    for (int r = 0; r < options.repeats; ++r) {
+        {
+            TClientDataSet decoded;
+            decoding.Time([&] { decoded.SetData(packet); });
+            rowCount = decoded.RecordCount();
+        }
+        screen->dtsReport->SetData(packet);
+        SetDataSetFilter(*screen->dtsReport, filter);
+        display.Time([&] { screen->ShowReportResult(); });
+        charted = !screen->pnlChart->isHidden();
+        QCoreApplication::processEvents();
+    }
+    const std::string size = "rows " + std::to_string(rowCount);
+    std::printf("report display of %s: %d rows (%d in its search), %lld bytes of packet; percentages of %s, "
+                "filter \"%s\", line chart %s\n",
+                qPrintable(code), rowCount, searched.RecordCount(), qlonglong(packet.size()), qPrintable(sumField),
+                qPrintable(filter), charted ? "drawn" : "not drawn");
+    PrintRatio("report_display_vs_decode", size, display.wall, decoding.wall, "none");
+    PrintRatio("cpu_report_display_vs_decode", size, display.cpu, decoding.cpu, "none");
+    screen->close();
+    delete screen;
+    QCoreApplication::processEvents();
+}
 
 // ---- 3. a 100,000-row cross table vs one hash pass -------------------------------------
 
@@ -514,6 +625,7 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--small") == 0) {
             options.movements = 10000;
             options.repeats = 2;
+            options.displayRows = 2000;
             options.crossRowKeys = 50;
             options.crossColumnKeys = 20;
             options.allocationRows = 2000;
@@ -529,6 +641,11 @@ int main(int argc, char **argv)
         }
     }
     MeasureReportReply(options); // 1.
+    // The screen's section needs the application, offscreen, as the program runs in tests.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApp();
+    SetInDevelopmentMode(true);
+    MeasureReportDisplay(options);     // 2.
     MeasureCrossTable(options);        // 3.
     MeasurePaymentAllocation(options); // 4.
     return 0;
