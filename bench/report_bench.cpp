@@ -19,7 +19,7 @@
 // wall time and ("cpu_") of this thread's CPU time; nothing here asserts on time.
 //
 // Options: "--small" (what ctest runs; it shows that the program runs, its figures mean
-// nothing: 10,000 movements, 1,000 cross-table rows, 2,000 payment
+// nothing: 10,000 movements, about 2,000 rows shown, 1,000 cross-table rows, 2,000 payment
 // rows, 2 repeats), "--movements=N", "--repeats=N" (5 by default), "--verbose"
 // (every repeat and the statement).
 #include "appserver/appservermethods.h"
@@ -305,8 +305,9 @@ void MeasureReportReply(const TBenchOptions &options)
 
 // ---- 2. ShowReportResult on 1,000,000 rows vs decoding their packet -------------------
 
-// The sale-delivery report's screen on the stand-in's demo company: its search's rows grown
-// to `rows` and held as a packet. The report's first sum field is given a share-of-total
+// The sale-delivery report's screen on the stand-in's demo company: the rows of its search
+// over every date, repeated up to the display's row count and held as a packet; each repeat
+// loads them into the screen, sets a filter that keeps them all, and times the display. The report's first sum field is given a share-of-total
 // column, as a report that shows percentages has, so that the display computes it too.
 void MeasureReportDisplay(const TBenchOptions &options)
 {
@@ -360,7 +361,8 @@ void MeasureReportDisplay(const TBenchOptions &options)
     }
     TClientDataSet &searched = *screen->dtsReport;
     searched.SetFiltered(false);
-    if (!searched.Active() || searched.IsEmpty()) {
+    const int searchedRows = searched.Active() ? searched.RecordCount() : 0;
+    if (searchedRows == 0) {
         std::printf("SKIP report_display: the search of %s found no rows\n", qPrintable(code));
         return;
     }
@@ -398,8 +400,10 @@ void MeasureReportDisplay(const TBenchOptions &options)
     const std::string size = "rows " + std::to_string(rowCount);
     std::printf("report display of %s: %d rows (%d in its search), %lld bytes of packet; percentages of %s, "
                 "filter \"%s\", line chart %s\n",
-                qPrintable(code), rowCount, searched.RecordCount(), qlonglong(packet.size()), qPrintable(sumField),
+                qPrintable(code), rowCount, searchedRows, qlonglong(packet.size()), qPrintable(sumField),
                 qPrintable(filter), charted ? "drawn" : "not drawn");
+    for (const TSeenMessage &m : driver.Messages)
+        std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
     PrintRatio("report_display_vs_decode", size, display.wall, decoding.wall, "none");
     PrintRatio("cpu_report_display_vs_decode", size, display.cpu, decoding.cpu, "none");
     screen->close();
