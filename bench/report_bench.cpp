@@ -20,7 +20,7 @@
 //
 // Options: "--small" (what ctest runs; it shows that the program runs, its figures mean
 // nothing: 10,000 movements, about 2,000 rows shown, 1,000 cross-table rows, 2,000 payment
-// rows, 2 repeats), "--movements=N", "--repeats=N" (5 by default), "--verbose"
+// rows, 2 repeats), "--movements=N", "--display-rows=N" (section 2), "--repeats=N" (5 by default), "--verbose"
 // (every repeat and the statement).
 #include "appserver/appservermethods.h"
 #include "bench/demorig.h"
@@ -637,6 +637,8 @@ int main(int argc, char **argv)
             Verbose = true;
         } else if (std::strncmp(argv[i], "--repeats=", 10) == 0) {
             options.repeats = std::max(1, std::atoi(argv[i] + 10));
+        } else if (std::strncmp(argv[i], "--display-rows=", 15) == 0) {
+            options.displayRows = std::max(1, std::atoi(argv[i] + 15));
         } else if (std::strncmp(argv[i], "--movements=", 12) == 0) {
             options.movements = std::max<int64_t>(1, std::atoll(argv[i] + 12));
         } else {
