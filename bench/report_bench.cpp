@@ -46,6 +46,8 @@
 #include "reports/crosstable.h"
 #include "reports/paymentallocation.h"
 
+#include "bench/wallratios.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -67,17 +69,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-bool Verbose = false;
-
-template <class F>
-double SecondsOf(F &&body)
-{
-    const auto start = TClock::now();
-    body();
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
 double ThreadCpuSeconds()
 {
     timespec t{};
@@ -98,44 +89,6 @@ struct TTimes {
     }
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-// Three significant digits at any size: a ratio far below one never prints as 0.00.
-std::string Figure(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 0.1 ? "%.2f" : "%.3g", v);
-    return text;
-}
-
-// "RATIO <name> <size> min <x> median <y> goal <g> (median <a> ms / <b> ms)", the ratio of
-// each repeat taken between the two figures timed in that repeat.
-void PrintRatio(const char *name, const std::string &size, const std::vector<double> &what,
-                const std::vector<double> &base, const char *goal)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < what.size() && i < base.size(); ++i) {
-        ratios.push_back(what[i] / base[i]);
-        if (Verbose)
-            std::printf("  %s repeat %zu: %s ms / %s ms\n", name, i + 1, Figure(what[i] * 1000).c_str(),
-                        Figure(base[i] * 1000).c_str());
-    }
-    std::printf("RATIO %s %s min %s median %s goal %s (median %s ms / %s ms)\n", name, size.c_str(),
-                Figure(Min(ratios)).c_str(), Figure(Median(ratios)).c_str(), goal,
-                Figure(Median(what) * 1000).c_str(), Figure(Median(base) * 1000).c_str());
-    std::fflush(stdout);
-}
-
 struct TBenchOptions {
     int64_t movements = 1000000;
     int repeats = 5;
@@ -146,41 +99,6 @@ struct TBenchOptions {
 };
 
 // ---- 1. the stand-in's report reply --------------------------------------------------
-
-// Every row of the statement, each cell read by its SQLite type; returns a sum of what was
-// read, so nothing is left out.
-qint64 TypedRead(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "report_bench: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-    const int columns = sqlite3_column_count(st);
-    qint64 sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                sum += sqlite3_column_int64(st, c);
-                break;
-            case SQLITE_FLOAT:
-                sum += qint64(sqlite3_column_double(st, c));
-                break;
-            case SQLITE_TEXT:
-                sum += qint64(reinterpret_cast<quintptr>(sqlite3_column_text(st, c)) & 1) + sqlite3_column_bytes(st, c);
-                break;
-            case SQLITE_BLOB:
-                sum += qint64(reinterpret_cast<quintptr>(sqlite3_column_blob(st, c)) & 1) + sqlite3_column_bytes(st, c);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    return sum;
-}
 
 // The demo account set grown by the movements, and the search a client of the stock-movement
 // report sends for the whole year.
@@ -233,7 +151,7 @@ struct TMovementDemo {
         rows = count.Int64(0);
         std::printf("stock movements: %lld added in %lld orders; the report lists %lld rows for the year (%s)\n",
                     qlonglong(grown.Movements), qlonglong(grown.MovementOrders), rows, qPrintable(where));
-        if (Verbose)
+        if (BenchVerbose())
             std::printf("statement:\n%s\n", sql.constData());
     }
     TModuleQuery Query() const { return TModuleQuery(methods->Model(), methods->Clock()); }
@@ -634,7 +552,7 @@ int main(int argc, char **argv)
             options.crossColumnKeys = 20;
             options.allocationRows = 2000;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
-            Verbose = true;
+            BenchVerbose() = true;
         } else if (std::strncmp(argv[i], "--repeats=", 10) == 0) {
             options.repeats = std::max(1, std::atoi(argv[i] + 10));
         } else if (std::strncmp(argv[i], "--display-rows=", 15) == 0) {
