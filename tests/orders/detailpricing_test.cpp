@@ -398,8 +398,8 @@ TEST_F(DetailPricing, APriceCallWithoutAnswerKeepsTheRowsPrice)
 // The customer's rate reaches a loaded order's master from the customer record.
 TEST_F(DetailPricing, LoadedOrdersShowTheirCustomersRate)
 {
-    const QHash<int, QString> rateOfCustomer{{1, "95"}, {2, "97"}, {3, "95"}, {4, "100"},
-                                             {5, "92"}, {6, "100"}, {7, "98"}, {8, "96"}};
+    const QHash<int, QString> rateOfCustomer{{1, "5"}, {2, "3"}, {3, "5"}, {4, "0"},
+                                             {5, "8"}, {6, "0"}, {7, "2"}, {8, "4"}};
     for (const char *code : {"frmSaleOrder", "frmSalePlanOrder", "frmRetailOrder"}) {
         SCOPED_TRACE(code);
         TModuleClass &m = module(QString::fromLatin1(code));

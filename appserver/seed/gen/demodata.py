@@ -253,14 +253,14 @@ def build(cat, schema):
         t.add("CustomerType", {"CustomerTypeNo": r[0], "CustomerTypeCode": r[1], "CustomerTypeName": zh,
                                "CustomerTypeName_English": en, "ParentNo": r[3]})
     customers = [
-        ("C001", "上海衣尚贸易有限公司", "Shanghai Yishang Trading Co., Ltd.", 3, "周立", "021-62581234", "上海市静安区江宁路188号", 30, 200000, 95),
-        ("C002", "苏州美衣服饰商行", "Suzhou Meiyi Clothing Store", 3, "吴芳", "0512-65213344", "苏州市姑苏区石路42号", 15, 50000, 97),
-        ("C003", "北京优品服装有限公司", "Beijing Youpin Garments Co., Ltd.", 4, "马超", "010-84561278", "北京市朝阳区雅宝路9号", 30, 150000, 95),
-        ("C004", "天津欣悦服饰店", "Tianjin Xinyue Fashion Shop", 4, "杨洁", "022-27336688", "天津市和平区滨江道210号", 0, 0, 100),
-        ("C005", "宁波海曙华联商场", "Ningbo Haishu Hualian Mall", 3, "郑伟", "0574-87301122", "宁波市海曙区中山西路100号", 45, 300000, 92),
-        ("C006", "门店散客", "Walk-in customers", 2, None, None, None, 0, 0, 100),
-        ("C007", "陈女士", "Ms Chen", 2, "陈女士", "13905710088", "杭州市西湖区文一路", 0, 0, 98),
-        ("C008", "南京锦绣服装批发部", "Nanjing Jinxiu Garment Wholesale", 3, "钱坤", "025-84412267", "南京市秦淮区中华路66号", 15, 80000, 96),
+        ("C001", "上海衣尚贸易有限公司", "Shanghai Yishang Trading Co., Ltd.", 3, "周立", "021-62581234", "上海市静安区江宁路188号", 30, 200000, 5),
+        ("C002", "苏州美衣服饰商行", "Suzhou Meiyi Clothing Store", 3, "吴芳", "0512-65213344", "苏州市姑苏区石路42号", 15, 50000, 3),
+        ("C003", "北京优品服装有限公司", "Beijing Youpin Garments Co., Ltd.", 4, "马超", "010-84561278", "北京市朝阳区雅宝路9号", 30, 150000, 5),
+        ("C004", "天津欣悦服饰店", "Tianjin Xinyue Fashion Shop", 4, "杨洁", "022-27336688", "天津市和平区滨江道210号", 0, 0, 0),
+        ("C005", "宁波海曙华联商场", "Ningbo Haishu Hualian Mall", 3, "郑伟", "0574-87301122", "宁波市海曙区中山西路100号", 45, 300000, 8),
+        ("C006", "门店散客", "Walk-in customers", 2, None, None, None, 0, 0, 0),
+        ("C007", "陈女士", "Ms Chen", 2, "陈女士", "13905710088", "杭州市西湖区文一路", 0, 0, 2),
+        ("C008", "南京锦绣服装批发部", "Nanjing Jinxiu Garment Wholesale", 3, "钱坤", "025-84412267", "南京市秦淮区中华路66号", 15, 80000, 4),
     ]
     for i, (c, zh, en, typ, person, tel, addr, days, credit, discount) in enumerate(customers, start=1):
         row = {"CustomerNo": i, "CustomerCode": c, "CustomerName": zh, "CustomerName_English": en,
