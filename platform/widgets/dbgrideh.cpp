@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width, TFooterValueType footer,
                          int imageForTrue)
@@ -353,6 +354,10 @@ void TDBGridEh::rebuildColumns()
         setColumnHidden(i, true);
         setItemDelegateForColumn(i, nullptr);
     }
+    // The delegates made for the columns last time go with them: the columns are rebuilt on
+    // every open of the rows, and they would pile up under the grid.
+    for (QAbstractItemDelegate *d : std::exchange(m_columnDelegates, {}))
+        d->deleteLater();
     int visual = 0;
     for (int c = 0; c < m_columns.size(); ++c) {
         const int field = fieldIndexOfColumn(c);
@@ -372,16 +377,16 @@ void TDBGridEh::rebuildColumns()
         }
         setColumnWidth(field, width);
         if (col.showImage)
-            setItemDelegateForColumn(field, new TImageCellDelegate(col.imageForTrue, this));
+            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TImageCellDelegate(col.imageForTrue, this)));
         else if (col.editButton)
             setItemDelegateForColumn(field, m_buttonDelegate);
         else if (!col.readOnly && ds->Fields(field).DataType() == TFieldType::Boolean)
-            setItemDelegateForColumn(field, new TCheckBoxCellDelegate(
+            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TCheckBoxCellDelegate(
                                                 [this](const QModelIndex &index) {
                                                     const int c = gridColumnOfField(index.column());
                                                     return !m_readOnly && c >= 0 && !m_columns[c].readOnly;
                                                 },
-                                                this));
+                                                this)));
     }
     m_header->updateGeometry();
     updateGeometries();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 class TDataSetModel;
 class TGridTitleHeader;
@@ -212,6 +213,8 @@ private:
     TGridTitleHeader *m_header;
     TGridFooter *m_footer;
     TEditButtonDelegate *m_buttonDelegate;
+    // The delegates made for single columns by the last rebuild of the columns.
+    std::vector<QAbstractItemDelegate *> m_columnDelegates;
     QList<TColumnEh> m_columns;
     TGridCellPaintHandler m_cellPaint;
     QAbstractItemDelegate *m_plainDelegate = nullptr; // the view's own, while the hook replaces it

@@ -382,3 +382,20 @@ TEST_F(GridTest, AnEditableBooleanColumnIsTickedByAClickOrTheSpaceKey)
     clickBox(1);
     EXPECT_EQ(value(2), QStringLiteral("true"));
 }
+
+// The columns are rebuilt on every open of the rows: the delegates made for single columns
+// last time go, so a grid reopened many times holds the same number of them.
+TEST_F(GridTest, RebuildingTheColumnsKeepsOneDelegatePerOwnDrawnColumn)
+{
+    QList<TColumnEh> columns = grid.columns();
+    columns.append(MakeGridColumn(QStringLiteral("Audited"), QStringLiteral("审核"), 40));
+    grid.setColumns(columns);
+    const auto delegates = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return grid.findChildren<QStyledItemDelegate *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    const qsizetype before = delegates();
+    for (int i = 0; i < 20; ++i)
+        grid.applyColumns();
+    EXPECT_EQ(delegates(), before);
+}
