@@ -1,7 +1,8 @@
 #include "shell/baseform/baseform.h"
 
+#include <QTimer>
+
 #include "foundation/datasetfunctions.h"
-#include "foundation/timerpool.h"
 #include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/translation.h"
@@ -19,6 +20,7 @@
 #include "shell/mainwindow/moduleforms.h"
 
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 const QString OperationCodeField = QStringLiteral("OperationCode");
@@ -82,10 +84,15 @@ void TfrmBase::showEvent(QShowEvent *event)
     }
     if (!ComponentIsInitialized)
         InitComponent();
-    RunDelayed(this, AfterFormShowDelayMs, [](QObject *sender) {
-        if (auto *form = qobject_cast<TfrmBase *>(sender))
-            form->AfterFormShow(nullptr);
-    });
+    // Showings close together (a screen shown, then the window holding it) make one
+    // after-show step, after the last of them: a second, late step would undo what the user
+    // did in between (the ticks of a selection list, for one).
+    if (!m_afterShowTimer) {
+        m_afterShowTimer = new QTimer(this);
+        m_afterShowTimer->setSingleShot(true);
+        connect(m_afterShowTimer, &QTimer::timeout, this, [this] { AfterFormShow(nullptr); });
+    }
+    m_afterShowTimer->start(AfterFormShowDelayMs);
 }
 
 void TfrmBase::resizeEvent(QResizeEvent *event)

@@ -28,6 +28,7 @@ bool ModuleOperationRightGranted(const TAppContext &context, TClientDataSet *rig
 bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, const QString &operationCode);
 
 class QMenu;
+class QTimer;
 class TfrmBase;
 
 // The drop-down of a print button that manages the screen's printing template: design,
@@ -129,4 +130,6 @@ private:
     void openTemplatePath(const QString &file);
 
     std::unique_ptr<TClientDataSet> m_rightSet;
+    // Pending after-show step: one per screen, restarted by every showing.
+    QTimer *m_afterShowTimer = nullptr;
 };

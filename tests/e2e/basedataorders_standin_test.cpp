@@ -155,6 +155,8 @@ TEST_F(BaseDataOrdersE2E, WhileTheSalePlanScreenEntersAnOrderTheButtonOnlySaysSo
     ASSERT_EQ(firstName, Customer(1, QStringLiteral("CustomerName")));
     // The order entered so far carries a value of the user's own.
     SetMaster(*screen, QStringLiteral("ContactPerson"), QStringLiteral("Typed by the user"));
+    // The screen's first-show balloons (its sub-order buttons) come after a short delay.
+    ASSERT_TRUE(RunUntil([&] { return screen->FormIsShowed; }));
     floatMessages.clear();
 
     ASSERT_NO_FATAL_FAILURE(PressSalePlanButtonFor(2));

@@ -31,6 +31,10 @@ struct TSelectionRecorder {
             auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
             if (!list || !list->btnSelect || !list->btnSelect->isVisible() || dialog->property("served").toBool())
                 return false;
+            // The list is ready for a choice once its delayed show step has titled it for
+            // choosing; a step taken before would see that step clear the ticks it made.
+            if (!list->windowTitle().startsWith(QStringLiteral("选择")))
+                return false;
             dialog->setProperty("served", true);
             Modules << (list->MP ? list->MP->ModuleCode : QString());
             if (Steps.empty()) {

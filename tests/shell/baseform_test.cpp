@@ -206,6 +206,22 @@ TEST_F(BaseFormTest, FirstShowInitialisesOnceAndEveryShowRunsTheAfterShowStepLat
     EXPECT_TRUE(form->ComponentIsInitialized);
 }
 
+TEST_F(BaseFormTest, ShowingsCloseTogetherMakeOneAfterShowStepAfterTheLast)
+{
+    auto form = makeForm(QStringLiteral("frmGoods"));
+    form->show();
+    form->hide();
+    form->SinceShow.start();
+    form->show();
+    ASSERT_TRUE(RunUntil([&] { return form->Steps.count(QStringLiteral("AfterFormShow")) == 1; }));
+    EXPECT_GE(form->AfterShowDelays.back(), 60);
+    // The first showing's step does not come late either.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(RunUntil([&] { return waited.elapsed() > 150; }));
+    EXPECT_EQ(form->Steps.count(QStringLiteral("AfterFormShow")), 1);
+}
+
 TEST_F(BaseFormTest, AScreenFreedBeforeItsAfterShowStepIsLeftAlone)
 {
     auto form = makeForm(QStringLiteral("frmGoods"));
