@@ -78,6 +78,20 @@ public:
     // Answered in pendingauditsteps.cpp.
     TRpcPacket InterfaceGetPendingOrderAuditProcedureData(qint32 &intVersionNo, qint64 intCode,
                                                           qint32 intEmployeeNo) override;
+    // Answered in auditproceduresave.cpp.
+    qint32 InterfaceSaveOrderAuditProcedure(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                            const TRpcPacket &oleOriginalData, const TRpcPacket &oleData) override;
+    // Answered in auditprocedureapproval.cpp.
+    TRpcPacket InterfaceGetOrderAuditProcedureRecordData(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                         qint64 intOrderNo) override;
+    qint32 InterfaceOrderAuditProcedure_Approve(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                qint64 intOrderNo, qint32 intOperatorNo,
+                                                const QString &strRemark) override;
+    qint32 InterfaceOrderAuditProcedure_Reject(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                               qint64 intOrderNo, qint32 intOperatorNo,
+                                               const QString &strRemark) override;
+    qint32 InterfaceOrderAuditProcedure_CancelApprove(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                      qint64 intOrderNo, qint32 intOperatorNo) override;
     QString ServerCheckDatabase(qint32 &intVersionNo, const QString &strDatabaseName, const QString &strPassword,
                                 qint64 &intUserDatabaseCode, qint64 &intDataAccountPublicKey,
                                 QString &strDataAccountUserName, bool &blnGoodsColorEnabled,

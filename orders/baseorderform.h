@@ -105,6 +105,8 @@ public:
     TButton *btnCancel = nullptr;
     TButton *btnSave = nullptr;
     TButton *btnAuditProcedure = nullptr;
+    // The order guide; made by the toolbar when it offers the guide.
+    TButton *btnGuide = nullptr;
     TButton *btnAudit = nullptr;
     TButton *btnUnaudit = nullptr;
     TButton *btnRefresh = nullptr;
@@ -292,6 +294,8 @@ public:
     void btnAuditClick();
     void btnUnauditClick();
     void btnAuditProcedureClick();
+    // Walks the user through entering an order (orderguide.cpp).
+    void btnGuideClick();
     void btnPrintClick();
     void btnExportClick();
     void btnExportReportClick();

@@ -130,6 +130,11 @@ INTERFACE_HINTS = [
     ("RightHint_NoOperationRight", "对不起，您没有该操作的权限。~Sorry, you may not do this."),
     ("QueryHint_UnknownIdentifier", "查询中含有未知的字段或表。~The query names an unknown column or table."),
     ("QueryHint_NotAllowed", "该查询不被允许。~This query is not allowed."),
+    ("AuditProcedureHint_NoPendingStep", "没有等待审批的步骤。~No approval step is waiting."),
+    ("AuditProcedureHint_ApprovedStepChanged", "已审批的步骤不能移动、修改或删除。~An approved step cannot be "
+                                               "moved, changed or removed."),
+    ("AuditProcedureHint_StepIncomplete", "每个审批步骤都需要审核人和审批类型。~Every approval step needs an "
+                                          "auditor and a type."),
 ]
 
 
