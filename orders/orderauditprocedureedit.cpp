@@ -140,7 +140,11 @@ TfrmOrderAuditProcedureEdit::TfrmOrderAuditProcedureEdit(TAppContext &context, Q
     FormCreate();
 }
 
-TfrmOrderAuditProcedureEdit::~TfrmOrderAuditProcedureEdit() = default;
+// The grid goes first: its columns point at the editor's field descriptors.
+TfrmOrderAuditProcedureEdit::~TfrmOrderAuditProcedureEdit()
+{
+    delete gridData;
+}
 
 void TfrmOrderAuditProcedureEdit::FormCreate()
 {
@@ -256,6 +260,15 @@ void TfrmOrderAuditProcedureEdit::FormShow()
     const QString moduleName = MP ? TranslateText(MP->ModuleName) : QString();
     setWindowTitle(QStringLiteral("【") + moduleName + QStringLiteral("】 ") + QString::number(OrderNo) +
                    QStringLiteral(" - 【") + Tx(u"审核流程") + QStringLiteral("】 ") + Tx(u"设置"));
+
+    // The steps belong to the order screen: an editor whose screen goes away closes.
+    disconnect(m_orderFormGone);
+    if (OrderForm)
+        m_orderFormGone = connect(OrderForm, &QObject::destroyed, this, [this] {
+            OrderForm = nullptr;
+            DatasetProcedure = nullptr;
+            close();
+        });
 
     // 2. The steps as shown, to be sent with the edited ones.
     const bool haveSteps = DatasetProcedure && DatasetProcedure->Active();

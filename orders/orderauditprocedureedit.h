@@ -91,6 +91,7 @@ private:
 
     TAppContext &m_context;
     TDataSource *m_source = nullptr;
+    QMetaObject::Connection m_orderFormGone;
     // The painter of the procedure-type cells (owned by the grid).
     QAbstractItemDelegate *m_typePainter = nullptr;
     // The step columns and the control columns the grid shows (the grid keeps pointers).

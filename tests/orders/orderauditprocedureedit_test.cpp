@@ -380,4 +380,19 @@ TEST_F(AuditProcedureEditor, AnOrderWithoutStepsCopiesTheProcedureLastSavedForIt
     EXPECT_EQ(StoredSteps(NewOrder), QStringLiteral("1:4:1:0 2:2:3:0 3:1:3:0 4:3:2:0"));
 }
 
+// The editor reads and reloads the steps of the screen that opened it: when that screen
+// goes away, the editor closes and keeps no pointer to it.
+TEST_F(AuditProcedureEditor, AnOrderScreenThatGoesAwayClosesItsEditor)
+{
+    TfrmOrderAuditProcedureEdit &editor = OpenEditor(PurchaseOrder);
+    ASSERT_TRUE(editor.isVisible());
+    delete screen;
+    screen = nullptr;
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.OrderForm, nullptr);
+    EXPECT_EQ(editor.DatasetProcedure, nullptr);
+    // Shown again over a new screen of the same order.
+    EXPECT_EQ(Column(OpenEditor(PurchaseOrder), QStringLiteral("AuditorNo")), (QStringList{"4", "2", "3", "1"}));
+}
+
 } // namespace
