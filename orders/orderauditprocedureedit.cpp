@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
+#include <QShowEvent>
 #include <QStyle>
 
 const QString TfrmOrderAuditProcedureEdit::OkColumn = QStringLiteral("OkControlColumn");
@@ -251,7 +252,9 @@ void TfrmOrderAuditProcedureEdit::InstallTypeCellPainter()
 void TfrmOrderAuditProcedureEdit::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    runGuarded([this] { FormShow(); });
+    // A window restored by the window system keeps its edits; only a showing rebuilds.
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
 }
 
 void TfrmOrderAuditProcedureEdit::FormShow()
