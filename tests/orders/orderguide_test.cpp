@@ -409,16 +409,17 @@ TEST_F(OrderGuideTest, LastToolbarButtonAndCtrlG)
     EXPECT_TRUE(s->OrderIsInEditing());
 }
 
-// A picture of the chooser over the order screen it guides.
+// A picture of the chooser over the order screen it guides: a shown order, with the guide
+// as the toolbar's last button.
 TEST_F(OrderGuideTest, ChooserPicture)
 {
     TfrmBaseOrder *s = Show(SaleOrder);
     ASSERT_NE(s, nullptr);
-    s->btnEditClick();
-    ASSERT_TRUE(s->OrderIsInEditing());
+    if (s->IsShowingOrderList)
+        s->SwitchContainer_OneOrderBetweenOrderList();
+    ASSERT_FALSE(s->IsShowingOrderList);
     bool saved = false;
     script.choices = {-1};
-    script.answers = {false};
     script.onChooser = [&](TfrmSelectItem &chooser) {
         QImage picture = s->window()->grab().toImage();
         const QImage dialog = chooser.grab().toImage();
@@ -431,9 +432,9 @@ TEST_F(OrderGuideTest, ChooserPicture)
         saved = picture.save(ScreenshotFolder() + QStringLiteral("/order_guide.png"));
     };
 
-    s->btnGuideClick();
+    s->btnGuide->click();
 
     EXPECT_TRUE(saved);
-    ASSERT_FALSE(script.seen.isEmpty());
-    EXPECT_EQ(script.seen.first(), SaveOrContinue());
+    EXPECT_EQ(script.seen, QStringList{QStringLiteral("choose 选择: 0=新增 | 4=修改【当前单据】")});
+    EXPECT_FALSE(s->OrderIsInEditing());
 }
