@@ -282,6 +282,9 @@ bool FillRequiredFieldsGuide(TfrmBaseOrder &screen, int tableNo)
                 continue;
             }
         }
+        // A control the user cannot use now is not asked for.
+        if (control && !control->isEnabled())
+            continue;
         QString value;
         if (!InputModuleFieldValue(field, value) || !alive)
             continue;
@@ -323,6 +326,9 @@ bool RunOrderGuide(TfrmBaseOrder &screen)
     if (OfferSaveGuide(screen) || !alive)
         return false;
     if (!StartEditingGuide(screen) || !alive)
+        return false;
+    // The pressed button may have refused (a right, a check): then nothing is to be filled.
+    if (!screen.btnSave || !screen.btnSave->isEnabled())
         return false;
     FillRequiredFieldsGuide(screen, 1);
     if (!alive)

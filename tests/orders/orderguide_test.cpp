@@ -25,6 +25,8 @@
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -80,8 +82,21 @@ struct TGuideScript {
                         (input->ModuleFieldObject ? input->ModuleFieldObject->FieldCaption : QString());
             const std::optional<QString> value = inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
             auto *edit = qobject_cast<QLineEdit *>(input->InputControl);
-            if (value && edit) {
-                edit->setText(*value);
+            auto *box = qobject_cast<QCheckBox *>(input->InputControl);
+            auto *combo = qobject_cast<QComboBox *>(input->InputControl);
+            if (combo) {
+                QStringList items;
+                for (int i = 0; i < combo->count(); ++i)
+                    items << combo->itemText(i);
+                seen.last() += QStringLiteral(" [") + items.join(u',') + u']';
+            }
+            if (value && (edit || box || combo)) {
+                if (edit)
+                    edit->setText(*value);
+                else if (box)
+                    box->setChecked(*value == QLatin1String("True"));
+                else
+                    combo->setCurrentIndex(combo->findText(*value));
                 input->btnOKClick();
             } else {
                 input->btnCancelClick();
@@ -437,4 +452,38 @@ TEST_F(OrderGuideTest, ChooserPicture)
     EXPECT_TRUE(saved);
     EXPECT_EQ(script.seen, QStringList{QStringLiteral("choose 选择: 0=新增 | 4=修改【当前单据】")});
     EXPECT_FALSE(s->OrderIsInEditing());
+}
+
+// A check box takes the dialog's answer as a Boolean: the dialog offers the field as the
+// pick list "否"/"是", and the box is ticked or cleared by what was picked.
+TEST_F(OrderGuideTest, RequiredCheckBoxTakesTheAnswerAsBoolean)
+{
+    const TModuleClass &m = module(SaleOrder);
+    TModuleFieldClass *flag = nullptr;
+    for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(m.ModuleNo, 1))
+        if (f->ControlTypeCode == QLatin1String("CheckBox") && f->EditFlag && !f->ReadOnlyFlag) {
+            flag = f;
+            break;
+        }
+    ASSERT_NE(flag, nullptr);
+    TKeepField keep(*flag);
+    flag->RequiredFlag = true;
+    TfrmBaseOrder *s = Show(SaleOrder);
+    ASSERT_NE(s, nullptr);
+    s->btnEditClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    for (const auto &[answer, stored] : {std::pair{"是", "True"}, std::pair{"否", "False"}}) {
+        SCOPED_TRACE(answer);
+        s->dtsMain->Edit();
+        s->dtsMain->FieldByName(flag->FieldName).Clear();
+        PostIfEditing(*s->dtsMain);
+        script.seen.clear();
+        script.inputs = {QString::fromUtf8(answer)};
+
+        FillRequiredFieldsGuide(*s, 1);
+
+        EXPECT_EQ(script.seen, QStringList{QStringLiteral("input ") + flag->FieldCaption + QStringLiteral(" [否,是]")});
+        EXPECT_EQ(Master(*s, flag->FieldName), QLatin1String(stored));
+        EXPECT_EQ(s->dtsMain->State(), TDataSetState::Browse);
+    }
 }
