@@ -53,9 +53,10 @@ bool Offered(const QWidget *control)
     return control && IsControlVisibleEnabled(control) && control->isEnabled();
 }
 
+// A row is current: a stored one, or one being inserted (a new detail row before its post).
 bool HasRow(const TClientDataSet *ds)
 {
-    return ds && ds->Active() && !ds->IsEmpty();
+    return ds && ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::Insert);
 }
 
 // A date edit has an edit button too, but it takes its value by typing: only a reference
@@ -299,7 +300,8 @@ bool FillRequiredFieldsGuide(TfrmBaseOrder &screen, int tableNo)
 
 bool AddDetailGuide(TfrmBaseOrder &screen)
 {
-    if (HasRow(screen.dtsDetail) && !AskYesNo(Tx(u"是否要新增明细？"), Tx(u"新增")))
+    const TClientDataSet *detail = screen.dtsDetail;
+    if (detail && detail->Active() && !detail->IsEmpty() && !AskYesNo(Tx(u"是否要新增明细？"), Tx(u"新增")))
         return false;
     if (Offered(screen.edtDetailItem)) {
         QPointer<TButtonEdit> edit(screen.edtDetailItem);

@@ -487,3 +487,39 @@ TEST_F(OrderGuideTest, RequiredCheckBoxTakesTheAnswerAsBoolean)
         EXPECT_EQ(s->dtsMain->State(), TDataSetState::Browse);
     }
 }
+
+// Without the code box the detail is entered row by row: the guide announces the new-row
+// button and presses it, then requests the new row's required values; a reference of the
+// row is chosen through the ellipsis button of its grid column.
+TEST_F(OrderGuideTest, WithoutTheCodeBoxANewRowIsAddedAndItsReferenceChosenInTheGrid)
+{
+    const QString code = QStringLiteral("frmTransferAccountOrder");
+    TfrmBaseOrder *s = Show(code);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    ASSERT_FALSE(IsControlVisibleEnabled(s->edtDetailItem));
+    ASSERT_TRUE(IsControlVisibleEnabled(s->btnAddNewRow));
+    ASSERT_EQ(s->dtsDetail->RecordCount(), 0);
+
+    EXPECT_TRUE(AddDetailGuide(*s));
+    EXPECT_EQ(script.seen, QStringList{QStringLiteral("hint 点击按钮【新增行 (Ctrl+N)】")});
+    // The new row is current, not posted yet.
+    EXPECT_EQ(s->dtsDetail->State(), TDataSetState::Insert);
+
+    // The first value the row needs is its account, a reference.
+    TModuleFieldClass *item = nullptr;
+    for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(s->MP->ModuleNo, 2))
+        if (f->RequiredFlag && f->EditFlag && !f->ReadOnlyFlag) {
+            item = f;
+            break;
+        }
+    ASSERT_NE(item, nullptr);
+    ASSERT_GT(item->RefModuleNo, 0) << item->FieldName.toStdString();
+    script.seen.clear();
+    FillRequiredFieldsGuide(*s, 2);
+    ASSERT_GE(script.seen.size(), 2) << script.seen.join(u'\n').toStdString();
+    EXPECT_EQ(script.seen[0], QStringLiteral("hint 请选择【") + item->FieldCaption + QStringLiteral("】"));
+    EXPECT_TRUE(script.seen[1].startsWith(QStringLiteral("window "))) << script.seen.join(u'\n').toStdString();
+    EXPECT_FALSE(script.seen[1].startsWith(QStringLiteral("window frmInputModuleFieldValue")));
+}
