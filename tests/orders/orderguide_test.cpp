@@ -5,11 +5,14 @@
 //  - while editing: "保存" saves and ends; "继续【修改】" goes on with the required fields;
 //  - a shown audited order offers only "新增", taken without a question;
 //  - neither "新增" nor "修改" offered: the guide ends at once;
-//  - a shown order offering both: the choice starts the editing of the current order;
+//  - a shown order offering both: the choice starts the editing of the current order; one
+//    offering only "修改" takes it without a chooser;
 //  - required fields: filled ones and read-only ones are skipped, references open their
 //    selection after "请选择【…】", others ask in the input dialog (cancel goes on);
 //  - the detail: an empty one opens the item selection without asking; with rows it asks
-//    first; a required value of the current row typed in the dialog lands in the row;
+//    first; without the code box the new-row button is pressed and the new row's reference
+//    chosen through its grid column; a required value of the current row typed in the
+//    dialog lands in the row; a check box takes the answer as a Boolean;
 //  - the parent-order question of a new order;
 //  - the toolbar's last button and its key Ctrl+G.
 #include "foundation/fieldfunctions.h"
@@ -522,4 +525,23 @@ TEST_F(OrderGuideTest, WithoutTheCodeBoxANewRowIsAddedAndItsReferenceChosenInThe
     EXPECT_EQ(script.seen[0], QStringLiteral("hint 请选择【") + item->FieldCaption + QStringLiteral("】"));
     EXPECT_TRUE(script.seen[1].startsWith(QStringLiteral("window "))) << script.seen.join(u'\n').toStdString();
     EXPECT_FALSE(script.seen[1].startsWith(QStringLiteral("window frmInputModuleFieldValue")));
+}
+
+// Where "新增" is not offered, "修改【当前单据】" is the single choice and is taken without asking.
+TEST_F(OrderGuideTest, EditAloneIsTakenWithoutAsking)
+{
+    TModuleClass &m = module(SaleOrder);
+    TKeepModuleFlags keep(m);
+    m.CanAdd = false;
+    TfrmBaseOrder *s = Show(SaleOrder);
+    ASSERT_NE(s, nullptr);
+    const QString orderNo = s->strBasePrivateKeyFieldValue;
+    ASSERT_FALSE(orderNo.isEmpty());
+    ASSERT_TRUE(s->btnAdd->isHidden());
+
+    EXPECT_TRUE(StartEditingGuide(*s));
+
+    EXPECT_TRUE(script.seen.isEmpty()) << script.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(s->OrderIsInEditing());
+    EXPECT_EQ(Master(*s, QStringLiteral("OrderNo")), orderNo);
 }
