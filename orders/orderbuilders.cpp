@@ -53,6 +53,7 @@ constexpr int OrderListBottomBarHeight = 40;
 constexpr int DetailToolbarHeight = 44;
 constexpr int DetailToolbarWidth = 1264;
 constexpr int ControlGap = 8;
+constexpr int GuideImage = 44;
 
 const QString OrderListSearchPrefix = QStringLiteral("_OrderList_");
 const QString RetailOrderModuleCode = QStringLiteral("frmRetailOrder");
@@ -342,6 +343,11 @@ void CreateOrderToolbar(TfrmBaseOrder &screen, QWidget *container)
         notEditing(Named(row.add(OrderButtonWidth, Tx(u"客户查询进度"), 488,
                                  [s](QObject *) { s->btn_CustomerQueryProgress_Click(); }),
                          QStringLiteral("btn_CustomerQueryProgress")));
+    // The guide walks through entering an order in either mode; it takes no function key,
+    // so no command after it would move to another key.
+    screen.btnGuide = Named(row.add(104, Tx(u"向导") + QStringLiteral(" (Ctrl+G)"), GuideImage,
+                                    [s](QObject *) { s->btnGuideClick(); }),
+                            QStringLiteral("btnGuide"));
 
     for (TButton *b : bar->findChildren<TButton *>(Qt::FindDirectChildrenOnly))
         SetFontSize(b, 10);

@@ -289,7 +289,8 @@ TEST_F(OrderBuilders, ManufactureRelatedModulesByCode)
 }
 
 // One key counter for the toolbar: the approval button takes no key, so 审核 stays F3; the
-// retail order has no export, so its colour/size button is F6 where others have F7.
+// retail order has no export, so its colour/size button is F6 where others have F7. The
+// guide is always the last button, on Ctrl+G, and takes no function key.
 TEST_F(OrderBuilders, ToolbarFunctionKeysAndOptionalButtons)
 {
     Start();
@@ -327,7 +328,7 @@ TEST_F(OrderBuilders, ToolbarFunctionKeysAndOptionalButtons)
         QStringList expected = head;
         if (c.approval)
             expected << QString();
-        expected << tail << c.after;
+        expected << tail << c.after << QStringLiteral("向导 (Ctrl+G)");
         const QList<TButton *> bar = BarButtons(s->pnlOneOrderOperating);
         EXPECT_EQ(Captions(bar), expected);
         EXPECT_EQ(s->btnAuditProcedure != nullptr, c.approval);
@@ -337,6 +338,9 @@ TEST_F(OrderBuilders, ToolbarFunctionKeysAndOptionalButtons)
             EXPECT_TRUE(s->btnAuditProcedure->font().bold());
         }
         EXPECT_TRUE(s->btnAudit->font().bold());
+        ASSERT_NE(s->btnGuide, nullptr);
+        EXPECT_EQ(bar.last(), s->btnGuide);
+        EXPECT_FALSE(s->ShowControlWhileNotInEditing.contains(s->btnGuide));
         EXPECT_EQ(s->btnPrint->width(), 120);
         EXPECT_EQ(s->btnExport != nullptr, QLatin1String(c.code) != u"frmRetailOrder");
         for (TButton *b : bar)

@@ -58,7 +58,7 @@ PROGRAM_TEXTS = {
     "取消": "Cancel", "叠加相同的SKU": "Add up equal SKUs", "只允许字母和数字。": "Letters and digits only.",
     "可能是因为其他人在其他地方修改了本数据而导致数据冲突。":
         "Someone else may have changed this record meanwhile.",
-    "可能该文件正在使用中。": "The file may be in use.", "合计": "Total", "名称": "Name", "否": "No",
+    "可能该文件正在使用中。": "The file may be in use.", "合计": "Total", "名称": "Name", "向导": "Guide", "否": "No",
     "启用保质期": "Shelf life", "员工": "Employee", "员工登陆": "Employee log-in", "唯一码": "Unique code",
     "商品": "Goods", "商品SKU": "Goods SKU", "商品名称": "Goods name", "商品编号": "Goods code",
     "商品金额": "Goods amount", "回收站": "Recycle bin", "图片": "Picture",
