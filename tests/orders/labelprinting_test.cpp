@@ -9,6 +9,8 @@
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "shell/baseform/baseformservices.h"
+#include "shell/layout/templatenames.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -262,6 +266,56 @@ TEST_F(PurchaseOrderLabels, OuterRowsReplaceTheSearchOfBothLabelLists)
                                                                      : QStringLiteral("GoodsUniqueCode");
         EXPECT_EQ(list->dtsBaseData->RecordCount(), Query(QStringLiteral("select count(*) from ") + table).toInt());
     }
+}
+
+// The template menu under a label list's print button: design opens the module's printing
+// template (written first when missing), reset writes it anew, the path item shows it in
+// its folder; each item with its picture.
+TEST_F(PurchaseOrderLabels, TheTemplateMenuDesignsResetsAndShowsThePrintingTemplate)
+{
+    const TBaseFormServices saved = BaseFormServices();
+    QStringList opened;
+    BaseFormServices().OpenFile = [&opened](const QString &f) {
+        opened << QStringLiteral("open ") + f;
+        return true;
+    };
+    BaseFormServices().ShowFileInFolder = [&opened](const QString &f) {
+        opened << QStringLiteral("folder ") + f;
+        return true;
+    };
+    struct TRestore {
+        const TBaseFormServices &saved;
+        ~TRestore() { BaseFormServices() = saved; }
+    } restore{saved};
+
+    TModuleForm *form = nullptr;
+    ASSERT_TRUE(ctx().Forms->CreateModuleForm(form, QStringLiteral("frmGoodsSKU")));
+    std::unique_ptr<TfrmBaseData> list(qobject_cast<TfrmBaseData *>(form));
+    ASSERT_NE(list, nullptr);
+    ShowAndSettle(list.get());
+    QMenu *menu = list->btnPrint->dropDownMenu();
+    ASSERT_EQ(ActionTexts(menu), TemplateMenu);
+    QList<int> images;
+    for (const QAction *a : menu->actions())
+        images << a->property("imageIndex").toInt();
+    EXPECT_EQ(images, (QList<int>{312, 20, 72}));
+
+    const QString file = GetPrintingTemplateFileName(ctx(), QStringLiteral("frmGoodsSKU"));
+    ASSERT_FALSE(file.isEmpty());
+    QFile::remove(file);
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("open ") + file});
+
+    QFile::remove(file);
+    opened.clear();
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(opened, QStringList());
+
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("folder ") + file});
+    EXPECT_EQ(SeenMessages(), "");
 }
 
 } // namespace
