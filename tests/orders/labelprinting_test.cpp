@@ -192,10 +192,12 @@ TEST_F(PurchaseOrderLabels, TheLabelItemListsTheOrderRowsInAModalSkuList)
     EXPECT_FALSE(screen->btnSave->isVisible());
     EXPECT_EQ(SeenMessages(), "");
 
-    // A second click makes a new list with the same rows.
-    const int again = OpenLabelList(*item, [&](QDialog &, TfrmBaseData &list) {
+    // A second click makes a new list with the same rows; its exit button closes the dialog.
+    const int again = OpenLabelList(*item, [&](QDialog &dialog, TfrmBaseData &list) {
         EXPECT_NE(&list, seenList.data());
         EXPECT_EQ(Sorted(LabelRows(*list.dtsBaseData)), Sorted(expected));
+        list.btnExit->click();
+        EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(again, 1);
 }
