@@ -709,7 +709,13 @@ int LabelCountOfQuantity(const TField *quantity)
         return 0;
     const int64_t raw = quantity->AsCurrency().raw;
     const int64_t half = TCurrency::Scale / 2;
-    const int64_t whole = raw >= 0 ? (raw + half) / TCurrency::Scale : -((-raw + half) / TCurrency::Scale);
+    // Whole part and remainder first, so that no value near the ends of the range overflows.
+    int64_t whole = raw / TCurrency::Scale;
+    const int64_t rest = raw % TCurrency::Scale;
+    if (rest >= half)
+        ++whole;
+    else if (rest <= -half)
+        --whole;
     return int(std::clamp<int64_t>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 

@@ -27,8 +27,11 @@ void AddDetailRow(TClientDataSet &rows, int serialNo, const QString &sku, const 
     rows.Append();
     rows.FieldByName(u"SerialNo").SetAsInteger(serialNo);
     rows.FieldByName(u"SKU").SetAsString(sku);
-    if (!quantity.isEmpty())
-        rows.FieldByName(u"Quantity").SetAsCurrency(*TCurrency::fromString(quantity));
+    if (!quantity.isEmpty()) {
+        const std::optional<TCurrency> value = TCurrency::fromString(quantity);
+        ASSERT_TRUE(value.has_value()) << quantity.toStdString();
+        rows.FieldByName(u"Quantity").SetAsCurrency(*value);
+    }
     rows.FieldByName(u"Price").SetAsCurrency(TCurrency::fromInt(40));
     rows.Post();
 }
@@ -71,6 +74,7 @@ TEST(LabelRows, EveryDetailRowBecomesALabelRowWithItsRoundedQuantity)
         {"3", 3},        {"2.4", 2},   {"2.5", 3},        {"3.5", 4},      {"12.6", 13}, {"0.4999", 0},
         {"0.5", 1},      {"0", 0},     {"", 0},           {"-1.5", -2},    {"-0.4", 0},  {"2147483647.4", INT_MAX},
         {"3000000000", INT_MAX},       {"-3000000000", INT_MIN},
+        {"922337203685477.5807", INT_MAX}, {"-900000000000000.5", INT_MIN},
     };
     TClientDataSet detail, list;
     MakeDetailRows(detail);
