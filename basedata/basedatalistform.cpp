@@ -6,6 +6,7 @@
 #include "basedata/datarecyclebin.h"
 #include "basedata/piechartlist.h"
 #include "foundation/columnwidthstore.h"
+#include "foundation/datasetscopes.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/inifunctions.h"
@@ -15,6 +16,7 @@
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/referencefiller.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldfunctions.h"
@@ -56,6 +58,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 // Construction, layout, show and close of the list screen, select mode and the
@@ -682,14 +685,48 @@ void TfrmBaseData::InitGoodsSKUPrintButton()
         if (pnlSearch)
             pnlSearch->hide();
         CopyRowsForLabelPrinting(*OutterDataset, *dtsBaseData);
+        // The list's own columns that the outer rows lack (codes and names of the goods,
+        // colour and size) are read from the rows' keys, as after any loading of the list.
+        TBaseDataCache *cache = BaseFormCacheOf(Context());
+        if (cache && dtsBaseData->Active() && !dtsBaseData->IsEmpty()) {
+            TReferenceFiller(*cache).FillDataSetReferenceFields(*MP, 1, *dtsBaseData);
+            dtsBaseData->First();
+        }
         ResizeForm();
     }
     if (btnPrint && !btnPrint->dropDownMenu())
         btnPrint->setDropDownMenu(CreatePrintTemplateMenu(*this));
 }
 
+namespace {
+
+// How many labels a quantity asks for: the nearest whole number, halves away from zero
+// (2.5 pieces print 3 labels), read exactly from the four-decimal value and held within
+// the range of a whole-number field. Without a quantity there is nothing to print.
+int LabelCountOfQuantity(const TField *quantity)
+{
+    if (!quantity || quantity->IsNull())
+        return 0;
+    const int64_t raw = quantity->AsCurrency().raw;
+    const int64_t half = TCurrency::Scale / 2;
+    // Whole part and remainder first, so that no value near the ends of the range overflows.
+    int64_t whole = raw / TCurrency::Scale;
+    const int64_t rest = raw % TCurrency::Scale;
+    if (rest >= half)
+        ++whole;
+    else if (rest <= -half)
+        --whole;
+    return int(std::clamp<int64_t>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target)
 {
+    // Whatever the source holds, the list shows nothing else: rows it had before (the
+    // module's own) would otherwise be taken for the order's.
+    if (target.Active())
+        target.EmptyDataSet();
     if (!source.Active())
         return;
     if (!target.Active()) {
@@ -708,17 +745,22 @@ void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target)
         }
         CreateDataSetFromDefs(target, defs);
     }
-    target.EmptyDataSet();
     TField *count = target.FindField(PrintingCountField);
     const TField *quantity = source.FindField(QStringLiteral("Quantity"));
     source.CheckBrowseMode();
-    for (source.First(); !source.Eof(); source.Next()) {
-        target.Append();
-        CopyRecordFields(source, target);
-        if (count) {
-            target.Edit();
-            count->SetAsInteger(quantity && !quantity->IsNull() ? int(std::nearbyint(quantity->AsFloat())) : 0);
-            target.Post();
+    {
+        // The source is another screen's rows: its grid neither follows the walk nor loses
+        // its current row, and neither list reacts to every row passed.
+        TQuietScope quietSource(source, TQuietScope::ReturnToRecord);
+        TQuietScope quietTarget(target);
+        for (source.First(); !source.Eof(); source.Next()) {
+            target.Append();
+            CopyRecordFields(source, target);
+            if (count) {
+                target.Edit();
+                count->SetAsInteger(LabelCountOfQuantity(quantity));
+                target.Post();
+            }
         }
     }
     target.First();

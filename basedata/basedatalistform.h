@@ -243,8 +243,9 @@ int OperatingButtonBaseWidth(int screenWidth);
 int TypePanelWidthFromSetting(const QString &stored);
 
 // Copies the label rows of an outer data set (an order's detail rows) into the target:
-// every field of equal name, and "PrintingCount" := the source row's "Quantity" as a whole
-// number. The target is emptied first.
+// every field of equal name, and "PrintingCount" := the source row's "Quantity" rounded to
+// a whole number, halves away from zero (none without a quantity). The target is emptied
+// first, also when the source is not open; the source keeps its current row.
 void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target);
 
 // The name of a module's recent-selection file: "<data root>/RecentSelectedTime/<code>.dataset";

@@ -5,6 +5,7 @@
 #include "platform/widgets/controlprops.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/mainwindow/windowplacement.h"
 
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/datasetguard.h"
@@ -66,5 +67,7 @@ void TClientGoodsClass::CopyToGoodsSKUPrintForm(QObject *sender)
         return;
     labels->UseOutterDataset = true;
     labels->OutterDataset = rows;
-    ShowFormModally(screen->Context(), *labels, QRect(), false);
+    // A screen made for this one dialog has no size of its own yet: it takes the place a
+    // list chosen from takes, most of the work area.
+    ShowFormModally(screen->Context(), *labels, SelectFormGeometry(WorkAreaAt(QPoint())), false);
 }
