@@ -1,27 +1,332 @@
+#include "appserver/auditprocedureapproval.h"
+
 #include "appserver/appservermethods.h"
+#include "appserver/orderaudit.h"
+#include "appserver/sqlitepacket.h"
+#include "metadata/core/moduletypes.h"
+#include "platform/rpc/rpcerrors.h"
 
-TRpcPacket TAppServerMethods::InterfaceGetOrderAuditProcedureRecordData(qint32 &, qint64, qint32, qint64)
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+QString Q(const QString &identifier)
 {
-    Refuse("InterfaceGetOrderAuditProcedureRecordData");
-    return {};
+    return TAccountSetSchema::Quoted(identifier);
 }
 
-qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64, qint32, qint64, qint32,
-                                                               const QString &)
+// The columns of a field list the server stores: its fields that read no other module.
+QStringList StoredColumns(const TOwnedModuleFieldArray &list)
 {
-    Refuse("InterfaceOrderAuditProcedure_Approve");
+    QStringList columns;
+    for (const auto &f : list) {
+        if (f->RefModuleNo == 0 && !f->IsTempField && f->OriFieldName.isEmpty())
+            columns << f->FieldName;
+    }
+    return columns;
+}
+
+} // namespace
+
+TOrderApproval::TOrderApproval(const TAccountSetModel &model, TSqliteDatabase &db, QString stamp)
+    : m_model(model), m_db(db), m_stamp(std::move(stamp))
+{
+}
+
+QString TOrderApproval::StepTable(const TModuleClass &module)
+{
+    const QString named = module.AuditProcedureTable.trimmed();
+    return named.isEmpty() ? TOrderAudit::DefaultStepTable() : named;
+}
+
+QString TOrderApproval::RecordTable(const TModuleClass &module)
+{
+    const QString named = module.AuditProcedureRecordTable.trimmed();
+    return named.isEmpty() ? DefaultRecordTable() : named;
+}
+
+qint32 TOrderApproval::Hint(const char *code) const
+{
+    return m_model.HintNo(QLatin1String(code));
+}
+
+QStringList TOrderApproval::TableColumns(const QString &table) const
+{
+    QStringList columns;
+    TSqliteStatement info = m_db.Prepare(QStringLiteral("select name from pragma_table_info(?1)"));
+    info.Bind(1, table);
+    while (info.Step())
+        columns << info.Text(0).toLower();
+    return columns;
+}
+
+bool TOrderApproval::OrderAudited(const TModuleClass &module, qint64 orderNo) const
+{
+    const TSchemaTable *table = m_model.Schema().TableOf(m_model.Metadata(), module.ModuleNo, 1);
+    if (!table || module.AuditFlagField.isEmpty() || !table->Column(module.AuditFlagField))
+        return false;
+    const QString key = module.PrimaryKeyField.section(u',', 0, 0).trimmed();
+    TSqliteStatement read = m_db.Prepare(QStringLiteral("select ifnull(%1, 0) from %2 where %3 = ?1")
+                                             .arg(Q(module.AuditFlagField), Q(table->Name), Q(key)));
+    read.Bind(1, orderNo);
+    return read.Step() && read.Int64(0) != 0;
+}
+
+std::optional<qint32> TOrderApproval::LoadSteps(int32_t moduleNo, qint64 orderNo, TOrderSteps &steps) const
+{
+    const TModuleMetadata &md = m_model.Metadata();
+    const TModuleClass &module = m_model.Module(moduleNo);
+    const TSchemaTable *orders = m_model.Schema().TableOf(md, moduleNo, 1);
+    const QString key = module.PrimaryKeyField.section(u',', 0, 0).trimmed();
+    if (!IsOrderModule(module) || !orders || key.isEmpty() || !orders->Column(key))
+        throw EServerError(QStringLiteral("Module %1 has no table of orders.").arg(moduleNo));
+    {
+        TSqliteStatement order =
+            m_db.Prepare(QStringLiteral("select 1 from %1 where %2 = ?1").arg(Q(orders->Name), Q(key)));
+        order.Bind(1, orderNo);
+        if (!order.Step())
+            return Hint("SaveHint_DataNotFound");
+    }
+    steps.Module = &module;
+    steps.Table = StepTable(module);
+    steps.Columns = TableColumns(steps.Table);
+    steps.Steps.clear();
+    // A table that cannot say whose step it is holds no steps for anyone.
+    const QStringList &c = steps.Columns;
+    if (!c.contains(u"orderno") || !c.contains(u"serialno") || !c.contains(u"auditorno") || !c.contains(u"auditflag"))
+        return std::nullopt;
+    QString sql = QStringLiteral("select \"SerialNo\", \"AuditorNo\", ifnull(\"AuditFlag\", 0) from %1 "
+                                 "where \"OrderNo\" = ?1")
+                      .arg(Q(steps.Table));
+    const bool byModule = c.contains(u"moduleno");
+    if (byModule)
+        sql += QStringLiteral(" and \"ModuleNo\" = ?2");
+    TSqliteStatement read = m_db.Prepare(sql + QStringLiteral(" order by \"SerialNo\""));
+    read.Bind(1, orderNo);
+    if (byModule)
+        read.Bind(2, moduleNo);
+    while (read.Step()) {
+        TStep step;
+        step.SerialNo = int32_t(read.Int64(0));
+        step.AuditorNo = read.IsNull(1) ? 0 : int32_t(read.Int64(1));
+        step.Approved = read.Int64(2) != 0;
+        steps.Steps.push_back(step);
+    }
+    return std::nullopt;
+}
+
+void TOrderApproval::UpdateStep(const TOrderSteps &steps, qint64 orderNo, int32_t serialNo,
+                                const std::vector<std::pair<QString, QVariant>> &values) const
+{
+    QStringList sets;
+    QVariantList bound;
+    auto set = [&](const QString &column, const QVariant &value) {
+        if (steps.Columns.contains(column.toLower())) {
+            bound << value;
+            sets << QStringLiteral("%1 = ?%2").arg(Q(column)).arg(bound.size());
+        }
+    };
+    for (const auto &[column, value] : values)
+        set(column, value);
+    set(TAccountSetSchema::EditDateColumn(), m_stamp);
+    if (sets.isEmpty())
+        return;
+    QString sql = QStringLiteral("update %1 set %2 where \"OrderNo\" = ?%3 and \"SerialNo\" = ?%4")
+                      .arg(Q(steps.Table), sets.join(QStringLiteral(", ")))
+                      .arg(bound.size() + 1)
+                      .arg(bound.size() + 2);
+    const bool byModule = steps.Columns.contains(u"moduleno");
+    if (byModule)
+        sql += QStringLiteral(" and \"ModuleNo\" = ?%1").arg(bound.size() + 3);
+    TSqliteStatement write = m_db.Prepare(sql);
+    for (int i = 0; i < bound.size(); ++i)
+        write.Bind(i + 1, bound[i]);
+    write.Bind(int(bound.size()) + 1, orderNo);
+    write.Bind(int(bound.size()) + 2, serialNo);
+    if (byModule)
+        write.Bind(int(bound.size()) + 3, steps.Module->ModuleNo);
+    write.Step();
+}
+
+void TOrderApproval::AddRecord(const TModuleClass &module, qint64 orderNo, int32_t serialNo, int32_t auditorNo,
+                               bool approved, const QVariant &remark) const
+{
+    const QString table = RecordTable(module);
+    const QStringList held = TableColumns(table);
+    if (held.isEmpty())
+        return; // the module keeps no records
+    QStringList columns;
+    QVariantList values;
+    auto add = [&](const QString &column, const QVariant &value) {
+        if (held.contains(column.toLower())) {
+            columns << Q(column);
+            values << value;
+        }
+    };
+    add(QStringLiteral("ModuleNo"), module.ModuleNo);
+    add(QStringLiteral("OrderNo"), orderNo);
+    add(QStringLiteral("SerialNo"), serialNo);
+    add(QStringLiteral("AuditorNo"), auditorNo);
+    add(QStringLiteral("AuditFlag"), approved ? 1 : 0);
+    add(QStringLiteral("RecordDate"), m_stamp);
+    add(QStringLiteral("Remark"), remark);
+    add(TAccountSetSchema::EditDateColumn(), m_stamp);
+    // Records are numbered through the whole table, so one step keeps any number of them and
+    // records of the same second still read in the order they were made.
+    if (held.contains(u"recordno")) {
+        TSqliteStatement last =
+            m_db.Prepare(QStringLiteral("select ifnull(max(\"RecordNo\"), 0) from %1").arg(Q(table)));
+        last.Step();
+        add(QStringLiteral("RecordNo"), last.Int64(0) + 1);
+    }
+    QStringList marks;
+    for (int i = 1; i <= values.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    TSqliteStatement write = m_db.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                              .arg(Q(table), columns.join(u','), marks.join(u',')));
+    for (int i = 0; i < values.size(); ++i)
+        write.Bind(i + 1, values[i]);
+    write.Step();
+}
+
+qint32 TOrderApproval::Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark)
+{
+    TSqliteTransaction transaction(m_db);
+    TOrderSteps steps;
+    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+        return *refused;
+    auto pending = std::find_if(steps.Steps.begin(), steps.Steps.end(), [](const TStep &s) { return !s.Approved; });
+    if (pending == steps.Steps.end())
+        return Hint("AuditProcedureHint_NoPendingStep");
+    if (pending->AuditorNo != operatorNo)
+        return Hint("RightHint_NoOperationRight");
+    UpdateStep(steps, orderNo, pending->SerialNo,
+               {{QStringLiteral("AuditFlag"), 1},
+                {QStringLiteral("AuditDate"), m_stamp},
+                {QStringLiteral("AuditRemark"), remark}});
+    AddRecord(*steps.Module, orderNo, pending->SerialNo, operatorNo, true, remark);
+    transaction.Commit();
     return 0;
 }
 
-qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64, qint32, qint64, qint32,
-                                                              const QString &)
+qint32 TOrderApproval::Reject(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark)
 {
-    Refuse("InterfaceOrderAuditProcedure_Reject");
+    TSqliteTransaction transaction(m_db);
+    TOrderSteps steps;
+    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+        return *refused;
+    auto pending = std::find_if(steps.Steps.begin(), steps.Steps.end(), [](const TStep &s) { return !s.Approved; });
+    if (pending == steps.Steps.end())
+        return Hint("AuditProcedureHint_NoPendingStep");
+    if (pending->AuditorNo != operatorNo)
+        return Hint("RightHint_NoOperationRight");
+    // The step before the pending one is approved (the pending step is the first that is
+    // not); it has to be decided again.
+    const TStep &back = pending == steps.Steps.begin() ? *pending : *std::prev(pending);
+    std::vector<std::pair<QString, QVariant>> values{{QStringLiteral("RejectEmployeeNo"), operatorNo},
+                                                     {QStringLiteral("RejectDate"), m_stamp},
+                                                     {QStringLiteral("RejectRemark"), remark}};
+    if (back.Approved)
+        values.insert(values.begin(), {QStringLiteral("AuditFlag"), 0});
+    UpdateStep(steps, orderNo, back.SerialNo, values);
+    AddRecord(*steps.Module, orderNo, pending->SerialNo, operatorNo, false, remark);
+    transaction.Commit();
     return 0;
 }
 
-qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, qint64, qint32, qint64, qint32)
+qint32 TOrderApproval::CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t operatorNo)
 {
-    Refuse("InterfaceOrderAuditProcedure_CancelApprove");
+    TSqliteTransaction transaction(m_db);
+    TOrderSteps steps;
+    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+        return *refused;
+    if (OrderAudited(*steps.Module, orderNo))
+        return Hint("AuditHint_AlreadyAudited");
+    // The latest approval: the last approved step in serial order.
+    auto latest = std::find_if(steps.Steps.rbegin(), steps.Steps.rend(), [](const TStep &s) { return s.Approved; });
+    if (latest == steps.Steps.rend() || latest->AuditorNo != operatorNo)
+        return Hint("RightHint_NoOperationRight");
+    UpdateStep(steps, orderNo, latest->SerialNo,
+               {{QStringLiteral("AuditFlag"), 0},
+                {QStringLiteral("AuditDate"), QVariant()},
+                {QStringLiteral("AuditRemark"), QVariant()}});
+    AddRecord(*steps.Module, orderNo, latest->SerialNo, operatorNo, false, QVariant());
+    transaction.Commit();
     return 0;
+}
+
+QByteArray TOrderApproval::Records(int32_t moduleNo, qint64 orderNo) const
+{
+    const TModuleMetadata &md = m_model.Metadata();
+    const TModuleClass &module = m_model.Module(moduleNo);
+    const QString table = RecordTable(module);
+    const QStringList held = TableColumns(table);
+    const bool readable = held.contains(u"orderno");
+    QStringList select;
+    for (const QString &name : StoredColumns(md.AuditRecordFieldList)) {
+        const QString quoted = Q(name);
+        select << (readable && held.contains(name.toLower()) ? quoted : QStringLiteral("null as ") + quoted);
+    }
+    QString sql = QStringLiteral("select ") + select.join(QStringLiteral(", "));
+    const bool byModule = held.contains(u"moduleno");
+    if (readable) {
+        sql += QStringLiteral(" from %1 where \"OrderNo\" = ?1").arg(Q(table));
+        if (byModule)
+            sql += QStringLiteral(" and \"ModuleNo\" = ?2");
+        QStringList order;
+        if (held.contains(u"recorddate"))
+            order << QStringLiteral("\"RecordDate\"");
+        if (held.contains(u"recordno"))
+            order << QStringLiteral("\"RecordNo\"");
+        if (!order.isEmpty())
+            sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    } else {
+        sql += QStringLiteral(" where 0");
+    }
+    TSqliteStatement statement = m_db.Prepare(sql);
+    if (readable) {
+        statement.Bind(1, orderNo);
+        if (byModule)
+            statement.Bind(2, moduleNo);
+    }
+    return SqlitePacket::ToPacket(statement, [&md](const QString &column) {
+        for (const auto &f : md.AuditRecordFieldList) {
+            if (f->FieldName.compare(column, Qt::CaseInsensitive) == 0)
+                return f->FieldDataTypeCode;
+        }
+        return QString();
+    });
+}
+
+// ---- the server methods ---------------------------------------------------------------
+
+TRpcPacket TAppServerMethods::InterfaceGetOrderAuditProcedureRecordData(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                                        qint64 intOrderNo)
+{
+    return Reply(TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp()).Records(intModuleNo, intOrderNo));
+}
+
+qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                               qint64 intOrderNo, qint32 intOperatorNo,
+                                                               const QString &strRemark)
+{
+    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .Approve(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+}
+
+qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                              qint64 intOrderNo, qint32 intOperatorNo,
+                                                              const QString &strRemark)
+{
+    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .Reject(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+}
+
+qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                                     qint64 intOrderNo, qint32 intOperatorNo)
+{
+    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .CancelApprove(intModuleNo, intOrderNo, intOperatorNo);
 }

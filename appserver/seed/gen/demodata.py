@@ -12,6 +12,7 @@ from collections import OrderedDict
 from decimal import Decimal
 
 import demoorders
+import approvaldemo
 import auditdemo
 import balancesheetdemo
 import dayreportdemo
@@ -39,10 +40,12 @@ EXTRA_TABLES = [
         ("AuditDate", "datetime"), ("AuditRemark", "nvarchar(3072)"), ("RejectEmployeeNo", "int"),
         ("RejectDate", "datetime"), ("RejectRemark", "nvarchar(3072)"), ("EditDate", "datetime")],
      ["ModuleNo", "OrderNo", "SerialNo"]),
+    # A step may be decided several times (approved, rejected, approved again): its records
+    # are told apart by a number running through the whole table.
     ("OrderAuditProcedureRecord", [
-        ("ModuleNo", "int"), ("OrderNo", "bigint"), ("SerialNo", "int"), ("AuditorNo", "int"),
+        ("ModuleNo", "int"), ("OrderNo", "bigint"), ("SerialNo", "int"), ("RecordNo", "int"), ("AuditorNo", "int"),
         ("AuditFlag", "bit"), ("RecordDate", "datetime"), ("Remark", "nvarchar(3072)"), ("EditDate", "datetime")],
-     ["ModuleNo", "OrderNo", "SerialNo"]),
+     ["ModuleNo", "OrderNo", "SerialNo", "RecordNo"]),
     ("GoodsImage", [("GoodsNo", "int"), ("SerialNo", "int"), ("GoodsImage", "image"), ("EditDate", "datetime")],
      ["GoodsNo", "SerialNo"]),
 ]
@@ -527,9 +530,11 @@ def build(cat, schema):
     paymentdemo.add_orders(o)
     balancesheetdemo.add_orders(o)
     dayreportdemo.add_orders(o)
+    approvaldemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()
+    approvaldemo.add_steps(o)
 
     # ---- rights, parameters, own names ---------------------------------------------------
     demoorders.rights(t, cat)

@@ -543,5 +543,11 @@ class Orders:
                                               "AuditDate": when, "AuditRemark": "同意" if done else None})
                 if done:
                     t.add("OrderAuditProcedureRecord", {"ModuleNo": module_no, "OrderNo": order_no,
-                                                        "SerialNo": serial, "AuditorNo": auditor, "AuditFlag": True,
+                                                        "SerialNo": serial, "RecordNo": self.next_record_no(),
+                                                        "AuditorNo": auditor, "AuditFlag": True,
                                                         "RecordDate": when, "Remark": "同意"})
+
+    def next_record_no(self):
+        """The number of the next approval record (running through the whole table)."""
+        self.record_no = getattr(self, "record_no", 0) + 1
+        return self.record_no
