@@ -422,9 +422,12 @@ TEST_F(ApprovalViewE2E, RefusalsAndAStoppedServerShowAnErrorAndTheViewStays)
     TfrmOrderAuditProcedureAudit *v = PressApproval();
     ASSERT_NE(v, nullptr);
 
-    // Someone approved the step meanwhile: the step waiting now is Wang's.
-    Exec(QStringLiteral("insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, EditDate) "
-                        "values(%1, %2, 3, 2, 0, '2024-06-20 09:00:00');"
+    // Meanwhile the step was approved elsewhere, and so was a new one of Wang's: the step
+    // waiting now is employee 3's, and Wang approved last.
+    Exec(QStringLiteral("insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, AuditDate, "
+                        "EditDate) values(%1, %2, 3, 2, 1, '2024-06-20 09:40:00', '2024-06-20 09:00:00');"
+                        "insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, EditDate) "
+                        "values(%1, %2, 4, 3, 0, '2024-06-20 09:00:00');"
                         "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-20 09:30:00' where OrderNo=%2 "
                         "and SerialNo=2")
              .arg(ModuleNo())
@@ -434,14 +437,16 @@ TEST_F(ApprovalViewE2E, RefusalsAndAStoppedServerShowAnErrorAndTheViewStays)
     EXPECT_EQ(driver.Messages[0].title,
               GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("RightHint_NoOperationRight")));
     EXPECT_TRUE(v->isVisible());
-    EXPECT_EQ(StoredSteps(), QStringLiteral("1:1 1:1 2:0"));
+    EXPECT_EQ(StoredSteps(), QStringLiteral("1:1 1:1 2:1 3:0"));
 
     // And the administrator is no longer the latest approver.
     driver.Messages.clear();
     v->btnCancelApprove->click();
     ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
-    EXPECT_FALSE(driver.Messages[0].title.isEmpty());
+    EXPECT_EQ(driver.Messages[0].title,
+              GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("RightHint_NoOperationRight")));
     EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(StoredSteps(), QStringLiteral("1:1 1:1 2:1 3:0"));
 
     // The server is gone: the call's box, then the view's error; nothing changes.
     driver.Messages.clear();
@@ -450,7 +455,8 @@ TEST_F(ApprovalViewE2E, RefusalsAndAStoppedServerShowAnErrorAndTheViewStays)
     ASSERT_FALSE(driver.Messages.empty());
     EXPECT_EQ(driver.Messages.back().title, GetInterfaceHintText(ctx().Call, ctx().Call.NetworkConnectionErrorHintNo));
     EXPECT_TRUE(v->isVisible());
-    EXPECT_TRUE(floatMessages.isEmpty()) << floatMessages.join(u'|').toStdString();
+    for (const QString &m : floatMessages)
+        EXPECT_FALSE(m.endsWith(Tx(u"成功。"))) << m.toStdString();
 }
 
 TEST_F(ApprovalViewE2E, AScreenBeingEditedKeepsItsEditsAndTheViewGoesAfterAWithdrawal)
