@@ -303,11 +303,33 @@ TEST_F(ApprovalViewE2E, AStepsHistoryListsApprovalAndRejectionInDateOrder)
     EXPECT_EQ(FromQColor(v->ApprovalPendingControl->color()), TColors::Red);
     EXPECT_EQ(v->ApprovalPendingControl->x(), v->RecordPanelList[1]->geometry().right() + 1 - 32)
         << "the first step not approved is the pending one";
-    // Three lines fit the 84-pixel memo; the scroll bar is for more.
+    // Three lines fit the 84-pixel memo; the scroll bar is for more (8-point lines count 16
+    // pixels each: six lines need 96).
+    EXPECT_EQ(v->RemarkControlList[0]->font().pointSize(), 8);
     EXPECT_EQ(v->RemarkControlList[0]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    v->close();
+    Exec(QStringLiteral("update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' || char(10) || '三' || "
+                        "char(10) || '四' where OrderNo=%1 and SerialNo=4;"
+                        "update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' where OrderNo=%1 and "
+                        "SerialNo=2;"
+                        "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-19 12:00:00' where OrderNo=%1 "
+                        "and SerialNo=4")
+             .arg(WaitingPlanNo));
+    v = PressApproval();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->RemarkControlList[3]->toPlainText().count(u'\n'), 4);
+    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "five lines: 80 pixels";
+    EXPECT_EQ(v->RemarkControlList[1]->toPlainText().count(u'\n'), 3);
+    EXPECT_EQ(v->RemarkControlList[1]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    Exec(QStringLiteral("update OrderAuditProcedure set AuditRemark=AuditRemark || char(10) || '五' where OrderNo=%1 "
+                        "and SerialNo=4")
+             .arg(WaitingPlanNo));
+    v = PressApproval();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "six lines: 96 pixels";
 }
 
-TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAndTheViewStaysHidden)
+TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButton)
 {
     SetSteps({});
     TfrmBaseOrder *s = OpenOrder();
@@ -323,6 +345,20 @@ TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAndTheViewStaysHidden)
     EXPECT_EQ(editor->DatasetProcedure, s->DatasetProcedure);
     TfrmOrderAuditProcedureAudit *v = ExistingOrderAuditProcedureView();
     EXPECT_TRUE(!v || !v->isVisible());
+
+    // With steps the view comes instead; its edit button brings the editor back over it.
+    editor->close();
+    SetSteps({{Wang, 1, false}});
+    v = PressApproval();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    editor->OrderNo = 0;
+    ASSERT_TRUE(Shown(v->btnEditOrderAuditProcedure));
+    v->btnEditOrderAuditProcedure->click();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->OrderNo, WaitingPlanNo);
+    EXPECT_EQ(editor->DatasetProcedure, s->DatasetProcedure);
+    EXPECT_EQ(s->DatasetProcedure->RecordCount(), 1);
 
     // No order, no procedure.
     EXPECT_FALSE(OpenOrderAuditProcedure(*s, module(PlanOrder), 0));
