@@ -192,10 +192,11 @@ void TfrmOrderAuditProcedureAudit::FormCreate()
     resize(FormClientWidth, OperatingPanelHeight + 2 * PanelHeight + 3 * PanelMargin);
     const int w = FormClientWidth;
 
-    OperatingPanel = CreatePanel(this, this, 0, height() - OperatingPanelHeight, w, OperatingPanelHeight,
-                                 TAlign::Bottom);
+    OperatingPanel =
+        CreatePanel(this, this, 0, height() - OperatingPanelHeight, w, OperatingPanelHeight, TAlign::Bottom);
     OperatingPanel->setObjectName(QStringLiteral("OperatingPanel"));
-    ScrollContainer = CreateScrollBox(this, this, 0, 0, w, height() - OperatingPanelHeight, QString(), TAlign::Client);
+    ScrollContainer =
+        CreateScrollBox(this, this, 0, 0, w, height() - OperatingPanelHeight, QString(), TAlign::Client);
     ScrollContainer->setObjectName(QStringLiteral("ScrollContainer"));
     ScrollContainer->setFrameShape(QFrame::NoFrame);
     ScrollContainer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,29 +212,30 @@ void TfrmOrderAuditProcedureAudit::FormCreate()
     };
 
     // First line: the pending step's type and notes.
-    AuditProcedureTypeControlLabel =
-        CreateLabel(this, OperatingPanel, 0, FirstLineTop, LabelWidth, FirstLineHeight,
-                    captionOf(QStringLiteral("AuditProcedureTypeName")), QString(), Qt::AlignRight, {}, false);
+    AuditProcedureTypeControlLabel = CreateLabel(
+        this, OperatingPanel, 0, FirstLineTop, LabelWidth, FirstLineHeight,
+        captionOf(QStringLiteral("AuditProcedureTypeName")), QString(), Qt::AlignRight, {}, false);
     const int typeLeft = LabelWidth + LineGap;
     AuditProcedureTypeControl =
         CreateEdit(this, OperatingPanel, typeLeft, FirstLineTop, TypeEditWidth, FirstLineHeight, 0,
-                   QStringLiteral("AuditProcedureTypeControl"), QString(), QString(), QString(), false, true, false,
-                   {}, QString());
+                   QStringLiteral("AuditProcedureTypeControl"), QString(), QString(), QString(), false, true,
+                   false, {}, QString());
     const int notesLabelLeft = typeLeft + TypeEditWidth + LineGap;
-    NotesControlLabel = CreateLabel(this, OperatingPanel, notesLabelLeft, FirstLineTop, LabelWidth, FirstLineHeight,
-                                    captionOf(QStringLiteral("Remark")), QString(), Qt::AlignRight, {}, false);
+    NotesControlLabel =
+        CreateLabel(this, OperatingPanel, notesLabelLeft, FirstLineTop, LabelWidth, FirstLineHeight,
+                    captionOf(QStringLiteral("Remark")), QString(), Qt::AlignRight, {}, false);
     const int notesLeft = notesLabelLeft + LabelWidth + 4;
-    NotesControl = CreateEdit(this, OperatingPanel, notesLeft, FirstLineTop, w - 16 - notesLeft, FirstLineHeight, 0,
-                              QStringLiteral("NotesControl"), QString(), QString(), QString(), false, true, false,
-                              {}, QString());
+    NotesControl = CreateEdit(this, OperatingPanel, notesLeft, FirstLineTop, w - 16 - notesLeft,
+                              FirstLineHeight, 0, QStringLiteral("NotesControl"), QString(), QString(),
+                              QString(), false, true, false, {}, QString());
     SetColours(NotesControl, ToQColor(TColors::BtnFace), ToQColor(TColors::WindowText));
 
     // Second line: the approver's opinion.
     const int memoTop = FirstLineTop + FirstLineHeight + 4; // the first line's label height + 8
-    MemoRemarkLabel = CreateLabel(this, OperatingPanel, 0, memoTop, LabelWidth, FirstLineHeight, Tx(u"审批意见"),
-                                  QString(), Qt::AlignRight, {}, false);
-    MemoRemark = CreateMemo(this, OperatingPanel, LabelWidth + LineGap, memoTop, w - LabelWidth - 24, MemoHeight, 0,
-                            false);
+    MemoRemarkLabel = CreateLabel(this, OperatingPanel, 0, memoTop, LabelWidth, FirstLineHeight,
+                                  Tx(u"审批意见"), QString(), Qt::AlignRight, {}, false);
+    MemoRemark = CreateMemo(this, OperatingPanel, LabelWidth + LineGap, memoTop, w - LabelWidth - 24,
+                            MemoHeight, 0, false);
     MemoRemark->setObjectName(QStringLiteral("MemoRemark"));
     MemoRemark->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -246,20 +248,23 @@ void TfrmOrderAuditProcedureAudit::FormCreate()
         Tx(u"修改") + QStringLiteral("【") + Tx(u"审核流程") + QStringLiteral("】"), QString(),
         [this](QObject *) { btnEditOrderAuditProcedureOnClick(); }, EditImage, false);
     btnEditOrderAuditProcedure->setObjectName(QStringLiteral("btnEditOrderAuditProcedure"));
-    btnApprove = CreateButton(this, OperatingPanel, approveLeft, buttonTop, ButtonWidth, ButtonHeight, Tx(u"批准"),
-                              QString(), [this](QObject *) { btnApproveOnClick(); }, ApproveImage, true);
+    btnApprove = CreateButton(
+        this, OperatingPanel, approveLeft, buttonTop, ButtonWidth, ButtonHeight, Tx(u"批准"), QString(),
+        [this](QObject *) { btnApproveOnClick(); }, ApproveImage, true);
     btnApprove->setObjectName(QStringLiteral("btnApprove"));
-    btnReject = CreateButton(this, OperatingPanel, approveLeft - 128, buttonTop, ButtonWidth, ButtonHeight,
-                             Tx(u"驳回"), QString(), [this](QObject *) { btnRejectOnClick(); }, RejectImage, false);
+    btnReject = CreateButton(
+        this, OperatingPanel, approveLeft - 128, buttonTop, ButtonWidth, ButtonHeight, Tx(u"驳回"), QString(),
+        [this](QObject *) { btnRejectOnClick(); }, RejectImage, false);
     btnReject->setObjectName(QStringLiteral("btnReject"));
     btnCancelApprove = CreateButton(
         this, OperatingPanel, approveLeft + ButtonWidth + 8, buttonTop, ButtonWidth, ButtonHeight,
         Tx(u"取消") + QStringLiteral("【") + Tx(u"批准") + QStringLiteral("】"), QString(),
         [this](QObject *) { btnCancelApproveOnClick(); }, CancelImage, true);
     btnCancelApprove->setObjectName(QStringLiteral("btnCancelApprove"));
-    lblAuditRecord = CreateLabel(this, OperatingPanel, w - LinkWidth - 8, buttonTop, LinkWidth, ButtonHeight,
-                                 QStringLiteral("【") + Tx(u"审核") + QStringLiteral("】") + Tx(u"记录"), QString(),
-                                 Qt::AlignCenter, [this](QObject *) { btnOpenDetailOnClick(); }, false);
+    lblAuditRecord = CreateLabel(
+        this, OperatingPanel, w - LinkWidth - 8, buttonTop, LinkWidth, ButtonHeight,
+        QStringLiteral("【") + Tx(u"审核") + QStringLiteral("】") + Tx(u"记录"), QString(), Qt::AlignCenter,
+        [this](QObject *) { btnOpenDetailOnClick(); }, false);
     lblAuditRecord->setObjectName(QStringLiteral("lblAuditRecord"));
     QFont linkFont = lblAuditRecord->font();
     linkFont.setUnderline(true);
@@ -292,8 +297,8 @@ void TfrmOrderAuditProcedureAudit::EnsureCards(int count)
         card->setColor(ToQColor(CardColor));
         const int editWidth = (PanelWidth - 48) / 2;
         const auto cardEdit = [&](int x) {
-            QLineEdit *e = CreateEdit(this, card, x, 12, editWidth, 16, 0, QString(), QString(), QString(), QString(),
-                                      false, true, false, {}, QString());
+            QLineEdit *e = CreateEdit(this, card, x, 12, editWidth, 16, 0, QString(), QString(), QString(),
+                                      QString(), false, true, false, {}, QString());
             e->setFrame(false);
             e->setAlignment(Qt::AlignCenter);
             SeeThrough(e);
@@ -306,11 +311,11 @@ void TfrmOrderAuditProcedureAudit::EnsureCards(int count)
         QPlainTextEdit *history = CreateMemo(this, card, 4, 40, 216, 84, 0, true);
         history->setFrameShape(QFrame::NoFrame);
         SeeThrough(history);
-        TImage *mark = CreateImage(this, m_page, left + PanelWidth - 16, top - 16, IconSize, IconSize, QString(),
-                                   QString());
+        TImage *mark = CreateImage(this, m_page, left + PanelWidth - 16, top - 16, IconSize, IconSize,
+                                   QString(), QString());
         LoadIconToImage(mark, ApprovedMarkImage);
-        TImage *arrow = CreateImage(this, m_page, left + PanelWidth + PanelMargin / 2, top + PanelHeight / 2 - 16,
-                                    IconSize, IconSize, QString(), QString());
+        TImage *arrow = CreateImage(this, m_page, left + PanelWidth + PanelMargin / 2,
+                                    top + PanelHeight / 2 - 16, IconSize, IconSize, QString(), QString());
         LoadIconToImage(arrow, ArrowImage);
         mark->setObjectName(QStringLiteral("AuditFlagControl%1").arg(i + 1));
         arrow->setObjectName(QStringLiteral("ArrowControl%1").arg(i + 1));
@@ -335,12 +340,13 @@ QString TfrmOrderAuditProcedureAudit::StepHistoryText(const TClientDataSet &step
     const bool approved = auditDate && !auditDate->IsNull();
     QString text;
     if (approved)
-        text = QStringLiteral("\r\n【") + Tx(u"批准") + QStringLiteral("】") + DateTimeToText(auditDate->AsDateTime()) +
-               u' ' + TextOf(steps, u"AuditRemark");
+        text = QStringLiteral("\r\n【") + Tx(u"批准") + QStringLiteral("】") +
+               DateTimeToText(auditDate->AsDateTime()) + u' ' + TextOf(steps, u"AuditRemark");
     if (rejectDate && !rejectDate->IsNull()) {
         const QString rejection = QStringLiteral("\r\n【") + Tx(u"驳回") + QStringLiteral("】") +
                                   TextOf(steps, u"RejectEmployeeName") + u' ' +
-                                  DateTimeToText(rejectDate->AsDateTime()) + u' ' + TextOf(steps, u"RejectRemark");
+                                  DateTimeToText(rejectDate->AsDateTime()) + u' ' +
+                                  TextOf(steps, u"RejectRemark");
         if (!approved || rejectDate->AsDateTime() > auditDate->AsDateTime())
             text += rejection;
         else
@@ -353,7 +359,8 @@ void TfrmOrderAuditProcedureAudit::RefreshView()
 {
     TClientDataSet &steps = *DatasetAuditProcedure;
     if (OrderForm && OrderForm->DatasetProcedure && OrderForm->DatasetProcedure->Active())
-        CopyWithDisplayColumns(m_context, steps, *OrderForm->DatasetProcedure, m_context.Metadata.AuditProcedureFieldList);
+        CopyWithDisplayColumns(m_context, steps, *OrderForm->DatasetProcedure,
+                               m_context.Metadata.AuditProcedureFieldList);
     else
         steps.Close();
     const int rows = steps.Active() ? steps.RecordCount() : 0;
@@ -398,7 +405,8 @@ void TfrmOrderAuditProcedureAudit::RefreshView()
                     AuditProcedureTypeControl->setText(typeName);
                     const TField *colour = steps.FindField(QStringLiteral("BackgroundColor"));
                     const bool coloured = colour && !colour->IsNull();
-                    const TColor background = coloured ? TColor(colour->AsVariant().toLongLong()) : TColors::BtnFace;
+                    const TColor background =
+                        coloured ? TColor(colour->AsVariant().toLongLong()) : TColors::BtnFace;
                     SetColours(AuditProcedureTypeControl, ToQColor(background),
                                ToQColor(GetContrastTextColor(ColorToRGB(background))));
                     const TColor markerColour = coloured ? background : TColors::Red;
@@ -433,7 +441,8 @@ void TfrmOrderAuditProcedureAudit::RefreshView()
                              static_cast<QWidget *>(MemoRemarkLabel), static_cast<QWidget *>(MemoRemark),
                              static_cast<QWidget *>(btnApprove), static_cast<QWidget *>(btnReject)})
         control->setVisible(m_ownTurn);
-    btnCancelApprove->setVisible(m_lastApprovedAuditorNo != 0 && m_lastApprovedAuditorNo == me && !OrderAuditFlag);
+    btnCancelApprove->setVisible(m_lastApprovedAuditorNo != 0 && m_lastApprovedAuditorNo == me &&
+                                 !OrderAuditFlag);
 }
 
 void TfrmOrderAuditProcedureAudit::showEvent(QShowEvent *event)
@@ -445,15 +454,17 @@ void TfrmOrderAuditProcedureAudit::showEvent(QShowEvent *event)
 
 void TfrmOrderAuditProcedureAudit::FormShow()
 {
-    setWindowTitle(QStringLiteral("【") + (MP ? TranslateText(MP->ModuleName) : QString()) + QStringLiteral("】 ") +
-                   QString::number(OrderNo) + QStringLiteral(" - ") + Tx(u"审核流程"));
+    setWindowTitle(QStringLiteral("【") + (MP ? TranslateText(MP->ModuleName) : QString()) +
+                   QStringLiteral("】 ") + QString::number(OrderNo) + QStringLiteral(" - ") +
+                   Tx(u"审核流程"));
     RefreshView();
     btnEditOrderAuditProcedure->setVisible(!OrderAuditFlag);
 }
 
 void TfrmOrderAuditProcedureAudit::btnEditOrderAuditProcedureOnClick()
 {
-    if (!IsControlVisibleEnabled(btnEditOrderAuditProcedure) || !OrderForm || !MP || !OrderForm->DatasetProcedure)
+    if (!IsControlVisibleEnabled(btnEditOrderAuditProcedure) || !OrderForm || !MP ||
+        !OrderForm->DatasetProcedure)
         return;
     OpenProcedureEditor(*OrderForm, *MP, *OrderForm->DatasetProcedure, OrderNo);
 }
@@ -464,9 +475,10 @@ void TfrmOrderAuditProcedureAudit::Decide(TButton *button, bool approve)
         return;
     const QString remark = MemoRemark->toPlainText().trimmed();
     const int employee = m_context.Call.CurrentEmployeeNo;
-    const qint32 result =
-        approve ? CallInterfaceOrderAuditProcedure_Approve(m_context.Call, MP->ModuleNo, OrderNo, employee, remark)
-                : CallInterfaceOrderAuditProcedure_Reject(m_context.Call, MP->ModuleNo, OrderNo, employee, remark);
+    const qint32 result = approve ? CallInterfaceOrderAuditProcedure_Approve(m_context.Call, MP->ModuleNo,
+                                                                             OrderNo, employee, remark)
+                                  : CallInterfaceOrderAuditProcedure_Reject(m_context.Call, MP->ModuleNo,
+                                                                            OrderNo, employee, remark);
     if (result != 0) {
         ShowErrorMessage(GetInterfaceHintText(m_context.Call, result));
         return;
@@ -492,8 +504,8 @@ void TfrmOrderAuditProcedureAudit::btnCancelApproveOnClick()
 {
     if (!IsControlVisibleEnabled(btnCancelApprove) || !MP)
         return;
-    const qint32 result = CallInterfaceOrderAuditProcedure_CancelApprove(m_context.Call, MP->ModuleNo, OrderNo,
-                                                                         m_context.Call.CurrentEmployeeNo);
+    const qint32 result = CallInterfaceOrderAuditProcedure_CancelApprove(
+        m_context.Call, MP->ModuleNo, OrderNo, m_context.Call.CurrentEmployeeNo);
     if (result != 0) {
         ShowErrorMessage(GetInterfaceHintText(m_context.Call, result));
         return;
@@ -553,7 +565,8 @@ void FreeOrderAuditProcedureForms()
     delete ExistingOrderAuditProcedureEditor();
 }
 
-bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClientDataSet &steps, qint64 orderNo)
+bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClientDataSet &steps,
+                         qint64 orderNo)
 {
     if (orderNo <= 0)
         return false;

@@ -113,7 +113,8 @@ void FreeOrderAuditProcedureForms();
 
 // False when the order number is not above 0. Reloads the order screen, then shows the
 // editor over it with the screen's (reloaded) steps.
-bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClientDataSet &steps, qint64 orderNo);
+bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClientDataSet &steps,
+                         qint64 orderNo);
 // False when the order number is below 1. Shows the view of the order's steps.
 bool OpenApprovalView(TfrmBaseOrder &orderForm, TModuleClass &module, qint64 orderNo);
 // The order screen's approval button: the editor, or the view when the order has steps.

@@ -8,8 +8,8 @@
 // refusals and a stopped server (an error, the view stays), a screen being edited (its edits
 // kept), the approval records, an order without steps (the editor), and the path from the
 // pending-approvals window through the real order screen into the view.
-#include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/colorpalette.h"
+#include "foundation/widgets/messagedialog.h"
 #include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderauditprocedureaudit.h"
 #include "orders/orderauditprocedureedit.h"
@@ -35,9 +35,9 @@ namespace {
 const QString PlanOrder = QStringLiteral("frmPurchasePlanOrder");
 // The demo's second purchase plan order: not audited, its steps wait.
 constexpr qint64 WaitingPlanNo = 2406190001;
-constexpr int Admin = 1;     // the logged-in employee
-constexpr int Wang = 2;      // 王建国
-constexpr int Employee3 = 3; // a third auditor
+constexpr int Admin = 1;                   // the logged-in employee
+constexpr int Wang = 2;                    // 王建国
+constexpr int Employee3 = 3;               // a third auditor
 constexpr TColor FinanceColour = 16773340; // step type 2, RGB(220, 240, 255)
 
 struct TStep {
@@ -78,10 +78,11 @@ protected:
         int serial = 0;
         for (const TStep &s : steps) {
             ++serial;
-            sql += QStringLiteral("insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, "
-                                  "AuditProcedureTypeNo, Remark, AuditFlag, AuditDate, AuditRemark, RejectEmployeeNo, "
-                                  "RejectDate, RejectRemark, EditDate) values(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, "
-                                  "%11, %12, '2024-06-20 09:00:00');")
+            sql += QStringLiteral(
+                       "insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, "
+                       "AuditProcedureTypeNo, Remark, AuditFlag, AuditDate, AuditRemark, RejectEmployeeNo, "
+                       "RejectDate, RejectRemark, EditDate) values(%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, "
+                       "%11, %12, '2024-06-20 09:00:00');")
                        .arg(ModuleNo())
                        .arg(orderNo)
                        .arg(serial)
@@ -100,10 +101,11 @@ protected:
     // The stored steps as "auditor:flag" in their order.
     QString StoredSteps(qint64 orderNo = WaitingPlanNo)
     {
-        return Query(QStringLiteral("select group_concat(AuditorNo || ':' || AuditFlag, ' ') from (select * from "
-                                    "OrderAuditProcedure where ModuleNo=%1 and OrderNo=%2 order by SerialNo)")
-                         .arg(ModuleNo())
-                         .arg(orderNo));
+        return Query(
+            QStringLiteral("select group_concat(AuditorNo || ':' || AuditFlag, ' ') from (select * from "
+                           "OrderAuditProcedure where ModuleNo=%1 and OrderNo=%2 order by SerialNo)")
+                .arg(ModuleNo())
+                .arg(orderNo));
     }
     QString EmployeeName(int no)
     {
@@ -166,8 +168,8 @@ TEST_F(ApprovalViewE2E, NineStepsMakeThreeRowsOfCardsWithTheMarkerOnThePendingCa
     EXPECT_EQ(v->OrderNo, WaitingPlanNo);
     EXPECT_EQ(v->MP, &module(PlanOrder));
     EXPECT_EQ(v->OrderForm, screen.data());
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("【") + TranslateText(module(PlanOrder).ModuleName) + QStringLiteral("】 2406190001 - ") +
-                                    Tx(u"审核流程"))
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("【") + TranslateText(module(PlanOrder).ModuleName) +
+                                    QStringLiteral("】 2406190001 - ") + Tx(u"审核流程"))
         << v->windowTitle().toStdString();
     EXPECT_EQ(v->width(), 1120);
     EXPECT_EQ(v->height(), 464);
@@ -206,8 +208,8 @@ TEST_F(ApprovalViewE2E, NineStepsMakeThreeRowsOfCardsWithTheMarkerOnThePendingCa
     EXPECT_EQ(v->NotesControl->text(), QStringLiteral("注意4"));
     EXPECT_EQ(v->AuditorControlList[0]->text(), EmployeeName(Wang));
     EXPECT_FALSE(v->DepartmentControlList[0]->text().isEmpty()) << "the auditor's department";
-    EXPECT_EQ(v->RemarkControlList[0]->toPlainText(), QStringLiteral("\n【") + Tx(u"批准") +
-                                                          QStringLiteral("】2024-06-18 09:00:00 同意1"));
+    EXPECT_EQ(v->RemarkControlList[0]->toPlainText(),
+              QStringLiteral("\n【") + Tx(u"批准") + QStringLiteral("】2024-06-18 09:00:00 同意1"));
 
     // The painted card is rounded: its corner shows the page behind it, its middle the colour.
     QCoreApplication::processEvents();
@@ -217,10 +219,11 @@ TEST_F(ApprovalViewE2E, NineStepsMakeThreeRowsOfCardsWithTheMarkerOnThePendingCa
 
     // The administrator's turn: type, notes, opinion, approve and reject; Wang approved last.
     EXPECT_TRUE(v->IsCurrentEmployeesTurn());
-    for (QWidget *w : {static_cast<QWidget *>(v->AuditProcedureTypeControl), static_cast<QWidget *>(v->NotesControl),
-                       static_cast<QWidget *>(v->MemoRemark), static_cast<QWidget *>(v->btnApprove),
-                       static_cast<QWidget *>(v->btnReject), static_cast<QWidget *>(v->btnEditOrderAuditProcedure),
-                       static_cast<QWidget *>(v->lblAuditRecord)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(v->AuditProcedureTypeControl), static_cast<QWidget *>(v->NotesControl),
+          static_cast<QWidget *>(v->MemoRemark), static_cast<QWidget *>(v->btnApprove),
+          static_cast<QWidget *>(v->btnReject), static_cast<QWidget *>(v->btnEditOrderAuditProcedure),
+          static_cast<QWidget *>(v->lblAuditRecord)})
         EXPECT_TRUE(Shown(w)) << w->objectName().toStdString();
     EXPECT_FALSE(Shown(v->btnCancelApprove));
     SaveScreenshot(v, QStringLiteral("approval_view"));
@@ -236,16 +239,42 @@ TEST_F(ApprovalViewE2E, CommandsFollowTheTurnTheLatestApproverAndTheAuditState)
         bool audited;
         bool ownTurn, cancel, edit;
     } cases[] = {
-        {"own turn, approved last", {{Admin, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}}, false, true, true, true},
-        {"own turn, another approved last", {{Wang, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}}, false, true,
-         false, true},
-        {"another's turn, approved last", {{Admin, 1, true, "2024-06-18 09:00:00"}, {Wang, 2, false}}, false, false,
-         true, true},
-        {"another's turn only", {{Wang, 1, true, "2024-06-18 09:00:00"}, {Employee3, 2, false}}, false, false, false,
+        {"own turn, approved last",
+         {{Admin, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}},
+         false,
+         true,
+         true,
          true},
-        {"audited order", {{Admin, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}}, true, true, false, false},
-        {"every step approved by him", {{Wang, 1, true, "2024-06-18 09:00:00"}, {Admin, 3, true, "2024-06-19 09:00:00"}},
-         false, false, true, true},
+        {"own turn, another approved last",
+         {{Wang, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}},
+         false,
+         true,
+         false,
+         true},
+        {"another's turn, approved last",
+         {{Admin, 1, true, "2024-06-18 09:00:00"}, {Wang, 2, false}},
+         false,
+         false,
+         true,
+         true},
+        {"another's turn only",
+         {{Wang, 1, true, "2024-06-18 09:00:00"}, {Employee3, 2, false}},
+         false,
+         false,
+         false,
+         true},
+        {"audited order",
+         {{Admin, 1, true, "2024-06-18 09:00:00"}, {Admin, 2, false}},
+         true,
+         true,
+         false,
+         false},
+        {"every step approved by him",
+         {{Wang, 1, true, "2024-06-18 09:00:00"}, {Admin, 3, true, "2024-06-19 09:00:00"}},
+         false,
+         false,
+         true,
+         true},
     };
     const TModuleClass &m = module(PlanOrder);
     for (const auto &c : cases) {
@@ -267,9 +296,10 @@ TEST_F(ApprovalViewE2E, CommandsFollowTheTurnTheLatestApproverAndTheAuditState)
         ASSERT_TRUE(v && v->isVisible());
         EXPECT_EQ(v->OrderAuditFlag, c.audited);
         EXPECT_EQ(v->IsCurrentEmployeesTurn(), c.ownTurn);
-        for (QWidget *w : {static_cast<QWidget *>(v->AuditProcedureTypeControl), static_cast<QWidget *>(v->NotesControl),
-                           static_cast<QWidget *>(v->MemoRemark), static_cast<QWidget *>(v->MemoRemarkLabel),
-                           static_cast<QWidget *>(v->btnApprove), static_cast<QWidget *>(v->btnReject)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(v->AuditProcedureTypeControl), static_cast<QWidget *>(v->NotesControl),
+              static_cast<QWidget *>(v->MemoRemark), static_cast<QWidget *>(v->MemoRemarkLabel),
+              static_cast<QWidget *>(v->btnApprove), static_cast<QWidget *>(v->btnReject)})
             EXPECT_EQ(Shown(w), c.ownTurn) << w->objectName().toStdString();
         EXPECT_EQ(Shown(v->btnCancelApprove), c.cancel);
         EXPECT_EQ(Shown(v->btnEditOrderAuditProcedure), c.edit);
@@ -277,7 +307,9 @@ TEST_F(ApprovalViewE2E, CommandsFollowTheTurnTheLatestApproverAndTheAuditState)
         EXPECT_EQ(Shown(v->ApprovalPendingControl), !c.steps.back().approved);
         v->close();
     }
-    Exec(QStringLiteral("update %1 set %2=0 where OrderNo=%3").arg(m.TableName, m.AuditFlagField).arg(WaitingPlanNo));
+    Exec(QStringLiteral("update %1 set %2=0 where OrderNo=%3")
+             .arg(m.TableName, m.AuditFlagField)
+             .arg(WaitingPlanNo));
 }
 
 TEST_F(ApprovalViewE2E, AStepsHistoryListsApprovalAndRejectionInDateOrder)
@@ -308,25 +340,29 @@ TEST_F(ApprovalViewE2E, AStepsHistoryListsApprovalAndRejectionInDateOrder)
     EXPECT_EQ(v->RemarkControlList[0]->font().pointSize(), 8);
     EXPECT_EQ(v->RemarkControlList[0]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     v->close();
-    Exec(QStringLiteral("update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' || char(10) || '三' || "
-                        "char(10) || '四' where OrderNo=%1 and SerialNo=4;"
-                        "update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' where OrderNo=%1 and "
-                        "SerialNo=2;"
-                        "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-19 12:00:00' where OrderNo=%1 "
-                        "and SerialNo=4")
+    Exec(QStringLiteral(
+             "update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' || char(10) || '三' || "
+             "char(10) || '四' where OrderNo=%1 and SerialNo=4;"
+             "update OrderAuditProcedure set AuditRemark='一' || char(10) || '二' where OrderNo=%1 and "
+             "SerialNo=2;"
+             "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-19 12:00:00' where OrderNo=%1 "
+             "and SerialNo=4")
              .arg(WaitingPlanNo));
     v = PressApproval();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->RemarkControlList[3]->toPlainText().count(u'\n'), 4);
-    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "five lines: 80 pixels";
+    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "five lines: 80 pixels";
     EXPECT_EQ(v->RemarkControlList[1]->toPlainText().count(u'\n'), 3);
     EXPECT_EQ(v->RemarkControlList[1]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    Exec(QStringLiteral("update OrderAuditProcedure set AuditRemark=AuditRemark || char(10) || '五' where OrderNo=%1 "
-                        "and SerialNo=4")
+    Exec(QStringLiteral(
+             "update OrderAuditProcedure set AuditRemark=AuditRemark || char(10) || '五' where OrderNo=%1 "
+             "and SerialNo=4")
              .arg(WaitingPlanNo));
     v = PressApproval();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "six lines: 96 pixels";
+    EXPECT_EQ(v->RemarkControlList[3]->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn)
+        << "six lines: 96 pixels";
 }
 
 TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButton)
@@ -368,8 +404,10 @@ TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButto
 
 TEST_F(ApprovalViewE2E, ApprovingStoresTheStepClosesTheViewAndHandsTheOrderToTheNextAuditor)
 {
-    SetSteps({{Wang, 1, true, "2024-06-18 09:00:00"}, {Employee3, 1, true, "2024-06-18 10:00:00"},
-              {Admin, 2, false}, {Wang, 3, false}});
+    SetSteps({{Wang, 1, true, "2024-06-18 09:00:00"},
+              {Employee3, 1, true, "2024-06-18 10:00:00"},
+              {Admin, 2, false},
+              {Wang, 3, false}});
     ASSERT_FALSE(PendingFor(Wang).contains(WaitingPlanNo));
     TfrmOrderAuditProcedureAudit *v = PressApproval();
     ASSERT_NE(v, nullptr);
@@ -377,18 +415,23 @@ TEST_F(ApprovalViewE2E, ApprovingStoresTheStepClosesTheViewAndHandsTheOrderToThe
     v->btnApprove->click();
     EXPECT_FALSE(v->isVisible());
     EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
-    EXPECT_TRUE(floatMessages.contains(Tx(u"财务审批") + QStringLiteral("：") + Tx(u"成功。"))) << floatMessages.join(u'|').toStdString();
+    EXPECT_TRUE(floatMessages.contains(Tx(u"财务审批") + QStringLiteral("：") + Tx(u"成功。")))
+        << floatMessages.join(u'|').toStdString();
     EXPECT_EQ(StoredSteps(), QStringLiteral("2:1 3:1 1:1 2:0"));
-    EXPECT_EQ(Query(QStringLiteral("select AuditRemark from OrderAuditProcedure where OrderNo=%1 and SerialNo=3")
-                        .arg(WaitingPlanNo)),
-              QStringLiteral("价格已核"));
-    EXPECT_EQ(Query(QStringLiteral("select AuditDate from OrderAuditProcedure where OrderNo=%1 and SerialNo=3")
-                        .arg(WaitingPlanNo)).left(16),
-              OrderTestServerClock.left(16));
-    EXPECT_EQ(Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where OrderNo=%1 and SerialNo=3 "
-                                   "and AuditorNo=1 and AuditFlag=1")
-                        .arg(WaitingPlanNo)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select AuditRemark from OrderAuditProcedure where OrderNo=%1 and SerialNo=3")
+                  .arg(WaitingPlanNo)),
+        QStringLiteral("价格已核"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select AuditDate from OrderAuditProcedure where OrderNo=%1 and SerialNo=3")
+                  .arg(WaitingPlanNo))
+            .left(16),
+        OrderTestServerClock.left(16));
+    EXPECT_EQ(
+        Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where OrderNo=%1 and SerialNo=3 "
+                             "and AuditorNo=1 and AuditFlag=1")
+                  .arg(WaitingPlanNo)),
+        QStringLiteral("1"));
     // The screen reloaded its steps; the next auditor finds the order in his list.
     ASSERT_TRUE(screen);
     screen->DatasetProcedure->First();
@@ -400,8 +443,10 @@ TEST_F(ApprovalViewE2E, ApprovingStoresTheStepClosesTheViewAndHandsTheOrderToThe
 
 TEST_F(ApprovalViewE2E, RejectingSendsTheProcedureBackOneStepToItsAuditor)
 {
-    SetSteps({{Wang, 1, true, "2024-06-18 09:00:00"}, {Employee3, 1, true, "2024-06-18 10:00:00"},
-              {Admin, 2, false}, {Wang, 3, false}});
+    SetSteps({{Wang, 1, true, "2024-06-18 09:00:00"},
+              {Employee3, 1, true, "2024-06-18 10:00:00"},
+              {Admin, 2, false},
+              {Wang, 3, false}});
     TfrmOrderAuditProcedureAudit *v = PressApproval();
     ASSERT_NE(v, nullptr);
     v->MemoRemark->setPlainText(QStringLiteral("数量有误"));
@@ -409,10 +454,11 @@ TEST_F(ApprovalViewE2E, RejectingSendsTheProcedureBackOneStepToItsAuditor)
     EXPECT_FALSE(v->isVisible());
     EXPECT_TRUE(floatMessages.contains(Tx(u"驳回") + QStringLiteral("：") + Tx(u"成功。")));
     EXPECT_EQ(StoredSteps(), QStringLiteral("2:1 3:0 1:0 2:0"));
-    EXPECT_EQ(Query(QStringLiteral("select RejectEmployeeNo || ' ' || RejectRemark from OrderAuditProcedure where "
-                                   "OrderNo=%1 and SerialNo=2")
-                        .arg(WaitingPlanNo)),
-              QStringLiteral("1 数量有误"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select RejectEmployeeNo || ' ' || RejectRemark from OrderAuditProcedure where "
+                             "OrderNo=%1 and SerialNo=2")
+                  .arg(WaitingPlanNo)),
+        QStringLiteral("1 数量有误"));
     EXPECT_TRUE(PendingFor(Employee3).contains(WaitingPlanNo));
     EXPECT_FALSE(PendingFor(Admin).contains(WaitingPlanNo));
 
@@ -420,9 +466,11 @@ TEST_F(ApprovalViewE2E, RejectingSendsTheProcedureBackOneStepToItsAuditor)
     v = PressApproval();
     ASSERT_NE(v, nullptr);
     const QString history = v->RemarkControlList[1]->toPlainText();
-    EXPECT_TRUE(history.startsWith(QStringLiteral("\n【") + Tx(u"批准") + QStringLiteral("】2024-06-18 10:00:00")))
+    EXPECT_TRUE(
+        history.startsWith(QStringLiteral("\n【") + Tx(u"批准") + QStringLiteral("】2024-06-18 10:00:00")))
         << history.toStdString();
-    EXPECT_TRUE(history.contains(QStringLiteral("\n【") + Tx(u"驳回") + QStringLiteral("】") + EmployeeName(Admin)))
+    EXPECT_TRUE(
+        history.contains(QStringLiteral("\n【") + Tx(u"驳回") + QStringLiteral("】") + EmployeeName(Admin)))
         << history.toStdString();
     EXPECT_FALSE(v->IsCurrentEmployeesTurn());
 }
@@ -438,10 +486,11 @@ TEST_F(ApprovalViewE2E, WithdrawingAnApprovalRedrawsTheViewWhichStaysOpen)
     EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
     EXPECT_TRUE(floatMessages.contains(v->btnCancelApprove->text() + QStringLiteral("：") + Tx(u"成功。")));
     EXPECT_EQ(StoredSteps(), QStringLiteral("1:0 2:0"));
-    EXPECT_EQ(Query(QStringLiteral("select ifnull(AuditDate, 'null') from OrderAuditProcedure where OrderNo=%1 and "
-                                   "SerialNo=1")
-                        .arg(WaitingPlanNo)),
-              QStringLiteral("null"));
+    EXPECT_EQ(
+        Query(QStringLiteral("select ifnull(AuditDate, 'null') from OrderAuditProcedure where OrderNo=%1 and "
+                             "SerialNo=1")
+                  .arg(WaitingPlanNo)),
+        QStringLiteral("null"));
     // Redrawn from the reloaded screen: the first card waits for the administrator again.
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->ApprovalPendingControl->x(), v->RecordPanelList[0]->geometry().right() + 1 - 32);
@@ -460,12 +509,13 @@ TEST_F(ApprovalViewE2E, RefusalsAndAStoppedServerShowAnErrorAndTheViewStays)
 
     // Meanwhile the step was approved elsewhere, and so was a new one of Wang's: the step
     // waiting now is employee 3's, and Wang approved last.
-    Exec(QStringLiteral("insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, AuditDate, "
-                        "EditDate) values(%1, %2, 3, 2, 1, '2024-06-20 09:40:00', '2024-06-20 09:00:00');"
-                        "insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, EditDate) "
-                        "values(%1, %2, 4, 3, 0, '2024-06-20 09:00:00');"
-                        "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-20 09:30:00' where OrderNo=%2 "
-                        "and SerialNo=2")
+    Exec(QStringLiteral(
+             "insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, AuditDate, "
+             "EditDate) values(%1, %2, 3, 2, 1, '2024-06-20 09:40:00', '2024-06-20 09:00:00');"
+             "insert into OrderAuditProcedure(ModuleNo, OrderNo, SerialNo, AuditorNo, AuditFlag, EditDate) "
+             "values(%1, %2, 4, 3, 0, '2024-06-20 09:00:00');"
+             "update OrderAuditProcedure set AuditFlag=1, AuditDate='2024-06-20 09:30:00' where OrderNo=%2 "
+             "and SerialNo=2")
              .arg(ModuleNo())
              .arg(WaitingPlanNo));
     v->btnApprove->click();
@@ -489,7 +539,8 @@ TEST_F(ApprovalViewE2E, RefusalsAndAStoppedServerShowAnErrorAndTheViewStays)
     server->Kill();
     v->btnReject->click();
     ASSERT_FALSE(driver.Messages.empty());
-    EXPECT_EQ(driver.Messages.back().title, GetInterfaceHintText(ctx().Call, ctx().Call.NetworkConnectionErrorHintNo));
+    EXPECT_EQ(driver.Messages.back().title,
+              GetInterfaceHintText(ctx().Call, ctx().Call.NetworkConnectionErrorHintNo));
     EXPECT_TRUE(v->isVisible());
     for (const QString &m : floatMessages)
         EXPECT_FALSE(m.endsWith(Tx(u"成功。"))) << m.toStdString();
@@ -542,11 +593,12 @@ TEST_F(ApprovalViewE2E, TheRecordsLinkListsTheApprovalsInTheDataGridViewer)
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->windowTitle(), QStringLiteral("【") + Tx(u"审核") + QStringLiteral("】") + Tx(u"记录"));
-    const int stored = Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where OrderNo=%1 and "
-                                            "ModuleNo=%2")
-                                 .arg(WaitingPlanNo)
-                                 .arg(ModuleNo()))
-                           .toInt();
+    const int stored =
+        Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where OrderNo=%1 and "
+                             "ModuleNo=%2")
+                  .arg(WaitingPlanNo)
+                  .arg(ModuleNo()))
+            .toInt();
     EXPECT_GE(stored, 2);
     EXPECT_EQ(grid->DatasetBase->RecordCount(), stored);
     EXPECT_NE(grid->DatasetBase->FindField(QStringLiteral("AuditorName")), nullptr) << "the display column";
