@@ -316,10 +316,10 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     ASSERT_NE(ExistingShowTableForm(), nullptr);
     EXPECT_FALSE(ExistingShowTableForm()->isVisible());
     EXPECT_EQ(ExistingShowTableForm()->parentWidget(), static_cast<QWidget *>(&*main));
-    // The administrator has two approvals waiting in the demo: the window stays open and
+    // The administrator has four approvals waiting in the demo: the window stays open and
     // the badge counts them.
     EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("Label_MyPendingAuditProcedureOrder_Count"))->text(),
-              QStringLiteral("2"));
+              QStringLiteral("4"));
 
     // The picture of the main window on the demo account set, for people to look at.
     const QByteArray root = qgetenv("TESMORA_BINARY_DIR");

@@ -46,11 +46,15 @@ public:
     QStringList Keys;
 };
 
-// The demo orders with pending steps (generated seed): the administrator's finance step of
-// the second purchase order and his step of no type on the Beijing sales order, and Wang
-// Jianguo's manager step of the manufacture order.
+// The demo orders with pending steps (generated seed): the administrator's manager steps of
+// two account transfers, his finance step of the second purchase order and his step of no
+// type on the Beijing sales order, and Wang Jianguo's manager step of the manufacture order.
+constexpr qint64 NineStepTransfer = 2406150001;      // frmTransferAccountOrder, 2024-06-15
+constexpr qint64 FourStepTransfer = 2406170001;      // frmTransferAccountOrder, 2024-06-17
 constexpr qint64 OpenSalePlanOrder = 2406180001;     // frmSalePlanOrder, 2024-06-18
 constexpr qint64 OpenPurchasePlanOrder = 2406190001; // frmPurchasePlanOrder, 2024-06-19
+const QList<qint64> AdministratorsOrders{NineStepTransfer, FourStepTransfer, OpenSalePlanOrder,
+                                         OpenPurchasePlanOrder};
 constexpr qint64 ManufactureOrder = 2406110001;      // frmGoodsManufactureOrder
 constexpr TColor FinanceApprovalColor = 16773340;    // AuditProcedureType 2
 
@@ -160,7 +164,7 @@ TEST_F(PendingApprovalsTest, TheAdministratorsStepsArriveSortedWithTypeColourAnd
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), Tx(u"我的") + QStringLiteral("【") + Tx(u"待审批") + QStringLiteral("】"));
-    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(badge(), QStringLiteral("4"));
 
     // Columns from the field templates; the colour column is hidden.
     QStringList fields, visible;
@@ -177,7 +181,7 @@ TEST_F(PendingApprovalsTest, TheAdministratorsStepsArriveSortedWithTypeColourAnd
     EXPECT_TRUE(w->gridData->isReadOnly());
 
     // Sorted by date; the step of no type reads "操作"; names and colours looked up.
-    ASSERT_EQ(orderNos(), (QList<qint64>{OpenSalePlanOrder, OpenPurchasePlanOrder}));
+    ASSERT_EQ(orderNos(), AdministratorsOrders);
     TClientDataSet &ds = rows();
     const auto value = [&](qint64 orderNo, const char *field) {
         const int row = int(orderNos().indexOf(orderNo));
@@ -243,16 +247,16 @@ TEST_F(PendingApprovalsTest, TheCountdownShowsTheSecondsAndReloadsAtItsEndWhileH
     rows().First();
     rows().Delete();
     w->SyncCountToMainForm();
-    EXPECT_EQ(badge(), QStringLiteral("1"));
+    EXPECT_EQ(badge(), QStringLiteral("3"));
     for (int i = 0; i < 3598; ++i)
         w->TimerRefreshTimer();
     EXPECT_EQ(w->CountDownToRefresh, 1);
-    EXPECT_EQ(rows().RecordCount(), 1);
+    EXPECT_EQ(rows().RecordCount(), 3);
     w->TimerRefreshTimer();
     EXPECT_EQ(w->btnRefresh->text(), hint + QStringLiteral("\r\n0s"));
     EXPECT_EQ(w->CountDownToRefresh, 3600);
-    EXPECT_EQ(rows().RecordCount(), 2);
-    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(rows().RecordCount(), 4);
+    EXPECT_EQ(badge(), QStringLiteral("4"));
     EXPECT_FALSE(w->isVisible());
 
     // A hidden refresh button loads nothing.
@@ -260,7 +264,7 @@ TEST_F(PendingApprovalsTest, TheCountdownShowsTheSecondsAndReloadsAtItsEndWhileH
     rows().First();
     rows().Delete();
     w->btnRefreshClick();
-    EXPECT_EQ(rows().RecordCount(), 1);
+    EXPECT_EQ(rows().RecordCount(), 3);
 }
 
 TEST_F(PendingApprovalsTest, ModuleNamesReadInTheUsersLanguage)
@@ -268,11 +272,12 @@ TEST_F(PendingApprovalsTest, ModuleNamesReadInTheUsersLanguage)
     language = 1; // English
     startAs(1, QStringLiteral("admin"));
     ASSERT_NE(window(), nullptr);
-    ASSERT_EQ(orderNos(), (QList<qint64>{OpenSalePlanOrder, OpenPurchasePlanOrder}));
+    ASSERT_EQ(orderNos(), AdministratorsOrders);
     TClientDataSet &ds = rows();
     const int column = ds.FieldByName(QStringLiteral("ModuleName")).Index();
-    EXPECT_EQ(ds.ValueAt(0, column).toString(), QStringLiteral("Sales orders"));
-    EXPECT_EQ(ds.ValueAt(1, column).toString(), QStringLiteral("Purchase orders"));
+    EXPECT_EQ(ds.ValueAt(0, column).toString(), QStringLiteral("Account transfers"));
+    EXPECT_EQ(ds.ValueAt(2, column).toString(), QStringLiteral("Sales orders"));
+    EXPECT_EQ(ds.ValueAt(3, column).toString(), QStringLiteral("Purchase orders"));
 }
 
 TEST_F(PendingApprovalsTest, AFailedRefreshKeepsTheRowsAndTheCountWithOneBox)
@@ -281,7 +286,7 @@ TEST_F(PendingApprovalsTest, AFailedRefreshKeepsTheRowsAndTheCountWithOneBox)
     TfrmMyPendingAuditProcedureOrder *w = window();
     ASSERT_NE(w, nullptr);
     const QList<qint64> before = orderNos();
-    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(before.size(), 4);
     QStringList fields;
     for (int i = 0; i < rows().FieldCount(); ++i)
         fields << rows().Fields(i).FieldName();
@@ -295,7 +300,7 @@ TEST_F(PendingApprovalsTest, AFailedRefreshKeepsTheRowsAndTheCountWithOneBox)
     for (int i = 0; i < rows().FieldCount(); ++i)
         after << rows().Fields(i).FieldName();
     EXPECT_EQ(after, fields) << "the list keeps its columns";
-    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(badge(), QStringLiteral("4"));
     EXPECT_EQ(w->CountDownToRefresh, w->RefreshPerSeconds) << "the next try comes with the next hour";
 }
 
@@ -311,13 +316,13 @@ TEST_F(PendingApprovalsTest, OnlyTheApprovalTypeCellOpensTheOrderAndAnApprovalTa
     emit w->gridData->clicked(cell(OpenSalePlanOrder, QStringLiteral("OrderNo")));
     emit w->gridData->clicked(cell(OpenSalePlanOrder, QStringLiteral("ModuleName")));
     EXPECT_EQ(forms.Forms().size(), screens);
-    EXPECT_EQ(rows().RecordCount(), 2);
+    EXPECT_EQ(rows().RecordCount(), 4);
 
     // The purchase order's screen has no approval button (yet): it opens, the row stays.
     emit w->gridData->clicked(cell(OpenPurchasePlanOrder, QStringLiteral("AuditProcedureTypeName")));
     EXPECT_NE(forms.FindFormByName(QStringLiteral("frmPurchasePlanOrder")), nullptr);
-    EXPECT_EQ(rows().RecordCount(), 2);
-    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(rows().RecordCount(), 4);
+    EXPECT_EQ(badge(), QStringLiteral("4"));
 
     // The sales order's screen opens on the order, its approval is pressed, the row leaves.
     emit w->gridData->clicked(cell(OpenSalePlanOrder, QStringLiteral("AuditProcedureTypeName")));
@@ -325,18 +330,18 @@ TEST_F(PendingApprovalsTest, OnlyTheApprovalTypeCellOpensTheOrderAndAnApprovalTa
     ASSERT_NE(sale, nullptr);
     EXPECT_EQ(sale->Keys, QStringList{QString::number(OpenSalePlanOrder)});
     EXPECT_EQ(sale->Clicks, 1);
-    EXPECT_EQ(orderNos(), QList<qint64>{OpenPurchasePlanOrder});
-    EXPECT_EQ(badge(), QStringLiteral("1"));
+    EXPECT_EQ(orderNos(), (QList<qint64>{NineStepTransfer, FourStepTransfer, OpenPurchasePlanOrder}));
+    EXPECT_EQ(badge(), QStringLiteral("3"));
 
     // A disabled approval button leaves the row; the next load brings the approved-away row
     // back while its step still waits.
     w->btnRefreshClick();
-    ASSERT_EQ(rows().RecordCount(), 2);
+    ASSERT_EQ(rows().RecordCount(), 4);
     sale->Button->setEnabled(false);
     emit w->gridData->clicked(cell(OpenSalePlanOrder, QStringLiteral("AuditProcedureTypeName")));
     EXPECT_EQ(sale->Clicks, 1);
-    EXPECT_EQ(rows().RecordCount(), 2);
-    EXPECT_EQ(badge(), QStringLiteral("2"));
+    EXPECT_EQ(rows().RecordCount(), 4);
+    EXPECT_EQ(badge(), QStringLiteral("4"));
 }
 
 } // namespace
