@@ -118,9 +118,7 @@ TfrmBaseOrder::~TfrmBaseOrder()
 
 QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 {
-    static QSet<QString> names{
-        QStringLiteral("btnAuditProcedure"),
-    };
+    static QSet<QString> names;
     return names;
 }
 

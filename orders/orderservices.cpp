@@ -3,6 +3,7 @@
 #include "orders/baseorderform.h"
 #include "orders/customercredit.h"
 #include "orders/mypendingauditprocedureorder.h"
+#include "orders/orderauditprocedureaudit.h"
 #include "orders/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "shell/appcontext.h"
@@ -16,9 +17,12 @@ void InstallOrderServices(TAppContext &context)
     InstallStorageLocationSeams();
     InstallBaseDataOrderSeams();
     RecordCounterSeams().CountDueCustomerContacts = CountDueCustomerContacts;
-    // The window lives as long as the service that made it: the context's.
+    InstallOrderAuditProcedureHooks();
+    // The window lives as long as the service that made it: the context's. So do the
+    // approval view and editor, which the pending window opens: they hold the context.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();
-    context.ShowMyPendingAuditOrders = [window](TAppContext &ctx, int &rowCount) -> QWidget * {
+    std::shared_ptr<void> approvalForms(nullptr, [](void *) { FreeOrderAuditProcedureForms(); });
+    context.ShowMyPendingAuditOrders = [window, approvalForms](TAppContext &ctx, int &rowCount) -> QWidget * {
         if (!*window)
             *window = std::make_unique<TfrmMyPendingAuditProcedureOrder>(ctx);
         TfrmMyPendingAuditProcedureOrder *form = window->get();

@@ -6,9 +6,10 @@ class TClientDataSet;
 struct TModuleClass;
 
 // Fills the seams that wait for the order screens (those of the shell, the storage
-// locations and the base-data lists' order actions) and sets the context's pending-approvals
-// service: the one pending-approvals window of the context, made on first use and kept until
-// the context ends.
+// locations, the base-data lists' order actions and the order screen's approval button) and
+// sets the context's pending-approvals service: the one pending-approvals window of the
+// context, made on first use and kept until the context ends (the approval view and editor
+// go with it).
 void InstallOrderServices(TAppContext &context);
 
 // Fills the base-data lists' order actions: the customer list's new-order button and the
