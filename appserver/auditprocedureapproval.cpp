@@ -2,6 +2,7 @@
 
 #include "appserver/appservermethods.h"
 #include "appserver/orderaudit.h"
+#include "appserver/orderauditsteps.h"
 #include "appserver/sqlitepacket.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/rpc/rpcerrors.h"
@@ -15,17 +16,6 @@ namespace {
 QString Q(const QString &identifier)
 {
     return TAccountSetSchema::Quoted(identifier);
-}
-
-// The columns of a field list the server stores: its fields that read no other module.
-QStringList StoredColumns(const TOwnedModuleFieldArray &list)
-{
-    QStringList columns;
-    for (const auto &f : list) {
-        if (f->RefModuleNo == 0 && !f->IsTempField && f->OriFieldName.isEmpty())
-            columns << f->FieldName;
-    }
-    return columns;
 }
 
 } // namespace
@@ -50,16 +40,6 @@ QString TOrderApproval::RecordTable(const TModuleClass &module)
 qint32 TOrderApproval::Hint(const char *code) const
 {
     return m_model.HintNo(QLatin1String(code));
-}
-
-QStringList TOrderApproval::TableColumns(const QString &table) const
-{
-    QStringList columns;
-    TSqliteStatement info = m_db.Prepare(QStringLiteral("select name from pragma_table_info(?1)"));
-    info.Bind(1, table);
-    while (info.Step())
-        columns << info.Text(0).toLower();
-    return columns;
 }
 
 bool TOrderApproval::OrderAudited(const TModuleClass &module, qint64 orderNo) const
@@ -91,7 +71,7 @@ std::optional<qint32> TOrderApproval::LoadSteps(int32_t moduleNo, qint64 orderNo
     }
     steps.Module = &module;
     steps.Table = StepTable(module);
-    steps.Columns = TableColumns(steps.Table);
+    steps.Columns = HeldTableColumns(m_db, steps.Table);
     steps.Steps.clear();
     // A table that cannot say whose step it is holds no steps for anyone.
     const QStringList &c = steps.Columns;
@@ -154,7 +134,7 @@ void TOrderApproval::AddRecord(const TModuleClass &module, qint64 orderNo, int32
                                bool approved, const QVariant &remark) const
 {
     const QString table = RecordTable(module);
-    const QStringList held = TableColumns(table);
+    const QStringList held = HeldTableColumns(m_db, table);
     if (held.isEmpty())
         return; // the module keeps no records
     QStringList columns;
@@ -191,17 +171,27 @@ void TOrderApproval::AddRecord(const TModuleClass &module, qint64 orderNo, int32
     write.Step();
 }
 
+std::optional<qint32> TOrderApproval::LoadOperatorsPendingStep(int32_t moduleNo, qint64 orderNo,
+                                                              int32_t operatorNo, TOrderSteps &steps,
+                                                              std::vector<TStep>::const_iterator &pending) const
+{
+    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+        return refused;
+    pending = std::find_if(steps.Steps.cbegin(), steps.Steps.cend(), [](const TStep &s) { return !s.Approved; });
+    if (pending == steps.Steps.cend())
+        return Hint("AuditProcedureHint_NoPendingStep");
+    if (pending->AuditorNo != operatorNo)
+        return Hint("RightHint_NoOperationRight");
+    return std::nullopt;
+}
+
 qint32 TOrderApproval::Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark)
 {
     TSqliteTransaction transaction(m_db);
     TOrderSteps steps;
-    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+    std::vector<TStep>::const_iterator pending;
+    if (const auto refused = LoadOperatorsPendingStep(moduleNo, orderNo, operatorNo, steps, pending))
         return *refused;
-    auto pending = std::find_if(steps.Steps.begin(), steps.Steps.end(), [](const TStep &s) { return !s.Approved; });
-    if (pending == steps.Steps.end())
-        return Hint("AuditProcedureHint_NoPendingStep");
-    if (pending->AuditorNo != operatorNo)
-        return Hint("RightHint_NoOperationRight");
     UpdateStep(steps, orderNo, pending->SerialNo,
                {{QStringLiteral("AuditFlag"), 1},
                 {QStringLiteral("AuditDate"), m_stamp},
@@ -215,13 +205,9 @@ qint32 TOrderApproval::Reject(int32_t moduleNo, qint64 orderNo, int32_t operator
 {
     TSqliteTransaction transaction(m_db);
     TOrderSteps steps;
-    if (const auto refused = LoadSteps(moduleNo, orderNo, steps))
+    std::vector<TStep>::const_iterator pending;
+    if (const auto refused = LoadOperatorsPendingStep(moduleNo, orderNo, operatorNo, steps, pending))
         return *refused;
-    auto pending = std::find_if(steps.Steps.begin(), steps.Steps.end(), [](const TStep &s) { return !s.Approved; });
-    if (pending == steps.Steps.end())
-        return Hint("AuditProcedureHint_NoPendingStep");
-    if (pending->AuditorNo != operatorNo)
-        return Hint("RightHint_NoOperationRight");
     // The step before the pending one is approved (the pending step is the first that is
     // not); it has to be decided again.
     const TStep &back = pending == steps.Steps.begin() ? *pending : *std::prev(pending);
@@ -259,45 +245,8 @@ qint32 TOrderApproval::CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t o
 
 QByteArray TOrderApproval::Records(int32_t moduleNo, qint64 orderNo) const
 {
-    const TModuleMetadata &md = m_model.Metadata();
-    const TModuleClass &module = m_model.Module(moduleNo);
-    const QString table = RecordTable(module);
-    const QStringList held = TableColumns(table);
-    const bool readable = held.contains(u"orderno");
-    QStringList select;
-    for (const QString &name : StoredColumns(md.AuditRecordFieldList)) {
-        const QString quoted = Q(name);
-        select << (readable && held.contains(name.toLower()) ? quoted : QStringLiteral("null as ") + quoted);
-    }
-    QString sql = QStringLiteral("select ") + select.join(QStringLiteral(", "));
-    const bool byModule = held.contains(u"moduleno");
-    if (readable) {
-        sql += QStringLiteral(" from %1 where \"OrderNo\" = ?1").arg(Q(table));
-        if (byModule)
-            sql += QStringLiteral(" and \"ModuleNo\" = ?2");
-        QStringList order;
-        if (held.contains(u"recorddate"))
-            order << QStringLiteral("\"RecordDate\"");
-        if (held.contains(u"recordno"))
-            order << QStringLiteral("\"RecordNo\"");
-        if (!order.isEmpty())
-            sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    } else {
-        sql += QStringLiteral(" where 0");
-    }
-    TSqliteStatement statement = m_db.Prepare(sql);
-    if (readable) {
-        statement.Bind(1, orderNo);
-        if (byModule)
-            statement.Bind(2, moduleNo);
-    }
-    return SqlitePacket::ToPacket(statement, [&md](const QString &column) {
-        for (const auto &f : md.AuditRecordFieldList) {
-            if (f->FieldName.compare(column, Qt::CaseInsensitive) == 0)
-                return f->FieldDataTypeCode;
-        }
-        return QString();
-    });
+    return OrderSideRowsPacket(m_db, RecordTable(m_model.Module(moduleNo)), m_model.Metadata().AuditRecordFieldList,
+                               moduleNo, orderNo, {QStringLiteral("RecordDate"), QStringLiteral("RecordNo")});
 }
 
 // ---- the server methods ---------------------------------------------------------------

@@ -55,6 +55,11 @@ private:
     };
     // The order's steps in serial order; a hint number when the order does not exist.
     std::optional<qint32> LoadSteps(int32_t moduleNo, qint64 orderNo, TOrderSteps &steps) const;
+    // The steps and their pending step, which must be the operator's; a hint number when the
+    // order does not exist, no step waits or the step waits for someone else.
+    std::optional<qint32> LoadOperatorsPendingStep(int32_t moduleNo, qint64 orderNo, int32_t operatorNo,
+                                                   TOrderSteps &steps,
+                                                   std::vector<TStep>::const_iterator &pending) const;
     // Whether the order is audited (false when its module keeps no audit flag).
     bool OrderAudited(const TModuleClass &module, qint64 orderNo) const;
     // Sets columns of one step (those the table lacks are skipped), stamping it.
@@ -62,7 +67,6 @@ private:
                     const std::vector<std::pair<QString, QVariant>> &values) const;
     void AddRecord(const TModuleClass &module, qint64 orderNo, int32_t serialNo, int32_t auditorNo, bool approved,
                    const QVariant &remark) const;
-    QStringList TableColumns(const QString &table) const;
     qint32 Hint(const char *code) const;
 
     const TAccountSetModel &m_model;

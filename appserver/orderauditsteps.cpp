@@ -2,37 +2,35 @@
 
 #include "appserver/sqlitepacket.h"
 
-QStringList TOrderAuditSteps::StoredColumns(const TModuleMetadata &md)
+QStringList StoredFieldListColumns(const TOwnedModuleFieldArray &fields)
 {
     QStringList columns;
-    for (const auto &f : md.AuditProcedureFieldList) {
+    for (const auto &f : fields) {
         if (f->RefModuleNo == 0 && !f->IsTempField && f->OriFieldName.isEmpty())
             columns << f->FieldName;
     }
     return columns;
 }
 
-QStringList TOrderAuditSteps::TableColumns(const QString &table) const
+QStringList HeldTableColumns(TSqliteDatabase &db, const QString &table)
 {
     QStringList columns;
     if (table.trimmed().isEmpty())
         return columns;
-    TSqliteStatement info = m_db.Prepare(QStringLiteral("select name from pragma_table_info(?1)"));
+    TSqliteStatement info = db.Prepare(QStringLiteral("select name from pragma_table_info(?1)"));
     info.Bind(1, table);
     while (info.Step())
         columns << info.Text(0).toLower();
     return columns;
 }
 
-QByteArray TOrderAuditSteps::Packet(int32_t moduleNo, qint64 orderNo) const
+QByteArray OrderSideRowsPacket(TSqliteDatabase &db, const QString &table, const TOwnedModuleFieldArray &fields,
+                               int32_t moduleNo, qint64 orderNo, const QStringList &orderBy)
 {
-    const TModuleMetadata &md = m_model.Metadata();
-    const TModuleClass &module = m_model.Module(moduleNo);
-    const QString table = module.AuditProcedureTable.trimmed();
-    const QStringList held = TableColumns(table);
+    const QStringList held = HeldTableColumns(db, table);
     const bool readable = held.contains(u"orderno");
     QStringList select;
-    for (const QString &name : StoredColumns(md)) {
+    for (const QString &name : StoredFieldListColumns(fields)) {
         const QString quoted = TAccountSetSchema::Quoted(name);
         select << (readable && held.contains(name.toLower()) ? quoted : QStringLiteral("null as ") + quoted);
     }
@@ -43,22 +41,39 @@ QByteArray TOrderAuditSteps::Packet(int32_t moduleNo, qint64 orderNo) const
         sql += QStringLiteral(" from %1 where \"OrderNo\" = ?1").arg(TAccountSetSchema::Quoted(table));
         if (byModule)
             sql += QStringLiteral(" and \"ModuleNo\" = ?2");
-        if (held.contains(u"serialno"))
-            sql += QStringLiteral(" order by \"SerialNo\"");
+        QStringList order;
+        for (const QString &column : orderBy) {
+            if (held.contains(column.toLower()))
+                order << TAccountSetSchema::Quoted(column);
+        }
+        if (!order.isEmpty())
+            sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     } else {
         sql += QStringLiteral(" where 0");
     }
-    TSqliteStatement statement = m_db.Prepare(sql);
+    TSqliteStatement statement = db.Prepare(sql);
     if (readable) {
         statement.Bind(1, orderNo);
         if (byModule)
             statement.Bind(2, moduleNo);
     }
-    return SqlitePacket::ToPacket(statement, [&md](const QString &column) {
-        for (const auto &f : md.AuditProcedureFieldList) {
+    return SqlitePacket::ToPacket(statement, [&fields](const QString &column) {
+        for (const auto &f : fields) {
             if (f->FieldName.compare(column, Qt::CaseInsensitive) == 0)
                 return f->FieldDataTypeCode;
         }
         return QString();
     });
+}
+
+QStringList TOrderAuditSteps::StoredColumns(const TModuleMetadata &md)
+{
+    return StoredFieldListColumns(md.AuditProcedureFieldList);
+}
+
+QByteArray TOrderAuditSteps::Packet(int32_t moduleNo, qint64 orderNo) const
+{
+    const TModuleMetadata &md = m_model.Metadata();
+    return OrderSideRowsPacket(m_db, m_model.Module(moduleNo).AuditProcedureTable.trimmed(), md.AuditProcedureFieldList,
+                               moduleNo, orderNo, {QStringLiteral("SerialNo")});
 }

@@ -11,6 +11,17 @@
 #include <QByteArray>
 #include <QStringList>
 
+// The columns of a field list the server stores: its fields that read no other module.
+QStringList StoredFieldListColumns(const TOwnedModuleFieldArray &fields);
+// The columns a table holds (lower case); empty when there is no such table.
+QStringList HeldTableColumns(TSqliteDatabase &db, const QString &table);
+// One order's rows of a table kept beside the orders (steps, records), with the stored columns
+// of the field list, a column the table lacks as a typed Null; only the module's rows when the
+// table names modules; ordered by those of the columns given that the table holds. A table
+// that cannot say its order gives the columns and no rows.
+QByteArray OrderSideRowsPacket(TSqliteDatabase &db, const QString &table, const TOwnedModuleFieldArray &fields,
+                               int32_t moduleNo, qint64 orderNo, const QStringList &orderBy);
+
 class TOrderAuditSteps {
 public:
     TOrderAuditSteps(const TAccountSetModel &model, TSqliteDatabase &db) : m_model(model), m_db(db) {}
@@ -21,9 +32,6 @@ public:
     static QStringList StoredColumns(const TModuleMetadata &md);
 
 private:
-    // The columns the database's table holds (lower case); empty when it has no such table.
-    QStringList TableColumns(const QString &table) const;
-
     const TAccountSetModel &m_model;
     TSqliteDatabase &m_db;
 };
