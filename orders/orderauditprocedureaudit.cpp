@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -565,6 +566,26 @@ void FreeOrderAuditProcedureForms()
     delete ExistingOrderAuditProcedureEditor();
 }
 
+namespace {
+
+// The window stays above the order screen's window, as a dialog of it: a picker it opens
+// and closes gives the focus back to the main window, which must not cover it then.
+void KeepAboveOrderScreen(QWidget &window, TfrmBaseOrder &orderForm)
+{
+    QWidget *owner = orderForm.window();
+    if (!owner || owner == &window)
+        return;
+    // Window managers keep only dialogs above the window they belong to.
+    if (window.windowType() != Qt::Dialog)
+        window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    window.winId();
+    owner->winId();
+    if (QWindow *handle = window.windowHandle())
+        handle->setTransientParent(owner->windowHandle());
+}
+
+} // namespace
+
 bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClientDataSet &steps,
                          qint64 orderNo)
 {
@@ -578,6 +599,7 @@ bool OpenProcedureEditor(TfrmBaseOrder &orderForm, TModuleClass &module, TClient
     editor.MP = &module;
     editor.OrderNo = orderNo;
     editor.DatasetProcedure = &steps;
+    KeepAboveOrderScreen(editor, orderForm);
     editor.show();
     editor.raise();
     return true;
@@ -605,6 +627,7 @@ bool OpenApprovalView(TfrmBaseOrder &orderForm, TModuleClass &module, qint64 ord
     form.MP = &module;
     form.OrderNo = orderNo;
     form.OrderAuditFlag = MasterAudited(orderForm, module);
+    KeepAboveOrderScreen(form, orderForm);
     form.show();
     form.raise();
     form.activateWindow();

@@ -594,8 +594,14 @@ void TfrmOrderAuditProcedureEdit::btnSaveOnClick()
     if (CallInterfaceSaveOrderAuditProcedure(m_context.Call, OriginalData, edit, MP->ModuleNo) != 0)
         return;
     RememberedProcedures().insert({m_context.Call.UserDatabaseCode, MP->ModuleNo}, saved);
-    if (OrderForm)
+    if (OrderForm) {
         RefreshOrderForm(*OrderForm);
+        // The approval view open over the same order draws the steps just saved.
+        TfrmOrderAuditProcedureAudit *view = ExistingOrderAuditProcedureView();
+        if (view && view->isVisible() && view->OrderForm == OrderForm && view->OrderNo == OrderNo &&
+            !OrderForm->OrderIsInEditing())
+            view->RefreshView();
+    }
     ShowFloatMessage(QStringLiteral("【") + Tx(u"保存") + QStringLiteral("】：") + LineSeparator + Tx(u"成功。"));
     close();
 }

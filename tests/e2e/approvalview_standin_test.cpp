@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -379,6 +380,9 @@ TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButto
     EXPECT_EQ(editor->OrderNo, WaitingPlanNo);
     EXPECT_EQ(editor->MP, &module(PlanOrder));
     EXPECT_EQ(editor->DatasetProcedure, s->DatasetProcedure);
+    // It stays above the order screen's window (a picker it opens hands the focus back there).
+    ASSERT_NE(editor->windowHandle(), nullptr);
+    EXPECT_EQ(editor->windowHandle()->transientParent(), s->window()->windowHandle());
     TfrmOrderAuditProcedureAudit *v = ExistingOrderAuditProcedureView();
     EXPECT_TRUE(!v || !v->isVisible());
 
@@ -387,6 +391,8 @@ TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButto
     SetSteps({{Wang, 1, false}});
     v = PressApproval();
     ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->windowHandle(), nullptr);
+    EXPECT_EQ(v->windowHandle()->transientParent(), s->window()->windowHandle());
     EXPECT_FALSE(editor->isVisible());
     editor->OrderNo = 0;
     ASSERT_TRUE(Shown(v->btnEditOrderAuditProcedure));
@@ -395,6 +401,27 @@ TEST_F(ApprovalViewE2E, AnOrderWithoutStepsOpensTheEditorAsDoesTheViewsEditButto
     EXPECT_EQ(editor->OrderNo, WaitingPlanNo);
     EXPECT_EQ(editor->DatasetProcedure, s->DatasetProcedure);
     EXPECT_EQ(s->DatasetProcedure->RecordCount(), 1);
+
+    // A step added in the editor and saved shows in the view at once, as its second card.
+    const auto shownCards = [v] {
+        return std::count_if(v->RecordPanelList.begin(), v->RecordPanelList.end(),
+                             [](const QWidget *card) { return Shown(card); });
+    };
+    EXPECT_EQ(shownCards(), 1);
+    TClientDataSet &edit = *editor->DatasetProcedureEdit;
+    edit.Append();
+    edit.FieldByName(u"AuditorNo").SetAsInteger(Employee3);
+    edit.FieldByName(u"AuditorName").SetAsString(QStringLiteral("李梅"));
+    edit.FieldByName(u"AuditProcedureTypeNo").SetAsInteger(1);
+    edit.FieldByName(u"AuditProcedureTypeName").SetAsString(QStringLiteral("部门审批"));
+    edit.Post();
+    editor->btnSave->click();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(s->DatasetProcedure->RecordCount(), 2);
+    EXPECT_EQ(shownCards(), 2);
+    ASSERT_GE(v->AuditorControlList.size(), 2u);
+    EXPECT_EQ(v->AuditorControlList[1]->text(), QStringLiteral("李梅"));
 
     // No order, no procedure.
     EXPECT_FALSE(OpenOrderAuditProcedure(*s, module(PlanOrder), 0));
