@@ -3,6 +3,7 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "orders/baseorderform.h"
+#include "orders/mrpoperation.h"
 #include "shell/modulepath/modulepathservices.h"
 #include "orders/orderservices.h"
 #include "reports/basereportform.h"
@@ -24,4 +25,5 @@ void InstallAppServices(TAppContext &context)
     RegisterBaseDataScreens(*context.FormFactory);
     RegisterOrderScreens(*context.FormFactory);
     RegisterReportScreens(*context.FormFactory);
+    RegisterMrpScreens(*context.FormFactory);
 }

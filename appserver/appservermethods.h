@@ -191,6 +191,26 @@ public:
                                                           qint32 intOperatorTypeNo) override;
     qint32 InterfaceUpdateQuantityAbandonFinishFlag(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                                     qint64 intOrderNo, bool blnQuantityAbandonFinishFlag) override;
+    // Material requirements planning: mrpcalculate.cpp.
+    TRpcPacket GetUnMrpGoodsManufactureOrder(qint32 &intVersionNo, qint64 intCode) override;
+    TRpcPacket InterfaceMrpCalculate(qint32 &intVersionNo, qint64 intCode, const QString &strOrderNoList,
+                                     bool blnCommitTrans) override;
+    // The supply-chain exchange, own side (58, 59) and partner side (60-62): supplychainexchange.cpp.
+    QString InterfaceModuleRecordSaveGUID(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                          qint32 intTableNo, const QString &strKeyFieldValue) override;
+    bool InterfaceModuleOrder_GetForeignOrderInfo(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                                  qint64 intOrderNo, qint64 &intForeignOrderNo,
+                                                  qint32 &intProductTypeNo) override;
+    bool InterfaceCheck_MyCodeInForeignSystem(qint32 &intVersionNo, const QString &strUserDatabaseName,
+                                              const QString &strMyCodeInForeignSystem,
+                                              qint32 intForeignModuleNo) override;
+    bool InterfaceSupplyChain_SaveToForeignOrder(qint32 &intVersionNo, const QString &strUserDatabaseName,
+                                                 const QString &strMyCodeInForeignSystem, qint32 intForeignModuleNo,
+                                                 const TRpcPacket &oleMainData, const TRpcPacket &oleDetailData,
+                                                 qint64 &intFirstParentOrderNo, const QString &strGUID,
+                                                 qint32 intProductTypeNo) override;
+    bool InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &intVersionNo, const QString &strUserDatabaseName,
+                                                         qint32 intForeignModuleNo, qint64 intOrderNo) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;

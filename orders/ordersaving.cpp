@@ -446,7 +446,8 @@ void TfrmBaseOrder::SaveOrder(QString &text)
     if (dtsDetail && dtsDetail->Active())
         PostIfEditing(*dtsDetail);
     if (MP->IsForeign) {
-        RunMapForeignOrderDetail(*this, text);
+        bool changed = false;
+        RunMapForeignOrderDetail(*this, text, changed);
         if (!text.isEmpty())
             return;
     }

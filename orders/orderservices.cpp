@@ -5,6 +5,8 @@
 #include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderauditprocedureaudit.h"
 #include "orders/storagelocation.h"
+#include "orders/supplychainmapping.h"
+#include "orders/supplychainsend.h"
 #include "platform/dataset/clientdataset.h"
 #include "shell/appcontext.h"
 #include "shell/map/recordcounters.h"
@@ -18,6 +20,8 @@ void InstallOrderServices(TAppContext &context)
     InstallBaseDataOrderSeams();
     RecordCounterSeams().CountDueCustomerContacts = CountDueCustomerContacts;
     InstallOrderAuditProcedureHooks();
+    InstallSupplyChainSendHooks();
+    InstallSupplyChainMappingHooks();
     // The window lives as long as the service that made it: the context's. So do the
     // approval view and editor, which the pending window opens: they hold the context.
     auto window = std::make_shared<std::unique_ptr<TfrmMyPendingAuditProcedureOrder>>();

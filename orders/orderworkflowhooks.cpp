@@ -24,11 +24,12 @@ void RunSendOrderToPartnerSystem(TfrmBaseOrder &screen)
         hook(screen);
 }
 
-void RunMapForeignOrderDetail(TfrmBaseOrder &screen, QString &text)
+void RunMapForeignOrderDetail(TfrmBaseOrder &screen, QString &text, bool &changed)
 {
     text.clear();
+    changed = false;
     if (const auto &hook = OrderWorkflowHooks().MapForeignOrderDetail)
-        hook(screen, text);
+        hook(screen, text, changed);
 }
 
 void RunEnsurePartnerRecordExists(TfrmBaseOrder &screen, QString &text)

@@ -15,9 +15,10 @@ struct TOrderWorkflowHooks {
     std::function<bool(TfrmBaseOrder &screen)> CheckSendOrderInfoOption;
     // After an audit or unaudit: the order goes to the partner's server; no result.
     std::function<void(TfrmBaseOrder &screen)> SendOrderToPartnerSystem;
-    // Saving an order received from a partner: its colours, sizes and materials are
-    // translated first; a text stops the save.
-    std::function<void(TfrmBaseOrder &screen, QString &text)> MapForeignOrderDetail;
+    // Opening or saving an order received from a partner: its colours, sizes and materials
+    // are translated to this company's; a text (rows left unmapped) stops a save, `changed`
+    // tells that rows were written.
+    std::function<void(TfrmBaseOrder &screen, QString &text, bool &changed)> MapForeignOrderDetail;
     // After saving a received order: the partner exists as a customer or supplier; a text is
     // a hint.
     std::function<void(TfrmBaseOrder &screen, QString &text)> EnsurePartnerRecordExists;
@@ -30,5 +31,5 @@ TOrderWorkflowHooks &OrderWorkflowHooks();
 void RunOpenOrderAuditProcedure(TfrmBaseOrder &screen);
 bool RunCheckSendOrderInfoOption(TfrmBaseOrder &screen);
 void RunSendOrderToPartnerSystem(TfrmBaseOrder &screen);
-void RunMapForeignOrderDetail(TfrmBaseOrder &screen, QString &text);
+void RunMapForeignOrderDetail(TfrmBaseOrder &screen, QString &text, bool &changed);
 void RunEnsurePartnerRecordExists(TfrmBaseOrder &screen, QString &text);

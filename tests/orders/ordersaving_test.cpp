@@ -384,7 +384,7 @@ TEST_F(OrderSavingTest, ASavePressedDuringASaveIsIgnored)
     m.IsForeign = true;
     TOrderWorkflowHooks saved = OrderWorkflowHooks();
     int mappings = 0;
-    OrderWorkflowHooks().MapForeignOrderDetail = [&](TfrmBaseOrder &screen, QString &text) {
+    OrderWorkflowHooks().MapForeignOrderDetail = [&](TfrmBaseOrder &screen, QString &text, bool &) {
         ++mappings;
         screen.btnSaveClick();
         text = QStringLiteral("stop here");

@@ -1,0 +1,5 @@
+#include "orders/mrpoperation.h"
+
+void RegisterMrpScreens(TModuleFormFactory &)
+{
+}

@@ -1,0 +1,5 @@
+#include "orders/supplychainmapping.h"
+
+void InstallSupplyChainMappingHooks()
+{
+}

@@ -1,0 +1,5 @@
+#include "orders/supplychainsend.h"
+
+void InstallSupplyChainSendHooks()
+{
+}
