@@ -163,6 +163,10 @@ TEST_F(MrpCalculate, TheWorkedExamplePlansTheFirstOrderOnceAndTheSecondCountsWha
         EXPECT_EQ(Lines(*rows), previewA);
         rows->First();
         EXPECT_EQ(rows->FieldByName(QStringLiteral("OrderNoList")).AsString(), A());
+        // The rows come in the result module's columns, its looked-up ones filled.
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("MaterialCode")).AsString(), QStringLiteral("MRP-M01"));
+        EXPECT_NEAR(rows->FieldByName(QStringLiteral("CalculateDate")).AsDateTime(),
+                    double(QDate(1899, 12, 30).daysTo(QDate(2024, 12, 2))) + 10.0 / 24, 1e-6);
     }
     const QString material = QStringLiteral("%1 %2");
     const QStringList planRows = {material.arg(ex.ClothNo).arg(176), material.arg(ex.ZipperNo).arg(210),
