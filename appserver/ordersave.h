@@ -73,9 +73,11 @@ public:
     static qint64 NextOrderNo(TSqliteDatabase &db, const TServerClock &clock, const TSchemaTable &table,
                               const QString &key, int32_t moduleNo);
 
-private:
-    // A new number of the module for the server's day, kept as the highest handed out.
+    // A new number of the module for the server's day, kept as the highest handed out (the
+    // server's own orders, as an MRP run's purchase plans, take theirs here too).
     qint64 NewOrderNo(const TSchemaTable &table, const QString &key, int32_t moduleNo);
+
+private:
 
     const TAccountSetModel &m_model;
     const TModuleQuery &m_query;
