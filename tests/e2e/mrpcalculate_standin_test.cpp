@@ -58,8 +58,9 @@ TEST_F(MrpCalculateE2E, TheWorkedExampleWrittenBesideTheRunningServerIsOfferedAn
     ASSERT_TRUE(unplanned.has_value());
     TClientDataSet orders;
     orders.SetData(*unplanned);
-    EXPECT_EQ(Column(orders, QStringLiteral("OrderNo")),
-              (QStringList{QStringLiteral("2406140001"), QString::number(ex.OrderA), QString::number(ex.OrderB)}));
+    EXPECT_EQ(
+        Column(orders, QStringLiteral("OrderNo")),
+        (QStringList{QStringLiteral("2406140001"), QString::number(ex.OrderA), QString::number(ex.OrderB)}));
 
     const QStringList help = {QStringLiteral("MRP-M01: 176"), QStringLiteral("MRP-M02: 210"),
                               QStringLiteral("MRP-M03: 1090")};
@@ -84,7 +85,8 @@ TEST_F(MrpCalculateE2E, AListThatIsNoListOfOrderNumbersIsRefusedAndTheNextCallWo
         client.ui.boxes.clear();
     }
     EXPECT_EQ(QueryOnDatabaseFile(file, QStringLiteral("select count(*) from Material")), before);
-    EXPECT_EQ(QueryOnDatabaseFile(file, QStringLiteral("select count(*) from MrpOperationResult")), QStringLiteral("0"));
+    EXPECT_EQ(QueryOnDatabaseFile(file, QStringLiteral("select count(*) from MrpOperationResult")),
+              QStringLiteral("0"));
     EXPECT_EQ(Preview(QString::number(ex.OrderA)).value(2), QStringLiteral("MRP-M03: 1090"));
 }
 
