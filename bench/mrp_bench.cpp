@@ -34,8 +34,7 @@ constexpr qint64 FirstOrderNo = 2501010001;
 // The demo's goods with bills of materials.
 constexpr int GoodsWithMaterials[] = {1, 3, 5, 7, 10};
 
-template <class F>
-double SecondsOf(F &&body)
+template <class F> double SecondsOf(F &&body)
 {
     const auto start = TClock::now();
     body();
@@ -57,7 +56,8 @@ void MakeOrders(TSqliteDatabase &db, long long orders)
         " MrpPlannedFlag, SumQuantity) values (?1, '2025-01-01', 1, 1, 0, 0, ?2)"));
     TSqliteStatement detail = db.Prepare(QStringLiteral(
         "insert into GoodsManufactureOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity,"
-        " FinishQuantity, UnFinishQuantity, DetailQuantityFinishFlag) values (?1, ?2, ?3, 1, 1, ?4, 0, ?4, 0)"));
+        " FinishQuantity, UnFinishQuantity, DetailQuantityFinishFlag) values (?1, ?2, ?3, 1, 1, ?4, 0, ?4, "
+        "0)"));
     constexpr int kinds = int(std::size(GoodsWithMaterials));
     for (long long i = 0; i < orders; ++i) {
         const qint64 orderNo = FirstOrderNo + i;
@@ -66,7 +66,10 @@ void MakeOrders(TSqliteDatabase &db, long long orders)
             const int quantity = 10 + int((i * 7 + serial * 13) % 90);
             sum += quantity;
             detail.Reset();
-            detail.Bind(1, orderNo).Bind(2, serial).Bind(3, GoodsWithMaterials[(i + serial) % kinds]).Bind(4, quantity);
+            detail.Bind(1, orderNo)
+                .Bind(2, serial)
+                .Bind(3, GoodsWithMaterials[(i + serial) % kinds])
+                .Bind(4, quantity);
             detail.Step();
         }
         master.Reset();
@@ -80,11 +83,12 @@ void MakeOrders(TSqliteDatabase &db, long long orders)
 int Aggregate(sqlite3 *db, const QByteArray &json)
 {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "select c.MaterialNo, sum(d.Quantity * c.Quantity) from GoodsManufactureOrderDetail d"
-                           " join GoodsComponent c on c.GoodsNo = d.GoodsNo"
-                           " where d.OrderNo in (select value from json_each(?1)) group by c.MaterialNo",
-                           -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "select c.MaterialNo, sum(d.Quantity * c.Quantity) from GoodsManufactureOrderDetail d"
+            " join GoodsComponent c on c.GoodsNo = d.GoodsNo"
+            " where d.OrderNo in (select value from json_each(?1)) group by c.MaterialNo",
+            -1, &st, nullptr) != SQLITE_OK)
         Fail(sqlite3_errmsg(db));
     sqlite3_bind_text(st, 1, json.constData(), int(json.size()), SQLITE_STATIC);
     int rows = 0;
@@ -165,17 +169,18 @@ int main(int argc, char **argv)
         aggregates.push_back(aggregate);
         ratios.push_back(preview / aggregate);
         if (verbose)
-            std::printf("  repeat %lld: %s ms preview / %s ms aggregate\n", r + 1, Figure(preview * 1000).c_str(),
-                        Figure(aggregate * 1000).c_str());
+            std::printf("  repeat %lld: %s ms preview / %s ms aggregate\n", r + 1,
+                        Figure(preview * 1000).c_str(), Figure(aggregate * 1000).c_str());
     }
     if (materials != aggregated)
         Fail("the preview and the aggregate disagree on the materials");
     const TRepeatSummary ratio = SummariseRepeats(ratios);
-    std::printf("RATIO MRP preview of %lld manufacture orders (%d materials) / one SQLite aggregate of their demand: "
-                "min %s median %s (median %s ms / %s ms)\n",
-                orders, materials, Figure(ratio.min).c_str(), Figure(ratio.median).c_str(),
-                Figure(SummariseRepeats(previews).median * 1000).c_str(),
-                Figure(SummariseRepeats(aggregates).median * 1000).c_str());
+    std::printf(
+        "RATIO MRP preview of %lld manufacture orders (%d materials) / one SQLite aggregate of their demand: "
+        "min %s median %s (median %s ms / %s ms)\n",
+        orders, materials, Figure(ratio.min).c_str(), Figure(ratio.median).c_str(),
+        Figure(SummariseRepeats(previews).median * 1000).c_str(),
+        Figure(SummariseRepeats(aggregates).median * 1000).c_str());
 
     const double execute = SecondsOf([&] { run(true); });
     const double aggregate = SecondsOf([&] { Aggregate(straight, json); });
