@@ -45,6 +45,31 @@ struct TReceivedGoodsRow {
 
 class SupplyChainMappingE2E : public TOrderEditingFixture {
 protected:
+    void SetUp() override
+    {
+        TOrderEditingFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A day after the demo's last edits, so base-data records saved here stamp after them.
+        server->Command(QStringLiteral("clock 2024-06-21 10:00:00"));
+        // An edit screen still open long after showing (a save that failed, or one left to
+        // the user) is closed and noted, so no case waits for a user.
+        driver.On([this](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            auto *edit = dialog ? dialog->findChild<TfrmBaseDataEdit *>() : nullptr;
+            if (!edit || keepEditScreens)
+                return false;
+            if (openEdit != dialog) {
+                openEdit = dialog;
+                openSince.start();
+            } else if (openSince.elapsed() > 20 * TfrmBase::AfterFormShowDelayMs) {
+                leftOpen << dialog->windowTitle();
+                openEdit = nullptr;
+                QTimer::singleShot(0, edit, [edit] { edit->close(); });
+            }
+            return true;
+        });
+    }
     void TearDown() override
     {
         OrderWorkflowHooks() = savedHooks;
@@ -138,6 +163,10 @@ protected:
     std::function<bool(TAppContext &, int, QString &, const QStringList &, bool, QString &)> savedEdit;
     QStringList editLaunches;
     QList<QStringList> editPresets;
+    bool keepEditScreens = false;
+    QPointer<QDialog> openEdit;
+    QElapsedTimer openSince;
+    QStringList leftOpen;
 };
 
 TEST_F(SupplyChainMappingE2E, OpeningMapsEveryRowAskingOncePerNewValueAndStoresTheRows)
@@ -252,6 +281,7 @@ TEST_F(SupplyChainMappingE2E, AMappingWhosePartnerNameChangedIsRenamedWithoutAsk
     EXPECT_EQ(Query(QStringLiteral("select ForeignColorName from CustomerColorMapping where CustomerNo=1 and ColorNo=3")),
               QStringLiteral("海军蓝"));
     EXPECT_EQ(StoredGoodsRows(ReceivedOrderNo), QStringLiteral("1:2/3/1"));
+    EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
     EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
 }
 
@@ -299,11 +329,55 @@ TEST_F(SupplyChainMappingE2E, AReceivedMaterialOrderMapsThroughTheSupplierMateri
     EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
 }
 
+// Which mapping modules a received order uses, and which detail fields each one reads
+// and writes, on the demo's own modules.
+TEST_F(SupplyChainMappingE2E, MappingModulesAndFieldsFollowTheOrderSide)
+{
+    struct TCase {
+        const char16_t *module;
+        QStringList mappings; // "mapping module: key field, display field, partner field, partner name field"
+    };
+    const TCase cases[] = {
+        {u"frmCustomerPurchasePlanOrder",
+         {QStringLiteral("frmCustomerGoodsMapping: GoodsNo GoodsCode ForeignGoodsCode ForeignGoodsName"),
+          QStringLiteral("frmCustomerColorMapping: ColorNo ColorName ForeignColorName "),
+          QStringLiteral("frmCustomerSizeMapping: SizeNo SizeName ForeignSizeName ")}},
+        {u"frmSupplierSaleOrder",
+         {QStringLiteral("frmSupplierGoodsMapping: GoodsNo GoodsCode ForeignGoodsCode ForeignGoodsName"),
+          QStringLiteral("frmSupplierColorMapping: ColorNo ColorName ForeignColorName "),
+          QStringLiteral("frmSupplierSizeMapping: SizeNo SizeName ForeignSizeName ")}},
+        {u"frmSupplierSaleMaterialOrder",
+         {QStringLiteral("frmSupplierMaterialMapping: MaterialNo MaterialCode ForeignMaterialCode ForeignMaterialName")}},
+        // Neither side: nothing to map, and that is no failure.
+        {u"frmAllocateOutOrder", {}},
+    };
+    for (const TCase &c : cases) {
+        const QString code = QString::fromUtf16(c.module);
+        SCOPED_TRACE(code.toStdString());
+        TPartnerMappingList mappings;
+        ASSERT_TRUE(BuildPartnerMappings(ctx(), module(code), 2, mappings));
+        QStringList built;
+        for (const TSupplyChainMappingClass &m : mappings)
+            built << m.ModuleProperty->ModuleCode + QStringLiteral(": ") + m.KeyField + u' ' + m.UniqueField + u' ' +
+                         m.ForeignKeyField + u' ' + m.ForeignNameField;
+        EXPECT_EQ(built, c.mappings);
+    }
+    // A detail table without the display field of one mapping fails the whole set.
+    TModuleClass &received = module(QStringLiteral("frmSupplierSaleMaterialOrder"));
+    const QString saved = received.ModuleUseTypeCode;
+    received.ModuleUseTypeCode = QStringLiteral("Goods");
+    TPartnerMappingList mappings;
+    EXPECT_FALSE(BuildPartnerMappings(ctx(), received, 2, mappings));
+    EXPECT_TRUE(mappings.empty());
+    received.ModuleUseTypeCode = saved;
+}
+
 // The colour mapping's add form as a received order opens it: the customer, the customer's
 // colour and an empty own colour for the user to choose. Cancelled, the row stays unmapped.
 TEST_F(SupplyChainMappingE2E, Picture)
 {
     // Every showing of an edit screen is left to settle, then closed; the first is pictured.
+    keepEditScreens = true;
     bool pictured = false;
     bool closing = false;
     QPointer<QDialog> handled;
