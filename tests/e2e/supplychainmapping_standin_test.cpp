@@ -329,6 +329,43 @@ TEST_F(SupplyChainMappingE2E, AReceivedMaterialOrderMapsThroughTheSupplierMateri
     EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
 }
 
+// The received order names the account set it came from; the customer's record takes that
+// name when the order is saved, by itself and only while it holds another one.
+TEST_F(SupplyChainMappingE2E, TheCustomerTakesTheReceivedAccountSetNameOnce)
+{
+    CountEditLaunches();
+    ASSERT_EQ(module(CustomerOrder).UserDatabaseNameField, QStringLiteral("UserDatabaseName"));
+    // The order comes from an account set the customer's record does not name yet.
+    ASSERT_NE(Query(QStringLiteral("select UserDatabaseName from Customer where CustomerNo=1")), QStringLiteral("yishang2"));
+    SeedCustomerOrder(ReceivedOrderNo, 1,
+                      {{QStringLiteral("YS-T02"), QStringLiteral("V领棉T"), QStringLiteral("NV"), QString()}});
+    Exec(QStringLiteral("update %1 set UserDatabaseName='yishang2' where OrderNo=%2").arg(CustomerOrderTable).arg(ReceivedOrderNo));
+    TfrmBaseOrder *s = Open(CustomerOrder, ReceivedOrderNo);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(editLaunches.isEmpty()) << "opening alone writes no partner record";
+
+    for (const QString &quantity : {QStringLiteral("8"), QStringLiteral("6")}) {
+        SCOPED_TRACE(quantity.toStdString());
+        s->btnEditClick();
+        ASSERT_TRUE(s->OrderIsInEditing());
+        SetRow(*s, 1, QStringLiteral("Quantity"), quantity);
+        s->btnSaveClick();
+        EXPECT_FALSE(s->OrderIsInEditing());
+        EXPECT_EQ(Query(QStringLiteral("select Quantity+0 from %1Detail where OrderNo=%2 and SerialNo=1")
+                            .arg(CustomerOrderTable)
+                            .arg(ReceivedOrderNo)),
+                  quantity);
+        // Written after the first save only: the second finds the name already there.
+        EXPECT_EQ(editLaunches, QStringList{QStringLiteral("frmCustomer auto 1")});
+        EXPECT_EQ(Query(QStringLiteral("select UserDatabaseName from Customer where CustomerNo=1")),
+                  QStringLiteral("yishang2"));
+    }
+    ASSERT_EQ(editPresets.size(), 1);
+    EXPECT_EQ(editPresets.front(), QStringList{QStringLiteral("UserDatabaseName=yishang2")});
+    EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+    EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
+}
+
 // Which mapping modules a received order uses, and which detail fields each one reads
 // and writes, on the demo's own modules.
 TEST_F(SupplyChainMappingE2E, MappingModulesAndFieldsFollowTheOrderSide)
