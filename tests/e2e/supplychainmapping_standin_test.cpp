@@ -125,11 +125,10 @@ protected:
                          .arg(CustomerOrderTable)
                          .arg(orderNo));
     }
-    // The screen's detail rows the same way.
-    static QString ShownGoodsRows(const TfrmBaseOrder &s)
+    // Rows of a detail data set the same way.
+    static QString GoodsRowsOf(TClientDataSet &d)
     {
         QStringList rows;
-        TClientDataSet &d = *s.dtsDetail;
         for (d.First(); !d.Eof(); d.Next())
             rows << d.FieldByName(u"SerialNo").AsString() + u':' + d.FieldByName(u"GoodsNo").AsString() + u'/' +
                         d.FieldByName(u"ColorNo").AsString() + u'/' + d.FieldByName(u"SizeNo").AsString();
@@ -201,8 +200,17 @@ TEST_F(SupplyChainMappingE2E, OpeningMapsEveryRowAskingOncePerNewValueAndStoresT
                            QStringLiteral("ForeignColorCode=枣红"), QStringLiteral("ForeignColorName=")}));
     const QString expected = QStringLiteral("1:2/8/1,2:3/8/1,3:2/1/1,4:3/3/1");
     EXPECT_EQ(StoredGoodsRows(ReceivedOrderNo), expected);
-    EXPECT_EQ(ShownGoodsRows(*s), expected);
+    EXPECT_EQ(GoodsRowsOf(*s->dtsDetail), expected);
     EXPECT_EQ(s->dtsDetail->ChangeCount(), 0) << "the order shows as stored, nothing pending";
+    EXPECT_TRUE(s->dtsDetail->LogChanges());
+    // What the screen keeps as loaded is the stored order too: the packet a save compares
+    // with and the mirror of previous values.
+    ASSERT_TRUE(s->DetailOriginalData.has_value());
+    TClientDataSet asLoaded;
+    asLoaded.SetData(*s->DetailOriginalData);
+    EXPECT_EQ(GoodsRowsOf(asLoaded), expected);
+    EXPECT_EQ(GoodsRowsOf(*s->dtsDetailCopy), expected);
+    EXPECT_EQ(s->OrderSerialNo, 4);
     EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
 
     // Opened again, nothing is asked: the rows carry their own keys now.
