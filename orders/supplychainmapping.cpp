@@ -54,9 +54,8 @@ bool EditRecord(TAppContext &context, const TModuleClass &module, QString &keyTe
 
 } // namespace
 
-void ListPartnerMappingModules(const TModuleMetadata &md, const TModuleClass &module, QStringList &codes)
+void ListPartnerMappingModules(const TModuleClass &module, QStringList &codes)
 {
-    (void)md;
     codes.clear();
     QString field;
     QString goodsMapping;
@@ -78,7 +77,7 @@ bool BuildPartnerMappings(TAppContext &context, const TModuleClass &module, int 
     mappings.clear();
     const TModuleMetadata &md = context.Metadata;
     QStringList codes;
-    ListPartnerMappingModules(md, module, codes);
+    ListPartnerMappingModules(module, codes);
     TBaseDataCache *cache = BaseFormCacheOf(context);
     for (const QString &code : codes) {
         const TModuleClass *mappingModule = md.Modules.GetModuleByCode(code);

@@ -38,7 +38,7 @@ using TPartnerMappingList = std::vector<TSupplyChainMappingClass>;
 // The mapping-module codes of an order module, in mapping order: supplier side goods
 // modules map goods, colours and sizes; supplier side material modules map materials;
 // customer side modules map goods, colours and sizes; others nothing.
-void ListPartnerMappingModules(const TModuleMetadata &md, const TModuleClass &module, QStringList &codes);
+void ListPartnerMappingModules(const TModuleClass &module, QStringList &codes);
 
 // One mapping per mapping module for the table's fields, the mapping modules' caches
 // brought up to date. False when any module is missing, refers to something other than
