@@ -13,6 +13,8 @@
 //  - a goods mapping whose stored partner name differs from the one received is renamed
 //    without asking;
 //  - a received material order maps through the supplier material mapping;
+//  - the customer's record takes the account-set name a saved order arrived with, once;
+//  - which mapping modules and detail fields each side of received orders uses;
 //  - the add form of a colour mapping as the user sees it (a picture).
 #include "basedata/basedataeditform.h"
 #include "foundation/fieldfunctions.h"
@@ -268,6 +270,22 @@ TEST_F(SupplyChainMappingE2E, ARowWithoutGoodsCodeStaysUnmappedAndStopsTheSave)
                         .arg(CustomerOrderTable)
                         .arg(ReceivedOrderNo)),
               QStringLiteral("10"));
+}
+
+// A received order without its partner cannot be mapped: opening leaves its rows as they
+// came and says nothing.
+TEST_F(SupplyChainMappingE2E, AnOrderWithoutPartnerIsLeftAsReceived)
+{
+    CountEditLaunches();
+    SeedCustomerOrder(ReceivedOrderNo, 0,
+                      {{QStringLiteral("YS-T02"), QStringLiteral("V领棉T"), QStringLiteral("NV"), QString()}});
+    TfrmBaseOrder *s = Open(CustomerOrder, ReceivedOrderNo);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(Master(*s, QStringLiteral("OrderNo")), QString::number(ReceivedOrderNo));
+    EXPECT_TRUE(editLaunches.isEmpty()) << editLaunches.join(u'\n').toStdString();
+    EXPECT_EQ(StoredGoodsRows(ReceivedOrderNo), QStringLiteral("1:0/0/0"));
+    EXPECT_EQ(GoodsRowsOf(*s->dtsDetail), QStringLiteral("1:0/0/0"));
+    EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();
 }
 
 TEST_F(SupplyChainMappingE2E, AMappingWhosePartnerNameChangedIsRenamedWithoutAsking)
