@@ -18,6 +18,7 @@
 #include "orders/orderauditsteps.h"
 #include "orders/orderbuilders.h"
 #include "orders/ordercellpaint.h"
+#include "orders/orderworkflowhooks.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/application.h"
@@ -27,6 +28,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
+#include "server/moduledatacalls.h"
 #include "server/ordercalls.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
@@ -282,33 +284,53 @@ void TfrmBaseOrder::AfterOpenOrderDetail()
         return;
     TAppContext &context = Context();
     TBaseDataCache *cache = BaseFormCacheOf(context);
-    const bool open = dtsDetail->Active();
+    bool open = dtsDetail->Active();
     // 1. The packet as loaded and the mirror of previous values. The detail logs its changes
     // from the end of this set-up on: filling its display columns below is no edit.
-    dtsDetail->SetLogChanges(false);
-    DetailOriginalData = open ? TPacketVariant(dtsDetail->Data()) : TPacketVariant();
-    if (dtsDetailCopy) {
-        TakeRowsOf(*dtsDetail, *dtsDetailCopy);
-        dtsDetailCopy->SetLogChanges(false);
-    }
     // 2. The highest serial number handed out, over every row (the detail's view may still be
     // filtered by the previous order's zero-quantity rule; the mirror never is).
-    OrderSerialNo = 0;
-    const TClientDataSet *rows = dtsDetailCopy && dtsDetailCopy->Active() ? dtsDetailCopy : dtsDetail;
-    if (open) {
-        const int serial = rows->FieldDefs().IndexOf(QStringLiteral("SerialNo"));
-        if (serial >= 0)
-            for (int pos = 0; pos < rows->ViewCount(); ++pos)
-                if (!rows->IsNullAt(pos, serial))
-                    OrderSerialNo = std::max(OrderSerialNo, int(StrToIntZero(rows->TextAt(pos, serial))));
-    }
+    // Both are taken again when the detail is read anew below.
+    const auto keepAsLoaded = [this] {
+        const bool loaded = dtsDetail->Active();
+        dtsDetail->SetLogChanges(false);
+        DetailOriginalData = loaded ? TPacketVariant(dtsDetail->Data()) : TPacketVariant();
+        if (dtsDetailCopy) {
+            TakeRowsOf(*dtsDetail, *dtsDetailCopy);
+            dtsDetailCopy->SetLogChanges(false);
+        }
+        OrderSerialNo = 0;
+        const TClientDataSet *rows = dtsDetailCopy && dtsDetailCopy->Active() ? dtsDetailCopy : dtsDetail;
+        if (loaded) {
+            const int serial = rows->FieldDefs().IndexOf(QStringLiteral("SerialNo"));
+            if (serial >= 0)
+                for (int pos = 0; pos < rows->ViewCount(); ++pos)
+                    if (!rows->IsNullAt(pos, serial))
+                        OrderSerialNo = std::max(OrderSerialNo, int(StrToIntZero(rows->TextAt(pos, serial))));
+        }
+    };
+    keepAsLoaded();
     // 3. The condition that reads this order's detail again.
     const qint64 orderNo = StrToInt64Zero(strBasePrivateKeyFieldValue);
     DetailReloadCondition = !strBasePrivateKeyFieldValue.isEmpty()
                                 ? QStringLiteral(" b.") + MP->DetailTableRefKeyField + u'=' + QString::number(orderNo)
                                 : QStringLiteral(" 1=2");
-    // 4. Detail rows received from partner companies are mapped to this company's colours,
-    // sizes and items here once that mapping exists.
+    // 4. A received order's partner colours, sizes, goods and materials are mapped to this
+    // company's own; rows that took an own key are stored at once and the detail read again,
+    // so the order as loaded (and any later save's comparison) holds the stored rows.
+    if (MP->IsForeign && open && !MP->DetailTableName.isEmpty()) {
+        QString text;
+        bool changed = false;
+        dtsDetail->SetLogChanges(true);
+        RunMapForeignOrderDetail(*this, text, changed);
+        if (changed && cache) {
+            ApplyUpdatesWithHint(context.Call, *dtsDetail, MP->ModuleNo, 2);
+            TModuleDataLoader(*cache).QueryModuleDataIntoDataSet(*dtsDetail, MP->ModuleNo, 2, DetailReloadCondition,
+                                                                 QString());
+            open = dtsDetail->Active();
+            keepAsLoaded();
+        }
+        dtsDetail->SetLogChanges(false);
+    }
     // 5. Reference and derived fields, with the master for stock lookups; the columns shown.
     if (cache && open) {
         QString emptyFields;

@@ -89,8 +89,8 @@ def material_modules():
                        search=True),
                    ref("MaterialNo", "frmMaterial", "物料~Material", key_use="PrimaryKey", required=True,
                        search=True),
-                   code("ForeignMaterialCode", "供应商物料编号~Supplier's material code", width=100),
-                   text("ForeignMaterialName", "供应商物料名称~Supplier's material name", width=120),
+                   code("ForeignMaterialCode", "供应商物料编号~Supplier's material code", width=100, use="PrimaryCode"),
+                   text("ForeignMaterialName", "供应商物料名称~Supplier's material name", width=120, use="PrimaryName"),
                ]),
         Module(16009, "frmManufactureProcess", "生产工序~Manufacture processes", "BaseData",
                table="ManufactureProcess", fields=[
