@@ -38,7 +38,7 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
 {
     const QString seedFolder =
         config.seedFolder.isEmpty() ? TAppServerConfig::BuiltInSeedFolder() : config.seedFolder;
-    m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder));
+    m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder, config.seedOverlayFolder));
     // A folder of system tables replaces the seed's (a test's small set); the seed's demo
     // company then does not fit the metadata and new account sets start empty.
     const bool seedSystemData = config.systemDataFolder.isEmpty();

@@ -23,6 +23,7 @@ class TSeedSet;
 struct TAppServerConfig {
     QString dataFolder;       // registry and account-set databases
     QString seedFolder;       // the seed tables; empty: the ones built into the server
+    QString seedOverlayFolder; // tables that replace the seed's namesakes (another company); empty: none
     QString systemDataFolder; // a folder of system tables to serve instead of the seed's (tests)
     bool createDemo = true;   // make the demo account set when the data folder lacks it
     qint32 versionNo = 653;   // written back into every intVersionNo

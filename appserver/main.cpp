@@ -1,7 +1,7 @@
 // tesmora-appserver: the stand-in application server for development, tests and demos.
 //
 //   tesmora-appserver [--listen 127.0.0.1] [--port 605] [--data DIR] [--version 653]
-//                     [--seed DIR] [--system-data DIR] [--no-demo] [--no-client-create]
+//                     [--seed DIR] [--seed-overlay DIR] [--system-data DIR] [--no-demo] [--no-client-create]
 //                     [--exe-download-link URL] [--exe-zip-download-base URL]
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
@@ -10,7 +10,9 @@
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
-// "DemoAccountSetName" and "DemoAccountSetPassword". With --scale the demo account set
+// "DemoAccountSetName" and "DemoAccountSetPassword". --seed-overlay DIR replaces the seed's
+// tables by the namesakes in DIR (appserver/seed/partner holds a partner company for the
+// exchange of orders: its own account-set name, password and company). With --scale the demo account set
 // made now is grown by that many goods, SKUs, customers and sale orders (benchmark volumes).
 // --http-port N is the port of the server's web pages that clients are told (0 without it);
 // --hosted makes the server say it runs as the maker's hosted service.
@@ -165,6 +167,10 @@ int main(int argc, char **argv)
                                      QStringLiteral("n"), QStringLiteral("653"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Folder of the seed tables (default: built in)."),
                                   QStringLiteral("dir"));
+    const QCommandLineOption seedOverlay(
+        QStringLiteral("seed-overlay"),
+        QStringLiteral("Folder of seed tables that replace the seed's namesakes (another company)."),
+        QStringLiteral("dir"));
     const QCommandLineOption systemData(QStringLiteral("system-data"),
                                         QStringLiteral("Folder of system tables to serve instead of the seed's (tests)."),
                                         QStringLiteral("dir"));
@@ -203,7 +209,7 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption hosted(QStringLiteral("hosted"),
                                     QStringLiteral("Say the server runs as the maker's hosted service."));
-    parser.addOptions({listen, port, data, version, seed, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
+    parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
                        queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted});
     parser.process(app);
 
@@ -241,6 +247,7 @@ int main(int argc, char **argv)
         if (!QDir().mkpath(config.dataFolder))
             throw EAppError(QStringLiteral("Cannot create the data folder %1.").arg(config.dataFolder));
         config.seedFolder = parser.value(seed);
+        config.seedOverlayFolder = parser.value(seedOverlay);
         config.systemDataFolder = parser.value(systemData);
         config.createDemo = !parser.isSet(noDemo);
         config.versionNo = versionNo;

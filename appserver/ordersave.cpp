@@ -243,13 +243,19 @@ void TOrderSave::ForgetReceipts(TSqliteDatabase &db, int32_t moduleNo, qint64 or
 
 qint64 TOrderSave::NewOrderNo(const TSchemaTable &table, const QString &key, int32_t moduleNo)
 {
-    const QString day = m_clock.Now().date().toString(QStringLiteral("yyMMdd"));
+    return NextOrderNo(m_db, m_clock, table, key, moduleNo);
+}
+
+qint64 TOrderSave::NextOrderNo(TSqliteDatabase &db, const TServerClock &clock, const TSchemaTable &table,
+                               const QString &key, int32_t moduleNo)
+{
+    const QString day = clock.Now().date().toString(QStringLiteral("yyMMdd"));
     const qint64 first = day.toLongLong() * 10000;
     const qint64 last = first + 9999;
     // The highest of: what this module was given today, what the table holds for today (rows
     // of another module sharing it, rows stored before numbers were kept) and what was deleted
     // from it today.
-    TSqliteStatement highest = m_db.Prepare(
+    TSqliteStatement highest = db.Prepare(
         QStringLiteral(
             "select max(ifnull((select Highest from %1 where ModuleNo = ?1 and Day = ?2), 0),"
             " ifnull((select max(%2) from %3 where %2 between ?3 and ?4), 0),"
@@ -264,7 +270,7 @@ qint64 TOrderSave::NewOrderNo(const TSchemaTable &table, const QString &key, int
     if (next > last)
         throw EServerError(
             QStringLiteral("Module %1 has used every order number of %2.").arg(moduleNo).arg(day));
-    m_db.Run(QStringLiteral("insert into %1 (ModuleNo, Day, Highest) values (?, ?, ?)"
+    db.Run(QStringLiteral("insert into %1 (ModuleNo, Day, Highest) values (?, ?, ?)"
                             " on conflict (ModuleNo, Day) do update set Highest = excluded.Highest")
                  .arg(TAccountSetSchema::Quoted(NumberTable())),
              {qint64(moduleNo), day, next});

@@ -68,6 +68,10 @@ public:
     static QString NumberTable() { return QStringLiteral("ServerOrderNumber"); }
     // Removes the receipts of an order (with the order itself).
     static void ForgetReceipts(TSqliteDatabase &db, int32_t moduleNo, qint64 orderNo);
+    // A new number of the module for the server's day, kept as the highest handed out (inside
+    // the caller's transaction; the tables of EnsureTables must exist).
+    static qint64 NextOrderNo(TSqliteDatabase &db, const TServerClock &clock, const TSchemaTable &table,
+                              const QString &key, int32_t moduleNo);
 
 private:
     // A new number of the module for the server's day, kept as the highest handed out.

@@ -1,31 +1,530 @@
 // The supply-chain exchange on the stand-in: the own side's order identity and partner order
 // number, and the partner side's identity check and received orders.
+//
+// Partner calls carry no credential, only the receiving account set's name and the code the
+// sender has in that account set's customer or supplier module. So the partner side answers
+// only for an account set of this server, a sending module that has a counterpart here and a
+// code some record of the counterpart's partner module holds; everything else is refused. The
+// packets a partner sends are outside input: their sizes are bounded, only the columns of the
+// receiving tables are written (each value bound, converted to its column's type) and never
+// the receiving company's own keys, audit state or bookkeeping.
+//
+// A received order is remembered in the server's own table of receipts (never readable by
+// clients) with the sender's identity of the order (its GUID) and the sending module, so that
+// a send repeated before the sender stored the number (a lost reply, a retry) updates the
+// order made before instead of making a second one.
 #include "appserver/appservermethods.h"
 
-QString TAppServerMethods::InterfaceModuleRecordSaveGUID(qint32 &, qint64, qint32, qint32, const QString &)
+#include "appserver/ordersave.h"
+#include "appserver/sqlitepacket.h"
+#include "appserver/tablewriter.h"
+#include "foundation/packing.h"
+#include "metadata/core/moduleroles.h"
+#include "metadata/core/moduletypes.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+// Bounds of what a partner may send in one order.
+constexpr qsizetype MaxPackedBytes = 8 * 1024 * 1024;
+constexpr int MaxDetailRows = 10000;
+constexpr int MaxPacketFields = 512;
+constexpr qsizetype MaxGuidLength = 64;
+constexpr qsizetype MaxCodeLength = 255;
+
+QString ReceiptTable()
 {
-    Refuse("InterfaceModuleRecordSaveGUID");
+    return QStringLiteral("ServerSupplyChainReceipt");
 }
 
-bool TAppServerMethods::InterfaceModuleOrder_GetForeignOrderInfo(qint32 &, qint64, qint32, qint64, qint64 &,
-                                                                 qint32 &)
+void EnsureReceiptTable(TSqliteDatabase &db)
 {
-    Refuse("InterfaceModuleOrder_GetForeignOrderInfo");
+    db.Exec(QStringLiteral("create table if not exists %1 (CounterpartModuleNo integer not null,"
+                           " OrderNo integer not null, SenderModuleNo integer not null,"
+                           " PartnerNo integer not null, GUID text, ConfirmCount integer not null default 0,"
+                           " ConfirmDate text, EditDate text not null,"
+                           " primary key (CounterpartModuleNo, OrderNo))")
+                .arg(TAccountSetSchema::Quoted(ReceiptTable())));
 }
 
-bool TAppServerMethods::InterfaceCheck_MyCodeInForeignSystem(qint32 &, const QString &, const QString &, qint32)
+bool IsIntegerLike(const TSchemaColumn &column)
 {
-    Refuse("InterfaceCheck_MyCodeInForeignSystem");
+    switch (SqlitePacket::FieldSpecOf(column.DataType).Type) {
+    case TFieldType::Integer:
+    case TFieldType::Largeint:
+    case TFieldType::Smallint:
+    case TFieldType::Word:
+    case TFieldType::Byte:
+    case TFieldType::Shortint:
+    case TFieldType::LongWord:
+    case TFieldType::Boolean:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(qint32 &, const QString &, const QString &, qint32,
-                                                                const TRpcPacket &, const TRpcPacket &, qint64 &,
-                                                                const QString &, qint32)
+// The declared length of a text column ("varchar(255)" → 255); 0 when it has none.
+qsizetype DeclaredTextLength(const QString &dataType)
 {
-    Refuse("InterfaceSupplyChain_SaveToForeignOrder");
+    static const QRegularExpression re(QStringLiteral("^\\s*n?(var)?char\\s*\\(\\s*([0-9]+)\\s*\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(dataType);
+    return m.hasMatch() ? m.captured(2).toLongLong() : 0;
 }
 
-bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &, const QString &, qint32, qint64)
+bool IsTrue(const QVariant &v)
 {
-    Refuse("InterfaceSupplyChain_SaveToForeignOrder_Confirm");
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toLower();
+        return !t.isEmpty() && t != u"0" && t != u"false";
+    }
+    return v.toLongLong() != 0;
+}
+
+// The product type a module's orders carry by its use type: "Goods" for goods modules,
+// "Material" for material modules, 0 otherwise.
+int32_t UseTypeProductTypeNo(const TModuleMetadata &md, const TModuleClass &module)
+{
+    if (module.ModuleUseTypeCode == u"Goods")
+        return md.CodeLists.GetProductTypeNo(u"Goods");
+    if (IsMaterialModule(module))
+        return md.CodeLists.GetProductTypeNo(u"Material");
+    return 0;
+}
+
+// A partner's packet unpacked and read: bounded in size, rows and fields.
+void ReadPacket(const TRpcPacket &packet, const char *what, int maxRows, TClientDataSet &ds)
+{
+    if (!packet || packet->isEmpty())
+        throw EServerError(QStringLiteral("The partner's %1 is missing.").arg(QLatin1StringView(what)));
+    if (packet->size() > MaxPackedBytes)
+        throw EServerError(QStringLiteral("The partner's %1 is larger than %2 bytes.")
+                               .arg(QLatin1StringView(what))
+                               .arg(MaxPackedBytes));
+    try {
+        const std::optional<QByteArray> bytes = DecompressVariantData(packet);
+        if (!bytes || bytes->isEmpty())
+            throw EServerError(QString());
+        ds.SetData(*bytes);
+    } catch (const std::exception &) {
+        throw EServerError(QStringLiteral("The partner's %1 cannot be read.").arg(QLatin1StringView(what)));
+    }
+    if (ds.FieldCount() > MaxPacketFields)
+        throw EServerError(QStringLiteral("The partner's %1 has more than %2 fields.")
+                               .arg(QLatin1StringView(what))
+                               .arg(MaxPacketFields));
+    if (ds.RecordCount() > maxRows)
+        throw EServerError(QStringLiteral("The partner's %1 has more than %2 rows.")
+                               .arg(QLatin1StringView(what))
+                               .arg(maxRows));
+}
+
+// The value of a packet field for a column: converted to the column's type, a text no longer
+// than the column takes.
+QVariant ColumnValue(const TField &field, const TSchemaColumn &column)
+{
+    QVariant v;
+    try {
+        v = SqlitePacket::StoredValue(field, column.DataType);
+    } catch (const std::exception &) {
+        throw EServerError(QStringLiteral("The partner's value of %1 does not fit column %2.")
+                               .arg(field.FieldName(), column.Name));
+    }
+    const qsizetype length = DeclaredTextLength(column.DataType);
+    if (length > 0 && v.typeId() == QMetaType::QString && v.toString().size() > length)
+        throw EServerError(QStringLiteral("The partner's value of %1 is longer than %2 characters.")
+                               .arg(field.FieldName())
+                               .arg(length));
+    return v;
+}
+
+// The header columns a received order takes from the sender's order as they are; everything
+// else of the receiving company's bookkeeping is its own.
+const QStringList &CopiedMasterColumns()
+{
+    static const QStringList columns{QStringLiteral("OrderDate"),    QStringLiteral("PlanFinishDate"),
+                                     QStringLiteral("Remark"),       QStringLiteral("SumQuantity"),
+                                     QStringLiteral("SumAmount"),    QStringLiteral("SumAmountDiscountRate"),
+                                     QStringLiteral("ContactPerson"), QStringLiteral("TelephoneNo"),
+                                     QStringLiteral("DeliveryAddress")};
+    return columns;
+}
+
+const QStringList &CopiedDetailColumns()
+{
+    static const QStringList columns{QStringLiteral("Quantity"),      QStringLiteral("Price"),
+                                     QStringLiteral("DiscountRate"),  QStringLiteral("PricePercentage"),
+                                     QStringLiteral("Amount"),        QStringLiteral("DetailRemark"),
+                                     QStringLiteral("DetailPlanFinishDate")};
+    return columns;
+}
+
+// Where a partner's order lands on this server: the account set, the counterpart module, its
+// partner module and the record of the sender there.
+struct TReceivingSide {
+    qint64 AccountSetCode = 0;
+    const TModuleClass *Sender = nullptr;      // the sending company's module (same number here)
+    const TModuleClass *Counterpart = nullptr; // where its orders land
+    const TModuleClass *PartnerModule = nullptr;
+    QString PartnerField; // the counterpart header's partner key column
+    qint64 PartnerNo = 0; // 0: no record holds the code
+    QString PartnerDatabaseName; // the sender's account-set name the record holds (may be empty)
+};
+
+} // namespace
+
+// ---- own side ----
+
+QString TAppServerMethods::InterfaceModuleRecordSaveGUID(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                         qint32 intTableNo, const QString &strKeyFieldValue)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TModuleMetadata &md = m_model->Metadata();
+    const TModuleClass &module = m_model->Module(intModuleNo);
+    const TSchemaTable *table = m_model->Schema().TableOf(md, intModuleNo, intTableNo);
+    const TSchemaColumn *guid =
+        table && intTableNo == 1 && !module.GUIDField.isEmpty() ? table->Column(module.GUIDField) : nullptr;
+    if (!guid)
+        throw EServerError(QStringLiteral("Module %1 keeps no GUID in table %2.").arg(intModuleNo).arg(intTableNo));
+    TSqliteTransaction transaction(db);
+    TTableWriter writer(db, *table, m_clock.Stamp());
+    const std::optional<QVariantList> key = writer.LocatorValues(strKeyFieldValue);
+    const std::optional<TColumnValues> row = key ? writer.Find(*key) : std::nullopt;
+    if (!row)
+        throw EServerError(
+            QStringLiteral("Module %1 has no record %2.").arg(intModuleNo).arg(strKeyFieldValue.left(64)));
+    const QVariant *stored = ValueOf(*row, guid->Name);
+    if (stored && !stored->isNull() && !stored->toString().trimmed().isEmpty())
+        return stored->toString();
+    const QString made = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    writer.Update(*key, {{guid->Name, made}});
+    transaction.Commit();
+    return made;
+}
+
+bool TAppServerMethods::InterfaceModuleOrder_GetForeignOrderInfo(qint32 &, qint64 intCode, qint32 intModuleNo,
+                                                                 qint64 intOrderNo, qint64 &intForeignOrderNo,
+                                                                 qint32 &intProductTypeNo)
+{
+    intForeignOrderNo = 0;
+    intProductTypeNo = 0;
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TModuleMetadata &md = m_model->Metadata();
+    const TModuleClass &module = m_model->Module(intModuleNo);
+    const TSchemaTable *table = m_model->Schema().TableOf(md, intModuleNo, 1);
+    if (!table || module.ModuleTypeCode != u"Order")
+        throw EServerError(QStringLiteral("Module %1 is no order module.").arg(intModuleNo));
+    const TTableWriter writer(db, *table, QString());
+    if (writer.Locator().size() != 1)
+        throw EServerError(QStringLiteral("Module %1 is no order module.").arg(intModuleNo));
+    const std::optional<TColumnValues> row = writer.Find({intOrderNo});
+    if (!row)
+        return false;
+    if (const QVariant *no = ValueOf(*row, u"ForeignOrderNo"); no && !no->isNull())
+        intForeignOrderNo = no->toLongLong();
+    // The product type the module's orders carry: fixed by the counterpart table, else by
+    // the module's use type (a goods sale order is no material one).
+    int32_t productType = UseTypeProductTypeNo(md, module);
+    TModuleClass *counterpart = nullptr;
+    GetCounterpartOrderModule(md, module, productType, counterpart);
+    intProductTypeNo = productType;
+    return true;
+}
+
+// ---- partner side ----
+
+namespace {
+
+// The receiving side of a partner call; nullopt when this server has nothing that answers it
+// (unknown account set, a module without counterpart, a counterpart without partner module).
+// The sender's record is looked up only when a code is given.
+std::optional<TReceivingSide> FindReceivingSide(TAccountSetRegistry &registry, TAccountSetStore &store,
+                                                const TAccountSetModel &model, const QString &accountSetName,
+                                                qint32 senderModuleNo, const QString *myCode,
+                                                qint32 productTypeNo)
+{
+    if (accountSetName.trimmed().isEmpty() || accountSetName.size() > TAccountSetRegistry::MaxNameLength)
+        return std::nullopt;
+    const std::optional<TAccountSet> set = registry.FindByName(accountSetName);
+    if (!set)
+        return std::nullopt;
+    const TModuleMetadata &md = model.Metadata();
+    TReceivingSide side;
+    side.AccountSetCode = set->code;
+    side.Sender = md.Modules.GetModuleByNo(senderModuleNo);
+    if (!side.Sender)
+        return std::nullopt;
+    // The product type: fixed for the purchase modules; for the sale modules the sender's
+    // value when it names goods or materials, else the sending module's use type.
+    int32_t productType = productTypeNo;
+    const QString typeCode = md.CodeLists.GetProductTypeCode(productType);
+    if (typeCode != u"Goods" && typeCode != u"Material")
+        productType = UseTypeProductTypeNo(md, *side.Sender);
+    TModuleClass *counterpart = nullptr;
+    if (!GetCounterpartOrderModule(md, *side.Sender, productType, counterpart))
+        return std::nullopt;
+    side.Counterpart = counterpart;
+    TModuleFieldClass *partnerField = nullptr;
+    TModuleClass *partnerModule = nullptr;
+    bool customerSide = false;
+    if (!GetPartnerFieldModule(md, *counterpart, partnerField, partnerModule, customerSide, side.PartnerField) ||
+        !partnerModule)
+        return std::nullopt;
+    side.PartnerModule = partnerModule;
+    if (!myCode)
+        return side;
+    const QString code = myCode->trimmed();
+    const TSchemaTable *partners = model.Schema().TableOf(md, partnerModule->ModuleNo, 1);
+    const TSchemaColumn *codeColumn =
+        partners ? partners->Column(GetPrimaryCodeOrNameField(*partnerModule)) : nullptr;
+    const TSchemaColumn *keyColumn = partners ? partners->Column(partnerModule->PrimaryKeyField) : nullptr;
+    if (code.isEmpty() || code.size() > MaxCodeLength || !codeColumn || !keyColumn)
+        return side;
+    const TSchemaColumn *nameColumn = partnerModule->UserDatabaseNameField.isEmpty()
+                                          ? nullptr
+                                          : partners->Column(partnerModule->UserDatabaseNameField);
+    TSqliteStatement find = store.Database(set->code).Prepare(
+        QStringLiteral("select %1, %2 from %3 where %4 = ? order by %1 limit 1")
+            .arg(TAccountSetSchema::Quoted(keyColumn->Name),
+                 nameColumn ? TAccountSetSchema::Quoted(nameColumn->Name) : QStringLiteral("null"),
+                 TAccountSetSchema::Quoted(partners->Name), TAccountSetSchema::Quoted(codeColumn->Name)));
+    find.Bind(1, code);
+    if (find.Step()) {
+        side.PartnerNo = find.Int64(0);
+        side.PartnerDatabaseName = find.IsNull(1) ? QString() : find.Text(1).trimmed();
+    }
+    return side;
+}
+
+} // namespace
+
+bool TAppServerMethods::InterfaceCheck_MyCodeInForeignSystem(qint32 &, const QString &strUserDatabaseName,
+                                                             const QString &strMyCodeInForeignSystem,
+                                                             qint32 intForeignModuleNo)
+{
+    const int32_t anyType = 0;
+    const std::optional<TReceivingSide> side = FindReceivingSide(
+        m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo, &strMyCodeInForeignSystem, anyType);
+    return side && side->PartnerNo > 0;
+}
+
+bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
+    qint32 &, const QString &strUserDatabaseName, const QString &strMyCodeInForeignSystem, qint32 intForeignModuleNo,
+    const TRpcPacket &oleMainData, const TRpcPacket &oleDetailData, qint64 &intFirstParentOrderNo,
+    const QString &strGUID, qint32 intProductTypeNo)
+{
+    const std::optional<TReceivingSide> found =
+        FindReceivingSide(m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo,
+                          &strMyCodeInForeignSystem, intProductTypeNo);
+    if (!found || found->PartnerNo <= 0)
+        return false;
+    const TReceivingSide &side = *found;
+    const QString guid = strGUID.trimmed();
+    if (guid.size() > MaxGuidLength)
+        return false;
+    // Without the partner's number or an identity a repeated send could not be told from a
+    // new order.
+    if (intFirstParentOrderNo <= 0 && guid.isEmpty())
+        return false;
+
+    const TModuleMetadata &md = m_model->Metadata();
+    const TModuleClass &counterpart = *side.Counterpart;
+    const int32_t counterpartNo = counterpart.ModuleNo;
+    const TSchemaTable *masterTable = m_model->Schema().TableOf(md, counterpartNo, 1);
+    const TSchemaTable *detailTable = m_model->Schema().TableOf(md, counterpartNo, 2);
+    if (!masterTable || !detailTable)
+        return false;
+    const TSchemaColumn *keyColumn = masterTable->Column(counterpart.PrimaryKeyField.section(u',', 0, 0));
+    const TSchemaColumn *partnerColumn = masterTable->Column(side.PartnerField);
+    const QString refName =
+        counterpart.DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : counterpart.DetailTableRefKeyField;
+    const TSchemaColumn *refColumn = detailTable->Column(refName);
+    const TSchemaColumn *serialColumn = detailTable->Column(u"SerialNo");
+    if (!keyColumn || !partnerColumn || !refColumn || !serialColumn)
+        return false;
+
+    TClientDataSet master, detail;
+    ReadPacket(oleMainData, "order header", 1, master);
+    ReadPacket(oleDetailData, "order detail", MaxDetailRows, detail);
+    master.First();
+    if (master.Eof())
+        throw EServerError(QStringLiteral("The partner's order header has no row."));
+    const TModuleClass &sender = *side.Sender;
+    const TField *senderNo = master.FindField(sender.PrimaryKeyField.section(u',', 0, 0));
+    if (!senderNo || senderNo->IsNull())
+        throw EServerError(QStringLiteral("The partner's order header has no order number."));
+    qint64 senderOrderNo = 0;
+    try {
+        senderOrderNo = senderNo->AsLargeInt();
+    } catch (const std::exception &) {
+        throw EServerError(QStringLiteral("The partner's order number is no number."));
+    }
+    const TField *senderAudit = sender.AuditFlagField.isEmpty() ? nullptr : master.FindField(sender.AuditFlagField);
+
+    TSqliteDatabase &db = m_store->Database(side.AccountSetCode);
+    const QString stamp = m_clock.Stamp();
+    EnsureReceiptTable(db);
+    TOrderSave::EnsureTables(db);
+    TSqliteTransaction transaction(db);
+    TTableWriter orders(db, *masterTable, stamp);
+
+    // The order to update: the one the partner's number names, else the one made before for
+    // the same identity; either must be an order received from this sender.
+    qint64 orderNo = 0;
+    if (intFirstParentOrderNo > 0) {
+        orderNo = intFirstParentOrderNo;
+    } else {
+        TSqliteStatement before =
+            db.Prepare(QStringLiteral("select OrderNo from %1 where CounterpartModuleNo = ? and SenderModuleNo = ?"
+                                      " and PartnerNo = ? and GUID = ? order by OrderNo desc limit 1")
+                           .arg(TAccountSetSchema::Quoted(ReceiptTable())));
+        before.Bind(1, qint64(counterpartNo)).Bind(2, qint64(sender.ModuleNo)).Bind(3, side.PartnerNo).Bind(4, guid);
+        if (before.Step())
+            orderNo = before.Int64(0);
+    }
+    std::optional<TColumnValues> stored;
+    if (orderNo > 0) {
+        stored = orders.Find({orderNo});
+        if (!stored) {
+            if (intFirstParentOrderNo > 0)
+                return false; // the number names no order here (removed, or never sent)
+            orderNo = 0;      // made before and removed since: received anew
+        }
+    }
+    if (stored) {
+        const QVariant *owner = ValueOf(*stored, partnerColumn->Name);
+        if (!owner || owner->toLongLong() != side.PartnerNo)
+            return false; // another partner's order
+        if (!counterpart.AuditFlagField.isEmpty()) {
+            const QVariant *audited = ValueOf(*stored, counterpart.AuditFlagField);
+            if (audited && IsTrue(*audited))
+                return false; // audited here: changes are no longer taken
+        }
+    }
+
+    // ---- the header ----
+    TColumnValues header;
+    for (const QString &name : CopiedMasterColumns()) {
+        const TSchemaColumn *column = masterTable->Column(name);
+        const TField *field = column ? master.FindField(name) : nullptr;
+        if (field)
+            header.emplace_back(column->Name, ColumnValue(*field, *column));
+    }
+    if (const TSchemaColumn *c = masterTable->Column(u"ForeignOrderNo"))
+        header.emplace_back(c->Name, senderOrderNo);
+    if (const TSchemaColumn *c = masterTable->Column(u"ForeignAuditFlag"))
+        header.emplace_back(c->Name, qint64(senderAudit && !senderAudit->IsNull() && senderAudit->AsBoolean()));
+    if (const TSchemaColumn *c = counterpart.UserDatabaseNameField.isEmpty()
+                                     ? nullptr
+                                     : masterTable->Column(counterpart.UserDatabaseNameField);
+        c && !side.PartnerDatabaseName.isEmpty())
+        header.emplace_back(c->Name, side.PartnerDatabaseName);
+    if (stored) {
+        orders.Update({orderNo}, header);
+    } else {
+        orderNo = TOrderSave::NextOrderNo(db, m_clock, *masterTable, keyColumn->Name, counterpartNo);
+        SetValue(header, keyColumn->Name, orderNo);
+        SetValue(header, partnerColumn->Name, side.PartnerNo);
+        if (!ValueOf(header, u"OrderDate"))
+            if (const TSchemaColumn *c = masterTable->Column(u"OrderDate"))
+                header.emplace_back(c->Name, m_clock.Now().date().toString(QStringLiteral("yyyy-MM-dd")));
+        // The receiving company's own keys, flags and counts start at 0.
+        for (const TSchemaColumn &c : masterTable->Columns) {
+            if (!ValueOf(header, c.Name) && IsIntegerLike(c))
+                header.emplace_back(c.Name, qint64(0));
+        }
+        orders.Insert(header);
+    }
+
+    // ---- the detail rows: replaced by what was sent ----
+    TTableWriter rows(db, *detailTable, stamp);
+    {
+        std::vector<qint64> serials;
+        TSqliteStatement old = db.Prepare(QStringLiteral("select %1 from %2 where %3 = ?")
+                                              .arg(TAccountSetSchema::Quoted(serialColumn->Name),
+                                                   TAccountSetSchema::Quoted(detailTable->Name),
+                                                   TAccountSetSchema::Quoted(refColumn->Name)));
+        old.Bind(1, orderNo);
+        while (old.Step())
+            serials.push_back(old.Int64(0));
+        for (const qint64 s : serials)
+            rows.Delete({orderNo, s});
+    }
+    // Which packet field feeds which column: the copied values as they are, and each of the
+    // sender's own texts (codes and names of goods, colours, sizes, materials) into the
+    // column "Foreign" + its name.
+    std::vector<std::pair<const TField *, const TSchemaColumn *>> feeds;
+    for (const QString &name : CopiedDetailColumns()) {
+        const TSchemaColumn *column = detailTable->Column(name);
+        if (const TField *field = column ? detail.FindField(name) : nullptr)
+            feeds.emplace_back(field, column);
+    }
+    for (const TSchemaColumn &column : detailTable->Columns) {
+        if (!column.Name.startsWith(u"Foreign", Qt::CaseInsensitive) || column.Name.size() <= 7)
+            continue;
+        if (const TField *field = detail.FindField(QStringView(column.Name).mid(7)))
+            feeds.emplace_back(field, &column);
+    }
+    qint64 serial = 0;
+    for (detail.First(); !detail.Eof(); detail.Next()) {
+        TColumnValues row;
+        row.emplace_back(refColumn->Name, orderNo);
+        row.emplace_back(serialColumn->Name, ++serial);
+        for (const auto &[field, column] : feeds)
+            row.emplace_back(column->Name, ColumnValue(*field, *column));
+        // The receiving company's own keys (goods, colour, size, material...) are 0 until the
+        // order is mapped to its records; its other flags and counts start at 0 as well.
+        for (const TSchemaColumn &c : detailTable->Columns) {
+            if (!ValueOf(row, c.Name) && IsIntegerLike(c) &&
+                c.Name.compare(TAccountSetSchema::EditDateColumn(), Qt::CaseInsensitive) != 0)
+                row.emplace_back(c.Name, qint64(0));
+        }
+        rows.Insert(row);
+    }
+
+    db.Run(QStringLiteral("insert into %1 (CounterpartModuleNo, OrderNo, SenderModuleNo, PartnerNo, GUID, EditDate)"
+                          " values (?, ?, ?, ?, ?, ?) on conflict (CounterpartModuleNo, OrderNo) do update set"
+                          " SenderModuleNo = excluded.SenderModuleNo, PartnerNo = excluded.PartnerNo,"
+                          " GUID = coalesce(nullif(excluded.GUID, ''), GUID), EditDate = excluded.EditDate")
+               .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+           {qint64(counterpartNo), orderNo, qint64(sender.ModuleNo), side.PartnerNo, guid, stamp});
+    transaction.Commit();
+    intFirstParentOrderNo = orderNo;
+    return true;
+}
+
+bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &, const QString &strUserDatabaseName,
+                                                                        qint32 intForeignModuleNo, qint64 intOrderNo)
+{
+    if (intOrderNo <= 0)
+        return false;
+    // Either counterpart of a sale module may hold the order: each is asked.
+    bool confirmed = false;
+    const TModuleMetadata &md = m_model->Metadata();
+    for (const char16_t *type : {u"Goods", u"Material"}) {
+        const std::optional<TReceivingSide> side =
+            FindReceivingSide(m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo, nullptr,
+                              md.CodeLists.GetProductTypeNo(QStringView(type)));
+        if (!side)
+            continue;
+        TSqliteDatabase &db = m_store->Database(side->AccountSetCode);
+        EnsureReceiptTable(db);
+        db.Run(QStringLiteral("update %1 set ConfirmCount = ConfirmCount + 1, ConfirmDate = ?"
+                              " where CounterpartModuleNo = ? and OrderNo = ? and SenderModuleNo = ?")
+                   .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+               {m_clock.Stamp(), qint64(side->Counterpart->ModuleNo), intOrderNo, qint64(intForeignModuleNo)});
+        if (db.Changes() > 0) {
+            confirmed = true;
+            break;
+        }
+    }
+    return confirmed;
 }

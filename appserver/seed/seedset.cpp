@@ -144,7 +144,7 @@ TSeedSet TSeedSet::FromTables(std::vector<TSeedTable> tables)
     return set;
 }
 
-TSeedSet TSeedSet::Load(const QString &folder)
+TSeedSet TSeedSet::Load(const QString &folder, const QString &overlayFolder)
 {
     const QDir dir(folder);
     if (!dir.exists())
@@ -153,6 +153,22 @@ TSeedSet TSeedSet::Load(const QString &folder)
     const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
     for (const QString &f : files)
         tables.push_back(ReadSeedTable(dir.filePath(f)));
+    if (!overlayFolder.isEmpty()) {
+        const QDir overlay(overlayFolder);
+        if (!overlay.exists())
+            throw ESeedError(QStringLiteral("%1: no such seed overlay folder").arg(overlayFolder));
+        for (const QString &f : overlay.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+            TSeedTable table = ReadSeedTable(overlay.filePath(f));
+            if (table.Name.compare(QStringLiteral("schema"), Qt::CaseInsensitive) == 0)
+                throw ESeedError(QStringLiteral("%1: an overlay cannot replace the schema").arg(table.FileName));
+            auto namesake = std::find_if(tables.begin(), tables.end(), [&table](const TSeedTable &t) {
+                return t.Name.compare(table.Name, Qt::CaseInsensitive) == 0;
+            });
+            if (namesake == tables.end())
+                throw ESeedError(QStringLiteral("%1: the seed has no table %2 to replace").arg(table.FileName, table.Name));
+            *namesake = std::move(table);
+        }
+    }
     return FromTables(std::move(tables));
 }
 

@@ -15,7 +15,10 @@
 class TSeedSet {
 public:
     // Reads "<folder>/schema.tsv" and every "<folder>/<Table>.tsv"; throws ESeedError.
-    static TSeedSet Load(const QString &folder);
+    // With an overlay folder, each "<overlay>/<Table>.tsv" replaces the seed's table of that
+    // name whole (another company's data over the same schema); an overlay table the seed
+    // does not have, or a schema file in the overlay, is an error.
+    static TSeedSet Load(const QString &folder, const QString &overlayFolder = {});
     // The same from tables already in memory (tests): the one named "schema" declares the rest.
     static TSeedSet FromTables(std::vector<TSeedTable> tables);
 

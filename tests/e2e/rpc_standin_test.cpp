@@ -389,10 +389,10 @@ TEST(RpcStandIn, PartnerCallsReachThePartnerAndComeBackToTheOwnServer)
     ASSERT_GT(own.Port(), 0);
     ASSERT_GT(partner.Port(), 0);
     TClient client(own);
-    // The stand-in has no supply chain yet: the partner refuses the method, twice.
+    // The partner has no account set "theirs": it answers false, and that is no failure.
     EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(client.context, partner.Host(), partner.Port(),
                                                           QStringLiteral("theirs"), 3, QStringLiteral("me")));
-    EXPECT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    EXPECT_TRUE(client.ui.Kinds().empty());
     EXPECT_EQ(client.context.ServerConnection.Port(), own.Port());
     EXPECT_TRUE(client.context.ServerConnection.Connected());
 

@@ -37,6 +37,12 @@ def _partner_server_fields():
     ]
 
 
+def _send_after_audit():
+    """Whether this partner's orders go to its own server once audited."""
+    return flag("SendOrderInfoAfterAudited", "审核后发送单据给对方~Send orders to the partner after audit",
+                visible=False)
+
+
 def _web_site():
     """The partner's web address, opened in the browser from the list."""
     return code("WebSite", "网址~Web address", width=160, search=False, use="Url")
@@ -144,6 +150,7 @@ def base_modules():
                    datetime("NextContactDatetime", "下次联系时间~Next contact"),
                    _partner_server_fields(),
                    _web_site(),
+                   _send_after_audit(),
                ]),
         Module(11008, "frmCustomerContact", "客户联系记录~Customer contacts", "BaseData",
                table="CustomerContact", fields=[
@@ -169,6 +176,7 @@ def base_modules():
                          use="UnFinishAmount"),
                    _partner_server_fields(),
                    _web_site(),
+                   _send_after_audit(),
                ]),
         Module(11011, "frmWarehouse", "仓库~Warehouses", "BaseData", table="Warehouse", fields=[
             ref("WarehouseTypeNo", "frmWarehouseType", "仓库类型~Warehouse type", required=True),

@@ -272,7 +272,7 @@ def build(cat, schema):
                "CustomerDiscountRate": num(discount), "IsPublicCustomer": c == "C006",
                "CreateDate": "2024-05-21 10:00:00"}
         if c == "C001":
-            row.update({"UserIp": "192.0.2.10", "UserPortNo": 605, "UserDatabaseName": "yishang",
+            row.update({"UserIp": "192.0.2.10", "UserPortNo": 605, "UserDatabaseName": "partner",
                         "MyCodeInForeignSystem": "S015", "TaxpayerID": "91310106MA1FL3XY2K",
                         "NextContactDatetime": "2024-06-24 10:00:00"})
         if c == "C007":
@@ -305,7 +305,7 @@ def build(cat, schema):
                "SupplierTypeNo": typ, "ContactPerson": person, "TelephoneNo": tel, "PurchaserNo": 4,
                "CreditDays": 30, "CreateDate": "2024-05-21 11:00:00"}
         if c == "S003":
-            row.update({"UserIp": "192.0.2.20", "UserPortNo": 605, "UserDatabaseName": "baima",
+            row.update({"UserIp": "192.0.2.20", "UserPortNo": 605, "UserDatabaseName": "partner",
                         "MyCodeInForeignSystem": "KH0371"})
         if c in SUPPLIER_WEB_SITES:
             row["WebSite"] = SUPPLIER_WEB_SITES[c]

@@ -21,6 +21,7 @@ import maps  # noqa: E402
 import moduleimages  # noqa: E402
 import ordereditingdemo  # noqa: E402
 import ordermodules  # noqa: E402
+import partnerseed  # noqa: E402
 import reportmodules  # noqa: E402
 import stockmodules  # noqa: E402
 import sysmodules  # noqa: E402
@@ -334,7 +335,20 @@ def build(out):
     for name, (cols, rows) in sorted(tables.items()):
         write_table(out, name, cols, rows)
     write_schema(out, schema)
+    write_partner(os.path.join(os.path.dirname(out), "partner"), tables, schema)
     return cat, schema, tables
+
+
+def write_partner(folder, tables, schema):
+    """The partner company's overlay beside the seed: its tables replace the seed's namesakes."""
+    overlay = partnerseed.build(tables)
+    check_against_schema(overlay, schema)
+    os.makedirs(folder, exist_ok=True)
+    for old in os.listdir(folder):
+        if old.endswith(".tsv"):
+            os.remove(os.path.join(folder, old))
+    for name, (cols, rows) in sorted(overlay.items()):
+        write_table(folder, name, cols, rows)
 
 
 def check_against_schema(tables, schema):

@@ -55,21 +55,39 @@ def year_month():
     ]
 
 
+def partner_exchange():
+    """The identity of an order sent to a partner's server and the partner's number of it: the
+    GUID travels with the first send; once the partner's number is stored here, the GUID is
+    emptied and later sends carry the number."""
+    return [
+        code("GUID", "全局标识~Global identifier", use="GUID", width=240, search=False, visible=False,
+             read_only=True, edit=False),
+        integer("ForeignOrderNo", "对方单号~Partner's order number", dtype="bigint", width=96, visible=False,
+                read_only=True, edit=False),
+    ]
+
+
+def received_from():
+    """The sending partner's account set, taken from the partner's record on receipt."""
+    return code("UserDatabaseName", "对方账套~Partner account set", use="UserDatabaseName", width=96,
+                search=False, visible=False, read_only=True, edit=False)
+
+
 def purchase_modules():
     return [
         Module(13001, "frmPurchasePlanOrder", "采购订单~Purchase orders", "Order", table="PurchasePlanOrder",
                detail="PurchasePlanOrderDetail", short="采购订单~Purchase order", use="Goods", amount=True,
                need_finish=True, require_audit=True, report="frmReportPurchasePlanOrder",
-               fields=[supplier(), delivery()], **APPROVAL),
+               fields=[supplier(), delivery(), partner_exchange()], **APPROVAL),
         Module(13002, "frmPurchaseOrder", "采购入库单~Purchase receipts", "Order", table="PurchaseOrder",
                detail="PurchaseOrderDetail", short="采购入库~Purchase receipt", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmPurchasePlanOrder", primary_sub=True,
                unfinished_report="frmReportPurchasePlanOrderUnfinished", report="frmReportPurchaseOrder",
-               supplier_unfinish=True, scan=True, fields=[supplier()]),
+               supplier_unfinish=True, scan=True, fields=[supplier(), partner_exchange()]),
         Module(13003, "frmPurchaseReturnOrder", "采购退货单~Purchase returns", "Order",
                table="PurchaseReturnOrder", detail="PurchaseReturnOrderDetail", short="采购退货~Purchase return",
                use="Goods", inventory=-1, amount=True, require_audit=True, parent="frmPurchaseOrder",
-               report="frmReportPurchaseOrder", supplier_unfinish=True),
+               report="frmReportPurchaseOrder", supplier_unfinish=True, fields=[partner_exchange()]),
         Module(13004, "frmPurchaseOrderInvoice", "采购发票~Purchase invoices", "Order",
                table="PurchaseOrderInvoice", detail="PurchaseOrderInvoiceDetail",
                short="采购发票~Purchase invoice", use="Invoice", amount=True, require_audit=True,
@@ -86,14 +104,14 @@ def sale_modules():
         Module(14001, "frmSalePlanOrder", "销售订单~Sales orders", "Order", table="SalePlanOrder",
                detail="SalePlanOrderDetail", short="销售订单~Sales order", use="Goods", amount=True,
                need_finish=True, require_audit=True, report="frmReportSalePlanOrder",
-               customer_unfinish=True, fields=[goods_customer(), delivery()], **APPROVAL),
+               customer_unfinish=True, fields=[goods_customer(), delivery(), partner_exchange()], **APPROVAL),
         Module(14002, "frmSaleOrder", "销售出库单~Sales deliveries", "Order", table="SaleOrder",
                detail="SaleOrderDetail", short="销售出库~Sales delivery", use="Goods", inventory=-1,
                amount=True, require_audit=True, parent="frmSalePlanOrder", primary_sub=True,
                unfinished_report="frmReportSalePlanOrderUnfinished", report="frmReportSaleOrder",
                customer_unfinish=True, customer_unpaid_date=True, consumption_quantity=True,
                consumption_amount=True, warn_shelf_life=True, scan=True, box=True,
-               fields=[goods_customer(), delivery()]),
+               fields=[goods_customer(), delivery(), partner_exchange()]),
         Module(14003, "frmSaleReturnOrder", "销售退货单~Sales returns", "Order", table="SaleReturnOrder",
                detail="SaleReturnOrderDetail", short="销售退货~Sales return", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmSaleOrder", report="frmReportSaleOrder",
@@ -171,18 +189,18 @@ def material_orders():
         Module(16016, "frmPurchaseMaterialPlanOrder", "物料采购订单~Material purchase orders", "Order",
                table="PurchaseMaterialPlanOrder", detail="PurchaseMaterialPlanOrderDetail",
                short="物料采购订单~Material purchase order", use="Material", amount=True, need_finish=True,
-               require_audit=True, report="frmReportPurchaseMaterialPlanOrder", fields=[supplier()]),
+               require_audit=True, report="frmReportPurchaseMaterialPlanOrder", fields=[supplier(), partner_exchange()]),
         Module(16017, "frmPurchaseMaterialOrder", "物料采购入库单~Material receipts", "Order",
                table="PurchaseMaterialOrder", detail="PurchaseMaterialOrderDetail",
                short="物料入库~Material receipt", use="Material", inventory=1, amount=True, require_audit=True,
                parent="frmPurchaseMaterialPlanOrder", primary_sub=True,
                unfinished_report="frmReportPurchaseMaterialPlanOrderUnfinished",
-               report="frmReportPurchaseMaterialOrder", supplier_unfinish=True, fields=[supplier()]),
+               report="frmReportPurchaseMaterialOrder", supplier_unfinish=True, fields=[supplier(), partner_exchange()]),
         Module(16018, "frmPurchaseMaterialReturnOrder", "物料采购退货单~Material returns", "Order",
                table="PurchaseMaterialReturnOrder", detail="PurchaseMaterialReturnOrderDetail",
                short="物料退货~Material return", use="Material", inventory=-1, amount=True, require_audit=True,
                parent="frmPurchaseMaterialOrder", report="frmReportPurchaseMaterialOrder",
-               supplier_unfinish=True),
+               supplier_unfinish=True, fields=[partner_exchange()]),
     ]
 
 
@@ -314,28 +332,28 @@ def supply_chain_orders():
         Module(19001, "frmCustomerPurchasePlanOrder", "客户采购订单~Customers' purchase orders", "Order",
                table="CustomerPurchasePlanOrder", detail="CustomerPurchasePlanOrderDetail",
                short="客户采购订单~Customer's purchase order", use="Goods", amount=True, need_finish=True,
-               fields=[goods_customer()], **foreign),
+               fields=[goods_customer(), received_from()], **foreign),
         Module(19002, "frmCustomerPurchaseOrder", "客户采购入库单~Customers' purchase receipts", "Order",
                table="CustomerPurchaseOrder", detail="CustomerPurchaseOrderDetail",
                short="客户采购入库~Customer's receipt", use="Goods", amount=True,
-               parent="frmCustomerPurchasePlanOrder", fields=[goods_customer()], **foreign),
+               parent="frmCustomerPurchasePlanOrder", fields=[goods_customer(), received_from()], **foreign),
         Module(19003, "frmCustomerPurchaseReturnOrder", "客户采购退货单~Customers' purchase returns", "Order",
                table="CustomerPurchaseReturnOrder", detail="CustomerPurchaseReturnOrderDetail",
                short="客户采购退货~Customer's return", use="Goods", amount=True,
-               parent="frmCustomerPurchaseOrder", fields=[goods_customer()], **foreign),
+               parent="frmCustomerPurchaseOrder", fields=[goods_customer(), received_from()], **foreign),
         Module(19004, "frmSupplierSalePlanOrder", "供应商销售订单~Suppliers' sales orders", "Order",
                table="SupplierSalePlanOrder", detail="SupplierSalePlanOrderDetail",
-               short="供应商销售订单~Supplier's sales order", use="Goods", amount=True, fields=[supplier()], **foreign),
+               short="供应商销售订单~Supplier's sales order", use="Goods", amount=True, fields=[supplier(), received_from()], **foreign),
         Module(19005, "frmSupplierSaleOrder", "供应商销售出库单~Suppliers' deliveries", "Order",
                table="SupplierSaleOrder", detail="SupplierSaleOrderDetail",
                short="供应商出库~Supplier's delivery", use="Goods", amount=True,
-               parent="frmSupplierSalePlanOrder", fields=[supplier()], **foreign),
+               parent="frmSupplierSalePlanOrder", fields=[supplier(), received_from()], **foreign),
         Module(19006, "frmSupplierSaleMaterialPlanOrder", "供应商物料销售订单~Suppliers' material sales orders",
                "Order", table="SupplierSaleMaterialPlanOrder", detail="SupplierSaleMaterialPlanOrderDetail",
                short="供应商物料订单~Supplier's material order", use="Material", amount=True,
-               fields=[supplier()], **foreign),
+               fields=[supplier(), received_from()], **foreign),
         Module(19007, "frmSupplierSaleMaterialOrder", "供应商物料出库单~Suppliers' material deliveries", "Order",
                table="SupplierSaleMaterialOrder", detail="SupplierSaleMaterialOrderDetail",
                short="供应商物料出库~Supplier's material delivery", use="Material", amount=True,
-               parent="frmSupplierSaleMaterialPlanOrder", fields=[supplier()], **foreign),
+               parent="frmSupplierSaleMaterialPlanOrder", fields=[supplier(), received_from()], **foreign),
     ]

@@ -1,0 +1,594 @@
+// The stand-in's supply-chain exchange: the own side's order identity and partner number, and
+// the partner side on a second server made from the partner overlay: the identity check, the
+// received order (made, updated by number or by identity, never twice, refused once audited
+// there or when it is another partner's), its confirmation, and what a partner's packets may
+// not do. Orders are read from the demo as the order screen reads them and sent as the client
+// sends them: the header as loaded, the detail rows, each packed.
+#include "appserver/appservermethods.h"
+#include "appserver/seed/seedset.h"
+#include "foundation/packing.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/rpc/rpcerrors.h"
+#include "tests/appserver/ordersavetesting.h"
+#include "tests/appserver/rawrpcclient.h"
+#include "tests/support/appserverprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using OrderSaveTesting::TOrderEdit;
+
+constexpr qint64 PlanOfS003 = 2406030001;  // audited purchase order of supplier S003: G004, 10 rows of 30 at 55
+constexpr qint64 SalesPlanOfC001 = 2406100001; // audited sales order of customer C001: G001 x6, G003 x2
+const QString PartnerName = QStringLiteral("partner");
+const QString CustomerCode = QStringLiteral("KH0371"); // the demo as the partner's customer
+const QString SupplierCode = QStringLiteral("S015");   // the demo as the partner's supplier
+
+QString SourceDir()
+{
+    return qEnvironmentVariable("TESMORA_SOURCE_DIR");
+}
+
+QString PartnerOverlay()
+{
+    return QDir(SourceDir()).filePath(QStringLiteral("appserver/seed/partner"));
+}
+
+// The rows a statement gives, each as its column values.
+std::vector<QVariantList> Rows(TSqliteDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    TSqliteStatement st = db.Prepare(sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        st.Bind(int(i + 1), values[i]);
+    std::vector<QVariantList> rows;
+    while (st.Step()) {
+        QVariantList row;
+        for (int c = 0; c < st.ColumnCount(); ++c) {
+            if (st.IsNull(c))
+                row << QVariant();
+            else if (st.Type(c) == TSqliteType::Integer)
+                row << QVariant(st.Int64(c));
+            else
+                row << QVariant(st.Text(c));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+qint64 Count(TSqliteDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    const auto rows = Rows(db, sql, values);
+    return rows.empty() ? -1 : rows[0].value(0).toLongLong();
+}
+
+TRpcPacket Packed(const QByteArray &bytes)
+{
+    return CompressVariantData(TPacketVariant(bytes));
+}
+
+class SupplyChainExchange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ownDir.isValid() && partnerDir.isValid());
+        TAppServerConfig ownConfig;
+        ownConfig.dataFolder = ownDir.path();
+        own = std::make_unique<TAppServerMethods>(ownConfig);
+        TAppServerConfig partnerConfig;
+        partnerConfig.dataFolder = partnerDir.path();
+        partnerConfig.seedOverlayFolder = PartnerOverlay();
+        partner = std::make_unique<TAppServerMethods>(partnerConfig);
+        ASSERT_EQ(partner->DemoAccountSetName(), PartnerName);
+        ownCode = own->Registry().FindByName(own->DemoAccountSetName())->code;
+        partnerCode = partner->Registry().FindByName(PartnerName)->code;
+    }
+
+    qint32 no(const char *moduleCode) const
+    {
+        const TModuleClass *m = own->Model().Metadata().Modules.GetModuleByCode(QLatin1StringView(moduleCode));
+        EXPECT_NE(m, nullptr) << moduleCode;
+        return m ? m->ModuleNo : 0;
+    }
+    TSqliteDatabase &ownDb() { return own->Store().Database(ownCode); }
+    TSqliteDatabase &partnerDb() { return partner->Store().Database(partnerCode); }
+
+    // The partner's number of its record of the demo under a code.
+    qint64 PartnerRecord(const char *table, const QString &code)
+    {
+        const QString t = QString::fromLatin1(table);
+        return Count(partnerDb(), QStringLiteral("select %1No from %1 where %1Code = ?").arg(t), {code});
+    }
+
+    // Reads an order of the demo as the order screen does.
+    void Load(TOrderEdit &edit, const char *module, qint64 orderNo)
+    {
+        edit.Load(*own, ownCode, no(module), orderNo);
+    }
+
+    bool Send(TOrderEdit &edit, qint64 &number, const QString &guid, qint32 productType = 0,
+              const QString &accountSet = PartnerName, const QString &code = CustomerCode)
+    {
+        edit.master.CheckBrowseMode();
+        edit.detail.CheckBrowseMode();
+        qint32 version = 653;
+        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, accountSet, code, edit.moduleNo,
+                                                                Packed(edit.masterLoaded), Packed(edit.detail.Data()),
+                                                                number, guid, productType);
+    }
+
+    bool Check(const QString &accountSet, const char *module, const QString &code, TAppServerMethods *on = nullptr)
+    {
+        qint32 version = 653;
+        return (on ? on : partner.get())->InterfaceCheck_MyCodeInForeignSystem(version, accountSet, code, no(module));
+    }
+
+    bool Confirm(const QString &accountSet, const char *module, qint64 orderNo)
+    {
+        qint32 version = 653;
+        return partner->InterfaceSupplyChain_SaveToForeignOrder_Confirm(version, accountSet, no(module), orderNo);
+    }
+
+    qint64 PartnerOrders(const char *table)
+    {
+        return Count(partnerDb(), QStringLiteral("select count(*) from %1").arg(QLatin1StringView(table)));
+    }
+
+    QTemporaryDir ownDir, partnerDir;
+    std::unique_ptr<TAppServerMethods> own, partner;
+    qint64 ownCode = 0, partnerCode = 0;
+};
+
+TEST_F(SupplyChainExchange, TheIdentityCheckKnowsTheSenderOnlyUnderItsCodeInTheCounterpartsPartnerModule)
+{
+    struct TCase {
+        const char *why;
+        QString accountSet;
+        const char *module;
+        QString code;
+        bool known;
+    } cases[] = {
+        {"a purchase order lands among customer orders", PartnerName, "frmPurchaseOrder", CustomerCode, true},
+        {"the plan order as well", PartnerName, "frmPurchasePlanOrder", CustomerCode, true},
+        {"a material purchase order as well", PartnerName, "frmPurchaseMaterialPlanOrder", CustomerCode, true},
+        {"a sales order lands among supplier orders", PartnerName, "frmSalePlanOrder", SupplierCode, true},
+        {"the account-set name is not case-sensitive", QStringLiteral("Partner"), "frmPurchaseOrder", CustomerCode,
+         true},
+        {"a customer's code is no supplier's", PartnerName, "frmSalePlanOrder", CustomerCode, false},
+        {"a supplier's code is no customer's", PartnerName, "frmPurchaseOrder", SupplierCode, false},
+        {"an empty code", PartnerName, "frmPurchaseOrder", QString(), false},
+        {"a code no record holds", PartnerName, "frmPurchaseOrder", QStringLiteral("KH9999"), false},
+        {"a code that tries to be a condition", PartnerName, "frmPurchaseOrder", QStringLiteral("x' or '1'='1"),
+         false},
+        {"an account set this server does not have", QStringLiteral("nobody"), "frmPurchaseOrder", CustomerCode,
+         false},
+        {"a module without counterpart", PartnerName, "frmPurchaseOrderInvoice", CustomerCode, false},
+        {"a retail sale has none either", PartnerName, "frmRetailOrder", CustomerCode, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(Check(c.accountSet, c.module, c.code), c.known);
+    }
+    // The demo's own server has no account set of that name.
+    EXPECT_FALSE(Check(PartnerName, "frmPurchaseOrder", CustomerCode, own.get()));
+}
+
+TEST_F(SupplyChainExchange, AFirstSendMakesTheCounterpartOrderWithTheSendersValuesAndNoneOfItsKeys)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    ASSERT_EQ(edit.detail.RecordCount(), 10);
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, QStringLiteral("{GUID-1}")));
+    ASSERT_GT(number, 0);
+
+    const qint64 demo = PartnerRecord("Customer", CustomerCode);
+    ASSERT_GT(demo, 0);
+    const auto header = Rows(partnerDb(),
+                             QStringLiteral("select CustomerNo, ForeignOrderNo, ForeignAuditFlag, UserDatabaseName,"
+                                            " AuditFlag, OrderDate, DepartmentNo, EmployeeNo, SumQuantity"
+                                            " from CustomerPurchasePlanOrder where OrderNo = ?"),
+                             {number});
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0][0].toLongLong(), demo);
+    EXPECT_EQ(header[0][1].toLongLong(), PlanOfS003);
+    EXPECT_EQ(header[0][2].toLongLong(), 1) << "the order was sent audited";
+    EXPECT_EQ(header[0][3].toString(), QStringLiteral("demo")) << "from the partner's record of the sender";
+    EXPECT_EQ(header[0][4].toLongLong(), 0) << "unaudited here";
+    EXPECT_EQ(header[0][5].toString(), QStringLiteral("2024-06-03"));
+    EXPECT_EQ(header[0][6].toLongLong(), 0);
+    EXPECT_EQ(header[0][7].toLongLong(), 0);
+    EXPECT_EQ(header[0][8].toDouble(), 300.0);
+
+    const auto rows = Rows(partnerDb(),
+                           QStringLiteral("select SerialNo, GoodsNo, ColorNo, SizeNo, ForeignGoodsCode, ForeignGoodsName,"
+                                          " ForeignColorName, ForeignSizeName, Quantity, Price, Amount"
+                                          " from CustomerPurchasePlanOrderDetail where OrderNo = ? order by SerialNo"),
+                           {number});
+    ASSERT_EQ(rows.size(), 10u);
+    const QStringList sizes{QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL"),
+                            QStringLiteral("XXL")};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantList &r = rows[i];
+        EXPECT_EQ(r[0].toLongLong(), qint64(i + 1));
+        EXPECT_EQ(r[1].toLongLong(), 0) << "goods";
+        EXPECT_EQ(r[2].toLongLong(), 0) << "colour";
+        EXPECT_EQ(r[3].toLongLong(), 0) << "size";
+        EXPECT_EQ(r[4].toString(), QStringLiteral("G004"));
+        EXPECT_EQ(r[5].toString(), QStringLiteral("商务免烫衬衫"));
+        EXPECT_EQ(r[6].toString(), i < 5 ? QStringLiteral("白色") : QStringLiteral("浅蓝"));
+        EXPECT_EQ(r[7].toString(), sizes.value(qsizetype(i % 5)));
+        EXPECT_EQ(r[8].toDouble(), 30.0);
+        EXPECT_EQ(r[9].toDouble(), 55.0);
+        EXPECT_EQ(r[10].toDouble(), 1650.0);
+    }
+}
+
+TEST_F(SupplyChainExchange, RepeatedSendsUpdateTheOneOrderTheNumberOrTheIdentityNames)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    const QString guid = QStringLiteral("{6F1C0D52-0B7A-4D8E-9A55-1E2B3C4D5E6F}");
+    qint64 first = 0;
+    ASSERT_TRUE(Send(edit, first, guid));
+
+    // The reply was lost: the sender stored nothing and sends the same identity again, with a
+    // changed first row.
+    edit.detail.First();
+    edit.detail.Edit();
+    edit.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(12));
+    edit.detail.Post();
+    qint64 again = 0;
+    ASSERT_TRUE(Send(edit, again, guid));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 1);
+    EXPECT_EQ(Count(partnerDb(),
+                    QStringLiteral("select Quantity from CustomerPurchasePlanOrderDetail where OrderNo = ? and SerialNo = 1"),
+                    {first}),
+              12);
+
+    // Later sends carry the number and no identity; rows the sender dropped are gone here too.
+    edit.detail.Last();
+    edit.detail.Delete();
+    edit.detail.Last();
+    edit.detail.Delete();
+    qint64 byNumber = first;
+    ASSERT_TRUE(Send(edit, byNumber, QString()));
+    EXPECT_EQ(byNumber, first);
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 1);
+    EXPECT_EQ(Count(partnerDb(), QStringLiteral("select count(*) from CustomerPurchasePlanOrderDetail where OrderNo = ?"),
+                    {first}),
+              8);
+
+    // Another identity is another order.
+    qint64 other = 0;
+    ASSERT_TRUE(Send(edit, other, QStringLiteral("{another}")));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 2);
+}
+
+TEST_F(SupplyChainExchange, AnOrderAuditedThereOrAnotherPartnersOrderIsNotChanged)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    const QString guid = QStringLiteral("{audited}");
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, guid));
+    edit.detail.First();
+    edit.detail.Edit();
+    edit.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(99));
+    edit.detail.Post();
+    const QString firstQuantity =
+        QStringLiteral("select Quantity from CustomerPurchasePlanOrderDetail where OrderNo = ? and SerialNo = 1");
+
+    partnerDb().Run(QStringLiteral("update CustomerPurchasePlanOrder set AuditFlag = 1 where OrderNo = ?"), {number});
+    qint64 byNumber = number;
+    EXPECT_FALSE(Send(edit, byNumber, QString()));
+    qint64 byGuid = 0;
+    EXPECT_FALSE(Send(edit, byGuid, guid));
+    EXPECT_EQ(Count(partnerDb(), firstQuantity, {number}), 30);
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 1) << "no second order for the identity either";
+
+    partnerDb().Run(
+        QStringLiteral("update CustomerPurchasePlanOrder set AuditFlag = 0, CustomerNo = 1 where OrderNo = ?"),
+        {number});
+    byNumber = number;
+    EXPECT_FALSE(Send(edit, byNumber, QString())) << "customer C001's order";
+    EXPECT_EQ(Count(partnerDb(), firstQuantity, {number}), 30);
+
+    qint64 missing = number + 1;
+    EXPECT_FALSE(Send(edit, missing, QString())) << "a number that names no order";
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 1);
+}
+
+TEST_F(SupplyChainExchange, AConfirmationIsRecordedForAnOrderReceivedFromThatModule)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, QStringLiteral("{confirm}")));
+    const QString confirmations =
+        QStringLiteral("select ConfirmCount from ServerSupplyChainReceipt where OrderNo = ?");
+    EXPECT_EQ(Count(partnerDb(), confirmations, {number}), 0);
+
+    EXPECT_FALSE(Confirm(PartnerName, "frmPurchaseOrder", number)) << "received from the plan module";
+    EXPECT_FALSE(Confirm(PartnerName, "frmPurchasePlanOrder", number + 1));
+    EXPECT_FALSE(Confirm(QStringLiteral("nobody"), "frmPurchasePlanOrder", number));
+    EXPECT_FALSE(Confirm(PartnerName, "frmRetailOrder", number));
+    EXPECT_EQ(Count(partnerDb(), confirmations, {number}), 0);
+
+    EXPECT_TRUE(Confirm(PartnerName, "frmPurchasePlanOrder", number));
+    EXPECT_EQ(Count(partnerDb(), confirmations, {number}), 1);
+}
+
+TEST_F(SupplyChainExchange, RefusedSendsAndBadPacketsWriteNothing)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    struct TRefusal {
+        const char *why;
+        QString accountSet, code, guid;
+    } refusals[] = {
+        {"unknown account set", QStringLiteral("nobody"), CustomerCode, QStringLiteral("{g}")},
+        {"unknown code", PartnerName, QStringLiteral("KH9999"), QStringLiteral("{g}")},
+        {"a supplier's code for a purchase order", PartnerName, SupplierCode, QStringLiteral("{g}")},
+        {"neither number nor identity", PartnerName, CustomerCode, QString()},
+        {"an identity longer than any", PartnerName, CustomerCode, QString(65, u'x')},
+    };
+    for (const TRefusal &r : refusals) {
+        SCOPED_TRACE(r.why);
+        qint64 number = 0;
+        EXPECT_FALSE(Send(edit, number, r.guid, 0, r.accountSet, r.code));
+        EXPECT_EQ(number, 0);
+    }
+    {
+        SCOPED_TRACE("a module without counterpart");
+        TOrderEdit invoice;
+        invoice.Load(*own, ownCode, no("frmPurchaseOrderInvoice"), 0);
+        qint64 number = 0;
+        EXPECT_FALSE(Send(invoice, number, QStringLiteral("{g}")));
+    }
+
+    const qint32 module = no("frmPurchasePlanOrder");
+    const auto send = [&](const TRpcPacket &master, const TRpcPacket &detail) {
+        qint32 version = 653;
+        qint64 number = 0;
+        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, PartnerName, CustomerCode, module, master,
+                                                                detail, number, QStringLiteral("{bad}"), 0);
+    };
+    const TRpcPacket master = Packed(edit.masterLoaded);
+    const TRpcPacket detail = Packed(edit.detailLoaded);
+    TClientDataSet twoHeaders;
+    twoHeaders.SetData(edit.masterLoaded);
+    OrderSaveTesting::Writable(twoHeaders);
+    twoHeaders.Append();
+    twoHeaders.FieldByName(u"OrderNo").SetAsLargeInt(PlanOfS003 + 1);
+    twoHeaders.Post();
+    TClientDataSet longCode;
+    longCode.SetData(edit.detailLoaded);
+    OrderSaveTesting::Writable(longCode);
+    longCode.First();
+    longCode.Edit();
+    longCode.FieldByName(u"GoodsCode").SetAsString(QString(256, u'G'));
+    longCode.Post();
+    QByteArray forged = PackBytes(QByteArrayLiteral("not a packet at all"));
+    QByteArray broken = *master;
+    broken.truncate(broken.size() / 2);
+    const std::pair<const char *, std::function<bool()>> bad[] = {
+        {"no header", [&] { return send(std::nullopt, detail); }},
+        {"no detail", [&] { return send(master, std::nullopt); }},
+        {"a header that is no packet", [&] { return send(TRpcPacket(forged), detail); }},
+        {"a packet cut short", [&] { return send(TRpcPacket(broken), detail); }},
+        {"two header rows", [&] { return send(Packed(twoHeaders.Data()), detail); }},
+        {"a code longer than its column", [&] { return send(master, Packed(longCode.Data())); }},
+        {"a packet larger than any order", [&] {
+             return send(TRpcPacket(QByteArray(9 * 1024 * 1024, 'x')), detail);
+         }},
+    };
+    for (const auto &[why, call] : bad) {
+        SCOPED_TRACE(why);
+        EXPECT_THROW(call(), EServerError);
+    }
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrder"), 0);
+    EXPECT_EQ(PartnerOrders("CustomerPurchasePlanOrderDetail"), 0);
+}
+
+TEST_F(SupplyChainExchange, AGoodsSalesOrderSentWithoutProductTypeLandsAmongGoodsOrders)
+{
+    TOrderEdit edit;
+    Load(edit, "frmSalePlanOrder", SalesPlanOfC001);
+    ASSERT_GT(edit.detail.RecordCount(), 0);
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, QStringLiteral("{sale}"), 0, PartnerName, SupplierCode));
+    EXPECT_EQ(PartnerOrders("SupplierSaleMaterialPlanOrder"), 0);
+    const auto header =
+        Rows(partnerDb(), QStringLiteral("select SupplierNo, ForeignOrderNo from SupplierSalePlanOrder where OrderNo = ?"),
+             {number});
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0][0].toLongLong(), PartnerRecord("Supplier", SupplierCode));
+    EXPECT_EQ(header[0][1].toLongLong(), SalesPlanOfC001);
+    // Six rows of G001, rows 7 and 8 of G003; none of them with a goods number of the partner.
+    const QString rows = QStringLiteral("select count(*) from SupplierSalePlanOrderDetail where OrderNo = ?"
+                                        " and ForeignGoodsCode = ? and GoodsNo = 0");
+    EXPECT_EQ(Count(partnerDb(), rows, {number, QStringLiteral("G001")}), 6);
+    EXPECT_EQ(Count(partnerDb(), rows, {number, QStringLiteral("G003")}), 2);
+    EXPECT_TRUE(Confirm(PartnerName, "frmSalePlanOrder", number));
+}
+
+TEST_F(SupplyChainExchange, TheOwnServerMakesAnOrdersIdentityOnceAndKeepsIt)
+{
+    qint32 version = 653;
+    const qint32 module = no("frmPurchasePlanOrder");
+    const QString read = QStringLiteral("select GUID from PurchasePlanOrder where OrderNo = ?");
+    EXPECT_TRUE(Rows(ownDb(), read, {PlanOfS003})[0][0].isNull());
+    const QString made =
+        own->InterfaceModuleRecordSaveGUID(version, ownCode, module, 1, QString::number(PlanOfS003));
+    EXPECT_EQ(made.size(), 38) << qPrintable(made);
+    EXPECT_EQ(Rows(ownDb(), read, {PlanOfS003})[0][0].toString(), made);
+    EXPECT_EQ(own->InterfaceModuleRecordSaveGUID(version, ownCode, module, 1, QString::number(PlanOfS003)), made);
+    // Another order gets another one.
+    const QString other = own->InterfaceModuleRecordSaveGUID(version, ownCode, no("frmPurchaseOrder"), 1,
+                                                             QStringLiteral("2406060001"));
+    EXPECT_FALSE(other.isEmpty());
+    EXPECT_NE(other, made);
+
+    EXPECT_THROW(own->InterfaceModuleRecordSaveGUID(version, ownCode, module, 1, QStringLiteral("2406030999")),
+                 EServerError)
+        << "no such order";
+    EXPECT_THROW(own->InterfaceModuleRecordSaveGUID(version, ownCode, module, 1, QStringLiteral("1 or 1=1")),
+                 EServerError);
+    EXPECT_THROW(own->InterfaceModuleRecordSaveGUID(version, ownCode, no("frmRetailOrder"), 1, QStringLiteral("1")),
+                 EServerError)
+        << "no identity field";
+    EXPECT_THROW(own->InterfaceModuleRecordSaveGUID(version, ownCode + 1, module, 1, QString::number(PlanOfS003)),
+                 EServerError)
+        << "another account-set code";
+}
+
+TEST_F(SupplyChainExchange, TheOwnServerTellsAnOrdersPartnerNumberAndProductType)
+{
+    qint32 version = 653;
+    const qint32 goods = own->Model().Metadata().CodeLists.GetProductTypeNo(u"Goods");
+    const qint32 material = own->Model().Metadata().CodeLists.GetProductTypeNo(u"Material");
+    ASSERT_NE(goods, material);
+    ownDb().Run(QStringLiteral("update PurchaseOrder set ForeignOrderNo = 2412010005 where OrderNo = 2406060001"));
+    const qint64 materialOrder =
+        Count(ownDb(), QStringLiteral("select min(OrderNo) from PurchaseMaterialPlanOrder"));
+    ASSERT_GT(materialOrder, 0);
+    struct TCase {
+        const char *module;
+        qint64 orderNo;
+        qint64 foreignNo;
+        qint32 productType;
+    } cases[] = {
+        {"frmPurchaseOrder", 2406060001, 2412010005, goods},
+        {"frmPurchasePlanOrder", PlanOfS003, 0, goods},
+        {"frmPurchaseMaterialPlanOrder", materialOrder, 0, material},
+        {"frmSalePlanOrder", SalesPlanOfC001, 0, goods},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.module);
+        qint64 foreignNo = -1;
+        qint32 productType = -1;
+        EXPECT_TRUE(own->InterfaceModuleOrder_GetForeignOrderInfo(version, ownCode, no(c.module), c.orderNo, foreignNo,
+                                                                  productType));
+        EXPECT_EQ(foreignNo, c.foreignNo);
+        EXPECT_EQ(productType, c.productType);
+    }
+    qint64 foreignNo = -1;
+    qint32 productType = -1;
+    EXPECT_FALSE(own->InterfaceModuleOrder_GetForeignOrderInfo(version, ownCode, no("frmPurchaseOrder"), 2406060999,
+                                                               foreignNo, productType));
+}
+
+TEST(SeedOverlay, ReplacesTheSeedsTablesOfTheSameNameAndNothingElse)
+{
+    const QString seedFolder = SeedDataFolder(SourceDir());
+    const TSeedSet seed = TSeedSet::Load(seedFolder);
+    const TSeedSet partner = TSeedSet::Load(seedFolder, PartnerOverlay());
+    EXPECT_EQ(seed.Setting(QStringLiteral("DemoAccountSetName")), QStringLiteral("demo"));
+    EXPECT_EQ(partner.Setting(QStringLiteral("DemoAccountSetName")), PartnerName);
+    EXPECT_NE(partner.Setting(QStringLiteral("DemoAccountSetPassword")), QString());
+    EXPECT_NE(partner.Table(QStringLiteral("Company"))->Rows, seed.Table(QStringLiteral("Company"))->Rows);
+    EXPECT_EQ(partner.Table(QStringLiteral("Goods"))->Rows, seed.Table(QStringLiteral("Goods"))->Rows);
+
+    // The demo's partner records name the partner's account set and the codes it knows the
+    // demo under.
+    const auto codesOf = [](const TSeedSet &set, const char *table, const char *column, const QString &value) {
+        const TSeedTable *t = set.Table(QString::fromLatin1(table));
+        const int at = t->ColumnIndex(QString::fromLatin1(column));
+        QStringList codes;
+        for (const auto &row : t->Rows)
+            if (row[at] && *row[at] == value)
+                codes << *row[t->ColumnIndex(QString::fromLatin1(table) + QStringLiteral("Code"))];
+        return codes;
+    };
+    EXPECT_FALSE(codesOf(seed, "Supplier", "UserDatabaseName", PartnerName).isEmpty());
+    EXPECT_EQ(codesOf(partner, "Customer", "CustomerCode", CustomerCode), QStringList{CustomerCode});
+    EXPECT_EQ(codesOf(partner, "Supplier", "SupplierCode", SupplierCode), QStringList{SupplierCode});
+
+    QTemporaryDir bad;
+    ASSERT_TRUE(bad.isValid());
+    {
+        QFile f(QDir(bad.path()).filePath(QStringLiteral("NoSuchTable.tsv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A\n1\n");
+    }
+    EXPECT_THROW(TSeedSet::Load(seedFolder, bad.path()), ESeedError) << "a table the seed lacks";
+    EXPECT_THROW(TSeedSet::Load(seedFolder, bad.path() + QStringLiteral("/missing")), ESeedError);
+}
+
+// Two servers over real sockets: the demo and a partner started with the overlay. An order read
+// from the demo lands on the partner, is confirmed there, and the demo's server knows nothing
+// of the partner's account set.
+TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWithTheOverlay)
+{
+    TAppServerProcess own;
+    TAppServerProcess partner({QStringLiteral("--seed-overlay"), PartnerOverlay()});
+    ASSERT_GT(own.Port(), 0);
+    ASSERT_GT(partner.Port(), 0);
+    const auto method = [](const char *name) -> const TRpcMethod & {
+        return *FindServerMethod(QString::fromLatin1(name));
+    };
+    const qint32 version = 653;
+    const qint32 module = 13001; // frmPurchasePlanOrder
+
+    RawRpc::TRawClient toOwn(own.Port());
+    RawRpc::TRawClient toPartner(partner.Port());
+    ASSERT_TRUE(toOwn.Connected() && toPartner.Connected());
+    const auto login = [&](RawRpc::TRawClient &client, const QString &name, const QString &password) {
+        const std::optional<TRpcMessage> reply = client.Invoke(
+            method("ServerCheckDatabase"),
+            {version, name, password, qint64(0), qint64(0), QString(), false, false, false});
+        EXPECT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
+        return reply && reply->kind == TRpcMessageKind::Returned && std::get<QString>(reply->values.back()).isEmpty()
+                   ? std::get<qint64>(reply->values.at(1))
+                   : qint64(0);
+    };
+    const qint64 ownCode = login(toOwn, QStringLiteral("demo"), OrderSaveTesting::DemoPassword());
+    ASSERT_NE(ownCode, 0);
+    EXPECT_EQ(login(toOwn, PartnerName, QStringLiteral("908")), 0) << "the demo's server has no partner set";
+    EXPECT_NE(login(toPartner, PartnerName, QStringLiteral("908")), 0);
+
+    const auto check = [&](RawRpc::TRawClient &client) {
+        const std::optional<TRpcMessage> reply =
+            client.Invoke(method("InterfaceCheck_MyCodeInForeignSystem"), {version, PartnerName, CustomerCode, module});
+        return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
+    };
+    EXPECT_TRUE(check(toPartner));
+    EXPECT_FALSE(check(toOwn));
+
+    const auto read = [&](qint32 table, const QString &where) {
+        const std::optional<TRpcMessage> reply = toOwn.Invoke(
+            method("InterfaceGetModuleSqlFieldData"), {version, ownCode, module, table, where, QString(), QString(), QString()});
+        EXPECT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
+        return reply ? std::get<TRpcPacket>(reply->values.back()) : TRpcPacket();
+    };
+    const TRpcPacket master = read(1, QStringLiteral("a.OrderNo=%1").arg(PlanOfS003));
+    const TRpcPacket detail = read(2, QStringLiteral("b.OrderNo=%1").arg(PlanOfS003));
+    const std::optional<TRpcMessage> sent =
+        toPartner.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder"),
+                         {version, PartnerName, CustomerCode, module, master, detail, qint64(0),
+                          QStringLiteral("{over-sockets}"), qint32(0)});
+    ASSERT_TRUE(sent && sent->kind == TRpcMessageKind::Returned) << (sent ? qPrintable(sent->errorText) : "");
+    ASSERT_TRUE(std::get<bool>(sent->values.back()));
+    const qint64 number = std::get<qint64>(sent->values.at(1));
+    EXPECT_GT(number, 0);
+
+    const auto confirm = [&](qint64 orderNo) {
+        const std::optional<TRpcMessage> reply = toPartner.Invoke(
+            method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, orderNo});
+        return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
+    };
+    EXPECT_TRUE(confirm(number));
+    EXPECT_FALSE(confirm(number + 1));
+}
+
+} // namespace
