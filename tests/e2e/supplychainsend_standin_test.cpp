@@ -11,6 +11,7 @@
 // and an empty code are named in the hint, one line each, and stop the audit before anything
 // is sent; an unknown code gives the identity error. Pictures: the hint and the message that
 // closes itself after a second.
+#include "basedata/basedataeditform.h"
 #include "basedata/basedatalauncher.h"
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
@@ -20,6 +21,8 @@
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <deque>
@@ -46,12 +49,24 @@ protected:
             QStringList{QStringLiteral("--seed-overlay"),
                         QString::fromLocal8Bit(qgetenv("TESMORA_SOURCE_DIR")) + QStringLiteral("/appserver/seed/partner")});
         ASSERT_GT(partner->Port(), 0);
+        partner->Command(QStringLiteral("clock ") + OrderTestServerClock);
         // Every box is recorded with its lines as the program writes them (CR LF); questions
         // take the next answer given (none left: "no").
         driver.On([this](QWidget *w) {
             auto *d = qobject_cast<TfrmMessageDialog *>(w);
-            if (!d)
-                return false;
+            if (!d) {
+                // An edit screen whose own save was refused is closed (its box was recorded).
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (!dialog || !editRefused || !dialog->findChild<TfrmBaseDataEdit *>())
+                    return false;
+                editRefused = false;
+                dialog->reject();
+                return true;
+            }
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top != d && top->isVisible() && qobject_cast<QDialog *>(top) &&
+                    top->findChild<TfrmBaseDataEdit *>())
+                    editRefused = true;
             const QString title = d->txtTitle->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
             boxes.push_back({d->DialogType, title});
             if (!pictureName.isEmpty() && title.startsWith(pictureOf)) {
@@ -67,8 +82,11 @@ protected:
                 d->reject();
             return true;
         });
+        // The open orders' approvals are through, so that they can be audited.
+        Exec(QStringLiteral("update OrderAuditProcedure set AuditFlag=1 where OrderNo in (%1, 2406180001)").arg(OrderNo));
         // The order belongs to the partner supplier; two of its rows hold nothing.
-        Exec(QStringLiteral("update PurchasePlanOrder set SupplierNo=%1 where OrderNo=%2").arg(PartnerSupplierKey, OrderNo));
+        Exec(QStringLiteral("update PurchasePlanOrder set SupplierNo=%1, WarehouseNo=1 where OrderNo=%2")
+                 .arg(PartnerSupplierKey, OrderNo));
         Exec(QStringLiteral("update PurchasePlanOrderDetail set Quantity=0, Amount=0, UnFinishQuantity=0"
                             " where OrderNo=%1 and SerialNo in (3, 7)")
                  .arg(OrderNo));
@@ -157,6 +175,7 @@ protected:
     std::deque<bool> answers;
     QString pictureName;
     QString pictureOf;
+    bool editRefused = false;
 };
 
 } // namespace
@@ -276,8 +295,12 @@ TEST_F(SupplyChainSendE2E, APartnerThatIsDownAsksToRetryAndTheOwnServerAnswersAf
 TEST_F(SupplyChainSendE2E, MissingConnectionDataIsNamedAndNothingIsSent)
 {
     SaveSupplier({QStringLiteral("UserIp=") + partner->Host(), QStringLiteral("UserPortNo=-1"),
-                  QStringLiteral("UserDatabaseName=partner"), QStringLiteral("MyCodeInForeignSystem="),
-                  QStringLiteral("SendOrderInfoAfterAudited=1")});
+                  QStringLiteral("UserDatabaseName=partner"), QStringLiteral("SendOrderInfoAfterAudited=1")});
+    // The code cleared elsewhere (the edit screen keeps a ticked record from losing it), with
+    // a stamp later than the demo's so that the client's cache takes the change.
+    Exec(QStringLiteral("update Supplier set MyCodeInForeignSystem=null, EditDate='2024-06-21 00:00:00'"
+                        " where SupplierNo=%1")
+             .arg(PartnerSupplierKey));
     TfrmBaseOrder *screen = ShowOrder();
     ASSERT_NE(screen, nullptr);
     const QString supplierModule = module(QStringLiteral("frmSupplier")).ModuleName;
@@ -338,7 +361,10 @@ TEST_F(SupplyChainSendE2E, AnUnknownCodeGivesTheIdentityError)
 TEST_F(SupplyChainSendE2E, AGoodsSalesOrderReachesThePartnerAsGoods)
 {
     const QString salePlanOrderNo = QStringLiteral("2406180001");
-    Exec(QStringLiteral("update SalePlanOrder set CustomerNo=1 where OrderNo=%1").arg(salePlanOrderNo));
+    Exec(QStringLiteral("update SalePlanOrder set CustomerNo=1, WarehouseNo=1 where OrderNo=%1").arg(salePlanOrderNo));
+    // The customers' cache holds the demo's stamps of the evening: a record saved now must
+    // sort after them.
+    server->Command(QStringLiteral("clock 2024-06-21 09:00:00"));
     QString key = QStringLiteral("1");
     QString error;
     ASSERT_TRUE(EditBaseDataRecordByModule(
@@ -386,6 +412,9 @@ TEST_F(SupplyChainSendE2E, AFailureToGetBackEndsTheSendAndTheOwnServerIsReachedA
 
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().kind, DialogTypeError);
+    // The last box is the send's own: the failure to reach the own server again.
+    EXPECT_TRUE(boxes.back().title.contains(QStringLiteral(":") + QString::number(server->Port())))
+        << boxes.back().title.toStdString();
     // The partner was reached (its connection test) but got no order.
     EXPECT_TRUE(PartnerOrders().isEmpty());
     server->Restart();
