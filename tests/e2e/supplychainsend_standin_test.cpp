@@ -450,3 +450,23 @@ TEST_F(SupplyChainSendE2E, ARefusedSendAsksToRetryUntilTheUserGivesUp)
     EXPECT_EQ(PartnerOrders(), received);
     ExpectOwnServerAnswers(*screen);
 }
+
+// A partner whose record is complete but does not ask for its orders gets none: the audit
+// goes through without a word about partners and the partner's server is not called.
+TEST_F(SupplyChainSendE2E, APartnerNotAskingForOrdersGetsNone)
+{
+    PointSupplierAtPartner();
+    SaveSupplier({QStringLiteral("SendOrderInfoAfterAudited=0")});
+    TfrmBaseOrder *screen = ShowOrder();
+    ASSERT_NE(screen, nullptr);
+    const qint64 partnerCalls = partner->ExecutedCalls();
+
+    screen->btnAuditClick();
+    EXPECT_FALSE(SendOrderToPartnerSystem(*screen));
+
+    EXPECT_EQ(Query(QStringLiteral("select AuditFlag from PurchasePlanOrder where OrderNo=%1").arg(OrderNo)),
+              QStringLiteral("1"));
+    EXPECT_TRUE(boxes.empty()) << Titles().join(u'\n').toStdString();
+    EXPECT_EQ(partner->ExecutedCalls(), partnerCalls);
+    EXPECT_TRUE(PartnerOrders().isEmpty());
+}
