@@ -231,6 +231,23 @@ TEST_F(SupplyChainExchange, AFirstSendMakesTheCounterpartOrderWithTheSendersValu
     }
 }
 
+TEST_F(SupplyChainExchange, AReceivedOrderTakesTheSendersAccountSetNameOnlyFromAPartnerRecordThatHoldsOne)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    partnerDb().Run(QStringLiteral("update Customer set UserDatabaseName = null where CustomerCode = ?"),
+                    {CustomerCode});
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, QStringLiteral("{nameless}")));
+    const QString name = QStringLiteral("select UserDatabaseName from CustomerPurchasePlanOrder where OrderNo = ?");
+    EXPECT_TRUE(Rows(partnerDb(), name, {number})[0][0].isNull());
+
+    partnerDb().Run(QStringLiteral("update Customer set UserDatabaseName = 'jincheng' where CustomerCode = ?"),
+                    {CustomerCode});
+    ASSERT_TRUE(Send(edit, number, QString()));
+    EXPECT_EQ(Rows(partnerDb(), name, {number})[0][0].toString(), QStringLiteral("jincheng"));
+}
+
 TEST_F(SupplyChainExchange, RepeatedSendsUpdateTheOneOrderTheNumberOrTheIdentityNames)
 {
     TOrderEdit edit;
