@@ -9,7 +9,10 @@
 // and leave one partner order. A partner that is down gives the connection box and the retry
 // question, a "no" ends the send, and the next own call reaches the own server. A port of -1
 // and an empty code are named in the hint, one line each, and stop the audit before anything
-// is sent; an unknown code gives the identity error. Pictures: the hint and the message that
+// is sent; an unknown code gives the identity error. Also: a partner that refuses (it has
+// audited its order) is asked again while the user says "yes"; a goods sales order reaches the
+// partner as goods; the own server lost on the way back ends the send in an error box; a
+// partner that does not ask for its orders gets none. Pictures: the hint and the message that
 // closes itself after a second.
 #include "basedata/basedataeditform.h"
 #include "basedata/basedatalauncher.h"
