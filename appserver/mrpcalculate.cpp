@@ -289,27 +289,34 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     for (const auto &[material, need] : needs)
         runMaterials.push_back(material);
 
-    // U: orders planned before, still open; those with a material list by its open rows.
-    const QString plannedOrders =
-        QStringLiteral("select m.OrderNo from %1 m where m.AuditFlag=1 and m.MrpPlannedFlag=1 and %2")
-            .arg(Q(orders), OpenMaster(orders));
-    {
+    // The open quantity (ordered less finished, above 0) of each material row of the open
+    // orders of a material module whose master meets the condition, rows finished by hand
+    // left out.
+    const auto forOpenRows = [&](const TSchemaTable &rows, const TSchemaTable &masters, const QString &condition,
+                                 const auto &add) {
         TSqliteStatement st = db.Prepare(QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 "
                                                         "from %2 r join %3 m on m.OrderNo=r.OrderNo"
-                                                        " where m.ParentOrderNo in (%4) and %5")
-                                             .arg(listRows.Column(u"DetailQuantityFinishFlag")
+                                                        " where %4%5")
+                                             .arg(rows.Column(u"DetailQuantityFinishFlag")
                                                       ? QStringLiteral(", r.DetailQuantityFinishFlag")
                                                       : QString(),
-                                                  Q(listRows), Q(lists), plannedOrders, OpenMaster(lists)));
+                                                  Q(rows), Q(masters), condition, OpenMaster(masters)));
         const bool rowFlag = st.ColumnCount() > 3;
         while (st.Step()) {
             if (st.IsNull(0) || (rowFlag && st.Int64(3) != 0))
                 continue;
             const qint64 open = RawQuantity(st, 1) - RawQuantity(st, 2);
             if (open > 0)
-                needs[st.Int64(0)].planned += TWide(open) * Scale;
+                add(st.Int64(0), open);
         }
-    }
+    };
+
+    // U: orders planned before, still open; those with a material list by its open rows.
+    const QString plannedOrders =
+        QStringLiteral("select m.OrderNo from %1 m where m.AuditFlag=1 and m.MrpPlannedFlag=1 and %2")
+            .arg(Q(orders), OpenMaster(orders));
+    forOpenRows(listRows, lists, QStringLiteral("m.ParentOrderNo in (%1) and ").arg(plannedOrders),
+                [&](qint64 material, qint64 open) { needs[material].planned += TWide(open) * Scale; });
     spreadGoods(QStringLiteral("select d.GoodsNo, d.Quantity from %1 d where d.OrderNo in (%2)"
                                " and not exists (select 1 from %3 l where l.ParentOrderNo=d.OrderNo)")
                     .arg(Q(orderRows), plannedOrders, Q(lists)),
@@ -323,23 +330,8 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
                 needs[st.Int64(0)].stock += RawQuantity(st, 1);
     }
     // W.
-    {
-        TSqliteStatement st = db.Prepare(QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 "
-                                                        "from %2 r join %3 m on m.OrderNo=r.OrderNo"
-                                                        " where %4")
-                                             .arg(planRows.Column(u"DetailQuantityFinishFlag")
-                                                      ? QStringLiteral(", r.DetailQuantityFinishFlag")
-                                                      : QString(),
-                                                  Q(planRows), Q(plans), OpenMaster(plans)));
-        const bool rowFlag = st.ColumnCount() > 3;
-        while (st.Step()) {
-            if (st.IsNull(0) || (rowFlag && st.Int64(3) != 0))
-                continue;
-            const qint64 open = RawQuantity(st, 1) - RawQuantity(st, 2);
-            if (open > 0)
-                needs[st.Int64(0)].onOrder += open;
-        }
-    }
+    forOpenRows(planRows, plans, QString(),
+                [&](qint64 material, qint64 open) { needs[material].onOrder += open; });
     // r, L, the usual supplier and the price.
     QHash<qint64, TMaterialInfo> info;
     {

@@ -1,6 +1,7 @@
 #pragma once
-// The count options of the benchmark programs ("--goods N", also "--goods=N"), taken out of
-// the arguments before the benchmark library reads the rest.
+// The count options of the benchmark programs ("--goods N", also "--goods=N") and their
+// switches ("--verbose"), taken out of the arguments before the benchmark library reads the
+// rest.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -41,4 +42,18 @@ inline bool TakeCountArguments(int &argc, char **argv,
     }
     argc = kept;
     return true;
+}
+
+// True when the switch was given; it is taken out of the arguments.
+inline bool TakeSwitchArgument(int &argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) != 0)
+            continue;
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        return true;
+    }
+    return false;
 }

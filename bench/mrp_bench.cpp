@@ -11,6 +11,7 @@
 //   mrp_bench [--orders N] [--repeats N] [--verbose]
 #include "appserver/appservermethods.h"
 #include "bench/countarguments.h"
+#include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
@@ -29,17 +30,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 constexpr qint64 FirstOrderNo = 2501010001;
 // The demo's goods with bills of materials.
 constexpr int GoodsWithMaterials[] = {1, 3, 5, 7, 10};
-
-template <class F> double SecondsOf(F &&body)
-{
-    const auto start = TClock::now();
-    body();
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -98,13 +91,6 @@ int Aggregate(sqlite3 *db, const QByteArray &json)
     return rows;
 }
 
-std::string Figure(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 0.1 ? "%.2f" : "%.3g", v);
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,16 +98,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     long long orders = 10000;
     long long repeats = 5;
-    bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) {
-            verbose = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    }
+    const bool verbose = TakeSwitchArgument(argc, argv, "--verbose");
     if (!TakeCountArguments(argc, argv, {{"--orders", &orders}, {"--repeats", &repeats}}, "mrp_bench") ||
         argc > 1 || orders < 1 || orders > 20000 || repeats < 1) {
         std::fprintf(stderr, "usage: mrp_bench [--orders N (1 to 20000)] [--repeats N] [--verbose]\n");

@@ -10,6 +10,7 @@
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
 #include "bench/countarguments.h"
+#include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
 #include "bench/standinthread.h"
 #include "platform/rpc/rpcconnection.h"
@@ -33,18 +34,9 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 constexpr qint64 OrderNo = 2406300001;
 constexpr int Warehouse = 1, Customer = 2, Auditor = 1;
 constexpr int FirstGoods = 100000;
-
-template <class F>
-double SecondsOf(F &&body)
-{
-    const auto start = TClock::now();
-    body();
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -156,13 +148,6 @@ void StraightWrites(sqlite3 *db, int sign, const QByteArray &stamp)
     Exec(db, "commit");
 }
 
-std::string Figure(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 0.1 ? "%.2f" : "%.3g", v);
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,16 +155,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     long long rows = 1000;
     long long repeats = 5;
-    bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) {
-            verbose = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    }
+    const bool verbose = TakeSwitchArgument(argc, argv, "--verbose");
     if (!TakeCountArguments(argc, argv, {{"--rows", &rows}, {"--repeats", &repeats}}, "orderaudit_bench") ||
         argc > 1 || rows < 1 || repeats < 1) {
         std::fprintf(stderr, "usage: orderaudit_bench [--rows N] [--repeats N] [--verbose]\n");

@@ -13,6 +13,7 @@
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
 #include "bench/countarguments.h"
+#include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
 #include "bench/standinthread.h"
 #include "foundation/packing.h"
@@ -41,14 +42,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-template <class F> double SecondsOf(F &&body)
-{
-    const auto start = TClock::now();
-    body();
-    return std::chrono::duration<double>(TClock::now() - start).count();
-}
 
 // A new sale order as the screen holds it before its save: the structure of the header and
 // detail packets as the server reads them, one header row and `rows` detail rows.
@@ -147,13 +140,6 @@ void StraightWrites(sqlite3 *db, qint64 orderNo, int rows, const QByteArray &sta
     Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
 }
 
-std::string Figure(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 0.1 ? "%.2f" : "%.3g", v);
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,16 +147,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     long long rows = 1000;
     long long repeats = 5;
-    bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") == 0) {
-            verbose = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
-    }
+    const bool verbose = TakeSwitchArgument(argc, argv, "--verbose");
     if (!TakeCountArguments(argc, argv, {{"--rows", &rows}, {"--repeats", &repeats}}, "ordersave_bench") ||
         argc > 1 || rows < 1 || repeats < 1 || rows > 9999) {
         std::fprintf(stderr, "usage: ordersave_bench [--rows N] [--repeats N] [--verbose]\n");
