@@ -69,9 +69,11 @@ public:
     // Removes the receipts of an order (with the order itself).
     static void ForgetReceipts(TSqliteDatabase &db, int32_t moduleNo, qint64 orderNo);
 
-private:
-    // A new number of the module for the server's day, kept as the highest handed out.
+    // A new number of the module for the server's day, kept as the highest handed out (the
+    // server's own orders, as an MRP run's purchase plans, take theirs here too).
     qint64 NewOrderNo(const TSchemaTable &table, const QString &key, int32_t moduleNo);
+
+private:
 
     const TAccountSetModel &m_model;
     const TModuleQuery &m_query;

@@ -16,6 +16,7 @@ import approvaldemo
 import auditdemo
 import balancesheetdemo
 import dayreportdemo
+import mrpdemo
 import ordereditingdemo
 import paymentdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
@@ -531,6 +532,7 @@ def build(cat, schema):
     balancesheetdemo.add_orders(o)
     dayreportdemo.add_orders(o)
     approvaldemo.add_orders(o)
+    mrpdemo.add_orders(o)
     o.stock_tables()
     o.dated_piece_location_row()
     o.approvals()

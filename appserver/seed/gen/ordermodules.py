@@ -5,7 +5,7 @@ An order module lists only its own header and detail rows here; the order number
 creator, auditor, warehouse, goods, quantities, prices and totals are standard fields the
 client adds from the field templates according to the module's flags.
 """
-from model import Module, Field, text, code, integer, money, rate, date, ref, lookup
+from model import Module, Field, text, code, integer, money, rate, flag, date, ref, lookup
 
 APPROVAL = dict(audit_procedure=True)
 
@@ -186,6 +186,12 @@ def material_orders():
     ]
 
 
+def mrp_planned():
+    """Set by the server when an MRP run has planned the order's materials: a planned order is
+    offered to no later run, so its materials are never bought twice."""
+    return flag("MrpPlannedFlag", "已运算MRP~Materials planned", read_only=True, edit=False, search=True)
+
+
 def manufacture_orders():
     process_plan = [date("PlanStartDate", "计划开工日期~Planned start")]
     return [
@@ -193,7 +199,8 @@ def manufacture_orders():
                table="GoodsManufactureOrder", detail="GoodsManufactureOrderDetail", short="生产~Manufacture",
                use="Goods", manufacture_order=True, need_finish=True, require_audit=True,
                parent="frmSalePlanOrder", unfinished_report="frmReportSalePlanOrderUnfinished",
-               report="frmReportGoodsManufactureOrder", fields=[goods_customer(required=False), process_plan],
+               report="frmReportGoodsManufactureOrder", fields=[goods_customer(required=False), process_plan,
+                                                                 mrp_planned()],
                **APPROVAL),
         Module(17002, "frmGoodsManufactureOrderMaterial", "生产用料单~Manufacture material lists", "Order",
                table="GoodsManufactureOrderMaterial", detail="GoodsManufactureOrderMaterialDetail",

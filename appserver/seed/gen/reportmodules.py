@@ -6,7 +6,7 @@ expression and field rows: the stock history and profit reports (whose statement
 client composes from their fields), the suggestion, unpaid-order and balance-sheet
 reports and the MRP result.
 """
-from model import Module, Field, text, code, integer, money, quantity, flag, date, datetime, key, ref, lookup
+from model import Module, Field, text, code, integer, money, quantity, rate, flag, date, datetime, key, ref, lookup
 
 
 def _a(field):
@@ -183,9 +183,13 @@ def report_modules():
             ref("MaterialNo", "frmMaterial", "物料~Material", search=True),
             lookup("MaterialCode", "frmMaterial", "MaterialNo", "物料编号~Material code"),
             quantity("ManuOrderMaterialQuantity", "生产用料数量~Material demand", sum=True),
+            # What the orders planned by earlier runs still need: their stock is spoken for.
+            quantity("PlannedOrderMaterialQuantity", "已计划生产单未领用料~Still needed by planned orders",
+                     sum=True),
             quantity("InventoryQuantity", "库存数量~Quantity in stock"),
             quantity("WillToQuantity", "待入库的数量~Quantity to receive"),
             quantity("MinQuantityLimit", "库存数量下限~Minimum stock"),
+            rate("WasteRate", "损耗率(%)~Waste rate (%)"),
             quantity("PurchasePlanQuantity", "计划采购数量~Quantity to buy", sum=True, bold=True),
             datetime("CalculateDate", "计算时间~Calculated at", edit=False, read_only=True),
         ]),
