@@ -142,6 +142,8 @@ void TfrmMrpOperation::CreateMrpControls()
     lblFormula = CreateLabel(this, pnlBottom, 0, 8, w, 24, formula, QString(), Qt::AlignCenter, TNotifyEvent(), true);
     SetFontSize(lblFormula, 15);
     SetFontBold(lblFormula, true);
+    // One line, as wide as the formula.
+    lblFormula->setWordWrap(false);
     lblFormula->adjustSize();
     lblFormula->move((w - lblFormula->width()) / 2, 8);
 
