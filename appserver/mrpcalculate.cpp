@@ -119,9 +119,9 @@ TCurrency AmountInCents(TWide product)
 }
 
 struct TMaterialNeed {
-    TWide demand = 0;  // D, × 10^8
-    TWide planned = 0; // U, × 10^8
-    qint64 stock = 0;  // I, × 10^4
+    TWide demand = 0;   // D, × 10^8
+    TWide planned = 0;  // U, × 10^8
+    qint64 stock = 0;   // I, × 10^4
     qint64 onOrder = 0; // W, × 10^4
 };
 
@@ -135,21 +135,22 @@ struct TMaterialInfo {
 // The tables and columns a run reads, found through the modules that own them.
 class TMrpTables {
 public:
-    TMrpTables(const TAccountSetModel &model) : m_model(model) {}
+    explicit TMrpTables(const TAccountSetModel &model) : m_model(model) {}
 
-    const TSchemaTable &Of(const char *moduleCode, int32_t tableNo, std::initializer_list<const char *> columns) const
+    const TSchemaTable &Of(const char *moduleCode, int32_t tableNo,
+                           std::initializer_list<const char *> columns) const
     {
         const TModuleMetadata &md = m_model.Metadata();
         const TModuleClass *module = md.Modules.GetModuleByCode(QLatin1StringView(moduleCode));
-        const TSchemaTable *table = module ? m_model.Schema().TableOf(md, module->ModuleNo, tableNo) : nullptr;
+        const TSchemaTable *table =
+            module ? m_model.Schema().TableOf(md, module->ModuleNo, tableNo) : nullptr;
         if (!table)
-            throw EServerError(QStringLiteral("Module %1 has no table %2.")
-                                   .arg(QLatin1StringView(moduleCode))
-                                   .arg(tableNo));
+            throw EServerError(
+                QStringLiteral("Module %1 has no table %2.").arg(QLatin1StringView(moduleCode)).arg(tableNo));
         for (const char *c : columns)
             if (!table->Column(QString::fromLatin1(c)))
-                throw EServerError(QStringLiteral("Table %1 has no column %2.")
-                                       .arg(table->Name, QLatin1StringView(c)));
+                throw EServerError(
+                    QStringLiteral("Table %1 has no column %2.").arg(table->Name, QLatin1StringView(c)));
         return *table;
     }
     int32_t ModuleNo(const char *moduleCode) const
@@ -185,12 +186,14 @@ TRpcPacket TAppServerMethods::GetUnMrpGoodsManufactureOrder(qint32 &, qint64 int
 {
     TSqliteDatabase &db = m_store->Database(intCode);
     const TMrpTables tables(*m_model);
-    const TSchemaTable &master =
-        tables.Of("frmGoodsManufactureOrder", 1, {"OrderNo", "AuditFlag", "QuantityFinishFlag", "MrpPlannedFlag"});
-    QString where = QStringLiteral("a.AuditFlag=1 and (a.QuantityFinishFlag=0 or a.QuantityFinishFlag is null)"
-                                   " and (a.MrpPlannedFlag=0 or a.MrpPlannedFlag is null)");
+    const TSchemaTable &master = tables.Of("frmGoodsManufactureOrder", 1,
+                                           {"OrderNo", "AuditFlag", "QuantityFinishFlag", "MrpPlannedFlag"});
+    QString where =
+        QStringLiteral("a.AuditFlag=1 and (a.QuantityFinishFlag=0 or a.QuantityFinishFlag is null)"
+                       " and (a.MrpPlannedFlag=0 or a.MrpPlannedFlag is null)");
     if (master.Column(u"QuantityAbandonFinishFlag"))
-        where += QStringLiteral(" and (a.QuantityAbandonFinishFlag=0 or a.QuantityAbandonFinishFlag is null)");
+        where +=
+            QStringLiteral(" and (a.QuantityAbandonFinishFlag=0 or a.QuantityAbandonFinishFlag is null)");
     return Reply(m_query->Packet(db, tables.ModuleNo("frmGoodsManufactureOrder"), 1,
                                  TModuleStatement::WithReferences,
                                  {where, {}, {}, QStringLiteral("a.OrderNo")}));
@@ -204,26 +207,29 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     const TMrpTables tables(*m_model);
     const TSchemaTable &orders = tables.Of("frmGoodsManufactureOrder", 1,
                                            {"OrderNo", "AuditFlag", "QuantityFinishFlag", "MrpPlannedFlag"});
-    const TSchemaTable &orderRows = tables.Of("frmGoodsManufactureOrder", 2, {"OrderNo", "GoodsNo", "Quantity"});
-    const TSchemaTable &lists = tables.Of("frmGoodsManufactureOrderMaterial", 1,
-                                          {"OrderNo", "ParentOrderNo", "QuantityFinishFlag"});
+    const TSchemaTable &orderRows =
+        tables.Of("frmGoodsManufactureOrder", 2, {"OrderNo", "GoodsNo", "Quantity"});
+    const TSchemaTable &lists =
+        tables.Of("frmGoodsManufactureOrderMaterial", 1, {"OrderNo", "ParentOrderNo", "QuantityFinishFlag"});
     const TSchemaTable &listRows = tables.Of("frmGoodsManufactureOrderMaterial", 2,
                                              {"OrderNo", "MaterialNo", "Quantity", "FinishQuantity"});
     const TSchemaTable &components = tables.Of("frmGoodsComponent", 1, {"GoodsNo", "MaterialNo", "Quantity"});
     const TSchemaTable &stock = tables.Of("frmMaterialInventory", 1, {"MaterialNo", "Quantity"});
-    const TSchemaTable &materials = tables.Of(
-        "frmMaterial", 1, {"MaterialNo", "WasteRate", "MinQuantityLimit", "SupplierNo", "Price"});
+    const TSchemaTable &materials =
+        tables.Of("frmMaterial", 1, {"MaterialNo", "WasteRate", "MinQuantityLimit", "SupplierNo", "Price"});
     const int32_t planModule = tables.ModuleNo("frmPurchaseMaterialPlanOrder");
-    const TSchemaTable &plans = tables.Of("frmPurchaseMaterialPlanOrder", 1,
-                                          {"OrderNo", "OrderDate", "AuditFlag", "SupplierNo", "QuantityFinishFlag"});
-    const TSchemaTable &planRows = tables.Of("frmPurchaseMaterialPlanOrder", 2,
-                                             {"OrderNo", "SerialNo", "MaterialNo", "Quantity", "FinishQuantity"});
+    const TSchemaTable &plans =
+        tables.Of("frmPurchaseMaterialPlanOrder", 1,
+                  {"OrderNo", "OrderDate", "AuditFlag", "SupplierNo", "QuantityFinishFlag"});
+    const TSchemaTable &planRows =
+        tables.Of("frmPurchaseMaterialPlanOrder", 2,
+                  {"OrderNo", "SerialNo", "MaterialNo", "Quantity", "FinishQuantity"});
     const int32_t resultModule = tables.ModuleNo("frmMrpOperationResult");
-    const TSchemaTable &results = tables.Of(
-        "frmMrpOperationResult", 1,
-        {"MrpOperationResultNo", "OrderNoList", "MaterialNo", "ManuOrderMaterialQuantity",
-         "PlannedOrderMaterialQuantity", "InventoryQuantity", "WillToQuantity", "MinQuantityLimit", "WasteRate",
-         "PurchasePlanQuantity", "CalculateDate"});
+    const TSchemaTable &results =
+        tables.Of("frmMrpOperationResult", 1,
+                  {"MrpOperationResultNo", "OrderNoList", "MaterialNo", "ManuOrderMaterialQuantity",
+                   "PlannedOrderMaterialQuantity", "InventoryQuantity", "WillToQuantity", "MinQuantityLimit",
+                   "WasteRate", "PurchasePlanQuantity", "CalculateDate"});
 
     TSqliteTransaction transaction(db);
     const QString stamp = m_clock.Stamp();
@@ -248,8 +254,8 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     // Goods quantities per goods, to be spread over their bills of materials.
     std::map<qint64, std::vector<std::pair<qint64, qint64>>> bom; // goods → (material, raw quantity)
     {
-        TSqliteStatement st = db.Prepare(
-            QStringLiteral("select GoodsNo, MaterialNo, Quantity from %1").arg(Q(components)));
+        TSqliteStatement st =
+            db.Prepare(QStringLiteral("select GoodsNo, MaterialNo, Quantity from %1").arg(Q(components)));
         while (st.Step())
             if (!st.IsNull(0) && !st.IsNull(1))
                 bom[st.Int64(0)].emplace_back(st.Int64(1), RawQuantity(st, 2));
@@ -288,12 +294,13 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
         QStringLiteral("select m.OrderNo from %1 m where m.AuditFlag=1 and m.MrpPlannedFlag=1 and %2")
             .arg(Q(orders), OpenMaster(orders));
     {
-        TSqliteStatement st = db.Prepare(
-            QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 from %2 r join %3 m on m.OrderNo=r.OrderNo"
-                           " where m.ParentOrderNo in (%4) and %5")
-                .arg(listRows.Column(u"DetailQuantityFinishFlag") ? QStringLiteral(", r.DetailQuantityFinishFlag")
-                                                                  : QString(),
-                     Q(listRows), Q(lists), plannedOrders, OpenMaster(lists)));
+        TSqliteStatement st = db.Prepare(QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 "
+                                                        "from %2 r join %3 m on m.OrderNo=r.OrderNo"
+                                                        " where m.ParentOrderNo in (%4) and %5")
+                                             .arg(listRows.Column(u"DetailQuantityFinishFlag")
+                                                      ? QStringLiteral(", r.DetailQuantityFinishFlag")
+                                                      : QString(),
+                                                  Q(listRows), Q(lists), plannedOrders, OpenMaster(lists)));
         const bool rowFlag = st.ColumnCount() > 3;
         while (st.Step()) {
             if (st.IsNull(0) || (rowFlag && st.Int64(3) != 0))
@@ -317,12 +324,13 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     }
     // W.
     {
-        TSqliteStatement st = db.Prepare(
-            QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 from %2 r join %3 m on m.OrderNo=r.OrderNo"
-                           " where %4")
-                .arg(planRows.Column(u"DetailQuantityFinishFlag") ? QStringLiteral(", r.DetailQuantityFinishFlag")
-                                                                  : QString(),
-                     Q(planRows), Q(plans), OpenMaster(plans)));
+        TSqliteStatement st = db.Prepare(QStringLiteral("select r.MaterialNo, r.Quantity, r.FinishQuantity%1 "
+                                                        "from %2 r join %3 m on m.OrderNo=r.OrderNo"
+                                                        " where %4")
+                                             .arg(planRows.Column(u"DetailQuantityFinishFlag")
+                                                      ? QStringLiteral(", r.DetailQuantityFinishFlag")
+                                                      : QString(),
+                                                  Q(planRows), Q(plans), OpenMaster(plans)));
         const bool rowFlag = st.ColumnCount() > 3;
         while (st.Step()) {
             if (st.IsNull(0) || (rowFlag && st.Int64(3) != 0))
@@ -367,7 +375,8 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
         TWide plan = 0;
         if (m.wasteRate < 100 * Scale) {
             // (D + U − I − W) / (1 − r/100) = net × 100 / (100 − r), net at × 10^8, r at × 10^4.
-            const TWide net = need.demand + need.planned - TWide(need.stock) * Scale - TWide(need.onOrder) * Scale;
+            const TWide net =
+                need.demand + need.planned - TWide(need.stock) * Scale - TWide(need.onOrder) * Scale;
             const TWide units = CeilDiv(net * 100, TWide(Scale) * (TWide(100) * Scale - m.wasteRate));
             plan = std::max<TWide>(0, units * Scale + m.lowerLimit);
         }
@@ -391,10 +400,12 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
         if (plan > 0)
             bySupplier[m.supplierNo].push_back({material, qint64(plan)});
     }
-    const QByteArray packet =
-        m_query->Packet(db, resultModule, 1, TModuleStatement::WithReferences,
-                        {QStringLiteral("a.MrpOperationResultNo between %1 and %2").arg(firstResult).arg(lastResult),
-                         {}, {}, QStringLiteral("a.MrpOperationResultNo")});
+    const QByteArray packet = m_query->Packet(
+        db, resultModule, 1, TModuleStatement::WithReferences,
+        {QStringLiteral("a.MrpOperationResultNo between %1 and %2").arg(firstResult).arg(lastResult),
+         {},
+         {},
+         QStringLiteral("a.MrpOperationResultNo")});
     if (!blnCommitTrans)
         return Reply(packet); // the transaction rolls back: a preview writes nothing
 

@@ -84,14 +84,16 @@ protected:
         QStringList out;
         for (rows.First(); !rows.Eof(); rows.Next()) {
             const qint64 m = rows.FieldByName(QStringLiteral("MaterialNo")).AsLargeInt();
-            const QString name = m == ex.ClothNo ? QStringLiteral("布")
+            const QString name = m == ex.ClothNo    ? QStringLiteral("布")
                                  : m == ex.ZipperNo ? QStringLiteral("拉链")
                                  : m == ex.ButtonNo ? QStringLiteral("纽扣")
                                                     : QString::number(m);
             out << name + QStringLiteral(": ") +
                        QStringList{Quantity(rows, "ManuOrderMaterialQuantity"),
-                                   Quantity(rows, "PlannedOrderMaterialQuantity"), Quantity(rows, "InventoryQuantity"),
-                                   Quantity(rows, "WillToQuantity"), Quantity(rows, "MinQuantityLimit"),
+                                   Quantity(rows, "PlannedOrderMaterialQuantity"),
+                                   Quantity(rows, "InventoryQuantity"),
+                                   Quantity(rows, "WillToQuantity"),
+                                   Quantity(rows, "MinQuantityLimit"),
                                    Quantity(rows, "WasteRate")}
                            .join(u' ') +
                        QStringLiteral(" → ") + Quantity(rows, "PurchasePlanQuantity");
@@ -109,14 +111,15 @@ protected:
     // Everything a run may write, as one text.
     QString Written()
     {
-        return value(QStringLiteral(
-            "select (select count(*) from MrpOperationResult) || '/' ||"
-            " (select count(*) from PurchaseMaterialPlanOrder) || '/' ||"
-            " (select count(*) from PurchaseMaterialPlanOrderDetail) || '/' ||"
-            " (select group_concat(OrderNo || ':' || ifnull(MrpPlannedFlag,'-') || ':' || EditDate, ',')"
-            "  from GoodsManufactureOrder)")) +
+        return value(QStringLiteral("select (select count(*) from MrpOperationResult) || '/' ||"
+                                    " (select count(*) from PurchaseMaterialPlanOrder) || '/' ||"
+                                    " (select count(*) from PurchaseMaterialPlanOrderDetail) || '/' ||"
+                                    " (select group_concat(OrderNo || ':' || ifnull(MrpPlannedFlag,'-') || "
+                                    "':' || EditDate, ',')"
+                                    "  from GoodsManufactureOrder)")) +
                u'/' +
-               (value(QStringLiteral("select count(*) from sqlite_master where name='ServerOrderNumber'")) == u"1"
+               (value(QStringLiteral("select count(*) from sqlite_master where name='ServerOrderNumber'")) ==
+                        u"1"
                     ? value(QStringLiteral("select group_concat(Highest, ',') from ServerOrderNumber"))
                     : QStringLiteral("<none>"));
     }
@@ -124,7 +127,8 @@ protected:
     QStringList PlanOrdersAfter(const QString &before)
     {
         TSqliteStatement st = db().Prepare(QStringLiteral(
-            "select m.OrderNo, ifnull(m.SupplierNo,'-'), m.AuditFlag, group_concat(d.MaterialNo || ' ' || d.Quantity, ', ')"
+            "select m.OrderNo, ifnull(m.SupplierNo,'-'), m.AuditFlag, group_concat(d.MaterialNo || ' ' || "
+            "d.Quantity, ', ')"
             " from PurchaseMaterialPlanOrder m join PurchaseMaterialPlanOrderDetail d on d.OrderNo=m.OrderNo"
             " where m.OrderNo>?1 group by m.OrderNo order by m.OrderNo"));
         st.Bind(1, before.toLongLong());
@@ -133,7 +137,10 @@ protected:
             out << st.Text(1) + u' ' + st.Text(2) + QStringLiteral(": ") + st.Text(3);
         return out;
     }
-    QString LastPlanOrder() { return value(QStringLiteral("select ifnull(max(OrderNo),0) from PurchaseMaterialPlanOrder")); }
+    QString LastPlanOrder()
+    {
+        return value(QStringLiteral("select ifnull(max(OrderNo),0) from PurchaseMaterialPlanOrder"));
+    }
 
     QTemporaryDir dir;
     TAppServerConfig config;
@@ -143,7 +150,8 @@ protected:
     TMrpWorkedExample ex;
 };
 
-TEST_F(MrpCalculate, TheWorkedExamplePlansTheFirstOrderOnceAndTheSecondCountsWhatTheFirstStillNeedsAndHasOnOrder)
+TEST_F(MrpCalculate,
+       TheWorkedExamplePlansTheFirstOrderOnceAndTheSecondCountsWhatTheFirstStillNeedsAndHasOnOrder)
 {
     const QString written = Written();
     // Preview of A: Ceil(150 / 0.9) + 9, 150 + 60, Ceil(900 / 0.99) + 180; nothing stored.
@@ -163,15 +171,21 @@ TEST_F(MrpCalculate, TheWorkedExamplePlansTheFirstOrderOnceAndTheSecondCountsWha
         EXPECT_EQ(Lines(*rows), previewA);
         rows->First();
         EXPECT_EQ(rows->FieldByName(QStringLiteral("OrderNoList")).AsString(), A());
+        // The rows come in the result module's columns, its looked-up ones filled.
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("MaterialCode")).AsString(), QStringLiteral("MRP-M01"));
+        EXPECT_NEAR(rows->FieldByName(QStringLiteral("CalculateDate")).AsDateTime(),
+                    double(QDate(1899, 12, 30).daysTo(QDate(2024, 12, 2))) + 10.0 / 24, 1e-6);
     }
     const QString material = QStringLiteral("%1 %2");
     const QStringList planRows = {material.arg(ex.ClothNo).arg(176), material.arg(ex.ZipperNo).arg(210),
                                   material.arg(ex.ButtonNo).arg(1090)};
-    EXPECT_EQ(PlanOrdersAfter(before), QStringList(QStringLiteral("1 0: ") + planRows.join(QStringLiteral(", "))));
+    EXPECT_EQ(PlanOrdersAfter(before),
+              QStringList(QStringLiteral("1 0: ") + planRows.join(QStringLiteral(", "))));
     EXPECT_EQ(value(QStringLiteral("select MrpPlannedFlag from GoodsManufactureOrder where OrderNo=") + A()),
               QStringLiteral("1"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from MrpOperationResult where OrderNoList='%1'").arg(A())),
-              QStringLiteral("3"));
+    EXPECT_EQ(
+        value(QStringLiteral("select count(*) from MrpOperationResult where OrderNoList='%1'").arg(A())),
+        QStringLiteral("3"));
     EXPECT_FALSE(UnplannedOrders().contains(A()));
     EXPECT_TRUE(UnplannedOrders().contains(B()));
 
@@ -202,11 +216,8 @@ TEST_F(MrpCalculate, OnlyAuditedUnfinishedUnplannedOrdersAreOfferedAndOnlyAudite
         const char *change;
         bool offered;
     } cases[] = {
-        {"AuditFlag=0", false},
-        {"QuantityFinishFlag=1", false},
-        {"QuantityAbandonFinishFlag=1", false},
-        {"MrpPlannedFlag=1", false},
-        {"MrpPlannedFlag=null", true},
+        {"AuditFlag=0", false},      {"QuantityFinishFlag=1", false}, {"QuantityAbandonFinishFlag=1", false},
+        {"MrpPlannedFlag=1", false}, {"MrpPlannedFlag=null", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);
@@ -229,10 +240,11 @@ TEST_F(MrpCalculate, OnlyAuditedUnfinishedUnplannedOrdersAreOfferedAndOnlyAudite
     }
     // Executing it plans A only; B stays unplanned.
     Run(B() + u',' + A(), true);
-    EXPECT_EQ(value(QStringLiteral("select group_concat(ifnull(MrpPlannedFlag,'-'), ',') from GoodsManufactureOrder"
-                                   " where OrderNo in (%1,%2) order by OrderNo")
-                        .arg(A(), B())),
-              QStringLiteral("1,0"));
+    EXPECT_EQ(
+        value(QStringLiteral("select group_concat(ifnull(MrpPlannedFlag,'-'), ',') from GoodsManufactureOrder"
+                             " where OrderNo in (%1,%2) order by OrderNo")
+                  .arg(A(), B())),
+        QStringLiteral("1,0"));
     // A number of no order, and a list of only those, answer no rows.
     EXPECT_EQ(Lines(QStringLiteral("1"), true), QStringList());
 }
@@ -246,24 +258,30 @@ TEST_F(MrpCalculate, EachTermComesFromItsOwnSource)
                   button = QString::number(ex.ButtonNo);
     // A material list of A (its open rows replace A's bill of materials), open plan rows,
     // stock in two warehouses.
-    const QString list = QStringLiteral(
-        "insert into GoodsManufactureOrderMaterial (OrderNo, OrderDate, AuditFlag, ParentOrderNo, QuantityFinishFlag)"
-        " values (2412029001, '2024-12-02', 1, %1, 0);"
-        "insert into GoodsManufactureOrderMaterialDetail (OrderNo, SerialNo, MaterialNo, Quantity, FinishQuantity,"
-        " DetailQuantityFinishFlag) values (2412029001, 1, %2, 150, 40, 0), (2412029001, 2, %3, 150, 150, 1);")
+    const QString list = QStringLiteral("insert into GoodsManufactureOrderMaterial (OrderNo, OrderDate, "
+                                        "AuditFlag, ParentOrderNo, QuantityFinishFlag)"
+                                        " values (2412029001, '2024-12-02', 1, %1, 0);"
+                                        "insert into GoodsManufactureOrderMaterialDetail (OrderNo, SerialNo, "
+                                        "MaterialNo, Quantity, FinishQuantity,"
+                                        " DetailQuantityFinishFlag) values (2412029001, 1, %2, 150, 40, 0), "
+                                        "(2412029001, 2, %3, 150, 150, 1);")
                              .arg(A(), cloth, zipper);
-    const QString plans = QStringLiteral(
-        "insert into PurchaseMaterialPlanOrder (OrderNo, OrderDate, AuditFlag, SupplierNo, QuantityFinishFlag,"
-        " QuantityAbandonFinishFlag) values (2412029101, '2024-12-02', 1, 1, 0, 0),"
-        " (2412029102, '2024-12-02', 0, 1, 1, 0), (2412029103, '2024-12-02', 0, 1, 0, 1);"
-        "insert into PurchaseMaterialPlanOrderDetail (OrderNo, SerialNo, MaterialNo, Quantity, FinishQuantity,"
-        " DetailQuantityFinishFlag) values (2412029101, 1, %1, 30.5, 10, 0), (2412029101, 2, %2, 99, 0, 1),"
-        " (2412029102, 1, %1, 1000, 0, 0), (2412029103, 1, %1, 1000, 0, 0),"
-        " (2412029101, 3, %3, 20, 25, 0);")
-                              .arg(cloth, zipper, button);
-    const QString stock = QStringLiteral("insert into MaterialInventory (MaterialWarehouseNo, MaterialNo, Quantity)"
-                                         " values (1, %1, 12.25), (2, %1, 7.75), (1, %2, -5);")
-                              .arg(cloth, button);
+    const QString plans =
+        QStringLiteral("insert into PurchaseMaterialPlanOrder (OrderNo, OrderDate, AuditFlag, SupplierNo, "
+                       "QuantityFinishFlag,"
+                       " QuantityAbandonFinishFlag) values (2412029101, '2024-12-02', 1, 1, 0, 0),"
+                       " (2412029102, '2024-12-02', 0, 1, 1, 0), (2412029103, '2024-12-02', 0, 1, 0, 1);"
+                       "insert into PurchaseMaterialPlanOrderDetail (OrderNo, SerialNo, MaterialNo, "
+                       "Quantity, FinishQuantity,"
+                       " DetailQuantityFinishFlag) values (2412029101, 1, %1, 30.5, 10, 0), (2412029101, 2, "
+                       "%2, 99, 0, 1),"
+                       " (2412029102, 1, %1, 1000, 0, 0), (2412029103, 1, %1, 1000, 0, 0),"
+                       " (2412029101, 3, %3, 20, 25, 0);")
+            .arg(cloth, zipper, button);
+    const QString stock =
+        QStringLiteral("insert into MaterialInventory (MaterialWarehouseNo, MaterialNo, Quantity)"
+                       " values (1, %1, 12.25), (2, %1, 7.75), (1, %2, -5);")
+            .arg(cloth, button);
     exec(list + plans + stock);
 
     // 布: U = 150 − 40 (the list row), I = 20, W = 30.5 − 10 (finished, abandoned and
@@ -280,10 +298,11 @@ TEST_F(MrpCalculate, EachTermComesFromItsOwnSource)
 
     // A waste rate of 100 or more plans nothing; a surplus still buys up to the lower limit
     // and no more than that; a fractional bill of materials is exact.
-    exec(QStringLiteral("update Material set WasteRate=100 where MaterialNo=%1;"
-                        "update Material set WasteRate=0, MinQuantityLimit=60 where MaterialNo=%2;"
-                        "insert into MaterialInventory (MaterialWarehouseNo, MaterialNo, Quantity) values (1, %2, 280);"
-                        "update GoodsComponent set Quantity=0.0033 where MaterialNo=%3;")
+    exec(QStringLiteral(
+             "update Material set WasteRate=100 where MaterialNo=%1;"
+             "update Material set WasteRate=0, MinQuantityLimit=60 where MaterialNo=%2;"
+             "insert into MaterialInventory (MaterialWarehouseNo, MaterialNo, Quantity) values (1, %2, 280);"
+             "update GoodsComponent set Quantity=0.0033 where MaterialNo=%3;")
              .arg(cloth, zipper, button));
     EXPECT_EQ(Lines(B(), false), (QStringList{
                                      QStringLiteral("布: 250 110 20 20.5 9 100 → 0"),
@@ -312,7 +331,7 @@ TEST_F(MrpCalculate, AListThatIsNotOrderNumbersAndCommasIsRefusedAndChangesNothi
         QStringLiteral("-1"),
         QStringLiteral("1.5"),
         QStringLiteral("0x10"),
-        QStringLiteral("１２"), // full-width digits
+        QStringLiteral("１２"),                // full-width digits
         QStringLiteral("1234567890123456789"), // nineteen digits
         tooMany,
     };

@@ -32,7 +32,9 @@ struct TMrpWorkedExample {
 inline TMrpWorkedExample WriteMrpWorkedExample(const QString &databaseFile)
 {
     TMrpWorkedExample ex;
-    const auto number = [&](const char *sql) { return QueryOnDatabaseFile(databaseFile, QLatin1StringView(sql)).toLongLong(); };
+    const auto number = [&](const char *sql) {
+        return QueryOnDatabaseFile(databaseFile, QLatin1StringView(sql)).toLongLong();
+    };
     ex.GoodsNo = number("select ifnull(max(GoodsNo),0)+1 from Goods");
     ex.ClothNo = number("select ifnull(max(MaterialNo),0)+1 from Material");
     ex.ZipperNo = ex.ClothNo + 1;
@@ -43,13 +45,14 @@ inline TMrpWorkedExample WriteMrpWorkedExample(const QString &databaseFile)
     const qint64 templateMaterial = number("select min(MaterialNo) from Material");
     const qint64 templateOrder = number("select min(OrderNo) from GoodsManufactureOrder");
 
-    QString sql = QStringLiteral(
-                      "create temp table g as select * from Goods where GoodsNo=%1;"
-                      "update g set GoodsNo=%2, GoodsCode='MRP-G01', GoodsName='衣服', GoodsName_English='Garment',"
-                      " BarCode=null, PromotionFlag=0, StopFlag=0, EditDate=datetime('now','localtime');"
-                      "insert into Goods select * from g; drop table g;")
-                      .arg(templateGoods)
-                      .arg(ex.GoodsNo);
+    QString sql =
+        QStringLiteral(
+            "create temp table g as select * from Goods where GoodsNo=%1;"
+            "update g set GoodsNo=%2, GoodsCode='MRP-G01', GoodsName='衣服', GoodsName_English='Garment',"
+            " BarCode=null, PromotionFlag=0, StopFlag=0, EditDate=datetime('now','localtime');"
+            "insert into Goods select * from g; drop table g;")
+            .arg(templateGoods)
+            .arg(ex.GoodsNo);
     const struct {
         qint64 no;
         const char *code, *name, *english, *perGarment, *wasteRate, *lowerLimit;
@@ -59,35 +62,37 @@ inline TMrpWorkedExample WriteMrpWorkedExample(const QString &databaseFile)
         {ex.ButtonNo, "MRP-M03", "纽扣", "Button", "6", "1", "180"},
     };
     for (const auto &m : materials)
-        sql += QStringLiteral(
-                   "create temp table m as select * from Material where MaterialNo=%1;"
-                   "update m set MaterialNo=%2, MaterialCode='%3', MaterialName='%4', MaterialName_English='%5',"
-                   " SupplierNo=%6, WasteRate=%7, MinQuantityLimit=%8, StopFlag=0,"
-                   " EditDate=datetime('now','localtime');"
-                   "insert into Material select * from m; drop table m;"
-                   "insert into GoodsComponent (GoodsNo, MaterialNo, Quantity, EditDate)"
-                   " values (%9, %2, %10, datetime('now','localtime'));")
-                   .arg(templateMaterial)
-                   .arg(m.no)
-                   .arg(QLatin1StringView(m.code), QString::fromUtf8(m.name), QLatin1StringView(m.english))
-                   .arg(ex.SupplierNo)
-                   .arg(QLatin1StringView(m.wasteRate), QLatin1StringView(m.lowerLimit))
-                   .arg(ex.GoodsNo)
-                   .arg(QLatin1StringView(m.perGarment));
+        sql +=
+            QStringLiteral(
+                "create temp table m as select * from Material where MaterialNo=%1;"
+                "update m set MaterialNo=%2, MaterialCode='%3', MaterialName='%4', MaterialName_English='%5',"
+                " SupplierNo=%6, WasteRate=%7, MinQuantityLimit=%8, StopFlag=0,"
+                " EditDate=datetime('now','localtime');"
+                "insert into Material select * from m; drop table m;"
+                "insert into GoodsComponent (GoodsNo, MaterialNo, Quantity, EditDate)"
+                " values (%9, %2, %10, datetime('now','localtime'));")
+                .arg(templateMaterial)
+                .arg(m.no)
+                .arg(QLatin1StringView(m.code), QString::fromUtf8(m.name), QLatin1StringView(m.english))
+                .arg(ex.SupplierNo)
+                .arg(QLatin1StringView(m.wasteRate), QLatin1StringView(m.lowerLimit))
+                .arg(ex.GoodsNo)
+                .arg(QLatin1StringView(m.perGarment));
     for (const auto &[orderNo, quantity] : {std::pair{ex.OrderA, 150}, std::pair{ex.OrderB, 250}})
-        sql += QStringLiteral(
-                   "create temp table o as select * from GoodsManufactureOrder where OrderNo=%1;"
-                   "update o set OrderNo=%2, ParentOrderNo=null, AuditFlag=1, QuantityFinishFlag=0,"
-                   " MrpPlannedFlag=0, ManufactureProductGoodsNo=%3, SumQuantity=%4,"
-                   " EditDate=datetime('now','localtime');"
-                   "insert into GoodsManufactureOrder select * from o; drop table o;"
-                   "insert into GoodsManufactureOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity,"
-                   " FinishQuantity, UnFinishQuantity, DetailQuantityFinishFlag, EditDate)"
-                   " values (%2, 1, %3, 1, 1, %4, 0, %4, 0, datetime('now','localtime'));")
-                   .arg(templateOrder)
-                   .arg(orderNo)
-                   .arg(ex.GoodsNo)
-                   .arg(quantity);
+        sql +=
+            QStringLiteral("create temp table o as select * from GoodsManufactureOrder where OrderNo=%1;"
+                           "update o set OrderNo=%2, ParentOrderNo=null, AuditFlag=1, QuantityFinishFlag=0,"
+                           " MrpPlannedFlag=0, ManufactureProductGoodsNo=%3, SumQuantity=%4,"
+                           " EditDate=datetime('now','localtime');"
+                           "insert into GoodsManufactureOrder select * from o; drop table o;"
+                           "insert into GoodsManufactureOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, "
+                           "SizeNo, Quantity,"
+                           " FinishQuantity, UnFinishQuantity, DetailQuantityFinishFlag, EditDate)"
+                           " values (%2, 1, %3, 1, 1, %4, 0, %4, 0, datetime('now','localtime'));")
+                .arg(templateOrder)
+                .arg(orderNo)
+                .arg(ex.GoodsNo)
+                .arg(quantity);
     ExecOnDatabaseFile(databaseFile, sql);
     return ex;
 }
