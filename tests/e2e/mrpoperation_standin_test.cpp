@@ -11,7 +11,8 @@
 //  - the screen's bottom bar (formula, five buttons around the middle) and its keys;
 //  - closing the screen and opening the module again reloads both lists and empties the
 //    chosen one;
-//  - a first show whose load fails leaves no chooser, and the next show makes it.
+//  - a first show whose load fails leaves no chooser, and the next show makes it; a run
+//    whose answer is lost shows no rows.
 #include "basedata/selectmultiitem.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "orders/mrpoperation.h"
@@ -417,4 +418,15 @@ TEST_F(MrpOperationE2E, AFailedFirstLoadLeavesTheChooserToTheNextShow)
     ASSERT_NE(Result(), nullptr);
     EXPECT_EQ(PerMaterial(*Result(), &TResultRow::plan), QStringLiteral("176/210/1090"));
     EXPECT_TRUE(driver.Messages.empty());
+
+    // A run whose answer is lost shows no rows, never the last run's.
+    server->Command(QStringLiteral("drop-reply InterfaceMrpCalculate"));
+    server->Command(QStringLiteral("drop-reply InterfaceMrpCalculate"));
+    ASSERT_EQ(OpenMrp(), screen);
+    ASSERT_NO_FATAL_FAILURE(Choose(*screen, example.OrderB));
+    ASSERT_NO_FATAL_FAILURE(Press(*screen, Qt::Key_F4));
+    ASSERT_TRUE(RunUntil([&] { return !driver.Messages.empty(); })); // the connection box
+    EXPECT_EQ(PerMaterial(*Result(), &TResultRow::plan), QStringLiteral("-/-/-"));
+    EXPECT_EQ(Result()->windowTitle(), QStringLiteral("MRP 运算 - 预览"));
+    driver.Messages.clear();
 }
