@@ -12,6 +12,7 @@
 #include <functional>
 
 class QPlainTextEdit;
+class TModuleFormFactory;
 class TModuleMetadata;
 
 // A draw from 0 to count − 1 (count > 0).
@@ -47,4 +48,4 @@ private:
 };
 
 // Registers "TfrmMrpOperationHelp".
-void RegisterMrpHelpScreen(class TModuleFormFactory &factory);
+void RegisterMrpHelpScreen(TModuleFormFactory &factory);
