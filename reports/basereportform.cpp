@@ -21,6 +21,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/modulemetadata.h"
 #include "metadata/core/ordersuggestiontable.h"
+#include "orders/mrpoperation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
@@ -745,5 +746,24 @@ void InstallReportScreenSeams()
     warehouse.SearchReport = [](TModuleForm &form) {
         if (auto *report = qobject_cast<TfrmBaseReport *>(&form))
             report->SearchReport();
+    };
+
+    TMrpResultSeams &mrp = MrpResultSeams();
+    mrp.PrepareRun = [](TModuleForm &form, const QString &orderNoList, bool commitTrans) {
+        auto *report = qobject_cast<TfrmBaseReport *>(&form);
+        if (!report)
+            return;
+        report->MrpOperationResult_CommitTrans = commitTrans;
+        report->MrpOperationResult_OrderNoList = orderNoList;
+        report->SearchReport();
+    };
+    mrp.ResultRows = [](TModuleForm &form) -> TRecordSet * {
+        auto *report = qobject_cast<TfrmBaseReport *>(&form);
+        return report ? report->dtsReport : nullptr;
+    };
+    mrp.SetDetailButtonShown = [](TModuleForm &form, bool shown) {
+        auto *report = qobject_cast<TfrmBaseReport *>(&form);
+        if (report && report->btnDetail)
+            report->btnDetail->setVisible(shown);
     };
 }
