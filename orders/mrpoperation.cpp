@@ -24,6 +24,7 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/shelltext.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 
 namespace {
@@ -125,6 +126,21 @@ void TfrmMrpOperation::CreateChooser()
         list << field.get();
     m_chooserCreated = CreateSelectMultiItemPanel(Context().Metadata, this, pnlMain, *dtsNotSelected, *dtsSelected,
                                                   true, false, list, nullptr);
+    // The chooser's own "添加 (F4)" and "删除 (F5)" would promise keys that reach this screen's
+    // preview and refresh: a chooser button whose key the bottom bar uses loses its key text and
+    // stays a button to click.
+    if (!m_chooserCreated)
+        return;
+    QStringList barKeys;
+    for (const QAbstractButton *bar : pnlBottom->findChildren<QAbstractButton *>()) {
+        const qsizetype open = bar->text().lastIndexOf(QStringLiteral(" ("));
+        if (open >= 0)
+            barKeys << bar->text().mid(open);
+    }
+    for (QAbstractButton *button : pnlMain->findChildren<QAbstractButton *>())
+        for (const QString &key : std::as_const(barKeys))
+            if (button->text().endsWith(key))
+                button->setText(button->text().chopped(key.size()));
 }
 
 void TfrmMrpOperation::CreateMrpControls()

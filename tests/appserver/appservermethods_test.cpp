@@ -14,6 +14,14 @@
 
 namespace {
 
+// The system data's edit count the seed names (a checksum of the seed's tables).
+qint32 SeedEditCount()
+{
+    return TSeedSet::Load(SeedDataFolder(qEnvironmentVariable("TESMORA_SOURCE_DIR")))
+        .Setting(QStringLiteral("SystemDataEditCount"))
+        .toInt();
+}
+
 struct TServerRig {
     QTemporaryDir dir;
     TAppServerConfig config;
@@ -81,7 +89,7 @@ TEST(AppServerMethods, SystemTablesTravelOnlyToClientsWithAnotherCounter)
 {
     TServerRig rig;
     const qint32 current = rig.methods->InterfaceGetSystemDataEditCount(rig.version);
-    EXPECT_EQ(current, 1);
+    EXPECT_EQ(current, SeedEditCount());
     qint32 counter = 0;
     const TRpcPacket packed = rig.methods->InterfaceGetSystemDataByIndex(rig.version, 0, counter);
     EXPECT_EQ(counter, current);
@@ -103,7 +111,7 @@ TEST(AppServerMethods, WritesItsVersionBackAndRefusesWhatTheClientNeverCalls)
     std::vector<TRpcValue> values{qint32(653)};
     const auto result = rig.methods->Invoke(*FindServerMethod(u"InterfaceGetSystemDataEditCount"), values);
     EXPECT_EQ(std::get<qint32>(values[0]), 654);
-    EXPECT_EQ(std::get<qint32>(*result), 1);
+    EXPECT_EQ(std::get<qint32>(*result), SeedEditCount());
 
     for (const char *name : {"ServerAccessApplyUpdate", "InterfaceJson", "ClothingMallInterface", "BrenvikInterface",
                              "ProductMadeInGermanyInterface", "InterfaceGetBaiduApi_AppId_SecretKey"}) {

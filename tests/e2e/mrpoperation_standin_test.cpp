@@ -27,6 +27,7 @@
 #include "tests/orders/ordertesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -121,7 +122,7 @@ protected:
     {
         TClientDataSet &source = *screen.dtsNotSelected;
         ASSERT_TRUE(source.Locate(QStringLiteral("OrderNo"), QVariant(orderNo))) << orderNo;
-        TButton *add = ButtonCaptioned(screen, QStringLiteral("添加 (F4)"));
+        TButton *add = ButtonCaptioned(screen, QStringLiteral("添加"));
         ASSERT_NE(add, nullptr);
         add->click();
     }
@@ -342,6 +343,20 @@ TEST_F(MrpOperationE2E, TheBottomBarAndItsKeys)
         if (column.fieldName == QStringLiteral("OrderNo"))
             orderColumn = column.title.contains(module(QStringLiteral("frmGoodsManufactureOrder")).ModuleName);
     EXPECT_TRUE(orderColumn);
+
+    // Every key a caption names reaches that control: the chooser's add and delete buttons,
+    // whose keys the bar's preview and refresh take, name none; its add-all and delete-all
+    // keep theirs.
+    QStringList chooserCaptions;
+    for (const QAbstractButton *button : screen->pnlMain->findChildren<QAbstractButton *>())
+        chooserCaptions << button->text();
+    EXPECT_TRUE(chooserCaptions.contains(QStringLiteral("添加")));
+    EXPECT_TRUE(chooserCaptions.contains(QStringLiteral("删除")));
+    EXPECT_TRUE(chooserCaptions.contains(QStringLiteral("添加全部 (F2)")));
+    EXPECT_TRUE(chooserCaptions.contains(QStringLiteral("删除全部 (F12)")));
+    for (const QString &caption : std::as_const(chooserCaptions))
+        EXPECT_FALSE(caption.endsWith(QStringLiteral("(F4)")) || caption.endsWith(QStringLiteral("(F5)")))
+            << caption.toStdString();
 
     // F5 reloads: the choice is emptied and the order is back among those to choose.
     ASSERT_NO_FATAL_FAILURE(Choose(*screen, example.OrderB));

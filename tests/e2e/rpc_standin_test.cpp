@@ -19,9 +19,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <thread>
 
 namespace {
+
+// The system data's edit count the built-in seed names (a checksum of the seed's tables),
+// read from the seed's settings table.
+qint32 SeedEditCount()
+{
+    QFile file(qEnvironmentVariable("TESMORA_SOURCE_DIR") + QStringLiteral("/appserver/seed/data/StandInSetting.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> cells = line.split('\t');
+        if (cells.size() >= 2 && cells[0] == "SystemDataEditCount")
+            return cells[1].trimmed().toInt();
+    }
+    return -1;
+}
 
 // A client context pointed at a running stand-in, with the interface hints of the
 // stand-in's own hint table.
@@ -119,7 +136,7 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
     EXPECT_EQ(CallServerTest3(c, QStringLiteral("回声 3")), QStringLiteral("回声 3"));
     EXPECT_EQ(CallServerTest4(c, QStringLiteral("echo 4")), QStringLiteral("echo 4"));
     EXPECT_TRUE(CallInterface_UserDatabase_IsAllowClientCreate(c));
-    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(c), 1);
+    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(c), SeedEditCount());
 
     // System tables by index: sent when the client's counter differs, not when it matches.
     client.LoadHints();
@@ -131,7 +148,7 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
         qint32 count = 0;
         TPacketVariant packet;
         CallInterfaceGetSystemDataByIndex(c, index, count, packet);
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(count, SeedEditCount());
         ASSERT_TRUE(packet.has_value());
         TClientDataSet table;
         DecodePacket(*packet, table);
@@ -302,7 +319,7 @@ TEST(RpcStandIn, AnUpgradedServerShowsTheVersionBoxAndEndsTheProgramWithoutRetry
     // A running server switched to another version is noticed on the next call.
     server.Command(QStringLiteral("version 653"));
     client.ui.boxes.clear();
-    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(client.context), 1);
+    EXPECT_EQ(CallInterfaceGetSystemDataEditCount(client.context), SeedEditCount());
     EXPECT_TRUE(client.ui.boxes.empty());
 }
 

@@ -7,8 +7,10 @@ The output is deterministic: the same sources give byte-identical files, which a
 committed beside this script so that reviewers can read both.
 """
 import argparse
+import json
 import os
 import sys
+import zlib
 
 sys.dont_write_bytecode = True  # keep the source folder free of compiled files
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,7 +80,14 @@ SQL_COLUMNS = [("ModuleNo", "int"), ("ModuleCode", "varchar(255)"), ("TableNo", 
 
 LANGUAGE_COLUMNS = ["English"]          # display languages besides Chinese
 INTEGER_RANGE = (-1, 1000)              # rows of TempTableInteger
-SYSTEM_DATA_EDIT_COUNT = 1
+
+
+def system_data_edit_count(tables):
+    """The edit count the stand-in answers for its system data: a checksum of the seed's
+    tables, so a client holding the system data of an earlier seed loads them again (it keeps
+    its copy while the counts are equal)."""
+    text = json.dumps(sorted(tables.items()), default=str, ensure_ascii=False)
+    return zlib.crc32(text.encode("utf-8")) % 2147483646 + 1
 
 
 def all_modules():
@@ -319,7 +328,7 @@ def build(out):
     business = demodata.build(cat, schema)
     tables.update(business)
     tables["SystemLanguage"] = (["Chinese", "English"], language.rows(TRANSLATIONS, SOFT))
-    tables["StandInSetting"] = demodata.settings(SYSTEM_DATA_EDIT_COUNT)
+    tables["StandInSetting"] = demodata.settings(system_data_edit_count(tables))
     schema["StandInSetting"] = explicit_table("StandInSetting", None,
                                               [("SettingCode", "varchar(255)"), ("SettingValue", "nvarchar(3072)")],
                                               "Setting", ["SettingCode"])
