@@ -181,6 +181,9 @@ void TfrmBaseReport::InitForm()
             btnSearch->hide();
         pnlSearch->hide();
         pnlChart->hide();
+        // Only an executed run has stored rows to look into; the MRP screen shows the button then.
+        if (btnDetail)
+            btnDetail->hide();
     }
     InitOrderSuggestionButton(context, *MP, btnSelect, dbgReport, dtsReport);
     ResizeForm();

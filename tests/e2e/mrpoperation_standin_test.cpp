@@ -280,6 +280,18 @@ TEST_F(MrpOperationE2E, OrdersReachTheServerInTheOrderOfTheChosenList)
     EXPECT_TRUE(driver.Messages.empty());
 }
 
+// The result module opened by itself (from its map or a tab kept from the last session)
+// queries nothing and offers neither a search nor a detail without an executed run.
+TEST_F(MrpOperationE2E, TheResultOpenedByItselfOffersNoSearchAndNoDetail)
+{
+    ASSERT_TRUE(ctx().Forms->OpenModuleByCode(ResultCode, QString()));
+    TfrmBaseReport *result = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (result = Result()) && result->isVisible(); }));
+    EXPECT_TRUE(result->btnSearch->isHidden());
+    EXPECT_TRUE(result->btnDetail->isHidden());
+    EXPECT_EQ(result->dtsReport->RecordCount(), 0);
+}
+
 TEST_F(MrpOperationE2E, AnEmptyChoiceShowsTheHintAndOpensNoResult)
 {
     TfrmMrpOperation *screen = OpenMrp();
