@@ -28,6 +28,7 @@
 #include "tests/platformwidgets/screenshottesting.h"
 
 #include <QAbstractButton>
+#include <QTabBar>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -200,6 +201,10 @@ TEST_F(MrpOperationE2E, TheWorkedExamplePreviewedAndExecutedThroughTheScreen)
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->windowTitle(), QStringLiteral("MRP 运算 - 预览"));
+    // The caption is seen on the result's tab.
+    QTabBar *tabs = main->findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("MRP 运算 - 预览"));
     EXPECT_TRUE(result->btnDetail->isHidden());
     EXPECT_TRUE(result->btnSearch->isHidden());
     EXPECT_EQ(PerMaterial(*result, &TResultRow::plan), QStringLiteral("176/210/1090"));
