@@ -20,6 +20,7 @@
 #include "server/planningcalls.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/shelltext.h"
@@ -267,6 +268,9 @@ void TfrmMrpOperation::RunMrp(bool commitTrans)
             rows->Close(); // a failed call shows no rows rather than an earlier run's
     }
     result->setWindowTitle(MrpResultCaption(commitTrans));
+    // The caption is seen on the result's tab.
+    if (context.MainWindow)
+        context.MainWindow->RetitleTab(result->objectName(), result->windowTitle());
     if (seams.SetDetailButtonShown)
         seams.SetDetailButtonShown(*result, commitTrans);
     if (rows && rows->Active()) {

@@ -75,6 +75,8 @@ public:
     // The form names of the tabs, in tab order.
     QStringList TabFormNames() const;
     int TabIndexOfForm(const QString &formName) const;
+    // The text of a screen's tab (a screen that names what it shows, as the MRP result its run).
+    void RetitleTab(const QString &formName, const QString &text);
 
     // ---- title row and module menu (mainwindowtitle.cpp)
     void CreateTitleInfo(TPanel *panel, int &lowestBottom);

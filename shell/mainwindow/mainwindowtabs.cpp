@@ -39,6 +39,15 @@ int TfrmMain::TabIndexOfForm(const QString &formName) const
     return -1;
 }
 
+void TfrmMain::RetitleTab(const QString &formName, const QString &text)
+{
+    const int index = TabIndexOfForm(formName);
+    if (index < 0)
+        return;
+    RzPageControlNavigator->setTabText(index, text);
+    RzPageControlNavigator->setTabToolTip(index, text);
+}
+
 bool TfrmMain::LoadTabForm(const QString &formName, const QString &keyValue, TModuleForm **form)
 {
     if (formName.isEmpty())
@@ -73,18 +82,6 @@ bool TfrmMain::CreateTab(const QString &formName, const QString &keyValue, TModu
     RzPageControlNavigator->setTabToolTip(index, text);
     if (image >= 0)
         RzPageControlNavigator->setTabIcon(index, QIcon(GetBaseImage(image)));
-    // A screen that retitles itself (the MRP result names its run) retitles its tab; the
-    // screen outlives its tabs, so it is connected once.
-    if (!screen->property("tesmoraTabFollowsTitle").toBool()) {
-        screen->setProperty("tesmoraTabFollowsTitle", true);
-        connect(screen, &QWidget::windowTitleChanged, RzPageControlNavigator, [this, formName](const QString &title) {
-            const int at = TabIndexOfForm(formName);
-            if (at < 0)
-                return;
-            RzPageControlNavigator->setTabText(at, title);
-            RzPageControlNavigator->setTabToolTip(at, title);
-        });
-    }
     {
         const QSignalBlocker quiet(RzPageControlNavigator);
         RzPageControlNavigator->setCurrentIndex(index);
