@@ -359,6 +359,7 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     struct TPlanned {
         qint64 material;
         qint64 quantity; // × 10^4
+        qint64 resultNo;
     };
     std::map<std::optional<qint64>, std::vector<TPlanned>> bySupplier;
     for (const qint64 material : runMaterials) {
@@ -390,16 +391,18 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
             {QStringLiteral("CalculateDate"), stamp},
         });
         if (plan > 0)
-            bySupplier[m.supplierNo].push_back({material, qint64(plan)});
+            bySupplier[m.supplierNo].push_back({material, qint64(plan), key});
     }
-    const QByteArray packet = m_query->Packet(
-        db, resultModule, 1, TModuleStatement::WithReferences,
-        {QStringLiteral("a.MrpOperationResultNo between %1 and %2").arg(firstResult).arg(lastResult),
-         {},
-         {},
-         QStringLiteral("a.MrpOperationResultNo")});
+    const auto resultPacket = [&] {
+        return m_query->Packet(
+            db, resultModule, 1, TModuleStatement::WithReferences,
+            {QStringLiteral("a.MrpOperationResultNo between %1 and %2").arg(firstResult).arg(lastResult),
+             {},
+             {},
+             QStringLiteral("a.MrpOperationResultNo")});
+    };
     if (!blnCommitTrans)
-        return Reply(packet); // the transaction rolls back: a preview writes nothing
+        return Reply(resultPacket()); // the transaction rolls back: a preview writes nothing
 
     // One unaudited purchase plan per usual supplier (materials without one share a plan
     // whose supplier the buyer chooses).
@@ -435,6 +438,10 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
             optional("UnFinishQuantity", TCurrency::fromRaw(row.quantity).toString());
             optional("DetailQuantityFinishFlag", 0);
             planRowWriter.Insert(values);
+            // The result row names its plan, so the result's detail opens it.
+            if (results.Column(u"OrderNo") && results.Column(u"ModuleNo"))
+                resultWriter.Update({row.resultNo},
+                                    {{QStringLiteral("OrderNo"), orderNo}, {QStringLiteral("ModuleNo"), planModule}});
         }
         TColumnValues master = {
             {QStringLiteral("OrderNo"), orderNo},
@@ -456,6 +463,7 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     TTableWriter orderWriter(db, orders, stamp);
     for (const qint64 n : chosen)
         orderWriter.Update({n}, {{QStringLiteral("MrpPlannedFlag"), 1}});
+    const QByteArray packet = resultPacket();
     transaction.Commit();
     return Reply(packet);
 }

@@ -15,6 +15,7 @@
 //    whose answer is lost shows no rows.
 #include "basedata/selectmultiitem.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "orders/baseorderform.h"
 #include "orders/mrpoperation.h"
 #include "orders/mrpoperationhelp.h"
 #include "platform/dataset/clientdataset.h"
@@ -235,6 +236,19 @@ TEST_F(MrpOperationE2E, TheWorkedExamplePreviewedAndExecutedThroughTheScreen)
                                     .arg(example.ZipperNo)
                                     .arg(example.ButtonNo));
     EXPECT_EQ(Planned(example.OrderA), QStringLiteral("1"));
+
+    // A row's detail opens the purchase plan the run put it into.
+    const QString planNo = Query(QStringLiteral("select distinct OrderNo from PurchaseMaterialPlanOrderDetail"
+                                                " where MaterialNo in %1")
+                                     .arg(ExampleMaterials()));
+    ASSERT_FALSE(planNo.isEmpty());
+    result->btnDetail->click();
+    TfrmBaseOrder *plan = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        plan = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(QStringLiteral("frmPurchaseMaterialPlanOrder")));
+        return plan && plan->isVisible() && plan->dtsMain && plan->dtsMain->Active() && !plan->dtsMain->IsEmpty();
+    }));
+    EXPECT_EQ(plan->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString(), planNo);
 
     // The planned order is still chosen: executing once more plans nothing more.
     EXPECT_EQ(OrderNos(*screen->dtsSelected), QList<qint64>{example.OrderA});

@@ -192,6 +192,10 @@ def report_modules():
             rate("WasteRate", "损耗率(%)~Waste rate (%)"),
             quantity("PurchasePlanQuantity", "计划采购数量~Quantity to buy", sum=True, bold=True),
             datetime("CalculateDate", "计算时间~Calculated at", edit=False, read_only=True),
+            # The purchase plan an executed run put the row into: the result's detail opens it.
+            integer("OrderNo", "物料采购计划单~Material purchase plan", dtype="bigint", visible=False,
+                    search=False),
+            integer("ModuleNo", "模块序号~Module no.", visible=False, search=False),
         ]),
         r(18051, "frmReportPaymentOrder", "收付款报表~Payments report"),
         r(18052, "frmReportInvoiceOrder", "发票报表~Invoice report"),
