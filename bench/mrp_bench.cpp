@@ -10,6 +10,7 @@
 //
 //   mrp_bench [--orders N] [--repeats N] [--verbose]
 #include "appserver/appservermethods.h"
+#include "bench/inprocessdemo.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
@@ -105,14 +106,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    config.dataFolder = dir.path();
-    TAppServerMethods methods(config);
-    const auto demo = methods.Registry().FindByName(methods.DemoAccountSetName());
-    if (!demo)
-        Fail("the demo account set is missing");
-    const qint64 code = demo->code;
+    TInProcessDemo demo("mrp_bench");
+    TAppServerMethods &methods = demo.methods;
+    const qint64 code = demo.code;
     TSqliteDatabase &db = methods.Store().Database(code);
     MakeOrders(db, orders);
 

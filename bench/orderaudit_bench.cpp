@@ -9,6 +9,7 @@
 //   orderaudit_bench [--rows N] [--repeats N] [--verbose]
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
+#include "bench/inprocessdemo.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
@@ -162,14 +163,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    config.dataFolder = dir.path();
-    TAppServerMethods methods(config);
-    const auto demo = methods.Registry().FindByName(methods.DemoAccountSetName());
-    if (!demo)
-        Fail("the demo account set is missing");
-    const qint64 code = demo->code;
+    TInProcessDemo demo("orderaudit_bench");
+    TAppServerMethods &methods = demo.methods;
+    const qint64 code = demo.code;
     TSqliteDatabase &db = methods.Store().Database(code);
     MakeOrder(db, int(rows));
     const qint32 module = methods.Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmSaleOrder"));

@@ -12,6 +12,7 @@
 // --rows: detail rows of the order (1,000); --repeats: turns (5, at least 5 for the figures).
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
+#include "bench/inprocessdemo.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"
 #include "bench/repeatsummary.h"
@@ -154,12 +155,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    config.dataFolder = dir.path();
-    TAppServerMethods methods(config);
-    const auto demo = methods.Registry().FindByName(methods.DemoAccountSetName());
-    const qint64 code = demo->code;
+    TInProcessDemo demo("ordersave_bench");
+    TAppServerMethods &methods = demo.methods;
+    const qint64 code = demo.code;
     const int32_t sale = methods.Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmSaleOrder"));
     // Made before the server thread serves: the methods are then only used from there.
     TNewOrder order(methods, code, sale, int(rows));
