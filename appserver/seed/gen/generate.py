@@ -337,12 +337,7 @@ def build(out):
         if name not in tables:
             tables[name] = (list(t.columns), [])   # a table the demo leaves empty
     check_against_schema(tables, schema)
-    os.makedirs(out, exist_ok=True)
-    for old in os.listdir(out):
-        if old.endswith(".tsv"):
-            os.remove(os.path.join(out, old))
-    for name, (cols, rows) in sorted(tables.items()):
-        write_table(out, name, cols, rows)
+    replace_tables(out, tables)
     write_schema(out, schema)
     write_partner(os.path.join(os.path.dirname(out), "partner"), tables, schema)
     return cat, schema, tables
@@ -352,11 +347,16 @@ def write_partner(folder, tables, schema):
     """The partner company's overlay beside the seed: its tables replace the seed's namesakes."""
     overlay = partnerseed.build(tables)
     check_against_schema(overlay, schema)
+    replace_tables(folder, overlay)
+
+
+def replace_tables(folder, tables):
+    """The folder's tables become exactly these: every .tsv file there is written anew."""
     os.makedirs(folder, exist_ok=True)
     for old in os.listdir(folder):
         if old.endswith(".tsv"):
             os.remove(os.path.join(folder, old))
-    for name, (cols, rows) in sorted(overlay.items()):
+    for name, (cols, rows) in sorted(tables.items()):
         write_table(folder, name, cols, rows)
 
 
