@@ -7,6 +7,7 @@
 #include "shell/modulepath/modulepathservices.h"
 #include "orders/orderservices.h"
 #include "reports/basereportform.h"
+#include "reports/ocrscreens.h"
 #include "reports/reportservices.h"
 #include "shell/appcontext.h"
 #include "shell/rights/employeerightseditor.h"
@@ -26,4 +27,5 @@ void InstallAppServices(TAppContext &context)
     RegisterOrderScreens(*context.FormFactory);
     RegisterReportScreens(*context.FormFactory);
     RegisterMrpScreens(*context.FormFactory);
+    RegisterOcrScreens(*context.FormFactory);
 }

@@ -1,6 +1,7 @@
 #include "reports/exceltoolhost.h"
 
 #include "reports/exceltoolwrapper.h"
+#include "platform/spreadsheet/workbook.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -116,3 +117,41 @@ void FreeExcelToolObjects()
     FreeWrapper(s.Workbook);
     FreeWrapper(s.Application);
 }
+
+// ---- placeholders until the tool panel is built
+
+void CreateExcelToolPanel(QWidget *, QWidget *, const QString &, const TRCaptionOnClickList &) {}
+bool RefreshWorkbookList(QWidget *)
+{
+    return false;
+}
+bool RefreshWorksheetList(QWidget *)
+{
+    return false;
+}
+std::function<void(QWidget *)> &OnExcelToolSheetListRefreshed()
+{
+    static std::function<void(QWidget *)> handler;
+    return handler;
+}
+TExcelToolOutput::TExcelToolOutput(QString workbookFileName) : m_fileName(std::move(workbookFileName)) {}
+TExcelToolOutput::~TExcelToolOutput() = default;
+TWorksheet &TExcelToolOutput::PrepareOutputSheet(const QString &name)
+{
+    m_sheets.push_back(std::make_unique<TWorksheet>(name));
+    return *m_sheets.back();
+}
+void TExcelToolOutput::Commit() {}
+bool GetExcelToolInput(QWidget *, bool, QString &, TClientDataSet *&)
+{
+    return false;
+}
+TCellRange GetExcelRange(TWorksheet &, int row1, int column1, int row2, int column2)
+{
+    return TCellRange{row1, column1, row2, column2};
+}
+TCellRange GetMergedExcelRange(TWorksheet &sheet, int row1, int column1, int row2, int column2)
+{
+    return GetExcelRange(sheet, row1, column1, row2, column2);
+}
+void SetRangeOuterBorders(TWorksheet &, const TCellRange &) {}

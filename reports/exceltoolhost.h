@@ -7,12 +7,17 @@
 // stays empty and the wrappers stay disconnected.
 #include "metadata/core/modulefieldclass.h"
 
+#include "platform/spreadsheet/cellref.h"
+
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
+class TClientDataSet;
 class TExcelToolWrapper;
+class TWorksheet;
 
 // The tool's columns: field descriptors owned by the table, found by FieldName.
 class TExcelToolColumnList {
@@ -45,3 +50,54 @@ void DisconnectExcelTool();
 // Frees the column table with its descriptors, then the worksheet, workbook and application
 // wrappers, those that exist. Never raises: it runs while the main window is torn down.
 void FreeExcelToolObjects();
+
+// ---- the tool panel (built by the host, used by the finance and picking tools)
+
+// One tool button: its caption and what a click runs (given the clicked button).
+struct TRCaptionOnClick {
+    QString Caption;
+    std::function<void(QWidget *button)> OnClick;
+};
+using TRCaptionOnClickList = std::vector<TRCaptionOnClick>;
+
+// Builds the tool panel inside the host panel: the workbook and sheet pickers, one button
+// per entry, the grid of the chosen sheet. An empty sheet caption gives "Excel Sheet 表格".
+void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sheetCaption,
+                          const TRCaptionOnClickList &buttons);
+bool RefreshWorkbookList(QWidget *mainWindow);
+bool RefreshWorksheetList(QWidget *mainWindow);
+// Called with the sheet picker after each refresh of the sheet list; empty: none.
+std::function<void(QWidget *sheetPicker)> &OnExcelToolSheetListRefreshed();
+
+// The result sheets of one tool command, built in memory and then written into the
+// chosen workbook's file in one go (WriteSheetsIntoWorkbookFile): a failed command writes
+// nothing.
+class TExcelToolOutput {
+public:
+    explicit TExcelToolOutput(QString workbookFileName);
+    ~TExcelToolOutput();
+    const QString &WorkbookFileName() const { return m_fileName; }
+    // The result sheet of that name, empty: rebuilt from nothing on every run.
+    TWorksheet &PrepareOutputSheet(const QString &name);
+    // Writes the prepared sheets into the file; throws EAppError (the file unchanged).
+    void Commit();
+
+private:
+    QString m_fileName;
+    std::vector<std::unique_ptr<TWorksheet>> m_sheets;
+};
+
+// The common first step of every tool command: the chosen workbook and sheet must still be
+// there ("请选择【<sheet caption>】" otherwise), the required columns of the column table
+// must be titles of the sheet when asked (the missing titles in an error box otherwise).
+// On success dataSet is the grid's dataset (the rows read when the sheet was chosen) and
+// workbookFileName the workbook's file.
+bool GetExcelToolInput(QWidget *button, bool checkRequiredColumns, QString &workbookFileName,
+                       TClientDataSet *&dataSet);
+
+// ---- sheet-writing routines (positions 1-based, row first)
+TCellRange GetExcelRange(TWorksheet &sheet, int row1, int column1, int row2, int column2);
+// The range, merged when it covers more than one cell (row by row) and centred vertically.
+TCellRange GetMergedExcelRange(TWorksheet &sheet, int row1, int column1, int row2, int column2);
+// Continuous thin lines on the range's left, top, right and bottom edges.
+void SetRangeOuterBorders(TWorksheet &sheet, const TCellRange &range);

@@ -8,6 +8,8 @@ TESMORA_PACKAGES=(
   tango-icon-theme
   python3-openpyxl zbar-tools
   xvfb xauth fonts-wqy-microhei
+  libtesseract-dev libleptonica-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+  qt6-webengine-dev lighttpd lighttpd-mod-openssl libnss3-tools
 )
 
 tesmora_install_deps() {
