@@ -182,6 +182,18 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
             TSqlAdapter::checkClientFragment(*text);
     }
     const QString &nl = SqlLineBreak();
+    // Secret columns are withheld from what the client reads; a field list could name one
+    // under another name (or inside an expression), so a list naming one is refused.
+    if (kind == TModuleStatement::WithReferences && !texts.FieldList.trimmed().isEmpty()) {
+        for (const TSqlToken &t : TSqlTokenizer::tokenize(texts.FieldList, TSqlAdapter::MaxTokens)) {
+            const bool name = t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
+                              t.kind == TSqlTokenKind::QuotedId;
+            if (name && IsSecretColumn(m_model.Metadata(), moduleNo, tableNo, TSqlTokenizer::bareName(t)))
+                throw EServerError(QStringLiteral("The field list names a withheld column of table %1 of module %2.")
+                                       .arg(tableNo)
+                                       .arg(moduleNo));
+        }
+    }
 
     QStringList conditions;
     const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);

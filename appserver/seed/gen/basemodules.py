@@ -109,6 +109,7 @@ def base_modules():
             money("SocialInsuranceAmount", "社保~Social insurance", finance=True),
             money("PublicAccumulationFundAmount", "公积金~Housing fund", finance=True),
             money("SubsidyAmount", "补贴~Allowance", finance=True),
+            code("TelephoneNo", "电话~Telephone", width=96, search=False),
         ]),
         Module(11005, "frmEmployeeSchedule", "员工日程~Employee schedule", "BaseData", table="EmployeeSchedule",
                fields=[
