@@ -45,6 +45,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int ControlGap = 8;
@@ -74,6 +76,14 @@ QString DefaultSelectFolder(QWidget *owner, const QString &title)
 QString DefaultSelectFile(QWidget *owner)
 {
     return QFileDialog::getOpenFileName(owner);
+}
+
+// A regular file (or a link to one): never a pipe, a device or a socket, which reading
+// would block on or which hold no picture.
+bool IsRegularFile(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A reply the screen cannot use: the hint then shows "错误" and the whole reply.
@@ -352,7 +362,7 @@ bool TfrmBaseOcr::CollectPictures(const QString &path, QStringList &pictures, bo
     if (file.exists() && !file.isDir()) {
         single = true;
         // Only a regular file is sent (not a device, a pipe or a socket).
-        if (file.isFile() && IsImageFileName(path))
+        if (IsRegularFile(path) && IsImageFileName(path))
             pictures << path;
         return true;
     }
@@ -363,7 +373,7 @@ bool TfrmBaseOcr::CollectPictures(const QString &path, QStringList &pictures, bo
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
-        if (entry.isFile() && IsImageFileName(entry.fileName()))
+        if (IsImageFileName(entry.fileName()) && IsRegularFile(folder + entry.fileName()))
             pictures << folder + entry.fileName();
     }
     return true;
@@ -489,17 +499,15 @@ bool TfrmBaseOcr::ProcResult(const QString &text)
             }
             return true;
         }
+        // Each picture replaces the lines of the one before.
+        memoResult->clear();
         if (!document.isArray())
             throw EUnusableReply();
-        memoResult->clear();
-        QStringList lines;
         for (const QJsonValue &item : document.array()) {
             if (!item.isObject() || !item.toObject().contains(QStringLiteral("words")))
                 throw EUnusableReply();
-            lines << OcrMemberText(item.toObject().value(QStringLiteral("words")));
+            memoResult->appendPlainText(OcrMemberText(item.toObject().value(QStringLiteral("words"))));
         }
-        for (const QString &line : std::as_const(lines))
-            memoResult->appendPlainText(line);
         return true;
     } catch (const EUnusableReply &) {
     } catch (const EAppError &) {
@@ -563,12 +571,15 @@ void TfrmOcrInvoice::DefineFieldProperty()
     CopyFieldFromModuleTableNo = 2;
     const TModuleClass *source = Context().Metadata.Modules.GetModuleByCode(CopyFieldFromModuleCode);
     const QString remark = source ? source->DetailRemarkField : QString();
+    // The invoice rows keep their amount in the module's invoice-amount field.
+    const QString amount = source && !source->InvoiceAmountField.isEmpty() ? source->InvoiceAmountField
+                                                                            : QStringLiteral("InvoiceAmount");
     FieldProperty.Add(QStringLiteral("InvoiceTypeName"), QStringLiteral("InvoiceType"));
     FieldProperty.Add(QStringLiteral("InvoiceCode"), QStringLiteral("InvoiceCode"), QString(), QStringLiteral("1"));
     FieldProperty.Add(QStringLiteral("InvoiceNo"), QStringLiteral("InvoiceNum"), QString(), QStringLiteral("1"));
-    FieldProperty.Add(QStringLiteral("InvoiceAmount"), QStringLiteral("TotalAmount"), Tx(u"金额"));
-    FieldProperty.Add(QStringLiteral("InvoiceAmount"), QStringLiteral("TotalTax"), Tx(u"税额"));
-    FieldProperty.Add(QStringLiteral("InvoiceAmount"), QStringLiteral("AmountInFiguers"), Tx(u"价税合计"));
+    FieldProperty.Add(amount, QStringLiteral("TotalAmount"), Tx(u"金额"));
+    FieldProperty.Add(amount, QStringLiteral("TotalTax"), Tx(u"税额"));
+    FieldProperty.Add(amount, QStringLiteral("AmountInFiguers"), Tx(u"价税合计"));
     FieldProperty.Add(QStringLiteral("InvoiceDate"), QStringLiteral("InvoiceDate"));
     FieldProperty.Add(QStringLiteral("TaxBureauTypeName"), QStringLiteral("Payee"), Tx(u"收款人"));
     FieldProperty.Add(QStringLiteral("TaxBureauTypeName"), QStringLiteral("NoteDrawer"), Tx(u"开票人"));

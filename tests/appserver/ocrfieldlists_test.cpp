@@ -75,15 +75,15 @@ TEST_F(OcrFieldLists, EachReplyKeyIsAnEmptyColumnTypedAsItsSourceField)
     const std::vector<TAliasCase> cases = {
         {"frmPurchaseOrderInvoice", 2,
          "InvoiceTypeName as InvoiceType,InvoiceCode as InvoiceCode,InvoiceNo as InvoiceNum,"
-         "InvoiceAmount as TotalAmount,InvoiceAmount as TotalTax,InvoiceAmount as AmountInFiguers,"
+         "Amount as TotalAmount,Amount as TotalTax,Amount as AmountInFiguers,"
          "InvoiceDate as InvoiceDate,TaxBureauTypeName as Payee,TaxBureauTypeName as NoteDrawer,"
          "DetailRemark as PurchaserName,DetailRemark as SellerName",
          {{"InvoiceType", "InvoiceTypeName"},
           {"InvoiceCode", "InvoiceCode"},
           {"InvoiceNum", "InvoiceNo"},
-          {"TotalAmount", "InvoiceAmount"},
-          {"TotalTax", "InvoiceAmount"},
-          {"AmountInFiguers", "InvoiceAmount"},
+          {"TotalAmount", "Amount"},
+          {"TotalTax", "Amount"},
+          {"AmountInFiguers", "Amount"},
           {"InvoiceDate", "InvoiceDate"},
           {"Payee", "TaxBureauTypeName"},
           {"NoteDrawer", "TaxBureauTypeName"},
@@ -104,11 +104,13 @@ TEST_F(OcrFieldLists, EachReplyKeyIsAnEmptyColumnTypedAsItsSourceField)
           {"ADDR", "Address"},
           {"PC", "EmployeeCode"}}},
     };
-    // The invoice's remark columns come from the module's row-remark field.
+    // The invoice's remark and amount columns come from the module's row-remark and
+    // invoice-amount fields.
     const TModuleClass *invoice =
         methods->Model().Metadata().Modules.GetModuleByCode(QStringLiteral("frmPurchaseOrderInvoice"));
     ASSERT_NE(invoice, nullptr);
     ASSERT_EQ(invoice->DetailRemarkField, QStringLiteral("DetailRemark"));
+    ASSERT_EQ(invoice->InvoiceAmountField, QStringLiteral("Amount"));
     for (const TAliasCase &c : cases) {
         SCOPED_TRACE(c.moduleCode);
         TClientDataSet aliased;
@@ -138,7 +140,7 @@ TEST_F(OcrFieldLists, AmountsAndDatesKeepTheirKinds)
 {
     TClientDataSet rows;
     ASSERT_NO_FATAL_FAILURE(Query("frmPurchaseOrderInvoice", 2, QStringLiteral("0=1"),
-                                  QStringLiteral("InvoiceAmount as TotalAmount,InvoiceDate as InvoiceDate,"
+                                  QStringLiteral("Amount as TotalAmount,InvoiceDate as InvoiceDate,"
                                                  "TaxBureauTypeName as Payee"),
                                   rows));
     // A money column takes an amount, a date column a date, a name column text: the kinds

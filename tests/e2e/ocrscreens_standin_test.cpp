@@ -34,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TSeenBox {
@@ -152,8 +154,8 @@ protected:
     QTemporaryDir folder;
 };
 
-const QString InvoiceA = QStringLiteral(
-    R"({"InvoiceType":"电子发票(普通发票)","InvoiceCode":"033002000111","InvoiceNum":"12345678",)"
+const QString InvoiceA = QString::fromUtf8(
+    R"({"InvoiceType":"增值税电子普通发票","InvoiceCode":"033002000111","InvoiceNum":"12345678",)"
     R"("InvoiceDate":"2024年06月18日","TotalAmount":"100.00","TotalTax":"13.00","AmountInFiguers":"113.00",)"
     R"("Payee":"王芳","NoteDrawer":"李明","PurchaserName":"杭州锦程服饰有限公司","SellerName":"宁波海曙布业"})");
 
@@ -167,7 +169,7 @@ TEST_F(OcrScreensE2E, TheInvoiceColumnsComeTypedFromTheStandIn)
     // Every mapped field is one the demo defines: all of them are fetched under their keys.
     EXPECT_EQ(screen->SelectFieldList(),
               QStringLiteral("InvoiceTypeName as InvoiceType,InvoiceCode as InvoiceCode,InvoiceNo as InvoiceNum,"
-                             "InvoiceAmount as TotalAmount,InvoiceAmount as TotalTax,InvoiceAmount as "
+                             "Amount as TotalAmount,Amount as TotalTax,Amount as "
                              "AmountInFiguers,InvoiceDate as InvoiceDate,TaxBureauTypeName as Payee,"
                              "TaxBureauTypeName as NoteDrawer,DetailRemark as PurchaserName,DetailRemark as "
                              "SellerName"));
@@ -186,7 +188,7 @@ TEST_F(OcrScreensE2E, TheInvoiceColumnsComeTypedFromTheStandIn)
         captions << screen->ModuleFieldList.ObjectAs<TModuleFieldClass>(i)->FieldCaption;
     EXPECT_EQ(captions.join(u','), QStringLiteral("发票类型,发票代码,发票号码,金额,税额,价税合计,发票日期,收款人,开票人,"
                                                   "购买方,销售方"));
-    EXPECT_EQ(screen->dbgResult->columnCount(), 11);
+    EXPECT_EQ(screen->dbgResult->gridColumnCount(), 11);
     EXPECT_TRUE(screen->Image1->isHidden());
 }
 
@@ -203,10 +205,10 @@ TEST_F(OcrScreensE2E, InvoiceRepliesIntoRowsWithoutDuplicates)
     QString emptyCode = InvoiceA;
     emptyCode.replace(QStringLiteral("033002000111"), QString());
     QString noNumber = InvoiceA;
-    noNumber.replace(QStringLiteral(R"("InvoiceNum":"12345678",)"), QString());
+    noNumber.replace(QString::fromUtf8(R"("InvoiceNum":"12345678",)"), QString());
     QString badAmount = InvoiceA;
     badAmount.replace(QStringLiteral("12345678"), QStringLiteral("22222222"))
-        .replace(QStringLiteral(R"("113.00")"), QStringLiteral(R"("壹佰壹拾叁圆整")"));
+        .replace(QString::fromUtf8(R"("113.00")"), QString::fromUtf8(R"("壹佰壹拾叁圆整")"));
     struct {
         QString reply;
         bool taken;
@@ -240,7 +242,7 @@ TEST_F(OcrScreensE2E, InvoiceRepliesIntoRowsWithoutDuplicates)
         {QStringLiteral("not json"), QStringLiteral("错误\nnot json")},
         {noNumber, QStringLiteral("错误\n") + noNumber},
         {badAmount, QStringLiteral("错误\n") + badAmount},
-        {QStringLiteral(R"([{"words":"x"}])"), QStringLiteral("错误\n[{\"words\":\"x\"}]")},
+        {QString::fromUtf8(R"([{"words":"x"}])"), QStringLiteral("错误\n[{\"words\":\"x\"}]")},
     };
     for (const auto &c : unusable) {
         SCOPED_TRACE(c.reply.toStdString());
@@ -267,15 +269,15 @@ TEST_F(OcrScreensE2E, BusinessCardRepliesKeyedByNameMobileAndTelephone)
                              "Email as EMAIL,Address as ADDR,EmployeeCode as PC"));
     const QStringList columns{QStringLiteral("NAME"), QStringLiteral("COMPANY"), QStringLiteral("MOBILE"),
                               QStringLiteral("TEL"), QStringLiteral("ADDR")};
-    const QString zhang = QStringLiteral(
+    const QString zhang = QString::fromUtf8(
         R"({"NAME":["张三"],"COMPANY":["杭州锦程服饰有限公司"],"MOBILE":["13800138000"],"TEL":["0571-88886666"],)"
         R"("ADDR":["杭州市西湖区文三路1号, 3楼"]})");
-    const QString zhangElsewhere = QStringLiteral(
+    const QString zhangElsewhere = QString::fromUtf8(
         R"({"NAME":["张三"],"COMPANY":["宁波海曙布业"],"MOBILE":["13800138000"],"TEL":["0571-88886666"],"ADDR":[]})");
-    const QString twoNumbers = QStringLiteral(
+    const QString twoNumbers = QString::fromUtf8(
         R"({"NAME":["李四"],"COMPANY":[],"MOBILE":["13900139000","13700137000"],"TEL":[],"ADDR":[]})");
-    const QString nameless = QStringLiteral(R"({"NAME":[],"COMPANY":["某公司"],"MOBILE":[],"TEL":[],"ADDR":[]})");
-    const QString noName = QStringLiteral(R"({"COMPANY":["某公司"],"MOBILE":["13600136000"],"TEL":[]})");
+    const QString nameless = QString::fromUtf8(R"({"NAME":[],"COMPANY":["某公司"],"MOBILE":[],"TEL":[],"ADDR":[]})");
+    const QString noName = QString::fromUtf8(R"({"COMPANY":["某公司"],"MOBILE":["13600136000"],"TEL":[]})");
     struct {
         QString reply;
         bool taken;
@@ -318,20 +320,23 @@ TEST_F(OcrScreensE2E, TextScreenKeepsTheLastPicturesLines)
     EXPECT_EQ(screen->dtsResult, nullptr);
     ASSERT_NE(screen->memoResult, nullptr);
     EXPECT_FALSE(screen->Image1->isHidden());
-    EXPECT_TRUE(screen->ProcResult(QStringLiteral(R"([{"words":"第一行"},{"words":"second line"}])")));
+    EXPECT_TRUE(screen->ProcResult(QString::fromUtf8(R"([{"words":"第一行"},{"words":"second line"}])")));
     EXPECT_EQ(screen->memoResult->toPlainText(), QStringLiteral("第一行\nsecond line"));
-    EXPECT_TRUE(screen->ProcResult(QStringLiteral(R"([{"words":"只有这一行"}])")));
+    EXPECT_TRUE(screen->ProcResult(QString::fromUtf8(R"([{"words":"只有这一行"}])")));
     EXPECT_EQ(screen->memoResult->toPlainText(), QStringLiteral("只有这一行"));
-    // A line without its words, or no list at all: the memo keeps what it had.
-    EXPECT_FALSE(screen->ProcResult(QStringLiteral(R"([{"location":{}}])")));
-    EXPECT_FALSE(screen->ProcResult(QStringLiteral(R"({"words":"x"})")));
-    EXPECT_EQ(screen->memoResult->toPlainText(), QStringLiteral("只有这一行"));
-    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("错误\n[{\"location\":{}}]"), QStringLiteral("错误\n{\"words\":\"x\"}")}));
+    // A reply the screen cannot read replaces the lines too, by the lines read before the
+    // fault: a line without its words, or no list at all.
+    EXPECT_FALSE(screen->ProcResult(QString::fromUtf8(R"([{"words":"读到"},{"location":{}}])")));
+    EXPECT_EQ(screen->memoResult->toPlainText(), QStringLiteral("读到"));
+    EXPECT_FALSE(screen->ProcResult(QString::fromUtf8(R"({"words":"x"})")));
+    EXPECT_TRUE(screen->memoResult->toPlainText().isEmpty());
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("错误\n[{\"words\":\"读到\"},{\"location\":{}}]"),
+                                    QStringLiteral("错误\n{\"words\":\"x\"}")}));
 
     // A folder run leaves the last picture's lines.
     Picture(QStringLiteral("t/1.png"));
     Picture(QStringLiteral("t/2.png"));
-    replies = {QStringLiteral(R"([{"words":"one"}])"), QStringLiteral(R"([{"words":"two"},{"words":"two b"}])")};
+    replies = {QString::fromUtf8(R"([{"words":"one"}])"), QString::fromUtf8(R"([{"words":"two"},{"words":"two b"}])")};
     screen->edtPath->setText(folder.filePath(QStringLiteral("t")));
     screen->btnOKClick();
     EXPECT_EQ(sent.size(), 2);
@@ -385,9 +390,16 @@ TEST_F(OcrScreensE2E, PathsThatSendNothing)
     QFile text(folder.filePath(QStringLiteral("c.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
-    // A file that is no picture ends the run without a word; an empty folder too.
+    // A file that is no picture ends the run without a word; an empty folder too; and a
+    // pipe with a picture's name is no regular file: never read (reading would wait for a
+    // writer), alone or in its folder.
     QDir(folder.path()).mkpath(QStringLiteral("empty"));
-    for (const QString &path : {folder.filePath(QStringLiteral("c.txt")), folder.filePath(QStringLiteral("empty"))}) {
+    QDir(folder.path()).mkpath(QStringLiteral("piped"));
+    const QString pipe = folder.filePath(QStringLiteral("piped/pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {folder.filePath(QStringLiteral("c.txt")), folder.filePath(QStringLiteral("empty")), pipe,
+                                folder.filePath(QStringLiteral("piped"))}) {
+        SCOPED_TRACE(path.toStdString());
         screen->edtPath->setText(path);
         screen->btnOKClick();
         EXPECT_TRUE(sent.isEmpty());
