@@ -578,6 +578,14 @@ QString TAppServerMethods::ProductMadeInGermanyInterface(qint32 &, const QString
     Refuse("ProductMadeInGermanyInterface");
 }
 
+QString TAppServerMethods::ServerGetBaiduApiAccessToken(qint32 &, qint64 intCode)
+{
+    // Only a client of an account set this server holds gets the token.
+    m_store->Database(intCode);
+    ++m_ocrTokenCalls;
+    return m_config.ocrAccessToken;
+}
+
 bool TAppServerMethods::InterfaceGetBaiduApi_AppId_SecretKey(qint32 &, qint64, QString &, QString &)
 {
     // The service's secret stays on the server: the client asks for an access token instead.

@@ -15,6 +15,7 @@
 #include "appserver/writefault.h"
 #include "platform/rpc/servermethodsbase.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,9 @@ struct TAppServerConfig {
     qint32 httpPortNo = 0;
     // Runs as the maker's hosted service (clients then offer the customer's order-state page).
     bool hosted = false;
+    // The OCR service's access token handed to clients (ServerGetBaiduApiAccessToken);
+    // empty: the server has none and answers empty text.
+    QString ocrAccessToken;
     // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
     std::optional<TSeedScale> demoScale;
 
@@ -68,6 +72,8 @@ public:
     // While a sink is set, every module-data query (method 14) reports its module and its
     // where and group-by texts to it, one line each (a test's log of what a screen sent).
     void SetQueryLog(std::function<void(const QString &)> sink) { m_queryLog = std::move(sink); }
+    // How many times a client asked for the OCR access token (a test's count of the fetches).
+    qint64 OcrTokenCalls() const { return m_ocrTokenCalls; }
 
     bool TestConnectToServer() override;
     double ServerGetServerDateTime() override;
@@ -227,6 +233,7 @@ public:
                              const QString &strParametersList) override;
     QString ProductMadeInGermanyInterface(qint32 &intVersionNo, const QString &strFunctionName,
                                           const QString &strParametersList) override;
+    QString ServerGetBaiduApiAccessToken(qint32 &intVersionNo, qint64 intCode) override;
     bool InterfaceGetBaiduApi_AppId_SecretKey(qint32 &intVersionNo, qint64 intCode, QString &strAppId,
                                               QString &strSecretKey) override;
     qint32 InterfaceGetSystemDataEditCount(qint32 &intVersionNo) override;
@@ -240,6 +247,7 @@ protected:
 
 private:
     std::function<void(const QString &)> m_queryLog;
+    std::atomic<qint64> m_ocrTokenCalls = 0;
     [[noreturn]] static void Refuse(const char *name);
     void CreateDemoAccountSet();
     // The reply packet of a data method, packed at the fast level.

@@ -6,7 +6,7 @@
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
-//                     [--http-port N] [--hosted]
+//                     [--http-port N] [--hosted] [--ocr-token TEXT]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -16,6 +16,8 @@
 // made now is grown by that many goods, SKUs, customers and sale orders (benchmark volumes).
 // --http-port N is the port of the server's web pages that clients are told (0 without it);
 // --hosted makes the server say it runs as the maker's hosted service.
+// --ocr-token TEXT is the OCR service's access token handed to clients (none without it:
+// clients get empty text and send no picture).
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -23,7 +25,8 @@
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
 // (the next SaveBaseData answers N and saves nothing), "calls" (prints "calls N", the
-// number of calls that reached a method so far), "log-queries on|off" (while on, every
+// number of calls that reached a method so far), "ocr-token-calls" (prints "ocr-token-calls N",
+// how many times clients asked for the OCR access token), "log-queries on|off" (while on, every
 // module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"), "quit",
 // and three switches that show a save
 // is all or nothing:
@@ -130,6 +133,8 @@ private:
                 m_methods.SetQueryLog({});
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
+        } else if (command == u"ocr-token-calls" && words.size() == 1) {
+            Say(QStringLiteral("ocr-token-calls %1").arg(m_methods.OcrTokenCalls()));
         } else if (command == u"quit" && words.size() == 1) {
             Say(QStringLiteral("ok quit"));
             QCoreApplication::quit();
@@ -209,8 +214,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption hosted(QStringLiteral("hosted"),
                                     QStringLiteral("Say the server runs as the maker's hosted service."));
+    const QCommandLineOption ocrToken(QStringLiteral("ocr-token"),
+                                      QStringLiteral("The OCR service's access token handed to clients (default: none)."),
+                                      QStringLiteral("text"));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken});
     parser.process(app);
 
     bool portOk = false;
@@ -260,6 +268,7 @@ int main(int argc, char **argv)
             config.demoScale = ParseSeedScale(parser.value(scale));
         config.httpPortNo = qint32(httpPortNo);
         config.hosted = parser.isSet(hosted);
+        config.ocrAccessToken = parser.value(ocrToken);
 
         TAppServerMethods methods(config);
         TAppServer server(methods, limits);

@@ -23,4 +23,10 @@ void ApplyConfigIniOverrides(TShellSettings &settings)
     const QString orderStateHost = ConfigIni::Read(QStringLiteral("Web"), QStringLiteral("OrderStateHost")).trimmed();
     if (!orderStateHost.isEmpty())
         settings.OrderStateWebHost = orderStateHost;
+    const QString ocrHost = ConfigIni::Read(QStringLiteral("OCR"), QStringLiteral("Host")).trimmed();
+    if (!ocrHost.isEmpty())
+        settings.OcrHost = ocrHost;
+    const QString ocrCaFile = ConfigIni::Read(QStringLiteral("OCR"), QStringLiteral("CaFile")).trimmed();
+    if (!ocrCaFile.isEmpty())
+        settings.OcrCaFile = ocrCaFile;
 }

@@ -33,10 +33,16 @@ struct TShellSettings {
     QString DataFolderBase;
     // The installation's shipped system tables; empty: "SystemData/" beside the executable.
     QString ShippedSystemDataFolder;
+    // The host (with ":port" when not 443) of the OCR web service the OCR screens send
+    // pictures to; Config.ini [OCR] "Host" names another (a local stand-in).
+    QString OcrHost = QStringLiteral("aip.baidubce.com");
+    // Certificates the OCR request alone trusts in place of the system's store (a local
+    // stand-in's own authority); empty: the system's store. Config.ini [OCR] "CaFile".
+    QString OcrCaFile;
 };
 
 // Reads the values Config.ini may override ([Database] "DemoPassword", [Help] "WebSite",
-// [Web] "OrderStateHost").
+// [Web] "OrderStateHost", [OCR] "Host" and "CaFile").
 void ApplyConfigIniOverrides(TShellSettings &settings);
 
 // The developer configuration file of this user: $XDG_CONFIG_HOME (default ~/.config)

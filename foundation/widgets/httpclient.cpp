@@ -94,7 +94,7 @@ THttpResponse PerformHttpRequest(const THttpRequest &request, const THttpSink &s
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    const QByteArray caFile = currentTrustedCaFile();
+    const QByteArray caFile = request.caFile.isEmpty() ? currentTrustedCaFile() : QFile::encodeName(request.caFile);
     if (!caFile.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<const char *>(nullptr));

@@ -34,6 +34,9 @@ struct THttpRequest {
     // Give up when no byte arrives for this long (0: wait as long as the system does).
     int readTimeoutMs = 0;
     int connectTimeoutMs = 0;
+    // A PEM file of certificates this request alone trusts in place of the system store
+    // (and of SetHttpTrustedCaFile); empty: the usual ones.
+    QString caFile;
 };
 
 struct THttpResponse {

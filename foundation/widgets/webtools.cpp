@@ -19,7 +19,14 @@ QString GetHttpContentType(int code)
 
 QString HttpsPost(int contentTypeCode, const QString &address, const QString &authorization, const QString &body)
 {
+    return HttpsPost(contentTypeCode, address, authorization, body, QString());
+}
+
+QString HttpsPost(int contentTypeCode, const QString &address, const QString &authorization, const QString &body,
+                  const QString &caFile)
+{
     THttpRequest request;
+    request.caFile = caFile;
     request.url = address;
     request.post = true;
     request.body = body.toUtf8();

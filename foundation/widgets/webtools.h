@@ -20,6 +20,10 @@ QString GetHttpContentType(int code);
 // an HTTP status of 400 or more included.
 QString HttpsPost(int contentTypeCode, const QString &address, const QString &authorization,
                   const QString &body);
+// The same, trusting only the certificates of the PEM file (empty: the usual store) for
+// this one request: a local stand-in of an outside service with its own authority.
+QString HttpsPost(int contentTypeCode, const QString &address, const QString &authorization, const QString &body,
+                  const QString &caFile);
 
 // Base64 (RFC 4648 alphabet) of everything the input holds from its current position,
 // broken into lines of 76 characters with CR LF as MIME encoders write it.

@@ -200,6 +200,18 @@ qint64 TAppServerProcess::ExecutedCalls()
     return ok ? n : -1;
 }
 
+qint64 TAppServerProcess::OcrTokenCalls()
+{
+    const QByteArray bytes("ocr-token-calls\n");
+    if (m_toServer < 0 || ::write(m_toServer, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        return -1;
+    const QString answer = WaitForLine(QStringLiteral("ocr-token-calls "));
+    WaitForLine(QStringLiteral("ok ocr-token-calls"));
+    bool ok = false;
+    const qint64 n = answer.mid(16).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 void TAppServerProcess::Kill()
 {
     if (m_pid <= 0)

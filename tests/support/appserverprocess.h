@@ -31,6 +31,8 @@ public:
     QString WaitForLine(const QString &prefix);
     // The number of calls that reached a server method so far; -1 when it cannot be read.
     qint64 ExecutedCalls();
+    // How many times clients asked for the OCR access token so far; -1 when it cannot be read.
+    qint64 OcrTokenCalls();
     // Ends the server at once (SIGKILL) and reaps it.
     void Kill();
     // Ends the server when it still runs (SIGKILL), then starts it again with the same

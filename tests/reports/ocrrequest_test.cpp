@@ -1,0 +1,57 @@
+// Which file names the OCR screens may send, and how the OCR reply's "words_result" is read.
+#include "reports/ocrrequest.h"
+
+TEST(OcrRequest, TellsPictureNamesByTheirLastExtension)
+{
+    const struct {
+        const char *name;
+        bool picture;
+    } cases[] = {
+        {"scan.jpg", true},
+        {"SCAN.JPG", true},
+        {"a.b/photo.jpeg", true},
+        {"card.Png", true},
+        {"old.bmp", true},
+        {"/tmp/名片.PNG", true},
+        {".png", true},
+        {"", false},
+        {"noextension", false},
+        {"trailingpoint.", false},
+        {"invoice.jpeg.txt", false},
+        {"picture.gif", false},
+        {"picture.tif", false},
+        {"jpg", false},
+        {"folder.png/readme", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsImageFileName(QString::fromUtf8(c.name)), c.picture) << c.name;
+}
+
+TEST(OcrRequest, ReadsWordsResultAsTextWhateverItHolds)
+{
+    const struct {
+        const char *what;
+        QByteArray reply;
+        QString text;
+    } cases[] = {
+        {"an array of lines", R"({"log_id":1,"words_result_num":2,"words_result":[{"words":"第一行"},{"words":"b"}]})",
+         QStringLiteral(R"([{"words":"第一行"},{"words":"b"}])")},
+        {"an object", R"({"words_result": {"InvoiceCode" : "3100204130", "InvoiceNum":"01234567"}, "log_id":2})",
+         QStringLiteral(R"({"InvoiceCode":"3100204130","InvoiceNum":"01234567"})")},
+        {"arrays in an object", R"({"words_result":{"NAME":["张三"],"TEL":[]}})",
+         QStringLiteral(R"({"NAME":["张三"],"TEL":[]})")},
+        {"a string", R"({"words_result":"plain text"})", QStringLiteral("plain text")},
+        {"an empty array", R"({"words_result":[]})", QStringLiteral("[]")},
+        {"a number", R"({"words_result":42})", QStringLiteral("42")},
+        {"a Boolean", R"({"words_result":true})", QStringLiteral("true")},
+        {"null", R"({"words_result":null})", QString()},
+        {"the service's error object", R"({"error_code":110,"error_msg":"Access token invalid or no longer valid"})",
+         QString()},
+        {"an empty body", "", QString()},
+        {"HTML", "<html><body>502 Bad Gateway</body></html>", QString()},
+        {"a cut-off reply", R"({"words_result":[{"words":"a"})", QString()},
+        {"a top-level array", R"([{"words_result":"x"}])", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OcrWordsResultText(c.reply), c.text) << c.what;
+}
