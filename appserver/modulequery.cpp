@@ -182,17 +182,38 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
             TSqlAdapter::checkClientFragment(*text);
     }
     const QString &nl = SqlLineBreak();
-    // Secret columns are withheld from what the client reads; a field list could name one
-    // under another name (or inside an expression), so a list naming one is refused.
+    // Secret columns are withheld from what the client reads, by the answer's column name. A
+    // field list naming one under another name, or inside an expression, would slip past
+    // that: such a list is refused. The column named as itself is read and withheld.
     if (kind == TModuleStatement::WithReferences && !texts.FieldList.trimmed().isEmpty()) {
-        for (const TSqlToken &t : TSqlTokenizer::tokenize(texts.FieldList, TSqlAdapter::MaxTokens)) {
-            const bool name = t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
-                              t.kind == TSqlTokenKind::QuotedId;
-            if (name && IsSecretColumn(m_model.Metadata(), moduleNo, tableNo, TSqlTokenizer::bareName(t)))
-                throw EServerError(QStringLiteral("The field list names a withheld column of table %1 of module %2.")
+        const TModuleMetadata &md = m_model.Metadata();
+        std::vector<const TSqlToken *> item;
+        const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(texts.FieldList, TSqlAdapter::MaxTokens);
+        auto isName = [](const TSqlToken &t) {
+            return t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
+                   t.kind == TSqlTokenKind::QuotedId;
+        };
+        auto checkItem = [&] {
+            bool secret = false;
+            for (const TSqlToken *t : item)
+                secret = secret || (isName(*t) && IsSecretColumn(md, moduleNo, tableNo, TSqlTokenizer::bareName(*t)));
+            const bool plainColumn = (item.size() == 1 && isName(*item[0])) ||
+                                     (item.size() == 3 && isName(*item[0]) && item[1]->kind == TSqlTokenKind::Dot &&
+                                      isName(*item[2]));
+            if (secret && !plainColumn)
+                throw EServerError(QStringLiteral("The field list reads a withheld column of table %1 of module %2 "
+                                                  "under another name.")
                                        .arg(tableNo)
                                        .arg(moduleNo));
+            item.clear();
+        };
+        for (const TSqlToken &t : tokens) {
+            if (t.kind == TSqlTokenKind::Comma)
+                checkItem();
+            else if (!t.isBlank())
+                item.push_back(&t);
         }
+        checkItem();
     }
 
     QStringList conditions;

@@ -1,8 +1,9 @@
 // The stand-in's typed empty answers to the field lists the OCR screens send (method 13 with
 // the condition "0=1"): one source column under several reply keys, the display name of a
 // referenced module under reply keys, and every column typed as its source column is, with
-// no rows. And the field list stays outside input: a list naming a secret column (under any
-// name, inside an expression) is refused, and so is one that smuggles in a statement.
+// no rows. And the field list stays outside input: a secret column is withheld when named
+// as itself and refused under another name or inside an expression; a list that smuggles in
+// a statement is refused.
 #include "appserver/appservermethods.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
@@ -158,18 +159,24 @@ TEST_F(OcrFieldLists, AmountsAndDatesKeepTheirKinds)
 
 TEST_F(OcrFieldLists, TheListStaysOutsideInput)
 {
-    // A secret column is withheld from every answer; under another name, or inside an
-    // expression, it is refused rather than read.
+    // A secret column is withheld from every answer by its name; under another name, or
+    // inside an expression, it is refused rather than read.
     for (const char *list : {"EmployeeName as NAME,Password as MOBILE", "EmployeeName as NAME,[Password] as MOBILE",
-                             "EmployeeName as NAME,Password || '' as MOBILE"}) {
+                             "EmployeeName as NAME,Password || '' as MOBILE", "EmployeeName,a.Password as NAME",
+                             "EmployeeName,upper(Password)"}) {
         SCOPED_TRACE(list);
         EXPECT_ANY_THROW(methods->InterfaceGetModuleSqlFieldData(version, code, no("frmEmployee"), 1, QString(), {},
                                                                  QString::fromLatin1(list), {}));
     }
+    for (const char *list : {"", "EmployeeName,Password", "EmployeeName,a.Password"}) {
+        SCOPED_TRACE(list);
+        TClientDataSet rows;
+        ASSERT_NO_FATAL_FAILURE(Query("frmEmployee", 1, QString(), QString::fromLatin1(list), rows));
+        ASSERT_GT(rows.RecordCount(), 0);
+        EXPECT_EQ(rows.FindField(QStringLiteral("Password")), nullptr);
+    }
     TClientDataSet rows;
     ASSERT_NO_FATAL_FAILURE(Query("frmEmployee", 1, QString(), QString(), rows));
-    ASSERT_GT(rows.RecordCount(), 0);
-    EXPECT_EQ(rows.FindField(QStringLiteral("Password")), nullptr);
 
     // A list carrying a second statement or a comment is refused, not run.
     for (const char *list : {"EmployeeName as NAME; delete from Employee", "EmployeeName as NAME -- x",
