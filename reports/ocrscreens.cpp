@@ -153,9 +153,14 @@ TfrmBaseOcr::TfrmBaseOcr(TAppContext &context, const QString &className, QWidget
 
 TfrmBaseOcr::~TfrmBaseOcr()
 {
-    // The grid's columns point at the descriptors: the grid goes first.
+    // The grid's columns point at the descriptors, and the data source at the result set
+    // this screen owns: both go before them.
     delete dbgResult;
     dbgResult = nullptr;
+    if (dsResult)
+        dsResult->setDataSet(nullptr);
+    delete dsResult;
+    dsResult = nullptr;
     for (int i = 0; i < ModuleFieldList.Count(); ++i)
         delete ModuleFieldList.ObjectAs<TModuleFieldClass>(i);
     ModuleFieldList.Clear();

@@ -6,8 +6,8 @@
 //  - one reply at a time into the grid or the memo, as a table of replies: duplicates by the
 //    key, a first key column left empty, a missing key member, dates written with 年月日 or
 //    already with "-", a value the column refuses, an empty or unreadable reply;
-//  - a run over a folder sends its pictures only (not another file, not a sub-folder's), a
-//    file that is no picture sends nothing, an empty path shows "请选择【文件】", a cancelled
+//  - a run over a folder sends its pictures only (not another file, not a sub-folder's, not
+//    a pipe with a picture's name), a file that is no picture sends nothing, an empty path shows "请选择【文件】", a cancelled
 //    dialog starts nothing, a failed request ends the run with a box naming the file while
 //    the rows taken stay and the progress windows close;
 //  - the top bar, its keys, and the folder remembered in Config.ini.
