@@ -127,10 +127,18 @@ void serve(TService &service, int fd)
         TOcrHttpRequest request;
         TOcrHttpParseResult parsed;
         char chunk[16384];
+        bool continued = false;
         for (;;) {
             parsed = ParseOcrHttpRequest(input, request);
             if (parsed.state != TOcrHttpParse::Incomplete)
                 break;
+            // A client that asks before sending a large body (libcurl does above 1 MB)
+            // would otherwise wait a second for the go-ahead.
+            const qsizetype headEnd = input.indexOf("\r\n\r\n");
+            if (!continued && headEnd >= 0 && input.left(headEnd).toLower().contains("\r\nexpect: 100-continue")) {
+                writeAll(ssl, "HTTP/1.1 100 Continue\r\n\r\n");
+                continued = true;
+            }
             const int n = SSL_read(ssl, chunk, sizeof chunk);
             if (n <= 0)
                 break;
