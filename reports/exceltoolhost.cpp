@@ -152,6 +152,23 @@ TCellRange GetExcelRange(TWorksheet &, int row1, int column1, int row2, int colu
 }
 TCellRange GetMergedExcelRange(TWorksheet &sheet, int row1, int column1, int row2, int column2)
 {
-    return GetExcelRange(sheet, row1, column1, row2, column2);
+    const TCellRange range = GetExcelRange(sheet, row1, column1, row2, column2);
+    if (range.IsSingleCell())
+        return range;
+    // Merged across: each row of the range becomes its own merged cell.
+    for (int r = range.Row1; r <= range.Row2; ++r)
+        sheet.MergeCells(TCellRange{r, range.Column1, r, range.Column2});
+    sheet.UpdateStyle(range, [](TCellStyle &s) { s.Vertical = TVerticalAlignment::Center; });
+    return range;
 }
-void SetRangeOuterBorders(TWorksheet &, const TCellRange &) {}
+void SetRangeOuterBorders(TWorksheet &sheet, const TCellRange &range)
+{
+    sheet.UpdateStyle(TCellRange{range.Row1, range.Column1, range.Row2, range.Column1},
+                      [](TCellStyle &s) { s.BorderLeft = TBorderWeight::Thin; });
+    sheet.UpdateStyle(TCellRange{range.Row1, range.Column1, range.Row1, range.Column2},
+                      [](TCellStyle &s) { s.BorderTop = TBorderWeight::Thin; });
+    sheet.UpdateStyle(TCellRange{range.Row1, range.Column2, range.Row2, range.Column2},
+                      [](TCellStyle &s) { s.BorderRight = TBorderWeight::Thin; });
+    sheet.UpdateStyle(TCellRange{range.Row2, range.Column1, range.Row2, range.Column2},
+                      [](TCellStyle &s) { s.BorderBottom = TBorderWeight::Thin; });
+}

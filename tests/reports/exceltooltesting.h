@@ -1,0 +1,106 @@
+#pragma once
+// Small builders and checks for the spreadsheet tools' tests: an input dataset of text
+// columns as the sheet import makes it, and readable views of a built sheet.
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/cellref.h"
+#include "platform/spreadsheet/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// The line over the voucher's date.
+inline constexpr TBorderWeight DoubleTopLine = TBorderWeight::Medium; // DOUBLE-PENDING
+
+// Text columns named by the titles, one record per row (as the sheet import reads a sheet).
+inline std::unique_ptr<TClientDataSet> MakeTextDataSet(const QStringList &titles, const std::vector<QStringList> &rows)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    for (const QString &t : titles)
+        ds->FieldDefs().Add(t, TFieldType::String, 4096);
+    ds->CreateDataSet();
+    for (const QStringList &row : rows) {
+        ds->Append();
+        for (int i = 0; i < titles.size() && i < row.size(); ++i)
+            ds->Fields(i).SetAsString(row[i]);
+        ds->Post();
+    }
+    ds->First();
+    return ds;
+}
+
+// "B10=记账：" for every cell of the rows that shows something, in sheet order.
+inline QStringList SheetCellsInRows(const TWorksheet &sheet, int firstRow, int lastRow)
+{
+    QStringList cells;
+    for (const TSheetRow &row : sheet.Rows()) {
+        if (row.Row < firstRow || row.Row > lastRow)
+            continue;
+        for (const TCell &cell : row.Cells) {
+            const QString text = cell.Value.ToText();
+            if (!text.isEmpty())
+                cells << CellReference(row.Row, cell.Column) + u'=' + text;
+        }
+    }
+    return cells;
+}
+
+inline void ExpectMerged(const TWorksheet &sheet, const QString &reference)
+{
+    TCellRange range;
+    ASSERT_TRUE(ParseRangeReference(reference.toStdString(), range)) << reference.toStdString();
+    const auto &merges = sheet.MergedRanges();
+    EXPECT_NE(std::find(merges.begin(), merges.end(), range), merges.end())
+        << reference.toStdString() << " is not merged";
+}
+
+// Merged, with a thin line along each outer edge.
+inline void ExpectMergedAndFramed(const TWorksheet &sheet, const QString &reference)
+{
+    ExpectMerged(sheet, reference);
+    TCellRange r;
+    ASSERT_TRUE(ParseRangeReference(reference.toStdString(), r));
+    for (int c = r.Column1; c <= r.Column2; ++c) {
+        EXPECT_EQ(sheet.Style(r.Row1, c).BorderTop, TBorderWeight::Thin) << reference.toStdString() << " top " << c;
+        EXPECT_EQ(sheet.Style(r.Row2, c).BorderBottom, TBorderWeight::Thin) << reference.toStdString() << " bottom " << c;
+    }
+    for (int row = r.Row1; row <= r.Row2; ++row) {
+        EXPECT_EQ(sheet.Style(row, r.Column1).BorderLeft, TBorderWeight::Thin) << reference.toStdString() << " left";
+        EXPECT_EQ(sheet.Style(row, r.Column2).BorderRight, TBorderWeight::Thin) << reference.toStdString() << " right";
+    }
+}
+
+// Everything a sheet holds, as lines: cells with value kind and style, merges, widths,
+// heights. Equal dumps are equal sheets.
+inline QStringList SheetDump(const TWorksheet &sheet)
+{
+    QStringList lines;
+    for (const TSheetRow &row : sheet.Rows())
+        for (const TCell &cell : row.Cells) {
+            const TCellStyle &s = sheet.Styles()[size_t(cell.Style)];
+            lines << QStringLiteral("%1 %2 %3 b%4 f%5 h%6 v%7 w%8 %9%10%11%12")
+                         .arg(CellReference(row.Row, cell.Column))
+                         .arg(int(cell.Value.Kind))
+                         .arg(cell.Value.ToText())
+                         .arg(s.Bold)
+                         .arg(s.FontSize)
+                         .arg(int(s.Horizontal))
+                         .arg(int(s.Vertical))
+                         .arg(s.WrapText)
+                         .arg(int(s.BorderLeft))
+                         .arg(int(s.BorderTop))
+                         .arg(int(s.BorderRight))
+                         .arg(int(s.BorderBottom));
+        }
+    for (const TCellRange &m : sheet.MergedRanges())
+        lines << QStringLiteral("merge ") + RangeReference(m);
+    for (const auto &[c, w] : sheet.ColumnWidths)
+        lines << QStringLiteral("width %1 %2").arg(c).arg(w);
+    for (const auto &[r, h] : sheet.RowHeights)
+        lines << QStringLiteral("height %1 %2").arg(r).arg(h);
+    return lines;
+}
