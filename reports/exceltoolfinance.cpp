@@ -231,7 +231,7 @@ int TVoucherWriter::Write(int row, TClientDataSet &ds, const std::vector<int> &r
             if (f->SumFlag) {
                 cell.IsAmount = true;
                 cell.Amount = FieldAmount(ds, f->FieldCaption);
-                totals[i] = Add(totals[i], cell.Amount);
+                totals[i] = CurrencyMath::Add(totals[i], cell.Amount);
             } else {
                 cell.Text = FieldText(ds, f->FieldCaption);
             }
@@ -422,7 +422,7 @@ bool CreateAccountBookSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TE
             if (current < shown)
                 sheet.ColumnWidths[column] = shown;
         }
-        balance = Sub(Add(balance, FieldAmount(dataSet, debitTitle)), FieldAmount(dataSet, creditTitle));
+        balance = CurrencyMath::Sub(CurrencyMath::Add(balance, FieldAmount(dataSet, debitTitle)), FieldAmount(dataSet, creditTitle));
         SetAmount(sheet, row, balanceColumn, balance);
         ++row;
     }

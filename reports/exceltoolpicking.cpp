@@ -124,7 +124,7 @@ void CreatePickingRouteSheet(TWorksheet &sheet, TClientDataSet &dataSet, const T
             previousGoods = goodsCode.AsString();
             lineQuantity = amount;
         } else {
-            lineQuantity = Add(lineQuantity, amount);
+            lineQuantity = CurrencyMath::Add(lineQuantity, amount);
             sheet.SetNumber(row, quantityColumn, lineQuantity.toDouble());
         }
     }

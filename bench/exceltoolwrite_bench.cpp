@@ -1,0 +1,116 @@
+// Writing the finance tool's results (the voucher sheet and the account book) into a
+// workbook whose input sheet is large, against copying the same file: the rewrite copies
+// every part it does not replace, so its cost should stay near a plain copy however large
+// the input sheet is. The result sheets are built once, from the first entries, outside
+// the timing; each repeat starts from a fresh copy of the original file.
+// "--rows N" sizes the input sheet (100,000 by default), "--repeats N", "--quick" (2,000
+// rows, 2 repeats: what ctest runs), "--verbose". Prints "RATIO ..."; nothing asserts.
+#include "bench/wallratios.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxsheetreplace.h"
+#include "platform/spreadsheet/xlsxwriter.h"
+#include "reports/exceltoolfinance.h"
+#include "reports/exceltoolhost.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+const QStringList Titles = {QStringLiteral("编号"),   QStringLiteral("日期"),     QStringLiteral("结算单位"),
+                            QStringLiteral("摘要"),   QStringLiteral("总科目"),   QStringLiteral("明细科目"),
+                            QStringLiteral("借方金额"), QStringLiteral("贷方金额")};
+constexpr int ResultEntries = 1000;
+
+// One voucher of two balanced lines per two rows.
+QStringList Entry(int index, std::mt19937 &rng)
+{
+    const int voucher = index / 2 + 1;
+    const QString amount = QString::number(int(rng() % 100000) / 100.0, 'f', 2);
+    const bool debit = index % 2 == 0;
+    return {QString::number(voucher),
+            QStringLiteral("2024-%1-%2").arg(1 + voucher % 12, 2, 10, QChar(u'0')).arg(1 + voucher % 28, 2, 10, QChar(u'0')),
+            QStringLiteral("单位%1").arg(rng() % 300),
+            QStringLiteral("摘要 %1").arg(rng() % 5000),
+            debit ? QStringLiteral("银行存款") : QStringLiteral("应收账款"),
+            QStringLiteral("明细%1").arg(rng() % 40),
+            debit ? amount : QStringLiteral("0"),
+            debit ? QStringLiteral("0") : amount};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rows = 100000;
+    int repeats = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) {
+            rows = 2000;
+            repeats = 2;
+        } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
+            rows = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--repeats") && i + 1 < argc) {
+            repeats = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--verbose")) {
+            BenchVerbose() = true;
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("entries.xlsx"));
+    TClientDataSet entries;
+    for (const QString &t : Titles)
+        entries.FieldDefs().Add(t, TFieldType::String, 4096);
+    entries.CreateDataSet();
+    {
+        TWorkbook book;
+        TWorksheet &sheet = book.AddSheet(QStringLiteral("八月凭证"));
+        for (int c = 0; c < Titles.size(); ++c)
+            sheet.SetText(1, c + 1, Titles[c]);
+        std::mt19937 rng(11);
+        for (int r = 0; r < rows; ++r) {
+            const QStringList entry = Entry(r, rng);
+            for (int c = 0; c < entry.size(); ++c)
+                sheet.SetText(r + 2, c + 1, entry[c]);
+            if (r < ResultEntries) {
+                entries.Append();
+                for (int c = 0; c < entry.size(); ++c)
+                    entries.Fields(c).SetAsString(entry[c]);
+                entries.Post();
+            }
+        }
+        WriteXlsxFile(book, original);
+    }
+
+    TExcelToolColumnList columns;
+    InitFinanceToolFieldList(columns);
+    TWorksheet vouchers(VoucherSheetName);
+    TWorksheet accountBook(AccountBookSheetName);
+    CreateVoucherSheet(vouchers, entries, columns);
+    CreateAccountBookSheet(accountBook, entries, columns);
+    const std::vector<const TWorksheet *> results = {&vouchers, &accountBook};
+
+    const QString target = dir.filePath(QStringLiteral("target.xlsx"));
+    const QString copy = dir.filePath(QStringLiteral("copy.xlsx"));
+    std::vector<double> write, baseline;
+    for (int i = 0; i < repeats; ++i) {
+        QFile::remove(target);
+        QFile::copy(original, target);
+        write.push_back(SecondsOf([&] { WriteSheetsIntoWorkbookFile(target, results); }));
+        QFile::remove(copy);
+        baseline.push_back(SecondsOf([&] { QFile::copy(original, copy); }));
+    }
+    std::printf("input sheet %d rows, %lld bytes; results from %d entries\n", rows,
+                static_cast<long long>(QFile(original).size()), std::min(rows, ResultEntries));
+    PrintRatio("finance_results_write_vs_file_copy", std::to_string(rows) + " rows", write, baseline, "<= 10");
+    return 0;
+}
