@@ -493,6 +493,8 @@ void InitExcelFinanceTool(QWidget *mainWindow, QWidget *panel)
     RefreshWorkbookList(mainWindow);
     // Set only now, so the first refresh above keeps the picker's own choice.
     OnExcelToolSheetListRefreshed() = &ExcelFinanceTool_SelectDefaultVoucher;
-    if (mainWindow)
+    // The start-up names the window after the application type; a caller that did not
+    // gets the tool's own name.
+    if (mainWindow && mainWindow->windowTitle().isEmpty())
         mainWindow->setWindowTitle(TranslateText(QStringLiteral("财务工具")));
 }

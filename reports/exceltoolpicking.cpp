@@ -240,6 +240,8 @@ void InitWarehousePickingTool(QWidget *mainWindow, QWidget *panel)
         {TranslateText(QStringLiteral("按出库数排序【货位】")), &SortStorageLocationCodeByQuantityDesc});
     CreateExcelToolPanel(mainWindow, panel, QString(), buttons);
     RefreshWorkbookList(mainWindow);
-    if (mainWindow)
+    // The start-up names the window after the application type; a caller that did not
+    // gets the tool's own name.
+    if (mainWindow && mainWindow->windowTitle().isEmpty())
         mainWindow->setWindowTitle(TranslateText(QStringLiteral("仓库拣货工具")));
 }

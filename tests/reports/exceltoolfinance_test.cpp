@@ -307,6 +307,25 @@ TEST_F(FinanceSheetTest, RunningTwiceGivesTheSameSheets)
     EXPECT_EQ(vouchers2.Text(8, 5), QStringLiteral("应收账款"));
 }
 
+TEST_F(FinanceSheetTest, EachSheetRunsUnderItsProgressWindowClosedAlsoAfterARefusal)
+{
+    TNotedProgressWindows progress;
+    auto ds = MakeTextDataSet(EntryTitles, {{"1", "2022-01-01", "", "x", "A", "", "1", "0"},
+                                            {"1", "2022-01-01", "", "y", "A", "", "0", "1"}});
+    Vouchers(*ds);
+    Book(*ds);
+    EXPECT_EQ(progress.Shown, QStringList({"生成【凭证(标准格式)列表】...... /2", "生成【账簿】...... /2"}));
+    EXPECT_EQ(progress.Open, 0);
+
+    QStringList titles = EntryTitles;
+    titles.removeAll(QStringLiteral("日期"));
+    auto undated = MakeTextDataSet(titles, {{"1", "", "x", "A", "", "1", "0"}});
+    TWorksheet sheet(VoucherSheetName);
+    EXPECT_THROW(CreateVoucherSheet(sheet, *undated, columns), EAppError);
+    EXPECT_EQ(progress.Shown.size(), 3);
+    EXPECT_EQ(progress.Open, 0);
+}
+
 TEST(FinanceDefaultSheet, TheInputSheetIsChosenWhereverItStands)
 {
     const struct {

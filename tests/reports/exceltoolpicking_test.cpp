@@ -117,6 +117,21 @@ TEST_F(PickingSheetTest, TheLocationListPairsAscendingLocationsWithTheRanking)
     EXPECT_EQ(s.Value(2, 3).Kind, TCellKind::Number);
 }
 
+TEST_F(PickingSheetTest, ProgressWindowsAreShownAndClosed)
+{
+    TNotedProgressWindows progress;
+    auto ds = MakeTextDataSet(RouteTitles, {{"A", "1", "", "1"}, {"A", "1", "", "2"}, {"B", "1", "", "2"}});
+    Route(*ds);
+    auto list = MakeTextDataSet({"货位", "出货量"}, {{"B", "1"}, {"", "5"}, {"C", "3"}});
+    Locations(*list);
+    // The list's two windows count the rows kept, not those read.
+    EXPECT_EQ(progress.Shown, QStringList({"生成【拣货路径】...... /3", "...... /2", "...... /2"}));
+    EXPECT_EQ(progress.Open, 0);
+    auto fraction = MakeTextDataSet({"货位", "出货量"}, {{"B", "0.5"}});
+    EXPECT_THROW(Locations(*fraction), EAppError);
+    EXPECT_EQ(progress.Open, 0);
+}
+
 TEST_F(PickingSheetTest, TheLocationListKeepsRepeatsAndSkipsRowsWithoutLocation)
 {
     // Equal quantities rank by location; a location met twice stays twice; a row without

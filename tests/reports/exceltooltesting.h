@@ -104,3 +104,44 @@ inline QStringList SheetDump(const TWorksheet &sheet)
         lines << QStringLiteral("height %1 %2").arg(r).arg(h);
     return lines;
 }
+
+// Progress windows that note, as each closes, the title and size it was shown with, and
+// count those still open; installed for the life of the guard.
+#include "foundation/progresswindow.h"
+
+class TNotedProgressWindow final : public TNullProgressWindow {
+public:
+    TNotedProgressWindow(QStringList &shown, int &open) : m_shown(shown), m_open(open) {}
+    void ShowWindow() override
+    {
+        TNullProgressWindow::ShowWindow();
+        ++m_open;
+    }
+    void CloseWindow() override
+    {
+        if (Visible()) {
+            m_shown << BaseCaption + QStringLiteral(" /%1").arg(Maximum());
+            --m_open;
+        }
+        TNullProgressWindow::CloseWindow();
+    }
+
+private:
+    QStringList &m_shown;
+    int &m_open;
+};
+
+struct TNotedProgressWindows {
+    QStringList Shown;
+    int Open = 0;
+    TNotedProgressWindows()
+    {
+        FreeProgressBarPool();
+        SetProgressWindowFactory([this] { return std::make_unique<TNotedProgressWindow>(Shown, Open); });
+    }
+    ~TNotedProgressWindows()
+    {
+        SetProgressWindowFactory({});
+        FreeProgressBarPool();
+    }
+};
