@@ -10,7 +10,7 @@
 #include "reports/exceltoolhost.h"
 #include "shell/excel/excelsheetimport.h"
 #include "tests/platformwidgets/widgettesting.h"
-#include "tests/support/outsidereaders.h"
+#include "tests/reports/exceltooltesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,65 +20,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Makes a workbook: argv[1] the file, argv[2] JSON [{"name", "rows": [[...], ...]}], the
-// sheet of index argv[3] active; a picture-free but styled extra sheet shows that other
-// parts are copied, not rewritten.
-const char *const MakeScript = R"PY(
-import json, sys
-import openpyxl
-from openpyxl.styles import Font
-book = openpyxl.Workbook()
-book.remove(book.active)
-for spec in json.loads(sys.argv[2]):
-    ws = book.create_sheet(spec["name"])
-    for row in spec["rows"]:
-        ws.append(row)
-    ws["A1"].font = Font(bold=True, color="FFFF0000")
-    ws.column_dimensions["B"].width = 13
-book.active = int(sys.argv[3])
-book.save(sys.argv[1])
-print("{}")
-)PY";
-
-// Reads a workbook back: the sheet names, and per sheet the cells with value, font,
-// alignment and border styles, merges, custom widths and heights; then a hash of every zip
-// entry.
-const char *const DumpScript = R"PY(
-import hashlib, json, sys, zipfile
-import openpyxl
-book = openpyxl.load_workbook(sys.argv[1])
-out = {"names": book.sheetnames, "sheets": {}, "parts": {}}
-for ws in book.worksheets:
-    cells = {}
-    for row in ws.iter_rows():
-        for c in row:
-            b = c.border
-            if c.value is None and not any(s.style for s in (b.left, b.top, b.right, b.bottom)):
-                continue
-            cells[c.coordinate] = {
-                "value": c.value, "bold": bool(c.font.b), "size": c.font.sz,
-                "h": c.alignment.horizontal or "", "v": c.alignment.vertical or "", "wrap": bool(c.alignment.wrap_text),
-                "border": [b.left.style or "", b.top.style or "", b.right.style or "", b.bottom.style or ""]}
-    out["sheets"][ws.title] = {
-        "cells": cells,
-        "merges": sorted(str(r) for r in ws.merged_cells.ranges),
-        "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
-        "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
-    }
-with zipfile.ZipFile(sys.argv[1]) as z:
-    for info in z.infolist():
-        out["parts"][info.filename] = hashlib.sha256(z.read(info.filename)).hexdigest()
-print(json.dumps(out, ensure_ascii=False))
-)PY";
-
-QJsonArray Rows(const std::vector<QStringList> &rows)
-{
-    QJsonArray out;
-    for (const QStringList &r : rows)
-        out.append(QJsonArray::fromStringList(r));
-    return out;
-}
 
 struct ExcelToolFilesTest : TWithApp, ::testing::Test {
     QTemporaryDir dir;
@@ -93,14 +34,9 @@ struct ExcelToolFilesTest : TWithApp, ::testing::Test {
 
     void MakeWorkbook(const std::vector<std::pair<QString, std::vector<QStringList>>> &sheets, int active = 0)
     {
-        QJsonArray spec;
-        for (const auto &[name, rows] : sheets)
-            spec.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), Rows(rows)}});
-        RunPythonJson(QString::fromUtf8(MakeScript),
-                      {file, QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), QString::number(active)});
-        ASSERT_TRUE(QFile::exists(file));
+        ASSERT_TRUE(MakeOpenpyxlWorkbook(file, sheets, active));
     }
-    QJsonObject Dump() { return RunPythonJson(QString::fromUtf8(DumpScript), {file}).object(); }
+    QJsonObject Dump() { return DumpOpenpyxlWorkbook(file); }
     std::unique_ptr<TClientDataSet> Read(const QString &sheet)
     {
         auto ds = std::make_unique<TClientDataSet>();
@@ -114,19 +50,6 @@ struct ExcelToolFilesTest : TWithApp, ::testing::Test {
         return f.readAll();
     }
 };
-
-QJsonObject Cell(const QJsonObject &dump, const QString &sheet, const QString &ref)
-{
-    return dump[QStringLiteral("sheets")][sheet][QStringLiteral("cells")][ref].toObject();
-}
-
-QStringList Strings(const QJsonValue &v)
-{
-    QStringList out;
-    for (const QJsonValue &x : v.toArray())
-        out << x.toString();
-    return out;
-}
 
 const QStringList EntryTitles = {"编号", "日期", "结算单位", "摘要", "总科目", "明细科目", "借方金额", "贷方金额"};
 const QString InputSheet = QStringLiteral("八月凭证");

@@ -145,3 +145,102 @@ struct TNotedProgressWindows {
         FreeProgressBarPool();
     }
 };
+
+// ---- workbook files as openpyxl makes and reads them
+#include "tests/support/outsidereaders.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+// Makes a workbook: argv[1] the file, argv[2] JSON [{"name", "rows": [[...], ...]}], the
+// sheet of index argv[3] active; a picture-free but styled extra sheet shows that other
+// parts are copied, not rewritten.
+inline const char *const MakeWorkbookScript = R"PY(
+import json, sys
+import openpyxl
+from openpyxl.styles import Font
+book = openpyxl.Workbook()
+book.remove(book.active)
+for spec in json.loads(sys.argv[2]):
+    ws = book.create_sheet(spec["name"])
+    for row in spec["rows"]:
+        ws.append(row)
+    ws["A1"].font = Font(bold=True, color="FFFF0000")
+    ws.column_dimensions["B"].width = 13
+book.active = int(sys.argv[3])
+book.save(sys.argv[1])
+print("{}")
+)PY";
+
+// Reads a workbook back: the sheet names, and per sheet the cells with value, font,
+// alignment and border styles, merges, custom widths and heights; then a hash of every zip
+// entry.
+inline const char *const DumpWorkbookScript = R"PY(
+import hashlib, json, sys, zipfile
+import openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"names": book.sheetnames, "sheets": {}, "parts": {}}
+for ws in book.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            b = c.border
+            if c.value is None and not any(s.style for s in (b.left, b.top, b.right, b.bottom)):
+                continue
+            cells[c.coordinate] = {
+                "value": c.value, "bold": bool(c.font.b), "size": c.font.sz,
+                "h": c.alignment.horizontal or "", "v": c.alignment.vertical or "", "wrap": bool(c.alignment.wrap_text),
+                "border": [b.left.style or "", b.top.style or "", b.right.style or "", b.bottom.style or ""]}
+    out["sheets"][ws.title] = {
+        "cells": cells,
+        "merges": sorted(str(r) for r in ws.merged_cells.ranges),
+        "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+        "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
+    }
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for info in z.infolist():
+        out["parts"][info.filename] = hashlib.sha256(z.read(info.filename)).hexdigest()
+print(json.dumps(out, ensure_ascii=False))
+)PY";
+
+
+// A workbook of text sheets, each given as its rows (the first the titles).
+inline bool MakeOpenpyxlWorkbook(const QString &file, const std::vector<std::pair<QString, std::vector<QStringList>>> &sheets,
+                                 int active = 0)
+{
+    QJsonArray spec;
+    for (const auto &[name, rows] : sheets) {
+        QJsonArray cells;
+        for (const QStringList &r : rows)
+            cells.append(QJsonArray::fromStringList(r));
+        spec.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), cells}});
+    }
+    RunPythonJson(QString::fromUtf8(MakeWorkbookScript),
+                  {file, QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), QString::number(active)});
+    return QFile::exists(file);
+}
+
+inline QJsonObject DumpOpenpyxlWorkbook(const QString &file)
+{
+    return RunPythonJson(QString::fromUtf8(DumpWorkbookScript), {file}).object();
+}
+
+inline QJsonObject Cell(const QJsonObject &dump, const QString &sheet, const QString &ref)
+{
+    return dump[QStringLiteral("sheets")][sheet][QStringLiteral("cells")][ref].toObject();
+}
+
+inline QStringList Strings(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &x : v.toArray())
+        out << x.toString();
+    return out;
+}
+
+inline QByteArray FileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
