@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/formularefs.h"
 #include "platform/spreadsheet/xlsxeditranges.h"
 #include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxpartxml.h"
 #include "platform/spreadsheet/xlsxstyles.h"
 #include "platform/spreadsheet/xlsxxml.h"
 
@@ -21,14 +22,13 @@
 #include <string_view>
 
 using namespace XlsxXml;
+using namespace XlsxParts;
 
 namespace {
 
 const char *const RelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char *const PackageRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char *const DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 const char *const DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
-const char *const RelationshipTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char *const WorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char *const TemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char *const MacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
@@ -48,69 +48,9 @@ const std::vector<std::string_view> WorksheetOrder = {
     "legacyDrawing",    "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
     "controls",         "webPublishItems",  "tableParts",     "extLst"};
 
-// The children of a workbook in schema order.
-const std::vector<std::string_view> WorkbookOrder = {
-    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-    "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews",
-    "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects",
-    "extLst"};
-
-// The children of a styleSheet in schema order.
-const std::vector<std::string_view> StyleSheetOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
-                                                       "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
-                                                       "extLst"};
-
 QString lowerKey(const QString &name)
 {
     return name.toLower();
-}
-
-QString folderOf(const QString &part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-QString relsNameOf(const QString &part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QStringLiteral("_rels/") + part + QStringLiteral(".rels")
-                     : part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-// The target a relationship of `fromPart` writes to reach `toPart`.
-QString relativeTarget(const QString &fromPart, const QString &toPart)
-{
-    const QStringList from = folderOf(fromPart).split(u'/', Qt::SkipEmptyParts);
-    const QStringList to = toPart.split(u'/', Qt::SkipEmptyParts);
-    qsizetype common = 0;
-    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
-        ++common;
-    QStringList parts;
-    for (qsizetype i = common; i < from.size(); ++i)
-        parts << QStringLiteral("..");
-    for (qsizetype i = common; i < to.size(); ++i)
-        parts << to[i];
-    return parts.join(u'/');
-}
-
-bool typeIs(const QString &relationshipType, const char *kind)
-{
-    // Transitional and strict packages differ in the base of the type, never in its last word.
-    return relationshipType.endsWith(u'/' + QLatin1String(kind));
-}
-
-QByteArray prefixOf(const pugi::xml_node &node)
-{
-    const char *full = node.name();
-    const char *colon = std::strchr(full, ':');
-    return colon ? QByteArray(full, int(colon - full + 1)) : QByteArray();
-}
-
-// The element name `local` in the namespace (and with the prefix) of `like`.
-QByteArray qualified(const pugi::xml_node &like, const char *local)
-{
-    return prefixOf(like) + local;
 }
 
 QString textOf(const pugi::xml_node &node)
@@ -121,27 +61,6 @@ QString textOf(const pugi::xml_node &node)
 void setText(pugi::xml_node node, const QString &text)
 {
     node.text().set(text.toUtf8().constData());
-}
-
-QString attrText(const pugi::xml_node &node, const char *name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
-void setAttr(pugi::xml_node node, const char *name, const QString &value)
-{
-    pugi::xml_attribute a = node.attribute(name);
-    if (!a)
-        a = node.append_attribute(name);
-    a.set_value(value.toUtf8().constData());
-}
-
-int intText(const char *text, int fallback = 0)
-{
-    long long v = 0;
-    if (!ParseInt(text, v) || v < INT_MIN || v > INT_MAX)
-        return fallback;
-    return int(v);
 }
 
 // Every element below root (root included), collected before any is changed so that removing
@@ -158,24 +77,6 @@ std::vector<pugi::xml_node> elementsOf(const pugi::xml_node &root)
                 stack.push_back(c);
     }
     return out;
-}
-
-// The child named local, created where the schema order puts it when missing.
-pugi::xml_node ensureChild(pugi::xml_node parent, const char *local, const std::vector<std::string_view> &order)
-{
-    if (pugi::xml_node c = Child(parent, local))
-        return c;
-    const auto position = [&](const pugi::xml_node &n) -> std::ptrdiff_t {
-        const auto it = std::find(order.begin(), order.end(), std::string_view(LocalName(n.name())));
-        return it == order.end() ? -1 : it - order.begin();
-    };
-    const std::ptrdiff_t own = std::find(order.begin(), order.end(), std::string_view(local)) - order.begin();
-    const QByteArray name = qualified(parent, local);
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && position(c) > own)
-            return parent.insert_child_before(name.constData(), c);
-    }
-    return parent.append_child(name.constData());
 }
 
 QString numberText(double v)
@@ -196,43 +97,6 @@ QString stringItemText(const pugi::xml_node &item)
             text += textOf(Child(n, "t"));
     }
     return DecodeTextEscapes(text);
-}
-
-struct TXmlDoc {
-    pugi::xml_document Doc;
-    bool Dirty = false;
-};
-
-std::unique_ptr<TXmlDoc> parseXml(const QByteArray &bytes, const QString &name)
-{
-    auto doc = std::make_unique<TXmlDoc>();
-    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result =
-        doc->Doc.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_auto);
-    if (!result)
-        throw EXlsxError(QStringLiteral("Bad XML: %1").arg(QString::fromUtf8(result.description())), name,
-                         qint64(result.offset));
-    for (pugi::xml_node n = doc->Doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_doctype)
-            throw EXlsxError(QStringLiteral("Document type declarations are not allowed"), name);
-    if (!doc->Doc.document_element())
-        throw EXlsxError(QStringLiteral("The part has no root element"), name);
-    return doc;
-}
-
-QByteArray serialize(const pugi::xml_document &doc)
-{
-    struct TWriter : pugi::xml_writer {
-        QByteArray Out;
-        void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
-    } writer;
-    bool declared = false;
-    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        declared = declared || n.type() == pugi::node_declaration;
-    if (!declared)
-        writer.Out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.Out;
 }
 
 struct TRelationship {

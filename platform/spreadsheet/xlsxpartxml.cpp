@@ -1,0 +1,150 @@
+#include "platform/spreadsheet/xlsxpartxml.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+using namespace XlsxXml;
+
+namespace XlsxParts {
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relsNameOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral("_rels/") + part + QStringLiteral(".rels")
+                     : part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// The target a relationship of `fromPart` writes to reach `toPart`.
+QString relativeTarget(const QString &fromPart, const QString &toPart)
+{
+    const QStringList from = folderOf(fromPart).split(u'/', Qt::SkipEmptyParts);
+    const QStringList to = toPart.split(u'/', Qt::SkipEmptyParts);
+    qsizetype common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
+        ++common;
+    QStringList parts;
+    for (qsizetype i = common; i < from.size(); ++i)
+        parts << QStringLiteral("..");
+    for (qsizetype i = common; i < to.size(); ++i)
+        parts << to[i];
+    return parts.join(u'/');
+}
+
+bool typeIs(const QString &relationshipType, const char *kind)
+{
+    // Transitional and strict packages differ in the base of the type, never in its last word.
+    return relationshipType.endsWith(u'/' + QLatin1String(kind));
+}
+
+QByteArray prefixOf(const pugi::xml_node &node)
+{
+    const char *full = node.name();
+    const char *colon = std::strchr(full, ':');
+    return colon ? QByteArray(full, int(colon - full + 1)) : QByteArray();
+}
+
+// The element name `local` in the namespace (and with the prefix) of `like`.
+QByteArray qualified(const pugi::xml_node &like, const char *local)
+{
+    return prefixOf(like) + local;
+}
+
+QString attrText(const pugi::xml_node &node, const char *name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+void setAttr(pugi::xml_node node, const char *name, const QString &value)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(value.toUtf8().constData());
+}
+
+int intText(const char *text, int fallback)
+{
+    long long v = 0;
+    if (!ParseInt(text, v) || v < INT_MIN || v > INT_MAX)
+        return fallback;
+    return int(v);
+}
+
+// The child named local, created where the schema order puts it when missing.
+pugi::xml_node ensureChild(pugi::xml_node parent, const char *local, const std::vector<std::string_view> &order)
+{
+    if (pugi::xml_node c = Child(parent, local))
+        return c;
+    const auto position = [&](const pugi::xml_node &n) -> std::ptrdiff_t {
+        const auto it = std::find(order.begin(), order.end(), std::string_view(LocalName(n.name())));
+        return it == order.end() ? -1 : it - order.begin();
+    };
+    const std::ptrdiff_t own = std::find(order.begin(), order.end(), std::string_view(local)) - order.begin();
+    const QByteArray name = qualified(parent, local);
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && position(c) > own)
+            return parent.insert_child_before(name.constData(), c);
+    }
+    return parent.append_child(name.constData());
+}
+
+
+std::unique_ptr<TXmlDoc> parseXml(const QByteArray &bytes, const QString &name)
+{
+    auto doc = std::make_unique<TXmlDoc>();
+    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
+    const pugi::xml_parse_result result =
+        doc->Doc.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_auto);
+    if (!result)
+        throw EXlsxError(QStringLiteral("Bad XML: %1").arg(QString::fromUtf8(result.description())), name,
+                         qint64(result.offset));
+    for (pugi::xml_node n = doc->Doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype)
+            throw EXlsxError(QStringLiteral("Document type declarations are not allowed"), name);
+    if (!doc->Doc.document_element())
+        throw EXlsxError(QStringLiteral("The part has no root element"), name);
+    return doc;
+}
+
+QByteArray printXml(const pugi::xml_node &node)
+{
+    struct TWriter : pugi::xml_writer {
+        QByteArray Out;
+        void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
+    } writer;
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return writer.Out;
+}
+
+QByteArray serialize(const pugi::xml_document &doc)
+{
+    // The part is written as UTF-8 whatever its own declaration said, so the declaration is
+    // always ours; a part written twice comes out the same.
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() != pugi::node_declaration)
+            out += printXml(n);
+    return out;
+}
+
+// The children of a workbook in schema order.
+extern const std::vector<std::string_view> WorkbookOrder = {
+    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
+    "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews",
+    "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects",
+    "extLst"};
+
+// The children of a styleSheet in schema order.
+extern const std::vector<std::string_view> StyleSheetOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
+                                                       "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
+                                                       "extLst"};
+
+} // namespace XlsxParts
