@@ -197,7 +197,7 @@ int TVoucherWriter::Write(int row, TClientDataSet &ds, const std::vector<int> &r
         m_sheet.SetText(row, first, date);
         m_sheet.UpdateStyle(r, [](TCellStyle &s) {
             s.Horizontal = THorizontalAlignment::Center;
-            s.BorderTop = TBorderWeight::Medium; // DOUBLE-PENDING
+            s.BorderTop = TBorderWeight::Double;
         });
         m_sheet.SetText(row, S + W - 2, QStringLiteral("附单据数： 1"));
         ++row;

@@ -2,6 +2,7 @@
 
 #include "reports/exceltoolwrapper.h"
 #include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxsheetreplace.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -141,7 +142,13 @@ TWorksheet &TExcelToolOutput::PrepareOutputSheet(const QString &name)
     m_sheets.push_back(std::make_unique<TWorksheet>(name));
     return *m_sheets.back();
 }
-void TExcelToolOutput::Commit() {}
+void TExcelToolOutput::Commit()
+{
+    std::vector<const TWorksheet *> sheets;
+    for (const auto &s : m_sheets)
+        sheets.push_back(s.get());
+    WriteSheetsIntoWorkbookFile(m_fileName, sheets);
+}
 bool GetExcelToolInput(QWidget *, bool, QString &, TClientDataSet *&)
 {
     return false;

@@ -103,7 +103,7 @@ TEST_F(ExcelToolFilesTest, FinanceResultsAsTheUserSeesThem)
         EXPECT_EQ(Cell(d, V, ref)["border"].toArray()[1].toString(), QStringLiteral("double")) << ref;
 
     // A framed line cell, its title bold and centred.
-    EXPECT_EQ(Strings(Cell(d, V, "B7")["border"]), QStringList({"thin", "thin", "", "thin"}));
+    EXPECT_EQ(Strings(Cell(d, V, "B7")["border"]), QStringList({"thin", "thin", "thin", "thin"}));
     EXPECT_TRUE(Cell(d, V, "I6")["bold"].toBool());
     EXPECT_TRUE(Cell(d, V, "I6")["wrap"].toBool());
     EXPECT_EQ(Cell(d, V, "I6")["h"].toString(), QStringLiteral("center"));

@@ -14,7 +14,7 @@
 #include <vector>
 
 // The line over the voucher's date.
-inline constexpr TBorderWeight DoubleTopLine = TBorderWeight::Medium; // DOUBLE-PENDING
+inline constexpr TBorderWeight DoubleTopLine = TBorderWeight::Double;
 
 // Text columns named by the titles, one record per row (as the sheet import reads a sheet).
 inline std::unique_ptr<TClientDataSet> MakeTextDataSet(const QStringList &titles, const std::vector<QStringList> &rows)
@@ -179,6 +179,7 @@ print("{}")
 inline const char *const DumpWorkbookScript = R"PY(
 import hashlib, json, sys, zipfile
 import openpyxl
+from openpyxl.utils import get_column_letter
 book = openpyxl.load_workbook(sys.argv[1])
 out = {"names": book.sheetnames, "sheets": {}, "parts": {}}
 for ws in book.worksheets:
@@ -195,7 +196,8 @@ for ws in book.worksheets:
     out["sheets"][ws.title] = {
         "cells": cells,
         "merges": sorted(str(r) for r in ws.merged_cells.ranges),
-        "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+        "widths": {get_column_letter(i): d.width for d in ws.column_dimensions.values() if d.customWidth
+                   for i in range(d.min or 1, (d.max or d.min or 1) + 1)},
         "heights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
     }
 with zipfile.ZipFile(sys.argv[1]) as z:
