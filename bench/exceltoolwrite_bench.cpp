@@ -1,8 +1,10 @@
 // Writing the finance tool's results (the voucher sheet and the account book) into a
 // workbook whose input sheet is large, against copying the same file: the rewrite copies
 // every part it does not replace, so its cost should stay near a plain copy however large
-// the input sheet is. The result sheets are built once, from the first entries, outside
-// the timing; each repeat starts from a fresh copy of the original file.
+// the input sheet is. The result sheets are built once, outside the timing, from the first
+// 10 entries (the rewrite itself: the package copied, two small sheets added) and from the
+// first 1,000 (the result sheets' own writing shows); each repeat starts from a fresh copy
+// of the original file.
 // "--rows N" sizes the input sheet (100,000 by default), "--repeats N", "--quick" (2,000
 // rows, 2 repeats: what ctest runs), "--verbose". Prints "RATIO ..."; nothing asserts.
 #include "bench/wallratios.h"
@@ -28,6 +30,7 @@ const QStringList Titles = {QStringLiteral("编号"),   QStringLiteral("日期")
                             QStringLiteral("摘要"),   QStringLiteral("总科目"),   QStringLiteral("明细科目"),
                             QStringLiteral("借方金额"), QStringLiteral("贷方金额")};
 constexpr int ResultEntries = 1000;
+constexpr int FewEntries = 10;
 
 // One voucher of two balanced lines per two rows.
 QStringList Entry(int index, std::mt19937 &rng)
@@ -93,24 +96,35 @@ int main(int argc, char **argv)
 
     TExcelToolColumnList columns;
     InitFinanceToolFieldList(columns);
-    TWorksheet vouchers(VoucherSheetName);
-    TWorksheet accountBook(AccountBookSheetName);
-    CreateVoucherSheet(vouchers, entries, columns);
-    CreateAccountBookSheet(accountBook, entries, columns);
-    const std::vector<const TWorksheet *> results = {&vouchers, &accountBook};
-
     const QString target = dir.filePath(QStringLiteral("target.xlsx"));
     const QString copy = dir.filePath(QStringLiteral("copy.xlsx"));
-    std::vector<double> write, baseline;
-    for (int i = 0; i < repeats; ++i) {
-        QFile::remove(target);
-        QFile::copy(original, target);
-        write.push_back(SecondsOf([&] { WriteSheetsIntoWorkbookFile(target, results); }));
-        QFile::remove(copy);
-        baseline.push_back(SecondsOf([&] { QFile::copy(original, copy); }));
+    std::printf("input sheet %d rows, %lld bytes\n", rows, static_cast<long long>(QFile(original).size()));
+    for (const int count : {FewEntries, ResultEntries}) {
+        // The first entries only, as a sheet of that many rows would give.
+        TClientDataSet part;
+        part.CopyStructure(entries);
+        for (entries.First(); !entries.Eof() && part.RecordCount() < count; entries.Next()) {
+            part.Append();
+            for (int c = 0; c < entries.FieldCount(); ++c)
+                part.Fields(c).SetAsString(entries.Fields(c).AsString());
+            part.Post();
+        }
+        TWorksheet vouchers(VoucherSheetName);
+        TWorksheet accountBook(AccountBookSheetName);
+        CreateVoucherSheet(vouchers, part, columns);
+        CreateAccountBookSheet(accountBook, part, columns);
+        const std::vector<const TWorksheet *> results = {&vouchers, &accountBook};
+
+        std::vector<double> write, baseline;
+        for (int i = 0; i < repeats; ++i) {
+            QFile::remove(target);
+            QFile::copy(original, target);
+            write.push_back(SecondsOf([&] { WriteSheetsIntoWorkbookFile(target, results); }));
+            QFile::remove(copy);
+            baseline.push_back(SecondsOf([&] { QFile::copy(original, copy); }));
+        }
+        const std::string name = "finance_results_of_" + std::to_string(part.RecordCount()) + "_entries_write_vs_file_copy";
+        PrintRatio(name.c_str(), std::to_string(rows) + " rows", write, baseline, count == FewEntries ? "<= 5" : "-");
     }
-    std::printf("input sheet %d rows, %lld bytes; results from %d entries\n", rows,
-                static_cast<long long>(QFile(original).size()), std::min(rows, ResultEntries));
-    PrintRatio("finance_results_write_vs_file_copy", std::to_string(rows) + " rows", write, baseline, "<= 10");
     return 0;
 }
