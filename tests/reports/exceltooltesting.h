@@ -154,17 +154,17 @@ struct TNotedProgressWindows {
 #include <QJsonObject>
 
 // Makes a workbook: argv[1] the file, argv[2] JSON [{"name", "rows": [[...], ...]}], the
-// sheet of index argv[3] active; a picture-free but styled extra sheet shows that other
-// parts are copied, not rewritten.
+// sheet of index argv[3] active; every sheet has a bold red A1 and a widened column B, so
+// the file carries styles of its own that a rewrite must keep.
 inline const char *const MakeWorkbookScript = R"PY(
 import json, sys
 import openpyxl
 from openpyxl.styles import Font
 book = openpyxl.Workbook()
 book.remove(book.active)
-for spec in json.loads(sys.argv[2]):
-    ws = book.create_sheet(spec["name"])
-    for row in spec["rows"]:
+for layout in json.loads(sys.argv[2]):
+    ws = book.create_sheet(layout["name"])
+    for row in layout["rows"]:
         ws.append(row)
     ws["A1"].font = Font(bold=True, color="FFFF0000")
     ws.column_dimensions["B"].width = 13
@@ -211,15 +211,15 @@ print(json.dumps(out, ensure_ascii=False))
 inline bool MakeOpenpyxlWorkbook(const QString &file, const std::vector<std::pair<QString, std::vector<QStringList>>> &sheets,
                                  int active = 0)
 {
-    QJsonArray spec;
+    QJsonArray layout;
     for (const auto &[name, rows] : sheets) {
         QJsonArray cells;
         for (const QStringList &r : rows)
             cells.append(QJsonArray::fromStringList(r));
-        spec.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), cells}});
+        layout.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("rows"), cells}});
     }
     RunPythonJson(QString::fromUtf8(MakeWorkbookScript),
-                  {file, QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), QString::number(active)});
+                  {file, QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact)), QString::number(active)});
     return QFile::exists(file);
 }
 
