@@ -26,6 +26,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QWidget>
 
@@ -251,6 +252,7 @@ const char *const ExcelToolGridName = "ExcelTool_DBGrid__";
 namespace {
 
 constexpr int PanelFontSize = 16;
+constexpr int MinButtonFontSize = 9;
 constexpr int Gap = 8;
 constexpr int RowHeight = 32;
 constexpr int LabelWidth = 200;
@@ -409,7 +411,14 @@ void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sh
                 DisconnectExcelTool();
             },
             -1, false);
-        button->setFont(PanelFont(button));
+        // A caption too long for one line at the panel's size gets a smaller font rather
+        // than a second line the button's height would cut.
+        QFont font = PanelFont(button);
+        while (font.pointSize() > MinButtonFontSize &&
+               QFontMetrics(font).horizontalAdvance(entry.Caption) + 2 * Gap > ButtonWidth)
+            font.setPointSize(font.pointSize() - 1);
+        button->setFont(font);
+        button->setWordWrap(false);
         left += ButtonWidth + Gap;
     }
 
