@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -282,6 +283,15 @@ public:
     // Set while the sheet list was just read from the file, so the change handler that
     // follows does not read the file a second time.
     bool WorkbookJustRead = false;
+    // Set while the event that read the chosen sheet is being handled: picking a sheet
+    // that was already chosen reads it again, picking another one reads it only once.
+    bool SheetJustRead = false;
+
+    void MarkSheetRead()
+    {
+        SheetJustRead = true;
+        QTimer::singleShot(0, this, [this] { SheetJustRead = false; });
+    }
 
     void PlaceGrid()
     {
@@ -387,6 +397,12 @@ void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sh
     sheetPicker->addEditButton(GetBaseImage(28), TranslateText(QStringLiteral("刷新")));
     SetOnButtonClick(sheetPicker, [mainWindow](QObject *) { RefreshWorksheetList(mainWindow); });
     SetOnChange(sheetPicker, [mainWindow](QObject *) { ExcelToolWorksheetChanged(mainWindow); });
+    // The user picks the sheet that is already chosen: no change, but the user means to
+    // see the sheet as it is now.
+    QObject::connect(sheetPicker, &QComboBox::activated, tool, [tool, mainWindow](int) {
+        if (!tool->SheetJustRead)
+            ExcelToolWorksheetChanged(mainWindow);
+    });
 
     top += RowHeight + Gap;
     int left = pickerLeft + ButtonsFromPicker;
@@ -541,6 +557,7 @@ void ExcelToolWorksheetChanged(QWidget *mainWindow)
         return;
     workbook->ConnectTo(document.Name);
     worksheet->ConnectTo(sheetName);
+    tool->MarkSheetRead();
     ReadExcelSheetToDataSet(worksheet->Worksheet(), *tool->DataSet);
     // The grid makes its columns from the new fields after the dataset has opened.
     tool->DataSetAfterOpen();
