@@ -417,6 +417,32 @@ TEST_F(SheetReplaceTest, MacroWorkbookKeepsItsMacrosAndType)
         QStringLiteral("vbaProject.bin")));
 }
 
+// A workbook without a view opens on its first sheet: the new sheet goes before it and the
+// first sheet stays the one shown.
+TEST_F(SheetReplaceTest, WorkbookWithoutViewKeepsItsFirstSheetActive)
+{
+    const QString file = makeWorkbook();
+    RunPythonJson(QStringLiteral(R"py(
+import re, sys, zipfile
+src = zipfile.ZipFile(sys.argv[1])
+entries = [(i, src.read(i.filename)) for i in src.infolist()]
+src.close()
+out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for info, body in entries:
+    if info.filename == "xl/workbook.xml":
+        body = re.sub(rb"<bookViews>.*</bookViews>", b"", body)
+    out.writestr(info, body)
+out.close()
+print("{}")
+)py"),
+                  {file});
+    const TWorksheet book = bookSheet();
+    WriteSheetsIntoWorkbookFile(file, {&book});
+    const QJsonObject after = inspect(file);
+    EXPECT_EQ(sheetNames(after).mid(0, 2), (QStringList{BookName, QStringLiteral("说明")}));
+    EXPECT_EQ(after[QStringLiteral("active")].toString(), QStringLiteral("说明"));
+}
+
 // Whatever stops the write, the user's file is left exactly as it was.
 TEST_F(SheetReplaceTest, FailuresLeaveTheFileUnchanged)
 {
