@@ -6,6 +6,7 @@
 #include "platform/spreadsheet/xlsxsheetwriter.h"
 #include "platform/spreadsheet/xlsxxml.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,6 @@ using namespace XlsxParts;
 namespace {
 
 const char *const DrawingContentType = "application/vnd.openxmlformats-officedocument.drawing+xml";
-const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
 
 std::function<void()> &beforeRenameHook()
 {
@@ -34,19 +34,14 @@ QString lowerKey(const QString &name)
     return name.toLower();
 }
 
-struct TRelationship {
-    pugi::xml_node Node;
-    QString Id, Type, Target; // Target resolved to a part name; empty for external targets
-};
-
 // The package being rewritten: entries read from the file's zip, changed parts held as XML
 // documents or new bytes; whatever is neither is copied as stored.
-class TRewrite {
+class TRewrite : public TPartStore {
 public:
     explicit TRewrite(const QByteArray &bytes) : m_reader(bytes, TXlsxReadLimits())
     {
-        for (const TRelationship &r : relationships(QString()))
-            if (typeIs(r.Type, "officeDocument") && has(r.Target)) {
+        for (const TRelationship &r : Relationships(QString()))
+            if (typeIs(r.Type, "officeDocument") && Has(r.Target)) {
                 m_workbookPart = r.Target;
                 break;
             }
@@ -54,7 +49,7 @@ public:
             throw EXlsxError(QStringLiteral("The package holds no workbook"));
         if (!IsNamed(workbookRoot(), "workbook"))
             throw EXlsxError(QStringLiteral("The root element is not workbook"), m_workbookPart);
-        if (!has(ContentTypesPart))
+        if (!Has(ContentTypesPart))
             throw EXlsxError(QStringLiteral("The package has no content types"));
         prepareStyles();
     }
@@ -64,12 +59,12 @@ public:
 
 private:
     // ---- entries
-    bool has(const QString &name) const
+    bool Has(const QString &name) const override
     {
         const QString key = lowerKey(name);
         return !m_removed.contains(key) && (m_reader.Contains(name) || m_added.contains(key));
     }
-    TXmlDoc &xml(const QString &name)
+    TXmlDoc &Xml(const QString &name) override
     {
         const QString key = lowerKey(name);
         auto it = m_docs.find(key);
@@ -80,7 +75,7 @@ private:
         }
         return *it->second;
     }
-    void put(const QString &name, QByteArray bytes)
+    void Put(const QString &name, QByteArray bytes) override
     {
         const QString key = lowerKey(name);
         m_removed.remove(key);
@@ -99,23 +94,18 @@ private:
     QString freeName(const QString &pattern) const
     {
         for (int n = 1;; ++n)
-            if (!has(pattern.arg(n)))
+            if (!Has(pattern.arg(n)))
                 return pattern.arg(n);
     }
-    pugi::xml_node workbookRoot() { return xml(m_workbookPart).Doc.document_element(); }
-
-    // ---- relationships and content types
-    std::vector<TRelationship> relationships(const QString &part);
-    QString addRelationship(const QString &part, const char *kind, const QString &target);
-    void addContentOverride(const QString &part, const char *type);
-    void removeContentOverride(const QString &part);
-    void addContentDefault(const QString &extension, const QString &type);
+    pugi::xml_node workbookRoot() { return Xml(m_workbookPart).Doc.document_element(); }
 
     // ---- steps
     void prepareStyles();
     void appendStyles();
     void dropCalculationChain();
     void addDrawing(const QString &sheetPart, const TWorksheet &sheet);
+    void dropOwnParts(const QString &part);
+    QSet<QString> referencedParts();
     std::map<int, double> columnWidthsOf(const QString &sheetPart);
 
     TXlsxPackageReader m_reader;
@@ -128,93 +118,6 @@ private:
     QSet<QString> m_written; // lower-case names of the sheets put so far
 };
 
-std::vector<TRelationship> TRewrite::relationships(const QString &part)
-{
-    std::vector<TRelationship> out;
-    const QString relsName = relsNameOf(part);
-    if (!has(relsName))
-        return out;
-    const QString folder = folderOf(part);
-    for (pugi::xml_node n = xml(relsName).Doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!IsNamed(n, "Relationship"))
-            continue;
-        TRelationship r;
-        r.Node = n;
-        r.Id = attrText(n, "Id");
-        r.Type = attrText(n, "Type");
-        if (attrText(n, "TargetMode") != QLatin1String("External"))
-            r.Target = ResolvePartName(folder, attrText(n, "Target"));
-        out.push_back(r);
-    }
-    return out;
-}
-
-QString TRewrite::addRelationship(const QString &part, const char *kind, const QString &target)
-{
-    const QString relsName = relsNameOf(part);
-    if (!has(relsName))
-        put(relsName, QByteArray(XlsxXmlHeader) + "<Relationships xmlns=\"" + PackageRelationshipsNs + "\"/>");
-    TXmlDoc &rels = xml(relsName);
-    pugi::xml_node root = rels.Doc.document_element();
-    QSet<QString> used;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
-        if (IsNamed(n, "Relationship"))
-            used.insert(attrText(n, "Id"));
-    int number = int(used.size()) + 1;
-    while (used.contains(QStringLiteral("rId%1").arg(number)))
-        ++number;
-    const QString id = QStringLiteral("rId%1").arg(number);
-    pugi::xml_node n = root.append_child(qualified(root, "Relationship").constData());
-    setAttr(n, "Id", id);
-    setAttr(n, "Type", QLatin1String(RelationshipTypeBase) + QLatin1String(kind));
-    setAttr(n, "Target", relativeTarget(part, target));
-    rels.Dirty = true;
-    return id;
-}
-
-void TRewrite::addContentOverride(const QString &part, const char *type)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node n = root.append_child(qualified(root, "Override").constData());
-    setAttr(n, "PartName", u'/' + part);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
-}
-
-void TRewrite::removeContentOverride(const QString &part)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    for (pugi::xml_node n = root.first_child(); n;) {
-        const pugi::xml_node next = n.next_sibling();
-        if (IsNamed(n, "Override") && attrText(n, "PartName").compare(u'/' + part, Qt::CaseInsensitive) == 0) {
-            root.remove_child(n);
-            types.Dirty = true;
-        }
-        n = next;
-    }
-}
-
-void TRewrite::addContentDefault(const QString &extension, const QString &type)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node firstOverride;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-        if (IsNamed(n, "Default") && attrText(n, "Extension").compare(extension, Qt::CaseInsensitive) == 0)
-            return;
-        if (!firstOverride && IsNamed(n, "Override"))
-            firstOverride = n;
-    }
-    const QByteArray name = qualified(root, "Default");
-    pugi::xml_node n = firstOverride ? root.insert_child_before(name.constData(), firstOverride)
-                                     : root.append_child(name.constData());
-    setAttr(n, "Extension", extension);
-    setAttr(n, "ContentType", type);
-    types.Dirty = true;
-}
-
 int countChildren(const pugi::xml_node &list, const char *name)
 {
     int n = 0;
@@ -226,19 +129,19 @@ int countChildren(const pugi::xml_node &list, const char *name)
 // The styles part and the sizes of its tables, so the new sheets' formats can follow them.
 void TRewrite::prepareStyles()
 {
-    for (const TRelationship &r : relationships(m_workbookPart))
-        if (typeIs(r.Type, "styles") && !r.Target.isEmpty() && has(r.Target)) {
+    for (const TRelationship &r : Relationships(m_workbookPart))
+        if (typeIs(r.Type, "styles") && !r.Target.isEmpty() && Has(r.Target)) {
             m_stylesPart = r.Target;
             break;
         }
     if (m_stylesPart.isEmpty()) {
         // A package without styles gets the plain table of a workbook of our own.
         m_stylesPart = freeName(folderOf(m_workbookPart) + QStringLiteral("/styles%1.xml"));
-        put(m_stylesPart, TXlsxStyleWriter().Xml());
-        addRelationship(m_workbookPart, "styles", m_stylesPart);
-        addContentOverride(m_stylesPart, StylesContentType);
+        Put(m_stylesPart, TXlsxStyleWriter().Xml());
+        AddRelationship(m_workbookPart, "styles", m_stylesPart);
+        AddContentOverride(m_stylesPart, StylesContentType);
     }
-    const pugi::xml_node root = xml(m_stylesPart).Doc.document_element();
+    const pugi::xml_node root = Xml(m_stylesPart).Doc.document_element();
     if (!IsNamed(root, "styleSheet"))
         throw EXlsxError(QStringLiteral("The root element is not styleSheet"), m_stylesPart);
     TXlsxStyleWriter::TAppendTo file;
@@ -307,7 +210,7 @@ void TRewrite::appendStyles()
     if (m_styles->CellFormatCount() == 0 && m_styles->FontCount() == 0 && m_styles->BorderCount() == 0 &&
         m_styles->NumberFormatCount() == 0)
         return;
-    TXmlDoc &doc = xml(m_stylesPart);
+    TXmlDoc &doc = Xml(m_stylesPart);
     pugi::xml_node root = doc.Doc.document_element();
     if (m_styles->NumberFormatCount() > 0) {
         pugi::xml_node list = ensureChild(root, "numFmts", StyleSheetOrder);
@@ -333,27 +236,54 @@ void TRewrite::appendStyles()
 // a spreadsheet program rebuilds it when it is missing.
 void TRewrite::dropCalculationChain()
 {
-    for (const TRelationship &r : relationships(m_workbookPart)) {
+    for (const TRelationship &r : Relationships(m_workbookPart)) {
         if (!typeIs(r.Type, "calcChain"))
             continue;
         r.Node.parent().remove_child(r.Node);
-        xml(relsNameOf(m_workbookPart)).Dirty = true;
+        Xml(relsNameOf(m_workbookPart)).Dirty = true;
         if (!r.Target.isEmpty()) {
             remove(r.Target);
-            removeContentOverride(r.Target);
+            RemoveContentOverride(r.Target);
         }
     }
     // Formulas of the other sheets may read the replaced cells: their saved results are stale.
     pugi::xml_node calc = ensureChild(workbookRoot(), "calcPr", WorkbookOrder);
     setAttr(calc, "fullCalcOnLoad", QStringLiteral("1"));
-    xml(m_workbookPart).Dirty = true;
+    Xml(m_workbookPart).Dirty = true;
+}
+
+// The <cols> element of a worksheet's XML, cut out before the cells begin, so a large sheet
+// is not parsed for it; empty when the sheet has none.
+QByteArray columnsElement(const QByteArray &sheet)
+{
+    static const QByteArrayMatcher data("sheetData");
+    const qsizetype cells = data.indexIn(sheet);
+    const QByteArray head = cells < 0 ? sheet : sheet.left(cells);
+    for (qsizetype at = head.indexOf("cols"); at > 0; at = head.indexOf("cols", at + 4)) {
+        // "<cols" or "<x:cols", followed by a blank, ">" or "/>".
+        const char before = head[at - 1], after = at + 4 < head.size() ? head[at + 4] : '\0';
+        if ((before != '<' && before != ':') || (after != ' ' && after != '>' && after != '/'))
+            continue;
+        const qsizetype open = head.lastIndexOf('<', at);
+        if (head[open + 1] == '/')
+            continue;
+        const qsizetype close = head.indexOf("cols>", at + 4);
+        return close < 0 ? QByteArray() : head.mid(open, close + 5 - open);
+    }
+    return {};
 }
 
 std::map<int, double> TRewrite::columnWidthsOf(const QString &sheetPart)
 {
     std::map<int, double> widths;
-    const pugi::xml_node root = xml(sheetPart).Doc.document_element();
-    for (pugi::xml_node cols = root.first_child(); cols; cols = cols.next_sibling()) {
+    const QByteArray element = columnsElement(m_reader.Read(sheetPart));
+    if (element.isEmpty())
+        return widths;
+    pugi::xml_document doc;
+    // The element may use a prefix its sheet declares; the parser does not resolve prefixes.
+    if (!doc.load_buffer(element.constData(), size_t(element.size())))
+        return widths;
+    for (pugi::xml_node cols = doc.first_child(); cols; cols = cols.next_sibling()) {
         if (!IsNamed(cols, "cols"))
             continue;
         for (pugi::xml_node c = cols.first_child(); c; c = c.next_sibling()) {
@@ -366,9 +296,49 @@ std::map<int, double> TRewrite::columnWidthsOf(const QString &sheetPart)
                 widths.emplace(column, width);
         }
     }
-    // The old sheet is not written again; its parsed tree is no longer needed.
-    m_docs.erase(lowerKey(sheetPart));
     return widths;
+}
+
+// Every part some relationship of the package (as it now stands) points at, lower-case.
+QSet<QString> TRewrite::referencedParts()
+{
+    QSet<QString> out;
+    QStringList names = m_reader.EntryNames();
+    names += m_addedOrder;
+    for (const QString &rels : names) {
+        if (!rels.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive) || !Has(rels))
+            continue;
+        const qsizetype marker = rels.lastIndexOf(QLatin1String("_rels/"));
+        if (marker < 0)
+            continue;
+        // "xl/worksheets/_rels/sheet1.xml.rels" belongs to "xl/worksheets/sheet1.xml".
+        const QString source = rels.left(marker) + rels.mid(marker + 6).chopped(5);
+        for (const TRelationship &r : Relationships(source.endsWith(u'/') ? source.chopped(1) : source))
+            if (!r.Target.isEmpty())
+                out.insert(lowerKey(r.Target));
+    }
+    return out;
+}
+
+// Drops the part's relationships and, following them, the parts nothing else points at.
+void TRewrite::dropOwnParts(const QString &part)
+{
+    const QString relsName = relsNameOf(part);
+    if (!Has(relsName))
+        return;
+    QStringList targets;
+    for (const TRelationship &r : Relationships(part))
+        if (!r.Target.isEmpty() && Has(r.Target))
+            targets << r.Target;
+    remove(relsName);
+    const QSet<QString> referenced = referencedParts();
+    for (const QString &target : targets) {
+        if (referenced.contains(lowerKey(target)) || !Has(target))
+            continue;
+        dropOwnParts(target);
+        remove(target);
+        RemoveContentOverride(target);
+    }
 }
 
 void TRewrite::addDrawing(const QString &sheetPart, const TWorksheet &sheet)
@@ -381,15 +351,14 @@ void TRewrite::addDrawing(const QString &sheetPart, const TWorksheet &sheet)
             throw EAppError(QStringLiteral("Cannot write the workbook"),
                             QStringLiteral("a picture of sheet %1 is no PNG, JPEG or GIF").arg(sheet.Name));
         const QString media = freeName(QStringLiteral("xl/media/image%1.") + QLatin1String(format));
-        put(media, pic.Image);
-        addContentDefault(QLatin1String(format), QStringLiteral("image/") + QLatin1String(format));
+        Put(media, pic.Image);
+        AddContentDefault(QLatin1String(format), (QByteArray("image/") + format).constData());
         images.emplace_back("image", relativeTarget(drawing, media).toUtf8());
     }
-    put(drawing, WorksheetDrawingXml(sheet));
-    put(relsNameOf(drawing), RelationshipsXml(images));
-    put(relsNameOf(sheetPart), RelationshipsXml({{"drawing", relativeTarget(sheetPart, drawing).toUtf8()}}));
-    addContentOverride(drawing, DrawingContentType);
-    addContentDefault(QStringLiteral("rels"), QLatin1String(RelationshipsContentType));
+    Put(drawing, WorksheetDrawingXml(sheet));
+    Put(relsNameOf(drawing), RelationshipsXml(images));
+    Put(relsNameOf(sheetPart), RelationshipsXml({{"drawing", relativeTarget(sheetPart, drawing).toUtf8()}}));
+    AddContentOverride(drawing, DrawingContentType);
 }
 
 void TRewrite::PutSheet(const TWorksheet &given)
@@ -401,7 +370,7 @@ void TRewrite::PutSheet(const TWorksheet &given)
         throw EAppError(QStringLiteral("The sheet name %1 is given twice").arg(given.Name));
     m_written.insert(lowerKey(given.Name));
 
-    TXmlDoc &workbook = xml(m_workbookPart);
+    TXmlDoc &workbook = Xml(m_workbookPart);
     pugi::xml_node root = workbook.Doc.document_element();
     pugi::xml_node sheetsNode = Child(root, "sheets");
     if (!sheetsNode)
@@ -417,7 +386,7 @@ void TRewrite::PutSheet(const TWorksheet &given)
     const int active = views.empty() ? 0 : intText(views.front().attribute("activeTab").value());
 
     std::map<QString, TRelationship> rels;
-    for (const TRelationship &r : relationships(m_workbookPart))
+    for (const TRelationship &r : Relationships(m_workbookPart))
         rels.emplace(r.Id, r);
 
     int position = -1;
@@ -430,18 +399,17 @@ void TRewrite::PutSheet(const TWorksheet &given)
         pugi::xml_node node = sheetNodes[size_t(position)];
         const auto r = rels.find(QString::fromUtf8(Attribute(node, "id", true).value()));
         if (r == rels.end() || !typeIs(r->second.Type, "worksheet") || r->second.Target.isEmpty() ||
-            !has(r->second.Target))
+            !Has(r->second.Target))
             throw EAppError(QStringLiteral("The sheet %1 of the workbook is no worksheet").arg(given.Name));
         const QString part = r->second.Target;
         TWorksheet sheet = given;
         for (const auto &[column, width] : columnWidthsOf(part))
             sheet.ColumnWidths.emplace(column, width);
         // Its comments, drawings, tables and printer settings belonged to the old cells.
-        if (has(relsNameOf(part)))
-            remove(relsNameOf(part));
+        dropOwnParts(part);
         if (!sheet.Pictures.empty())
             addDrawing(part, sheet);
-        put(part, WorksheetXml(sheet, position == active, *m_styles, nullptr));
+        Put(part, WorksheetXml(sheet, position == active, *m_styles, nullptr));
         setAttr(node, "name", EncodeTextEscapes(given.Name));
         workbook.Dirty = true;
         return;
@@ -450,11 +418,12 @@ void TRewrite::PutSheet(const TWorksheet &given)
     // A new sheet before the active one; the active sheet (and every later one) moves on.
     position = std::clamp(active, 0, int(sheetNodes.size()));
     const QString part = freeName(QStringLiteral("xl/worksheets/sheet%1.xml"));
+    // The sheet's entries before its drawing's, as a later run that replaces it leaves them.
+    AddContentOverride(part, WorksheetContentType);
     if (!given.Pictures.empty())
         addDrawing(part, given);
-    put(part, WorksheetXml(given, false, *m_styles, nullptr));
-    addContentOverride(part, WorksheetContentType);
-    const QString id = addRelationship(m_workbookPart, "worksheet", part);
+    Put(part, WorksheetXml(given, false, *m_styles, nullptr));
+    const QString id = AddRelationship(m_workbookPart, "worksheet", part);
     int sheetId = 0;
     for (const pugi::xml_node &n : sheetNodes)
         sheetId = std::max(sheetId, intText(n.attribute("sheetId").value()));
@@ -524,6 +493,15 @@ QByteArray TRewrite::Finish()
 
 } // namespace
 
+QByteArray WriteSheetsIntoWorkbook(const QByteArray &package, const std::vector<const TWorksheet *> &sheets)
+{
+    TRewrite rewrite(package);
+    for (const TWorksheet *sheet : sheets)
+        if (sheet)
+            rewrite.PutSheet(*sheet);
+    return rewrite.Finish();
+}
+
 QString WorkbookLockFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -564,11 +542,7 @@ void WriteSheetsIntoWorkbookFile(const QString &fileName, const std::vector<cons
 
     QByteArray out;
     try {
-        TRewrite rewrite(bytes);
-        for (const TWorksheet *sheet : sheets)
-            if (sheet)
-                rewrite.PutSheet(*sheet);
-        out = rewrite.Finish();
+        out = WriteSheetsIntoWorkbook(bytes, sheets);
     } catch (const EAppError &e) {
         throw failed(e.message() + (e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + u')'));
     }
