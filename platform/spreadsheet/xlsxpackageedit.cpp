@@ -99,11 +99,6 @@ QString stringItemText(const pugi::xml_node &item)
     return DecodeTextEscapes(text);
 }
 
-struct TRelationship {
-    pugi::xml_node Node;
-    QString Id, Type, Target; // Target resolved to a part name; empty for external targets
-};
-
 // A picture anchor of a drawing part.
 struct TAnchor {
     pugi::xml_node Node;
@@ -178,23 +173,18 @@ private:
     bool m_shared = false; // whether shared formulas may be left to expand
 };
 
-class TPackage {
+class TPackage : public TPartStore {
 public:
     TPackage(QByteArray bytes, const TXlsxReadLimits &limits);
 
     // ---- entries
-    bool Has(const QString &name) const { return m_index.contains(lowerKey(name)); }
+    bool Has(const QString &name) const override { return m_index.contains(lowerKey(name)); }
     QByteArray Bytes(const QString &name) const;
-    void Put(const QString &name, QByteArray bytes);
+    void Put(const QString &name, QByteArray bytes) override;
     void Remove(const QString &name);
     QString FreeName(const QString &pattern) const; // "%1" numbered from 1
-    TXmlDoc &Xml(const QString &name);
+    TXmlDoc &Xml(const QString &name) override;
     TXmlDoc *XmlIfAny(const QString &name) { return Has(name) ? &Xml(name) : nullptr; }
-    // ---- relationships
-    std::vector<TRelationship> Relationships(const QString &part);
-    QString AddRelationship(const QString &part, const char *kind, const QString &target);
-    void AddContentOverride(const QString &part, const char *type);
-    void AddContentDefault(const QString &extension, const char *type);
     // ---- workbook
     const QString &WorkbookPart() const { return m_workbookPart; }
     pugi::xml_node WorkbookRoot() { return Xml(m_workbookPart).Doc.document_element(); }
@@ -376,82 +366,6 @@ TXmlDoc &TPackage::Xml(const QString &name)
     if (it == m_docs.end())
         it = m_docs.emplace(key, parseXml(Bytes(name), name)).first;
     return *it->second;
-}
-
-std::vector<TRelationship> TPackage::Relationships(const QString &part)
-{
-    std::vector<TRelationship> out;
-    const QString relsName = relsNameOf(part);
-    if (!Has(relsName))
-        return out;
-    const QString folder = folderOf(part);
-    for (pugi::xml_node n = Xml(relsName).Doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!IsNamed(n, "Relationship"))
-            continue;
-        TRelationship r;
-        r.Node = n;
-        r.Id = attrText(n, "Id");
-        r.Type = attrText(n, "Type");
-        if (attrText(n, "TargetMode") != QLatin1String("External"))
-            r.Target = ResolvePartName(folder, attrText(n, "Target"));
-        out.push_back(r);
-    }
-    return out;
-}
-
-QString TPackage::AddRelationship(const QString &part, const char *kind, const QString &target)
-{
-    const QString relsName = relsNameOf(part);
-    if (!Has(relsName)) {
-        Put(relsName, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
-                          PackageRelationshipsNs + "\"/>");
-        AddContentDefault(QStringLiteral("rels"), "application/vnd.openxmlformats-package.relationships+xml");
-    }
-    TXmlDoc &rels = Xml(relsName);
-    pugi::xml_node root = rels.Doc.document_element();
-    QSet<QString> used;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
-        if (IsNamed(n, "Relationship"))
-            used.insert(attrText(n, "Id"));
-    int number = int(used.size()) + 1;
-    while (used.contains(QStringLiteral("rId%1").arg(number)))
-        ++number;
-    const QString id = QStringLiteral("rId%1").arg(number);
-    pugi::xml_node n = root.append_child(qualified(root, "Relationship").constData());
-    setAttr(n, "Id", id);
-    setAttr(n, "Type", QLatin1String(RelationshipTypeBase) + QLatin1String(kind));
-    setAttr(n, "Target", relativeTarget(part, target));
-    rels.Dirty = true;
-    return id;
-}
-
-void TPackage::AddContentOverride(const QString &part, const char *type)
-{
-    TXmlDoc &types = Xml(QStringLiteral("[Content_Types].xml"));
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node n = root.append_child(qualified(root, "Override").constData());
-    setAttr(n, "PartName", u'/' + part);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
-}
-
-void TPackage::AddContentDefault(const QString &extension, const char *type)
-{
-    TXmlDoc &types = Xml(QStringLiteral("[Content_Types].xml"));
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node firstOverride;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-        if (IsNamed(n, "Default") && attrText(n, "Extension").compare(extension, Qt::CaseInsensitive) == 0)
-            return;
-        if (!firstOverride && IsNamed(n, "Override"))
-            firstOverride = n;
-    }
-    const QByteArray name = qualified(root, "Default");
-    pugi::xml_node n = firstOverride ? root.insert_child_before(name.constData(), firstOverride)
-                                     : root.append_child(name.constData());
-    setAttr(n, "Extension", extension);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
 }
 
 QString TPackage::SheetNameAt(int workbookIndex) const
@@ -647,18 +561,7 @@ QByteArray TPackage::Save()
             rels.Dirty = true;
             if (!r.Target.isEmpty()) {
                 Remove(r.Target);
-                if (TXmlDoc *types = XmlIfAny(QStringLiteral("[Content_Types].xml"))) {
-                    pugi::xml_node root = types->Doc.document_element();
-                    for (pugi::xml_node n = root.first_child(); n;) {
-                        pugi::xml_node next = n.next_sibling();
-                        if (IsNamed(n, "Override") &&
-                            attrText(n, "PartName").compare(u'/' + r.Target, Qt::CaseInsensitive) == 0) {
-                            root.remove_child(n);
-                            types->Dirty = true;
-                        }
-                        n = next;
-                    }
-                }
+                RemoveContentOverride(r.Target);
             }
         }
         TXmlDoc &workbook = Xml(m_workbookPart);

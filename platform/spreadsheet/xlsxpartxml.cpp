@@ -1,5 +1,8 @@
 #include "platform/spreadsheet/xlsxpartxml.h"
 
+#include "platform/spreadsheet/xlsxpackage.h"
+
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
@@ -146,5 +149,98 @@ extern const std::vector<std::string_view> WorkbookOrder = {
 extern const std::vector<std::string_view> StyleSheetOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
                                                        "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
                                                        "extLst"};
+
+std::vector<TRelationship> TPartStore::Relationships(const QString &part)
+{
+    std::vector<TRelationship> out;
+    const QString relsName = relsNameOf(part);
+    if (!Has(relsName))
+        return out;
+    const QString folder = folderOf(part);
+    for (pugi::xml_node n = Xml(relsName).Doc.document_element().first_child(); n; n = n.next_sibling()) {
+        if (!IsNamed(n, "Relationship"))
+            continue;
+        TRelationship r;
+        r.Node = n;
+        r.Id = attrText(n, "Id");
+        r.Type = attrText(n, "Type");
+        if (attrText(n, "TargetMode") != QLatin1String("External"))
+            r.Target = ResolvePartName(folder, attrText(n, "Target"));
+        out.push_back(r);
+    }
+    return out;
+}
+
+QString TPartStore::AddRelationship(const QString &part, const char *kind, const QString &target)
+{
+    const QString relsName = relsNameOf(part);
+    if (!Has(relsName)) {
+        Put(relsName, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
+                          PackageRelationshipsNs + "\"/>");
+        AddContentDefault(QStringLiteral("rels"), RelationshipsContentType);
+    }
+    TXmlDoc &rels = Xml(relsName);
+    pugi::xml_node root = rels.Doc.document_element();
+    QSet<QString> used;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
+        if (IsNamed(n, "Relationship"))
+            used.insert(attrText(n, "Id"));
+    int number = int(used.size()) + 1;
+    while (used.contains(QStringLiteral("rId%1").arg(number)))
+        ++number;
+    const QString id = QStringLiteral("rId%1").arg(number);
+    pugi::xml_node n = root.append_child(qualified(root, "Relationship").constData());
+    setAttr(n, "Id", id);
+    setAttr(n, "Type", QLatin1String(RelationshipTypeBase) + QLatin1String(kind));
+    setAttr(n, "Target", relativeTarget(part, target));
+    rels.Dirty = true;
+    return id;
+}
+
+void TPartStore::AddContentOverride(const QString &part, const char *type)
+{
+    TXmlDoc &types = Xml(ContentTypesPart);
+    pugi::xml_node root = types.Doc.document_element();
+    pugi::xml_node n = root.append_child(qualified(root, "Override").constData());
+    setAttr(n, "PartName", u'/' + part);
+    setAttr(n, "ContentType", QString::fromLatin1(type));
+    types.Dirty = true;
+}
+
+void TPartStore::AddContentDefault(const QString &extension, const char *type)
+{
+    TXmlDoc &types = Xml(ContentTypesPart);
+    pugi::xml_node root = types.Doc.document_element();
+    pugi::xml_node firstOverride;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+        if (IsNamed(n, "Default") && attrText(n, "Extension").compare(extension, Qt::CaseInsensitive) == 0)
+            return;
+        if (!firstOverride && IsNamed(n, "Override"))
+            firstOverride = n;
+    }
+    const QByteArray name = qualified(root, "Default");
+    pugi::xml_node n = firstOverride ? root.insert_child_before(name.constData(), firstOverride)
+                                     : root.append_child(name.constData());
+    setAttr(n, "Extension", extension);
+    setAttr(n, "ContentType", QString::fromLatin1(type));
+    types.Dirty = true;
+}
+
+
+void TPartStore::RemoveContentOverride(const QString &part)
+{
+    if (!Has(ContentTypesPart))
+        return;
+    TXmlDoc &types = Xml(ContentTypesPart);
+    pugi::xml_node root = types.Doc.document_element();
+    for (pugi::xml_node n = root.first_child(); n;) {
+        const pugi::xml_node next = n.next_sibling();
+        if (IsNamed(n, "Override") && attrText(n, "PartName").compare(u'/' + part, Qt::CaseInsensitive) == 0) {
+            root.remove_child(n);
+            types.Dirty = true;
+        }
+        n = next;
+    }
+}
 
 } // namespace XlsxParts

@@ -19,6 +19,7 @@ inline const char *const RelationshipTypeBase = "http://schemas.openxmlformats.o
 inline const char *const WorksheetContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 inline const char *const StylesContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 inline const char *const RelationshipsContentType = "application/vnd.openxmlformats-package.relationships+xml";
+inline const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
 
 // The children of a workbook in schema order.
 extern const std::vector<std::string_view> WorkbookOrder;
@@ -51,5 +52,30 @@ void setAttr(pugi::xml_node node, const char *name, const QString &value);
 int intText(const char *text, int fallback = 0);
 // The child named local, created where the schema order puts it when missing.
 pugi::xml_node ensureChild(pugi::xml_node parent, const char *local, const std::vector<std::string_view> &order);
+
+struct TRelationship {
+    pugi::xml_node Node;
+    QString Id, Type, Target; // Target resolved to a part name; empty for external targets
+};
+
+// A package being changed part by part: the relationships and content types of its parts,
+// read and changed through the parts' XML.
+class TPartStore {
+public:
+    virtual ~TPartStore() = default;
+    virtual bool Has(const QString &name) const = 0;
+    virtual TXmlDoc &Xml(const QString &name) = 0; // parsed once, throws EXlsxError
+    virtual void Put(const QString &name, QByteArray bytes) = 0;
+
+    // The relationships the part's relationships part lists (none when it has none).
+    std::vector<TRelationship> Relationships(const QString &part);
+    // A relationship of the part to the target part, under a new id (returned); the
+    // relationships part is made when missing.
+    QString AddRelationship(const QString &part, const char *kind, const QString &target);
+    void AddContentOverride(const QString &part, const char *type);
+    // The default type of an extension, unless the package has one.
+    void AddContentDefault(const QString &extension, const char *type);
+    void RemoveContentOverride(const QString &part);
+};
 
 } // namespace XlsxParts

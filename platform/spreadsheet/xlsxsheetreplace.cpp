@@ -21,7 +21,6 @@ using namespace XlsxParts;
 namespace {
 
 const char *const DrawingContentType = "application/vnd.openxmlformats-officedocument.drawing+xml";
-const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
 
 std::function<void()> &beforeRenameHook()
 {
@@ -34,19 +33,14 @@ QString lowerKey(const QString &name)
     return name.toLower();
 }
 
-struct TRelationship {
-    pugi::xml_node Node;
-    QString Id, Type, Target; // Target resolved to a part name; empty for external targets
-};
-
 // The package being rewritten: entries read from the file's zip, changed parts held as XML
 // documents or new bytes; whatever is neither is copied as stored.
-class TRewrite {
+class TRewrite : public TPartStore {
 public:
     explicit TRewrite(const QByteArray &bytes) : m_reader(bytes, TXlsxReadLimits())
     {
-        for (const TRelationship &r : relationships(QString()))
-            if (typeIs(r.Type, "officeDocument") && has(r.Target)) {
+        for (const TRelationship &r : Relationships(QString()))
+            if (typeIs(r.Type, "officeDocument") && Has(r.Target)) {
                 m_workbookPart = r.Target;
                 break;
             }
@@ -54,7 +48,7 @@ public:
             throw EXlsxError(QStringLiteral("The package holds no workbook"));
         if (!IsNamed(workbookRoot(), "workbook"))
             throw EXlsxError(QStringLiteral("The root element is not workbook"), m_workbookPart);
-        if (!has(ContentTypesPart))
+        if (!Has(ContentTypesPart))
             throw EXlsxError(QStringLiteral("The package has no content types"));
         prepareStyles();
     }
@@ -64,12 +58,12 @@ public:
 
 private:
     // ---- entries
-    bool has(const QString &name) const
+    bool Has(const QString &name) const override
     {
         const QString key = lowerKey(name);
         return !m_removed.contains(key) && (m_reader.Contains(name) || m_added.contains(key));
     }
-    TXmlDoc &xml(const QString &name)
+    TXmlDoc &Xml(const QString &name) override
     {
         const QString key = lowerKey(name);
         auto it = m_docs.find(key);
@@ -80,7 +74,7 @@ private:
         }
         return *it->second;
     }
-    void put(const QString &name, QByteArray bytes)
+    void Put(const QString &name, QByteArray bytes) override
     {
         const QString key = lowerKey(name);
         m_removed.remove(key);
@@ -99,17 +93,10 @@ private:
     QString freeName(const QString &pattern) const
     {
         for (int n = 1;; ++n)
-            if (!has(pattern.arg(n)))
+            if (!Has(pattern.arg(n)))
                 return pattern.arg(n);
     }
-    pugi::xml_node workbookRoot() { return xml(m_workbookPart).Doc.document_element(); }
-
-    // ---- relationships and content types
-    std::vector<TRelationship> relationships(const QString &part);
-    QString addRelationship(const QString &part, const char *kind, const QString &target);
-    void addContentOverride(const QString &part, const char *type);
-    void removeContentOverride(const QString &part);
-    void addContentDefault(const QString &extension, const QString &type);
+    pugi::xml_node workbookRoot() { return Xml(m_workbookPart).Doc.document_element(); }
 
     // ---- steps
     void prepareStyles();
@@ -128,93 +115,6 @@ private:
     QSet<QString> m_written; // lower-case names of the sheets put so far
 };
 
-std::vector<TRelationship> TRewrite::relationships(const QString &part)
-{
-    std::vector<TRelationship> out;
-    const QString relsName = relsNameOf(part);
-    if (!has(relsName))
-        return out;
-    const QString folder = folderOf(part);
-    for (pugi::xml_node n = xml(relsName).Doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!IsNamed(n, "Relationship"))
-            continue;
-        TRelationship r;
-        r.Node = n;
-        r.Id = attrText(n, "Id");
-        r.Type = attrText(n, "Type");
-        if (attrText(n, "TargetMode") != QLatin1String("External"))
-            r.Target = ResolvePartName(folder, attrText(n, "Target"));
-        out.push_back(r);
-    }
-    return out;
-}
-
-QString TRewrite::addRelationship(const QString &part, const char *kind, const QString &target)
-{
-    const QString relsName = relsNameOf(part);
-    if (!has(relsName))
-        put(relsName, QByteArray(XlsxXmlHeader) + "<Relationships xmlns=\"" + PackageRelationshipsNs + "\"/>");
-    TXmlDoc &rels = xml(relsName);
-    pugi::xml_node root = rels.Doc.document_element();
-    QSet<QString> used;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
-        if (IsNamed(n, "Relationship"))
-            used.insert(attrText(n, "Id"));
-    int number = int(used.size()) + 1;
-    while (used.contains(QStringLiteral("rId%1").arg(number)))
-        ++number;
-    const QString id = QStringLiteral("rId%1").arg(number);
-    pugi::xml_node n = root.append_child(qualified(root, "Relationship").constData());
-    setAttr(n, "Id", id);
-    setAttr(n, "Type", QLatin1String(RelationshipTypeBase) + QLatin1String(kind));
-    setAttr(n, "Target", relativeTarget(part, target));
-    rels.Dirty = true;
-    return id;
-}
-
-void TRewrite::addContentOverride(const QString &part, const char *type)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node n = root.append_child(qualified(root, "Override").constData());
-    setAttr(n, "PartName", u'/' + part);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
-}
-
-void TRewrite::removeContentOverride(const QString &part)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    for (pugi::xml_node n = root.first_child(); n;) {
-        const pugi::xml_node next = n.next_sibling();
-        if (IsNamed(n, "Override") && attrText(n, "PartName").compare(u'/' + part, Qt::CaseInsensitive) == 0) {
-            root.remove_child(n);
-            types.Dirty = true;
-        }
-        n = next;
-    }
-}
-
-void TRewrite::addContentDefault(const QString &extension, const QString &type)
-{
-    TXmlDoc &types = xml(ContentTypesPart);
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node firstOverride;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-        if (IsNamed(n, "Default") && attrText(n, "Extension").compare(extension, Qt::CaseInsensitive) == 0)
-            return;
-        if (!firstOverride && IsNamed(n, "Override"))
-            firstOverride = n;
-    }
-    const QByteArray name = qualified(root, "Default");
-    pugi::xml_node n = firstOverride ? root.insert_child_before(name.constData(), firstOverride)
-                                     : root.append_child(name.constData());
-    setAttr(n, "Extension", extension);
-    setAttr(n, "ContentType", type);
-    types.Dirty = true;
-}
-
 int countChildren(const pugi::xml_node &list, const char *name)
 {
     int n = 0;
@@ -226,19 +126,19 @@ int countChildren(const pugi::xml_node &list, const char *name)
 // The styles part and the sizes of its tables, so the new sheets' formats can follow them.
 void TRewrite::prepareStyles()
 {
-    for (const TRelationship &r : relationships(m_workbookPart))
-        if (typeIs(r.Type, "styles") && !r.Target.isEmpty() && has(r.Target)) {
+    for (const TRelationship &r : Relationships(m_workbookPart))
+        if (typeIs(r.Type, "styles") && !r.Target.isEmpty() && Has(r.Target)) {
             m_stylesPart = r.Target;
             break;
         }
     if (m_stylesPart.isEmpty()) {
         // A package without styles gets the plain table of a workbook of our own.
         m_stylesPart = freeName(folderOf(m_workbookPart) + QStringLiteral("/styles%1.xml"));
-        put(m_stylesPart, TXlsxStyleWriter().Xml());
-        addRelationship(m_workbookPart, "styles", m_stylesPart);
-        addContentOverride(m_stylesPart, StylesContentType);
+        Put(m_stylesPart, TXlsxStyleWriter().Xml());
+        AddRelationship(m_workbookPart, "styles", m_stylesPart);
+        AddContentOverride(m_stylesPart, StylesContentType);
     }
-    const pugi::xml_node root = xml(m_stylesPart).Doc.document_element();
+    const pugi::xml_node root = Xml(m_stylesPart).Doc.document_element();
     if (!IsNamed(root, "styleSheet"))
         throw EXlsxError(QStringLiteral("The root element is not styleSheet"), m_stylesPart);
     TXlsxStyleWriter::TAppendTo file;
@@ -307,7 +207,7 @@ void TRewrite::appendStyles()
     if (m_styles->CellFormatCount() == 0 && m_styles->FontCount() == 0 && m_styles->BorderCount() == 0 &&
         m_styles->NumberFormatCount() == 0)
         return;
-    TXmlDoc &doc = xml(m_stylesPart);
+    TXmlDoc &doc = Xml(m_stylesPart);
     pugi::xml_node root = doc.Doc.document_element();
     if (m_styles->NumberFormatCount() > 0) {
         pugi::xml_node list = ensureChild(root, "numFmts", StyleSheetOrder);
@@ -333,26 +233,26 @@ void TRewrite::appendStyles()
 // a spreadsheet program rebuilds it when it is missing.
 void TRewrite::dropCalculationChain()
 {
-    for (const TRelationship &r : relationships(m_workbookPart)) {
+    for (const TRelationship &r : Relationships(m_workbookPart)) {
         if (!typeIs(r.Type, "calcChain"))
             continue;
         r.Node.parent().remove_child(r.Node);
-        xml(relsNameOf(m_workbookPart)).Dirty = true;
+        Xml(relsNameOf(m_workbookPart)).Dirty = true;
         if (!r.Target.isEmpty()) {
             remove(r.Target);
-            removeContentOverride(r.Target);
+            RemoveContentOverride(r.Target);
         }
     }
     // Formulas of the other sheets may read the replaced cells: their saved results are stale.
     pugi::xml_node calc = ensureChild(workbookRoot(), "calcPr", WorkbookOrder);
     setAttr(calc, "fullCalcOnLoad", QStringLiteral("1"));
-    xml(m_workbookPart).Dirty = true;
+    Xml(m_workbookPart).Dirty = true;
 }
 
 std::map<int, double> TRewrite::columnWidthsOf(const QString &sheetPart)
 {
     std::map<int, double> widths;
-    const pugi::xml_node root = xml(sheetPart).Doc.document_element();
+    const pugi::xml_node root = Xml(sheetPart).Doc.document_element();
     for (pugi::xml_node cols = root.first_child(); cols; cols = cols.next_sibling()) {
         if (!IsNamed(cols, "cols"))
             continue;
@@ -381,15 +281,14 @@ void TRewrite::addDrawing(const QString &sheetPart, const TWorksheet &sheet)
             throw EAppError(QStringLiteral("Cannot write the workbook"),
                             QStringLiteral("a picture of sheet %1 is no PNG, JPEG or GIF").arg(sheet.Name));
         const QString media = freeName(QStringLiteral("xl/media/image%1.") + QLatin1String(format));
-        put(media, pic.Image);
-        addContentDefault(QLatin1String(format), QStringLiteral("image/") + QLatin1String(format));
+        Put(media, pic.Image);
+        AddContentDefault(QLatin1String(format), (QByteArray("image/") + format).constData());
         images.emplace_back("image", relativeTarget(drawing, media).toUtf8());
     }
-    put(drawing, WorksheetDrawingXml(sheet));
-    put(relsNameOf(drawing), RelationshipsXml(images));
-    put(relsNameOf(sheetPart), RelationshipsXml({{"drawing", relativeTarget(sheetPart, drawing).toUtf8()}}));
-    addContentOverride(drawing, DrawingContentType);
-    addContentDefault(QStringLiteral("rels"), QLatin1String(RelationshipsContentType));
+    Put(drawing, WorksheetDrawingXml(sheet));
+    Put(relsNameOf(drawing), RelationshipsXml(images));
+    Put(relsNameOf(sheetPart), RelationshipsXml({{"drawing", relativeTarget(sheetPart, drawing).toUtf8()}}));
+    AddContentOverride(drawing, DrawingContentType);
 }
 
 void TRewrite::PutSheet(const TWorksheet &given)
@@ -401,7 +300,7 @@ void TRewrite::PutSheet(const TWorksheet &given)
         throw EAppError(QStringLiteral("The sheet name %1 is given twice").arg(given.Name));
     m_written.insert(lowerKey(given.Name));
 
-    TXmlDoc &workbook = xml(m_workbookPart);
+    TXmlDoc &workbook = Xml(m_workbookPart);
     pugi::xml_node root = workbook.Doc.document_element();
     pugi::xml_node sheetsNode = Child(root, "sheets");
     if (!sheetsNode)
@@ -417,7 +316,7 @@ void TRewrite::PutSheet(const TWorksheet &given)
     const int active = views.empty() ? 0 : intText(views.front().attribute("activeTab").value());
 
     std::map<QString, TRelationship> rels;
-    for (const TRelationship &r : relationships(m_workbookPart))
+    for (const TRelationship &r : Relationships(m_workbookPart))
         rels.emplace(r.Id, r);
 
     int position = -1;
@@ -430,18 +329,18 @@ void TRewrite::PutSheet(const TWorksheet &given)
         pugi::xml_node node = sheetNodes[size_t(position)];
         const auto r = rels.find(QString::fromUtf8(Attribute(node, "id", true).value()));
         if (r == rels.end() || !typeIs(r->second.Type, "worksheet") || r->second.Target.isEmpty() ||
-            !has(r->second.Target))
+            !Has(r->second.Target))
             throw EAppError(QStringLiteral("The sheet %1 of the workbook is no worksheet").arg(given.Name));
         const QString part = r->second.Target;
         TWorksheet sheet = given;
         for (const auto &[column, width] : columnWidthsOf(part))
             sheet.ColumnWidths.emplace(column, width);
         // Its comments, drawings, tables and printer settings belonged to the old cells.
-        if (has(relsNameOf(part)))
+        if (Has(relsNameOf(part)))
             remove(relsNameOf(part));
         if (!sheet.Pictures.empty())
             addDrawing(part, sheet);
-        put(part, WorksheetXml(sheet, position == active, *m_styles, nullptr));
+        Put(part, WorksheetXml(sheet, position == active, *m_styles, nullptr));
         setAttr(node, "name", EncodeTextEscapes(given.Name));
         workbook.Dirty = true;
         return;
@@ -452,9 +351,9 @@ void TRewrite::PutSheet(const TWorksheet &given)
     const QString part = freeName(QStringLiteral("xl/worksheets/sheet%1.xml"));
     if (!given.Pictures.empty())
         addDrawing(part, given);
-    put(part, WorksheetXml(given, false, *m_styles, nullptr));
-    addContentOverride(part, WorksheetContentType);
-    const QString id = addRelationship(m_workbookPart, "worksheet", part);
+    Put(part, WorksheetXml(given, false, *m_styles, nullptr));
+    AddContentOverride(part, WorksheetContentType);
+    const QString id = AddRelationship(m_workbookPart, "worksheet", part);
     int sheetId = 0;
     for (const pugi::xml_node &n : sheetNodes)
         sheetId = std::max(sheetId, intText(n.attribute("sheetId").value()));
@@ -524,6 +423,15 @@ QByteArray TRewrite::Finish()
 
 } // namespace
 
+QByteArray WriteSheetsIntoWorkbook(const QByteArray &package, const std::vector<const TWorksheet *> &sheets)
+{
+    TRewrite rewrite(package);
+    for (const TWorksheet *sheet : sheets)
+        if (sheet)
+            rewrite.PutSheet(*sheet);
+    return rewrite.Finish();
+}
+
 QString WorkbookLockFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -564,11 +472,7 @@ void WriteSheetsIntoWorkbookFile(const QString &fileName, const std::vector<cons
 
     QByteArray out;
     try {
-        TRewrite rewrite(bytes);
-        for (const TWorksheet *sheet : sheets)
-            if (sheet)
-                rewrite.PutSheet(*sheet);
-        out = rewrite.Finish();
+        out = WriteSheetsIntoWorkbook(bytes, sheets);
     } catch (const EAppError &e) {
         throw failed(e.message() + (e.detail().isEmpty() ? QString() : QStringLiteral(" (") + e.detail() + u')'));
     }

@@ -25,6 +25,10 @@
 // lock file lies beside it).
 void WriteSheetsIntoWorkbookFile(const QString &fileName, const std::vector<const TWorksheet *> &sheets);
 
+// The same on a package in memory: the rewritten package. Throws EAppError (EXlsxError for a
+// package that cannot be read).
+QByteArray WriteSheetsIntoWorkbook(const QByteArray &package, const std::vector<const TWorksheet *> &sheets);
+
 // The lock file another spreadsheet program keeps beside the workbook while it has it open
 // (LibreOffice's ".~lock.<name>#", Excel's "~$<name>" or, for longer names, "~$" in place of
 // the first two characters); empty when there is none.
