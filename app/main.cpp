@@ -1,5 +1,10 @@
 // tesmora: the desktop client. Builds the one application context, the main window, and
 // runs the message loop; the main window's start-up does the rest.
+//
+// Built with TESMORA_TOOL_TYPE, the same program is a spreadsheet tool (TesmoraFinanceTool,
+// TesmoraPickingTool): its application type is fixed before the main window reads it, the
+// start-up sets the tool up instead of logging in, and the .xlsx / .xlsm files named on the
+// command line are open in the tool from the start.
 #include "app/appservices.h"
 #include "app/terminationsignals.h"
 #include "foundation/widgets/datetimecontrol.h"
@@ -11,6 +16,11 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/popups/popupwindows.h"
 #include "shell/shellsettings.h"
+#include "shell/startup/applicationtype.h"
+
+#ifdef TESMORA_TOOL_TYPE
+#include "reports/exceltoolhost.h"
+#endif
 
 int main(int argc, char **argv)
 {
@@ -22,6 +32,14 @@ int main(int argc, char **argv)
     // routines; the whole-year calendar behind date fields and range tiles.
     InstallPopupWindows();
     InstallDateControls();
+
+#ifdef TESMORA_TOOL_TYPE
+    SetFixedApplicationTypeCode(QStringLiteral(TESMORA_TOOL_TYPE));
+    // Qt has taken its own options out of the arguments already; the rest are files.
+    for (const QString &argument : app.arguments().mid(1))
+        if (!argument.startsWith(u'-'))
+            ExcelToolStartFiles() << argument;
+#endif
 
     TAppContext context(ProgramServerCallContext());
     context.Settings.DeveloperConfigFile = DefaultDeveloperConfigFile();

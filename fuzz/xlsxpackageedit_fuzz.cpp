@@ -1,12 +1,15 @@
 // Opens arbitrary bytes as a workbook to edit, edits its first sheet (values, formats, rows
 // inserted and copied, a picture) and saves it. Bad bytes may only be refused with
-// EXlsxError; whatever opens must save into a package that opens again.
+// EXlsxError; whatever opens must save into a package that opens again. The same bytes also
+// get result sheets written into them (one replacing the sheet "S", one added): refused only
+// with EAppError, and what is written opens again with the added sheet.
 //
 // As with the reader's target, an input that does not begin like a zip file is taken as the
 // XML parts themselves, separated by lines "----": worksheet, workbook, styles, drawing;
 // parts left out are minimal valid ones.
 #include "fuzz/xlsxfuzzinput.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
+#include "platform/spreadsheet/xlsxsheetreplace.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +39,39 @@ QByteArray packageFromParts(QByteArrayView input)
         {QStringLiteral("xl/styles.xml"), parts[2]},
         {QStringLiteral("xl/drawings/drawing1.xml"), parts[3]},
     });
+}
+
+// Only for bytes the editor opens: the written package must open just as well.
+void rewriteSheets(const QByteArray &bytes)
+{
+    TWorksheet replaced(QStringLiteral("s")), added(QStringLiteral("结果"));
+    replaced.SetText(1, 1, QStringLiteral("_x0041_ & <x>"));
+    replaced.ColumnWidths[2] = 9;
+    added.SetNumber(2, 2, 1.5);
+    added.MergeCells({1, 1, 1, 3});
+    added.UpdateStyle({1, 1, 1, 3}, [](TCellStyle &s) {
+        s.Bold = true;
+        s.BorderTop = TBorderWeight::Double;
+        s.NumberFormat = QStringLiteral("0.00");
+    });
+    QByteArray written;
+    try {
+        written = WriteSheetsIntoWorkbook(bytes, {&replaced, &added});
+    } catch (const EAppError &) {
+        return;
+    }
+    try {
+        TXlsxReadLimits roomy = XlsxFuzzLimits();
+        roomy.FileBytes = 64 << 20;
+        TXlsxPackageEditor again(written, roomy);
+        if (!again.SheetNames().contains(QStringLiteral("结果"))) {
+            std::fprintf(stderr, "added sheet missing\n");
+            std::abort();
+        }
+    } catch (const EAppError &e) {
+        std::fprintf(stderr, "written package refused: %s\n", e.what());
+        std::abort();
+    }
 }
 } // namespace
 
@@ -68,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EXlsxError &) {
         return 0;
     }
+    rewriteSheets(bytes);
     try {
         TXlsxReadLimits roomy = limits;
         roomy.FileBytes = 64 << 20;

@@ -12,4 +12,7 @@ void TExcelToolWrapper::Disconnect()
 {
     m_connected = false;
     m_name.clear();
+    m_worksheet.Disconnect();
+    m_workbook.Disconnect();
+    m_application.Disconnect();
 }

@@ -1,9 +1,13 @@
 #pragma once
 // One spreadsheet automation wrapper (the application, a workbook or a worksheet) as the
-// main window keeps it: an object that stands for something in a running spreadsheet
-// program while it is connected, and for nothing otherwise. Making one starts no program;
-// it is made disconnected. Connecting is left to the spreadsheet layer that attaches to a
-// running program; here a connection is only recorded by the name of what it stands for.
+// main window keeps it: an object that stands for something in the running spreadsheet
+// while it is connected, and for nothing otherwise. Making one starts nothing; it is made
+// disconnected. The program's running spreadsheet is its own TExcelInstance
+// (RunningExcelInstance), so the wrapper carries the shell's application, workbook and
+// worksheet wrappers; the tool host connects the one of its kind and records the name of
+// what it stands for.
+#include "shell/excel/excelapplication.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,11 +23,19 @@ public:
     const QString &ConnectedName() const { return m_name; }
 
     void ConnectTo(const QString &name);
-    // The object in the spreadsheet program stays open; only the wrapper lets go of it.
+    // The object in the spreadsheet stays open; only the wrapper lets go of it.
     void Disconnect();
+
+    // The shell's wrappers behind it (only the one of its kind is used).
+    TExcelApplication &Application() { return m_application; }
+    TExcelWorkbook &Workbook() { return m_workbook; }
+    TExcelWorksheet &Worksheet() { return m_worksheet; }
 
 private:
     TKind m_kind;
     bool m_connected = false;
     QString m_name;
+    TExcelApplication m_application;
+    TExcelWorkbook m_workbook;
+    TExcelWorksheet m_worksheet;
 };

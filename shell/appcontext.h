@@ -69,6 +69,9 @@ public:
     // program is started), and their release as the main window's last act.
     std::function<void(TAppContext &, QWidget *mainWindow)> CreateExcelObjects;
     std::function<void(TAppContext &)> FreeExcelToolObjects;
+    // Sets a spreadsheet tool up in the main window's background panel (a tool type only:
+    // the start-up then stops before any server or login).
+    std::function<void(TAppContext &, QWidget *mainWindow, QWidget *panel)> InitExcelTool;
     // The edit screen of a base-data record: add mode for an empty key, edit mode
     // otherwise, with preset "FieldName=value" lines; true when a record was saved, keyText
     // then holding its key. Without an edit screen installed nothing is saved (false).

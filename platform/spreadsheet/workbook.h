@@ -43,8 +43,9 @@ struct TCellValue {
 
 enum class THorizontalAlignment : uint8_t { General, Left, Center, Right };
 enum class TVerticalAlignment : uint8_t { Bottom, Center, Top };
-// Excel's border weights: 1 hairline, 2 thin, 3 medium, 4 thick.
-enum class TBorderWeight : uint8_t { None, Hairline, Thin, Medium, Thick };
+// Excel's border weights: 1 hairline, 2 thin, 3 medium, 4 thick; Double is the two thin
+// lines Excel draws for its double line style (as wide as a thick line).
+enum class TBorderWeight : uint8_t { None, Hairline, Thin, Medium, Thick, Double };
 
 struct TCellStyle {
     bool Bold = false;
@@ -183,6 +184,10 @@ private:
     std::vector<TSheetRow> m_rows; // sorted by row
     std::vector<TCellStyle> m_styles;
     std::vector<TCellRange> m_merges;
+    // No merged range reaches below this row, nor, of those ending in it, right of this
+    // column (rows only move up once a range is in).
+    int m_mergeRowBound = 0, m_mergeBoundColumn = 0;
+    void addMerge(const TCellRange &range);
     qint64 m_cellCount = 0;
 };
 

@@ -156,7 +156,15 @@ QByteArray TXlsxPackageReader::Read(const QString &name)
 
 void TXlsxPackageWriter::Add(const QString &name, QByteArray data)
 {
-    m_parts.emplace_back(name, std::move(data));
+    m_parts.push_back({name, std::move(data)});
+}
+
+void TXlsxPackageWriter::AddCopy(const TXlsxPackageReader &reader, const QString &name)
+{
+    const auto it = reader.m_index.find(lowerKey(name));
+    if (it == reader.m_index.end())
+        throw EXlsxError(QStringLiteral("The part is missing"), name);
+    m_parts.push_back({name, {}, &reader, it->second});
 }
 
 QByteArray TXlsxPackageWriter::Finish() const
@@ -177,9 +185,15 @@ QByteArray TXlsxPackageWriter::Finish() const
         zip_source_free(target);
         throw fail(QStringLiteral("open"));
     }
-    for (const auto &[name, data] : m_parts) {
-        zip_source_t *part = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        const QByteArray rawName = name.toUtf8();
+    for (const TPart &p : m_parts) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_source_t *part = nullptr;
+        if (!p.From)
+            part = zip_source_buffer(archive, p.Data.constData(), zip_uint64_t(p.Data.size()), 0);
+        else if (zip_stat_index(p.From->m_zip, p.Index, 0, &st) == 0)
+            part = zip_source_zip(archive, p.From->m_zip, p.Index, ZIP_FL_COMPRESSED, 0, -1);
+        const QByteArray rawName = p.Name.toUtf8();
         const zip_int64_t index = part ? zip_file_add(archive, rawName.constData(), part, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (part)
@@ -190,7 +204,16 @@ QByteArray TXlsxPackageWriter::Finish() const
             zip_error_fini(&error);
             throw EAppError(QStringLiteral("Cannot write the workbook"), text);
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+        if (!p.From) {
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+            continue;
+        }
+        // Under its own method libzip writes the compressed bytes through as they are; a
+        // stored entry would otherwise be deflated.
+        if (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE)
+            zip_set_file_compression(archive, zip_uint64_t(index), st.comp_method, 0);
+        if (st.valid & ZIP_STAT_MTIME)
+            zip_file_set_mtime(archive, zip_uint64_t(index), st.mtime, 0);
     }
     if (zip_close(archive) != 0) {
         const QString text = QString::fromUtf8(zip_strerror(archive));

@@ -35,6 +35,7 @@ public:
     qint64 InflatedBytes() const { return m_inflated; }
 
 private:
+    friend class TXlsxPackageWriter;
     QByteArray m_bytes; // libzip reads from this copy for the reader's whole life
     TXlsxReadLimits m_limits;
     zip *m_zip = nullptr;
@@ -47,11 +48,21 @@ class TXlsxPackageWriter {
 public:
     // Parts are written in the order added, deflated.
     void Add(const QString &name, QByteArray data);
+    // Copies the reader's entry as it is stored: its compressed bytes, method and checksum go
+    // over unchanged, never inflated or compressed anew. The reader must outlive Finish.
+    // Throws EXlsxError when the reader has no such entry.
+    void AddCopy(const TXlsxPackageReader &reader, const QString &name);
     // The zip file; throws EAppError when libzip fails.
     QByteArray Finish() const;
 
 private:
-    std::vector<std::pair<QString, QByteArray>> m_parts;
+    struct TPart {
+        QString Name;
+        QByteArray Data;
+        const TXlsxPackageReader *From = nullptr; // a copied entry
+        uint64_t Index = 0;
+    };
+    std::vector<TPart> m_parts;
 };
 
 // "xl/worksheets/../styles.xml" → "xl/styles.xml". A target may be absolute ("/xl/...") or

@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/formularefs.h"
 #include "platform/spreadsheet/xlsxeditranges.h"
 #include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxpartxml.h"
 #include "platform/spreadsheet/xlsxstyles.h"
 #include "platform/spreadsheet/xlsxxml.h"
 
@@ -21,14 +22,13 @@
 #include <string_view>
 
 using namespace XlsxXml;
+using namespace XlsxParts;
 
 namespace {
 
 const char *const RelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char *const PackageRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char *const DrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 const char *const DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
-const char *const RelationshipTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char *const WorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char *const TemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 const char *const MacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
@@ -48,69 +48,9 @@ const std::vector<std::string_view> WorksheetOrder = {
     "legacyDrawing",    "legacyDrawingHF",  "drawingHF",      "picture",         "oleObjects",
     "controls",         "webPublishItems",  "tableParts",     "extLst"};
 
-// The children of a workbook in schema order.
-const std::vector<std::string_view> WorkbookOrder = {
-    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-    "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews",
-    "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects",
-    "extLst"};
-
-// The children of a styleSheet in schema order.
-const std::vector<std::string_view> StyleSheetOrder = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs",
-                                                       "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors",
-                                                       "extLst"};
-
 QString lowerKey(const QString &name)
 {
     return name.toLower();
-}
-
-QString folderOf(const QString &part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-QString relsNameOf(const QString &part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QStringLiteral("_rels/") + part + QStringLiteral(".rels")
-                     : part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-// The target a relationship of `fromPart` writes to reach `toPart`.
-QString relativeTarget(const QString &fromPart, const QString &toPart)
-{
-    const QStringList from = folderOf(fromPart).split(u'/', Qt::SkipEmptyParts);
-    const QStringList to = toPart.split(u'/', Qt::SkipEmptyParts);
-    qsizetype common = 0;
-    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
-        ++common;
-    QStringList parts;
-    for (qsizetype i = common; i < from.size(); ++i)
-        parts << QStringLiteral("..");
-    for (qsizetype i = common; i < to.size(); ++i)
-        parts << to[i];
-    return parts.join(u'/');
-}
-
-bool typeIs(const QString &relationshipType, const char *kind)
-{
-    // Transitional and strict packages differ in the base of the type, never in its last word.
-    return relationshipType.endsWith(u'/' + QLatin1String(kind));
-}
-
-QByteArray prefixOf(const pugi::xml_node &node)
-{
-    const char *full = node.name();
-    const char *colon = std::strchr(full, ':');
-    return colon ? QByteArray(full, int(colon - full + 1)) : QByteArray();
-}
-
-// The element name `local` in the namespace (and with the prefix) of `like`.
-QByteArray qualified(const pugi::xml_node &like, const char *local)
-{
-    return prefixOf(like) + local;
 }
 
 QString textOf(const pugi::xml_node &node)
@@ -121,27 +61,6 @@ QString textOf(const pugi::xml_node &node)
 void setText(pugi::xml_node node, const QString &text)
 {
     node.text().set(text.toUtf8().constData());
-}
-
-QString attrText(const pugi::xml_node &node, const char *name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
-void setAttr(pugi::xml_node node, const char *name, const QString &value)
-{
-    pugi::xml_attribute a = node.attribute(name);
-    if (!a)
-        a = node.append_attribute(name);
-    a.set_value(value.toUtf8().constData());
-}
-
-int intText(const char *text, int fallback = 0)
-{
-    long long v = 0;
-    if (!ParseInt(text, v) || v < INT_MIN || v > INT_MAX)
-        return fallback;
-    return int(v);
 }
 
 // Every element below root (root included), collected before any is changed so that removing
@@ -158,24 +77,6 @@ std::vector<pugi::xml_node> elementsOf(const pugi::xml_node &root)
                 stack.push_back(c);
     }
     return out;
-}
-
-// The child named local, created where the schema order puts it when missing.
-pugi::xml_node ensureChild(pugi::xml_node parent, const char *local, const std::vector<std::string_view> &order)
-{
-    if (pugi::xml_node c = Child(parent, local))
-        return c;
-    const auto position = [&](const pugi::xml_node &n) -> std::ptrdiff_t {
-        const auto it = std::find(order.begin(), order.end(), std::string_view(LocalName(n.name())));
-        return it == order.end() ? -1 : it - order.begin();
-    };
-    const std::ptrdiff_t own = std::find(order.begin(), order.end(), std::string_view(local)) - order.begin();
-    const QByteArray name = qualified(parent, local);
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && position(c) > own)
-            return parent.insert_child_before(name.constData(), c);
-    }
-    return parent.append_child(name.constData());
 }
 
 QString numberText(double v)
@@ -197,48 +98,6 @@ QString stringItemText(const pugi::xml_node &item)
     }
     return DecodeTextEscapes(text);
 }
-
-struct TXmlDoc {
-    pugi::xml_document Doc;
-    bool Dirty = false;
-};
-
-std::unique_ptr<TXmlDoc> parseXml(const QByteArray &bytes, const QString &name)
-{
-    auto doc = std::make_unique<TXmlDoc>();
-    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result =
-        doc->Doc.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_auto);
-    if (!result)
-        throw EXlsxError(QStringLiteral("Bad XML: %1").arg(QString::fromUtf8(result.description())), name,
-                         qint64(result.offset));
-    for (pugi::xml_node n = doc->Doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_doctype)
-            throw EXlsxError(QStringLiteral("Document type declarations are not allowed"), name);
-    if (!doc->Doc.document_element())
-        throw EXlsxError(QStringLiteral("The part has no root element"), name);
-    return doc;
-}
-
-QByteArray serialize(const pugi::xml_document &doc)
-{
-    struct TWriter : pugi::xml_writer {
-        QByteArray Out;
-        void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
-    } writer;
-    bool declared = false;
-    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        declared = declared || n.type() == pugi::node_declaration;
-    if (!declared)
-        writer.Out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.Out;
-}
-
-struct TRelationship {
-    pugi::xml_node Node;
-    QString Id, Type, Target; // Target resolved to a part name; empty for external targets
-};
 
 // A picture anchor of a drawing part.
 struct TAnchor {
@@ -314,23 +173,18 @@ private:
     bool m_shared = false; // whether shared formulas may be left to expand
 };
 
-class TPackage {
+class TPackage : public TPartStore {
 public:
     TPackage(QByteArray bytes, const TXlsxReadLimits &limits);
 
     // ---- entries
-    bool Has(const QString &name) const { return m_index.contains(lowerKey(name)); }
+    bool Has(const QString &name) const override { return m_index.contains(lowerKey(name)); }
     QByteArray Bytes(const QString &name) const;
-    void Put(const QString &name, QByteArray bytes);
+    void Put(const QString &name, QByteArray bytes) override;
     void Remove(const QString &name);
     QString FreeName(const QString &pattern) const; // "%1" numbered from 1
-    TXmlDoc &Xml(const QString &name);
+    TXmlDoc &Xml(const QString &name) override;
     TXmlDoc *XmlIfAny(const QString &name) { return Has(name) ? &Xml(name) : nullptr; }
-    // ---- relationships
-    std::vector<TRelationship> Relationships(const QString &part);
-    QString AddRelationship(const QString &part, const char *kind, const QString &target);
-    void AddContentOverride(const QString &part, const char *type);
-    void AddContentDefault(const QString &extension, const char *type);
     // ---- workbook
     const QString &WorkbookPart() const { return m_workbookPart; }
     pugi::xml_node WorkbookRoot() { return Xml(m_workbookPart).Doc.document_element(); }
@@ -512,82 +366,6 @@ TXmlDoc &TPackage::Xml(const QString &name)
     if (it == m_docs.end())
         it = m_docs.emplace(key, parseXml(Bytes(name), name)).first;
     return *it->second;
-}
-
-std::vector<TRelationship> TPackage::Relationships(const QString &part)
-{
-    std::vector<TRelationship> out;
-    const QString relsName = relsNameOf(part);
-    if (!Has(relsName))
-        return out;
-    const QString folder = folderOf(part);
-    for (pugi::xml_node n = Xml(relsName).Doc.document_element().first_child(); n; n = n.next_sibling()) {
-        if (!IsNamed(n, "Relationship"))
-            continue;
-        TRelationship r;
-        r.Node = n;
-        r.Id = attrText(n, "Id");
-        r.Type = attrText(n, "Type");
-        if (attrText(n, "TargetMode") != QLatin1String("External"))
-            r.Target = ResolvePartName(folder, attrText(n, "Target"));
-        out.push_back(r);
-    }
-    return out;
-}
-
-QString TPackage::AddRelationship(const QString &part, const char *kind, const QString &target)
-{
-    const QString relsName = relsNameOf(part);
-    if (!Has(relsName)) {
-        Put(relsName, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"") +
-                          PackageRelationshipsNs + "\"/>");
-        AddContentDefault(QStringLiteral("rels"), "application/vnd.openxmlformats-package.relationships+xml");
-    }
-    TXmlDoc &rels = Xml(relsName);
-    pugi::xml_node root = rels.Doc.document_element();
-    QSet<QString> used;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
-        if (IsNamed(n, "Relationship"))
-            used.insert(attrText(n, "Id"));
-    int number = int(used.size()) + 1;
-    while (used.contains(QStringLiteral("rId%1").arg(number)))
-        ++number;
-    const QString id = QStringLiteral("rId%1").arg(number);
-    pugi::xml_node n = root.append_child(qualified(root, "Relationship").constData());
-    setAttr(n, "Id", id);
-    setAttr(n, "Type", QLatin1String(RelationshipTypeBase) + QLatin1String(kind));
-    setAttr(n, "Target", relativeTarget(part, target));
-    rels.Dirty = true;
-    return id;
-}
-
-void TPackage::AddContentOverride(const QString &part, const char *type)
-{
-    TXmlDoc &types = Xml(QStringLiteral("[Content_Types].xml"));
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node n = root.append_child(qualified(root, "Override").constData());
-    setAttr(n, "PartName", u'/' + part);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
-}
-
-void TPackage::AddContentDefault(const QString &extension, const char *type)
-{
-    TXmlDoc &types = Xml(QStringLiteral("[Content_Types].xml"));
-    pugi::xml_node root = types.Doc.document_element();
-    pugi::xml_node firstOverride;
-    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
-        if (IsNamed(n, "Default") && attrText(n, "Extension").compare(extension, Qt::CaseInsensitive) == 0)
-            return;
-        if (!firstOverride && IsNamed(n, "Override"))
-            firstOverride = n;
-    }
-    const QByteArray name = qualified(root, "Default");
-    pugi::xml_node n = firstOverride ? root.insert_child_before(name.constData(), firstOverride)
-                                     : root.append_child(name.constData());
-    setAttr(n, "Extension", extension);
-    setAttr(n, "ContentType", QString::fromLatin1(type));
-    types.Dirty = true;
 }
 
 QString TPackage::SheetNameAt(int workbookIndex) const
@@ -783,18 +561,7 @@ QByteArray TPackage::Save()
             rels.Dirty = true;
             if (!r.Target.isEmpty()) {
                 Remove(r.Target);
-                if (TXmlDoc *types = XmlIfAny(QStringLiteral("[Content_Types].xml"))) {
-                    pugi::xml_node root = types->Doc.document_element();
-                    for (pugi::xml_node n = root.first_child(); n;) {
-                        pugi::xml_node next = n.next_sibling();
-                        if (IsNamed(n, "Override") &&
-                            attrText(n, "PartName").compare(u'/' + r.Target, Qt::CaseInsensitive) == 0) {
-                            root.remove_child(n);
-                            types->Dirty = true;
-                        }
-                        n = next;
-                    }
-                }
+                RemoveContentOverride(r.Target);
             }
         }
         TXmlDoc &workbook = Xml(m_workbookPart);

@@ -19,10 +19,12 @@ TBorderWeight borderWeight(const pugi::xml_node &edge)
     if (style == "hair")
         return TBorderWeight::Hairline;
     if (style == "medium" || style == "mediumDashed" || style == "mediumDashDot" || style == "mediumDashDotDot" ||
-        style == "double" || style == "slantDashDot")
+        style == "slantDashDot")
         return TBorderWeight::Medium;
     if (style == "thick")
         return TBorderWeight::Thick;
+    if (style == "double")
+        return TBorderWeight::Double;
     return TBorderWeight::Thin;
 }
 

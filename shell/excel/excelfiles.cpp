@@ -105,6 +105,11 @@ QString SelectFileToOpen(const QString &extension)
     return showFileDialog(false, {}, FileDialogFilter(SpreadsheetExtension(extension)));
 }
 
+QString SelectFileToOpenFiltered(const QString &filter)
+{
+    return showFileDialog(false, {}, filter);
+}
+
 void RemoveInvalidFileNameChars(QString &name)
 {
     for (QChar c : QStringView(u"\\/:*?\"<>|"))

@@ -37,6 +37,8 @@ QString SpreadsheetExtension(const QString &extension);
 QString FileDialogFilter(const QString &extension);
 // The open dialog; the chosen name, or empty when cancelled.
 QString SelectFileToOpen(const QString &extension);
+// The open dialog with a filter of its own ("Excel (*.xlsx *.xlsm)"); empty when cancelled.
+QString SelectFileToOpenFiltered(const QString &filter);
 // Removes each of \ / : * ? " < > | from the name.
 void RemoveInvalidFileNameChars(QString &name);
 // A chosen name completed with "." + extension unless it already ends so (case ignored).

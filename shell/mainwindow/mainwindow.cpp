@@ -172,8 +172,16 @@ void TfrmMain::StartUp()
 {
     if (m_context.CreateDataRecycleBinForm)
         m_context.CreateDataRecycleBinForm(m_context);
-    if (InitExcelToolApplication(m_context, this, RzPanelBackground))
+    if (InitExcelToolApplication(m_context, this, RzPanelBackground)) {
+        // A spreadsheet tool: its panel is the whole window; there are no tabs, no title
+        // row, no server and no login.
+        m_toolMode = true;
+        pnlTab->hide();
+        RzPageControlNavigator->hide();
+        WorkArea->setCurrentWidget(RzPanelBackground);
+        FormResize();
         return;
+    }
     if (!InitApplicationAndLogin(m_context))
         return; // the program has been asked to end
     InitForm();
@@ -260,8 +268,10 @@ void TfrmMain::FormResize()
     CalcTabFormRect();
     ResizeMenuWidth();
     const QSize picture = imgCopyright->size();
+    // A tool's panel fills the background, so the picture keeps to its bottom edge.
     imgCopyright->move((RzPanelBackground->width() - picture.width()) / 2,
-                       (RzPanelBackground->height() - picture.height()) / 2);
+                       m_toolMode ? RzPanelBackground->height() - picture.height()
+                                  : (RzPanelBackground->height() - picture.height()) / 2);
     PlaceTitleRightIcons();
 }
 

@@ -51,6 +51,8 @@ public:
     bool Created() const { return m_created; }
     // True once the log-in sequence has finished and the window is built.
     bool Started() const { return m_started; }
+    // True once the start-up has set a spreadsheet tool up instead of logging in.
+    bool ToolMode() const { return m_toolMode; }
 
     // ---- start-up and process (mainwindow.cpp)
     void StartUp();
@@ -109,6 +111,7 @@ private:
     TAppContext &m_context;
     bool m_created = false;
     bool m_started = false;
+    bool m_toolMode = false;
     bool m_shownOnce = false;
     bool m_destroyed = false;
     bool m_closing = false;

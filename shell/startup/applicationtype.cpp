@@ -1,5 +1,6 @@
 #include "shell/startup/applicationtype.h"
 
+#include "foundation/widgets/translation.h"
 #include "metadata/datafolders.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -7,6 +8,7 @@
 #include "shell/appcontext.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 QStringList TradeEditionCodes()
 {
@@ -14,9 +16,28 @@ QStringList TradeEditionCodes()
             QStringLiteral("EditionDelta"), QStringLiteral("EditionEpsilon"), QStringLiteral("EditionZeta")};
 }
 
+namespace {
+QString &FixedTypeCode()
+{
+    static QString code;
+    return code;
+}
+} // namespace
+
 QString CurrentEditionCode()
 {
-    return TradeEditionCodes().at(5);
+    return FixedTypeCode().isEmpty() ? TradeEditionCodes().at(5) : FixedTypeCode();
+}
+
+void SetFixedApplicationTypeCode(const QString &code)
+{
+    FixedTypeCode() = code;
+}
+
+bool IsExcelToolApplicationType(const QString &code)
+{
+    return code == QLatin1String("FinanceTool") || code == QLatin1String("WarehousePickingTool") ||
+           code == QLatin1String("CarMaintenanceManagementTool");
 }
 
 namespace {
@@ -76,13 +97,29 @@ bool LoadApplicationType(TAppContext &context, QString *errorText)
     return true;
 }
 
-bool InitExcelToolApplication(TAppContext &context, QWidget *mainWindow, QWidget *)
+bool InitExcelToolApplication(TAppContext &context, QWidget *mainWindow, QWidget *backgroundPanel)
 {
     CopyProgramFileForEdition(context);
     // The wrappers are made at every start, whatever the type: export and print use them.
     if (context.CreateExcelObjects)
         context.CreateExcelObjects(context, mainWindow);
-    return false;
+    const QString code = context.ApplicationType.ApplicationTypeCode;
+    if (!IsExcelToolApplicationType(code))
+        return false;
+    if (code == QLatin1String("CarMaintenanceManagementTool")) {
+        InitCarMaintenanceManagementTool(mainWindow);
+        return true;
+    }
+    if (context.InitExcelTool)
+        context.InitExcelTool(context, mainWindow, backgroundPanel);
+    return true;
+}
+
+void InitCarMaintenanceManagementTool(QWidget *mainWindow)
+{
+    if (mainWindow)
+        mainWindow->setWindowTitle(TranslateText(QStringLiteral("汽车保养管理")) + QString(8, u' ') +
+                                   QStringLiteral("Tesmora"));
 }
 
 QString CopyProgramFileForEdition(const TAppContext &context)
