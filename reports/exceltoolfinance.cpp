@@ -5,7 +5,6 @@
 #include "foundation/datefunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/stringfunctions.h"
-#include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -467,18 +466,8 @@ void ExcelFinanceTool_ClickButtonToCreateVoucher_AccountBook(QWidget *button)
     TClientDataSet *dataSet = nullptr;
     if (!GetExcelToolInput(button, true, fileName, dataSet))
         return;
-    try {
-        CreateVoucherAndAccountBook(fileName, *dataSet, *ExcelToolColumnList());
-    } catch (const EAppError &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(e.message(), e.detail());
-        return;
-    } catch (const std::exception &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    DisconnectExcelTool();
+    const TToolDisconnectScope disconnect;
+    CreateVoucherAndAccountBook(fileName, *dataSet, *ExcelToolColumnList());
 }
 
 void InitExcelFinanceTool(QWidget *mainWindow, QWidget *panel)

@@ -1,8 +1,10 @@
 #pragma once
-// Guards the spreadsheet tools hold while a command runs: the pooled progress window and
-// the grid dataset's disabled controls are given back on every way out, errors included.
+// Guards the spreadsheet tools hold while a command runs: the pooled progress window, the
+// grid dataset's disabled controls and the connected spreadsheet are given back on every
+// way out, errors included.
 #include "foundation/progresswindow.h"
 #include "platform/dataset/clientdataset.h"
+#include "reports/exceltoolhost.h"
 
 class TToolProgressScope {
 public:
@@ -25,4 +27,14 @@ public:
 
 private:
     TClientDataSet &m_ds;
+};
+
+// Lets the spreadsheet go when a command ends, however it ends; its errors travel on to
+// whoever shows them (the tool button shows them in an error box).
+class TToolDisconnectScope {
+public:
+    TToolDisconnectScope() = default;
+    ~TToolDisconnectScope() { DisconnectExcelTool(); }
+    TToolDisconnectScope(const TToolDisconnectScope &) = delete;
+    TToolDisconnectScope &operator=(const TToolDisconnectScope &) = delete;
 };
