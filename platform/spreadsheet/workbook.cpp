@@ -313,7 +313,7 @@ void TWorksheet::CopyRange(const TCellRange &source, int destRow, int destColumn
         target.Style = c.Style;
     }
     for (const TCellRange &m : merges)
-        m_merges.push_back(m);
+        addMerge(m);
     for (const auto &[row, h] : heights)
         RowHeights[row] = h;
     for (TSheetPicture &p : pictures)
@@ -354,8 +354,24 @@ void TWorksheet::UpdateStyle(const TCellRange &range, const std::function<void(T
         }
 }
 
+void TWorksheet::addMerge(const TCellRange &range)
+{
+    m_merges.push_back(range);
+    if (range.Row2 > m_mergeRowBound) {
+        m_mergeRowBound = range.Row2;
+        m_mergeBoundColumn = range.Column2;
+    } else if (range.Row2 == m_mergeRowBound) {
+        m_mergeBoundColumn = std::max(m_mergeBoundColumn, range.Column2);
+    }
+}
+
 void TWorksheet::UnmergeCells(const TCellRange &range)
 {
+    // Sheets are mostly built top-down, left to right: a range below (or right of, in the
+    // lowest row) every merged one overlaps none, and building a long sheet of merged rows
+    // does not search the whole list each time.
+    if (range.Row1 > m_mergeRowBound || (range.Row1 == m_mergeRowBound && range.Column1 > m_mergeBoundColumn))
+        return;
     m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(),
                                   [&](const TCellRange &m) { return m.Intersects(range); }),
                    m_merges.end());
@@ -367,13 +383,13 @@ void TWorksheet::MergeCells(const TCellRange &range)
     checkPosition(range.Row2, range.Column2);
     UnmergeCells(range);
     if (!range.IsSingleCell())
-        m_merges.push_back(range);
+        addMerge(range);
 }
 
 void TWorksheet::AddMergedRange(const TCellRange &range)
 {
     if (!range.IsSingleCell())
-        m_merges.push_back(range);
+        addMerge(range);
 }
 
 void TWorksheet::SetStyleTable(std::vector<TCellStyle> styles)

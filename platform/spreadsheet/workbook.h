@@ -184,6 +184,10 @@ private:
     std::vector<TSheetRow> m_rows; // sorted by row
     std::vector<TCellStyle> m_styles;
     std::vector<TCellRange> m_merges;
+    // No merged range reaches below this row, nor, of those ending in it, right of this
+    // column (rows only move up once a range is in).
+    int m_mergeRowBound = 0, m_mergeBoundColumn = 0;
+    void addMerge(const TCellRange &range);
     qint64 m_cellCount = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/spreadsheet/xlsxsheetwriter.h"
 #include "platform/spreadsheet/xlsxxml.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,8 @@ private:
     void appendStyles();
     void dropCalculationChain();
     void addDrawing(const QString &sheetPart, const TWorksheet &sheet);
+    void dropOwnParts(const QString &part);
+    QSet<QString> referencedParts();
     std::map<int, double> columnWidthsOf(const QString &sheetPart);
 
     TXlsxPackageReader m_reader;
@@ -249,11 +252,38 @@ void TRewrite::dropCalculationChain()
     Xml(m_workbookPart).Dirty = true;
 }
 
+// The <cols> element of a worksheet's XML, cut out before the cells begin, so a large sheet
+// is not parsed for it; empty when the sheet has none.
+QByteArray columnsElement(const QByteArray &sheet)
+{
+    static const QByteArrayMatcher data("sheetData");
+    const qsizetype cells = data.indexIn(sheet);
+    const QByteArray head = cells < 0 ? sheet : sheet.left(cells);
+    for (qsizetype at = head.indexOf("cols"); at > 0; at = head.indexOf("cols", at + 4)) {
+        // "<cols" or "<x:cols", followed by a blank, ">" or "/>".
+        const char before = head[at - 1], after = at + 4 < head.size() ? head[at + 4] : '\0';
+        if ((before != '<' && before != ':') || (after != ' ' && after != '>' && after != '/'))
+            continue;
+        const qsizetype open = head.lastIndexOf('<', at);
+        if (head[open + 1] == '/')
+            continue;
+        const qsizetype close = head.indexOf("cols>", at + 4);
+        return close < 0 ? QByteArray() : head.mid(open, close + 5 - open);
+    }
+    return {};
+}
+
 std::map<int, double> TRewrite::columnWidthsOf(const QString &sheetPart)
 {
     std::map<int, double> widths;
-    const pugi::xml_node root = Xml(sheetPart).Doc.document_element();
-    for (pugi::xml_node cols = root.first_child(); cols; cols = cols.next_sibling()) {
+    const QByteArray element = columnsElement(m_reader.Read(sheetPart));
+    if (element.isEmpty())
+        return widths;
+    pugi::xml_document doc;
+    // The element may use a prefix its sheet declares; the parser does not resolve prefixes.
+    if (!doc.load_buffer(element.constData(), size_t(element.size())))
+        return widths;
+    for (pugi::xml_node cols = doc.first_child(); cols; cols = cols.next_sibling()) {
         if (!IsNamed(cols, "cols"))
             continue;
         for (pugi::xml_node c = cols.first_child(); c; c = c.next_sibling()) {
@@ -266,9 +296,49 @@ std::map<int, double> TRewrite::columnWidthsOf(const QString &sheetPart)
                 widths.emplace(column, width);
         }
     }
-    // The old sheet is not written again; its parsed tree is no longer needed.
-    m_docs.erase(lowerKey(sheetPart));
     return widths;
+}
+
+// Every part some relationship of the package (as it now stands) points at, lower-case.
+QSet<QString> TRewrite::referencedParts()
+{
+    QSet<QString> out;
+    QStringList names = m_reader.EntryNames();
+    names += m_addedOrder;
+    for (const QString &rels : names) {
+        if (!rels.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive) || !Has(rels))
+            continue;
+        const qsizetype marker = rels.lastIndexOf(QLatin1String("_rels/"));
+        if (marker < 0)
+            continue;
+        // "xl/worksheets/_rels/sheet1.xml.rels" belongs to "xl/worksheets/sheet1.xml".
+        const QString source = rels.left(marker) + rels.mid(marker + 6).chopped(5);
+        for (const TRelationship &r : Relationships(source.endsWith(u'/') ? source.chopped(1) : source))
+            if (!r.Target.isEmpty())
+                out.insert(lowerKey(r.Target));
+    }
+    return out;
+}
+
+// Drops the part's relationships and, following them, the parts nothing else points at.
+void TRewrite::dropOwnParts(const QString &part)
+{
+    const QString relsName = relsNameOf(part);
+    if (!Has(relsName))
+        return;
+    QStringList targets;
+    for (const TRelationship &r : Relationships(part))
+        if (!r.Target.isEmpty() && Has(r.Target))
+            targets << r.Target;
+    remove(relsName);
+    const QSet<QString> referenced = referencedParts();
+    for (const QString &target : targets) {
+        if (referenced.contains(lowerKey(target)) || !Has(target))
+            continue;
+        dropOwnParts(target);
+        remove(target);
+        RemoveContentOverride(target);
+    }
 }
 
 void TRewrite::addDrawing(const QString &sheetPart, const TWorksheet &sheet)
@@ -336,8 +406,7 @@ void TRewrite::PutSheet(const TWorksheet &given)
         for (const auto &[column, width] : columnWidthsOf(part))
             sheet.ColumnWidths.emplace(column, width);
         // Its comments, drawings, tables and printer settings belonged to the old cells.
-        if (Has(relsNameOf(part)))
-            remove(relsNameOf(part));
+        dropOwnParts(part);
         if (!sheet.Pictures.empty())
             addDrawing(part, sheet);
         Put(part, WorksheetXml(sheet, position == active, *m_styles, nullptr));
@@ -349,10 +418,11 @@ void TRewrite::PutSheet(const TWorksheet &given)
     // A new sheet before the active one; the active sheet (and every later one) moves on.
     position = std::clamp(active, 0, int(sheetNodes.size()));
     const QString part = freeName(QStringLiteral("xl/worksheets/sheet%1.xml"));
+    // The sheet's entries before its drawing's, as a later run that replaces it leaves them.
+    AddContentOverride(part, WorksheetContentType);
     if (!given.Pictures.empty())
         addDrawing(part, given);
     Put(part, WorksheetXml(given, false, *m_styles, nullptr));
-    AddContentOverride(part, WorksheetContentType);
     const QString id = AddRelationship(m_workbookPart, "worksheet", part);
     int sheetId = 0;
     for (const pugi::xml_node &n : sheetNodes)

@@ -210,6 +210,12 @@ TWorksheet bookSheet()
     s.SetText(2, 1, QStringLiteral("现金"));
     s.SetNumber(2, 2, 201);
     s.ColumnWidths[2] = 10;
+    // A 1×1 PNG over A4:B5.
+    TSheetPicture logo;
+    logo.Cells = {4, 1, 5, 2};
+    logo.Image = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    logo.PixelWidth = logo.PixelHeight = 1;
+    s.Pictures.push_back(logo);
     return s;
 }
 
@@ -230,15 +236,22 @@ const QStringList ChangedParts = {QStringLiteral("[Content_Types].xml"), QString
                                   QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/styles.xml"),
                                   QStringLiteral("xl/worksheets/sheet3.xml")};
 
+// Dropped: the calculation chain, and the old result sheet's relationships with the note and
+// its drawing, which nothing else refers to.
+const QStringList DroppedParts = {QStringLiteral("xl/calcChain.xml"), QStringLiteral("xl/worksheets/_rels/sheet3.xml.rels"),
+                                  QStringLiteral("xl/comments/comment1.xml"),
+                                  QStringLiteral("xl/drawings/commentsDrawing1.vml")};
+
 void expectUntouchedEntriesKept(const QJsonObject &before, const QJsonObject &after)
 {
     const QJsonObject was = before[QStringLiteral("entries")].toObject();
     const QJsonObject now = after[QStringLiteral("entries")].toObject();
     for (auto it = was.begin(); it != was.end(); ++it) {
-        if (ChangedParts.contains(it.key()) || it.key() == u"xl/calcChain.xml" ||
-            it.key() == u"xl/worksheets/_rels/sheet3.xml.rels")
-            continue;
         SCOPED_TRACE(it.key().toStdString());
+        if (DroppedParts.contains(it.key()))
+            EXPECT_FALSE(now.contains(it.key()));
+        if (ChangedParts.contains(it.key()) || DroppedParts.contains(it.key()))
+            continue;
         ASSERT_TRUE(now.contains(it.key()));
         const QJsonObject a = it.value().toObject(), b = now[it.key()].toObject();
         EXPECT_EQ(a[QStringLiteral("b64")], b[QStringLiteral("b64")]);
@@ -290,15 +303,14 @@ TEST_F(SheetReplaceTest, ReplacesInPlaceAddsBeforeActiveAndKeepsEverythingElse)
     EXPECT_EQ(sheetNamed(after, QStringLiteral("数据"))[QStringLiteral("images")].toInt(), 1);
     EXPECT_EQ(sheetNamed(after, QStringLiteral("数据"))[QStringLiteral("charts")].toInt(), 1);
 
-    // The calculation chain is gone with its relationship and content type; so are the old
-    // result sheet's own relationships (its note).
+    // The calculation chain and the old note are gone with their relationships and content
+    // types.
     const QJsonObject entries = after[QStringLiteral("entries")].toObject();
-    EXPECT_FALSE(entries.contains(QStringLiteral("xl/calcChain.xml")));
-    EXPECT_FALSE(entries.contains(QStringLiteral("xl/worksheets/_rels/sheet3.xml.rels")));
     for (const char *part : {"[Content_Types].xml", "xl/_rels/workbook.xml.rels"})
-        EXPECT_FALSE(entries[QString::fromLatin1(part)][QStringLiteral("text")].toString().contains(
-            QStringLiteral("calcChain")))
-            << part;
+        for (const char *word : {"calcChain", "comment1"})
+            EXPECT_FALSE(entries[QString::fromLatin1(part)][QStringLiteral("text")].toString().contains(
+                QString::fromLatin1(word)))
+                << part << " " << word;
     EXPECT_EQ(sheetNamed(after, ResultName)[QStringLiteral("comments")].toInt(), 0);
 }
 
@@ -350,6 +362,7 @@ TEST_F(SheetReplaceTest, ResultSheetReadsBackWithItsLayout)
     EXPECT_EQ(added[QStringLiteral("cells")][QStringLiteral("A2")][QStringLiteral("value")].toString(),
               QStringLiteral("现金"));
     EXPECT_DOUBLE_EQ(added[QStringLiteral("widths")][QStringLiteral("B")].toDouble(), 10);
+    EXPECT_EQ(added[QStringLiteral("images")].toInt(), 1);
 }
 
 TEST_F(SheetReplaceTest, RunningTwiceGivesTheSameSheetsNeverADoubledOne)
@@ -402,6 +415,32 @@ TEST_F(SheetReplaceTest, MacroWorkbookKeepsItsMacrosAndType)
     EXPECT_TRUE(types.contains(QStringLiteral("application/vnd.ms-office.vbaProject")));
     EXPECT_TRUE(entries[QStringLiteral("xl/_rels/workbook.xml.rels")][QStringLiteral("text")].toString().contains(
         QStringLiteral("vbaProject.bin")));
+}
+
+// A workbook without a view opens on its first sheet: the new sheet goes before it and the
+// first sheet stays the one shown.
+TEST_F(SheetReplaceTest, WorkbookWithoutViewKeepsItsFirstSheetActive)
+{
+    const QString file = makeWorkbook();
+    RunPythonJson(QStringLiteral(R"py(
+import re, sys, zipfile
+src = zipfile.ZipFile(sys.argv[1])
+entries = [(i, src.read(i.filename)) for i in src.infolist()]
+src.close()
+out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for info, body in entries:
+    if info.filename == "xl/workbook.xml":
+        body = re.sub(rb"<bookViews>.*</bookViews>", b"", body)
+    out.writestr(info, body)
+out.close()
+print("{}")
+)py"),
+                  {file});
+    const TWorksheet book = bookSheet();
+    WriteSheetsIntoWorkbookFile(file, {&book});
+    const QJsonObject after = inspect(file);
+    EXPECT_EQ(sheetNames(after).mid(0, 2), (QStringList{BookName, QStringLiteral("说明")}));
+    EXPECT_EQ(after[QStringLiteral("active")].toString(), QStringLiteral("说明"));
 }
 
 // Whatever stops the write, the user's file is left exactly as it was.

@@ -138,6 +138,7 @@ TWorkbook sampleBook()
     });
     a.MergeCells({1, 1, 1, 31});
     a.MergeCells({5, 1, 7, 3});
+    a.UpdateStyle({8, 2, 8, 4}, [](TCellStyle &s) { s.BorderTop = TBorderWeight::Double; });
     a.ColumnWidths[1] = 1;
     a.ColumnWidths[2] = 1;
     a.ColumnWidths[3] = 16.5;
@@ -553,6 +554,43 @@ TEST(Worksheet, EditingKeepsCellsSortedAndMergesConsistent)
     EXPECT_THROW(book.AddSheet(QStringLiteral("sheet1")), EAppError); // names compare without case
     EXPECT_THROW(book.AddSheet(QStringLiteral("a:b")), EAppError);
     EXPECT_THROW(book.AddSheet(QString(32, u'x')), EAppError);
+}
+
+// Merging in the order a sheet is built (down, then right) still drops every merged range the
+// new one overlaps, above, left or in the same row, also after rows were deleted.
+TEST(Worksheet, MergingDropsWhatItOverlapsInAnyOrder)
+{
+    const struct {
+        std::vector<const char *> merges;
+        int deleteFirst, deleteLast; // 0: none, before the last merge
+        std::vector<const char *> expected;
+    } cases[] = {
+        {{"A1:B1", "C1:D1", "B1:C1"}, 0, 0, {"B1:C1"}},
+        {{"A1:B2", "C1:D1", "A2:A3"}, 0, 0, {"C1:D1", "A2:A3"}},
+        {{"A3:B3", "A1:A5"}, 0, 0, {"A1:A5"}},
+        {{"A1:B1", "C2:D2", "D1:E1"}, 0, 0, {"A1:B1", "C2:D2", "D1:E1"}},
+        {{"A1:B1", "C1:D1", "E1:F1", "B3:C3"}, 0, 0, {"A1:B1", "C1:D1", "E1:F1", "B3:C3"}},
+        {{"C1:D2", "A2:B2"}, 0, 0, {"C1:D2", "A2:B2"}},
+        {{"A5:B5", "A3:A4"}, 1, 2, {"A3:A4"}},
+        {{"A5:B6", "C4:D4"}, 1, 2, {"A3:B4", "C4:D4"}},
+    };
+    for (const auto &c : cases) {
+        TWorksheet sheet(QStringLiteral("S"));
+        std::string trace;
+        for (size_t i = 0; i < c.merges.size(); ++i) {
+            if (i + 1 == c.merges.size() && c.deleteFirst > 0)
+                sheet.DeleteRows(c.deleteFirst, c.deleteLast);
+            TCellRange range;
+            ASSERT_TRUE(ParseRangeReference(c.merges[i], range));
+            sheet.MergeCells(range);
+            trace += std::string(c.merges[i]) + " ";
+        }
+        SCOPED_TRACE(trace);
+        std::vector<std::string> got;
+        for (const TCellRange &r : sheet.MergedRanges())
+            got.push_back(RangeReference(r).toStdString());
+        EXPECT_EQ(got, std::vector<std::string>(c.expected.begin(), c.expected.end()));
+    }
 }
 
 } // namespace
