@@ -26,7 +26,9 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -251,6 +253,7 @@ const char *const ExcelToolGridName = "ExcelTool_DBGrid__";
 namespace {
 
 constexpr int PanelFontSize = 16;
+constexpr int MinButtonFontSize = 9;
 constexpr int Gap = 8;
 constexpr int RowHeight = 32;
 constexpr int LabelWidth = 200;
@@ -280,6 +283,15 @@ public:
     // Set while the sheet list was just read from the file, so the change handler that
     // follows does not read the file a second time.
     bool WorkbookJustRead = false;
+    // Set while the event that read the chosen sheet is being handled: picking a sheet
+    // that was already chosen reads it again, picking another one reads it only once.
+    bool SheetJustRead = false;
+
+    void MarkSheetRead()
+    {
+        SheetJustRead = true;
+        QTimer::singleShot(0, this, [this] { SheetJustRead = false; });
+    }
 
     void PlaceGrid()
     {
@@ -385,6 +397,12 @@ void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sh
     sheetPicker->addEditButton(GetBaseImage(28), TranslateText(QStringLiteral("刷新")));
     SetOnButtonClick(sheetPicker, [mainWindow](QObject *) { RefreshWorksheetList(mainWindow); });
     SetOnChange(sheetPicker, [mainWindow](QObject *) { ExcelToolWorksheetChanged(mainWindow); });
+    // The user picks the sheet that is already chosen: no change, but the user means to
+    // see the sheet as it is now.
+    QObject::connect(sheetPicker, &QComboBox::activated, tool, [tool, mainWindow](int) {
+        if (!tool->SheetJustRead)
+            ExcelToolWorksheetChanged(mainWindow);
+    });
 
     top += RowHeight + Gap;
     int left = pickerLeft + ButtonsFromPicker;
@@ -409,7 +427,14 @@ void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sh
                 DisconnectExcelTool();
             },
             -1, false);
-        button->setFont(PanelFont(button));
+        // A caption too long for one line at the panel's size gets a smaller font rather
+        // than a second line the button's height would cut.
+        QFont font = PanelFont(button);
+        while (font.pointSize() > MinButtonFontSize &&
+               QFontMetrics(font).horizontalAdvance(entry.Caption) + 2 * Gap > ButtonWidth)
+            font.setPointSize(font.pointSize() - 1);
+        button->setFont(font);
+        button->setWordWrap(false);
         left += ButtonWidth + Gap;
     }
 
@@ -532,6 +557,7 @@ void ExcelToolWorksheetChanged(QWidget *mainWindow)
         return;
     workbook->ConnectTo(document.Name);
     worksheet->ConnectTo(sheetName);
+    tool->MarkSheetRead();
     ReadExcelSheetToDataSet(worksheet->Worksheet(), *tool->DataSet);
     // The grid makes its columns from the new fields after the dataset has opened.
     tool->DataSetAfterOpen();

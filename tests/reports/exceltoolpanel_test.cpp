@@ -413,8 +413,10 @@ TEST_F(ExcelToolPanelTest, TheSheetListAndRowsAreReadFromTheFileWhenRefreshedOrC
     EXPECT_EQ(RecordsOf(*rows), (QStringList{QStringLiteral("x1"), QStringLiteral("x2")}));
     DisconnectExcelTool();
 
-    // Chosen again, the sheet is read as the file holds it now; refreshed, the list too.
-    ExcelToolWorksheetChanged(window.get());
+    // Picked again in the list (the same sheet), it is read as the file holds it now;
+    // refreshed, the sheet list too.
+    QCoreApplication::processEvents();
+    emit sheetPicker()->activated(sheetPicker()->currentIndex());
     EXPECT_EQ(RecordsOf(gridRows()), (QStringList{QStringLiteral("y1"), QStringLiteral("y2"), QStringLiteral("y3")}));
     ASSERT_TRUE(RefreshWorksheetList(window.get()));
     EXPECT_EQ(ItemsOf(sheetPicker()), (QStringList{QStringLiteral("In"), QStringLiteral("New")}));

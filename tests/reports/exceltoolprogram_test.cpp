@@ -2,6 +2,7 @@
 // tool program fixes it, over the type table the build ships. The start-up sets the tool up
 // in the background panel and stops there: no server, no account set, no login.
 #include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
@@ -12,6 +13,7 @@
 #include "shell/excel/excelfiles.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/startup/applicationtype.h"
+#include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QFile>
@@ -105,6 +107,107 @@ TEST_F(ExcelToolProgramTest, EachToolStartsWithoutServerAndShowsItsPanel)
         main.reset();
         ExcelToolStartFiles().clear();
         RunningExcelInstance().reset();
+    }
+}
+
+// A tool window as the user sees it: a workbook from the command line, its input sheet
+// chosen, the rows in the grid; then the tool's first command writes its result into the
+// file. The pictures are kept for people to look at.
+TEST_F(ExcelToolProgramTest, EachToolWorksOnTheChosenSheetAndWritesIntoTheFile)
+{
+    const struct {
+        const char *code;
+        const char *picture;
+        QString sheet;
+        std::vector<QStringList> rows;
+        QStringList results;
+    } tools[] = {
+        {"FinanceTool",
+         "finance-tool",
+         QStringLiteral("记账凭证"),
+         {{QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("结算单位"), QStringLiteral("期间"),
+           QStringLiteral("摘要"), QStringLiteral("总科目"), QStringLiteral("明细科目"), QStringLiteral("借方金额"),
+           QStringLiteral("贷方金额")},
+          {QStringLiteral("1"), QStringLiteral("2024-03-01"), QStringLiteral("华东纸业"), QStringLiteral("3"),
+           QStringLiteral("购入纸张"), QStringLiteral("原材料"), QStringLiteral("纸张"), QStringLiteral("1200"),
+           QString()},
+          {QStringLiteral("1"), QStringLiteral("2024-03-01"), QStringLiteral("华东纸业"), QStringLiteral("3"),
+           QStringLiteral("购入纸张"), QStringLiteral("应付账款"), QStringLiteral("华东纸业"), QString(),
+           QStringLiteral("1200")},
+          {QStringLiteral("2"), QStringLiteral("2024-03-05"), QStringLiteral("新华书店"), QStringLiteral("3"),
+           QStringLiteral("销售图书"), QStringLiteral("银行存款"), QStringLiteral("工商银行"), QStringLiteral("860.5"),
+           QString()},
+          {QStringLiteral("2"), QStringLiteral("2024-03-05"), QStringLiteral("新华书店"), QStringLiteral("3"),
+           QStringLiteral("销售图书"), QStringLiteral("主营业务收入"), QStringLiteral("图书"), QString(),
+           QStringLiteral("860.5")}},
+         {QStringLiteral("凭证(标准格式)列表"), QStringLiteral("账簿")}},
+        {"WarehousePickingTool",
+         "picking-tool",
+         QStringLiteral("出库单"),
+         {{QStringLiteral("公司货位"), QStringLiteral("物料编号"), QStringLiteral("物料名称"), QStringLiteral("应发数量"),
+           QStringLiteral("货位"), QStringLiteral("出货量")},
+          {QStringLiteral("B-02"), QStringLiteral("G1"), QStringLiteral("复印纸"), QStringLiteral("3"),
+           QStringLiteral("B-02"), QStringLiteral("3")},
+          {QStringLiteral("A-01"), QStringLiteral("G2"), QStringLiteral("订书机"), QStringLiteral("2"),
+           QStringLiteral("A-01"), QStringLiteral("5")},
+          {QStringLiteral("A-01"), QStringLiteral("G2"), QStringLiteral("订书机"), QStringLiteral("5"),
+           QStringLiteral("C-03"), QStringLiteral("1")}},
+         {QStringLiteral("拣货路径")}},
+    };
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.code);
+        TShellTestContext env;
+        QFile::remove(DataFolders().SystemDataFolder + QStringLiteral("frmApplicationType.dataset"));
+        env.context.Settings.ShippedSystemDataFolder =
+            qEnvironmentVariable("TESMORA_BINARY_DIR") + QStringLiteral("/app/SystemData/");
+        InstallReportServices(env.context);
+        SetFixedApplicationTypeCode(QLatin1String(tool.code));
+        const QString book = env.folder.Base() + QStringLiteral("/三月.xlsx");
+        {
+            TWorkbook wb;
+            wb.AddSheet(QStringLiteral("说明")).SetText(1, 1, QStringLiteral("本月数据"));
+            TWorksheet &s = wb.AddSheet(tool.sheet);
+            for (size_t r = 0; r < tool.rows.size(); ++r)
+                for (int c = 0; c < tool.rows[r].size(); ++c)
+                    if (!tool.rows[r][c].isEmpty())
+                        s.SetText(int(r) + 1, c + 1, tool.rows[r][c]);
+            WriteXlsxFile(wb, book);
+        }
+        ExcelToolStartFiles() = {book};
+
+        TModalDriver driver;
+        auto main = std::make_unique<TfrmMain>(env.context);
+        ASSERT_TRUE(main->Created());
+        main->resize(1280, 720);
+        main->StartUp();
+        ASSERT_TRUE(main->ToolMode());
+        auto *sheets = main->findChild<TComboBoxEh *>(QLatin1String(ExcelToolWorksheetControlName));
+        ASSERT_NE(sheets, nullptr);
+        const int index = sheets->findText(tool.sheet);
+        ASSERT_GE(index, 0);
+        sheets->setCurrentIndex(index);
+        TClientDataSet *rows = ExcelToolDataSet(main.get());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->RecordCount(), int(tool.rows.size()) - 1);
+        SaveScreenshot(main.get(), QLatin1String(tool.picture));
+
+        // The tool's first button runs its command on those rows, into the same file.
+        TButton *command = nullptr;
+        for (TButton *b : main->RzPanelBackground->findChildren<TButton *>())
+            if (!command || b->x() < command->x())
+                command = b;
+        ASSERT_NE(command, nullptr);
+        command->click();
+        EXPECT_TRUE(driver.Messages.empty()) << driver.Messages.front().title.toStdString();
+        const QStringList written = ReadXlsxFile(book).SheetNames();
+        for (const QString &name : tool.results)
+            EXPECT_TRUE(written.contains(name)) << name.toStdString() << " in " << written.join(u',').toStdString();
+        EXPECT_TRUE(written.contains(tool.sheet));
+        EXPECT_TRUE(plainMessages.isEmpty()) << plainMessages.join(u'|').toStdString();
+        main.reset();
+        ExcelToolStartFiles().clear();
+        RunningExcelInstance().reset();
+        OnExcelToolSheetListRefreshed() = {};
     }
 }
 
