@@ -311,7 +311,7 @@ TModuleFieldClass *FinanceToolOrderNoColumn()
 bool CreateVoucherSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcelToolColumnList &columns)
 {
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     // Vouchers are runs of rows in the order the sheet holds them; a sort left by an
     // earlier account book would tear them apart.
     ClearDataSetSort(dataSet);
@@ -351,7 +351,7 @@ bool CreateVoucherSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcel
 bool CreateAccountBookSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcelToolColumnList &columns)
 {
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     const QString dateTitle = Column(columns, "OrderDateField").FieldCaption;
     const QString rootTitle = Column(columns, "RootSubjectField").FieldCaption;
     const QString debitTitle = Column(columns, "DebitAmountField").FieldCaption;

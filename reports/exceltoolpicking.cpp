@@ -78,7 +78,7 @@ void CreatePickingRouteSheet(TWorksheet &sheet, TClientDataSet &dataSet, const T
     }
 
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     SortDataSet(dataSet, PickingLocationCaption);
 
     for (size_t i = 0; i < titles.size(); ++i)
@@ -120,7 +120,7 @@ void CreateLocationListSheet(TWorksheet &sheet, TClientDataSet &dataSet)
     const TField &location = dataSet.FieldByName(LocationTitle);
     const TField &quantity = dataSet.FieldByName(QuantityTitle);
 
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     TPooled<TClientDataSet> table = GetPooledClientDataSetHandle();
     table->Close();
     table->FieldDefs().Clear();

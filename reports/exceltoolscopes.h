@@ -1,9 +1,9 @@
 #pragma once
-// Guards the spreadsheet tools hold while a command runs: the pooled progress window, the
-// grid dataset's disabled controls and the connected spreadsheet are given back on every
-// way out, errors included.
+// Guards the spreadsheet tools hold while a command runs: the pooled progress window and
+// the connected spreadsheet are given back on every way out, errors included (the grid
+// dataset's controls are disabled through TControlsDisabledScope).
 #include "foundation/progresswindow.h"
-#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/datasetguard.h"
 #include "reports/exceltoolhost.h"
 
 class TToolProgressScope {
@@ -16,17 +16,6 @@ public:
 
 private:
     TProgressWindow *m_window;
-};
-
-class TToolControlsScope {
-public:
-    explicit TToolControlsScope(TClientDataSet &ds) : m_ds(ds) { m_ds.DisableControls(); }
-    ~TToolControlsScope() { m_ds.EnableControls(); }
-    TToolControlsScope(const TToolControlsScope &) = delete;
-    TToolControlsScope &operator=(const TToolControlsScope &) = delete;
-
-private:
-    TClientDataSet &m_ds;
 };
 
 // Lets the spreadsheet go when a command ends, however it ends; its errors travel on to
