@@ -5,7 +5,6 @@
 #include "foundation/datefunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/stringfunctions.h"
-#include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -312,7 +311,7 @@ TModuleFieldClass *FinanceToolOrderNoColumn()
 bool CreateVoucherSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcelToolColumnList &columns)
 {
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     // Vouchers are runs of rows in the order the sheet holds them; a sort left by an
     // earlier account book would tear them apart.
     ClearDataSetSort(dataSet);
@@ -352,7 +351,7 @@ bool CreateVoucherSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcel
 bool CreateAccountBookSheet(TWorksheet &sheet, TClientDataSet &dataSet, const TExcelToolColumnList &columns)
 {
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     const QString dateTitle = Column(columns, "OrderDateField").FieldCaption;
     const QString rootTitle = Column(columns, "RootSubjectField").FieldCaption;
     const QString debitTitle = Column(columns, "DebitAmountField").FieldCaption;
@@ -467,18 +466,8 @@ void ExcelFinanceTool_ClickButtonToCreateVoucher_AccountBook(QWidget *button)
     TClientDataSet *dataSet = nullptr;
     if (!GetExcelToolInput(button, true, fileName, dataSet))
         return;
-    try {
-        CreateVoucherAndAccountBook(fileName, *dataSet, *ExcelToolColumnList());
-    } catch (const EAppError &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(e.message(), e.detail());
-        return;
-    } catch (const std::exception &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    DisconnectExcelTool();
+    const TToolDisconnectScope disconnect;
+    CreateVoucherAndAccountBook(fileName, *dataSet, *ExcelToolColumnList());
 }
 
 void InitExcelFinanceTool(QWidget *mainWindow, QWidget *panel)

@@ -4,7 +4,6 @@
 #include "foundation/datasetfunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/objectpool.h"
-#include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -43,23 +42,6 @@ QString BuildTitle(const QString &sheetName)
     return TranslateText(QStringLiteral("生成")) + u'【' + sheetName + QStringLiteral("】......");
 }
 
-// Runs a command body; what it raises is shown, and the wrappers are let go either way.
-template <class Body> void RunToolCommand(Body body)
-{
-    try {
-        body();
-    } catch (const EAppError &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(e.message(), e.detail());
-        return;
-    } catch (const std::exception &e) {
-        DisconnectExcelTool();
-        ShowErrorMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    DisconnectExcelTool();
-}
-
 } // namespace
 
 void InitPickingToolFieldList(TExcelToolColumnList &columns)
@@ -96,7 +78,7 @@ void CreatePickingRouteSheet(TWorksheet &sheet, TClientDataSet &dataSet, const T
     }
 
     TToolProgressScope progress(BuildTitle(sheet.Name), dataSet.RecordCount());
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     SortDataSet(dataSet, PickingLocationCaption);
 
     for (size_t i = 0; i < titles.size(); ++i)
@@ -138,7 +120,7 @@ void CreateLocationListSheet(TWorksheet &sheet, TClientDataSet &dataSet)
     const TField &location = dataSet.FieldByName(LocationTitle);
     const TField &quantity = dataSet.FieldByName(QuantityTitle);
 
-    TToolControlsScope controls(dataSet);
+    TControlsDisabledScope controls(dataSet);
     TPooled<TClientDataSet> table = GetPooledClientDataSetHandle();
     table->Close();
     table->FieldDefs().Clear();
@@ -217,7 +199,8 @@ void WarehousePickingTool_ClickButtonToProc(QWidget *button)
     TClientDataSet *dataSet = nullptr;
     if (!GetExcelToolInput(button, true, fileName, dataSet))
         return;
-    RunToolCommand([&] { CreatePickingRoute(fileName, *dataSet, *ExcelToolColumnList()); });
+    const TToolDisconnectScope disconnect;
+    CreatePickingRoute(fileName, *dataSet, *ExcelToolColumnList());
 }
 
 void SortStorageLocationCodeByQuantityDesc(QWidget *button)
@@ -226,7 +209,8 @@ void SortStorageLocationCodeByQuantityDesc(QWidget *button)
     TClientDataSet *dataSet = nullptr;
     if (!GetExcelToolInput(button, false, fileName, dataSet))
         return;
-    RunToolCommand([&] { CreateLocationList(fileName, *dataSet); });
+    const TToolDisconnectScope disconnect;
+    CreateLocationList(fileName, *dataSet);
 }
 
 void InitWarehousePickingTool(QWidget *mainWindow, QWidget *panel)

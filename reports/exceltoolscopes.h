@@ -1,8 +1,10 @@
 #pragma once
 // Guards the spreadsheet tools hold while a command runs: the pooled progress window and
-// the grid dataset's disabled controls are given back on every way out, errors included.
+// the connected spreadsheet are given back on every way out, errors included (the grid
+// dataset's controls are disabled through TControlsDisabledScope).
 #include "foundation/progresswindow.h"
-#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/datasetguard.h"
+#include "reports/exceltoolhost.h"
 
 class TToolProgressScope {
 public:
@@ -16,13 +18,12 @@ private:
     TProgressWindow *m_window;
 };
 
-class TToolControlsScope {
+// Lets the spreadsheet go when a command ends, however it ends; its errors travel on to
+// whoever shows them (the tool button shows them in an error box).
+class TToolDisconnectScope {
 public:
-    explicit TToolControlsScope(TClientDataSet &ds) : m_ds(ds) { m_ds.DisableControls(); }
-    ~TToolControlsScope() { m_ds.EnableControls(); }
-    TToolControlsScope(const TToolControlsScope &) = delete;
-    TToolControlsScope &operator=(const TToolControlsScope &) = delete;
-
-private:
-    TClientDataSet &m_ds;
+    TToolDisconnectScope() = default;
+    ~TToolDisconnectScope() { DisconnectExcelTool(); }
+    TToolDisconnectScope(const TToolDisconnectScope &) = delete;
+    TToolDisconnectScope &operator=(const TToolDisconnectScope &) = delete;
 };
