@@ -6,7 +6,7 @@
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
-//                     [--http-port N] [--hosted]
+//                     [--http-port N] [--hosted] [--tax-pages-base URL]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -16,6 +16,7 @@
 // made now is grown by that many goods, SKUs, customers and sale orders (benchmark volumes).
 // --http-port N is the port of the server's web pages that clients are told (0 without it);
 // --hosted makes the server say it runs as the maker's hosted service.
+// --tax-pages-base URL serves the demo's tax-bureau query pages from that base (path kept).
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -209,8 +210,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption hosted(QStringLiteral("hosted"),
                                     QStringLiteral("Say the server runs as the maker's hosted service."));
+    const QCommandLineOption taxPagesBase(QStringLiteral("tax-pages-base"),
+                                          QStringLiteral("Base address of the demo's tax-bureau query pages."),
+                                          QStringLiteral("url"));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, taxPagesBase});
     parser.process(app);
 
     bool portOk = false;
@@ -254,6 +258,7 @@ int main(int argc, char **argv)
         if (parser.isSet(noClientCreate))
             config.allowClientCreate = false;
         config.exeDownloadLink = parser.value(exeLink);
+        config.taxPagesBase = parser.value(taxPagesBase);
         config.exeZipDownloadBase = parser.value(zipBase);
         config.queryTimeLimit = std::chrono::milliseconds(queryLimitMs);
         if (parser.isSet(scale))
