@@ -161,12 +161,16 @@ TEST_F(CheckInvoiceTest, ShowsTheInvoiceAndFillsTheBureauPageOnceTwoSecondsAfter
     // The page's alert never became a window.
     EXPECT_TRUE(driver.Windows.isEmpty()) << driver.Windows.join(u',').toStdString();
     EXPECT_TRUE(driver.Messages.empty()) << TitlesOf(driver.Messages).toStdString();
+    // The picture waits for the engine to paint the filled page.
+    bool painted = false;
+    QTimer::singleShot(1000, &form, [&painted] { painted = true; });
+    ASSERT_TRUE(RunUntil([&] { return painted; }));
+    SaveScreenshot(&form, QStringLiteral("check-invoice"));
 
     // Loaded again ("刷新"): the flags say everything was written; the page stays empty.
     form.btnRefresh->click();
     ASSERT_TRUE(WaitForPasses(form, 2));
     EXPECT_EQ(Inputs(form), (QStringList{"fpdm=", "fpdm_confirm=", "fphm=", "kprq=", "kjje=", "yzm="}));
-    SaveScreenshot(&form, QStringLiteral("check-invoice"));
 }
 
 TEST_F(CheckInvoiceTest, ABureauThatWantsEveryInputFilledGetsThemOnEveryLoad)
@@ -221,7 +225,7 @@ TEST_F(CheckInvoiceTest, FramesAreFilledInOrderPassingOverAFrameOfAnotherOrigin)
     // The other origin's frame reports what it holds: it was there and got nothing.
     QJsonObject report;
     ASSERT_TRUE(RunUntil([&] {
-        report = QJsonDocument::fromJson(Script(form, QStringLiteral("JSON.stringify(window.otherFrameReport)")).toUtf8())
+        report = QJsonDocument::fromJson(Script(form, QStringLiteral("JSON.stringify(window.frameReports['?frame=other'] || {})")).toUtf8())
                      .object();
         return !report.isEmpty();
     }));
