@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -314,6 +315,10 @@ void TfrmCheckInvoice::buildControls()
     WebBrowser1->setPage(page);
     layout->addWidget(WebBrowser1, 1);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { WebBrowser1DownloadComplete(); });
+
+    // Ctrl+S also while the page has the focus.
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save, &QShortcut::activated, this, [this] { btnSaveClick(); });
 
     tmr3s = new QTimer(this);
     tmr3s->setObjectName(QStringLiteral("tmr3s"));
