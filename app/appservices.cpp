@@ -2,6 +2,7 @@
 
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
+#include "checkinvoice/checkinvoiceform.h"
 #include "orders/baseorderform.h"
 #include "orders/mrpoperation.h"
 #include "shell/modulepath/modulepathservices.h"
@@ -20,6 +21,7 @@ void InstallAppServices(TAppContext &context)
     InstallOrderServices(context);
     InstallModulePathServices(context);
     InstallReportServices(context);
+    InstallCheckInvoiceScreen(context);
     // Screens of the shell that need the layers above it or must be known before the
     // main window registers its placeholders.
     RegisterRightsEditorScreens(*context.FormFactory);

@@ -24,6 +24,8 @@
 
 int main(int argc, char **argv)
 {
+    // The embedded browser of the invoice check shares the application's OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tesmora"));
     InstallMessageDialogErrorReporter();

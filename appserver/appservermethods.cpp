@@ -7,6 +7,7 @@
 #include "appserver/ordernavigate.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/sqladapter.h"
+#include "appserver/taxpagesbase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
@@ -39,6 +40,8 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
     const QString seedFolder =
         config.seedFolder.isEmpty() ? TAppServerConfig::BuiltInSeedFolder() : config.seedFolder;
     m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder, config.seedOverlayFolder));
+    if (!config.taxPagesBase.isEmpty() && !PointTaxPagesAt(*m_seed, config.taxPagesBase))
+        throw EAppError(QStringLiteral("--tax-pages-base needs an http or https address."));
     // A folder of system tables replaces the seed's (a test's small set); the seed's demo
     // company then does not fit the metadata and new account sets start empty.
     const bool seedSystemData = config.systemDataFolder.isEmpty();

@@ -30,6 +30,7 @@ struct TAppServerConfig {
     qint32 versionNo = 653;   // written back into every intVersionNo
     std::optional<bool> allowClientCreate; // clients may create account sets; unset: the seed's setting
     QString exeDownloadLink;    // answer of GetApplicationExeDownloadLink
+    QString taxPagesBase;       // where the demo's tax-bureau pages are served (empty: as seeded)
     QString exeZipDownloadBase; // "<base>/<type>.zip" for the upgrade archive
     // The longest one statement composed from a client's texts may run before it is
     // stopped and the call refused (zero: no bound); the server thread answers nobody else

@@ -6,7 +6,7 @@
 //                     [--drop-first-attempt] [--query-time-limit MS] [--max-connections N]
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
-//                     [--http-port N] [--hosted] [--ocr-token TEXT]
+//                     [--http-port N] [--hosted] [--ocr-token TEXT] [--tax-pages-base URL]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -18,6 +18,7 @@
 // --hosted makes the server say it runs as the maker's hosted service.
 // --ocr-token TEXT is the OCR service's access token handed to clients (none without it:
 // clients get empty text and send no picture).
+// --tax-pages-base URL serves the demo's tax-bureau query pages from that base (path kept).
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -217,8 +218,11 @@ int main(int argc, char **argv)
     const QCommandLineOption ocrToken(QStringLiteral("ocr-token"),
                                       QStringLiteral("The OCR service's access token handed to clients (default: none)."),
                                       QStringLiteral("text"));
+    const QCommandLineOption taxPagesBase(QStringLiteral("tax-pages-base"),
+                                          QStringLiteral("Base address of the demo's tax-bureau query pages."),
+                                          QStringLiteral("url"));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken, taxPagesBase});
     parser.process(app);
 
     bool portOk = false;
@@ -262,6 +266,7 @@ int main(int argc, char **argv)
         if (parser.isSet(noClientCreate))
             config.allowClientCreate = false;
         config.exeDownloadLink = parser.value(exeLink);
+        config.taxPagesBase = parser.value(taxPagesBase);
         config.exeZipDownloadBase = parser.value(zipBase);
         config.queryTimeLimit = std::chrono::milliseconds(queryLimitMs);
         if (parser.isSet(scale))

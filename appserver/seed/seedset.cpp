@@ -178,6 +178,11 @@ const TSeedTable *TSeedSet::Table(const QString &name) const
     return it == m_index.end() ? nullptr : &m_tables[size_t(*it)];
 }
 
+TSeedTable *TSeedSet::EditableTable(const QString &name)
+{
+    return const_cast<TSeedTable *>(Table(name));
+}
+
 const TSeedTableSchema &TSeedSet::SchemaOf(const TSeedTable &table) const
 {
     return *m_schema.Table(table.Name);

@@ -25,6 +25,8 @@ public:
     const TSeedSchema &Schema() const { return m_schema; }
     const std::vector<TSeedTable> &Tables() const { return m_tables; }
     const TSeedTable *Table(const QString &name) const; // letter case ignored
+    // The same for a change made after loading (a stand-in option); the values must stay valid.
+    TSeedTable *EditableTable(const QString &name);
     // The declaration of the table a file holds (never null for a table of the set).
     const TSeedTableSchema &SchemaOf(const TSeedTable &table) const;
 

@@ -163,6 +163,21 @@ def goods_promotion_types():
     return out
 
 
+# The invoice code names its bureau: character 1 the bureau type, characters 2 to 5 the
+# region. These two tables are numbered by those code parts (number = code), so the
+# verification screen, which selects rows by number, and the invoice rows' names, looked up
+# by code, agree.
+TAX_BUREAU_TYPES = [("0", "国家税务局~State taxation bureau"), ("1", "地方税务局~Local taxation bureau")]
+TAX_REGIONS = [("1100", "北京市~Beijing"), ("1200", "天津市~Tianjin"), ("3100", "上海市~Shanghai"),
+               ("3200", "江苏省~Jiangsu"), ("3300", "浙江省~Zhejiang"), ("3302", "宁波市~Ningbo"),
+               ("4400", "广东省~Guangdong"), ("4403", "深圳市~Shenzhen")]
+
+
+def numbered_by_code(rows):
+    """As coded(), but each row's number is its code read as a number."""
+    return [[int(r[1])] + r[1:] for r in coded(rows)]
+
+
 def code_tables(module_no):
     """Rows of the code tables by table name: columns are <Table>No, <Table>Code,
     <Table>Name, <Table>Name_English and the extra columns given."""
@@ -185,10 +200,8 @@ def code_tables(module_no):
     table("ArrowType", coded(ARROW_TYPES), ["ImageIndex", "OppositeImageIndex"])
     table("Operation", coded(OPERATIONS), ["ImageIndex"])
     table("InterfaceHint", coded(INTERFACE_HINTS))
-    table("TaxBureauType", coded([("0", "国家税务局~State taxation bureau"), ("1", "地方税务局~Local taxation bureau")]))
-    table("TaxRegion", coded([("1100", "北京市~Beijing"), ("1200", "天津市~Tianjin"), ("3100", "上海市~Shanghai"),
-                              ("3200", "江苏省~Jiangsu"), ("3300", "浙江省~Zhejiang"), ("3302", "宁波市~Ningbo"),
-                              ("4400", "广东省~Guangdong"), ("4403", "深圳市~Shenzhen")]))
+    table("TaxBureauType", numbered_by_code(TAX_BUREAU_TYPES))
+    table("TaxRegion", numbered_by_code(TAX_REGIONS))
     table("InvoiceType", coded([("01", "增值税专用发票~VAT special invoice"),
                                 ("04", "增值税普通发票~VAT ordinary invoice"),
                                 ("10", "增值税电子普通发票~VAT electronic invoice"),
@@ -246,10 +259,25 @@ def application_types():
 
 
 def tax_region_bureaus(no_of):
-    """Query pages of the tax bureaus: one national page serves every region."""
+    """Query pages of the tax bureaus, one row per region of the national bureau. The pages
+    differ in how their inputs are named (identifier prefixes shared by two inputs, names
+    only, number inputs, frames, a page that loads twice), which is what the verification
+    screen has to cope with; the stand-in's --tax-pages-base points them at local copies."""
     cols = ["TaxBureauTypeNo", "TaxRegionNo", "URL", "InvoiceCodeHtmlID", "InvoiceNoHtmlID", "TaxpayerIDHtmlID",
             "PayerHtmlID", "InvoiceDateHtmlID", "InvoiceAmountHtmlID", "SetAllHtmlID"]
+    site = "https://inv-veri.chinatax.gov.cn/"
+    pages = {
+        "1100": ("index.html", "fpdm", "fphm", "", "", "kprq", "kjje", False),
+        "1200": ("index.html", "fpdm", "fphm", "", "", "kprq", "kjje", True),
+        "3100": ("names.html", "fpdm", "fphm", "nsrsbh", "", "kprq", "kjje", False),
+        "3200": ("numbers.html", "fpdm", "fphm", "", "", "kprq", "kjje", False),
+        "3300": ("mixed.html", "fpdm", "fphm", "", "", "kprq", "kjje", False),
+        "3302": ("frames.html", "fpdm", "fphm", "", "", "kprq", "kjje", False),
+        "4400": ("reload.html", "fpdm", "fphm", "nsrsbh", "fkf", "kprq", "kjje", False),
+        "4403": ("index.html", "fpdm", "fphm", "", "", "kprq", "kjje", False),
+    }
     rows = []
-    for region in range(1, 9):
-        rows.append([1, region, "https://inv-veri.chinatax.gov.cn/", "fpdm", "fphm", "", "", "kprq", "kjje", False])
+    for code, _ in TAX_REGIONS:
+        page, *ids, set_all = pages[code]
+        rows.append([int(TAX_BUREAU_TYPES[0][0]), int(code), site + page] + ids + [set_all])
     return cols, rows

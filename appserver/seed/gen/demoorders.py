@@ -216,7 +216,7 @@ class Orders:
         self.t.add(self.module(code).detail, {
             "OrderNo": inv["OrderNo"], "SerialNo": 1, "InvoiceTypeNo": 1, "InvoiceCode": "044002400111",
             "InvoiceNo": "01356892", "Amount": "10890", "InvoiceYear": "2024", "InvoiceDate": "2024-06-09",
-            "TaxBureauTypeNo": 1, "TaxRegionNo": 7, "TaxIndustryName": "商业", "InvoiceCheckResultTypeNo": 4},
+            "TaxBureauTypeNo": 0, "TaxRegionNo": 4400, "TaxIndustryName": "商业", "InvoiceCheckResultTypeNo": 4},
             strict=False)
         # A second purchase order, not yet audited.
         code = "frmPurchasePlanOrder"

@@ -55,6 +55,9 @@ PROGRAM_TEXTS = {
     "反审核": "Unaudit", "发票": "Invoice", "发票代码": "Invoice code", "发票号码": "Invoice number",
     "发票年份": "Invoice year", "发票日期": "Invoice date", "发票金额": "Invoiced amount",
     "发票验证结果内容": "Check details", "发票验证结果类型": "Check result", "发送单据信息给": "Send the order to",
+    "发票在发票单据中查验：": "Invoices are checked on invoice orders:",
+    "请打开发票单据，修改时在发票明细行上点击【查验发票】。":
+        "open an invoice order and, while editing, click [Invoice verification] on the invoice row.",
     "取消": "Cancel", "叠加相同的SKU": "Add up equal SKUs", "只允许字母和数字。": "Letters and digits only.",
     "可能是因为其他人在其他地方修改了本数据而导致数据冲突。":
         "Someone else may have changed this record meanwhile.",
