@@ -232,8 +232,8 @@ TEST(SeedInventory, EveryChineseTextTheProgramShowsHasItsEnglishText)
     // language (it is what invoices and vouchers require), so its words are never translated.
     const QSet<QString> moneyWords{"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾", "佰",
                                    "仟", "万", "亿", "元", "角", "分", "整", "负"};
-    // The stand-in server's own messages are not the client's texts.
-    const auto texts = Literals(ProgramSources({QStringLiteral("appserver")}),
+    // The stand-in servers' own messages are not the client's texts.
+    const auto texts = Literals(ProgramSources({QStringLiteral("appserver"), QStringLiteral("ocrservice")}),
                                 QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
     QStringList missing;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {

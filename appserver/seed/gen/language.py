@@ -58,6 +58,14 @@ PROGRAM_TEXTS = {
     "发票在发票单据中查验：": "Invoices are checked on invoice orders:",
     "请打开发票单据，修改时在发票明细行上点击【查验发票】。":
         "open an invoice order and, while editing, click [Invoice verification] on the invoice row.",
+    "不是有效的图片文件": "is not a valid picture file", "无法读取文件": "Cannot read the file",
+    "只能打开 .xlsx 或 .xlsm 文件。": "Only .xlsx or .xlsm files can be opened.",
+    "已打开同名的Excel文件。": "An Excel file of the same name is open already.",
+    "文件【%1】正被其他程序打开，请先在该程序中关闭它再试。":
+        "The file [%1] is open in another program; close it there first, then try again.",
+    "无法写入文件【%1】": "Cannot write the file [%1]",
+    "第": "Row ", "行的【出货量】不是整数：": ": [出货量] is not a whole number: ",
+    "行的【出货量】超出整数范围：": ": [出货量] is too large for a whole number: ",
     "取消": "Cancel", "叠加相同的SKU": "Add up equal SKUs", "只允许字母和数字。": "Letters and digits only.",
     "可能是因为其他人在其他地方修改了本数据而导致数据冲突。":
         "Someone else may have changed this record meanwhile.",
