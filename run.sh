@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing on a Debian 12 machine, builds the client and the stand-in
-# server, starts the stand-in with the demo account set on 127.0.0.1 (a free port),
-# points the client's server settings at it, runs the client, and stops the stand-in
-# when the client exits.
+# server, starts the stand-in with the demo account set on 127.0.0.1 (a free port), the
+# local OCR service (HTTPS with a throwaway certificate authority) and the stand-in tax
+# pages (lighttpd), points the client's settings at them, runs the client, and stops
+# everything it started when the client exits.
 #
 #   ./run.sh                 the demo account set "demo", password "907";
 #                            log in as "0001 | 系统管理员" with the password "admin"
@@ -23,12 +24,14 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 # The client's own build writes the shipped system tables; the seed tool writes them again
 # below, so a run always starts from the tables of this checkout.
-cmake --build "$BUILD_DIR" -j "$JOBS" --target tesmora tesmora-appserver tesmora-seed
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tesmora tesmora-appserver tesmora-seed tesmora-ocrservice \
+  TesmoraFinanceTool TesmoraPickingTool
 
 BUILD_ABS=$(cd "$BUILD_DIR" && pwd)
 APP_DIR="$BUILD_ABS/app"
 CLIENT="$APP_DIR/tesmora"
 SERVER="$BUILD_ABS/appserver/tesmora-appserver"
+OCR_SERVICE="$BUILD_ABS/ocrservice/tesmora-ocrservice"
 RUN_DIR="$BUILD_ABS/run"
 mkdir -p "$RUN_DIR"
 
@@ -81,8 +84,12 @@ ini_set() {
 # closes its windows and tears down itself first) and when the terminal goes away.
 SERVER_PID=
 XVFB_PID=
+OCR_PID=
+TAXPAGES_PID=
 stop_started() {
   [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+  [ -z "$OCR_PID" ] || kill "$OCR_PID" 2>/dev/null || true
+  [ -z "$TAXPAGES_PID" ] || kill "$TAXPAGES_PID" 2>/dev/null || true
   [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
 }
 trap stop_started EXIT
@@ -90,11 +97,40 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+# The tax bureaus' query pages the invoice check opens: fixture pages served by lighttpd on a
+# free port; the stand-in points the demo's bureau addresses at them.
+TAXPAGES_DIR="$RUN_DIR/taxpages"
+mkdir -p "$TAXPAGES_DIR"
+TAXPAGES_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$TAXPAGES_DIR/lighttpd.conf" <<CONF
+server.document-root = "$PWD/tests/fixtures/taxpages"
+server.bind = "127.0.0.1"
+server.port = $TAXPAGES_PORT
+server.errorlog = "$TAXPAGES_DIR/error.log"
+index-file.names = ( "index.html" )
+mimetype.assign = ( ".html" => "text/html; charset=utf-8", ".css" => "text/css; charset=utf-8" )
+CONF
+(trap '' INT; exec /usr/sbin/lighttpd -D -f "$TAXPAGES_DIR/lighttpd.conf" </dev/null) &
+TAXPAGES_PID=$!
+
+# The OCR service: a throwaway certificate authority made for this run (its private key is
+# never written), the service on a free port, and an access token the stand-in hands out.
+OCR_DIR="$RUN_DIR/ocr"
+rm -rf "$OCR_DIR/certificates"
+mkdir -p "$OCR_DIR"
+"$OCR_SERVICE" --make-certificates "$OCR_DIR/certificates" >/dev/null
+OCR_TOKEN=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+exec {ocr_out}< <(trap '' INT; exec "$OCR_SERVICE" --port 0 --cert "$OCR_DIR/certificates/server.pem" \
+  --key "$OCR_DIR/certificates/server-key.pem" --token "$OCR_TOKEN" --log "$OCR_DIR/requests.log" </dev/null)
+OCR_PID=$!
+read -r -t 60 OCR_PORT <&"$ocr_out" || { echo "run.sh: the OCR service did not start" >&2; exit 1; }
+
 # The stand-in and the virtual display do not take Ctrl+C (the stand-in ignores it, the
 # display runs in a session of its own): they must outlive the client while it closes (it
 # may still save an order), and the trap above stops them afterwards.
 # The stand-in's first line of output names the port it got.
-exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" ${TESMORA_SERVER_ARGS:-} </dev/null)
+exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" \
+  --ocr-token "$OCR_TOKEN" --tax-pages-base "http://127.0.0.1:$TAXPAGES_PORT" ${TESMORA_SERVER_ARGS:-} </dev/null)
 SERVER_PID=$!
 read -r -t 60 line <&"$server_out" || { echo "run.sh: the stand-in server did not start" >&2; exit 1; }
 PORT=${line##*:}
@@ -102,6 +138,15 @@ echo "Stand-in server: 127.0.0.1:$PORT (demo account set \"demo\", password \"90
 
 ini_set "$CONFIG" Server ServerAddress 127.0.0.1
 ini_set "$CONFIG" Server PortNo "$PORT"
+ini_set "$CONFIG" OCR Host "127.0.0.1:$OCR_PORT"
+ini_set "$CONFIG" OCR CaFile "$OCR_DIR/certificates/ca.pem"
+echo "OCR service: https://127.0.0.1:$OCR_PORT (requests logged in $OCR_DIR/requests.log); tax pages: http://127.0.0.1:$TAXPAGES_PORT"
+
+# The invoice check's web engine keeps Chromium's sandbox; the sandbox cannot run as root
+# (containers, machines used as root), so only then is it switched off.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${TESMORA_RUN_XVFB:-0}" = 1 ]; then
   # A virtual display of its own; Xvfb names the free display number it took.
