@@ -3,6 +3,7 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "checkinvoice/checkinvoiceform.h"
+#include "devtools/devtoolsregistry.h"
 #include "orders/baseorderform.h"
 #include "orders/mrpoperation.h"
 #include "shell/modulepath/modulepathservices.h"
@@ -30,4 +31,5 @@ void InstallAppServices(TAppContext &context)
     RegisterReportScreens(*context.FormFactory);
     RegisterMrpScreens(*context.FormFactory);
     RegisterOcrScreens(*context.FormFactory);
+    RegisterDeveloperScreens(*context.FormFactory);
 }

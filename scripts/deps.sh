@@ -10,6 +10,7 @@ TESMORA_PACKAGES=(
   xvfb xauth fonts-wqy-microhei
   libtesseract-dev libleptonica-dev tesseract-ocr-chi-sim tesseract-ocr-eng
   qt6-webengine-dev lighttpd lighttpd-mod-openssl libnss3-tools
+  python3-pyftpdlib
 )
 
 tesmora_install_deps() {

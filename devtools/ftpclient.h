@@ -1,0 +1,2 @@
+#pragma once
+// A small FTP client on libcurl for the upload form.

@@ -1,0 +1,3 @@
+#include "devtools/laboratory.h"
+
+void ShowLaboratory(TAppContext &) {}

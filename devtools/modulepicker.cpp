@@ -1,0 +1,6 @@
+#include "devtools/modulepicker.h"
+
+int ShowModulePicker(TAppContext &)
+{
+    return 0;
+}
