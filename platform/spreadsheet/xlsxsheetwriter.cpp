@@ -29,6 +29,36 @@ void appendNumber(QByteArray &out, double v)
     out.append(buffer, r.ptr - buffer);
 }
 
+// The cell loop runs once per cell of sheets of a million cells: these append in place
+// instead of building a temporary text per number or reference.
+void appendInteger(QByteArray &out, qint64 v)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr - buffer);
+}
+
+void appendColumnLetters(QByteArray &out, int column)
+{
+    if (column < 1 || column > XlsxMaxColumns)
+        return; // as ColumnLetters: no reference outside the sheet
+    char buffer[8];
+    int n = 0;
+    for (int c = column; c > 0 && n < int(sizeof buffer); c = (c - 1) / 26)
+        buffer[n++] = char('A' + (c - 1) % 26);
+    std::reverse(buffer, buffer + n);
+    out.append(buffer, n);
+}
+
+// A guess of the sheet's text size, so that the text is not copied as it grows.
+qsizetype estimatedSheetSize(const TWorksheet &sheet)
+{
+    qsizetype cells = 0;
+    for (const TSheetRow &r : sheet.Rows())
+        cells += qsizetype(r.Cells.size());
+    return 1024 + qsizetype(sheet.Rows().size()) * 32 + cells * 40;
+}
+
 QByteArray number(double v)
 {
     QByteArray out;
@@ -294,7 +324,9 @@ QByteArray TXlsxSharedStrings::Xml() const
 
 QByteArray WorksheetXml(const TWorksheet &sheet, bool selected, TXlsxStyleWriter &styles, TXlsxSharedStrings *strings)
 {
-    QByteArray x = XlsxXmlHeader;
+    QByteArray x;
+    x.reserve(estimatedSheetSize(sheet));
+    x += XlsxXmlHeader;
     x += QByteArray("<worksheet") + SheetNamespaces + ">";
     const int lastRow = sheet.Rows().empty() ? 1 : sheet.Rows().back().Row;
     int lastColumn = 1;
@@ -328,7 +360,9 @@ QByteArray WorksheetXml(const TWorksheet &sheet, bool selected, TXlsxStyleWriter
     // Rows with a height but no cells are written too.
     auto height = sheet.RowHeights.begin();
     const auto writeRowStart = [&](int row) {
-        x += "<row r=\"" + QByteArray::number(row) + "\"";
+        x += "<row r=\"";
+        appendInteger(x, row);
+        x += '"';
         const auto h = sheet.RowHeights.find(row);
         if (h != sheet.RowHeights.end())
             x += " ht=\"" + number(std::clamp(h->second, 0.0, XlsxMaxRowHeight)) + "\" customHeight=\"1\"";
@@ -353,18 +387,23 @@ QByteArray WorksheetXml(const TWorksheet &sheet, bool selected, TXlsxStyleWriter
                 dateKind = v.Number == std::floor(v.Number) ? 1 : v.Number > 0 && v.Number < 1 ? 3 : 2;
             const int xf = styles.CellFormat(table[size_t(c.Style)], dateKind);
             x += "<c r=\"";
-            x += ColumnLetters(c.Column).toLatin1();
-            x += QByteArray::number(r.Row);
+            appendColumnLetters(x, c.Column);
+            appendInteger(x, r.Row);
             x += '"';
-            if (xf != 0)
-                x += " s=\"" + QByteArray::number(xf) + "\"";
+            if (xf != 0) {
+                x += " s=\"";
+                appendInteger(x, xf);
+                x += '"';
+            }
             switch (v.Kind) {
             case TCellKind::Empty:
                 x += "/>";
                 continue;
             case TCellKind::Text:
                 if (strings) {
-                    x += " t=\"s\"><v>" + QByteArray::number(strings->Index(v.Text)) + "</v></c>";
+                    x += " t=\"s\"><v>";
+                    appendInteger(x, strings->Index(v.Text));
+                    x += "</v></c>";
                 } else {
                     x += " t=\"inlineStr\"><is>";
                     appendTextElement(x, v.Text);
