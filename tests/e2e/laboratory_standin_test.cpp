@@ -14,6 +14,7 @@
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
+#include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "shell/popups/popupbuttonlist.h"
@@ -275,4 +276,17 @@ TEST_F(LaboratoryE2E, OpenedFirstItBuildsTheGoodsBarAndBothMenusOfferTheSameComm
     EXPECT_TRUE(lab.isNull());
     ASSERT_NE(ExistingLaboratory(), nullptr);
     EXPECT_TRUE(ExistingLaboratory()->isVisible());
+
+    // The goods list built for the laboratory opens as the user knows it: the same list,
+    // its rows, its grid and its bar across the tab.
+    ExistingLaboratory()->close();
+    TfrmBaseData *opened = openGoods();
+    ASSERT_EQ(opened, goods);
+    EXPECT_TRUE(goods->isVisible());
+    EXPECT_GT(goods->dtsBaseData->RecordCount(), 0);
+    ASSERT_NE(goods->dbgDetail, nullptr);
+    EXPECT_TRUE(goods->dbgDetail->isVisible());
+    EXPECT_GT(goods->dbgDetail->height(), 100);
+    EXPECT_TRUE(goods->btnAdd->isVisible());
+    EXPECT_EQ(goods->pnlBaseDataOperatingButton->width(), goods->width());
 }
