@@ -2,9 +2,10 @@
 // by the whole start-up, plus a few modules of our own where the demo has none of the kind:
 // the business heads 10100 and 10200 start boxes of their own and 10150 joins 10100's; a
 // system module numbered 9900 starts nothing; the navigation map of the whole system starts
-// no box and is not listed; a click on an item answers its number (read after the last
-// ",", so a name holding ", " does no harm); a click beside the boxes answers 0, also after
-// an earlier choice. Picture: the picker over the demo.
+// no box and is not listed (its code under a number that heads nothing is listed); a click
+// on an item answers its number (read after the last ",", so a name holding ", " does no
+// harm); a click beside the boxes answers 0, also after an earlier choice. Picture: the
+// picker over the demo.
 #include "devtools/modulepicker.h"
 #include "metadata/core/moduleclass.h"
 #include "tests/e2e/demomainwindow.h"
@@ -112,6 +113,8 @@ TEST_F(ModulePickerE2E, ModulesAreGroupedUnderTheirHeadsAndAClickAnswersTheNumbe
     StartMainWindow(true);
     AddModule(10100, QStringLiteral("frmFixtureHeadA"), QStringLiteral("测试组甲"));
     AddModule(10150, QStringLiteral("frmFixtureMemberA"), QStringLiteral("测试组甲成员"));
+    // The navigation map's code under a number that heads nothing is listed like any module.
+    AddModule(10160, QStringLiteral("frmMapSystemNavigation"), QStringLiteral("测试导航"));
     AddModule(10200, QStringLiteral("frmFixtureHeadB"), QStringLiteral("测试组乙"));
     AddModule(9900, QStringLiteral("frmFixtureSystem"), QStringLiteral("测试系统模块"));
 
@@ -155,6 +158,7 @@ TEST_F(ModulePickerE2E, ModulesAreGroupedUnderTheirHeadsAndAClickAnswersTheNumbe
             {u"采购报表, 13100", u"采购报表, 13100"},
             {u"测试组甲, 10100", u"测试组甲, 10100"},
             {u"测试组甲成员, 10150", u"测试组甲, 10100"},
+            {u"测试导航, 10160", u"测试组甲, 10100"},
             {u"测试组乙, 10200", u"测试组乙, 10200"},
             {u"测试系统模块, 9900", u"测试组乙, 10200"},
         };
