@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,6 +102,15 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption
     button->setObjectName(QLatin1String(name));
     button->setGeometry(left, top, width, 25);
     return button;
+}
+
+// Adds a line as a memo's line list does: every line ends with a line break, so an empty
+// line added to an empty memo is still a line of its own.
+void AddLine(QPlainTextEdit *memo, const QString &line)
+{
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line + u'\n');
 }
 
 QPlainTextEdit *AddMemo(QWidget *parent, const char *name)
@@ -321,6 +331,13 @@ void TfrmTestModule::SetGridColumns()
                 c.pickList << module->ModuleName;
             }
         }
+        // Letters and names read from the left; letter columns need little room.
+        if (!c.keyList.isEmpty())
+            c.alignment = Qt::AlignLeft;
+        if (c.fieldName.endsWith(QLatin1String("Text")))
+            c.width = 36;
+        else if (c.fieldName == QLatin1String("FieldName") || c.fieldName == QLatin1String("FieldCaption"))
+            c.width = 130;
         columns << c;
     }
     dbgTest->setColumns(columns);
@@ -402,7 +419,7 @@ void TfrmTestModule::btnSumFieldWithoutDatatypeClick()
         if (!md.Modules.FindModuleByNo(field->ModuleNo, module))
             break;
         if (field->SumFlag && field->FieldDataTypeCode.isEmpty())
-            Memo3->appendPlainText(module->ModuleCode + u' ' + QString::number(field->TableNo) + u' ' +
+            AddLine(Memo3, module->ModuleCode + u' ' + QString::number(field->TableNo) + u' ' +
                                    field->FieldName);
     }
 }
@@ -412,7 +429,7 @@ void TfrmTestModule::btnTest1Click()
     Memo1->clear();
     for (const auto &module : m_context.Metadata.Modules.Items()) {
         if (module->ModuleUseTypeCode == QLatin1String("Account") && module->IsForeign)
-            Memo1->appendPlainText(module->ModuleCode + u' ' + module->ManufactureEmployeeNoField);
+            AddLine(Memo1, module->ModuleCode + u' ' + module->ManufactureEmployeeNoField);
     }
 }
 
@@ -420,28 +437,28 @@ void TfrmTestModule::btnTest2Click()
 {
     const auto &modules = m_context.Metadata.Modules.Items();
     const auto heading = [](QPlainTextEdit *memo, const char *name) {
-        memo->appendPlainText(QString());
-        memo->appendPlainText(QStringLiteral("----------") + QLatin1String(name) + QStringLiteral("---------"));
+        AddLine(memo, QString());
+        AddLine(memo, QStringLiteral("----------") + QLatin1String(name) + QStringLiteral("---------"));
     };
     heading(Memo1, "SumAmountDiscountRateField");
     heading(Memo2, "SumAmountAfterDiscountField");
     heading(Memo3, "OrderTotalAmountField");
     for (const auto &m : modules) {
         if (!m->SumAmountDiscountRateField.isEmpty())
-            Memo1->appendPlainText(m->ModuleCode);
+            AddLine(Memo1, m->ModuleCode);
         if (!m->OrderTotalAmountField.isEmpty())
-            Memo3->appendPlainText(m->ModuleCode);
+            AddLine(Memo3, m->ModuleCode);
     }
     heading(Memo1, "PayOnTrade");
     heading(Memo2, "IsTrade");
     heading(Memo3, "NeedDelivery");
     for (const auto &m : modules) {
         if (m->PayOnTrade)
-            Memo1->appendPlainText(m->ModuleCode);
+            AddLine(Memo1, m->ModuleCode);
         if (m->IsTrade)
-            Memo2->appendPlainText(m->ModuleCode);
+            AddLine(Memo2, m->ModuleCode);
         if (m->NeedDelivery)
-            Memo3->appendPlainText(m->ModuleCode);
+            AddLine(Memo3, m->ModuleCode);
     }
 }
 
