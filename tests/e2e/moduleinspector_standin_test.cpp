@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 
 namespace {
@@ -244,6 +246,81 @@ TEST_F(ModuleInspectorE2E, FixedListingsWriteTheirHeadings)
             EXPECT_LT(memo3.indexOf(m->ModuleCode), totals) << m->ModuleCode.toStdString();
         }
     }
+}
+
+TEST_F(ModuleInspectorE2E, GridGreysReadOnlyRowsAndDrawsALineAboveTheDetailTable)
+{
+    // The sale order: a master with read-only fields and a detail table.
+    const TModuleMetadata &md = ctx().Metadata;
+    int order = 0;
+    for (const auto &m : md.Modules.Items()) {
+        if (m->ModuleCode == QLatin1String("frmSaleOrder") && !md.Fields.TableFields(m->ModuleNo, 2).empty())
+            order = m->ModuleNo;
+    }
+    ASSERT_GT(order, 0);
+    inspector->edtModuleNo->setText(QString::number(order));
+    TDBGridEh *grid = inspector->dbgTest;
+    const TGridCellPaintHandler &handler = grid->cellPaintHandler();
+    ASSERT_TRUE(handler);
+    const int nameColumn = grid->findColumn(QStringLiteral("FieldName"));
+    const int serialColumn = grid->findColumn(QStringLiteral("SerialNo"));
+    int greyRows = 0, plainRows = 0, lines = 0;
+    for (int r = 0; r < rows().RecordCount(); ++r) {
+        rows().SetRecNo(r + 1);
+        const bool grey = rows().FieldByName(QStringLiteral("ReadOnlyFlag")).AsBoolean() ||
+                          rows().FieldByName(QStringLiteral("IsTempField")).AsBoolean();
+        const int table = rows().FieldByName(QStringLiteral("TableNo")).AsInteger();
+        const bool firstDetail = table == 2 && rows().FieldByName(QStringLiteral("SerialNo")).AsInteger() == 1;
+        QImage image(120, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TGridCellPaint name, serial;
+        handler(grid, TGridCellPaintArgs{nameColumn, r, image.rect(), false, &painter}, name);
+        handler(grid, TGridCellPaintArgs{serialColumn, r, QRect(0, 0, 1, 1), false, &painter}, serial);
+        painter.end();
+        SCOPED_TRACE(r);
+        // The master's serial numbers are drawn by the inspector itself (bold, 10 points).
+        EXPECT_EQ(serial.ownerDrawn, table == 1 || firstDetail);
+        if (firstDetail) {
+            ++lines;
+            ASSERT_TRUE(name.ownerDrawn);
+            for (int x = 0; x < image.width(); x += 7)
+                ASSERT_EQ(image.pixelColor(x, 0), QColor(Qt::black)) << x;
+            EXPECT_NE(image.pixelColor(image.width() / 2, 10), QColor(Qt::black));
+            continue;
+        }
+        EXPECT_FALSE(name.ownerDrawn);
+        EXPECT_EQ(name.fontColor.isValid(), grey);
+        if (grey) {
+            ++greyRows;
+            EXPECT_EQ(name.fontColor.red(), name.fontColor.green());
+            EXPECT_EQ(name.fontColor.green(), name.fontColor.blue());
+            EXPECT_GT(name.fontColor.red(), 64);
+            EXPECT_LT(name.fontColor.red(), 200);
+        } else {
+            ++plainRows;
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_GT(greyRows, 0);
+    EXPECT_GT(plainRows, 0);
+}
+
+TEST_F(ModuleInspectorE2E, MemosAndEditsSelectAllOnEntryAndTheWindowIsMaximised)
+{
+    EXPECT_TRUE(RunUntil([&] { return inspector->windowState().testFlag(Qt::WindowMaximized); }));
+    inspector->edtModuleNo->setText(QString::number(No("frmGoods")));
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(inspector->Memo2, &focusIn);
+    const QTextCursor cursor = inspector->Memo2->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), 0);
+    EXPECT_EQ(cursor.selectionEnd(), inspector->Memo2->document()->characterCount() - 1);
+    EXPECT_GT(cursor.selectionEnd(), 100);
+
+    inspector->edtModuleNo->deselect();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(inspector->edtModuleNo, &enter);
+    EXPECT_EQ(inspector->edtModuleNo->selectedText(), inspector->edtModuleNo->text());
 }
 
 TEST_F(ModuleInspectorE2E, PictureOfTheGoodsModule)
