@@ -96,7 +96,8 @@ QLabel *AddLabel(QWidget *parent, const QString &caption, int left, int top)
     return label;
 }
 
-QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption, int left, int top, int width)
+QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                       int width)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -209,7 +210,8 @@ void TfrmTestModule::CreateControls()
 
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnSelectModule, &QPushButton::clicked, this, [this] { btnSelectModuleClick(); });
-    connect(btnSumFieldWithoutDatatype, &QPushButton::clicked, this, [this] { btnSumFieldWithoutDatatypeClick(); });
+    connect(btnSumFieldWithoutDatatype, &QPushButton::clicked, this,
+            [this] { btnSumFieldWithoutDatatypeClick(); });
     connect(btnTest1, &QPushButton::clicked, this, [this] { btnTest1Click(); });
     connect(btnTest2, &QPushButton::clicked, this, [this] { btnTest2Click(); });
     connect(btnTest3, &QPushButton::clicked, this, [this] { btnTest3Click(); });
@@ -231,7 +233,8 @@ void TfrmTestModule::FormCreate()
 
     // Read-only and temporary fields in grey; the serial numbers of the master's fields bold
     // at 10 points; a black line above the detail table's first field.
-    dbgTest->setCellPaintHandler([this](TDBGridEh *grid, const TGridCellPaintArgs &cell, TGridCellPaint &paint) {
+    dbgTest->setCellPaintHandler([this](TDBGridEh *grid, const TGridCellPaintArgs &cell,
+                                        TGridCellPaint &paint) {
         TClientDataSet &ds = *dtsDetail;
         const auto value = [&](const char *name) {
             const TField *f = ds.FindField(QLatin1String(name));
@@ -239,8 +242,9 @@ void TfrmTestModule::FormCreate()
         };
         const bool grey = value("ReadOnlyFlag").toBool() || value("IsTempField").toBool();
         const int tableNo = value("TableNo").toInt();
-        const bool serialColumn =
-            grid->columns().value(cell.column).fieldName.compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) == 0;
+        const bool serialColumn = grid->columns()
+                                      .value(cell.column)
+                                      .fieldName.compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) == 0;
         const bool boldSerial = serialColumn && tableNo == 1;
         const bool lineAbove = tableNo == 2 && value("SerialNo").toInt() == 1;
         if (!boldSerial && !lineAbove) {
@@ -260,8 +264,8 @@ void TfrmTestModule::FormCreate()
             opt.features |= QStyleOptionViewItem::Alternate;
         if (cell.selected)
             opt.state |= QStyle::State_Selected;
-        opt.displayAlignment = Qt::AlignVCenter |
-                               Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask);
+        opt.displayAlignment = Qt::AlignVCenter | Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt() &
+                                                                Qt::AlignHorizontal_Mask);
         opt.font = grid->font();
         if (boldSerial) {
             opt.font.setBold(true);
@@ -325,7 +329,8 @@ void TfrmTestModule::SetGridColumns()
             FillValueList(lists.OperatorTypeList, c);
         else if (c.fieldName == QLatin1String("FieldUseTypeNo"))
             FillValueList(lists.FieldUseTypeList, c);
-        else if (c.fieldName == QLatin1String("RefModuleNo") || c.fieldName == QLatin1String("SourceModuleNo")) {
+        else if (c.fieldName == QLatin1String("RefModuleNo") ||
+                 c.fieldName == QLatin1String("SourceModuleNo")) {
             for (const auto &module : m_context.Metadata.Modules.Items()) {
                 c.keyList << QString::number(module->ModuleNo);
                 c.pickList << module->ModuleName;
@@ -349,7 +354,9 @@ void TfrmTestModule::ShowModule(int moduleNo)
         return;
     const TModuleMetadata &md = m_context.Metadata;
     // A memo holds lines: the listings' CR LF separate them.
-    const auto lines = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    const auto lines = [](QString text) {
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
     Memo1->setPlainText(lines(GetModuleText(md, moduleNo)));
     Memo2->setPlainText(lines(GetModuleSQLText(md, moduleNo)));
     Memo3->setPlainText(lines(GetModuleFieldListText(md, moduleNo, *dtsDetail)));
@@ -390,7 +397,8 @@ void TfrmTestModule::btnTest3Click()
     bool ok = false;
     const int no = edtModuleNo->text().trimmed().toInt(&ok);
     if (!ok) {
-        ShowErrorMessage(QStringLiteral("【") + edtModuleNo->text() + QStringLiteral("】") + Tx(u"不是有效的整数。"));
+        ShowErrorMessage(QStringLiteral("【") + edtModuleNo->text() + QStringLiteral("】") +
+                         Tx(u"不是有效的整数。"));
         return;
     }
     ShowModule(no);
@@ -419,8 +427,8 @@ void TfrmTestModule::btnSumFieldWithoutDatatypeClick()
         if (!md.Modules.FindModuleByNo(field->ModuleNo, module))
             break;
         if (field->SumFlag && field->FieldDataTypeCode.isEmpty())
-            AddLine(Memo3, module->ModuleCode + u' ' + QString::number(field->TableNo) + u' ' +
-                                   field->FieldName);
+            AddLine(Memo3,
+                    module->ModuleCode + u' ' + QString::number(field->TableNo) + u' ' + field->FieldName);
     }
 }
 

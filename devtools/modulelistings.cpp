@@ -14,8 +14,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 // A field's value as the listings print it: Booleans as "True"/"False", the way the
 // descriptors' values were always shown to developers.
-template <class T>
-QString ListingValue(const T &object, size_t i)
+template <class T> QString ListingValue(const T &object, size_t i)
 {
     const TDescriptorField<T> &f = T::Fields()[i];
     if (f.kind == TDescriptorKind::Bool)
@@ -25,8 +24,7 @@ QString ListingValue(const T &object, size_t i)
 
 // Whether a field holds something other than its empty default; fields of other kinds
 // would not be listed.
-template <class T>
-bool DiffersFromEmpty(const T &object, size_t i)
+template <class T> bool DiffersFromEmpty(const T &object, size_t i)
 {
     const TDescriptorField<T> &f = T::Fields()[i];
     switch (f.kind) {
@@ -44,8 +42,7 @@ bool DiffersFromEmpty(const T &object, size_t i)
 
 // Copies every field of the object into the current record's column of the same name
 // (letter case ignored); fields without a column are skipped.
-template <class T>
-void DescriptorToRecord(const T &object, TClientDataSet &ds)
+template <class T> void DescriptorToRecord(const T &object, TClientDataSet &ds)
 {
     const auto fields = T::Fields();
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -153,7 +150,8 @@ QString GetModuleFieldObjectText(const TModuleFieldClass &field)
     return u'{' + pairs.join(u',') + u'}';
 }
 
-void AppendModuleFieldRow(const TModuleFieldClass &field, const TSystemCodeLists &codeLists, TClientDataSet &dataSet)
+void AppendModuleFieldRow(const TModuleFieldClass &field, const TSystemCodeLists &codeLists,
+                          TClientDataSet &dataSet)
 {
     dataSet.Append();
     DescriptorToRecord(field, dataSet);

@@ -33,7 +33,8 @@ QString GetModuleFieldObjectText(const TModuleFieldClass &field);
 // Appends a posted row: the field's values in the same-named columns, and the numbers of its
 // data-type, control-type and operator-type codes (0 for a code not listed) in
 // "FieldDataTypeNo", "ControlTypeNo" and "OperatorTypeNo".
-void AppendModuleFieldRow(const TModuleFieldClass &field, const TSystemCodeLists &codeLists, TClientDataSet &dataSet);
+void AppendModuleFieldRow(const TModuleFieldClass &field, const TSystemCodeLists &codeLists,
+                          TClientDataSet &dataSet);
 // Writes the letter of every true flag into its X + "Text" column, row by row (views quiet,
 // the current row kept); a false flag leaves its column as it was.
 void FillFlagLetters(TClientDataSet &dataSet);

@@ -116,15 +116,17 @@ TEST(ModuleListings, SqlTextHasOneBlockPerFieldOfTablesOneAndTwo)
         return QStringLiteral("\r\n -------- ") + QLatin1String(name) + u' ' + QString::number(table) +
                QStringLiteral(":  -------- \r\n") + value;
     };
-    const QString master = block("ModuleNo", 1, QStringLiteral("10100")) + block("TableNo", 1, QStringLiteral("1")) +
+    const QString master = block("ModuleNo", 1, QStringLiteral("10100")) +
+                           block("TableNo", 1, QStringLiteral("1")) +
                            block("TableName", 1, QStringLiteral("Fixture")) +
                            block("SQLStatement", 1, QStringLiteral("select * from Fixture")) +
                            block("RefFieldSQLStatement", 1, {}) + block("NullRefFieldSQLStatement", 1, {}) +
                            block("SQLCondition", 1, {}) + block("Hint", 1, {});
-    const QString detail = block("ModuleNo", 2, QStringLiteral("10100")) + block("TableNo", 2, QStringLiteral("2")) +
-                           block("TableName", 2, QStringLiteral("FixtureDetail")) + block("SQLStatement", 2, {}) +
-                           block("RefFieldSQLStatement", 2, {}) + block("NullRefFieldSQLStatement", 2, {}) +
-                           block("SQLCondition", 2, QStringLiteral("a.Qty<>0")) + block("Hint", 2, {});
+    const QString detail =
+        block("ModuleNo", 2, QStringLiteral("10100")) + block("TableNo", 2, QStringLiteral("2")) +
+        block("TableName", 2, QStringLiteral("FixtureDetail")) + block("SQLStatement", 2, {}) +
+        block("RefFieldSQLStatement", 2, {}) + block("NullRefFieldSQLStatement", 2, {}) +
+        block("SQLCondition", 2, QStringLiteral("a.Qty<>0")) + block("Hint", 2, {});
     EXPECT_EQ(GetModuleSQLText(f.md, 10100), master + CrLf + detail);
     // A module without SQL descriptors, and numbers that name none.
     EXPECT_EQ(GetModuleSQLText(f.md, 10200), QString());
@@ -134,17 +136,18 @@ TEST(ModuleListings, SqlTextHasOneBlockPerFieldOfTablesOneAndTwo)
 TEST(ModuleListings, FieldLineNamesEveryFieldWithItsValue)
 {
     TFixture f;
-    EXPECT_EQ(GetModuleFieldObjectText(*f.amount),
-              QStringLiteral("{ModuleNo:10100,TableNo:1,FieldName:Amount,SerialNo:1,FieldCaption:金额,"
-                             "FieldDataTypeCode:Currency,IsUnique:False,FieldUseTypeNo:0,FieldUseTypeCode:,Hint:,"
-                             "ColumnWidth:80,ReadOnlyFlag:False,VisibleFlag:False,ReportVisibleFlag:False,"
-                             "PrintFlag:False,ColumnFixFlag:False,EditFlag:False,RequiredFlag:False,BoldFlag:False,"
-                             "IsMainTableField:False,GroupByFlag:False,SumFlag:True,SearchFlag:True,"
-                             "ControlTypeCode:Edit,OperatorTypeCode:=,FinanceFieldFlag:False,IsTempField:False,"
-                             "OriFieldName:,KeyFieldNameTableAlias:,KeyFieldName:,RefModuleNo:0,RefTableAlias:,"
-                             "SourceModuleNo:0,KeyFieldToSourceModule:,DefaultValue:,MinValue:,MaxValue:,"
-                             "ImageIndex:-1,SumFromModuleNo:0,ShowPriority:0,IsPercentageField:False,"
-                             "CopyLastValue:False,CopyLastValueByEmployee:False,FileType:}"));
+    EXPECT_EQ(
+        GetModuleFieldObjectText(*f.amount),
+        QStringLiteral("{ModuleNo:10100,TableNo:1,FieldName:Amount,SerialNo:1,FieldCaption:金额,"
+                       "FieldDataTypeCode:Currency,IsUnique:False,FieldUseTypeNo:0,FieldUseTypeCode:,Hint:,"
+                       "ColumnWidth:80,ReadOnlyFlag:False,VisibleFlag:False,ReportVisibleFlag:False,"
+                       "PrintFlag:False,ColumnFixFlag:False,EditFlag:False,RequiredFlag:False,BoldFlag:False,"
+                       "IsMainTableField:False,GroupByFlag:False,SumFlag:True,SearchFlag:True,"
+                       "ControlTypeCode:Edit,OperatorTypeCode:=,FinanceFieldFlag:False,IsTempField:False,"
+                       "OriFieldName:,KeyFieldNameTableAlias:,KeyFieldName:,RefModuleNo:0,RefTableAlias:,"
+                       "SourceModuleNo:0,KeyFieldToSourceModule:,DefaultValue:,MinValue:,MaxValue:,"
+                       "ImageIndex:-1,SumFromModuleNo:0,ShowPriority:0,IsPercentageField:False,"
+                       "CopyLastValue:False,CopyLastValueByEmployee:False,FileType:}"));
 }
 
 TEST(ModuleListings, FieldListFillsRowsWithTypeNumbersAndFlagLetters)
@@ -204,7 +207,8 @@ TEST(ModuleListings, FlagLettersLeaveFalseFlagsAloneAndKeepTheCurrentRow)
         rows.Append();
         rows.FieldByName(QStringLiteral("FieldName")).SetAsString(QLatin1String(l.flagField));
         for (const TFlagLetter &other : FlagLetters())
-            rows.FieldByName(QLatin1String(other.flagField) + QStringLiteral("Text")).SetAsString(QStringLiteral("-"));
+            rows.FieldByName(QLatin1String(other.flagField) + QStringLiteral("Text"))
+                .SetAsString(QStringLiteral("-"));
         rows.FieldByName(QLatin1String(l.flagField)).SetAsBoolean(true);
         rows.Post();
     }
@@ -218,18 +222,22 @@ TEST(ModuleListings, FlagLettersLeaveFalseFlagsAloneAndKeepTheCurrentRow)
         const char *flag;
         const char16_t *letter;
     } table[] = {
-        {"ReadOnlyFlag", u"读"},   {"VisibleFlag", u"见"},      {"ReportVisibleFlag", u"报"}, {"PrintFlag", u"印"},
-        {"EditFlag", u"写"},       {"RequiredFlag", u"填"},     {"BoldFlag", u"粗"},          {"IsMainTableField", u"主"},
-        {"GroupByFlag", u"组"},    {"SumFlag", u"汇"},          {"SearchFlag", u"搜"},        {"FinanceFieldFlag", u"财"},
-        {"IsTempField", u"临"},    {"IsPercentageField", u"%"}, {"CopyLastValue", u"复"},
-        {"CopyLastValueByEmployee", u"员"},
+        {"ReadOnlyFlag", u"读"},      {"VisibleFlag", u"见"},
+        {"ReportVisibleFlag", u"报"}, {"PrintFlag", u"印"},
+        {"EditFlag", u"写"},          {"RequiredFlag", u"填"},
+        {"BoldFlag", u"粗"},          {"IsMainTableField", u"主"},
+        {"GroupByFlag", u"组"},       {"SumFlag", u"汇"},
+        {"SearchFlag", u"搜"},        {"FinanceFieldFlag", u"财"},
+        {"IsTempField", u"临"},       {"IsPercentageField", u"%"},
+        {"CopyLastValue", u"复"},     {"CopyLastValueByEmployee", u"员"},
     };
     int rowNo = 0;
     for (rows.First(); !rows.Eof(); rows.Next(), ++rowNo) {
         const QString set = rows.FieldByName(QStringLiteral("FieldName")).AsString();
         for (const auto &t : table) {
             const QString column = QLatin1String(t.flag) + QStringLiteral("Text");
-            const QString expected = set == QLatin1String(t.flag) ? QString::fromUtf16(t.letter) : QStringLiteral("-");
+            const QString expected =
+                set == QLatin1String(t.flag) ? QString::fromUtf16(t.letter) : QStringLiteral("-");
             EXPECT_EQ(rows.FieldByName(column).AsString(), expected) << set.toStdString() << " " << t.flag;
         }
     }

@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPushButton>
+#include <QTextCursor>
 
 namespace {
 
@@ -70,12 +70,16 @@ protected:
         TDBGridEh *grid = inspector->dbgTest;
         const int column = grid->findColumn(columnField);
         EXPECT_GE(column, 0) << columnField.toStdString();
-        return grid->model()->index(viewPos, grid->fieldIndexOfColumn(column)).data(Qt::DisplayRole).toString();
+        return grid->model()
+            ->index(viewPos, grid->fieldIndexOfColumn(column))
+            .data(Qt::DisplayRole)
+            .toString();
     }
     QStringList Lines(QPlainTextEdit *memo) { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
     int RowsOfModule(int no)
     {
-        return int(ctx().Metadata.Fields.TableFields(no, 1).size() + ctx().Metadata.Fields.TableFields(no, 2).size());
+        return int(ctx().Metadata.Fields.TableFields(no, 1).size() +
+                   ctx().Metadata.Fields.TableFields(no, 2).size());
     }
 
     TfrmTestModule *inspector = nullptr;
@@ -99,9 +103,11 @@ TEST_F(ModuleInspectorE2E, BeforeAChoiceTheGridHoldsTheShippedFieldTableWithLett
     }
     QMap<QString, QString> dataTypeCodes, useTypeCodes;
     for (const auto &t : SeedTable(QStringLiteral("FieldDataType")))
-        dataTypeCodes.insert(t.value(QStringLiteral("FieldDataTypeNo")), t.value(QStringLiteral("FieldDataTypeCode")));
+        dataTypeCodes.insert(t.value(QStringLiteral("FieldDataTypeNo")),
+                             t.value(QStringLiteral("FieldDataTypeCode")));
     for (const auto &t : SeedTable(QStringLiteral("FieldUseType")))
-        useTypeCodes.insert(t.value(QStringLiteral("FieldUseTypeNo")), t.value(QStringLiteral("FieldUseTypeCode")));
+        useTypeCodes.insert(t.value(QStringLiteral("FieldUseTypeNo")),
+                            t.value(QStringLiteral("FieldUseTypeCode")));
     QMap<QString, QString> moduleNames;
     for (const auto &m : SeedTable(QStringLiteral("Module")))
         moduleNames.insert(m.value(QStringLiteral("ModuleNo")), m.value(QStringLiteral("ModuleName")));
@@ -113,9 +119,11 @@ TEST_F(ModuleInspectorE2E, BeforeAChoiceTheGridHoldsTheShippedFieldTableWithLett
         EXPECT_EQ(Shown(r, QStringLiteral("FieldDataTypeNo")),
                   dataTypeCodes.value(s.value(QStringLiteral("FieldDataTypeNo"))))
             << r;
-        EXPECT_EQ(Shown(r, QStringLiteral("FieldUseTypeNo")), useTypeCodes.value(s.value(QStringLiteral("FieldUseTypeNo"))))
+        EXPECT_EQ(Shown(r, QStringLiteral("FieldUseTypeNo")),
+                  useTypeCodes.value(s.value(QStringLiteral("FieldUseTypeNo"))))
             << r;
-        const QString sum = s.value(QStringLiteral("SumFlag")) == QLatin1String("1") ? QStringLiteral("汇") : QString();
+        const QString sum =
+            s.value(QStringLiteral("SumFlag")) == QLatin1String("1") ? QStringLiteral("汇") : QString();
         const QString search =
             s.value(QStringLiteral("SearchFlag")) == QLatin1String("1") ? QStringLiteral("搜") : QString();
         EXPECT_EQ(Shown(r, QStringLiteral("SumFlagText")), sum) << r;
@@ -140,12 +148,14 @@ TEST_F(ModuleInspectorE2E, ChoosingByNumberNameOrPickerFillsTheMemosAndTheGrid)
     inspector->edtModuleNo->setText(QString::number(goods));
     EXPECT_EQ(Lines(inspector->Memo1).value(0), QStringLiteral("ModuleNo: %1").arg(goods));
     EXPECT_TRUE(Lines(inspector->Memo1).contains(QStringLiteral("ModuleCode: frmGoods")));
-    EXPECT_TRUE(inspector->Memo2->toPlainText().contains(QStringLiteral(" -------- TableName 1:  -------- ")));
+    EXPECT_TRUE(
+        inspector->Memo2->toPlainText().contains(QStringLiteral(" -------- TableName 1:  -------- ")));
     const int fields = RowsOfModule(goods);
     ASSERT_GT(fields, 5);
     EXPECT_EQ(rows().RecordCount(), fields);
     EXPECT_EQ(Lines(inspector->Memo3).size(), fields);
-    EXPECT_TRUE(Lines(inspector->Memo3).value(0).startsWith(QStringLiteral("{ModuleNo:%1,TableNo:1,").arg(goods)));
+    EXPECT_TRUE(
+        Lines(inspector->Memo3).value(0).startsWith(QStringLiteral("{ModuleNo:%1,TableNo:1,").arg(goods)));
     // Ticked "打开后自动跳到第一行": the grid stands on the first field.
     EXPECT_EQ(rows().RecNo(), 1);
     for (rows().First(); !rows().Eof(); rows().Next())
@@ -229,9 +239,12 @@ TEST_F(ModuleInspectorE2E, FixedListingsWriteTheirHeadings)
     const QStringList memo2 = inspector->Memo2->toPlainText().split(u'\n');
     const QStringList memo3 = inspector->Memo3->toPlainText().split(u'\n');
     // An empty line before every heading.
-    EXPECT_EQ(memo1.mid(0, 2), (QStringList{QString(), QStringLiteral("----------SumAmountDiscountRateField---------")}));
-    EXPECT_EQ(memo2.mid(0, 2), (QStringList{QString(), QStringLiteral("----------SumAmountAfterDiscountField---------")}));
-    EXPECT_EQ(memo3.mid(0, 2), (QStringList{QString(), QStringLiteral("----------OrderTotalAmountField---------")}));
+    EXPECT_EQ(memo1.mid(0, 2),
+              (QStringList{QString(), QStringLiteral("----------SumAmountDiscountRateField---------")}));
+    EXPECT_EQ(memo2.mid(0, 2),
+              (QStringList{QString(), QStringLiteral("----------SumAmountAfterDiscountField---------")}));
+    EXPECT_EQ(memo3.mid(0, 2),
+              (QStringList{QString(), QStringLiteral("----------OrderTotalAmountField---------")}));
     const int payOnTrade = int(memo1.indexOf(QStringLiteral("----------PayOnTrade---------")));
     ASSERT_GT(payOnTrade, 1);
     EXPECT_EQ(memo1.value(payOnTrade - 1), QString());
@@ -270,7 +283,8 @@ TEST_F(ModuleInspectorE2E, GridGreysReadOnlyRowsAndDrawsALineAboveTheDetailTable
         const bool grey = rows().FieldByName(QStringLiteral("ReadOnlyFlag")).AsBoolean() ||
                           rows().FieldByName(QStringLiteral("IsTempField")).AsBoolean();
         const int table = rows().FieldByName(QStringLiteral("TableNo")).AsInteger();
-        const bool firstDetail = table == 2 && rows().FieldByName(QStringLiteral("SerialNo")).AsInteger() == 1;
+        const bool firstDetail =
+            table == 2 && rows().FieldByName(QStringLiteral("SerialNo")).AsInteger() == 1;
         QImage image(120, 20, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);

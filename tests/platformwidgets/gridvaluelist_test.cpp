@@ -16,7 +16,8 @@ protected:
     {
         TestApp();
         defineFields(ds, {{"Name", TFieldType::WideString}, {"TypeNo", TFieldType::Integer}});
-        appendRows(ds, {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 7}, {QStringLiteral("c"), QVariant()}});
+        appendRows(ds,
+                   {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 7}, {QStringLiteral("c"), QVariant()}});
         ds.First();
         source.setDataSet(&ds);
         grid.setDataSource(&source);
