@@ -43,6 +43,11 @@ public:
         if (role == Qt::TextAlignmentRole && index.isValid())
             if (const Qt::Alignment own = m_grid->columnAlignmentOfField(index.column()))
                 return QVariant(int(own | Qt::AlignVCenter));
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid())
+            if (const TColumnEh *c = m_grid->valueListColumnOfField(index.column())) {
+                const int at = c->keyList.indexOf(TDataSetModel::data(index, Qt::EditRole).toString());
+                return at >= 0 ? c->pickList.value(at) : QString();
+            }
         return TDataSetModel::data(index, role);
     }
     // A typed value the field refuses (text that is no number in a numeric column) leaves the
@@ -53,8 +58,20 @@ public:
     // editor is being closed, and the view then used an editor already gone.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
+        QVariant written = value;
+        if (role == Qt::EditRole && index.isValid())
+            if (const TColumnEh *c = m_grid->valueListColumnOfField(index.column())) {
+                // A shown text stands for its key; a key may be given as it is; nothing else
+                // is a value of the list.
+                const QString text = value.toString();
+                const int at = c->pickList.indexOf(text);
+                if (at >= 0)
+                    written = c->keyList.value(at);
+                else if (!text.isEmpty() && !c->keyList.contains(text))
+                    return false;
+            }
         try {
-            return TDataSetModel::setData(index, value, role);
+            return TDataSetModel::setData(index, written, role);
         } catch (...) {
             QMetaObject::invokeMethod(
                 m_grid, [error = std::current_exception()] { ReportException(error); }, Qt::QueuedConnection);
@@ -295,6 +312,14 @@ int TDBGridEh::fieldIndexOfColumn(int gridColumn) const
     return f ? f->Index() : -1;
 }
 
+const TColumnEh *TDBGridEh::valueListColumnOfField(int fieldIndex) const
+{
+    if (!m_hasValueLists)
+        return nullptr;
+    const int c = gridColumnOfField(fieldIndex);
+    return c >= 0 && !m_columns[c].keyList.isEmpty() ? &m_columns[c] : nullptr;
+}
+
 int TDBGridEh::gridColumnOfField(int fieldIndex) const
 {
     for (int i = 0; i < m_columns.size(); ++i)
@@ -336,6 +361,8 @@ void TDBGridEh::rebuildColumns()
 {
     TClientDataSet *ds = dataSet();
     m_fieldAlignments.clear();
+    m_hasValueLists = std::any_of(m_columns.begin(), m_columns.end(),
+                                  [](const TColumnEh &c) { return !c.keyList.isEmpty(); });
     if (!ds || !ds->Active())
         return;
     if (m_defaultColumns) {
@@ -380,6 +407,9 @@ void TDBGridEh::rebuildColumns()
             setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TImageCellDelegate(col.imageForTrue, this)));
         else if (col.editButton)
             setItemDelegateForColumn(field, m_buttonDelegate);
+        else if (!col.keyList.isEmpty())
+            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TPickListCellDelegate(
+                                                col.pickList, [this] { return itemDelegate(); }, this)));
         else if (!col.readOnly && ds->Fields(field).DataType() == TFieldType::Boolean)
             setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TCheckBoxCellDelegate(
                                                 [this](const QModelIndex &index) {

@@ -87,6 +87,11 @@ struct TColumnEh {
     TSortMarker sortMarker = TSortMarker::None;
     int sortIndex = 0;                   // place among the marked columns (1 first), 0 unmarked
     TGridEditButtonHandler onEditButton; // runs before editButtonClicked is emitted
+    // A value list: the cell shows the pick-list text at the place of its value in the key
+    // list (nothing for a value not listed) and is edited by choosing among the pick-list
+    // texts, the matching key being written. Both lists have the same length.
+    QStringList keyList;
+    QStringList pickList;
 };
 
 // A column of a field with a title and width; the other settings as defaulted above. An
@@ -181,6 +186,8 @@ public:
     // The horizontal alignment the column of a model (field) column asks for; none when it
     // asks for none or the field has no column.
     Qt::Alignment columnAlignmentOfField(int fieldIndex) const;
+    // The value list of the column of a model (field) column; null when it has none.
+    const TColumnEh *valueListColumnOfField(int fieldIndex) const;
 
 signals:
     // The ellipsis button of a cell of grid column `column` was pressed (the row is current).
@@ -228,6 +235,7 @@ private:
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
     bool m_multiSelect = false;
+    bool m_hasValueLists = false; // a column has a key list: cells are looked up
     QList<TBookmark> m_selectedRows; // in selection order
     TBookmark m_selectAnchor;        // where a Shift+click range starts
     mutable QStringList m_footerCache;

@@ -5,6 +5,7 @@
 #include "platform/widgets/icontable.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -147,4 +148,41 @@ bool TEditButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+TPickListCellDelegate::TPickListCellDelegate(const QStringList &pickList,
+                                             std::function<QAbstractItemDelegate *()> painter, QObject *parent)
+    : QStyledItemDelegate(parent), m_pickList(pickList), m_painter(std::move(painter))
+{
+}
+
+void TPickListCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    QAbstractItemDelegate *own = m_painter ? m_painter() : nullptr;
+    if (own && own != this)
+        own->paint(painter, option, index);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+}
+
+QWidget *TPickListCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *combo = new QComboBox(parent);
+    combo->addItems(m_pickList);
+    combo->setMaxVisibleItems(20);
+    return combo;
+}
+
+void TPickListCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString(), Qt::MatchExactly));
+}
+
+void TPickListCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (combo && combo->currentIndex() >= 0)
+        model->setData(index, combo->currentText(), Qt::EditRole);
 }

@@ -4,6 +4,7 @@
 //    centred); a Boolean column shows a chosen icon for true and nothing for false.
 //  - TEditButtonDelegate: the cell's text with a small ellipsis button at its right end;
 //    a click on the button reports the cell (the grid opens a picker for it).
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -64,4 +65,22 @@ public:
 
 signals:
     void buttonClicked(const QModelIndex &index);
+};
+
+// The editor of a column with a value list: a drop-down of the pick-list texts; the chosen
+// text goes to the model, which writes its key. Cells are painted by the view's delegate of
+// the moment (`painter`), so a grid's cell-paint hook reaches these columns too.
+class TPickListCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TPickListCellDelegate(const QStringList &pickList, std::function<QAbstractItemDelegate *()> painter,
+                          QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QStringList m_pickList;
+    std::function<QAbstractItemDelegate *()> m_painter;
 };
