@@ -263,6 +263,16 @@ PROGRAM_TEXTS = {
     "其他长期负债": "Other long-term liabilities", "递延税款贷项": "Deferred tax credits",
     "所有者权益": "Owners' equity", "实收资本": "Paid-in capital", "资本公积": "Capital reserve",
     "盈余公积": "Surplus reserve", "其中：公益金": "of which: welfare fund", "未分配利润": "Undistributed profit",
+    # Developer tools: the module inspector's columns, messages and flag letters.
+    "：不存在该模块。": ": no such module.", "不是有效的整数。": " is not a valid integer.", "唯一": "Unique",
+    "字段显示名称": "Field caption", "字段用途类型": "Field use type", "只读": "Read-only", "编辑": "Edit",
+    "分组": "Group", "操作符": "Operator", "财务": "Finance", "字段提示": "Field hint", "临时": "Temporary",
+    "原字段名称": "Original field name", "关键字段表别名": "Key field table alias", "关键字段名称": "Key field name",
+    "外部模块": "Referenced module", "源模块": "Source module", "源模块关键字段": "Source module key field",
+    "源于上级": "From parent", "从模块汇总": "Sum from module", "是%字段": "Percentage field",
+    "复制上一个值": "Copy last value", "复制上一个员工的值": "Copy the employee's last value",
+    "读": "R", "见": "V", "报": "Rp", "印": "P", "写": "E", "填": "Rq", "粗": "B", "主": "M", "组": "G", "汇": "S",
+    "搜": "F", "财": "Fi", "临": "T", "复": "C", "员": "Ce",
 }
 
 
