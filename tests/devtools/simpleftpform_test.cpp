@@ -359,6 +359,33 @@ TEST_F(SimpleFtpForm, AFailedUploadKeepsTheOldFile)
     }
 }
 
+// Before "连接" the commands have no server; "连接" to another server leaves the first.
+TEST_F(SimpleFtpForm, CommandsNeedAConnectionAndConnectingAgainSwitchesServers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    OpenForm();
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(local.filePath(QStringLiteral("a.txt")), "second"));
+    form->btnParentFolder->click();
+    UploadFile(QStringLiteral("a.txt"));
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const TSeenBox &box : boxes)
+        EXPECT_EQ(box.title, QStringLiteral("尚未连接FTP服务器。"));
+    EXPECT_TRUE(Status().isEmpty());
+
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::unique_ptr<TFtpServerProcess> first = std::move(server);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    UploadFile(QStringLiteral("a.txt"));
+    ASSERT_TRUE(boxes.empty()) << boxes.front().title.toStdString();
+    EXPECT_EQ(ReadBytes(server->HomePath(QStringLiteral("web/a.txt"))), QByteArray("second"));
+    EXPECT_FALSE(QFile::exists(first->HomePath(QStringLiteral("web/a.txt"))));
+    EXPECT_EQ(TIniFile(DataFolders().ConfigIniFileName)
+                  .readString(QStringLiteral("FTP"), QStringLiteral("ServerIP")),
+              server->Address());
+}
+
 TEST_F(SimpleFtpForm, AWrongPasswordShowsTheBoxAndStoresNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer());
