@@ -12,8 +12,8 @@
 //  - a wrong password shows the box, leaves the form open and stores nothing;
 //  - Config.ini keeps the password scrambled at mode 0600, a clear "Password" left by an
 //    older version is moved and removed, and no status line shows the password;
-//  - names holding "/", "\" or a line break are refused, and a missing local file stops
-//    the upload, before anything is sent.
+//  - names holding "/", "\" or a line break are refused, and a missing or unreadable local
+//    file stops the upload, before anything is sent.
 #include "devtools/devtoolsregistry.h"
 #include "devtools/ftplisting.h"
 #include "devtools/simpleftpform.h"
@@ -483,21 +483,26 @@ TEST_F(SimpleFtpForm, BadNamesAndMissingFilesAreRefusedBeforeSending)
     OpenForm();
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(WriteBytes(local.filePath(QStringLiteral("a.txt")), "a"));
+    ASSERT_TRUE(QDir(local.path()).mkdir(QStringLiteral("folder")));
     const struct {
         const char *what;
         std::function<void()> act;
-        const char16_t *title;
+        QString title;
     } cases[] = {
         {"a file name with /", [&] { UploadFile(QStringLiteral("../a.txt")); },
-         u"名称【../a.txt】：\r\n它包含有无效的字符。"},
+         QStringLiteral("名称【../a.txt】：\r\n它包含有无效的字符。")},
         {"a file name with \\", [&] { UploadFile(QStringLiteral("x\\a.txt")); },
-         u"名称【x\\a.txt】：\r\n它包含有无效的字符。"},
+         QStringLiteral("名称【x\\a.txt】：\r\n它包含有无效的字符。")},
         {"a file name with a line break", [&] { UploadFile(QStringLiteral("a.txt\r\nDELE index.html")); },
-         u"名称【a.txt??DELE index.html】：\r\n它包含有无效的字符。"},
+         QStringLiteral("名称【a.txt??DELE index.html】：\r\n它包含有无效的字符。")},
         {"a folder name with /", [&] { form->ListFolder(QStringLiteral("pages/../..")); },
-         u"名称【pages/../..】：\r\n它包含有无效的字符。"},
-        {"a missing local file", [&] { UploadFile(QStringLiteral("missing.txt")); }, nullptr},
-        {"an empty file name", [&] { UploadFile(QString()); }, u"名称不能为空。"},
+         QStringLiteral("名称【pages/../..】：\r\n它包含有无效的字符。")},
+        {"a missing local file", [&] { UploadFile(QStringLiteral("missing.txt")); },
+         QStringLiteral("该文件不存在！\r\n【") + local.filePath(QStringLiteral("missing.txt")) +
+             QStringLiteral("】")},
+        {"a folder for a local file", [&] { UploadFile(QStringLiteral("folder")); },
+         QStringLiteral("无法读取文件【") + local.filePath(QStringLiteral("folder")) + QStringLiteral("】")},
+        {"an empty file name", [&] { UploadFile(QString()); }, QStringLiteral("名称不能为空。")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,11 +511,7 @@ TEST_F(SimpleFtpForm, BadNamesAndMissingFilesAreRefusedBeforeSending)
         runGuarded(c.act);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, DialogTypeError);
-        const QString title = c.title
-                                  ? QString::fromUtf16(c.title)
-                                  : QStringLiteral("该文件不存在！\r\n【") +
-                                        local.filePath(QStringLiteral("missing.txt")) + QStringLiteral("】");
-        EXPECT_EQ(boxes[0].title, AsShown(title));
+        EXPECT_EQ(boxes[0].title, AsShown(c.title));
         EXPECT_EQ(Status(), before);
         EXPECT_EQ(form->Client().CurrentFolder(), QStringLiteral("web"));
     }
