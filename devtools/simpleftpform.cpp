@@ -39,6 +39,9 @@ TfrmSimpleFTP::TfrmSimpleFTP(TAppContext &context, const QString &className, QWi
     buildControls();
     m_client.SetStatusSink([this](const QString &line) { memoStatus->appendPlainText(line); });
     readSettings();
+    // The form's boxes and memos are laid out for this client area; a window shows it whole
+    // even where a new window would otherwise get two thirds of a small screen.
+    setMinimumSize(ClientWidth, ClientHeight);
     resize(ClientWidth, ClientHeight);
 }
 
