@@ -273,6 +273,8 @@ PROGRAM_TEXTS = {
     "复制上一个值": "Copy last value", "复制上一个员工的值": "Copy the employee's last value",
     "读": "R", "见": "V", "报": "Rp", "印": "P", "写": "E", "填": "Rq", "粗": "B", "主": "M", "组": "G", "汇": "S",
     "搜": "F", "财": "Fi", "临": "T", "复": "C", "员": "Ce",
+    "尚未连接FTP服务器。": "Not connected to an FTP server.", "FTP操作失败：": "FTP operation failed: ",
+    "上传失败，服务器上的原文件保持不变。": "The upload failed; the file on the server was left as it was.",
 }
 
 
