@@ -154,9 +154,9 @@ void TfrmTest::buildControls()
     edtModuleCode3 = MakeEdit(this, QStringLiteral("edtModuleCode3"), QRect(8, 72, 220, 26));
     addButton(QStringLiteral("btnRefresh"), Tx(u"刷新"), 236, 8, 75, &TfrmTest::btnRefreshClick);
     addButton(QStringLiteral("btnOpenModule"), Tx(u"打开模块"), 315, 8, 85, &TfrmTest::btnOpenModuleClick);
-    addButton(QStringLiteral("btnShowModuleDialog"), Tx(u"打开对话框模块"), 404, 8, 115,
+    addButton(QStringLiteral("btnShowModuleDialog"), Tx(u"打开对话框模块"), 404, 8, 110,
               &TfrmTest::btnShowModuleDialogClick);
-    addButton(QStringLiteral("btnCloseModule"), Tx(u"释放模块"), 523, 8, 85, &TfrmTest::btnCloseModuleClick);
+    addButton(QStringLiteral("btnCloseModule"), Tx(u"释放模块"), 518, 8, 78, &TfrmTest::btnCloseModuleClick);
     addButton(QStringLiteral("btnOpenModule2"), Tx(u"打开模块2"), 236, 40, 85, &TfrmTest::btnOpenModule2Click);
     addButton(QStringLiteral("btnCloseModule2"), Tx(u"释放模块2"), 325, 40, 85, &TfrmTest::btnCloseModule2Click);
     addButton(QStringLiteral("btnOpenModule3"), Tx(u"打开模块3"), 236, 72, 85, &TfrmTest::btnOpenModule3Click);
@@ -175,7 +175,7 @@ void TfrmTest::buildControls()
     Edit4 = MakeEdit(this, QStringLiteral("Edit4"), QRect(8, 136, 300, 26));
     addButton(QStringLiteral("btnLoadDataSetFile"), Tx(u"加载数据集文件"), 316, 136, 125,
               &TfrmTest::btnLoadDataSetFileClick);
-    addButton(QStringLiteral("btnLoadADODataSetFile"), Tx(u"加载ADO数据集文件"), 445, 136, 145,
+    addButton(QStringLiteral("btnLoadADODataSetFile"), Tx(u"加载ADO数据集文件"), 445, 136, 151,
               &TfrmTest::btnLoadADODataSetFileClick);
 
     // "测试8" puts its buttons to the right of "测试7", where the row is left free.
@@ -187,7 +187,7 @@ void TfrmTest::buildControls()
         editButton->setObjectName(QStringLiteral("RzButtonEdit1Button"));
     lblReInitModuleTime = MakeLabel(this, QStringLiteral("lblReInitModuleTime"), QRect(490, 172, 100, 20));
 
-    // The tools, right, four to a row.
+    // The tools, right, three to a row.
     struct TToolButton {
         const char *name;
         const char16_t *caption;
@@ -218,34 +218,34 @@ void TfrmTest::buildControls()
     };
     int slot = 0;
     for (const TToolButton &t : tools) {
-        if (slot % 4 + t.columns > 4)
-            slot += 4 - slot % 4;
+        if (slot % 3 + t.columns > 3)
+            slot += 3 - slot % 3;
         const QString caption = QString::fromUtf16(t.caption);
         const bool chinese = std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.unicode() > 0x2E80; });
-        addButton(QString::fromLatin1(t.name), chinese ? TranslateText(caption) : caption, 604 + (slot % 4) * 100,
-                  8 + (slot / 4) * 30, t.columns * 100 - 4, t.handler);
+        addButton(QString::fromLatin1(t.name), chinese ? TranslateText(caption) : caption, 604 + (slot % 3) * 132,
+                  8 + (slot / 3) * 30, t.columns * 132 - 4, t.handler);
         slot += t.columns;
     }
 
     // Pictures, right.
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(872, 204, 128, 60);
+    Image1->setGeometry(872, 260, 128, 52);
     Image1->setCentered(true);
     CreateClientDataSetWithSource(this, m_companySource, m_companyRows);
     DBImage1 = new TDBImage(this);
     DBImage1->setObjectName(QStringLiteral("DBImage1"));
-    DBImage1->setGeometry(872, 270, 128, 60);
+    DBImage1->setGeometry(872, 318, 128, 52);
     DBImage1->setDataSource(m_companySource);
     DBImage1->setDataField(LogoField);
     DBImageEh1 = new TDBImage(this);
     DBImageEh1->setObjectName(QStringLiteral("DBImageEh1"));
-    DBImageEh1->setGeometry(872, 336, 128, 60);
+    DBImageEh1->setGeometry(872, 376, 128, 52);
 
     // Memos and grids.
-    Memo1 = MakeMemo(this, QStringLiteral("Memo1"), QRect(8, 204, 320, 196));
-    Memo2 = MakeMemo(this, QStringLiteral("Memo2"), QRect(336, 204, 320, 196));
-    Memo3 = MakeMemo(this, QStringLiteral("Memo3"), QRect(664, 204, 200, 196));
+    Memo1 = MakeMemo(this, QStringLiteral("Memo1"), QRect(8, 260, 320, 172));
+    Memo2 = MakeMemo(this, QStringLiteral("Memo2"), QRect(336, 260, 320, 172));
+    Memo3 = MakeMemo(this, QStringLiteral("Memo3"), QRect(664, 260, 200, 172));
     Memo1->installEventFilter(this);
     Memo3->installEventFilter(this);
 
@@ -255,11 +255,11 @@ void TfrmTest::buildControls()
     CreateADODataSetWithSource(this, adoSource, ADODataSet1);
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setGeometry(8, 408, 492, 266);
+    DBGridEh1->setGeometry(8, 440, 492, 234);
     DBGridEh1->setDataSource(DataSource1);
     DBGridEh2 = new TDBGridEh(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setGeometry(508, 408, 492, 266);
+    DBGridEh2->setGeometry(508, 440, 492, 234);
     DBGridEh2->setDataSource(DataSource2);
     ClientDataSet1->AfterOpen = [this](TClientDataSet &) { ClientDataSet1AfterOpen(); };
 
@@ -307,11 +307,16 @@ void TfrmTest::FormShow()
 {
     const TModuleRegistry &modules = Context().Metadata.Modules;
     const QSignalBlocker quiet(cmbModuleCode2);
+    // The module chosen before stays chosen: the list is refilled each time the bench comes
+    // to the front, and a developer going back to it means the same module.
+    const QString chosen = cmbModuleCode2->selectedKey();
     cmbModuleCode2->clearItems();
     for (const bool hundreds : {true, false})
         for (const auto &m : modules.Items())
             if ((m->ModuleNo % 100 == 0) == hundreds)
                 cmbModuleCode2->addKeyedItem(m->ModuleName, m->ModuleCode);
+    if (!chosen.isEmpty())
+        cmbModuleCode2->selectKey(chosen);
 }
 
 void TfrmTest::FormActivate()
@@ -496,12 +501,13 @@ void TfrmTest::btnTest1Click()
     const TModuleClass *module = Context().Metadata.Modules.GetModuleByCode(QStringLiteral("frmSalePlanOrder"));
     if (!cache || !module)
         return;
-    const QString where = QStringLiteral("OrderNo=%1").arg(TestSalePlanOrderNo);
+    const QString orderNo = QString::number(TestSalePlanOrderNo);
     TPooled<TClientDataSet> master = GetPooledClientDataSetHandle();
     TPooled<TClientDataSet> detail = GetPooledClientDataSetHandle();
     TModuleDataLoader loader(*cache);
-    loader.QueryModuleDataIntoDataSet(*master, module->ModuleNo, 1, where, QString());
-    loader.QueryModuleDataIntoDataSet(*detail, module->ModuleNo, 2, where, QString());
+    loader.QueryModuleDataIntoDataSet(*master, module->ModuleNo, 1, QStringLiteral("OrderNo=") + orderNo, QString());
+    loader.QueryModuleDataIntoDataSet(*detail, module->ModuleNo, 2,
+                                      QStringLiteral("b.") + module->DetailTableRefKeyField + u'=' + orderNo, QString());
 }
 
 void TfrmTest::btnTest2Click()
@@ -563,7 +569,7 @@ void TfrmTest::btnTest5Click()
     TBaseDataCache *cache = BaseFormCacheOf(Context());
     const TModuleClass *module =
         Context().Metadata.Modules.GetModuleByCode(QStringLiteral("frmReportPurchasePlanOrder"));
-    const QString where = QStringLiteral("(OrderNo=%1 or OrderDate>='%2')")
+    const QString where = QStringLiteral("(a.OrderNo=%1 or a.OrderDate>='%2')")
                               .arg(TestPurchasePlanOrderNo)
                               .arg(TestPurchasePlanOrderDate);
     TPooled<TClientDataSet> rows = GetPooledClientDataSetHandle();

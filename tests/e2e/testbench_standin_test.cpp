@@ -3,11 +3,13 @@
 // pickers are filled from the module table and the registry; its open and free commands
 // open a module's tab, free the screen and its cached table; a plain employee keeps the
 // module rights; the loading paths of "测试5" fill the reference names. Picture: the bench.
+#include "devtools/devtoolsregistry.h"
 #include "devtools/testbench.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/dbimage.h"
 #include "platform/widgets/icontable.h"
 #include "platform/widgets/image.h"
 #include "shell/baseform/baseformservices.h"
@@ -16,11 +18,14 @@
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
+#include "platform/inifile.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -34,12 +39,31 @@ void FlushDeletes()
 
 class TestBenchE2E : public TFixedScreenOf<1366, 768>, public TDemoMainWindowE2E {
 protected:
-    // Starts as the employee, in or outside development mode.
+    void SetUp() override
+    {
+        TDemoMainWindowE2E::SetUp();
+        // The program registers the developer screens with the other screens above the shell.
+        RegisterDeveloperScreens(*ctx().FormFactory);
+    }
+    // Starts as the employee, in or outside development mode (the developer configuration
+    // file says which when the main window is made).
     void startAs(int employeeNo, const QString &password, bool development)
     {
-        SetInDevelopmentMode(development);
+        const QString developerFile = developerFolder.filePath(QStringLiteral("developer.ini"));
+        TIniFile(developerFile)
+            .writeString(QStringLiteral("Debug"), QStringLiteral("IsInDevelopment"),
+                         development ? QStringLiteral("1") : QStringLiteral("0"));
+        ctx().Settings.DeveloperConfigFile = developerFile;
         WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, password);
         StartMainWindow(true);
+        ASSERT_EQ(InDevelopmentMode(), development);
+    }
+    // The system employee, outside development mode, with the bench opened as a module.
+    void startWithBench()
+    {
+        startAs(1, QStringLiteral("admin"), false);
+        ASSERT_TRUE(ctx().Forms->OpenModuleByCode(BenchCode, QString()));
+        ASSERT_NE(bench(), nullptr);
     }
     TfrmTest *bench() const { return qobject_cast<TfrmTest *>(env->context.Forms->FindFormByName(BenchCode)); }
     void pressBenchKey()
@@ -63,17 +87,22 @@ protected:
         const TModuleClass *m = ctx().Metadata.Modules.GetModuleByCode(code);
         return cache && m ? cache->Slot(m->ModuleNo) : nullptr;
     }
-    // Records and closes every dialog other than a message box (a module shown modally).
+    // Records and closes every modal dialog other than a message box (a module shown
+    // modally). Looked for among the windows: such a dialog is not always the application's
+    // active modal widget on the offscreen platform.
     void recordDialogs()
     {
-        driver.On([this](QWidget *w) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            if (!dialog || w->inherits("TfrmMessageDialog"))
-                return false;
-            dialogs << dialog->windowTitle();
-            dialog->reject();
-            return true;
+        dialogWatch.setInterval(20);
+        QObject::connect(&dialogWatch, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (!dialog || !dialog->isVisible() || !dialog->isModal() || w->inherits("TfrmMessageDialog"))
+                    continue;
+                dialogs << dialog->windowTitle();
+                dialog->reject();
+            }
         });
+        dialogWatch.start();
     }
     // The refusals shown, taken out of the unexpected messages.
     int takeRefusals()
@@ -89,6 +118,8 @@ protected:
         return n;
     }
     QStringList dialogs;
+    QTimer dialogWatch;
+    QTemporaryDir developerFolder;
 };
 
 struct TGateCase {
@@ -106,6 +137,7 @@ TEST_P(TestBenchGateE2E, CtrlShiftAltTOpensTheBenchOnlyForADeveloperOrASystemEmp
     const TGateCase &c = GetParam();
     startAs(c.employeeNo, QString::fromLatin1(c.password), c.development);
     // Development mode opens the bench at the start; it is freed to see the key open it.
+    EXPECT_EQ(bench() != nullptr, c.development);
     ctx().Forms->CloseModuleForms(BenchCode);
     FlushDeletes();
     ASSERT_EQ(bench(), nullptr);
@@ -129,8 +161,10 @@ TEST_P(TestBenchGateE2E, CtrlShiftAltTOpensTheBenchOnlyForADeveloperOrASystemEmp
 
 INSTANTIATE_TEST_SUITE_P(, TestBenchGateE2E,
                          ::testing::Values(TGateCase{"a plain employee", 3, "1234", false, false},
+                                           TGateCase{"a plain employee with the bench among his modules", 2,
+                                                     "8888", false, false},
                                            TGateCase{"a system employee", 1, "admin", false, true},
-                                           TGateCase{"development mode", 3, "1234", true, true}),
+                                           TGateCase{"development mode", 2, "8888", true, true}),
                          [](const auto &info) {
                              return std::string(info.param.opens ? "Opens" : "Refused") + "_" +
                                     std::to_string(info.index);
@@ -138,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(, TestBenchGateE2E,
 
 TEST_F(TestBenchE2E, APlainEmployeeKeepsTheModuleRightsInTheBench)
 {
-    // The bench reached some other way (it is among her modules), outside development mode.
-    startAs(3, QStringLiteral("1234"), false);
+    // An employee who has the bench among his modules, outside development mode, opens it
+    // as any module.
+    startAs(2, QStringLiteral("8888"), false);
     recordDialogs();
     ASSERT_TRUE(ctx().Forms->OpenModuleByCode(BenchCode, QString()));
     ASSERT_NE(bench(), nullptr);
-    // A system module she has no right to.
+    // A system module he has no right to.
     ASSERT_TRUE(bench()->cmbModuleCode->selectKey(QStringLiteral("frmGender")));
     bench()->edtModuleCode3->setText(QStringLiteral("frmGender"));
     ASSERT_TRUE(bench()->cmbModuleCode2->selectKey(QStringLiteral("frmGender")));
@@ -154,7 +189,7 @@ TEST_F(TestBenchE2E, APlainEmployeeKeepsTheModuleRightsInTheBench)
         EXPECT_EQ(takeRefusals(), 1);
     }
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(u',').toStdString();
-    // A module of hers opens.
+    // A module of his opens.
     ASSERT_TRUE(bench()->cmbModuleCode->selectKey(QStringLiteral("frmCustomer")));
     click("btnOpenModule");
     EXPECT_TRUE(isCurrentTab(QStringLiteral("frmCustomer")));
@@ -162,9 +197,8 @@ TEST_F(TestBenchE2E, APlainEmployeeKeepsTheModuleRightsInTheBench)
 
 TEST_F(TestBenchE2E, ASystemEmployeeShowsAnyModuleAsADialog)
 {
-    StartMainWindow(true);
+    startWithBench();
     recordDialogs();
-    ASSERT_NE(bench(), nullptr);
     ASSERT_TRUE(bench()->cmbModuleCode->selectKey(QStringLiteral("frmGender")));
     click("btnShowModuleDialog");
     EXPECT_EQ(dialogs.size(), 1);
@@ -176,7 +210,7 @@ TEST_F(TestBenchE2E, ASystemEmployeeShowsAnyModuleAsADialog)
 
 TEST_F(TestBenchE2E, ThePickersFollowTheModuleTableAndTheRegistryAndTheLastModuleIsChosen)
 {
-    StartMainWindow(true);
+    startWithBench();
     TfrmTest *b = bench();
     ASSERT_NE(b, nullptr);
     // "刷新" at creation: one entry per row of the module table, code as key, name shown.
@@ -212,7 +246,7 @@ TEST_F(TestBenchE2E, ThePickersFollowTheModuleTableAndTheRegistryAndTheLastModul
 
 TEST_F(TestBenchE2E, OpenCommandsOpenTabsAndFreeCommandsFreeTheScreenAndItsCachedTable)
 {
-    StartMainWindow(true);
+    startWithBench();
     TfrmTest *b = bench();
     ASSERT_NE(b, nullptr);
     const struct {
@@ -254,7 +288,7 @@ TEST_F(TestBenchE2E, OpenCommandsOpenTabsAndFreeCommandsFreeTheScreenAndItsCache
 
 TEST_F(TestBenchE2E, TheLoadingPathsFillTheReferenceNamesAndTheBenchShowsPictures)
 {
-    StartMainWindow(true);
+    startWithBench();
     TfrmTest *b = bench();
     ASSERT_NE(b, nullptr);
     // Both ways of loading the purchase plan report: the open purchase plan order's supplier
@@ -267,12 +301,6 @@ TEST_F(TestBenchE2E, TheLoadingPathsFillTheReferenceNamesAndTheBenchShowsPicture
     ASSERT_GE(times.size(), 2);
     EXPECT_TRUE(times[0].endsWith(QStringLiteral(" 秒")));
     EXPECT_TRUE(times[1].endsWith(QStringLiteral(" 秒")));
-
-    // The goods table's key hashes.
-    click("btnTest6");
-    times = b->Memo1->toPlainText().split(u'\n');
-    ASSERT_GE(times.size(), 2);
-    EXPECT_TRUE(times[0].endsWith(QStringLiteral(" 秒")));
 
     // The sale plan order's rows load into pooled datasets and go back.
     click("btnTest1");
@@ -298,6 +326,13 @@ TEST_F(TestBenchE2E, TheLoadingPathsFillTheReferenceNamesAndTheBenchShowsPicture
     b->Edit4->setText(file);
     click("btnLoadDataSetFile");
     EXPECT_GT(b->ClientDataSet1->RecordCount(), 0);
+    // The goods table's key hashes, often enough to take a measurable time.
+    b->edtCycleCount->setText(QStringLiteral("300"));
+    click("btnTest6");
+    times = b->Memo1->toPlainText().split(u'\n');
+    ASSERT_GE(times.size(), 2);
+    EXPECT_TRUE(times[0].endsWith(QStringLiteral(" 秒")));
+
     click("btnTestNetworkSpeed");
     SaveScreenshot(b, QStringLiteral("devtools-bench"));
 }
