@@ -3,6 +3,7 @@
 // written by our writer show their rows (column widths 72, "SerialNo" 32), a damaged file
 // shows the decoder's message and loads nothing; the object-pool window follows the pools;
 // the memo and owner-list commands; every command's caption.
+#include "devtools/baseimageform.h"
 #include "devtools/objectpoolform.h"
 #include "devtools/testbench.h"
 #include "foundation/objectpool.h"
@@ -13,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/icontable.h"
 #include "platform/widgets/label.h"
 #include "tests/shell/shelltesting.h"
 
@@ -21,6 +23,7 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -228,6 +231,31 @@ TEST_F(TestBenchTest, TheObjectPoolWindowFollowsThePoolsAsTheyGrow)
     // Shown from the bench: the same window.
     click("btnShowObjectPool");
     EXPECT_TRUE(form->isVisible());
+    form->hide();
+}
+
+TEST_F(TestBenchTest, TheIconListShowsEveryIconWithItsNumber)
+{
+    click("btnShowImageList");
+    TfrmBaseImage *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TfrmBaseImage *>(w))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    QListWidget *list = form->lstIcons;
+    ASSERT_EQ(list->count(), 1116);
+    for (int n : {0, 12, 1004, 1115}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(list->item(n)->text(), QString::number(n));
+        EXPECT_EQ(list->item(n)->icon().pixmap(32).toImage(), BaseIcons().pixmap(n).toImage());
+    }
+    // Shown again: the same window.
+    click("btnShowImageList");
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows += qobject_cast<TfrmBaseImage *>(w) != nullptr;
+    EXPECT_EQ(windows, 1);
     form->hide();
 }
 
