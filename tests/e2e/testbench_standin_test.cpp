@@ -130,6 +130,11 @@ struct TGateCase {
     bool opens;
 };
 
+void PrintTo(const TGateCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class TestBenchGateE2E : public TestBenchE2E, public ::testing::WithParamInterface<TGateCase> {};
 
 TEST_P(TestBenchGateE2E, CtrlShiftAltTOpensTheBenchOnlyForADeveloperOrASystemEmployee)
