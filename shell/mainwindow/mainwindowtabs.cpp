@@ -68,6 +68,9 @@ bool TfrmMain::CreateTab(const QString &formName, const QString &keyValue, TModu
     if (!screen) {
         if (!m_context.Forms->CreateModuleForm(screen, formName) || !screen)
             return false; // no screen: no tab (the error box, if any, has been shown)
+        // The tab finds its screen by this name, even when another instance holds a numbered
+        // name ("_2") while the first is gone (freed from the test bench).
+        screen->setObjectName(formName);
     }
     SetHelpKeyword(screen, formName);
     if (screen->parentWidget() != WorkArea) {

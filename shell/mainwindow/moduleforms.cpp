@@ -3,11 +3,13 @@
 #include "foundation/recentlog.h"
 #include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/basedatacache.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/errors.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/controlprops.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseformservices.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
@@ -253,6 +255,39 @@ void TModuleForms::ShowModuleDialog(const QString &formName, bool checkRight)
     dialog.exec();
     form->setParent(nullptr);
     // Freed in every case, leaving its name to the next dialog.
+}
+
+bool TModuleForms::CloseModuleForms(const QString &moduleCode)
+{
+    if (moduleCode.isEmpty())
+        return true;
+    for (const QString &name : {moduleCode, moduleCode + QStringLiteral("_63")}) {
+        TModuleForm *form = FindFormByName(name);
+        if (!form)
+            continue;
+        if (TfrmMain *main = m_context.MainWindow) {
+            const int tab = main->TabIndexOfForm(name);
+            if (tab >= 0 && !main->IsAllowClose(name))
+                continue;
+            if (tab >= 0)
+                main->RzPageControlNavigatorClose(tab);
+        }
+        m_forms.removeIf([form](const QPointer<TModuleForm> &f) { return f == form; });
+        form->hide();
+        // Later, not now: the screen asking may be the one freed.
+        form->deleteLater();
+    }
+    const TModuleClass *module = m_context.Metadata.Modules.GetModuleByCode(moduleCode);
+    TBaseDataCache *cache = BaseFormCacheOf(m_context);
+    if (TBaseDataCacheSlot *slot = module && cache ? cache->Slot(module->ModuleNo) : nullptr) {
+        // Everything derived from the rows goes with them; the next use loads the table again.
+        slot->DataSet.Close();
+        slot->DataSetHash.Clear();
+        slot->TextLookups.clear();
+        slot->KeyOrdered = false;
+        ++slot->Generation;
+    }
+    return true;
 }
 
 bool TModuleForms::SetFormCaptionFromModule(QWidget *form, TModuleClass **module) const

@@ -57,6 +57,10 @@ public:
     bool CreateModuleForm(TModuleForm *&form, const QString &name);
     // A module screen shown modally as a dialog and freed afterwards.
     void ShowModuleDialog(const QString &formName, bool checkRight);
+    // Frees the module's screen and its companion screen (code + "_63"), giving up their
+    // tabs, and closes the module's cached table, so that the next opening builds both
+    // afresh. The home map keeps its screen, as it keeps its tab. Always true.
+    bool CloseModuleForms(const QString &moduleCode);
 
     // Caption and hint := the translated name of the form's module; false when the name is
     // no module code.

@@ -2,6 +2,7 @@
 
 #include "foundation/recentlog.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messageroutines.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
@@ -15,6 +16,15 @@ namespace {
 bool isWindowsKey(int key)
 {
     return key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+// Ctrl+Shift+Alt+T: the developer test bench. Only a developer (development mode) or a
+// system employee gets it: the bench opens modules and shows internals that the module
+// rights keep from everyone else. For anyone else the key is an ordinary key.
+bool isTestBenchKey(int key, Qt::KeyboardModifiers mods)
+{
+    const auto wanted = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    return key == Qt::Key_T && (mods & (wanted | Qt::MetaModifier)) == wanted;
 }
 
 // The module screen in the main window that holds the focus.
@@ -46,6 +56,12 @@ bool HandleShellHotKey(TAppContext &context, QWidget *form, int key, int modifie
         }
     }
     QWidget *target = form;
+    if (context.MainWindow && form == context.MainWindow && isTestBenchKey(key, mods) &&
+        (InDevelopmentMode() || context.State.CurrentEmployeeIsSystem)) {
+        if (context.Forms)
+            context.Forms->OpenModuleByCode(QStringLiteral("frmTest"), QString());
+        return true;
+    }
     if (context.MainWindow && form == context.MainWindow) {
         TModuleForm *screen = focusedScreen(form);
         if (!screen)

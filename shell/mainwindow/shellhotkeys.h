@@ -5,6 +5,8 @@
 //    Windows key brings the home map to the front. Many Linux desktops take the Windows
 //    key (Super) for themselves, so that shortcut often never reaches the program; the
 //    home map's tab stays one click away;
+//  - Ctrl+Shift+Alt+T in the main window opens the developer test bench ("frmTest"), only
+//    in development mode or for a system employee;
 //  - keys in the main window belong to the module screen that holds the focus: Escape
 //    closes that screen, never the main window.
 class TAppContext;
