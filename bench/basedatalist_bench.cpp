@@ -290,12 +290,38 @@ void BM_EngineSort(benchmark::State &state)
     }
 }
 
+// The same sort of the same rows copied in the order the list stores them (its sort taken
+// off for the copy), not in the order the list shows them: this shows how much of the title
+// click's time is the order its rows come in rather than the work around the sort.
+void BM_EngineSortStoredOrder(benchmark::State &state)
+{
+    TfrmBaseData *form = shownSkuList();
+    if (!listReady(state, form))
+        return;
+    const QString field = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
+    const QString shown = form->dtsBaseData->Sort();
+    TRecordSet rows;
+    ClearDataSetSort(*form->dtsBaseData);
+    CopyDataSetWith(*form->dtsBaseData, rows);
+    if (!shown.isEmpty())
+        SortDataSet(*form->dtsBaseData, shown);
+    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearDataSetSort(rows);
+        state.ResumeTiming();
+        SortDataSet(rows, field + QStringLiteral(" ASC"));
+        benchmark::DoNotOptimize(rows.RecordCount());
+    }
+}
+
 BENCHMARK(BM_SecondSearch)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndSort)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeOneCharacter)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFilter)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleClick)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSortStoredOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -325,6 +351,11 @@ int main(int argc, char **argv)
             ratio("typed_character_vs_engine_filter", "BM_TypeOneCharacter/iterations:5",
                   "BM_EngineFilter/iterations:5", 1.5);
             ratio("title_click_vs_engine_sort", "BM_TitleClick/iterations:5", "BM_EngineSort/iterations:5", 1.3);
+            // No limit: how far the rows' stored order alone moves the engine's own sort.
+            auto &s = reporter.seconds;
+            if (s.count("BM_EngineSortStoredOrder/iterations:5") && s["BM_EngineSort/iterations:5"] > 0)
+                std::printf("INFO engine_sort_stored_vs_shown_order %.2f\n",
+                            s["BM_EngineSortStoredOrder/iterations:5"] / s["BM_EngineSort/iterations:5"]);
             for (const TSeenMessage &m : driver.Messages)
                 std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
         }

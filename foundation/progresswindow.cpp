@@ -1,6 +1,7 @@
 #include "foundation/progresswindow.h"
 
 #include <QCoreApplication>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -20,8 +21,9 @@ void TProgressWindow::StepForward(const QString &stepTitle)
     // too often still shows a full bar and a true count.
     m_position = std::clamp(m_position + m_step, m_minimum, std::max(m_minimum, m_maximum));
     SetBar(m_minimum, m_maximum, m_position);
-    SetCaption(BaseCaption + QLatin1Char(' ') + QString::number(m_position) + QStringLiteral(" / ") +
-               QString::number(m_maximum) + QLatin1Char(' ') + stepTitle);
+    // Built in one allocation: a long load steps once per row.
+    SetCaption(BaseCaption % QLatin1Char(' ') % QString::number(m_position) % QLatin1String(" / ") %
+               QString::number(m_maximum) % QLatin1Char(' ') % stepTitle);
 }
 
 void TProgressWindow::FinishAndClose()

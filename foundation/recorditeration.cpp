@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QVariantList>
 
+#include <vector>
+
 namespace {
 
 const QString Comma = QStringLiteral(",");
@@ -344,17 +346,42 @@ bool CountRecordsByKey(TClientDataSet &ds, const QString &keyList, TStringList &
             positions.insert(fold(counts.Names(i)), i);
     TQuietScope quiet(ds);
     ds.CheckBrowseMode();
+    // The key's fields are looked up once, not per record (up to the first missing one, as
+    // GetFieldListValues stops there).
+    std::vector<const TField *> keyFields;
+    {
+        QString rest = keyList;
+        QString name;
+        while (GetNextToken(rest, Comma, name)) {
+            const TField *field = ds.FindField(name);
+            if (!field)
+                break;
+            keyFields.push_back(field);
+        }
+    }
+    // With the item index, the records counted for an item are added to its value once at
+    // the end rather than rewriting its text per record.
+    std::vector<int> more;
     for (ds.First(); !ds.Eof(); ds.Next()) {
-        const QString key = GetFieldListValues(ds, keyList);
+        QString key;
+        for (const TField *field : keyFields)
+            AppendWithDelimiter(key, Comma, field->AsString());
         const int at = indexed ? positions.value(fold(key), -1) : counts.IndexOfName(key);
         if (at < 0) {
             const int added = counts.Add(key + counts.NameValueSeparator() + QStringLiteral("1"));
             if (indexed)
                 positions.insert(fold(key), added);
+        } else if (indexed) {
+            if (more.size() <= size_t(at))
+                more.resize(size_t(at) + 1, 0);
+            ++more[size_t(at)];
         } else {
             counts.SetValueFromIndex(at, QString::number(StrToIntZero(counts.ValueFromIndex(at)) + 1));
         }
     }
+    for (size_t i = 0; i < more.size(); ++i)
+        if (more[i])
+            counts.SetValueFromIndex(int(i), QString::number(StrToIntZero(counts.ValueFromIndex(int(i))) + more[i]));
     return true;
 }
 

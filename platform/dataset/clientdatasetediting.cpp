@@ -54,14 +54,24 @@ void TClientDataSet::Edit()
     }
     fire(BeforeEdit);
     const uint32_t row = CurrentRow();
-    m_editBackup.clear();
-    m_editBackup.reserve(m_storage.columns.size());
-    for (const TColumn &c : m_storage.columns) {
-        TColumn b(c.storage(), c.scale());
-        b.resize(1);
-        b.copyValue(0, c, row);
-        m_editBackup.push_back(std::move(b));
+    // The one-row columns of the last edit are kept and refilled: a loop that edits every
+    // row (filling reference texts after a load) would otherwise make and free a column
+    // per field for each row, which costs more than the edit itself.
+    bool reuse = m_editBackup.size() == m_storage.columns.size();
+    for (size_t f = 0; reuse && f < m_editBackup.size(); ++f)
+        reuse = m_editBackup[f].storage() == m_storage.columns[f].storage() &&
+                m_editBackup[f].scale() == m_storage.columns[f].scale();
+    if (!reuse) {
+        m_editBackup.clear();
+        m_editBackup.reserve(m_storage.columns.size());
+        for (const TColumn &c : m_storage.columns) {
+            m_editBackup.emplace_back(c.storage(), c.scale());
+            m_editBackup.back().resize(1);
+        }
     }
+    // A text's bytes replaced here count as the column's garbage, which it compacts itself.
+    for (size_t f = 0; f < m_editBackup.size(); ++f)
+        m_editBackup[f].copyValue(0, m_storage.columns[f], row);
     if (m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
         m_storage.keepOriginal(row);
     m_editRow = row;
@@ -170,8 +180,7 @@ void TClientDataSet::Post()
     m_bof = m_eof = n == 0;
     m_editRow = UINT32_MAX;
     m_insertBeforeRow = UINT32_MAX;
-    m_editBackup.clear();
-    m_modified = false;
+    m_modified = false; // the edit's backup columns stay for the next edit to refill
     setState(TDataSetState::Browse);
     notifyChanged();
     fire(AfterPost);
@@ -282,8 +291,7 @@ void TClientDataSet::Cancel()
     }
     m_editRow = UINT32_MAX;
     m_insertBeforeRow = UINT32_MAX;
-    m_editBackup.clear();
-    m_modified = false;
+    m_modified = false; // the edit's backup columns stay for the next edit to refill
     setState(TDataSetState::Browse);
     notifyChanged();
     fire(AfterCancel);

@@ -48,8 +48,12 @@ void TFieldDefs::Add(const TFieldDef &def)
 
 int TFieldDefs::IndexOf(QStringView name) const
 {
+    // Letter case is folded one UTF-16 unit at a time, so names of other lengths never
+    // match: the length test skips the slow folding comparison for nearly every field
+    // (lookups by name run per row in loops over large tables).
     for (size_t i = 0; i < m_defs.size(); ++i)
-        if (QStringView(m_defs[i].Name).compare(name, Qt::CaseInsensitive) == 0)
+        if (m_defs[i].Name.size() == name.size() &&
+            QStringView(m_defs[i].Name).compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -242,6 +242,55 @@ bool radixSort(std::vector<Record> &records)
     return true;
 }
 
+// Below this many records a range is put in order by comparisons rather than split further.
+constexpr size_t MsdLeafRecords = 48;
+
+// Most-significant-byte-first split of records by their key bytes, each range ending in a
+// comparison sort by `less`. The comparison sort alone is slow on rows in no particular order
+// (a list's rows come in the order they were stored, not by the clicked column), while the
+// split costs about the same whatever order they come in. Every byte it splits by lies in a
+// word up to `lastSlot` / 8, where the words alone decide between records that differ in
+// them, so the result is the one `less` gives.
+// The records are in `from`; `other` is a buffer as long; `fromIsOutput` tells which of the
+// two the sorted records must end in (the split moves them back and forth between the two).
+template <typename Record, typename Less>
+void msdSplitSort(Record *from, Record *other, bool fromIsOutput, size_t n, int slot, int lastSlot, const Less &less)
+{
+    while (n > MsdLeafRecords && slot <= lastSlot) {
+        const int w = slot / 8, shift = 8 * (7 - slot % 8);
+        std::array<size_t, 256> counts{};
+        for (size_t i = 0; i < n; ++i)
+            ++counts[(from[i].w[w] >> shift) & 0xFF];
+        if (std::find(counts.begin(), counts.end(), n) != counts.end()) {
+            ++slot; // every record has this byte alike
+            continue;
+        }
+        std::array<size_t, 256> at{};
+        size_t sum = 0;
+        for (int k = 0; k < 256; ++k) {
+            at[size_t(k)] = sum;
+            sum += counts[size_t(k)];
+        }
+        for (size_t i = 0; i < n; ++i)
+            other[at[(from[i].w[w] >> shift) & 0xFF]++] = from[i];
+        size_t begin = 0;
+        for (int k = 0; k < 256; ++k) {
+            const size_t size = counts[size_t(k)];
+            if (size == 1) {
+                if (fromIsOutput)
+                    from[begin] = other[begin];
+            } else if (size > 1) {
+                msdSplitSort(other + begin, from + begin, !fromIsOutput, size, slot + 1, lastSlot, less);
+            }
+            begin += size;
+        }
+        return;
+    }
+    std::sort(from, from + n, less);
+    if (!fromIsOutput)
+        std::copy(from, from + n, other);
+}
+
 template <int Words>
 void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, const std::vector<TKeySortField> &tail)
 {
@@ -322,6 +371,12 @@ void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, co
                 begin = end;
             }
         }
+    } else if (records.size() >= MinRadixRows) {
+        // The bytes of the words up to the first field whose equal words may hide different
+        // values (checked in full by `less`), most significant first.
+        const int lastWord = checks.empty() ? Words - 1 : checks.front().lastWord;
+        std::vector<Record> scratch(records.size());
+        msdSplitSort(records.data(), scratch.data(), true, records.size(), 0, lastWord * 8 + 7, less);
     } else {
         std::sort(records.begin(), records.end(), less);
     }

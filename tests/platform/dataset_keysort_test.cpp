@@ -365,3 +365,51 @@ TEST(KeySort, FewDistinctBytesWithLongTiesMatchTheComparator)
     };
     expectSameOrders(columns, cases, Rows, rng);
 }
+
+// Many rows whose keys differ in many bytes, as a large list's codes do, in no particular
+// order: the rows are split by their leading key bytes before the comparisons. Codes that
+// share a long start and differ in digits (some only past the first 15 bytes after the
+// shared start), with repeats, letter case and nulls, alone and ahead of or behind other
+// fields; the rows also come already in order and in reverse order.
+TEST(KeySort, ManyRowsSplitByLeadingBytesMatchTheComparator)
+{
+    std::mt19937 rng(4242);
+    constexpr uint32_t Rows = 40000;
+    TColumn code(TStorageClass::Text), number(TStorageClass::Int32), amount(TStorageClass::Int64);
+    code.resize(Rows);
+    number.resize(Rows);
+    amount.resize(Rows);
+    const char *colours[] = {"-red", "-Red", "-blue", "", "-\xE7\xBA\xA2"};
+    for (uint32_t r = 0; r < Rows; ++r) {
+        if (rng() % 50 != 0) {
+            std::string t = "SKU-" + std::to_string(1000000 + rng() % 30000) + colours[rng() % 5];
+            if (rng() % 7 == 0)
+                t += "-0000000000" + std::to_string(rng() % 3); // differs past the key's bytes
+            code.setText(r, t);
+        }
+        number.setInt32(r, int32_t(rng() % 5));
+        amount.setInt64(r, int64_t(rng()) * int64_t(rng()) - (int64_t(1) << 61));
+    }
+    std::vector<TColumn> columns;
+    columns.push_back(std::move(code));
+    columns.push_back(std::move(number));
+    columns.push_back(std::move(amount));
+    const std::vector<TSortCase> cases = {
+        {"code", {{0, false, false}}},
+        {"code desc", {{0, true, false}}},
+        {"code case-blind", {{0, false, true}}},
+        {"code then amount desc", {{0, false, false}, {2, true, false}}},
+        {"number then code desc", {{1, false, false}, {0, true, false}}},
+        {"amount", {{2, false, false}}},
+        {"number desc then amount", {{1, true, false}, {2, false, false}}},
+    };
+    expectSameOrders(columns, cases, Rows, rng);
+    // Rows that come sorted, or sorted the other way, end in the same order as shuffled ones.
+    std::vector<uint32_t> rows(Rows);
+    std::iota(rows.begin(), rows.end(), 0u);
+    const std::vector<TRefKey> byCode = {{0, false, false}};
+    std::vector<uint32_t> sorted = referenceOrder(columns, byCode, rows);
+    EXPECT_EQ(keySortOrder(columns, byCode, sorted), sorted);
+    std::vector<uint32_t> reversed(sorted.rbegin(), sorted.rend());
+    EXPECT_EQ(keySortOrder(columns, byCode, reversed), referenceOrder(columns, byCode, reversed));
+}

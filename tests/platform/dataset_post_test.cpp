@@ -317,3 +317,62 @@ TEST(DataSetPost, InsertsCancelsAndDeletesKeepRecordNumbersExact)
 }
 
 } // namespace
+
+// Cancel puts back the values the record had when its edit began, however many edits
+// (posted or cancelled, on other records, with long texts and nulls) came before it, and
+// after the data set was opened again with other fields; a posted key change still moves
+// the record in a sorted view.
+TEST(DataSetPost, CancelRestoresTheRecordAfterManyEdits)
+{
+    TClientDataSet ds;
+    fill(ds);
+    ds.SetSortText(QStringLiteral("Name,Id"));
+    const QString longNote(300, QChar(u'x'));
+    // Every 119th round comes back to a record, so cancels also meet records that an
+    // earlier round posted with a long note and no amount.
+    for (int round = 0; round < 400; ++round) {
+        ds.SetRecNo(1 + (round * 7) % (Rows - 1));
+        const int id = ds.FieldByName("Id").AsInteger();
+        const QString name = ds.FieldByName("Name").AsString();
+        const QString note = ds.FieldByName("Note").AsString();
+        const bool amountNull = ds.FieldByName("Amount").IsNull();
+        ds.Edit();
+        ds.FieldByName("Note").SetAsString(longNote + QString::number(round));
+        ds.FieldByName("Amount").Clear();
+        if (round % 3 == 0) {
+            ds.Post(); // this record keeps the long note
+            continue;
+        }
+        ds.Cancel();
+        ASSERT_EQ(ds.FieldByName("Id").AsInteger(), id) << "round " << round;
+        EXPECT_EQ(ds.FieldByName("Name").AsString(), name) << "round " << round;
+        EXPECT_EQ(ds.FieldByName("Note").AsString(), note) << "round " << round;
+        EXPECT_EQ(ds.FieldByName("Amount").IsNull(), amountNull) << "round " << round;
+        if (!amountNull)
+            EXPECT_EQ(ds.FieldByName("Amount").AsFloat(), double(id)) << "round " << round;
+    }
+    // A posted key change after all that moves the record to where its new key sorts.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("Name").SetAsString(QStringLiteral("z"));
+    ds.Post();
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("Name").AsString(), QStringLiteral("z"));
+
+    // Opened again with other field kinds in the same places.
+    ds.Close();
+    ds.FieldDefs().Clear();
+    ds.FieldDefs().Add("Id", TFieldType::WideString, 10);
+    ds.FieldDefs().Add("Price", TFieldType::Currency);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("Id").SetAsString(QStringLiteral("k1"));
+    ds.FieldByName("Price").SetAsFloat(2.5);
+    ds.Post();
+    ds.Edit();
+    ds.FieldByName("Id").SetAsString(QStringLiteral("k2"));
+    ds.FieldByName("Price").SetAsFloat(7);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("Id").AsString(), QStringLiteral("k1"));
+    EXPECT_EQ(ds.FieldByName("Price").AsFloat(), 2.5);
+}
