@@ -37,11 +37,6 @@
 
 namespace {
 
-struct TSeenBox {
-    int kind = -1;
-    QString title;
-    QString detail;
-};
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -102,15 +97,6 @@ protected:
     {
         m_previousReporter = SetErrorReporter({});
         InstallMessageDialogErrorReporter();
-        driver.On([this](QWidget *w) {
-            auto *d = qobject_cast<TfrmMessageDialog *>(w);
-            if (!d)
-                return false;
-            boxes.push_back({d->DialogType, d->txtTitle->toPlainText(),
-                             d->txtDetail ? d->txtDetail->toPlainText() : QString()});
-            d->reject();
-            return true;
-        });
         ASSERT_TRUE(local.isValid());
     }
     void TearDown() override
@@ -178,7 +164,8 @@ protected:
 
     TShellTestContext ctx;
     TModalDriver driver;
-    std::vector<TSeenBox> boxes;
+    // Every message box, read (kind, title, detail) and closed by the driver.
+    std::vector<TSeenMessage> &boxes = driver.Messages;
     QTemporaryDir local;
     std::unique_ptr<TFtpServerProcess> server;
     std::unique_ptr<TfrmSimpleFTP> form;
@@ -368,7 +355,7 @@ TEST_F(SimpleFtpForm, CommandsNeedAConnectionAndConnectingAgainSwitchesServers)
     form->btnParentFolder->click();
     UploadFile(QStringLiteral("a.txt"));
     ASSERT_EQ(boxes.size(), 2u);
-    for (const TSeenBox &box : boxes)
+    for (const TSeenMessage &box : boxes)
         EXPECT_EQ(box.title, QStringLiteral("尚未连接FTP服务器。"));
     EXPECT_TRUE(Status().isEmpty());
 

@@ -5,6 +5,7 @@
 #include "metadata/core/modulemetadata.h"
 #include "platform/widgets/dbgrideh.h"
 #include "shell/excel/excelfiles.h"
+#include "tests/e2e/datamethods_rig.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/platformwidgets/screenshottesting.h"
 
@@ -20,27 +21,7 @@
 
 namespace {
 
-// The rows of a seed table as column name → text.
-std::vector<QMap<QString, QString>> SeedTable(const QString &table)
-{
-    std::vector<QMap<QString, QString>> rows;
-    QFile file(qEnvironmentVariable("TESMORA_SOURCE_DIR") + QStringLiteral("/appserver/seed/data/") + table +
-               QStringLiteral(".tsv"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no seed table " << table.toStdString();
-        return rows;
-    }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    const QStringList columns = lines.value(0).split(u'\t');
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList cells = lines[i].split(u'\t');
-        QMap<QString, QString> row;
-        for (int c = 0; c < columns.size(); ++c)
-            row.insert(columns[c], cells.value(c));
-        rows.push_back(row);
-    }
-    return rows;
-}
+using DataMethodsRig::SeedRows;
 
 class ModuleInspectorE2E : public TDemoMainWindowE2E {
 protected:
@@ -89,7 +70,7 @@ protected:
 
 TEST_F(ModuleInspectorE2E, BeforeAChoiceTheGridHoldsTheShippedFieldTableWithLettersAndTypeNames)
 {
-    const auto seed = SeedTable(QStringLiteral("ModuleField"));
+    const auto seed = SeedRows(QStringLiteral("ModuleField"));
     ASSERT_GT(seed.size(), 100u);
     EXPECT_EQ(rows().RecordCount(), int(seed.size()));
     EXPECT_TRUE(inspector->Memo1->toPlainText().isEmpty());
@@ -102,14 +83,14 @@ TEST_F(ModuleInspectorE2E, BeforeAChoiceTheGridHoldsTheShippedFieldTableWithLett
         EXPECT_GE(grid->findColumn(QLatin1String(flag) + QStringLiteral("Text")), 0) << flag;
     }
     QMap<QString, QString> dataTypeCodes, useTypeCodes;
-    for (const auto &t : SeedTable(QStringLiteral("FieldDataType")))
+    for (const auto &t : SeedRows(QStringLiteral("FieldDataType")))
         dataTypeCodes.insert(t.value(QStringLiteral("FieldDataTypeNo")),
                              t.value(QStringLiteral("FieldDataTypeCode")));
-    for (const auto &t : SeedTable(QStringLiteral("FieldUseType")))
+    for (const auto &t : SeedRows(QStringLiteral("FieldUseType")))
         useTypeCodes.insert(t.value(QStringLiteral("FieldUseTypeNo")),
                             t.value(QStringLiteral("FieldUseTypeCode")));
     QMap<QString, QString> moduleNames;
-    for (const auto &m : SeedTable(QStringLiteral("Module")))
+    for (const auto &m : SeedRows(QStringLiteral("Module")))
         moduleNames.insert(m.value(QStringLiteral("ModuleNo")), m.value(QStringLiteral("ModuleName")));
 
     int sums = 0, searches = 0, refs = 0;

@@ -215,6 +215,7 @@ struct TShellTestContext {
 struct TSeenMessage {
     int kind = -1;
     QString title;
+    QString detail;
 };
 
 // Answers modal windows as they come up: each handler is offered every new modal window
@@ -254,7 +255,8 @@ private:
             }
         if (!taken)
             if (auto *d = qobject_cast<TfrmMessageDialog *>(w)) {
-                Messages.push_back({d->DialogType, d->txtTitle->toPlainText()});
+                Messages.push_back({d->DialogType, d->txtTitle->toPlainText(),
+                                    d->txtDetail ? d->txtDetail->toPlainText() : QString()});
                 d->reject();
             }
         m_busy = false;
