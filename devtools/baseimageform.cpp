@@ -1,6 +1,7 @@
 #include "devtools/baseimageform.h"
 
 #include "platform/widgets/icontable.h"
+#include "shell/mainwindow/generalformobject.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -35,6 +36,8 @@ TfrmBaseImage *ShowBaseImageForm()
     static QPointer<TfrmBaseImage> form;
     if (!form)
         form = new TfrmBaseImage;
+    if (!form->isVisible())
+        CentreGeneralForm(form); // a window of its own opens over the main window
     form->show();
     form->raise();
     form->activateWindow();

@@ -4,6 +4,7 @@
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/translation.h"
 #include "platform/widgets/label.h"
+#include "shell/mainwindow/generalformobject.h"
 
 #include <QPointer>
 
@@ -63,6 +64,8 @@ TfrmObjectPoolForm *ObjectPoolForm()
 TfrmObjectPoolForm *ShowObjectPoolForm()
 {
     TfrmObjectPoolForm *form = ObjectPoolForm();
+    if (!form->isVisible())
+        CentreGeneralForm(form); // a window of its own opens over the main window
     form->show();
     form->raise();
     form->activateWindow();
