@@ -328,14 +328,13 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     if (m_columns.empty())
         return;
     reserveFor(storage.natural.size());
-    // Every live row's hash, in physical order: the cells are read front to back however
-    // the natural order runs.
-    std::vector<uint32_t> hashOfRow(storage.rowCount());
+    // A whole-number key is hashed where it is read. Any other key is hashed in physical
+    // order first: the cells are read front to back however the natural order runs.
     const TColumn &firstKey = storage.columns[size_t(m_columns.front())];
-    if (intKeyed(storage)) {
-        for (uint32_t row = 0; row < storage.rowCount(); ++row)
-            hashOfRow[row] = firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
-    } else {
+    const bool byValue = intKeyed(storage);
+    std::vector<uint32_t> hashOfRow;
+    if (!byValue) {
+        hashOfRow.resize(storage.rowCount());
         QString text;
         for (uint32_t row = 0; row < storage.rowCount(); ++row) {
             if (!isLive(storage, row))
@@ -346,9 +345,26 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
             }
         }
     }
-    // Then the live rows in the natural order (the first row of a shared key must be met
-    // first), their hashes fetched ahead: in a table loaded out of key order each is a
-    // read at random.
+    const auto hashAt = [&](uint32_t row) {
+        if (!byValue)
+            return hashOfRow[row];
+        return firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
+    };
+    // Inserting the rows in the order they come touches one random slot of a large table
+    // each, a cache and TLB miss per row. A large table is therefore filled block by block:
+    // the rows are split (stably) by the block of the table their slot lies in, each block
+    // small enough to stay in the first-level cache while its rows go in. Linear probing
+    // gives the same answers whatever the order of the inserts, and rows of the same hash
+    // share a block and keep their natural order, so the first of a shared key still wins.
+    const size_t mask = m_slots.size() - 1;
+    const int slotBits = std::countr_zero(m_slots.size());
+    constexpr int BlockBits = 10; // 1,024 slots, 8 KB
+    const bool inBlocks = slotBits > BlockBits + 4;
+    const int shift = inBlocks ? slotBits - std::min(slotBits - BlockBits, 12) : 0;
+    const size_t buckets = inBlocks ? size_t(1) << (slotBits - shift) : 0;
+    std::vector<uint32_t> start(buckets + 1, 0);
+    // The live rows in the natural order (the first row of a shared key must be met first),
+    // their cells fetched ahead: in a table loaded out of key order each is a read at random.
     std::vector<TEntry> pending;
     pending.reserve(storage.natural.size());
     const std::vector<uint32_t> &natural = storage.natural;
@@ -356,24 +372,23 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     for (size_t i = 0; i < natural.size(); ++i) {
         if (i + Ahead < natural.size()) {
             const uint32_t later = natural[i + Ahead];
-            if (later < hashOfRow.size()) {
-                __builtin_prefetch(&hashOfRow[later]);
+            if (later < storage.rowCount()) {
                 __builtin_prefetch(&storage.status[later]);
+                if (byValue)
+                    __builtin_prefetch(&firstKey.int32Data()[later]);
+                else
+                    __builtin_prefetch(&hashOfRow[later]);
             }
         }
         const uint32_t row = natural[i];
-        if (isLive(storage, row))
-            pending.push_back(TEntry{hashOfRow[row], row});
+        if (!isLive(storage, row))
+            continue;
+        const uint32_t hash = hashAt(row);
+        pending.push_back(TEntry{hash, row});
+        if (inBlocks)
+            ++start[((hash & mask) >> shift) + 1];
     }
-    const size_t mask = m_slots.size() - 1;
-    const int slotBits = std::countr_zero(m_slots.size());
-    constexpr int BlockBits = 10; // 1,024 slots, 8 KB
-    if (slotBits > BlockBits + 4) {
-        const int shift = slotBits - std::min(slotBits - BlockBits, 12);
-        const size_t buckets = size_t(1) << (slotBits - shift);
-        std::vector<uint32_t> start(buckets + 1, 0);
-        for (const TEntry &e : pending)
-            ++start[((e.hash & mask) >> shift) + 1];
+    if (inBlocks) {
         for (size_t b = 1; b <= buckets; ++b)
             start[b] += start[b - 1];
         std::vector<TEntry> split(pending.size());
