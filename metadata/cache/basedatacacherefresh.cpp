@@ -187,10 +187,24 @@ void TBaseDataCache::afterFullLoad(const TModuleClass &module, TBaseDataCacheSlo
         // depend on the order, and a table loaded out of key order would otherwise be read
         // at random.
         const TDataSetStorage &s = rs.Storage();
-        for (uint32_t row = 0; row < s.rowCount(); ++row) {
-            const TRowStatus st = s.rowStatus(row);
-            if (st != TRowStatus::Discarded && st != TRowStatus::Pending)
-                raiseStamp(slot, s, c, row);
+        const TColumn &stamps = s.columns[size_t(c)];
+        if (stamps.storage() == TStorageClass::Double) {
+            // Stamps stored as numbers: compared in place, a million rows in one tight loop.
+            double newest = slot.MaxEditDate;
+            for (uint32_t row = 0; row < s.rowCount(); ++row) {
+                const TRowStatus st = s.rowStatus(row);
+                if (st == TRowStatus::Discarded || st == TRowStatus::Pending || stamps.isNull(row))
+                    continue;
+                if (const double d = stamps.doubleAt(row); d > newest)
+                    newest = d;
+            }
+            slot.MaxEditDate = newest;
+        } else {
+            for (uint32_t row = 0; row < s.rowCount(); ++row) {
+                const TRowStatus st = s.rowStatus(row);
+                if (st != TRowStatus::Discarded && st != TRowStatus::Pending)
+                    raiseStamp(slot, s, c, row);
+            }
         }
     }
     ++slot.Generation;

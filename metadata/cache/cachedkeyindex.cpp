@@ -3,6 +3,7 @@
 #include "platform/dataset/cellvalue.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 
 namespace {
@@ -107,6 +108,20 @@ public:
         if (++m_filled == 4)
             flush();
     }
+    // The same as add() for each byte, taking whole groups of four at once.
+    void addAscii(const char *p, size_t n)
+    {
+        for (; n > 0 && m_filled != 0; --n)
+            add(char16_t(static_cast<unsigned char>(*p++)));
+        for (; n >= 4; n -= 4, p += 4) {
+            const auto *b = reinterpret_cast<const unsigned char *>(p);
+            m_chunk = uint64_t(b[0]) | uint64_t(b[1]) << 16 | uint64_t(b[2]) << 32 | uint64_t(b[3]) << 48;
+            m_length += 4;
+            flush();
+        }
+        for (; n > 0; --n)
+            add(char16_t(static_cast<unsigned char>(*p++)));
+    }
     uint32_t finish()
     {
         if (m_filled)
@@ -143,8 +158,7 @@ bool asciiKeyHash(const TDataSetStorage &storage, uint32_t row, const std::vecto
     size_t length = 0;
     bool first = true;
     auto feed = [&](const char *p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            h.add(char16_t(static_cast<unsigned char>(p[i])));
+        h.addAscii(p, n);
         length += n;
     };
     for (int c : columns) {
@@ -181,7 +195,66 @@ bool asciiKeyHash(const TDataSetStorage &storage, uint32_t row, const std::vecto
     return true;
 }
 
+// A table keyed by one whole-number column hashes the key's value instead of its digits:
+// no text is made for a row, and a looked-up text is read back into the number it spells.
+// Only the text a number prints as ("-12", never "012" or "+12") can match a row; any
+// other text gets the text hash, which finds nothing after the full compare.
+uint32_t intKeyHash(int32_t value)
+{
+    uint64_t h = uint64_t(uint32_t(value)) ^ HashSeed;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return uint32_t(h);
+}
+
+// The key of a row whose whole-number key is null: its text is empty.
+constexpr uint32_t IntNullKeyHash = 0x6a09e667u;
+
+std::optional<int32_t> printedInt32(QStringView text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (negative)
+        i = 1;
+    const qsizetype digits = text.size() - i;
+    if (digits < 1 || digits > 10)
+        return std::nullopt;
+    if (text[i] == u'0' && (digits > 1 || negative))
+        return std::nullopt; // a leading zero, or "-0"
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return int32_t(value);
+}
+
 } // namespace
+
+bool TCachedKeyIndex::intKeyed(const TDataSetStorage &storage) const
+{
+    return m_columns.size() == 1 && storage.columns[size_t(m_columns.front())].storage() == TStorageClass::Int32;
+}
+
+uint32_t TCachedKeyIndex::hashOfKeyText(const TDataSetStorage &storage, QStringView text) const
+{
+    if (intKeyed(storage)) {
+        if (text.isEmpty())
+            return IntNullKeyHash;
+        if (const std::optional<int32_t> value = printedInt32(text))
+            return intKeyHash(*value);
+    }
+    return hashOf(text);
+}
 
 uint32_t TCachedKeyIndex::hashOf(QStringView text)
 {
@@ -255,36 +328,14 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     if (m_columns.empty())
         return;
     reserveFor(storage.natural.size());
-    // Rows go in by blocks: the hashes of a block first, with the table slots they land on
-    // fetched ahead, then the inserts. Each insert touches one random slot of a large
-    // table; fetching a block's slots together overlaps those memory waits.
-    constexpr size_t Block = 32;
-    const size_t mask = m_slots.size() - 1;
-    uint32_t rows[Block];
-    uint32_t hashes[Block];
-    QString text;
-    // Every live row's hash first, in physical order: the cells are read front to back
-    // however the natural order runs.
-    std::vector<uint32_t> hashOfRow(storage.rowCount());
+    // A whole-number key is hashed where it is read. Any other key is hashed in physical
+    // order first: the cells are read front to back however the natural order runs.
     const TColumn &firstKey = storage.columns[size_t(m_columns.front())];
-    if (m_columns.size() == 1 && firstKey.storage() == TStorageClass::Int32) {
-        // One whole-number key, the common case: its digits hashed inline.
-        const uint32_t nullHash = THasher().finish();
-        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
-            if (!isLive(storage, row))
-                continue;
-            if (firstKey.isNull(row)) {
-                hashOfRow[row] = nullHash;
-                continue;
-            }
-            char buf[16];
-            const auto end = std::to_chars(buf, buf + sizeof buf, firstKey.int32At(row)).ptr;
-            THasher h;
-            for (const char *p = buf; p != end; ++p)
-                h.add(char16_t(*p));
-            hashOfRow[row] = h.finish();
-        }
-    } else {
+    const bool byValue = intKeyed(storage);
+    std::vector<uint32_t> hashOfRow;
+    if (!byValue) {
+        hashOfRow.resize(storage.rowCount());
+        QString text;
         for (uint32_t row = 0; row < storage.rowCount(); ++row) {
             if (!isLive(storage, row))
                 continue;
@@ -294,42 +345,85 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
             }
         }
     }
+    const auto hashAt = [&](uint32_t row) {
+        if (!byValue)
+            return hashOfRow[row];
+        return firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
+    };
+    // Inserting the rows in the order they come touches one random slot of a large table
+    // each, a cache and TLB miss per row. A large table is therefore filled block by block:
+    // the rows are split (stably) by the block of the table their slot lies in, each block
+    // small enough to stay in the first-level cache while its rows go in. Linear probing
+    // gives the same answers whatever the order of the inserts, and rows of the same hash
+    // share a block and keep their natural order, so the first of a shared key still wins.
+    const size_t mask = m_slots.size() - 1;
+    const int slotBits = std::countr_zero(m_slots.size());
+    constexpr int BlockBits = 10; // 1,024 slots, 8 KB
+    const bool inBlocks = slotBits > BlockBits + 4;
+    const int shift = inBlocks ? slotBits - std::min(slotBits - BlockBits, 12) : 0;
+    const size_t buckets = inBlocks ? size_t(1) << (slotBits - shift) : 0;
+    std::vector<uint32_t> start(buckets + 1, 0);
+    // The live rows in the natural order (the first row of a shared key must be met first),
+    // their cells fetched ahead: in a table loaded out of key order each is a read at random.
+    std::vector<TEntry> pending;
+    pending.reserve(storage.natural.size());
     const std::vector<uint32_t> &natural = storage.natural;
-    for (size_t start = 0; start < natural.size(); start += Block) {
-        size_t n = 0;
-        for (size_t i = start; i < natural.size() && i < start + Block; ++i) {
-            const uint32_t row = natural[i];
-            if (!isLive(storage, row))
-                continue;
-            rows[n] = row;
-            hashes[n] = hashOfRow[row];
-            __builtin_prefetch(&m_slots[hashes[n] & mask]);
-            ++n;
+    constexpr size_t Ahead = 16;
+    for (size_t i = 0; i < natural.size(); ++i) {
+        if (i + Ahead < natural.size()) {
+            const uint32_t later = natural[i + Ahead];
+            if (later < storage.rowCount()) {
+                __builtin_prefetch(&storage.status[later]);
+                if (byValue)
+                    __builtin_prefetch(&firstKey.int32Data()[later]);
+                else
+                    __builtin_prefetch(&hashOfRow[later]);
+            }
         }
-        for (size_t k = 0; k < n; ++k) {
-            // The text again only when a slot of the same hash is met (a shared key or a
-            // collision); otherwise the probe ends at the first empty slot.
-            bool shared = false;
-            for (size_t i = hashes[k] & mask;; i = (i + 1) & mask) {
-                const TEntry &e = m_slots[i];
-                if (e.row == Empty)
+        const uint32_t row = natural[i];
+        if (!isLive(storage, row))
+            continue;
+        const uint32_t hash = hashAt(row);
+        pending.push_back(TEntry{hash, row});
+        if (inBlocks)
+            ++start[((hash & mask) >> shift) + 1];
+    }
+    if (inBlocks) {
+        for (size_t b = 1; b <= buckets; ++b)
+            start[b] += start[b - 1];
+        std::vector<TEntry> split(pending.size());
+        for (const TEntry &e : pending)
+            split[start[(e.hash & mask) >> shift]++] = e;
+        pending.swap(split);
+    }
+    QString text;
+    for (size_t k = 0; k < pending.size(); ++k) {
+        if (k + 8 < pending.size())
+            __builtin_prefetch(&m_slots[pending[k + 8].hash & mask]);
+        const TEntry &entry = pending[k];
+        // The text only when a slot of the same hash is met (a shared key or a collision);
+        // otherwise the probe ends at the first empty slot, which takes the row.
+        size_t i = entry.hash & mask;
+        bool shared = false;
+        for (;; i = (i + 1) & mask) {
+            const TEntry &e = m_slots[i];
+            if (e.row == Empty)
+                break;
+            if (e.hash == entry.hash) {
+                KeyTextInto(storage, entry.row, text);
+                KeyTextInto(storage, e.row, m_scratch);
+                if (text == m_scratch) {
+                    shared = true;
                     break;
-                if (e.row != Removed && e.hash == hashes[k]) {
-                    KeyTextInto(storage, rows[k], text);
-                    KeyTextInto(storage, e.row, m_scratch);
-                    if (text == m_scratch) {
-                        shared = true;
-                        break;
-                    }
                 }
             }
-            if (shared) {
-                m_shadowed.push_back(rows[k]);
-                continue;
-            }
-            place(hashes[k], rows[k]);
-            ++m_used;
         }
+        if (shared) {
+            m_shadowed.push_back(entry.row);
+            continue;
+        }
+        m_slots[i] = entry;
+        ++m_used;
     }
 }
 
@@ -337,7 +431,7 @@ std::optional<uint32_t> TCachedKeyIndex::Find(const TDataSetStorage &storage, QS
 {
     if (m_columns.empty())
         return std::nullopt;
-    const int64_t slot = findSlot(storage, hashOf(keyText), keyText);
+    const int64_t slot = findSlot(storage, hashOfKeyText(storage, keyText), keyText);
     if (slot < 0)
         return std::nullopt;
     return m_slots[size_t(slot)].row;
@@ -348,7 +442,7 @@ void TCachedKeyIndex::Insert(const TDataSetStorage &storage, uint32_t row)
     if (m_columns.empty())
         return;
     const QString text = KeyText(storage, row);
-    const uint32_t h = hashOf(text);
+    const uint32_t h = hashOfKeyText(storage, text);
     const int64_t slot = findSlot(storage, h, text);
     if (slot >= 0) {
         // Keep the row that comes first in the table's order indexed.
@@ -373,7 +467,7 @@ void TCachedKeyIndex::Remove(const TDataSetStorage &storage, uint32_t row)
         return;
     }
     const QString text = KeyText(storage, row);
-    const uint32_t h = hashOf(text);
+    const uint32_t h = hashOfKeyText(storage, text);
     const int64_t slot = findSlot(storage, h, text);
     if (slot < 0 || m_slots[size_t(slot)].row != row)
         return;

@@ -64,6 +64,9 @@ private:
     static constexpr uint32_t Removed = UINT32_MAX - 1;
 
     static uint32_t hashOf(QStringView text);
+    // One whole-number key column: rows hash by the key's value.
+    bool intKeyed(const TDataSetStorage &storage) const;
+    uint32_t hashOfKeyText(const TDataSetStorage &storage, QStringView text) const;
     void reserveFor(size_t rows);
     void grow();
     // Slot of the key (matching hash and text), or -1.

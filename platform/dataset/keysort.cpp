@@ -208,6 +208,44 @@ template <typename Record, int Words>
 bool radixSort(std::vector<Record> &records)
 {
     const size_t n = records.size();
+    if constexpr (Words == 1) {
+        // One word whose differing bits span at most three 11-bit digits (a whole-number
+        // key, the common case): sorted by those digits, fewer passes than by bytes.
+        const uint64_t first = n ? records[0].w[0] : 0;
+        uint64_t diff = 0;
+        for (const Record &r : records)
+            diff |= r.w[0] ^ first;
+        if (diff == 0)
+            return true;
+        const int low = std::countr_zero(diff);
+        const int bits = 64 - std::countl_zero(diff) - low;
+        if (bits <= 33) {
+            const int digits = (bits + 10) / 11;
+            const int width = (bits + digits - 1) / digits;
+            const size_t size = size_t(1) << width;
+            const uint64_t digitMask = size - 1;
+            std::vector<uint32_t> counts(size * size_t(digits), 0);
+            for (const Record &r : records) {
+                const uint64_t v = r.w[0] >> low;
+                for (int d = 0; d < digits; ++d)
+                    ++counts[size_t(d) * size + ((v >> (d * width)) & digitMask)];
+            }
+            std::vector<Record> scratch(n);
+            std::vector<size_t> at(size);
+            for (int d = 0; d < digits; ++d) {
+                size_t sum = 0;
+                for (size_t k = 0; k < size; ++k) {
+                    at[k] = sum;
+                    sum += counts[size_t(d) * size + k];
+                }
+                const int shift = low + d * width;
+                for (const Record &r : records)
+                    scratch[at[(r.w[0] >> shift) & digitMask]++] = r;
+                records.swap(scratch);
+            }
+            return true;
+        }
+    }
     std::vector<std::array<uint32_t, 256>> counts(Words * 8);
     for (auto &c : counts)
         c.fill(0);

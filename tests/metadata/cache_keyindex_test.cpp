@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -120,6 +121,109 @@ TEST(CachedKeyIndex, KeysOfEveryPartKindAreFoundAfterARebuild)
         const auto row = index.Find(rs.Storage(), c.key);
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(index.KeyText(rs.Storage(), *row), c.key);
+    }
+}
+
+// A table keyed by one whole-number column is looked up by the text the number prints as;
+// any other spelling of the same number is a different key text and finds nothing.
+TEST(CachedKeyIndex, OneIntegerKeyMatchesOnlyTheTextTheNumberPrintsAs)
+{
+    TBaseDataRecordSet rs;
+    TCachedKeyIndex index;
+    loadSorted(rs, index,
+               packet({{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 10}},
+                      {{0, "zero"}, {-5, "minus"}, {7, "seven"}, {2147483647, "max"},
+                       {qlonglong(-2147483648LL), "min"}, {QVariant(), "null"}}),
+               QStringLiteral("K"));
+    struct TCase {
+        const char *text;
+        const char *value; // nullptr: not found
+    };
+    const TCase cases[] = {
+        {"0", "zero"},          {"-5", "minus"},      {"7", "seven"},       {"2147483647", "max"},
+        {"-2147483648", "min"}, {"", "null"},         {"-0", nullptr},      {"007", nullptr},
+        {"+7", nullptr},        {" 7", nullptr},      {"7 ", nullptr},      {"7,", nullptr},
+        {"2147483648", nullptr}, {"-2147483649", nullptr}, {"99999999999", nullptr}, {"-", nullptr},
+        {"\u0667", nullptr}, // ARABIC-INDIC DIGIT SEVEN
+        {"\uff17", nullptr}, // FULLWIDTH DIGIT SEVEN
+        {"8", nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto row = index.Find(rs.Storage(), QString::fromUtf8(c.text));
+        if (!c.value) {
+            EXPECT_FALSE(row.has_value());
+            continue;
+        }
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(rs.CellText(*row, 1), QString::fromUtf8(c.value));
+    }
+}
+
+// Tables large enough that the index is filled block by block: every key is found, the
+// first row of a shared key (in table order) answers, and appends and removals after the
+// rebuild stay exact; whole-number and joined keys, rows loaded shuffled.
+TEST(CachedKeyIndex, LargeTablesFindEveryKeyAndTheFirstOfSharedKeys)
+{
+    struct TCase {
+        const char *name;
+        bool joined; // "K,T" instead of "K"
+    };
+    for (const TCase &c : {TCase{"whole-number key", false}, TCase{"joined key", true}}) {
+        SCOPED_TRACE(c.name);
+        constexpr int Rows = 40000;
+        std::vector<QVariantList> rows;
+        std::mt19937 random(11);
+        for (int i = 0; i < Rows; ++i) {
+            // Keys 0..29,999 (a quarter of them twice), some negative, one in 500 null.
+            const int k = int(random() % 30000);
+            const QVariant key = i % 500 == 7 ? QVariant() : QVariant(k % 7 == 0 ? -k : k);
+            rows.push_back({key, QStringLiteral("t%1").arg(k % 3), i});
+        }
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex index;
+        loadSorted(rs, index,
+                   packet({{"K", TFieldType::Integer}, {"T", TFieldType::WideString, 10}, {"N", TFieldType::Integer}},
+                          rows),
+                   c.joined ? QStringLiteral("K,T") : QStringLiteral("K"));
+        // The model: key text -> the smallest load position among its rows (the sort is
+        // stable, so that row comes first in table order).
+        std::map<QString, int> first;
+        for (int i = 0; i < Rows; ++i) {
+            const QVariant &key = rows[size_t(i)][0];
+            QString text = key.isNull() ? QString() : QString::number(key.toInt());
+            if (c.joined)
+                text = text.isEmpty() ? rows[size_t(i)][1].toString() : text + u',' + rows[size_t(i)][1].toString();
+            first.emplace(text, i);
+        }
+        EXPECT_EQ(index.Count(), int(first.size()));
+        for (const auto &[text, position] : first) {
+            const auto row = index.Find(rs.Storage(), text);
+            ASSERT_TRUE(row.has_value()) << text.toStdString();
+            EXPECT_EQ(rs.CellText(*row, 2).toInt(), position) << text.toStdString();
+        }
+        EXPECT_FALSE(index.Find(rs.Storage(), QStringLiteral("30001")).has_value());
+        // Removing the answered row of a shared key promotes the next one in table order.
+        const auto shared = std::find_if(first.begin(), first.end(), [&](const auto &e) {
+            return std::count_if(rows.begin(), rows.end(), [&](const QVariantList &r) {
+                       const QString t = r[0].isNull() ? QString() : QString::number(r[0].toInt());
+                       return c.joined ? (t.isEmpty() ? r[1].toString() : t + u',' + r[1].toString()) == e.first
+                                       : t == e.first;
+                   }) >= 2;
+        });
+        ASSERT_NE(shared, first.end());
+        const uint32_t answered = *index.Find(rs.Storage(), shared->first);
+        index.Remove(rs.Storage(), answered);
+        rs.DiscardRow(answered);
+        const auto next = index.Find(rs.Storage(), shared->first);
+        ASSERT_TRUE(next.has_value());
+        EXPECT_GT(rs.CellText(*next, 2).toInt(), shared->second);
+        // A row appended after the rebuild is found by its key.
+        const uint32_t added = rs.AppendBlankRow();
+        rs.SetCellText(added, 0, QStringLiteral("123456"));
+        rs.SetCellText(added, 1, QStringLiteral("t9"));
+        index.Insert(rs.Storage(), added);
+        EXPECT_EQ(index.Find(rs.Storage(), c.joined ? QStringLiteral("123456,t9") : QStringLiteral("123456")), added);
     }
 }
 

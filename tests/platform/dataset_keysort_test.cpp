@@ -216,6 +216,56 @@ TEST(KeySort, EveryFieldKindAloneMatchesTheComparator)
     }
 }
 
+// Whole numbers whose values differ in few or many low bits (a dense key range, a sparse
+// one, the whole 32-bit range, 64-bit values past it), with nulls, in both directions.
+TEST(KeySort, WholeNumbersOfEveryValueSpanMatchTheComparator)
+{
+    struct TCase {
+        TStorageClass storage;
+        int spanBits;  // the values are base + [0, 2^spanBits)
+        int64_t base;
+    };
+    const TCase cases[] = {
+        {TStorageClass::Int32, 1, 0},          {TStorageClass::Int32, 2, -2},
+        {TStorageClass::Int32, 10, 1},         {TStorageClass::Int32, 11, 1000},
+        {TStorageClass::Int32, 12, -2048},     {TStorageClass::Int32, 21, 1},
+        {TStorageClass::Int32, 22, -3000000},  {TStorageClass::Int32, 23, 5},
+        {TStorageClass::Int32, 31, -1073741824}, {TStorageClass::Int32, 32, INT32_MIN},
+        {TStorageClass::Int64, 32, 0},         {TStorageClass::Int64, 33, -4294967296LL},
+        {TStorageClass::Int64, 34, 7},         {TStorageClass::Int64, 45, -1},
+    };
+    std::mt19937_64 rng(7331);
+    constexpr uint32_t Rows = 5000;
+    for (const TCase &c : cases) {
+        for (bool withNulls : {false, true}) {
+            std::vector<TColumn> columns;
+            columns.emplace_back(c.storage, 0);
+            TColumn &column = columns.back();
+            column.resize(Rows);
+            const uint64_t span = uint64_t(1) << c.spanBits;
+            for (uint32_t r = 0; r < Rows; ++r) {
+                if (withNulls && rng() % 16 == 0)
+                    continue;
+                const int64_t v = c.base + int64_t(rng() % span);
+                if (c.storage == TStorageClass::Int32)
+                    column.setInt32(r, int32_t(v));
+                else
+                    column.setInt64(r, v);
+            }
+            std::vector<uint32_t> rows(Rows);
+            std::iota(rows.begin(), rows.end(), 0u);
+            std::shuffle(rows.begin(), rows.end(), rng);
+            for (bool descending : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.spanBits) + " bits from " + std::to_string(c.base) +
+                             (c.storage == TStorageClass::Int32 ? " int32" : " int64") + (withNulls ? " nulls" : "") +
+                             (descending ? " desc" : " asc"));
+                const std::vector<TRefKey> keys = {{0, descending, false}};
+                EXPECT_EQ(keySortOrder(columns, keys, rows), referenceOrder(columns, keys, rows));
+            }
+        }
+    }
+}
+
 TEST(KeySort, CombinedFieldsMatchTheComparator)
 {
     std::mt19937 rng(77);
