@@ -62,6 +62,72 @@ TEST(ReferenceFill, RowsRepeatingAReferenceEachShowItsOwnRecordAndANewFillReadsT
     EXPECT_EQ(again.ChangeCount(), 3);
 }
 
+// A key finds the referenced row whose key text equals the key's text, whatever the kind of
+// the key column: integers as their decimal text, text as it is (a leading zero or a space
+// is another key), two-field keys joined with ",". Null, empty and 0 refer to nothing.
+TEST(ReferenceFill, EveryKeyKindFindsTheRowNamedByItsText)
+{
+    struct TCase {
+        const char *name;
+        TFieldType keyType;
+        std::vector<QVariant> keys;
+        QStringList names;
+    };
+    const QVariant null;
+    const std::vector<TCase> cases = {
+        {"integer", TFieldType::Integer, {10, 10, 11, 10, 0, null, 99, 99, 12, 10},
+         {"可乐", "可乐", "薯片", "可乐", "", "", "", "", "雪碧", "可乐"}},
+        {"large integer", TFieldType::Largeint, {11, -10, 10, 0, null, 11},
+         {"薯片", "", "可乐", "", "", "薯片"}},
+        {"text", TFieldType::WideString, {"10", "010", " 10", "11", "", "0", null, "10", "G10", "99"},
+         {"可乐", "", "", "薯片", "", "", "", "可乐", "", ""}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        std::vector<TCol> cols = detailCols();
+        cols[1] = {QStringLiteral("GoodsNo"), c.keyType, c.keyType == TFieldType::WideString ? 20 : 0};
+        std::vector<QVariantList> rows;
+        for (const QVariant &key : c.keys)
+            rows.push_back({7, key});
+        TClientDataSet detail;
+        loadDetail(detail, rows, cols);
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+        EXPECT_EQ(column(detail, "GoodsName"), c.names);
+        // Each step of the chain keys the next by the text read: a type name wherever a goods
+        // was found (goods 12's type is 1).
+        QStringList types;
+        for (const QString &name : c.names)
+            types << (name == u"可乐" || name == u"雪碧" ? QStringLiteral("饮料") : name == u"薯片" ? QStringLiteral("零食") : QString());
+        EXPECT_EQ(column(detail, "GoodsTypeName"), types);
+    }
+}
+
+TEST(ReferenceFill, TwoFieldKeysJoinTheirTextsAndMatchBothFields)
+{
+    TWorld w;
+    w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer}, {"SKU", TFieldType::WideString, 20},
+                           {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("SKU"));
+    w.server.upsert(SkuNo, {10, 1, "10-R", at(1)});
+    w.server.upsert(SkuNo, {10, 2, "10-B", at(1)});
+    w.server.upsert(SkuNo, {11, 1, "11-R", at(1)});
+    TModuleFieldClass *sku = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QStringLiteral("SKU"),
+                                                                w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+    sku->RefModuleNo = SkuNo;
+    sku->KeyFieldName = QStringLiteral("GoodsNo,SKUNo");
+    sku->OriFieldName = QStringLiteral("SKU");
+    TClientDataSet detail;
+    detail.SetData(packet({{"OrderNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer},
+                           {"SKUNo", TFieldType::Integer}, {"SKU", TFieldType::WideString, 20}},
+                          {{7, 10, 1}, {7, 10, 2}, {7, 10, 1}, {7, 11, 1}, {7, 11, 2}, {7, 10, QVariant()},
+                           {7, QVariant(), 1}, {7, 1, 10}, {7, 10, 2}}));
+    TReferenceFiller filler(w.cache);
+    ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+    EXPECT_EQ(column(detail, "SKU"), QStringList({"10-R", "10-B", "10-R", "11-R", "", "", "", "", "10-B"}));
+}
+
 TEST(ReferenceFill, LanguageColumnPreferredWhenItHasText)
 {
     TWorld w;
