@@ -38,12 +38,6 @@
 
 namespace {
 
-struct TSeenBox {
-    int kind = -1;
-    QString title;
-    QString detail;
-};
-
 class OcrScreensE2E : public TOrderScreenFixture {
 protected:
     void SetUp() override
@@ -59,16 +53,6 @@ protected:
                 throw EHttpError(QStringLiteral("Operation timed out after 5000 milliseconds"));
             return replies.isEmpty() ? QString() : replies.takeFirst();
         };
-        // Every box is read (title and detail) and closed.
-        driver.On([this](QWidget *w) {
-            auto *d = qobject_cast<TfrmMessageDialog *>(w);
-            if (!d)
-                return false;
-            boxes.push_back({d->DialogType, d->txtTitle->toPlainText(),
-                             d->txtDetail ? d->txtDetail->toPlainText() : QString()});
-            d->reject();
-            return true;
-        });
         ASSERT_TRUE(folder.isValid());
         ASSERT_NO_FATAL_FAILURE(Start());
     }
@@ -121,7 +105,7 @@ protected:
     QStringList Boxes()
     {
         QStringList out;
-        for (const TSeenBox &b : boxes) {
+        for (const TSeenMessage &b : boxes) {
             QString text = b.title;
             if (!b.detail.isEmpty())
                 text += u'[' + b.detail + u']';
@@ -150,7 +134,8 @@ protected:
     QList<TSent> sent;
     QStringList replies;
     int failAt = -1;
-    std::vector<TSeenBox> boxes;
+    // Every box, read (kind, title, detail) and closed by the driver.
+    std::vector<TSeenMessage> &boxes = driver.Messages;
     QTemporaryDir folder;
 };
 

@@ -36,12 +36,6 @@ namespace {
 
 const QString StandInToken = QStringLiteral("24.demo-ocr-token.2592000.1718700000.282335-12345678");
 
-struct TSeenBox {
-    int kind = -1;
-    QString title;
-    QString detail;
-};
-
 QStringList InvoiceLines()
 {
     return {
@@ -82,15 +76,6 @@ protected:
         TIniFile ini(DataFolders().ConfigIniFileName);
         ini.writeString(QStringLiteral("OCR"), QStringLiteral("Host"), ocr->HostAndPort());
         ini.writeString(QStringLiteral("OCR"), QStringLiteral("CaFile"), ocr->AuthorityFile());
-        driver.On([this](QWidget *w) {
-            auto *d = qobject_cast<TfrmMessageDialog *>(w);
-            if (!d)
-                return false;
-            boxes.push_back({d->DialogType, d->txtTitle->toPlainText(),
-                             d->txtDetail ? d->txtDetail->toPlainText() : QString()});
-            d->reject();
-            return true;
-        });
         main = std::make_unique<TfrmMain>(env->context);
         ASSERT_TRUE(main->Created());
         main->showMaximized();
@@ -131,7 +116,7 @@ protected:
     QStringList Boxes()
     {
         QStringList out;
-        for (const TSeenBox &b : boxes) {
+        for (const TSeenMessage &b : boxes) {
             QString text = b.title;
             if (!b.detail.isEmpty())
                 text += u'[' + b.detail + u']';
@@ -160,8 +145,9 @@ protected:
     std::unique_ptr<TOcrServiceProcess> ocr;
     std::unique_ptr<TShellTestContext> env;
     std::unique_ptr<TfrmMain> main;
-    std::vector<TSeenBox> boxes;
     TModalDriver driver;
+    // Every box, read (kind, title, detail) and closed by the driver.
+    std::vector<TSeenMessage> &boxes = driver.Messages;
 };
 
 } // namespace
