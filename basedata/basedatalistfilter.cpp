@@ -363,26 +363,7 @@ void TfrmBaseData::BuildGroupIndexList()
     // Read row by row without moving the cursor: neither the scroll handler nor the grid sees
     // the walk, and the current record stays where it was.
     dtsBaseData->CheckBrowseMode();
-    const int firstColumn = dtsBaseData->FieldDefs().IndexOf(MP->FirstPrimaryKeyField);
-    const std::vector<int> firstColumns =
-        firstColumn >= 0 ? std::vector<int>{firstColumn} : std::vector<int>();
-    const std::vector<int> keyColumns = KeyColumns(*dtsBaseData, MP->PrimaryKeyField);
-    const TDataSetStorage &storage = dtsBaseData->Storage();
-    const int rows = dtsBaseData->ViewCount();
-    GroupIndexList.reserve(rows);
-    int group = 0;
-    // The texts are joined into buffers that keep their capacity: a million rows are walked.
-    QString previous, value, key;
-    for (int pos = 0; pos < rows; ++pos) {
-        const uint32_t row = dtsBaseData->PhysicalRowAt(pos);
-        TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
-        if (value != previous) {
-            ++group;
-            previous = value;
-        }
-        TCachedKeyIndex::JoinedKeyText(storage, row, keyColumns, key);
-        GroupIndexList.insert(key, group);
-    }
+    GroupIndexList.Build(*dtsBaseData, MP->FirstPrimaryKeyField, MP->PrimaryKeyField);
 }
 
 bool TfrmBaseData::LocateLastSelected()

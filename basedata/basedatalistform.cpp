@@ -121,7 +121,6 @@ TfrmBaseData::TfrmBaseData(TAppContext &context, const QString &className, QWidg
     AllowAddOrEditBaseData = true;
     CloseDatasetAfterCloseForm = true;
     CanSelect = false;
-    GroupIndexList.reserve(256);
     EditInModuleCode.clear();
     TypeMP = nullptr;
     FirstKeyList.clear();

@@ -11,6 +11,7 @@
 // layout, show and close, select mode, the recent-selection file), basedatalistfilter.cpp
 // (search, cache, filters, sorting, group numbers), basedatalistcommands.cpp (the record
 // commands), basedatalistgrid.cpp (the grid's painting and cell actions).
+#include "basedata/basedatagroupnumbers.h"
 #include "basedata/basedatalistsearch.h"
 #include "shell/baseform/baseform.h"
 
@@ -45,7 +46,7 @@ public:
     // Key text (key values joined with ",") of the row last chosen in select mode.
     QString LastSelected_KeyFieldValue;
     // Key text of a row to the number of its first-key group (two-key lists only).
-    QHash<QString, int> GroupIndexList;
+    TGroupIndexList GroupIndexList;
     TDataSource *dsDetail = nullptr;
     // The listed rows (in memory only) and the recent-selection set (key fields and
     // "SelectDatetime").

@@ -716,6 +716,34 @@ TEST_F(ListSearchTest, GroupNumbersCountChangesOfTheFirstKeyInListOrder)
     EXPECT_FALSE(f.dtsBaseData->ControlsDisabled());
 }
 
+// Groups follow the first key's text: a null and an empty text read alike and start no
+// group, letter case does. Numbers answer by key text only for rows of the list's view, and
+// a list emptied and filled again answers nothing from the old numbers until renumbered.
+TEST_F(ListSearchTest, GroupNumbersFollowTheFirstKeysTextAndOnlyTheNumberedRows)
+{
+    TfrmBaseData &f = makeList(MappingModuleNo);
+    define(*f.dtsBaseData, {{"CustomerNo", TFieldType::WideString}, {"GoodsNo", TFieldType::Integer}});
+    const std::vector<QVariantList> rows{{QVariant(), 1}, {QString(), 2}, {QStringLiteral("a"), 3},
+                                         {QStringLiteral("A"), 4}, {QStringLiteral("A"), 5}, {QVariant(), 6}};
+    for (const QVariantList &r : rows)
+        addRow(*f.dtsBaseData, r);
+    f.BuildGroupIndexList();
+    const std::vector<std::pair<const char *, int>> expected{{"1", 0},   {"2", 0},   {"a,3", 1},
+                                                             {"A,4", 2}, {"A,5", 2}, {"6", 3}};
+    EXPECT_EQ(f.GroupIndexList.size(), qsizetype(expected.size()));
+    for (const auto &[key, group] : expected)
+        EXPECT_EQ(f.GroupIndexList.value(QString::fromLatin1(key), -1), group) << key;
+    for (const char *absent : {"a,4", "7", "", "A"})
+        EXPECT_EQ(f.GroupIndexList.value(QString::fromLatin1(absent), -1), -1) << absent;
+
+    f.dtsBaseData->EmptyDataSet();
+    addRow(*f.dtsBaseData, {QStringLiteral("b"), 1});
+    EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("b,1"), -1), -1);
+    f.BuildGroupIndexList();
+    EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("b,1"), -1), 1);
+    EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("1"), -1), -1);
+}
+
 TEST_F(ListSearchTest, OpeningATwoKeyListNumbersItsGroupsAndShowsSelectColumnsOnlyInSelectMode)
 {
     TModuleMetadata &md = ctx().Metadata;

@@ -1,0 +1,69 @@
+#include "basedata/basedatagroupnumbers.h"
+
+#include "platform/dataset/clientdataset.h"
+
+TGroupIndexList::TGroupIndexList(std::initializer_list<std::pair<QString, int>> entries)
+{
+    for (const auto &[key, group] : entries)
+        m_set.insert(key, group);
+}
+
+void TGroupIndexList::clear()
+{
+    m_set.clear();
+    m_storage = nullptr;
+    m_storageRows = 0;
+    m_index.Clear();
+    m_groupOfRow.clear();
+    m_groupOfRow.shrink_to_fit();
+    m_numbered = 0;
+}
+
+void TGroupIndexList::Build(const TClientDataSet &dataSet, const QString &firstKeyField, const QString &keyFields)
+{
+    clear();
+    const TDataSetStorage &storage = dataSet.Storage();
+    const int firstColumn = storage.defs.IndexOf(firstKeyField);
+    const std::vector<int> firstColumns = firstColumn >= 0 ? std::vector<int>{firstColumn} : std::vector<int>();
+    const uint32_t rowCount = storage.columns.empty() ? 0 : storage.columns.front().size();
+    m_groupOfRow.assign(rowCount, NoGroup);
+
+    int group = 0;
+    QString previous, value;
+    const int rows = dataSet.ViewCount();
+    for (int pos = 0; pos < rows; ++pos) {
+        const uint32_t row = dataSet.PhysicalRowAt(pos);
+        // Equal cells give equal texts; only a change of cell needs the texts (a null and
+        // an empty text, say, read the same).
+        const bool sameCell = pos > 0 && firstColumn >= 0 &&
+                              storage.columns[size_t(firstColumn)].sameValue(
+                                  row, storage.columns[size_t(firstColumn)], dataSet.PhysicalRowAt(pos - 1));
+        if (!sameCell) {
+            if (pos > 0)
+                TCachedKeyIndex::JoinedKeyText(storage, dataSet.PhysicalRowAt(pos - 1), firstColumns, previous);
+            TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
+            if (value != previous)
+                ++group;
+        }
+        m_groupOfRow[row] = group;
+    }
+    m_index.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(storage.defs, keyFields));
+    m_index.Rebuild(storage);
+    m_storage = &storage;
+    m_storageRows = rowCount;
+    m_numbered = rows;
+}
+
+int TGroupIndexList::value(const QString &keyText, int fallback) const
+{
+    if (const auto found = m_set.constFind(keyText); found != m_set.cend())
+        return found.value();
+    // Rows only ever join a storage while it is open: a smaller one was reloaded since, and
+    // its rows are not the numbered ones.
+    if (!m_storage || m_storage->columns.empty() || m_storage->columns.front().size() < m_storageRows)
+        return fallback;
+    const std::optional<uint32_t> row = m_index.Find(*m_storage, keyText);
+    if (!row || *row >= m_groupOfRow.size() || m_groupOfRow[*row] == NoGroup)
+        return fallback;
+    return m_groupOfRow[*row];
+}
