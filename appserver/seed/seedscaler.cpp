@@ -494,11 +494,20 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
         throw ESeedError(QStringLiteral("scaling the demo: the categories, brands, colours and sizes are missing"));
     if (scale.Goods == 0 && scale.Skus > 0)
         throw ESeedError(QStringLiteral("scaling the demo: SKUs need goods"));
+    // A goods holds at most one SKU per colour and size of its size type: the goods take
+    // turns over the size types with room for the largest share.
+    const int64_t largestShare = scale.Goods > 0 ? (scale.Skus + scale.Goods - 1) / scale.Goods : 0;
     int maxPerGoods = 0;
-    for (int64_t st : sizeTypes)
-        maxPerGoods = std::max(maxPerGoods, int(colors.size() * sizesOfType[st].size()));
-    if (scale.Goods > 0 && (scale.Skus + scale.Goods - 1) / scale.Goods > maxPerGoods)
+    QList<int64_t> roomyTypes;
+    for (int64_t st : sizeTypes) {
+        const int room = int(colors.size() * sizesOfType[st].size());
+        maxPerGoods = std::max(maxPerGoods, room);
+        if (room >= largestShare)
+            roomyTypes << st;
+    }
+    if (scale.Goods > 0 && roomyTypes.isEmpty())
         throw ESeedError(QStringLiteral("scaling the demo: at most %1 SKUs per goods").arg(maxPerGoods));
+    sizeTypes = roomyTypes;
 
     Exec(db, "begin immediate");
     try {

@@ -157,6 +157,24 @@ TEST(SeedLoad, TheScalerRefusesCountsItCannotMeet)
     }
 }
 
+// Goods with as many SKUs as the roomiest size type holds all take that type: the smaller
+// types would repeat a colour and size. One more SKU per goods is refused.
+TEST(SeedLoad, TheScalerFillsGoodsUpToTheRoomiestSizeType)
+{
+    TDb db;
+    TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+    const qint64 room = db.One(QStringLiteral("select (select count(*) from Color) * max(n) from "
+                                              "(select count(*) n from SizeGroup group by SizeTypeNo)"))
+                            .toLongLong();
+    ASSERT_GT(room, 1);
+    const qint64 goods = db.Count(QStringLiteral("Goods")), skus = db.Count(QStringLiteral("GoodsSKU"));
+    EXPECT_THROW(ScaleDemoAccountSet(db.get(), TSeedScale{2, 2 * room + 1, 0}), ESeedError);
+    EXPECT_EQ(db.Count(QStringLiteral("Goods")), goods);
+    const TSeedScaleResult grown = ScaleDemoAccountSet(db.get(), TSeedScale{3, 3 * room, 0});
+    EXPECT_EQ(grown.Skus, 3 * room);
+    EXPECT_EQ(db.Count(QStringLiteral("GoodsSKU")), skus + 3 * room);
+}
+
 // A fingerprint of the sale orders and their rows.
 QString SaleOrderPrint(const TDb &db)
 {
