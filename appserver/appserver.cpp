@@ -10,24 +10,25 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// Bytes read from a connection at one go at most, and reads per wake-up: a fast sender
-// does not keep the others waiting. A read asks for the room the frame being collected
-// has reserved (its whole length once its header is in), at least SmallestReadBytes.
+// Bytes read from a connection at one go at most. A read asks for the room the frame
+// being collected has reserved (its whole length once its header is in), at least
+// SmallestReadBytes.
 constexpr qsizetype ReadChunkBytes = 4 * 1024 * 1024;
 constexpr qsizetype SmallestReadBytes = 16 * 1024;
-constexpr int ReadsPerWake = 16;
 // After its last answer a refused or dropped connection stops sending, then reads what
 // the client still sends until the client closes (so the answer is not lost to a reset),
 // but no longer than this.
@@ -52,6 +53,55 @@ bool OutOfResources(int error)
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
+void SetReceiveTimeOut(int fd, qint64 ms)
+{
+    timeval wait{};
+    wait.tv_sec = time_t(ms / 1000);
+    wait.tv_usec = suseconds_t((ms % 1000) * 1000);
+    if (wait.tv_sec == 0 && wait.tv_usec == 0)
+        wait.tv_usec = 1000; // zero would mean no time-out at all
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+}
+
+// Sends every answer, in gathered writes, and lets go of them. False when the client is
+// gone (or its connection was closed under it).
+bool SendAll(int fd, std::vector<QByteArray> &outgoing)
+{
+    size_t first = 0;
+    qsizetype sentOfFirst = 0;
+    while (first < outgoing.size()) {
+        iovec pieces[MaxPiecesPerWrite];
+        size_t count = 0;
+        for (size_t i = first; i < outgoing.size() && count < MaxPiecesPerWrite; ++i) {
+            const qsizetype skip = i == first ? sentOfFirst : 0;
+            pieces[count++] = {const_cast<char *>(outgoing[i].constData()) + skip, size_t(outgoing[i].size() - skip)};
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            outgoing.clear();
+            return false;
+        }
+        while (sent > 0) {
+            const qsizetype left = outgoing[first].size() - sentOfFirst;
+            if (sent < left) {
+                sentOfFirst += sent;
+                break;
+            }
+            sent -= left;
+            outgoing[first] = QByteArray(); // lets the dispatcher reuse the reply's buffer
+            ++first;
+            sentOfFirst = 0;
+        }
+    }
+    outgoing.clear();
+    return true;
+}
+
 } // namespace
 
 int TAppServerLimits::ConnectionCap() const
@@ -66,57 +116,18 @@ int TAppServerLimits::ConnectionCap() const
 }
 
 struct TAppServer::TConnection {
-    enum class TState {
-        Open,      // reads and answers requests
-        Stalled,   // holds a call it will never answer; bytes that follow are ignored
-        Closing,   // sends its last answers, then stops sending; bytes that follow are ignored
-        Lingering, // has stopped sending; waits for the client to close
-        Closed,    // its descriptor is closed; forgotten at the next turn of the loop
-    };
+    int fd = -1;          // under the connections' lock; -1 once its thread has closed it
+    bool evicted = false; // under the connections' lock: the server closes it
+    std::thread thread;   // started and joined on the accepting thread only
+    std::atomic<qint64> lastActivity{0}; // steady clock, ns
+    std::atomic<bool> finished{false};   // its thread is done and its descriptor closed
 
-    int fd = -1;
-    std::unique_ptr<QSocketNotifier> reader;
-    std::unique_ptr<QSocketNotifier> writer;
-    TRpcServerSession session;
-    TRpcFrameBuffer frames;
-    qint64 counted = 0; // bytes of `frames` counted in the server's buffered total
-    std::deque<QByteArray> outgoing;
-    qsizetype sentOfFirst = 0;
-    TState state = TState::Open;
-    bool peerClosed = false; // the client sends no more
-    qint64 lastActivity = 0; // steady clock, ns
-    qint64 lingerSince = 0;
-
-    bool Live() const { return state != TState::Closed; }
+    bool Live() const { return fd >= 0 && !evicted; }
 };
 
 TAppServer::TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limits)
-    : m_dispatcher(methods), m_limits(limits), m_cap(limits.ConnectionCap()), m_sweeper(std::make_unique<QTimer>())
+    : m_methods(methods), m_limits(limits), m_cap(limits.ConnectionCap()), m_sweeper(std::make_unique<QTimer>())
 {
-    m_dispatcher.SetBeforeExecute([this](const TRpcMethod &method) {
-        const QString name = QLatin1StringView(method.name);
-        ++m_executedCalls;
-        if (m_dropsArmed > 0) {
-            --m_dropsArmed;
-            if (m_eventSink)
-                m_eventSink(QStringLiteral("dropped ") + name);
-            return TRpcHookAction::Drop;
-        }
-        if (m_stallsArmed > 0) {
-            --m_stallsArmed;
-            if (m_eventSink)
-                m_eventSink(QStringLiteral("stalled ") + name);
-            return TRpcHookAction::Stall;
-        }
-        const auto armed = std::find_if(m_dropRepliesArmed.begin(), m_dropRepliesArmed.end(), [&](const QString &f) {
-            return f.isEmpty() || f.compare(name, Qt::CaseInsensitive) == 0 || f == QString::number(method.number);
-        });
-        if (armed != m_dropRepliesArmed.end()) {
-            m_dropRepliesArmed.erase(armed);
-            m_dropReplyOf = name;
-        }
-        return TRpcHookAction::Run;
-    });
     m_sweeper->setInterval(std::clamp(m_limits.incompleteFrameIdleMs / 4, 10, 1000));
     QObject::connect(m_sweeper.get(), &QTimer::timeout, [this] { Sweep(); });
     m_sweeper->start();
@@ -124,17 +135,68 @@ TAppServer::TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limi
 
 TAppServer::~TAppServer()
 {
-    for (const auto &connection : m_connections) {
-        connection->reader.reset();
-        connection->writer.reset();
-        if (connection->fd >= 0)
-            ::close(connection->fd);
-    }
     m_acceptor.reset();
     if (m_listener >= 0)
         ::close(m_listener);
+    {
+        // Every connection's thread wakes from its receive or send and ends.
+        const std::lock_guard lock(m_connectionsLock);
+        for (const auto &connection : m_connections) {
+            connection->evicted = true;
+            if (connection->fd >= 0)
+                ::shutdown(connection->fd, SHUT_RDWR);
+        }
+    }
+    for (const auto &connection : m_connections) {
+        if (connection->thread.joinable())
+            connection->thread.join();
+    }
 }
 
+void TAppServer::ArmDrop()
+{
+    const std::lock_guard lock(m_callLock);
+    ++m_dropsArmed;
+}
+
+void TAppServer::ArmStall()
+{
+    const std::lock_guard lock(m_callLock);
+    ++m_stallsArmed;
+}
+
+void TAppServer::ArmDropReply(const QString &methodFilter)
+{
+    const std::lock_guard lock(m_callLock);
+    m_dropRepliesArmed.push_back(methodFilter);
+}
+
+TRpcHookAction TAppServer::BeforeExecute(const TRpcMethod &method)
+{
+    // Runs inside the dispatcher, with the call lock held.
+    const QString name = QLatin1StringView(method.name);
+    ++m_executedCalls;
+    if (m_dropsArmed > 0) {
+        --m_dropsArmed;
+        if (m_eventSink)
+            m_eventSink(QStringLiteral("dropped ") + name);
+        return TRpcHookAction::Drop;
+    }
+    if (m_stallsArmed > 0) {
+        --m_stallsArmed;
+        if (m_eventSink)
+            m_eventSink(QStringLiteral("stalled ") + name);
+        return TRpcHookAction::Stall;
+    }
+    const auto armed = std::find_if(m_dropRepliesArmed.begin(), m_dropRepliesArmed.end(), [&](const QString &f) {
+        return f.isEmpty() || f.compare(name, Qt::CaseInsensitive) == 0 || f == QString::number(method.number);
+    });
+    if (armed != m_dropRepliesArmed.end()) {
+        m_dropRepliesArmed.erase(armed);
+        m_dropReplyOf = name;
+    }
+    return TRpcHookAction::Run;
+}
 void TAppServer::Listen(const QHostAddress &address, quint16 port)
 {
     auto fail = [&](const char *doing) {
@@ -204,8 +266,10 @@ quint16 TAppServer::Port() const
 
 void TAppServer::Accept()
 {
+    Reap();
     for (;;) {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        // A blocking socket: its thread waits in its receives and sends.
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             Adopt(fd);
             continue;
@@ -220,6 +284,7 @@ void TAppServer::Accept()
 
 int TAppServer::OpenConnections() const
 {
+    const std::lock_guard lock(m_connectionsLock);
     return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto &c) { return c->Live(); }));
 }
 
@@ -229,23 +294,27 @@ void TAppServer::Adopt(int fd)
         CloseIdlest();
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // a reply leaves at once
+    // A receive that waits this long with nothing coming tells the thread to look at the
+    // incomplete frame it may hold.
+    SetReceiveTimeOut(fd, m_limits.incompleteFrameIdleMs);
 
     auto connection = std::make_unique<TConnection>();
     TConnection *raw = connection.get();
     raw->fd = fd;
     raw->lastActivity = NowNs();
-    raw->reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    raw->writer = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    raw->writer->setEnabled(false);
-    QObject::connect(raw->reader.get(), &QSocketNotifier::activated, [this, raw] {
-        if (raw->Live())
-            Receive(*raw);
-    });
-    QObject::connect(raw->writer.get(), &QSocketNotifier::activated, [this, raw] {
-        if (raw->Live())
-            Flush(*raw);
-    });
-    m_connections.push_back(std::move(connection));
+    {
+        const std::lock_guard lock(m_connectionsLock);
+        m_connections.push_back(std::move(connection));
+    }
+    try {
+        raw->thread = std::thread([this, raw] { Serve(*raw); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the connection closes at once, as when no descriptor is left.
+        const std::lock_guard lock(m_connectionsLock);
+        ::close(raw->fd);
+        raw->fd = -1;
+        raw->finished = true;
+    }
 }
 
 void TAppServer::AcceptFailed()
@@ -267,199 +336,182 @@ void TAppServer::ResumeAccepting()
     m_acceptor->setEnabled(true);
 }
 
-void TAppServer::Receive(TConnection &connection)
+void TAppServer::Serve(TConnection &connection)
 {
-    char discard[64 * 1024];
-    for (int round = 0; round < ReadsPerWake && connection.Live() && !connection.peerClosed; ++round) {
-        ssize_t got;
-        qsizetype wanted = sizeof discard;
-        if (connection.state == TConnection::TState::Open) {
-            wanted = std::clamp<qsizetype>(connection.frames.Room(), SmallestReadBytes, ReadChunkBytes);
-            // Straight from the socket into the frame being collected: a large packet is
-            // not copied once more on its way.
-            char *room = connection.frames.Reserve(wanted);
-            got = ::recv(connection.fd, room, size_t(wanted), 0);
-            connection.frames.Commit(wanted, got > 0 ? qsizetype(got) : 0);
-        } else {
-            got = ::recv(connection.fd, discard, sizeof discard, 0);
-        }
-        if (got == 0) {
-            connection.peerClosed = true;
-            break;
-        }
+    if (m_threadStart)
+        m_threadStart();
+    const int fd = connection.fd; // set before the thread started; only this thread closes it
+    TRpcDispatcher dispatcher(m_methods);
+    dispatcher.SetBeforeExecute([this](const TRpcMethod &method) { return BeforeExecute(method); });
+    TRpcServerSession session;
+    TRpcFrameBuffer frames;
+    qint64 counted = 0; // bytes of `frames` counted in the server's buffered total
+    std::vector<QByteArray> outgoing;
+    auto account = [&] {
+        const qint64 held = frames.Buffered();
+        m_buffered += held - counted;
+        counted = held;
+    };
+    auto refuse = [&](const QString &why) {
+        outgoing.push_back(TRpcDispatcher::Refuse(why).reply);
+        frames = TRpcFrameBuffer(); // nothing more is read from it
+        account();
+    };
+
+    enum class TState {
+        Open,       // reads and answers requests
+        Stalled,    // holds a call it will never answer; bytes that follow are ignored
+        Closing,    // sends its last answers, then stops sending; bytes that follow are ignored
+        PeerClosed, // the client sends no more: what it asked has been answered
+        Broken,     // the connection failed (or was closed by the server)
+    };
+    TState state = TState::Open;
+    while (state == TState::Open) {
+        const qsizetype wanted = std::clamp<qsizetype>(frames.Room(), SmallestReadBytes, ReadChunkBytes);
+        // Straight from the socket into the frame being collected: a large packet is not
+        // copied once more on its way.
+        char *room = frames.Reserve(wanted);
+        const ssize_t got = ::recv(fd, room, size_t(wanted), 0);
+        frames.Commit(wanted, got > 0 ? qsizetype(got) : 0);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                Close(connection);
-                return;
-            }
-            break;
-        }
-        connection.lastActivity = NowNs();
-        if (connection.state == TConnection::TState::Open) {
-            if (!Answer(connection))
-                return;
-            if (connection.state == TConnection::TState::Open && m_buffered > m_limits.maxBufferedBytes)
-                Refuse(connection,
-                       QStringLiteral("The incomplete frames held by the server pass its budget of %1 bytes; "
-                                      "the connection closes.")
-                           .arg(m_limits.maxBufferedBytes));
-        }
-        // A read that did not fill its room took all there was. With no frame begun the
-        // client now waits for its answers: the next bytes (or its close) wake the
-        // notifier again, so no read is spent to learn that nothing more has come. Amid a
-        // large frame more is on its way and reading on saves a turn of the loop.
-        if (got < wanted && (connection.state != TConnection::TState::Open || connection.frames.Buffered() == 0))
-            break;
-    }
-    if (!connection.Live() || !connection.peerClosed)
-        return;
-    // The client sends no more. What it asked is answered (above); the connection closes
-    // once the answers are out.
-    connection.reader->setEnabled(false);
-    if (connection.outgoing.empty())
-        Close(connection);
-}
-
-bool TAppServer::Answer(TConnection &connection)
-{
-    try {
-        while (connection.state == TConnection::TState::Open) {
-            std::optional<QByteArray> payload = connection.frames.TakeFrame();
-            if (!payload)
-                break;
-            // The frame is handed over, so a large packet in it is not copied out again.
-            TRpcDispatchResult result = m_dispatcher.Handle(connection.session, std::move(*payload));
-            if (const std::optional<QString> dropped = std::exchange(m_dropReplyOf, std::nullopt)) {
-                // The call ran (and committed); its answer is lost with the connection.
-                if (m_eventSink)
-                    m_eventSink(QStringLiteral("dropped reply ") + *dropped);
-                result.reply.clear();
-                result.close = true;
-            }
-            if (!result.reply.isEmpty())
-                connection.outgoing.push_back(std::move(result.reply));
-            if (result.stall)
-                connection.state = TConnection::TState::Stalled;
-            else if (result.close)
-                connection.state = TConnection::TState::Closing;
-        }
-    } catch (const EDecodeError &e) {
-        // A header that is empty or past the limit: the rest of the stream cannot be framed.
-        connection.outgoing.push_back(TRpcDispatcher::Refuse(e.message()).reply);
-        connection.state = TConnection::TState::Closing;
-    }
-    if (connection.state != TConnection::TState::Open)
-        connection.frames = TRpcFrameBuffer(); // nothing more is read from it
-    const qint64 held = connection.frames.Buffered();
-    m_buffered += held - connection.counted;
-    connection.counted = held;
-    Flush(connection);
-    return connection.Live();
-}
-
-void TAppServer::Refuse(TConnection &connection, const QString &why)
-{
-    connection.outgoing.push_back(TRpcDispatcher::Refuse(why).reply);
-    connection.state = TConnection::TState::Closing;
-    connection.frames = TRpcFrameBuffer();
-    m_buffered -= connection.counted;
-    connection.counted = 0;
-    Flush(connection);
-}
-
-void TAppServer::Flush(TConnection &connection)
-{
-    while (!connection.outgoing.empty()) {
-        // Every answer waiting goes out in one gathered write.
-        iovec pieces[MaxPiecesPerWrite];
-        size_t count = 0;
-        for (const QByteArray &answer : connection.outgoing) {
-            if (count == MaxPiecesPerWrite)
-                break;
-            const qsizetype skip = count == 0 ? connection.sentOfFirst : 0;
-            pieces[count++] = {const_cast<char *>(answer.constData()) + skip, size_t(answer.size() - skip)};
-        }
-        msghdr message{};
-        message.msg_iov = pieces;
-        message.msg_iovlen = count;
-        ssize_t sent = ::sendmsg(connection.fd, &message, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                connection.writer->setEnabled(true);
-                return;
+                // Nothing came for the whole time-out: fine between requests, not amid one.
+                if (frames.Buffered() > 0) {
+                    refuse(QStringLiteral("No byte of the incomplete frame came for %1 ms; the connection closes.")
+                               .arg(m_limits.incompleteFrameIdleMs));
+                    state = TState::Closing;
+                }
+                continue;
             }
-            Close(connection); // the client is gone
-            return;
+            state = TState::Broken;
+            break;
+        }
+        if (got == 0) {
+            state = TState::PeerClosed;
+            break;
         }
         connection.lastActivity = NowNs();
-        while (sent > 0) {
-            const qsizetype left = connection.outgoing.front().size() - connection.sentOfFirst;
-            if (sent < left) {
-                connection.sentOfFirst += sent;
-                break;
+        try {
+            for (;;) {
+                std::optional<QByteArray> payload = frames.TakeFrame();
+                if (!payload)
+                    break;
+                TRpcDispatchResult result;
+                {
+                    const std::lock_guard lock(m_callLock);
+                    // The frame is handed over, so a large packet in it is not copied out again.
+                    result = dispatcher.Handle(session, std::move(*payload));
+                    if (const std::optional<QString> dropped = std::exchange(m_dropReplyOf, std::nullopt)) {
+                        // The call ran (and committed); its answer is lost with the connection.
+                        if (m_eventSink)
+                            m_eventSink(QStringLiteral("dropped reply ") + *dropped);
+                        result.reply.clear();
+                        result.close = true;
+                    }
+                }
+                if (!result.reply.isEmpty())
+                    outgoing.push_back(std::move(result.reply));
+                if (result.stall || result.close) {
+                    state = result.stall ? TState::Stalled : TState::Closing;
+                    frames = TRpcFrameBuffer();
+                    break;
+                }
             }
-            sent -= left;
-            connection.outgoing.pop_front(); // lets the dispatcher reuse the reply's buffer
-            connection.sentOfFirst = 0;
+        } catch (const EDecodeError &e) {
+            // A header that is empty or past the limit: the rest of the stream cannot be framed.
+            refuse(e.message());
+            state = TState::Closing;
+        }
+        account();
+        if (state == TState::Open && m_buffered.load() > m_limits.maxBufferedBytes) {
+            refuse(QStringLiteral("The incomplete frames held by the server pass its budget of %1 bytes; "
+                                  "the connection closes.")
+                       .arg(m_limits.maxBufferedBytes));
+            state = TState::Closing;
+        }
+        // Every answer waiting goes out in one gathered write.
+        if (!outgoing.empty() && !SendAll(fd, outgoing))
+            state = TState::Broken;
+    }
+    frames = TRpcFrameBuffer();
+    account();
+
+    char discard[64 * 1024];
+    if (state == TState::Stalled) {
+        // Held open, answering nothing, until the client (or the server) closes it.
+        for (;;) {
+            const ssize_t got = ::recv(fd, discard, sizeof discard, 0);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
+        }
+    } else if (state == TState::Closing && SendAll(fd, outgoing)) {
+        // The last answer is out: stop sending, then read what the client still sends until
+        // it closes, so that the answer is not lost to a reset, but not for ever.
+        ::shutdown(fd, SHUT_WR);
+        const qint64 until = NowNs() + LingerMs * NsPerMs;
+        for (qint64 left = LingerMs * NsPerMs; left > 0; left = until - NowNs()) {
+            SetReceiveTimeOut(fd, (left + NsPerMs - 1) / NsPerMs);
+            const ssize_t got = ::recv(fd, discard, sizeof discard, 0);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                break;
         }
     }
-    connection.writer->setEnabled(false);
-    if (connection.peerClosed) {
-        Close(connection);
-    } else if (connection.state == TConnection::TState::Closing) {
-        ::shutdown(connection.fd, SHUT_WR);
-        connection.state = TConnection::TState::Lingering;
-        connection.lingerSince = NowNs();
-    }
+    Finished(connection);
 }
 
-void TAppServer::Close(TConnection &connection)
+void TAppServer::Finished(TConnection &connection)
 {
-    if (!connection.Live())
-        return;
-    connection.reader->setEnabled(false);
-    connection.writer->setEnabled(false);
-    ::close(connection.fd);
-    connection.fd = -1;
-    connection.state = TConnection::TState::Closed;
-    connection.outgoing.clear();
-    connection.frames = TRpcFrameBuffer();
-    m_buffered -= connection.counted;
-    connection.counted = 0;
-    // The notifiers may be the ones whose signal runs now: they go at the next turn.
+    {
+        const std::lock_guard lock(m_connectionsLock);
+        ::close(connection.fd);
+        connection.fd = -1;
+        connection.finished = true;
+    }
+    // A descriptor is free again: accepting resumes if it waited for one. The accepting
+    // thread also forgets the connection (and joins its thread) there.
     QMetaObject::invokeMethod(m_sweeper.get(), [this] {
-        std::erase_if(m_connections, [](const auto &c) { return !c->Live(); });
+        ResumeAccepting();
+        Reap();
     }, Qt::QueuedConnection);
-    ResumeAccepting();
 }
 
 void TAppServer::CloseIdlest()
 {
+    const std::lock_guard lock(m_connectionsLock);
     TConnection *idlest = nullptr;
     for (const auto &c : m_connections) {
-        if (c->Live() && (!idlest || c->lastActivity < idlest->lastActivity))
+        if (c->Live() && (!idlest || c->lastActivity.load() < idlest->lastActivity.load()))
             idlest = c.get();
     }
-    if (idlest)
-        Close(*idlest);
+    if (!idlest)
+        return;
+    // Its thread wakes from its receive (or send) and closes it; the client sees the end at once.
+    idlest->evicted = true;
+    ::shutdown(idlest->fd, SHUT_RDWR);
+}
+
+void TAppServer::Reap()
+{
+    std::vector<std::unique_ptr<TConnection>> done;
+    {
+        const std::lock_guard lock(m_connectionsLock);
+        for (auto &c : m_connections) {
+            if (c->finished.load())
+                done.push_back(std::move(c));
+        }
+        std::erase(m_connections, nullptr);
+    }
+    for (const auto &c : done) {
+        if (c->thread.joinable())
+            c->thread.join();
+    }
 }
 
 void TAppServer::Sweep()
 {
-    const qint64 now = NowNs();
-    for (size_t i = 0; i < m_connections.size(); ++i) {
-        TConnection &c = *m_connections[i];
-        if (c.state == TConnection::TState::Lingering && now - c.lingerSince >= LingerMs * NsPerMs)
-            Close(c);
-        else if (c.state == TConnection::TState::Open && c.frames.Buffered() > 0 &&
-                 now - c.lastActivity >= qint64(m_limits.incompleteFrameIdleMs) * NsPerMs)
-            Refuse(c, QStringLiteral("No byte of the incomplete frame came for %1 ms; the connection closes.")
-                          .arg(m_limits.incompleteFrameIdleMs));
-    }
-    if (m_acceptPaused && now - m_acceptPausedAt >= AcceptRetryMs * NsPerMs)
+    Reap();
+    if (m_acceptPaused && NowNs() - m_acceptPausedAt >= AcceptRetryMs * NsPerMs)
         ResumeAccepting();
 }

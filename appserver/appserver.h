@@ -1,9 +1,15 @@
 #pragma once
-// The stand-in server's network side: accepts TCP connections, cuts the bytes of each
-// into frames and answers them through the dispatcher, one connection at a time on the
-// thread's event loop. Tests can arm it to drop the next call (close the connection
-// without an answer), to hold it (never answer), or to run the next call and then drop its
-// answer (the call's work is done and committed, the client never hears of it).
+// The stand-in server's network side: accepts TCP connections and serves each on a thread
+// of its own, which waits in a blocking receive for whole frames, answers them through a
+// dispatcher and sends every answer in one gathered write. A small call then costs the
+// server a receive and a send, as a plain echo would; no event loop wakes in between.
+// The calls of all connections run one at a time, under one lock (the methods' state is
+// shared and not made for concurrent use). Accepting stays on the event loop of the
+// thread that made the server.
+//
+// Tests can arm it to drop the next call (close the connection without an answer), to
+// hold it (never answer), or to run the next call and then drop its answer (the call's
+// work is done and committed, the client never hears of it).
 //
 // Careless or hostile clients cannot stop it serving the others:
 //  - open connections are capped (by default below the process's descriptor limit); a
@@ -14,15 +20,18 @@
 //  - a connection that holds an incomplete frame and sends nothing more for a while is
 //    refused and closed;
 //  - every complete request is answered, also when the client closed its sending side
-//    right after it; the connection closes once the answers are out.
+//    right after it; the connection closes once the answers are out;
+//  - a client that stops reading its answers holds up its own connection's thread only.
 #include "platform/limits.h"
 #include "platform/rpc/rpcdispatcher.h"
 #include "platform/rpc/servermethodsbase.h"
 
 #include <QHostAddress>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -47,6 +56,7 @@ struct TAppServerLimits {
 class TAppServer {
 public:
     explicit TAppServer(TServerMethodsBase &methods, const TAppServerLimits &limits = {});
+    // Closes every connection and waits for their threads (a call under way ends first).
     ~TAppServer();
     TAppServer(const TAppServer &) = delete;
     TAppServer &operator=(const TAppServer &) = delete;
@@ -56,24 +66,38 @@ public:
     QHostAddress Address() const;
     quint16 Port() const;
 
+    // The switches below may be armed from any thread.
     // The next executed call is dropped: its connection closes without an answer. Each
     // arming drops one more call.
-    void ArmDrop() { ++m_dropsArmed; }
+    void ArmDrop();
     // The next executed call is never answered; its connection stays open.
-    void ArmStall() { ++m_stallsArmed; }
+    void ArmStall();
     // The next executed call whose method matches runs to its end, then its connection closes
     // without the answer. The filter is a method's name (letter case ignored) or number;
     // empty matches any method. Each arming drops one more answer.
-    void ArmDropReply(const QString &methodFilter = {}) { m_dropRepliesArmed.push_back(methodFilter); }
+    void ArmDropReply(const QString &methodFilter = {});
     // Told "dropped <method>", "stalled <method>" or "dropped reply <method>" when an armed
-    // switch fires.
+    // switch fires (on the thread of the call's connection, while no other call runs).
+    // Set it before Listen.
     void SetEventSink(std::function<void(const QString &)> sink) { m_eventSink = std::move(sink); }
+    // Run first on each connection's thread as it starts (benchmarks and tests meter it).
+    // Set it before Listen.
+    void SetConnectionThreadStart(std::function<void()> started) { m_threadStart = std::move(started); }
+
+    // Runs `work` while no call runs, on the calling thread: what changes the state of the
+    // methods from outside a call (a test server's control lines) goes through here.
+    template <class TWork>
+    decltype(auto) WhileNoCallRuns(TWork &&work)
+    {
+        const std::lock_guard lock(m_callLock);
+        return std::forward<TWork>(work)();
+    }
 
     int OpenConnections() const;
     // Calls that reached a method so far (dropped and stalled ones included).
-    qint64 ExecutedCalls() const { return m_executedCalls; }
+    qint64 ExecutedCalls() const { return m_executedCalls.load(); }
     // Bytes of incomplete frames held now, across all connections.
-    qint64 BufferedBytes() const { return m_buffered; }
+    qint64 BufferedBytes() const { return m_buffered.load(); }
 
 private:
     struct TConnection;
@@ -81,28 +105,34 @@ private:
     void Adopt(int fd);
     void AcceptFailed();
     void ResumeAccepting();
-    void Receive(TConnection &connection);
-    bool Answer(TConnection &connection);
-    void Refuse(TConnection &connection, const QString &why);
-    void Flush(TConnection &connection);
-    void Close(TConnection &connection);
+    void Serve(TConnection &connection);
+    void Finished(TConnection &connection);
     void CloseIdlest();
+    void Reap();
     void Sweep();
+    TRpcHookAction BeforeExecute(const TRpcMethod &method);
 
-    TRpcDispatcher m_dispatcher;
+    TServerMethodsBase &m_methods;
     TAppServerLimits m_limits;
     int m_cap;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_acceptor;
     std::unique_ptr<QTimer> m_sweeper;
-    std::vector<std::unique_ptr<TConnection>> m_connections;
-    qint64 m_buffered = 0;
     bool m_acceptPaused = false;
     qint64 m_acceptPausedAt = 0;
+    std::function<void()> m_threadStart;
+    std::function<void(const QString &)> m_eventSink;
+
+    // The connections, their descriptors and their ends; guards nothing of a call.
+    mutable std::mutex m_connectionsLock;
+    std::vector<std::unique_ptr<TConnection>> m_connections;
+    std::atomic<qint64> m_buffered{0};
+    std::atomic<qint64> m_executedCalls{0};
+
+    // Held while a call runs, and while its switches are armed or consulted.
+    std::mutex m_callLock;
     int m_dropsArmed = 0;
     int m_stallsArmed = 0;
     std::vector<QString> m_dropRepliesArmed;
     std::optional<QString> m_dropReplyOf; // the method of the call being run now, to lose its answer
-    qint64 m_executedCalls = 0;
-    std::function<void(const QString &)> m_eventSink;
 };

@@ -57,6 +57,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,14 @@ public:
     ~TControlChannel() { delete m_notifier; }
 
 private:
+    // The methods' state is shared with the calls that run on the connections' threads:
+    // a command that reads or changes it waits for the call under way, if any.
+    template <class TWork>
+    decltype(auto) Locked(TWork &&work)
+    {
+        return m_server.WhileNoCallRuns(std::forward<TWork>(work));
+    }
+
     void Read()
     {
         char chunk[512];
@@ -109,33 +118,35 @@ private:
         } else if (command == u"drop-reply" && words.size() <= 2) {
             m_server.ArmDropReply(words.value(1));
         } else if (command == u"fail-inside" && words.size() == 1) {
-            m_methods.WriteFault().Arm(TWriteFault::TKind::Fail);
+            Locked([&] { m_methods.WriteFault().Arm(TWriteFault::TKind::Fail); });
         } else if (command == u"crash-inside" && words.size() == 1) {
-            m_methods.WriteFault().Arm(TWriteFault::TKind::Crash);
+            Locked([&] { m_methods.WriteFault().Arm(TWriteFault::TKind::Crash); });
         } else if (command == u"version" && words.size() == 2) {
             const int version = words[1].toInt(&ok);
             if (ok)
-                m_methods.SetVersionNo(version);
+                Locked([&] { m_methods.SetVersionNo(version); });
         } else if (command == u"clock" && words.size() == 2 && words[1] == u"run") {
-            m_methods.Clock().Run();
+            Locked([&] { m_methods.Clock().Run(); });
         } else if (command == u"clock" && words.size() == 3) {
             const QDateTime at = QDateTime::fromString(words[1] + u' ' + words[2], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             ok = at.isValid();
             if (ok)
-                m_methods.Clock().Stop(at);
+                Locked([&] { m_methods.Clock().Stop(at); });
         } else if (command == u"saveresult" && words.size() == 2) {
             const qint32 result = words[1].toInt(&ok);
             if (ok)
-                m_methods.ArmSaveResult(result);
+                Locked([&] { m_methods.ArmSaveResult(result); });
         } else if (command == u"log-queries" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
-            if (words[1] == u"on")
-                m_methods.SetQueryLog([](const QString &line) { Say(line); });
-            else
-                m_methods.SetQueryLog({});
+            Locked([&] {
+                if (words[1] == u"on")
+                    m_methods.SetQueryLog([](const QString &line) { Say(line); });
+                else
+                    m_methods.SetQueryLog({});
+            });
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
         } else if (command == u"ocr-token-calls" && words.size() == 1) {
-            Say(QStringLiteral("ocr-token-calls %1").arg(m_methods.OcrTokenCalls()));
+            Say(QStringLiteral("ocr-token-calls %1").arg(Locked([&] { return m_methods.OcrTokenCalls(); })));
         } else if (command == u"quit" && words.size() == 1) {
             Say(QStringLiteral("ok quit"));
             QCoreApplication::quit();

@@ -1,9 +1,9 @@
 // Remote calls on loopback: round trips of a small call, and a 10 MB packet sent and
 // returned, each through the real proxy to the stand-in's TCP server, against a raw TCP
 // echo of the same request bytes measured in the same run, the two taking turns. Each
-// repeat prints both, and for each side what the client thread and the server thread
-// spent per call (system calls and processor time), so that neither side hides in the
-// ratio. The closing "RATIO" lines give the minimum and median over the repeats with the
+// repeat prints both, and for each side what the client thread and the thread that serves
+// its connection spent per call (system calls and processor time), so that neither side
+// hides in the ratio. The closing "RATIO" lines give the minimum and median over the repeats with the
 // goal beside them; nothing here asserts on time.
 //
 //   rpc_bench [--repeats N] [--calls N] [--packets N]
@@ -51,15 +51,19 @@ public:
     }
 };
 
-// The stand-in's TCP server on a thread of its own, with its own event loop.
+// The stand-in's TCP server on a thread of its own, with its own event loop (where it
+// accepts); each connection is served on a thread of the server's.
 class TServerThread {
 public:
     TServerThread()
     {
         std::atomic<int> port{0};
         m_thread = QThread::create([this, &port] {
-            identity = TThreadIdentity::Current();
             TAppServer server(m_methods);
+            server.SetConnectionThreadStart([this] {
+                identity = TThreadIdentity::Current();
+                m_serving = true;
+            });
             server.Listen(QHostAddress::LocalHost, 0);
             QEventLoop loop;
             m_loop = &loop;
@@ -78,9 +82,16 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
-    TThreadIdentity identity; // the server thread's, set before the port is known
+    // Once a connection is open: until its thread has started, `identity` is not set.
+    void WaitForConnectionThread() const
+    {
+        while (!m_serving)
+            QThread::msleep(1);
+    }
+    TThreadIdentity identity; // the thread of the last connection opened
 
 private:
+    std::atomic<bool> m_serving{false};
     TBenchMethods m_methods;
     QThread *m_thread = nullptr;
     QEventLoop *m_loop = nullptr;
@@ -194,6 +205,7 @@ struct TRig {
         connection.SetHostName(QStringLiteral("127.0.0.1"));
         connection.SetPort(server.Port());
         connection.Open();
+        server.WaitForConnectionThread();
         proxy = std::make_unique<TServerMethodsBaseClient>(connection);
         echoClient = std::make_unique<TEchoClient>(echo.Port());
     }
@@ -254,7 +266,7 @@ std::string Syscalls(double perCall)
 
 void PrintTurn(const char *what, const TTurn &turn)
 {
-    std::printf("  %-6s %9.1f us per call | client thread %.1f us CPU | server thread %.1f us CPU\n", what,
+    std::printf("  %-6s %9.1f us per call | client thread %.1f us CPU | serving thread %.1f us CPU\n", what,
                 turn.seconds * 1e6, turn.clientCpuUs, turn.serverCpuUs);
 }
 
@@ -291,8 +303,8 @@ void Compare(const char *title, long long repeats, long long calls, TRig &rig, c
     // System calls per call, counted in turns of their own.
     const TTurn rpcCounted = Measure(few, rig.server.identity, call, true);
     const TTurn rawCounted = Measure(few, rig.echo.identity, echo, true);
-    std::printf(" system calls per call: call: client thread %s, server thread %s | echo: client thread %s, "
-                "server thread %s\n",
+    std::printf(" system calls per call: call: client thread %s, serving thread %s | echo: client thread %s, "
+                "serving thread %s\n",
                 Syscalls(rpcCounted.clientSyscalls).c_str(), Syscalls(rpcCounted.serverSyscalls).c_str(),
                 Syscalls(rawCounted.clientSyscalls).c_str(), Syscalls(rawCounted.serverSyscalls).c_str());
     const TRepeatSummary ratio = SummariseRepeats(ratios);

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
@@ -43,10 +45,31 @@ private:
 
 class TEchoMethods final : public TServerMethodsBase {
 public:
-    QString ServerTest3(const QString &strText) override { return strText; }
+    QString ServerTest3(const QString &strText) override
+    {
+        ++ran;
+        if (linger)
+            Enter();
+        return strText;
+    }
+    // Marks a stretch of work on the methods' state, lingering in it a little so that work
+    // let run at the same time as another would be seen doing so.
+    void Enter()
+    {
+        const int now = ++inside;
+        for (int seen = mostInside.load(); now > seen && !mostInside.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        --inside;
+    }
+    std::atomic<int> ran{0};          // echo calls that reached the method
+    std::atomic<bool> linger{false};  // each echo call enters as well
+    std::atomic<int> inside{0};
+    std::atomic<int> mostInside{0};   // the most stretches of work seen at the same time
 };
 
-// The server with the given limits on a thread with its own event loop.
+// The server with the given limits on a thread with its own event loop, where it accepts;
+// each connection is served on a thread of the server's.
 class TServerThread {
 public:
     explicit TServerThread(const TAppServerLimits &limits = {})
@@ -55,11 +78,17 @@ public:
         m_thread = QThread::create([this, &port, limits] {
             identity = TThreadIdentity::Current();
             TAppServer server(m_methods, limits);
+            server.SetConnectionThreadStart([this] {
+                const std::lock_guard lock(m_lock);
+                m_connectionThreads.push_back(TThreadIdentity::Current());
+            });
             server.Listen(QHostAddress::LocalHost, 0);
+            m_server = &server;
             QEventLoop loop;
             m_loop = &loop;
             port = server.Port();
             loop.exec();
+            m_server = nullptr;
         });
         m_thread->start();
         while (port == 0)
@@ -73,14 +102,41 @@ public:
         delete m_thread;
     }
     int Port() const { return m_port; }
-    TThreadIdentity identity; // the server thread's, set before the port is known
+    TThreadIdentity identity; // the accepting thread's, set before the port is known
+
+    // The server itself, for what may be asked or armed from any thread.
+    TAppServer &Server() { return *m_server.load(); }
+    TEchoMethods &Methods() { return m_methods; }
+    // The threads of the connections served so far, in the order they started.
+    std::vector<TThreadIdentity> ConnectionThreads()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_connectionThreads;
+    }
 
 private:
+    std::atomic<TAppServer *> m_server{nullptr};
+    std::mutex m_lock;
+    std::vector<TThreadIdentity> m_connectionThreads;
     TEchoMethods m_methods;
     QThread *m_thread = nullptr;
     QEventLoop *m_loop = nullptr;
     int m_port = 0;
 };
+
+// Waits (with a safety deadline) until `condition` holds: the connections' threads read and
+// close on their own time, so a case that needs the server to have read (or let go of)
+// some bytes waits for that, not for a round trip on another connection.
+bool WaitFor(const std::function<bool()> &condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // The error text of the last frame before the server closed, which must be a closing error.
 QString ClosingError(TRawClient &client)
@@ -165,12 +221,14 @@ TEST(AppServerNetwork, BytesOfIncompleteFramesPastTheBudgetAreRefusedAndTheOther
     ASSERT_EQ(probe.Call(QStringLiteral("before")), QStringLiteral("before"));
 
     // Two connections each begin a frame of 60 KiB and send 40 KiB of it: together past
-    // the budget of 64 KiB. The first one's bytes are held (two round trips on another
-    // connection make sure the server has read them); the second is refused.
+    // the budget of 64 KiB. The first one's bytes are held (the server has read them before
+    // the second comes); the second is refused.
     const QByteArray first = LargeEcho(60 * 1024);
     const QByteArray second = LargeEcho(60 * 1024);
     TRawClient holder(server.Port());
     ASSERT_TRUE(holder.Send(first.left(40 * 1024)));
+    // All of it is counted: the answered Prepare in front goes with the frame behind it.
+    ASSERT_TRUE(WaitFor([&] { return server.Server().BufferedBytes() == 40 * 1024; }));
     ASSERT_EQ(probe.Call(QStringLiteral("one")), QStringLiteral("one"));
     ASSERT_EQ(probe.Call(QStringLiteral("two")), QStringLiteral("two"));
     TRawClient refused(server.Port());
@@ -335,11 +393,12 @@ TEST(AppServerNetwork, AClientGoneInTheMiddleOfAFrameCostsTheOthersNothing)
         {
             TRawClient gone(server.Port());
             ASSERT_TRUE(gone.Send(LargeEcho(200 * 1024).left(150 * 1024)));
-            // Two round trips on another connection make sure the server has read its bytes.
+            ASSERT_TRUE(WaitFor([&] { return server.Server().BufferedBytes() == 150 * 1024; }));
             ASSERT_EQ(other.Call(QStringLiteral("one")), QStringLiteral("one"));
             ASSERT_EQ(other.Call(QStringLiteral("two")), QStringLiteral("two"));
         }
-        // And its close.
+        // And its close: the half frame is let go of.
+        ASSERT_TRUE(WaitFor([&] { return server.Server().BufferedBytes() == 0; }));
         ASSERT_EQ(other.Call(QStringLiteral("three")), QStringLiteral("three"));
         ASSERT_EQ(other.Call(QStringLiteral("four")), QStringLiteral("four"));
         TRawClient next(server.Port());
@@ -353,31 +412,113 @@ TEST(AppServerNetwork, AClientGoneInTheMiddleOfAFrameCostsTheOthersNothing)
     }
 }
 
-TEST(AppServerNetwork, ASmallCallCostsTheClientASendAndAReceiveAndTheServerAWaitAReceiveAndASend)
+TEST(AppServerNetwork, ASmallCallCostsTheClientAndTheServingThreadEachASendAndAReceive)
 {
-    // What an echo over a plain socket costs each side is one send and one receive; the
-    // server's loop adds its wait for the next bytes. Counted by the kernel for each thread.
+    // What an echo over a plain socket costs each side is one send and one receive, and so
+    // does a call: the connection's thread waits in its receive, no loop polls in between,
+    // and the accepting thread does nothing per call. Counted by the kernel for each thread.
     TServerThread server;
     const TThreadMeter client(TThreadIdentity::Current());
-    const TThreadMeter serverMeter(server.identity);
-    if (client.Read().syscalls < 0 || serverMeter.Read().syscalls < 0)
+    const TThreadMeter acceptor(server.identity);
+    if (client.Read().syscalls < 0 || acceptor.Read().syscalls < 0)
         GTEST_SKIP() << "this system does not let the process count its system calls";
     TRpcConnection connection;
     connection.SetHostName(QStringLiteral("127.0.0.1"));
     connection.SetPort(server.Port());
     connection.Open();
     connection.Exchange(EncodeRpcPrepare(Echo()), Echo());
+    const std::vector<TThreadIdentity> threads = server.ConnectionThreads();
+    ASSERT_EQ(threads.size(), 1u);
+    const TThreadMeter serving(threads[0]);
     const QByteArray request = EncodeRpcExecute(Echo(), {QStringLiteral("ping")});
     for (int i = 0; i < 20; ++i) // buffers and socket options settle
         connection.Exchange(request, Echo());
     constexpr int Calls = 500;
     const TThreadMeter::TReading client0 = client.Read();
-    const TThreadMeter::TReading server0 = serverMeter.Read();
+    const TThreadMeter::TReading serving0 = serving.Read();
+    const TThreadMeter::TReading acceptor0 = acceptor.Read();
     for (int i = 0; i < Calls; ++i)
         ASSERT_EQ(std::get<QString>(connection.Exchange(request, Echo()).values.at(0)), QStringLiteral("ping"));
-    const TThreadMeter::TReading server1 = serverMeter.Read();
+    const TThreadMeter::TReading acceptor1 = acceptor.Read();
+    const TThreadMeter::TReading serving1 = serving.Read();
     const TThreadMeter::TReading client1 = client.Read();
-    // A few to spare for the readings themselves and a timer of the server's loop.
+    // A few to spare for the readings themselves and a timer of the accepting loop.
     EXPECT_LE(client1.syscalls - client0.syscalls, 2 * Calls + 10);
-    EXPECT_LE(server1.syscalls - server0.syscalls, 3 * Calls + 10);
+    EXPECT_LE(serving1.syscalls - serving0.syscalls, 2 * Calls + 10);
+    EXPECT_LE(acceptor1.syscalls - acceptor0.syscalls, 10);
+}
+
+TEST(AppServerNetwork, CallsOfManyConnectionsRunOneAtATimeAndNeverBesideWorkFromOutside)
+{
+    // Each connection has a thread of its own, but the methods' state is shared: calls
+    // from many clients at once, and changes made from outside between them (as a test
+    // server's control lines do), must each run alone.
+    TServerThread server;
+    server.Methods().linger = true;
+    constexpr int Clients = 6;
+    constexpr int CallsEach = 30;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < Clients; ++c) {
+        clients.emplace_back([&, c] {
+            TRawClient client(server.Port());
+            for (int i = 0; i < CallsEach; ++i) {
+                const QString text = QStringLiteral("client %1 call %2").arg(c).arg(i);
+                if (client.Call(text) != text)
+                    ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i)
+        server.Server().WhileNoCallRuns([&] { server.Methods().Enter(); });
+    for (std::thread &t : clients)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0) << "every call is answered with its own text";
+    EXPECT_EQ(server.Methods().ran.load(), Clients * CallsEach);
+    EXPECT_EQ(server.Methods().mostInside.load(), 1) << "no two ran at the same time";
+}
+
+TEST(AppServerNetwork, AnArmedSwitchBreaksOnlyTheNextCallAndItsConnectionWhileTheOthersAreServed)
+{
+    TServerThread server;
+    TRawClient other(server.Port());
+    ASSERT_EQ(other.Call(QStringLiteral("before")), QStringLiteral("before"));
+    struct Case {
+        const char *name;
+        std::function<void(TAppServer &)> arm;
+        bool methodRuns;      // the call's work is done
+        bool connectionStays; // the connection stays open, the call unanswered
+    } cases[] = {
+        {"drop", [](TAppServer &s) { s.ArmDrop(); }, false, false},
+        {"stall", [](TAppServer &s) { s.ArmStall(); }, false, true},
+        {"drop reply of any method", [](TAppServer &s) { s.ArmDropReply(); }, true, false},
+        {"drop reply of the echo by name", [](TAppServer &s) { s.ArmDropReply(QStringLiteral("servertest3")); }, true,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRawClient broken(server.Port());
+        ASSERT_EQ(broken.Call(QStringLiteral("first")), QStringLiteral("first"));
+        const qint64 executed = server.Server().ExecutedCalls();
+        const int ran = server.Methods().ran.load();
+        c.arm(server.Server());
+        ASSERT_TRUE(broken.Send(EncodeRpcExecute(Echo(), {QStringLiteral("broken")})));
+        ASSERT_TRUE(WaitFor([&] { return server.Server().ExecutedCalls() == executed + 1; }));
+        if (c.connectionStays) {
+            // Held: no answer comes, and the connection is not closed.
+            EXPECT_TRUE(broken.Read(1, std::chrono::milliseconds(200)).empty());
+            EXPECT_FALSE(broken.ClosedByServer(std::chrono::milliseconds(0)));
+        } else {
+            EXPECT_TRUE(broken.Read(1).empty()) << "closed without an answer";
+            EXPECT_TRUE(broken.ClosedByServer());
+        }
+        // The others are served meanwhile, and the switch is used up.
+        EXPECT_EQ(other.Call(c.name), QString::fromLatin1(c.name));
+        TRawClient fresh(server.Port());
+        EXPECT_EQ(fresh.Call(QStringLiteral("fresh")), QStringLiteral("fresh"));
+        EXPECT_EQ(server.Methods().ran.load(), ran + (c.methodRuns ? 1 : 0) + 2);
+    }
+    // The held connection, once its client has gone, is let go of as well: only `other`
+    // stays open.
+    EXPECT_TRUE(WaitFor([&] { return server.Server().OpenConnections() == 1; }));
 }
