@@ -7,7 +7,8 @@
 //    merged with the whole table re-sorted and re-indexed after it;
 //  - the first full load of the SKU rows (server reply unpacked, decoded, ordered and
 //    indexed) against unpacking and decoding the same reply alone, for rows sent in key
-//    order and in shuffled order.
+//    order and in shuffled order; beside it, for scale, the part of the load after the key
+//    sort (order check and key index) timed alone.
 // Prints "PERROW" and "RATIO" lines after the benchmarks; nothing here asserts on time.
 #include "bench/repeatedratios.h"
 #include "foundation/packing.h"
@@ -182,6 +183,16 @@ void BM_FullLoad(benchmark::State &state, int rows, bool shuffled)
     }
 }
 
+// The share of a first load that follows the key sort: a loaded table's order checked
+// (already in key order, so not sorted again) and its key index rebuilt.
+void BM_ReindexLoaded(benchmark::State &state, int rows, bool shuffled)
+{
+    const QByteArray &packed = shuffled ? replies(rows).shuffledPacked : replies(rows).orderedPacked;
+    TLoadedCache loaded(packed);
+    for (auto _ : state)
+        loaded.cache.RebuildCachedModuleIndex(loaded.module());
+}
+
 // ---- merging changed rows -----------------------------------------------------------------
 
 TLoadedCache &mergeTarget()
@@ -263,11 +274,15 @@ int main(int argc, char **argv)
                     (warm + SizedName("BM_UnpackAndDecode", rows) + order).c_str(), BM_UnpackAndDecode, rows, shuffled);
                 auto *load = benchmark::RegisterBenchmark((warm + SizedName("BM_FullLoad", rows) + order).c_str(),
                                                           BM_FullLoad, rows, shuffled);
+                auto *reindex = benchmark::RegisterBenchmark(
+                    (warm + SizedName("BM_ReindexLoaded", rows) + order).c_str(), BM_ReindexLoaded, rows, shuffled);
                 unit(decode);
                 unit(load);
+                unit(reindex);
                 if (rep < 0) {
                     decode->Iterations(1);
                     load->Iterations(1);
+                    reindex->Iterations(1);
                 }
             }
     for (int rep = -1; rep < plan.repeats; ++rep)
@@ -292,8 +307,9 @@ int main(int argc, char **argv)
             reporter.PrintRatio("first load vs unpack+decode, " + std::to_string(rows) + " rows" +
                                     (order[1] == 'o' ? " in key order" : " shuffled"),
                                 load, base, "<= 1.6");
-            std::printf("MS   first load %.1f, unpack+decode %.1f\n", reporter.MedianMs(load),
-                        reporter.MedianMs(base));
+            std::printf("MS   first load %.1f, unpack+decode %.1f, of the load: order check and key index %.1f\n",
+                        reporter.MedianMs(load), reporter.MedianMs(base),
+                        reporter.MedianMs(SizedName("BM_ReindexLoaded", rows) + order));
         }
     for (const char *kind : {"1", "0"}) {
         const std::string small = std::string("BM_MergeChanged/100/") + kind;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <memory>
 
 namespace {
 
@@ -328,34 +329,47 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     if (m_columns.empty())
         return;
     reserveFor(storage.natural.size());
-    // A whole-number key is hashed where it is read. Any other key is hashed in physical
-    // order first: the cells are read front to back however the natural order runs.
     const TColumn &firstKey = storage.columns[size_t(m_columns.front())];
     const bool byValue = intKeyed(storage);
-    std::vector<uint32_t> hashOfRow;
-    if (!byValue) {
-        hashOfRow.resize(storage.rowCount());
-        QString text;
-        for (uint32_t row = 0; row < storage.rowCount(); ++row) {
-            if (!isLive(storage, row))
-                continue;
-            if (!asciiKeyHash(storage, row, m_columns, hashOfRow[row])) {
-                KeyTextInto(storage, row, text);
-                hashOfRow[row] = hashOf(text);
-            }
+    const uint32_t rowCount = storage.rowCount();
+    const std::vector<uint32_t> &natural = storage.natural;
+    // A whole-number key is hashed by value; any other key from its cells, falling back to
+    // its text when a part is not ASCII.
+    QString text;
+    const auto hashOfRow = [&](uint32_t row) {
+        if (byValue)
+            return firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
+        uint32_t hash = 0;
+        if (!asciiKeyHash(storage, row, m_columns, hash)) {
+            KeyTextInto(storage, row, text);
+            hash = hashOf(text);
         }
-    }
-    const auto hashAt = [&](uint32_t row) {
-        if (!byValue)
-            return hashOfRow[row];
-        return firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
+        return hash;
     };
+    // The index holds the live rows of the natural order. After a sort by key that order
+    // visits the physical rows at random, and reading each row's cells in it costs a cache
+    // miss per row. When the natural order holds every live row (the usual case: nothing
+    // appended or discarded since the last commit), the rows are taken in physical order
+    // instead, their cells read front to back; which row of a shared key comes first in
+    // the natural order is settled afterwards. The natural order lists a row at most once,
+    // so it holds every live row when it lists as many live rows as there are; when every
+    // row is live, when it is as long as the table.
+    size_t liveRows = 0;
+    for (uint32_t row = 0; row < rowCount; ++row)
+        liveRows += isLive(storage, row);
+    bool physical = liveRows == rowCount && natural.size() == rowCount;
+    if (!physical) {
+        size_t liveInNatural = 0;
+        for (uint32_t row : natural)
+            liveInNatural += isLive(storage, row);
+        physical = liveRows == liveInNatural;
+    }
+
     // Inserting the rows in the order they come touches one random slot of a large table
     // each, a cache and TLB miss per row. A large table is therefore filled block by block:
     // the rows are split (stably) by the block of the table their slot lies in, each block
     // small enough to stay in the first-level cache while its rows go in. Linear probing
-    // gives the same answers whatever the order of the inserts, and rows of the same hash
-    // share a block and keep their natural order, so the first of a shared key still wins.
+    // finds the same rows whatever the order of the inserts.
     const size_t mask = m_slots.size() - 1;
     const int slotBits = std::countr_zero(m_slots.size());
     constexpr int BlockBits = 10; // 1,024 slots, 8 KB
@@ -363,44 +377,65 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     const int shift = inBlocks ? slotBits - std::min(slotBits - BlockBits, 12) : 0;
     const size_t buckets = inBlocks ? size_t(1) << (slotBits - shift) : 0;
     std::vector<uint32_t> start(buckets + 1, 0);
-    // The live rows in the natural order (the first row of a shared key must be met first),
-    // their cells fetched ahead: in a table loaded out of key order each is a read at random.
-    std::vector<TEntry> pending;
-    pending.reserve(storage.natural.size());
-    const std::vector<uint32_t> &natural = storage.natural;
-    constexpr size_t Ahead = 16;
-    for (size_t i = 0; i < natural.size(); ++i) {
-        if (i + Ahead < natural.size()) {
-            const uint32_t later = natural[i + Ahead];
-            if (later < storage.rowCount()) {
-                __builtin_prefetch(&storage.status[later]);
-                if (byValue)
-                    __builtin_prefetch(&firstKey.int32Data()[later]);
-                else
-                    __builtin_prefetch(&hashOfRow[later]);
-            }
-        }
-        const uint32_t row = natural[i];
-        if (!isLive(storage, row))
-            continue;
-        const uint32_t hash = hashAt(row);
-        pending.push_back(TEntry{hash, row});
+    // Plain pairs, so that the buffers below need no zeroing.
+    struct TPair {
+        uint32_t hash;
+        uint32_t row;
+    };
+    const auto pending = std::make_unique_for_overwrite<TPair[]>(physical ? liveRows : natural.size());
+    size_t taken = 0;
+    const auto take = [&](uint32_t row, uint32_t hash) __attribute__((always_inline)) {
+        pending[taken++] = TPair{hash, row};
         if (inBlocks)
             ++start[((hash & mask) >> shift) + 1];
+    };
+    if (physical && byValue) {
+        for (uint32_t row = 0; row < rowCount; ++row)
+            if (isLive(storage, row))
+                take(row, firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row)));
+    } else if (physical) {
+        for (uint32_t row = 0; row < rowCount; ++row)
+            if (isLive(storage, row))
+                take(row, hashOfRow(row));
+    } else {
+        // The live rows in the natural order, so that the first row of a shared key is met
+        // first; their cells fetched ahead.
+        constexpr size_t Ahead = 16;
+        for (size_t i = 0; i < natural.size(); ++i) {
+            if (i + Ahead < natural.size()) {
+                const uint32_t later = natural[i + Ahead];
+                if (later < rowCount) {
+                    __builtin_prefetch(&storage.status[later]);
+                    if (byValue)
+                        __builtin_prefetch(&firstKey.int32Data()[later]);
+                }
+            }
+            const uint32_t row = natural[i];
+            if (isLive(storage, row))
+                take(row, hashOfRow(row));
+        }
     }
+    std::unique_ptr<TPair[]> split;
+    const TPair *inOrder = pending.get();
     if (inBlocks) {
         for (size_t b = 1; b <= buckets; ++b)
             start[b] += start[b - 1];
-        std::vector<TEntry> split(pending.size());
-        for (const TEntry &e : pending)
-            split[start[(e.hash & mask) >> shift]++] = e;
-        pending.swap(split);
+        split = std::make_unique_for_overwrite<TPair[]>(taken);
+        for (size_t k = 0; k < taken; ++k)
+            split[start[(pending[k].hash & mask) >> shift]++] = pending[k];
+        inOrder = split.get();
     }
-    QString text;
-    for (size_t k = 0; k < pending.size(); ++k) {
-        if (k + 8 < pending.size())
-            __builtin_prefetch(&m_slots[pending[k + 8].hash & mask]);
-        const TEntry &entry = pending[k];
+    // Rows of a key an earlier row holds: the slot it lies in and its place in the shadowed
+    // list, for the settling below.
+    struct TShared {
+        size_t slot;
+        size_t shadowed;
+    };
+    std::vector<TShared> sharedKeys;
+    for (size_t k = 0; k < taken; ++k) {
+        if (k + 8 < taken)
+            __builtin_prefetch(&m_slots[inOrder[k + 8].hash & mask]);
+        const TPair &entry = inOrder[k];
         // The text only when a slot of the same hash is met (a shared key or a collision);
         // otherwise the probe ends at the first empty slot, which takes the row.
         size_t i = entry.hash & mask;
@@ -419,11 +454,28 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
             }
         }
         if (shared) {
+            sharedKeys.push_back(TShared{i, m_shadowed.size()});
             m_shadowed.push_back(entry.row);
             continue;
         }
-        m_slots[i] = entry;
+        m_slots[i] = TEntry{entry.hash, entry.row};
         ++m_used;
+    }
+    // Rows of the same hash went in in the order they were taken. In the natural order that
+    // is the order of the table, so the first row of a shared key holds the slot. In physical
+    // order the row placed first of a shared key may come later in the table: the row
+    // earliest in the natural order takes the slot.
+    if (physical && !sharedKeys.empty()) {
+        std::vector<uint32_t> position(rowCount, UINT32_MAX);
+        for (size_t i = natural.size(); i-- > 0;)
+            if (natural[i] < rowCount)
+                position[natural[i]] = uint32_t(i);
+        for (const TShared &s : sharedKeys) {
+            uint32_t &held = m_slots[s.slot].row;
+            uint32_t &other = m_shadowed[s.shadowed];
+            if (position[other] < position[held])
+                std::swap(held, other);
+        }
     }
 }
 

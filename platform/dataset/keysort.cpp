@@ -422,6 +422,54 @@ void sortRecords(std::vector<uint32_t> &rows, std::vector<TFieldPlan> &plans, co
         rows[i] = records[i].row;
 }
 
+// One whole-number field whose values span not much more than there are rows (a table's
+// own numbering, the key of most cached tables): each row goes straight to its place, one
+// pass to count the rows of every value and one to place them, moving 4-byte row numbers
+// where the records would move 16 bytes a row several times. Stable like the rest: rows of
+// one value are placed in the order they come. False (rows untouched) when the values
+// spread too widely for a count per value.
+bool countingSortInt32(std::vector<uint32_t> &rows, const TKeySortField &field)
+{
+    const TColumn &c = *field.column;
+    const int32_t *values = c.int32Data().data();
+    const size_t n = rows.size();
+    int64_t lo = std::numeric_limits<int64_t>::max();
+    int64_t hi = std::numeric_limits<int64_t>::min();
+    for (uint32_t r : rows)
+        if (!c.isNull(r)) {
+            lo = std::min<int64_t>(lo, values[r]);
+            hi = std::max<int64_t>(hi, values[r]);
+        }
+    if (lo > hi)
+        return true; // all null: every key alike, the order stays
+    const uint64_t span = uint64_t(hi - lo) + 1;
+    if (span > 2 * uint64_t(n))
+        return false;
+    // Nulls before every value, after them when descending; a descending field's values
+    // from the highest down.
+    const size_t nullBucket = field.descending ? size_t(span) : 0;
+    const auto bucketOf = [&](uint32_t r) -> size_t {
+        if (c.isNull(r))
+            return nullBucket;
+        const size_t v = size_t(int64_t(values[r]) - lo);
+        return field.descending ? size_t(span) - 1 - v : v + 1;
+    };
+    std::vector<uint32_t> at(size_t(span) + 1, 0);
+    for (uint32_t r : rows)
+        ++at[bucketOf(r)];
+    uint32_t sum = 0;
+    for (uint32_t &k : at) {
+        const uint32_t count = k;
+        k = sum;
+        sum += count;
+    }
+    std::vector<uint32_t> sorted(n);
+    for (uint32_t r : rows)
+        sorted[at[bucketOf(r)]++] = r;
+    rows.swap(sorted);
+    return true;
+}
+
 } // namespace
 
 int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, uint32_t b)
@@ -464,6 +512,9 @@ bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TK
 void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
 {
     if (rows.size() < 2 || fields.empty())
+        return;
+    if (fields.size() == 1 && rows.size() >= MinRadixRows && fields.front().column->storage() == TStorageClass::Int32 &&
+        countingSortInt32(rows, fields.front()))
         return;
     // Fields take words in order while they fit; the first that does not, and every later
     // one, is compared in full when all words tie.

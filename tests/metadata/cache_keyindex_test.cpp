@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 
 using namespace CacheFixture;
@@ -224,6 +225,101 @@ TEST(CachedKeyIndex, LargeTablesFindEveryKeyAndTheFirstOfSharedKeys)
         rs.SetCellText(added, 1, QStringLiteral("t9"));
         index.Insert(rs.Storage(), added);
         EXPECT_EQ(index.Find(rs.Storage(), c.joined ? QStringLiteral("123456,t9") : QStringLiteral("123456")), added);
+    }
+}
+
+// A rebuild indexes the live rows of the natural order, and of rows sharing a key the one
+// that comes first in that order answers, whatever the physical order of the rows. Tables
+// built by hand whose natural order runs apart from the physical one (shuffled, reversed),
+// with rows deleted or discarded but still listed, and rows appended but not listed yet;
+// small tables and ones large enough to be filled block by block; whole-number and joined
+// keys. Expected: per key text, the first live listed row holding it.
+TEST(CachedKeyIndex, RebuildAnswersTheFirstLiveRowOfTheNaturalOrderPerKey)
+{
+    enum TOrder { Physical, Shuffled, Reversed };
+    struct TCase {
+        const char *name;
+        int rows;
+        TOrder order;
+        bool joined;       // key "K,T" instead of "K"
+        int deletedEvery;  // every n-th row deleted (still listed), 0 for none
+        int discardedEvery; // every n-th row discarded but still listed
+        int unlisted;      // live rows at the end the natural order does not list yet
+    };
+    const TCase cases[] = {
+        {"small, shuffled", 60, Shuffled, false, 0, 0, 0},
+        {"small, reversed, joined key", 60, Reversed, true, 0, 0, 0},
+        {"large, physical order", 40000, Physical, false, 0, 0, 0},
+        {"large, shuffled", 40000, Shuffled, false, 0, 0, 0},
+        {"large, reversed", 40000, Reversed, false, 0, 0, 0},
+        {"large, shuffled, joined key", 40000, Shuffled, true, 0, 0, 0},
+        {"large, shuffled, deleted rows listed", 40000, Shuffled, false, 7, 0, 0},
+        {"large, shuffled, discarded rows listed", 40000, Shuffled, true, 0, 5, 0},
+        {"large, shuffled, appended rows not listed", 40000, Shuffled, false, 0, 0, 300},
+        {"large, reversed, discarded listed and appended unlisted", 40000, Reversed, false, 0, 9, 300},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet shape;
+        define(shape, {{"K", TFieldType::Integer}, {"T", TFieldType::WideString, 10}});
+        TDataSetStorage s;
+        s.defs = shape.Storage().defs;
+        s.createColumns();
+        const uint32_t n = uint32_t(c.rows);
+        for (TColumn &column : s.columns)
+            column.resize(n);
+        s.status.assign(n, uint8_t(TRowStatus::Unmodified));
+        std::mt19937 random(uint32_t(c.rows) * 31 + uint32_t(c.order));
+        std::vector<QString> keyOfRow(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            // Keys shared by about half the rows, some negative, one in 400 null.
+            const int k = int(random() % (n / 2 + 1));
+            const QString t = QStringLiteral("t%1").arg(k % 3);
+            s.columns[1].setText(r, t.toStdString());
+            QString text;
+            if (r % 400 != 3) {
+                const int v = k % 5 == 0 ? -k : k;
+                s.columns[0].setInt32(r, v);
+                text = QString::number(v);
+            }
+            keyOfRow[r] = c.joined ? (text.isEmpty() ? t : text + u',' + t) : text;
+            if (c.deletedEvery && r % uint32_t(c.deletedEvery) == 1)
+                s.status[r] = uint8_t(TRowStatus::Deleted);
+            if (c.discardedEvery && r % uint32_t(c.discardedEvery) == 2)
+                s.status[r] = uint8_t(TRowStatus::Discarded);
+        }
+        const uint32_t listed = n - uint32_t(c.unlisted);
+        s.natural.resize(listed);
+        std::iota(s.natural.begin(), s.natural.end(), 0u);
+        if (c.order == Shuffled)
+            std::shuffle(s.natural.begin(), s.natural.end(), random);
+        else if (c.order == Reversed)
+            std::reverse(s.natural.begin(), s.natural.end());
+        std::map<QString, uint32_t> first;
+        for (uint32_t r : s.natural)
+            if (s.rowStatus(r) == TRowStatus::Unmodified)
+                first.emplace(keyOfRow[r], r);
+
+        TCachedKeyIndex index;
+        index.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(s.defs, c.joined ? QStringLiteral("K,T") : QStringLiteral("K")));
+        index.Rebuild(s);
+        EXPECT_EQ(index.Count(), int(first.size()));
+        int wrong = 0;
+        for (const auto &[text, row] : first) {
+            const auto found = index.Find(s, text);
+            if (!found || *found != row) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "key '" << text.toStdString() << "': expected row " << row << ", got "
+                                  << (found ? std::to_string(*found) : std::string("none"));
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // A key only an unlisted, deleted or discarded row holds is not found.
+        for (uint32_t r = 0; r < n; ++r) {
+            if (!first.count(keyOfRow[r])) {
+                EXPECT_FALSE(index.Find(s, keyOfRow[r]).has_value()) << keyOfRow[r].toStdString();
+            }
+        }
     }
 }
 

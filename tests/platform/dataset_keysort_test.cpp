@@ -266,6 +266,63 @@ TEST(KeySort, WholeNumbersOfEveryValueSpanMatchTheComparator)
     }
 }
 
+// Whole numbers spanning about as many values as there are rows (a table's own numbering)
+// go to their places by counting; wider spans take the sort on extracted words. Around
+// the border between the two, at both ends of the 32-bit range, with every value distinct
+// or shared, with nulls and with nothing but nulls, in both directions and from inputs in
+// random, ascending and descending order.
+TEST(KeySort, WholeNumbersSpanningAboutTheRowCountMatchTheComparator)
+{
+    constexpr uint32_t Rows = 4096;
+    struct TCase {
+        const char *name;
+        int64_t base;
+        uint64_t span;  // values base + [0, span)
+        bool distinct;  // a permutation of the span's first Rows values
+        int nullEvery;  // 0: no nulls; 1: every cell null
+    };
+    const TCase cases[] = {
+        {"distinct 1..rows", 1, Rows, true, 0},
+        {"distinct with nulls", -2000, Rows, true, 9},
+        {"shared, span of half the rows", 10, Rows / 2, false, 0},
+        {"shared, span of twice the rows", -5, 2 * Rows, false, 0},
+        {"shared, span one past twice the rows", 0, 2 * Rows + 1, false, 7},
+        {"shared, span of eight times the rows", 0, 8 * Rows, false, 0},
+        {"lowest values", INT32_MIN, Rows, false, 5},
+        {"highest values", int64_t(INT32_MAX) - Rows + 1, Rows, false, 5},
+        {"one value and nulls", 42, 1, false, 3},
+        {"nothing but nulls", 0, 1, false, 1},
+    };
+    std::mt19937_64 rng(2417);
+    for (const TCase &c : cases) {
+        std::vector<TColumn> columns;
+        columns.emplace_back(TStorageClass::Int32, 0);
+        TColumn &column = columns.back();
+        column.resize(Rows);
+        std::vector<int64_t> values(Rows);
+        for (uint32_t r = 0; r < Rows; ++r)
+            values[r] = c.base + int64_t(c.distinct ? r : rng() % c.span);
+        if (c.distinct)
+            std::shuffle(values.begin(), values.end(), rng);
+        for (uint32_t r = 0; r < Rows; ++r)
+            if (c.nullEvery != 1 && (c.nullEvery == 0 || r % uint32_t(c.nullEvery) != 0))
+                column.setInt32(r, int32_t(values[r]));
+        std::vector<uint32_t> shuffled(Rows);
+        std::iota(shuffled.begin(), shuffled.end(), 0u);
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        for (bool descending : {false, true}) {
+            const std::vector<TRefKey> keys = {{0, descending, false}};
+            const std::vector<uint32_t> ascending = referenceOrder(columns, {{0, false, false}}, shuffled);
+            const std::vector<uint32_t> inputs[] = {shuffled, ascending, {ascending.rbegin(), ascending.rend()}};
+            for (size_t i = 0; i < std::size(inputs); ++i) {
+                SCOPED_TRACE(std::string(c.name) + (descending ? ", descending" : ", ascending") + ", input " +
+                             std::to_string(i));
+                EXPECT_EQ(keySortOrder(columns, keys, inputs[i]), referenceOrder(columns, keys, inputs[i]));
+            }
+        }
+    }
+}
+
 TEST(KeySort, CombinedFieldsMatchTheComparator)
 {
     std::mt19937 rng(77);
