@@ -6,6 +6,8 @@
 //    same rows of the same statement with typed SQLite reads (each cell by the type SQLite
 //    holds it in: integers and floats as numbers, texts and blobs as pointer and length);
 //  - that reply packed at the fast level the server sends, against the same typed read;
+//  - the same two for the goods table (a tenth as many rows, with its dates, money and
+//    decimals), the reply the goods list's first display waits for;
 //  - packing the reply at the protocol's highest level against the fast level;
 //  - the changed rows of the SKU table when one row changed since the client's stamp (the
 //    synchronisation a client runs on every list) against the full-load reply;
@@ -50,8 +52,11 @@ struct TSizedDemo {
     std::unique_ptr<TAppServerMethods> methods;
     TSqliteDatabase *db = nullptr;
     int32_t skuModule = 0;
-    QByteArray sql; // the full load's statement as SQLite runs it
+    int32_t goodsModule = 0;
+    QByteArray sql;      // the full load's statement as SQLite runs it
+    QByteArray goodsSql; // the same for the goods table
     qint64 rows = 0;
+    qint64 goodsRows = 0;
 
     explicit TSizedDemo(int64_t skus)
     {
@@ -66,10 +71,16 @@ struct TSizedDemo {
         ScaleDemoAccountSet(db->Handle(), scale);
         skuModule = methods->Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmGoodsSKU"));
         const TModuleQuery query = Query();
+        goodsModule = methods->Model().Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmGoods"));
         sql = query.Prepare(*db, query.Compose(skuModule, 1, TModuleStatement::NullReferences, {}, *db)).Sql().toUtf8();
+        goodsSql =
+            query.Prepare(*db, query.Compose(goodsModule, 1, TModuleStatement::NullReferences, {}, *db)).Sql().toUtf8();
         TSqliteStatement count = db->Prepare(QStringLiteral("select count(*) from GoodsSKU"));
         count.Step();
         rows = count.Int64(0);
+        TSqliteStatement countGoods = db->Prepare(QStringLiteral("select count(*) from Goods"));
+        countGoods.Step();
+        goodsRows = countGoods.Int64(0);
     }
     TModuleQuery Query() const { return TModuleQuery(methods->Model(), methods->Clock()); }
 };
@@ -103,6 +114,22 @@ void MeasureSize(int64_t skus, int repeats)
     PrintRatio("full_load_reply_vs_typed_read", size, reply, typed, "<= 1.3");
     PrintRatio("full_load_reply_packed_fast_vs_typed_read", size, replyPacked, typed, "none");
     PrintRatio("pack_level9_vs_level1", size, packMax, packFast, "none");
+
+    // The goods table: dates, money and decimals besides texts and numbers.
+    const std::string goodsSize = "goods rows " + std::to_string(demo.goodsRows);
+    std::vector<double> goodsTyped, goodsReply, goodsReplyPacked;
+    auto goodsPacket = [&] { return query.Packet(*demo.db, demo.goodsModule, 1, TModuleStatement::NullReferences, {}); };
+    benchmark::DoNotOptimize(goodsPacket()); // maps its pages, as the first pass above
+    for (int r = 0; r < repeats; ++r) {
+        goodsTyped.push_back(SecondsOf([&] { benchmark::DoNotOptimize(TypedRead(demo.db->Handle(), demo.goodsSql)); }));
+        packet.clear();
+        goodsReply.push_back(SecondsOf([&] { packet = goodsPacket(); }));
+        const double pack =
+            SecondsOf([&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelFast)); });
+        goodsReplyPacked.push_back(goodsReply.back() + pack);
+    }
+    PrintRatio("goods_full_load_reply_vs_typed_read", goodsSize, goodsReply, goodsTyped, "none");
+    PrintRatio("goods_full_load_reply_packed_fast_vs_typed_read", goodsSize, goodsReplyPacked, goodsTyped, "none");
 
     packet = QByteArray();
     // One row changed an hour after every other; the client holds everything before it.

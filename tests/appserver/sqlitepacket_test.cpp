@@ -81,7 +81,9 @@ TEST_F(SqlitePacketReplies, EveryColumnTypeReadsAsTheTextReadingDid)
           "0001-01-01", "9999-12-31 23:59:59", "0000-01-01", "2024-02-29", "2023-02-29", "2024-13-01",
           "2024-3-5", " 2024-03-05 ", "2024-03-05T10:11:12", "2024-03-05  10:11:12", "2024-03-05 10:11",
           "2024-03-05 10:11:12.345", "2024-03-05 24:00:00", "2024-03-05 10:60:00", "10:11:12", "", "tomorrow",
-          "２０２４-03-05", 45000, 45000.75, -1.25}},
+          "２０２４-03-05", 45000, 45000.75, -1.25, "1900-02-28", "1900-02-29", "1900-03-01", "2000-02-29",
+          "2100-02-29", "1600-02-29", "0004-02-29", "0001-12-31", "1899-12-31 23:59:59", "1899-12-30 00:00:01",
+          "1582-10-10", "2024-04-31", "2024-12-31", "2024-00-10", "2024-01-00", "1970-01-01 12:00:00"}},
         {"datetime",
          {Null, "2024-03-05 10:11:12", "2024-03-05 23:59:59", "2024-03-05", "2024-03-05 1:02:03", "2024/03/05",
           "2024-03-05 10:11:12 ", "2024-03-05x10:11:12", "2024-03-05 10:11:62", "", 45000.5}},
@@ -91,12 +93,15 @@ TEST_F(SqlitePacketReplies, EveryColumnTypeReadsAsTheTextReadingDid)
           " 3.5 ", big, small, 2.675, 1.0 / 3.0, -1.0 / 3.0, 1e15, 1e16, 1e-5, 123456789.125, 0.1 + 0.2}},
         {"numeric(18,3)", {Null, "1.0005", "-1.0005", "123456.7895", 0.0015, 2.0 / 3.0, "7"}},
         {"numeric(4,2)", {Null, "99.99", "12.3"}},
-        {"numeric(22,16)", {Null, "0.1234567890123456", "1.5", 1.0 / 7.0, "12345.6789012345678901", 0.00001}},
+        {"numeric(22,16)",
+         {Null, "0.1234567890123456", "1.5", 1.0 / 7.0, "12345.6789012345678901", 0.00001, 1, -1, 999999, big, small}},
+        {"numeric(18,0)", {Null, 0, 7, -7, big, small, "12.5", 12.5}},
         {"money",
          {Null, 0, "12.3456", "12.34565", "-12.34565", "0.00005", "0.0001", "922337203685477.5807",
           "922337203685477.5808", "-922337203685477.5808", 1.00005, 2.0 / 3.0, 123456789.12345, 1e-9, "cash", "",
           qint64(100)}},
-        {"varchar(255)", {Null, "", " ", "abc", "  padded  ", "混合 text", 12, 1.5, QByteArray("\x00\x01", 2)}},
+        {"varchar(255)",
+         {Null, "", " ", "abc", "  padded  ", "混合 text", 12, 1.5, QByteArray("\x00\x01", 2), QByteArray(), -7}},
         {"nvarchar(3072)", {Null, "", QString(3000, u'ж'), "line\nbreak"}},
         {"ntext", {Null, "", "long text"}},
         {"image", {Null, QByteArray(), QByteArray("\x00\xff\x10", 3), "text in a blob column", 5}},
@@ -151,6 +156,42 @@ TEST_F(SqlitePacketReplies, RowsBeyondOneGrowthBlockKeepOrderAndNulls)
     }
 }
 
+// A statement run again is sized from its last run: runs that find more rows, far fewer,
+// none, and texts of other lengths than before all give the reply the reference gives.
+TEST_F(SqlitePacketReplies, RepeatedStatementsReadTheSameWhateverTheirLastRunFound)
+{
+    db.Exec(QStringLiteral("create table g (n int, code varchar(40), price numeric(18,2), made datetime, note ntext)"));
+    const QString select = QStringLiteral("select * from g order by n");
+    auto fill = [&](int rows, int textLength) {
+        db.Exec(QStringLiteral("delete from g"));
+        TSqliteStatement insert = db.Prepare(QStringLiteral("insert into g values (?, ?, ?, ?, ?)"));
+        TSqliteTransaction transaction(db);
+        for (int i = 0; i < rows; ++i) {
+            insert.Bind(1, i);
+            insert.Bind(2, i % 7 == 0 ? QVariant() : QVariant(QString(textLength, QChar(u'a' + i % 26))));
+            insert.Bind(3, i % 3 == 0 ? QVariant(i) : QVariant(QStringLiteral("%1.25").arg(i)));
+            insert.Bind(4, QStringLiteral("2024-01-%1 08:30:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            insert.Bind(5, QString(textLength * 3, u'z'));
+            insert.Step();
+            insert.Reset();
+        }
+        transaction.Commit();
+    };
+    const struct {
+        int rows;
+        int textLength;
+    } runs[] = {{9000, 5}, {9000, 5}, {20000, 12}, {3, 40}, {0, 1}, {4096, 1}, {12000, 30}, {5000, 0}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(QStringLiteral("%1 rows, texts of %2").arg(run.rows).arg(run.textLength).toStdString());
+        fill(run.rows, run.textLength);
+        ExpectSameReply(select);
+        TSqliteStatement st = db.Prepare(select);
+        TClientDataSet filled;
+        SqlitePacket::Fill(st, filled);
+        EXPECT_EQ(filled.RecordCount(), run.rows);
+    }
+}
+
 TEST_F(SqlitePacketReplies, StoredTextsReadAsTheirValues)
 {
     const struct {
@@ -161,6 +202,16 @@ TEST_F(SqlitePacketReplies, StoredTextsReadAsTheirValues)
         {"datetime", "2024-03-05 10:11:12", TDateTimeValue::fromDateTime(2024, 3, 5, 10, 11, 12)},
         {"date", "2024-02-29", TDateTimeValue::fromDateTime(2024, 2, 29)},
         {"date", "2023-02-29", Null},
+        // Day numbers counted from 1899-12-30 across the calendar's leap-year rules.
+        {"date", "1899-12-30", 0.0},
+        {"date", "1900-01-01", 2.0},
+        {"date", "1900-03-01", 61.0},
+        {"date", "2000-03-01", 36586.0},
+        {"date", "0001-01-01", -693593.0},
+        {"date", "9999-12-31", 2958465.0},
+        {"datetime", "1899-12-29 06:00:00", -1.25},
+        {"datetime", "2024-03-05 18:00:00", 45356.75},
+        {"date", "1900-02-29", Null},
         {"datetime", "2024-03-05T10:11:12", TDateTimeValue::fromDateTime(2024, 3, 5, 10, 11, 12)},
         // Money and decimals round half away from zero as the number reads.
         {"numeric(18,2)", "2.675", "2.68"},

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -321,7 +323,8 @@ TEST(PackingTest, WholeBufferInflateMatchesZlibStreaming)
 TEST(PackingTest, PacketsReadWithEitherLibrary)
 {
     const QByteArray packet = randomBytes(123457, 12, 20);
-    for (int level : {PackLevelFast, PackLevelMax}) {
+    // Level 9 packs through zlib, the others through libdeflate.
+    for (int level : {0, PackLevelFast, 2, 6, 8, PackLevelMax}) {
         SCOPED_TRACE(level);
         const QByteArray packed = PackBytes(packet, level);
         const QByteArray stream = packed.mid(4);
@@ -343,4 +346,29 @@ TEST(PackingTest, PacketsReadWithEitherLibrary)
         SCOPED_TRACE(level);
         EXPECT_TRUE(UnpackBytes(lengthWord(uint32_t(packet.size())) + libdeflateCompress(packet, level)) == packet);
     }
+}
+
+// Threads packing at once, at the same and at different levels, each get back exactly what
+// they packed: no packing state is shared between them.
+TEST(PackingTest, ThreadsPackAtOnceWithoutSharingState)
+{
+    constexpr int Threads = 4;
+    std::vector<QByteArray> packets, back(Threads * 8);
+    for (int t = 0; t < Threads; ++t)
+        packets.push_back(randomBytes(50000 + t * 777, 40 + unsigned(t), 3 + t * 60));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                const int level = round % 2 ? PackLevelFast : (t % 2 ? 6 : PackLevelFast);
+                back[size_t(t * 8 + round)] = UnpackBytesStreaming(PackBytes(packets[size_t(t)], level));
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < Threads; ++t)
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(t * 8 + round);
+            EXPECT_TRUE(back[size_t(t * 8 + round)] == packets[size_t(t)]);
+        }
 }
