@@ -44,18 +44,28 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     }
     storage.createColumns();
     const uint32_t n = uint32_t(positions.size());
+    // Every physical row of the source in its own order (a table as loaded, the common case):
+    // a column is copied whole, without first making it null row by row.
+    bool wholeRows = source.Active() && n == from.rowCount();
+    for (uint32_t r = 0; wholeRows && r < n; ++r)
+        wholeRows = source.PhysicalRowAt(positions[r]) == r;
     for (size_t c = 0; c < storage.columns.size(); ++c) {
         TColumn &to = storage.columns[c];
-        to.resize(n);
         const int s = sourceColumn[c];
-        if (s < 0)
-            continue;
-        const TColumn &col = from.columns[size_t(s)];
+        const TColumn *col = s < 0 ? nullptr : &from.columns[size_t(s)];
         // The definitions were copied, so the shapes agree; the test guards the raw copy.
-        if (col.storage() != to.storage() || col.scale() != to.scale())
+        if (col && (col->storage() != to.storage() || col->scale() != to.scale()))
+            col = nullptr;
+        // A column with replaced texts is copied cell by cell, which leaves their old bytes behind.
+        if (col && wholeRows && col->garbageBytes() == 0) {
+            to = *col;
+            continue;
+        }
+        to.resize(n);
+        if (!col)
             continue;
         for (uint32_t r = 0; r < n; ++r)
-            to.copyValue(r, col, source.PhysicalRowAt(positions[r]));
+            to.copyValue(r, *col, source.PhysicalRowAt(positions[r]));
     }
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(n);

@@ -1,6 +1,7 @@
 #include "metadata/cache/referencefiller.h"
 
 #include "foundation/datasetscopes.h"
+#include "foundation/datefunctions.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/stringfunctions.h"
@@ -8,14 +9,24 @@
 #include "metadata/cache/cachedkeyindex.h"
 #include "metadata/cache/derivedfields.h"
 #include "metadata/moduledatasetroutines.h"
+#include "platform/dataset/cellvalue.h"
 #include "platform/errors.h"
 
 #include <QElapsedTimer>
+
+#include <cmath>
+#include <unordered_map>
 
 namespace {
 
 // A chain longer than this is a loop in the metadata (A refers to B refers to A).
 constexpr int MaxChainSteps = 16;
+
+// How often the progress bar's speed text is rebuilt.
+constexpr qint64 SpeedTextIntervalMs = 50;
+
+// The most keys a chain remembers the values of during one bulk fill.
+constexpr size_t MaxKnownKeysPerChain = 65536;
 
 QString messageOf(const std::exception &e)
 {
@@ -153,10 +164,27 @@ struct TReferenceFiller::TRowPlan {
         // references (the SKUs of one goods together), so most rows repeat the row before.
         QString LastKey, LastValue;
         bool HasLast = false;
+        QString FailedValue;     // what a failed lookup gave (not remembered as the last)
+        uint64_t Generation = 0; // counts the changes of LastValue
+        // Kept by the bulk fill: LastValue's UTF-8 bytes (valid while BytesGeneration ==
+        // Generation), and the integer the last key was the text of, for a single integer key.
+        std::string LastBytes;
+        uint64_t BytesGeneration = UINT64_MAX;
+        int64_t LastRaw = 0;
+        bool LastRawValid = false;
+        // The values single integer keys gave so far in this fill (only found ones: a failure
+        // is looked up, and reported, again). Types, brands and units repeat all over a list
+        // without coming in runs.
+        struct TKnown {
+            QString Value;
+            std::string Bytes;
+        };
+        std::unordered_map<int64_t, TKnown> Known;
     };
     struct TSum {
         const TRSumFromModuleFieldDataset *Source = nullptr;
         TField *Column = nullptr;
+        int KeyIndex = -1; // the key column, -1 when the dataset lacks it
     };
     const TRModuleForeignTableField_FieldList *Plan = nullptr;
     std::vector<TChain> Chains;
@@ -164,6 +192,8 @@ struct TReferenceFiller::TRowPlan {
     // The derived columns present in the dataset (a fill routine without its columns does nothing).
     bool Invoice = false, Price = false, ShelfLife = false, HoldDays = false, FixedAsset = false,
          Unsalable = false, Age = false, PublicCustomer = false, Inventory = false;
+    // The columns the bulk fill's derived values read and write (-1: absent).
+    int UnsalableDays = -1, LastSaleDate = -1, CreateDate = -1, IsPublicCustomer = -1, SalesPersonNo = -1;
     bool NeedsNow() const { return HoldDays || FixedAsset || Unsalable || Age; }
 };
 
@@ -237,8 +267,10 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
             rows.Chains.push_back(std::move(prepared));
         }
         for (const TRSumFromModuleFieldDataset &source : rows.Plan->SumFromModuleArray)
-            if (TField *column = dataSet.FindField(source.FieldName))
-                rows.Sums.push_back({&source, column});
+            if (TField *column = dataSet.FindField(source.FieldName)) {
+                const TField *key = dataSet.FindField(source.KeyField);
+                rows.Sums.push_back({&source, column, key ? key->Index() : -1});
+            }
     }
     rows.Invoice = hasAnyField(dataSet, {"InvoiceYear", "TaxBureauTypeName", "TaxRegionName", "TaxIndustryName"});
     rows.Price = !module.DiscountRateField.isEmpty() && dataSet.FindField(module.DiscountRateField) &&
@@ -250,6 +282,15 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
     rows.Age = hasFields(dataSet, {"BirthDate", "Age"});
     rows.PublicCustomer = hasFields(dataSet, {"IsPublicCustomer", "SalesPersonNo"});
     rows.Inventory = dataSet.FindField(QStringLiteral("CurrentInventoryQuantity")) != nullptr;
+    const auto indexOf = [&](const char *name) {
+        const TField *f = dataSet.FindField(QLatin1String(name));
+        return f ? f->Index() : -1;
+    };
+    rows.UnsalableDays = indexOf("UnsalableDays");
+    rows.LastSaleDate = indexOf("LastSaleDate");
+    rows.CreateDate = indexOf("CreateDate");
+    rows.IsPublicCustomer = indexOf("IsPublicCustomer");
+    rows.SalesPersonNo = indexOf("SalesPersonNo");
 }
 
 void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet)
@@ -258,11 +299,16 @@ void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataS
     QString key;
     for (const TField *keyField : chain.KeyFields)
         AppendWithDelimiter(key, QStringLiteral(","), keyField->AsString());
-    if (chain.HasLast && key == chain.LastKey) {
-        chain.Target->SetAsString(chain.LastValue);
-        return;
-    }
-    const QString firstKey = key;
+    const QString value = chainValue(rows, chainIndex, key);
+    chain.Target->SetAsString(value);
+}
+
+const QString &TReferenceFiller::chainValue(TRowPlan &rows, size_t chainIndex, const QString &firstKey)
+{
+    TRowPlan::TChain &chain = rows.Chains[chainIndex];
+    if (chain.HasLast && firstKey == chain.LastKey)
+        return chain.LastValue;
+    QString key = firstKey;
     bool failed = false;
     QString value;
     for (size_t k = 0; k < chain.Steps.size(); ++k) {
@@ -297,11 +343,14 @@ void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataS
     }
     // A failed lookup is not remembered: the next row with the key reports it again.
     chain.HasLast = !failed;
-    if (!failed) {
-        chain.LastKey = firstKey;
-        chain.LastValue = value;
+    if (failed) {
+        chain.FailedValue = value;
+        return chain.FailedValue;
     }
-    chain.Target->SetAsString(value);
+    chain.LastKey = firstKey;
+    chain.LastValue = value;
+    ++chain.Generation;
+    return chain.LastValue;
 }
 
 void TReferenceFiller::fillRow(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet,
@@ -341,6 +390,229 @@ void TReferenceFiller::fillRow(const TModuleClass &module, TRowPlan &rows, TClie
     if (rows.Inventory)
         FillCurrentInventoryQuantity(m_cache, module, dataSet, master);
     PostIfEditing(dataSet);
+}
+
+// ---- the bulk fill ----------------------------------------------------------------------------
+
+namespace {
+
+bool isTextColumn(const TClientDataSet &dataSet, int field)
+{
+    const TStorageClass storage = dataSet.Storage().columns[size_t(field)].storage();
+    return storage == TStorageClass::Text || storage == TStorageClass::Bytes;
+}
+
+// A field the bulk fill may write: no handler would have seen the write, no read-only flag
+// would have refused it, and no sort would have moved the row on its post.
+bool writableInPlace(const TClientDataSet &dataSet, const TField *field)
+{
+    return field && !field->OnChange && !field->ReadOnly() && !dataSet.IsSortField(field->Index());
+}
+
+// SetAsString of a text column, with the bytes of the value when the caller has them.
+void writeText(TColumn &column, uint32_t row, const TFieldDef &def, const QString &value, const std::string *bytes)
+{
+    if (column.storage() != TStorageClass::Text) {
+        TCellValue::setText(column, row, def, value);
+        return;
+    }
+    if (value.isEmpty() && def.DataType != TFieldType::WideString && def.DataType != TFieldType::Memo &&
+        def.DataType != TFieldType::WideMemo) {
+        column.setNull(row);
+        return;
+    }
+    if (bytes)
+        column.setText(row, *bytes);
+    else
+        column.setText(row, value.toStdString());
+}
+
+// FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
+bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, int goodsCode)
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const TColumn &column = st.columns[size_t(field)];
+    const TFieldDef &def = st.defs[field];
+    if (def.DataType == TFieldType::Boolean) {
+        if (!TCellValue::toBool(column, row, def))
+            return false;
+    } else if (column.isNull(row) || TCellValue::text(column, row, def.DataType).isEmpty()) {
+        return false;
+    }
+    if (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU")
+        return true;
+    const TColumn &code = st.columns[size_t(goodsCode)];
+    return TCellValue::text(code, row, st.defs[goodsCode].DataType) != TCellValue::text(column, row, def.DataType);
+}
+
+} // namespace
+
+bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet)
+{
+    // Anything that would have watched a record being moved to, edited or posted, or that
+    // posting would have acted on (a filter dropping the row, a required field refusing it).
+    if (dataSet.State() != TDataSetState::Browse || dataSet.Filtered() || !dataSet.StatusFilter().isEmpty() ||
+        dataSet.BeforeEdit || dataSet.AfterEdit || dataSet.BeforePost || dataSet.AfterPost || dataSet.BeforeScroll)
+        return false;
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Storage().defs[i].Required)
+            return false;
+    // The derived columns with a bulk form; the others are filled record by record.
+    if (rows.Invoice || rows.Price || rows.ShelfLife || rows.HoldDays || rows.FixedAsset || rows.Age ||
+        rows.Inventory)
+        return false;
+    // Only writes that cannot fail part-way: texts into text columns, days into integers.
+    for (const TRowPlan::TChain &chain : rows.Chains)
+        if (!writableInPlace(dataSet, chain.Target) || !isTextColumn(dataSet, chain.Target->Index()))
+            return false;
+    for (const TRowPlan::TSum &sum : rows.Sums)
+        if (!writableInPlace(dataSet, sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
+            return false;
+    if (rows.Unsalable) {
+        const TField &days = dataSet.Fields(rows.UnsalableDays);
+        if (!writableInPlace(dataSet, &days) ||
+            (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
+            return false;
+        for (int from : {rows.LastSaleDate, rows.CreateDate})
+            if (from >= 0 && isTextColumn(dataSet, from))
+                return false;
+    }
+    if (rows.PublicCustomer) {
+        const TField &isPublic = dataSet.Fields(rows.IsPublicCustomer);
+        if (!writableInPlace(dataSet, &isPublic) || isPublic.Storage() != TStorageClass::Bool)
+            return false;
+    }
+    return true;
+}
+
+void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step)
+{
+    const int count = dataSet.RecordCount();
+    std::vector<uint32_t> physical(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p)
+        physical[size_t(p)] = dataSet.PhysicalRowAt(p);
+    // What the Edit of each row does to the change log.
+    dataSet.KeepOriginalsForDirectWrite(physical);
+    const TDataSetStorage &st = dataSet.Storage();
+    // Unsalable days by start day, for one day of "now" (rows share their dates).
+    std::unordered_map<double, int> daysFrom;
+    double daysToday = std::nan("");
+
+    for (int p = 0; p < count; ++p) {
+        step(p + 1);
+        const uint32_t row = physical[size_t(p)];
+        bool written = false;
+        for (size_t c = 0; c < rows.Chains.size(); ++c) {
+            TRowPlan::TChain &chain = rows.Chains[c];
+            const QString *value = nullptr;
+            const std::string *knownBytes = nullptr;
+            const int rawKey = chain.KeyFields.size() == 1 ? chain.KeyFields.front()->Index() : -1;
+            const TColumn *rawColumn = rawKey >= 0 ? &st.columns[size_t(rawKey)] : nullptr;
+            if (rawColumn && !rawColumn->isNull(row) &&
+                (rawColumn->storage() == TStorageClass::Int32 || rawColumn->storage() == TStorageClass::Int64)) {
+                // A single integer key: the same number is the same key text.
+                const int64_t raw = rawColumn->storage() == TStorageClass::Int32 ? rawColumn->int32At(row)
+                                                                                 : rawColumn->int64At(row);
+                if (chain.HasLast && chain.LastRawValid && raw == chain.LastRaw) {
+                    value = &chain.LastValue;
+                } else if (const auto known = chain.Known.find(raw); known != chain.Known.end()) {
+                    knownBytes = &known->second.Bytes;
+                    value = &known->second.Value;
+                } else {
+                    value = &chainValue(rows, c, TCellValue::text(*rawColumn, row, st.defs[rawKey].DataType));
+                    chain.LastRaw = raw;
+                    chain.LastRawValid = chain.HasLast;
+                    if (chain.HasLast && chain.Known.size() < MaxKnownKeysPerChain)
+                        chain.Known.emplace(raw, TRowPlan::TChain::TKnown{chain.LastValue, chain.LastValue.toStdString()});
+                }
+            } else {
+                QString key;
+                for (const TField *keyField : chain.KeyFields)
+                    AppendWithDelimiter(key, QStringLiteral(","),
+                                        TCellValue::text(st.columns[size_t(keyField->Index())], row,
+                                                         keyField->DataType()));
+                value = &chainValue(rows, c, key);
+                chain.LastRawValid = false;
+            }
+            const std::string *bytes = knownBytes;
+            if (value == &chain.LastValue) {
+                if (chain.BytesGeneration != chain.Generation) {
+                    chain.LastBytes = chain.LastValue.toStdString();
+                    chain.BytesGeneration = chain.Generation;
+                }
+                bytes = &chain.LastBytes;
+            }
+            const int target = chain.Target->Index();
+            writeText(dataSet.ColumnForDirectWrite(target), row, st.defs[target], *value, bytes);
+            written = true;
+        }
+        for (const TRowPlan::TSum &sum : rows.Sums) {
+            const TColumn &keyColumn = st.columns[size_t(sum.KeyIndex)];
+            const int64_t key =
+                keyColumn.isNull(row) ? 0 : TCellValue::text(keyColumn, row, st.defs[sum.KeyIndex].DataType).toLongLong();
+            QString text;
+            if (sum.Source->SumMF)
+                GetSecondKeyValueList(m_cache, sum.Source->SumMF->ModuleNo, key, sum.Source->SumMF->FieldName, text);
+            const int target = sum.Column->Index();
+            writeText(dataSet.ColumnForDirectWrite(target), row, st.defs[target], text, nullptr);
+            written = true;
+        }
+        if (rows.Unsalable) {
+            // As CalcUnsalableDays: from the last sale, else from the creation.
+            const TDateTime now = m_cache.Now();
+            int from = rows.LastSaleDate;
+            if (from < 0 || st.columns[size_t(from)].isNull(row))
+                from = rows.CreateDate;
+            TColumn &days = dataSet.ColumnForDirectWrite(rows.UnsalableDays);
+            if (from < 0 || st.columns[size_t(from)].isNull(row)) {
+                if (!days.isNull(row)) {
+                    days.setNull(row);
+                    written = true;
+                }
+            } else {
+                const double start = std::floor(TCellValue::toDouble(st.columns[size_t(from)], row, st.defs[from]));
+                const double today = std::floor(now);
+                if (today != daysToday) {
+                    daysFrom.clear();
+                    daysToday = today;
+                }
+                auto known = daysFrom.find(start);
+                if (known == daysFrom.end())
+                    known = daysFrom.emplace(start, DaysBetweenSigned(start, today)).first;
+                TCellValue::setInt64(days, row, st.defs[rows.UnsalableDays], known->second);
+                written = true;
+            }
+        }
+        if (rows.PublicCustomer) {
+            const TColumn &salesPerson = st.columns[size_t(rows.SalesPersonNo)];
+            const int64_t person =
+                salesPerson.isNull(row)
+                    ? 0
+                    : TCellValue::text(salesPerson, row, st.defs[rows.SalesPersonNo].DataType).toLongLong();
+            TCellValue::setBool(dataSet.ColumnForDirectWrite(rows.IsPublicCustomer), row, st.defs[rows.IsPublicCustomer],
+                                person == 0);
+            written = true;
+        }
+        // What the Post of a row with written fields does to the change log.
+        if (written)
+            dataSet.MarkDirectlyWritten(row);
+    }
+    // The cursor ends as the record-by-record fill leaves it: on the last record, having
+    // passed the first, just posted (the caller's scope takes it back). The last record's
+    // values are already written, so this edit changes nothing in it or in the change log.
+    dataSet.SetRecNo(1);
+    dataSet.SetRecNo(count);
+    dataSet.Edit();
+    dataSet.Post();
+}
+
+bool TReferenceFiller::FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet)
+{
+    if (!dataSet.Active() || dataSet.IsEmpty())
+        return false;
+    TRowPlan rows;
+    prepareRowPlan(module, tableNo, dataSet, rows);
+    return bulkFillApplies(rows, dataSet);
 }
 
 bool TReferenceFiller::FillRecordReferenceFieldsCore(const TModuleClass &module, int32_t tableNo,
@@ -383,12 +655,15 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
 
     // The table's fields not yet seen with a value, with their columns (null when absent).
     QStringList empty;
-    std::vector<const TField *> emptyColumns;
+    std::vector<int> emptyColumns;
     if (collectEmpty)
         for (const TModuleFieldClass *f : md.Fields.TableFields(module.ModuleNo, tableNo)) {
             empty << f->FieldName;
-            emptyColumns.push_back(dataSet.FindField(f->FieldName));
+            const TField *column = dataSet.FindField(f->FieldName);
+            emptyColumns.push_back(column ? column->Index() : -1);
         }
+    const TField *goodsCodeField = dataSet.FindField(QStringLiteral("GoodsCode"));
+    const int goodsCode = goodsCodeField ? goodsCodeField->Index() : -1;
 
     bool result = false;
     {
@@ -397,26 +672,46 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
         prepareRowPlan(module, tableNo, dataSet, rows);
         QElapsedTimer clock;
         clock.start();
-        // By record number, first to last: a post that moves a row in a sorted view
-        // changes neither the count nor which numbers remain to be visited.
-        for (int n = 1; n <= rowCount; ++n) {
-            dataSet.SetRecNo(n);
-            if (withBar) {
+        // The speed text is rebuilt a few times a second, not per row: the bar shows no more.
+        QString speedText;
+        qint64 nextSpeedTextAt = 0;
+        const auto step = [&](int n) {
+            if (!withBar)
+                return;
+            const qint64 elapsed = clock.elapsed();
+            if (speedText.isNull() || elapsed >= nextSpeedTextAt) {
                 // Never divided by zero: the clock counts from one millisecond back.
-                const qint64 ms = clock.elapsed() + 1;
-                ui.ProgressStep(QStringLiteral(" 速度:") + QString::number(qint64(n) * 1000 / ms) +
-                                QStringLiteral("/s"));
+                speedText = QStringLiteral(" 速度:") + QString::number(qint64(n) * 1000 / (elapsed + 1)) +
+                            QStringLiteral("/s");
+                nextSpeedTextAt = elapsed + SpeedTextIntervalMs;
             }
-            fillRow(module, rows, dataSet, master, invoiceFlag, priceFlag);
-            result = true;
-            if (collectEmpty) {
-                for (qsizetype i = empty.size() - 1; i >= 0; --i) {
-                    const TField *f = emptyColumns[size_t(i)];
-                    if (f && FieldHasValue(*f) && !IsSKUSameAsGoodsCode(*f)) {
-                        empty.removeAt(i);
-                        emptyColumns.erase(emptyColumns.begin() + i);
-                    }
+            ui.ProgressStep(speedText);
+        };
+        const auto collect = [&](uint32_t row) {
+            for (qsizetype i = empty.size() - 1; i >= 0; --i) {
+                const int f = emptyColumns[size_t(i)];
+                if (f >= 0 && cellCountsAsValue(dataSet, row, f, goodsCode)) {
+                    empty.removeAt(i);
+                    emptyColumns.erase(emptyColumns.begin() + i);
                 }
+            }
+        };
+        if (bulkFillApplies(rows, dataSet)) {
+            fillInBulk(rows, dataSet, step);
+            result = true;
+            if (collectEmpty)
+                for (int p = 0; p < rowCount && !empty.isEmpty(); ++p)
+                    collect(dataSet.PhysicalRowAt(p));
+        } else {
+            // By record number, first to last: a post that moves a row in a sorted view
+            // changes neither the count nor which numbers remain to be visited.
+            for (int n = 1; n <= rowCount; ++n) {
+                dataSet.SetRecNo(n);
+                step(n);
+                fillRow(module, rows, dataSet, master, invoiceFlag, priceFlag);
+                result = true;
+                if (collectEmpty)
+                    collect(dataSet.CurrentRow());
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "metadata/cache/basedatacache.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // One step of the chain of one reference field.
@@ -71,6 +72,12 @@ public:
     bool FillRecordReferenceFields(const TModuleClass &module, int32_t tableNo, TClientDataSet &dataSet,
                                    const TClientDataSet *master);
 
+    // Whether a whole-set fill of the dataset as it stands writes the cells in place rather
+    // than editing and posting record by record (both give the same data, change log and
+    // cursor; the record-by-record way is kept wherever a handler, a sort or filter, or a
+    // derived column without a whole-set form could tell them apart).
+    bool FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet);
+
     // Rows above this count get the progress bar.
     static constexpr int ProgressRowThreshold = 512;
 
@@ -82,6 +89,13 @@ private:
     void fillRow(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet, const TClientDataSet *master,
                  bool &invoiceFlag, bool &priceFlag);
     void fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet);
+    // The value of a chain for a key, through the chain's last key.
+    const QString &chainValue(TRowPlan &rows, size_t chainIndex, const QString &key);
+    // Whether the rows can be filled by writing the cells in place (see fillInBulk).
+    static bool bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet);
+    // Fills every row of the view as fillRow would, without moving through the rows, editing
+    // or posting them: the values are written straight into the columns.
+    void fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step);
 
     TBaseDataCache &m_cache;
     std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry

@@ -224,6 +224,20 @@ public:
     QString DisplayTextAt(int viewPos, int field) const; // DisplayText of that cell
     TUpdateStatus UpdateStatusAt(int viewPos) const;
 
+    // ---- writing cells in place ----------------------------------------
+    // For fills that compute columns of every record at once after a load, where an Edit,
+    // a field write and a Post per record cost more than the values. Only where nothing
+    // would have seen those steps: the caller checks that the dataset is in Browse state,
+    // unfiltered, without edit, post or scroll handlers, that no field is required and no
+    // written field has OnChange, is read-only or a sort key. KeepOriginalsForDirectWrite
+    // does to the change log what Edit does to each of the rows; MarkDirectlyWritten what
+    // Post does to a row whose fields were written. Linked views learn of the change when
+    // their DisableControls scope ends.
+    TColumn &ColumnForDirectWrite(int field) { return m_storage.columns.at(size_t(field)); }
+    void KeepOriginalsForDirectWrite(const std::vector<uint32_t> &rows);
+    void MarkDirectlyWritten(uint32_t row);
+    bool IsSortField(int field) const;
+
     // ---- events ---------------------------------------------------------
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeScroll, AfterScroll;

@@ -405,3 +405,31 @@ void TClientDataSet::RevertRecord()
     refreshViews(row);
     notifyChanged();
 }
+
+// ---- writing cells in place -------------------------------------------------------
+
+void TClientDataSet::KeepOriginalsForDirectWrite(const std::vector<uint32_t> &rows)
+{
+    if (!m_logChanges)
+        return;
+    std::vector<uint32_t> loaded;
+    loaded.reserve(rows.size());
+    for (uint32_t row : rows)
+        if (m_storage.rowStatus(row) == TRowStatus::Unmodified)
+            loaded.push_back(row);
+    m_storage.keepOriginals(loaded);
+}
+
+void TClientDataSet::MarkDirectlyWritten(uint32_t row)
+{
+    if (m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
+        m_storage.status[row] = uint8_t(TRowStatus::Modified);
+}
+
+bool TClientDataSet::IsSortField(int field) const
+{
+    for (const TSortKey &k : m_sortKeys)
+        if (k.field == field)
+            return true;
+    return false;
+}

@@ -150,3 +150,44 @@ size_t TDataSetStorage::memoryBytes() const
         n += c.memoryBytes();
     return n;
 }
+
+void TDataSetStorage::keepOriginals(const std::vector<uint32_t> &rows)
+{
+    std::vector<uint32_t> fresh;
+    fresh.reserve(rows.size());
+    for (uint32_t row : rows)
+        if (!hasOriginal(row))
+            fresh.push_back(row);
+    if (fresh.empty())
+        return;
+    // Every row in its physical order and none kept yet (a set as loaded): the originals are
+    // the columns as they stand, row for row.
+    bool whole = originals.empty() && fresh.size() == rowCount();
+    for (uint32_t i = 0; whole && i < fresh.size(); ++i)
+        whole = fresh[i] == i;
+    if (whole && !columns.empty()) {
+        originals = columns;
+        originalIndex.assign(status.size(), NoOriginal);
+        for (uint32_t i = 0; i < fresh.size(); ++i)
+            originalIndex[i] = i;
+        return;
+    }
+    if (originals.empty()) {
+        originals.reserve(columns.size());
+        for (const TColumn &c : columns)
+            originals.emplace_back(c.storage(), c.scale());
+    }
+    if (originalIndex.size() < status.size())
+        originalIndex.resize(status.size(), NoOriginal);
+    // The originals rows are given in the order of `rows`, as one keepOriginal per row would.
+    const uint32_t o = originals.empty() ? 0 : originals.front().size();
+    const uint32_t n = uint32_t(fresh.size());
+    for (size_t f = 0; f < columns.size(); ++f) {
+        TColumn &to = originals[f];
+        to.resize(o + n);
+        for (uint32_t i = 0; i < n; ++i)
+            to.copyValue(o + i, columns[f], fresh[i]);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        originalIndex[fresh[i]] = o + i;
+}

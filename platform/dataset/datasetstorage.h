@@ -56,6 +56,8 @@ struct TDataSetStorage {
     uint32_t appendRow(TRowStatus st);
     // Copies the current values of `row` into the originals store unless it has them.
     void keepOriginal(uint32_t row);
+    // The same for many rows at once, column by column (rows with originals are skipped).
+    void keepOriginals(const std::vector<uint32_t> &rows);
     // Writes the original values back into the row (when it has any).
     void restoreOriginal(uint32_t row);
     // Rows with status other than Unmodified (Discarded and Pending excluded).

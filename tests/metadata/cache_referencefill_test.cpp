@@ -292,4 +292,191 @@ TEST(ReferenceFill, TableMissingFromTheSqlRegistryGetsOnlyDerivedColumns)
     EXPECT_EQ(column(rows, "IsPublicCustomer"), QStringList({"True"}));
 }
 
+// A whole loaded set is filled by writing the cells in place when nothing could tell that
+// apart from editing and posting each record. The two ways must leave the same dataset: the
+// same cells (null and empty alike), change log and originals, cursor and empty-field list.
+// The record-by-record way is forced on a twin by an AfterPost handler.
+TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
+{
+    struct TCase {
+        const char *name;
+        TFieldType keyType;
+        std::vector<QVariant> goods; // one row per key
+        bool translated = false;
+        bool logChanges = true;
+        int startRecNo = 1;
+        bool editFirstRowBefore = false; // a row already changed before the fill
+    };
+    const QVariant null;
+    const std::vector<TCase> cases = {
+        {"integer keys", TFieldType::Integer, {10, 10, 11, 10, 0, null, 99, 12, 12, 10}},
+        {"large integer keys", TFieldType::Largeint, {11, -10, 10, 0, null, 11, 11}},
+        {"text keys", TFieldType::WideString, {"10", "010", " 10", "11", "", "0", null, "10", "G10", "g12", "12"}},
+        {"translated names", TFieldType::Integer, {10, 11, 12, 10}, true},
+        {"change log off", TFieldType::Integer, {10, 11, 0, 12}, false, false, 3},
+        {"cursor in the middle", TFieldType::Integer, {12, 11, 10, 10, 11}, false, true, 4},
+        {"cursor on the last row", TFieldType::Integer, {12, 11, 10}, false, true, 3},
+        {"one row", TFieldType::Integer, {10}},
+        {"a row changed before", TFieldType::Integer, {10, 11, 12}, false, true, 2, true},
+    };
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        if (c.translated) {
+            w.md.Languages.ColumnNames = QStringList({"Chinese", "English"});
+            w.md.Languages.CurrentLanguageFlag = 1;
+        }
+        // A two-field reference (goods and SKU number) and a list summed from the SKUs.
+        w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer},
+                               {"SKU", TFieldType::WideString, 20}, {"EditDate", TFieldType::DateTime}},
+                       QStringLiteral("SKU"));
+        w.server.upsert(SkuNo, {10, 1, "10-R", at(1)});
+        w.server.upsert(SkuNo, {10, 2, "10-B", at(1)});
+        w.server.upsert(SkuNo, {11, 1, "11-R", at(1)});
+        const auto add = [&](const char *name) {
+            return w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QString::fromUtf8(name),
+                                                      w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+        };
+        TModuleFieldClass *sku = add("SKU");
+        sku->RefModuleNo = SkuNo;
+        sku->KeyFieldName = QStringLiteral("GoodsNo,SKUNo");
+        sku->OriFieldName = QStringLiteral("SKU");
+        TModuleFieldClass *list = add("SKUList");
+        list->SumFromModuleNo = SkuNo;
+        list->KeyFieldName = QStringLiteral("GoodsNo");
+        list->OriFieldName = QStringLiteral("SKU");
+        add("Remark");
+
+        const std::vector<TCol> cols = {
+            {"OrderNo", TFieldType::Integer},
+            {"GoodsNo", c.keyType, c.keyType == TFieldType::WideString ? 20 : 0},
+            {"SKUNo", TFieldType::Integer},
+            {"GoodsName", TFieldType::WideString, 40},
+            {"GoodsCode", TFieldType::String, 20}, // a plain string: empty is null
+            {"GoodsTypeName", TFieldType::WideString, 40},
+            {"SKU", TFieldType::WideString, 20},
+            {"SKUList", TFieldType::WideString, 200},
+            {"Remark", TFieldType::WideString, 20},
+            {"UnsalableDays", TFieldType::Integer},
+            {"LastSaleDate", TFieldType::DateTime},
+            {"CreateDate", TFieldType::DateTime},
+            {"IsPublicCustomer", TFieldType::Boolean},
+            {"SalesPersonNo", TFieldType::Integer},
+        };
+        std::vector<QVariantList> data;
+        for (size_t i = 0; i < c.goods.size(); ++i) {
+            // Unsalable days from the last sale, else the creation, else none (a stale value
+            // is cleared); sales persons 0, none and 3.
+            const QVariant lastSale = i % 3 == 0 ? QVariant(at(9, 0, 0, 5)) : null;
+            const QVariant created = i % 3 == 1 ? QVariant(at(9, 0, 0, 1)) : null;
+            const QVariant staleDays = i % 3 == 2 ? QVariant(77) : null;
+            const QVariant person = i % 3 == 0 ? QVariant(0) : i % 3 == 1 ? null : QVariant(3);
+            data.push_back({7, c.goods[i], int(i % 3), null, null, null, null, null, i == 1 ? "x" : "", staleDays,
+                            lastSale, created, null, person});
+        }
+
+        TClientDataSet inPlace, byRecord;
+        int posts = 0;
+        byRecord.AfterPost = [&](TClientDataSet &) { ++posts; };
+        for (TClientDataSet *ds : {&inPlace, &byRecord}) {
+            ds->SetData(packet(cols, data));
+            ds->SetLogChanges(c.logChanges);
+            if (c.editFirstRowBefore) {
+                ds->First();
+                ds->Edit();
+                ds->FieldByName(QStringLiteral("Remark")).SetAsString(QStringLiteral("before"));
+                ds->Post();
+            }
+            ds->SetRecNo(c.startRecNo);
+        }
+        posts = 0;
+        const bool inPlaceBof = inPlace.Bof(), byRecordBof = byRecord.Bof();
+        ASSERT_EQ(inPlaceBof, byRecordBof);
+
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_FALSE(filler.FillsInBulk(w.module(SaleOrderNo), 2, byRecord));
+        QString inPlaceEmpty, byRecordEmpty;
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, inPlace, inPlaceEmpty));
+        const QStringList inPlaceErrors = w.ui.errors;
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, byRecord, byRecordEmpty));
+        EXPECT_EQ(posts, int(c.goods.size()));
+
+        EXPECT_EQ(inPlace.Data(), byRecord.Data());
+        EXPECT_EQ(inPlace.Packet(TPacketContent::WithChangeLog), byRecord.Packet(TPacketContent::WithChangeLog));
+        EXPECT_EQ(inPlace.ChangeCount(), byRecord.ChangeCount());
+        EXPECT_EQ(inPlace.RecNo(), c.startRecNo);
+        EXPECT_EQ(byRecord.RecNo(), c.startRecNo);
+        EXPECT_EQ(inPlace.Bof(), byRecord.Bof());
+        EXPECT_EQ(inPlace.Eof(), byRecord.Eof());
+        EXPECT_EQ(inPlace.State(), TDataSetState::Browse);
+        EXPECT_EQ(byRecord.State(), TDataSetState::Browse);
+        EXPECT_EQ(inPlaceEmpty, byRecordEmpty);
+        EXPECT_EQ(inPlaceErrors, QStringList());
+        EXPECT_EQ(w.ui.errors, QStringList());
+        for (int p = 0; p < inPlace.ViewCount(); ++p)
+            EXPECT_EQ(inPlace.UpdateStatusAt(p), byRecord.UpdateStatusAt(p)) << "row " << p;
+
+        // What the rules give, for the first rows: goods 10 is 可乐 of 饮料 (Drinks), its
+        // SKUs 10-R and 10-B; a sale on the 5th is 10 days before the 15th; a creation on
+        // the 1st is 14; no sales person makes a public customer.
+        if (c.keyType == TFieldType::Integer && c.goods.front() == QVariant(10)) {
+            EXPECT_EQ(column(inPlace, "GoodsName").front(), "可乐");
+            EXPECT_EQ(column(inPlace, "GoodsTypeName").front(), c.translated ? "Drinks" : "饮料");
+            EXPECT_EQ(column(inPlace, "SKUList").front(), "10-R, 10-B");
+            EXPECT_EQ(column(inPlace, "SKU").front(), "");
+            EXPECT_EQ(column(inPlace, "UnsalableDays").front(), "10");
+            EXPECT_EQ(column(inPlace, "IsPublicCustomer").front(), "True");
+            if (c.goods.size() > 2) {
+                EXPECT_EQ(column(inPlace, "UnsalableDays").mid(1, 2), QStringList({"14", ""}));
+                EXPECT_EQ(column(inPlace, "IsPublicCustomer").mid(1, 2), QStringList({"True", "False"}));
+                EXPECT_EQ(column(inPlace, "SKU").at(1), c.goods[1] == QVariant(10) ? "10-R" : "11-R");
+            }
+        }
+        if (c.logChanges)
+            EXPECT_EQ(inPlace.ChangeCount(), int(c.goods.size())); // every row was written
+        else
+            EXPECT_EQ(inPlace.ChangeCount(), 0);
+    }
+}
+
+// The record-by-record way stays wherever something would see the records pass.
+TEST(ReferenceFill, HandlersSortsAndFiltersKeepTheRecordByRecordFill)
+{
+    TWorld w;
+    const std::vector<TCol> cols = {{"OrderNo", TFieldType::Integer},
+                                    {"GoodsNo", TFieldType::Integer},
+                                    {"GoodsName", TFieldType::WideString, 40}};
+    struct TCase {
+        const char *name;
+        std::function<void(TClientDataSet &)> set;
+        bool inPlace;
+    };
+    const std::vector<TCase> cases = {
+        {"nothing watching", [](TClientDataSet &) {}, true},
+        {"after-scroll handler (quiet during the fill)", [](TClientDataSet &d) { d.AfterScroll = [](TClientDataSet &) {}; }, true},
+        {"before-edit handler", [](TClientDataSet &d) { d.BeforeEdit = [](TClientDataSet &) {}; }, false},
+        {"after-edit handler", [](TClientDataSet &d) { d.AfterEdit = [](TClientDataSet &) {}; }, false},
+        {"before-post handler", [](TClientDataSet &d) { d.BeforePost = [](TClientDataSet &) {}; }, false},
+        {"before-scroll handler", [](TClientDataSet &d) { d.BeforeScroll = [](TClientDataSet &) {}; }, false},
+        {"change handler of a filled field",
+         [](TClientDataSet &d) { d.FieldByName(QStringLiteral("GoodsName")).OnChange = [](TField &) {}; }, false},
+        {"filled field read-only", [](TClientDataSet &d) { d.FieldByName(QStringLiteral("GoodsName")).SetReadOnly(true); }, false},
+        {"a required field", [](TClientDataSet &d) { d.FieldByName(QStringLiteral("OrderNo")).SetRequired(true); }, false},
+        {"sorted by a filled field", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("GoodsName")); }, false},
+        {"sorted by a key only", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("GoodsNo")); }, true},
+        {"filtered", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsNo > 10")); d.SetFiltered(true); }, false},
+        {"in edit", [](TClientDataSet &d) { d.Edit(); }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet ds;
+        ds.SetData(packet(cols, {{7, 12}, {7, 10}, {7, 11}}));
+        c.set(ds);
+        TReferenceFiller filler(w.cache);
+        EXPECT_EQ(filler.FillsInBulk(w.module(SaleOrderNo), 2, ds), c.inPlace);
+    }
+}
+
 } // namespace

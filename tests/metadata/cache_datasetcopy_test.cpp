@@ -1,0 +1,109 @@
+// Copying the rows of a dataset into another, as the cache and the list screens copy whole
+// tables: the rows of the source's view in view order, every value as it stands (null and
+// empty texts apart), no change log, whatever shape the source is in.
+#include "metadata/cache/datasetcopy.h"
+#include "tests/metadata/cache_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace CacheFixture;
+
+namespace {
+
+std::vector<TCol> copyCols()
+{
+    return {{"No", TFieldType::Integer},          {"Big", TFieldType::Largeint},
+            {"Name", TFieldType::WideString, 20}, {"Code", TFieldType::String, 10},
+            {"Price", TFieldType::Currency},      {"Rate", TFieldType::FMTBcd, 4},
+            {"Flag", TFieldType::Boolean},        {"At", TFieldType::DateTime},
+            {"Secret", TFieldType::WideString, 10}};
+}
+
+std::vector<QVariantList> copyRows()
+{
+    const QVariant null;
+    return {{1, 10, "可乐", "A", "3.5", "0.1250", true, at(8), "s1"},
+            {2, null, "", null, null, null, false, null, "s2"},
+            {3, -7, "薯片", "", "6", "12.5000", null, at(9, 30), null},
+            {4, 40, null, "D", "0", "-1.0001", true, at(23, 59, 59), "s4"}};
+}
+
+TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
+{
+    struct TCase {
+        const char *name;
+        std::function<void(TClientDataSet &)> shape;
+    };
+    const std::vector<TCase> cases = {
+        {"a table as loaded", [](TClientDataSet &) {}},
+        {"sorted by name", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("Name")); }},
+        {"filtered", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("No > 1")); d.SetFiltered(true); }},
+        {"a row deleted", [](TClientDataSet &d) { d.SetRecNo(2); d.Delete(); }},
+        {"texts replaced",
+         [](TClientDataSet &d) {
+             for (int n = 1; n <= d.RecordCount(); ++n) {
+                 d.SetRecNo(n);
+                 d.Edit();
+                 d.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("新") + QString::number(n));
+                 d.Post();
+             }
+         }},
+        {"a row appended",
+         [](TClientDataSet &d) {
+             d.Append();
+             d.FieldByName(QStringLiteral("No")).SetAsInteger(5);
+             d.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("雪碧"));
+             d.Post();
+         }},
+        {"a row inserted before the first",
+         [](TClientDataSet &d) {
+             d.First();
+             d.Insert();
+             d.FieldByName(QStringLiteral("No")).SetAsInteger(0);
+             d.Post();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet source;
+        source.SetData(packet(copyCols(), copyRows()));
+        c.shape(source);
+        TFieldDef extra;
+        extra.Name = QStringLiteral("Extra");
+        extra.DataType = TFieldType::WideString;
+        extra.Size = 20;
+        TClientDataSet target;
+        int opened = 0;
+        target.AfterOpen = [&](TClientDataSet &) { ++opened; };
+        CopyRowsInto(source, target, {extra}, {QStringLiteral("secret")});
+        EXPECT_EQ(opened, 1);
+
+        QStringList names = source.FieldNames();
+        names.removeAll(QStringLiteral("Secret"));
+        EXPECT_EQ(target.FieldNames(), names + QStringList({"Extra"}));
+        ASSERT_EQ(target.ViewCount(), source.ViewCount());
+        EXPECT_EQ(target.ChangeCount(), 0);
+        for (int p = 0; p < target.ViewCount(); ++p) {
+            EXPECT_EQ(target.UpdateStatusAt(p), TUpdateStatus::Unmodified);
+            for (int f = 0; f < names.size(); ++f) {
+                SCOPED_TRACE(names[f].toStdString() + " of row " + std::to_string(p));
+                const int s = source.FieldDefs().IndexOf(names[f]);
+                EXPECT_EQ(target.IsNullAt(p, f), source.IsNullAt(p, s));
+                EXPECT_EQ(target.ValueAt(p, f), source.ValueAt(p, s));
+            }
+            EXPECT_TRUE(target.IsNullAt(p, names.size()));
+        }
+        // The copy stands on its own: changing it leaves the source as it was.
+        const QByteArray before = source.Data();
+        target.First();
+        target.Edit();
+        target.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("改"));
+        target.FieldByName(QStringLiteral("Rate")).Clear();
+        target.Post();
+        EXPECT_EQ(source.Data(), before);
+    }
+}
+
+} // namespace
