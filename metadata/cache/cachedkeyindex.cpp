@@ -100,6 +100,17 @@ namespace {
 // index of a million rows is mostly hashing and one memory miss each.)
 constexpr uint64_t HashSeed = 0xcbf29ce484222325ULL;
 
+// The finishing mix: every input bit moves about half of the output's.
+uint32_t mixedDown(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return uint32_t(h);
+}
+
 class THasher {
 public:
     void add(char16_t unit)
@@ -127,13 +138,7 @@ public:
     {
         if (m_filled)
             flush();
-        uint64_t h = m_h ^ m_length;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
-        h *= 0xc4ceb9fe1a85ec53ULL;
-        h ^= h >> 33;
-        return uint32_t(h);
+        return mixedDown(m_h ^ m_length);
     }
 
 private:
@@ -202,13 +207,7 @@ bool asciiKeyHash(const TDataSetStorage &storage, uint32_t row, const std::vecto
 // other text gets the text hash, which finds nothing after the full compare.
 uint32_t intKeyHash(int32_t value)
 {
-    uint64_t h = uint64_t(uint32_t(value)) ^ HashSeed;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return uint32_t(h);
+    return mixedDown(uint64_t(uint32_t(value)) ^ HashSeed);
 }
 
 // The key of a row whose whole-number key is null: its text is empty.
