@@ -1,5 +1,21 @@
 #include "platform/dataset/datasetstorage.h"
 
+namespace {
+
+// Empty original columns shaped as the data's, and an original slot for every row.
+void prepareOriginals(TDataSetStorage &storage)
+{
+    if (storage.originals.empty()) {
+        storage.originals.reserve(storage.columns.size());
+        for (const TColumn &c : storage.columns)
+            storage.originals.emplace_back(c.storage(), c.scale());
+    }
+    if (storage.originalIndex.size() < storage.status.size())
+        storage.originalIndex.resize(storage.status.size(), TDataSetStorage::NoOriginal);
+}
+
+} // namespace
+
 void TDataSetStorage::createColumns()
 {
     columns.clear();
@@ -27,13 +43,7 @@ void TDataSetStorage::keepOriginal(uint32_t row)
 {
     if (hasOriginal(row))
         return;
-    if (originals.empty()) {
-        originals.reserve(columns.size());
-        for (const TColumn &c : columns)
-            originals.emplace_back(c.storage(), c.scale());
-    }
-    if (originalIndex.size() < status.size())
-        originalIndex.resize(status.size(), NoOriginal);
+    prepareOriginals(*this);
     const uint32_t o = originals.empty() ? 0 : originals.front().size();
     for (size_t f = 0; f < columns.size(); ++f) {
         originals[f].resize(o + 1);
@@ -172,13 +182,7 @@ void TDataSetStorage::keepOriginals(const std::vector<uint32_t> &rows)
             originalIndex[i] = i;
         return;
     }
-    if (originals.empty()) {
-        originals.reserve(columns.size());
-        for (const TColumn &c : columns)
-            originals.emplace_back(c.storage(), c.scale());
-    }
-    if (originalIndex.size() < status.size())
-        originalIndex.resize(status.size(), NoOriginal);
+    prepareOriginals(*this);
     // The originals rows are given in the order of `rows`, as one keepOriginal per row would.
     const uint32_t o = originals.empty() ? 0 : originals.front().size();
     const uint32_t n = uint32_t(fresh.size());
