@@ -11,6 +11,10 @@ void TProgressWindow::ResetProgressBar(int maximum)
     m_step = 1;
     m_minimum = 0;
     m_maximum = maximum;
+    m_captionWaits = false;
+    m_waitingTitle.clear();
+    m_shownTitle.clear();
+    m_nextCaptionAt = 0; // the first step always shows
     SetBar(m_minimum, m_maximum, m_position);
     SetBarVisible(true);
 }
@@ -21,13 +25,27 @@ void TProgressWindow::StepForward(const QString &stepTitle)
     // too often still shows a full bar and a true count.
     m_position = std::clamp(m_position + m_step, m_minimum, std::max(m_minimum, m_maximum));
     SetBar(m_minimum, m_maximum, m_position);
-    // Built in one allocation: a long load steps once per row.
+    m_waitingTitle = stepTitle;
+    m_captionWaits = true;
+    if (m_position >= m_nextCaptionAt || m_position >= m_maximum || stepTitle != m_shownTitle)
+        showStepCaption();
+}
+
+void TProgressWindow::showStepCaption()
+{
+    // Built in one allocation.
     SetCaption(BaseCaption % QLatin1Char(' ') % QString::number(m_position) % QLatin1String(" / ") %
-               QString::number(m_maximum) % QLatin1Char(' ') % stepTitle);
+               QString::number(m_maximum) % QLatin1Char(' ') % m_waitingTitle);
+    m_shownTitle = m_waitingTitle;
+    m_captionWaits = false;
+    const int thousandth = std::max(1, (m_maximum - m_minimum) / 1000);
+    m_nextCaptionAt = m_position > m_maximum - thousandth ? m_maximum : m_position + thousandth;
 }
 
 void TProgressWindow::FinishAndClose()
 {
+    if (m_captionWaits)
+        showStepCaption();
     m_position = m_maximum;
     SetBar(m_minimum, m_maximum, m_position);
     CloseWindow();

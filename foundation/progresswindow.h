@@ -8,7 +8,10 @@
 // GetPooledProgressBar(title, maximum) takes a window, resets the bar to 0 of maximum,
 // shows it and remembers title as BaseCaption; the caption itself is left as it is until
 // the first step. Each StepPooledProgressBar advances the bar by one and sets the caption
-// to BaseCaption + " " + position + " / " + maximum + " " + step title.
+// to BaseCaption + " " + position + " / " + maximum + " " + step title. A load of a million
+// rows steps a million times, faster than anyone reads a caption: between the step that
+// reaches the next thousandth of the bar, its end or a new step title, the caption of the
+// last step waits and is set before the window closes.
 // ReleasePooledProgressBar sets the bar to its maximum, closes (hides) the window and
 // gives it back.
 #include "foundation/objectpool.h"
@@ -34,9 +37,10 @@ public:
     // ---- shared behaviour
     // Position 0, step 1, minimum 0, the given maximum, the bar visible.
     void ResetProgressBar(int maximum);
-    // One step, then the caption of that step.
+    // One step, then the caption of that step (when due, see above).
     void StepForward(const QString &stepTitle);
-    // Position at the maximum, then the window closed.
+    // The caption of the last step, when it still waits, then the position at the
+    // maximum and the window closed.
     void FinishAndClose();
 
     QString BaseCaption; // the title given when the window was taken
@@ -46,10 +50,18 @@ public:
     int Step() const { return m_step; }
 
 private:
+    void showStepCaption();
+
     int m_position = 0;
     int m_minimum = 0;
     int m_maximum = 100;
     int m_step = 1;
+    // The step title waiting to be shown, the one last shown, and the position from which
+    // a step shows its caption again.
+    QString m_waitingTitle;
+    QString m_shownTitle;
+    bool m_captionWaits = false;
+    int m_nextCaptionAt = 0;
 };
 
 // The caption a new window starts with.

@@ -62,8 +62,7 @@ void TBaseDataRecordSet::SortNaturalOrder(const std::vector<int> &columns)
     CheckBrowseMode();
     auto &nat = m_storage.natural;
     const std::vector<TKeySortField> fields = keyFields(columns);
-    if (!RowsInOrderByFields(nat, fields))
-        SortRowsByFields(nat, fields);
+    SortRowsByFields(nat, fields);
     refreshOrder();
 }
 

@@ -513,6 +513,11 @@ void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortFie
 {
     if (rows.size() < 2 || fields.empty())
         return;
+    // Rows often come in the order asked for already (a list copied from a cache kept in key
+    // order, sorted again by the same key). One pass settles that, and it mostly stops early
+    // on rows that are not.
+    if (RowsInOrderByFields(rows, fields))
+        return;
     if (fields.size() == 1 && rows.size() >= MinRadixRows && fields.front().column->storage() == TStorageClass::Int32 &&
         countingSortInt32(rows, fields.front()))
         return;

@@ -398,6 +398,7 @@ namespace {
 
 struct FakeWindowState {
     QString caption = QStringLiteral("进度条");
+    int captionsSet = 0;
     int minimum = -1, maximum = -1, position = -1;
     bool barVisible = false;
     bool visible = false;
@@ -406,7 +407,11 @@ struct FakeWindowState {
 class FakeProgressWindow final : public TProgressWindow {
 public:
     explicit FakeProgressWindow(FakeWindowState &state) : m_state(state) {}
-    void SetCaption(const QString &caption) override { m_state.caption = caption; }
+    void SetCaption(const QString &caption) override
+    {
+        m_state.caption = caption;
+        ++m_state.captionsSet;
+    }
     QString Caption() const override { return m_state.caption; }
     void SetBar(int minimum, int maximum, int position) override
     {
@@ -457,6 +462,40 @@ TEST_F(ObjectPoolTest, ProgressWindowCaptionFollowsTheSteps)
     EXPECT_EQ(state.caption, QStringLiteral("Saving 2 / 2 x")); // a full bar, not one that starts over
     again.reset();
     EXPECT_FALSE(state.visible);
+}
+
+TEST_F(ObjectPoolTest, ALongRunShowsEveryThousandthStepNewTitlesAndTheLastStepBeforeClosing)
+{
+    std::map<int, FakeWindowState> windows;
+    int made = 0;
+    SetProgressWindowFactory([&] { return std::make_unique<FakeProgressWindow>(windows[made++]); });
+    TProgressWindow *w = GetPooledProgressBar(QStringLiteral("L"), 100000);
+    FakeWindowState &state = windows[0];
+
+    StepPooledProgressBar(w, QStringLiteral("a"));
+    EXPECT_EQ(state.caption, QStringLiteral("L 1 / 100000 a")) << "the first step shows at once";
+    for (int i = 0; i < 99; ++i)
+        StepPooledProgressBar(w, QStringLiteral("a"));
+    EXPECT_EQ(state.caption, QStringLiteral("L 1 / 100000 a")) << "the hundredth step is not yet due";
+    StepPooledProgressBar(w, QStringLiteral("a"));
+    EXPECT_EQ(state.caption, QStringLiteral("L 101 / 100000 a")) << "a thousandth of the bar later";
+    StepPooledProgressBar(w, QStringLiteral("b"));
+    EXPECT_EQ(state.caption, QStringLiteral("L 102 / 100000 b")) << "a new title shows at once";
+    for (int i = 0; i < 54321 - 102; ++i)
+        StepPooledProgressBar(w, QStringLiteral("b"));
+    EXPECT_EQ(state.position, 54321) << "the bar follows every step";
+    EXPECT_LE(state.captionsSet, 600);
+    ReleasePooledProgressBar(w);
+    EXPECT_EQ(state.caption, QStringLiteral("L 54321 / 100000 b")) << "the last step's caption, set on closing";
+    EXPECT_EQ(state.position, 100000);
+
+    // Run to its end, the last step shows without waiting for the close.
+    TProgressWindow *again = GetPooledProgressBar(QStringLiteral("M"), 3000);
+    for (int i = 0; i < 3000; ++i)
+        StepPooledProgressBar(again, QStringLiteral("c"));
+    EXPECT_EQ(state.caption, QStringLiteral("M 3000 / 3000 c"));
+    ReleasePooledProgressBar(again);
+    EXPECT_EQ(state.caption, QStringLiteral("M 3000 / 3000 c"));
 }
 
 TEST_F(ObjectPoolTest, ProgressWindowWithoutFactoryShowsNothing)
