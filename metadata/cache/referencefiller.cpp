@@ -154,6 +154,7 @@ struct TReferenceFiller::TRowPlan {
         std::vector<int> ReadColumns;             // the next key, or the value at the chain's end
         std::vector<int> OriColumns;              // the untranslated value, for a translated end
     };
+    static constexpr uint32_t NoTargetRow = UINT32_MAX;
     struct TChain {
         TField *Target = nullptr;
         // The fields of the key list as GetFieldListValues reads them: up to the first empty
@@ -178,8 +179,10 @@ struct TReferenceFiller::TRowPlan {
         struct TKnown {
             QString Value;
             std::string Bytes;
+            uint32_t TargetRow = NoTargetRow; // a row of this fill whose target holds the bytes
         };
         std::unordered_map<int64_t, TKnown> Known;
+        uint32_t LastTargetRow = NoTargetRow; // the same for the last value
     };
     struct TSum {
         const TRSumFromModuleFieldDataset *Source = nullptr;
@@ -427,6 +430,22 @@ void writeText(TColumn &column, uint32_t row, const TFieldDef &def, const QStrin
         column.setText(row, value.toStdString());
 }
 
+// writeText of a looked-up value, sharing the bytes of a row this fill already wrote the same
+// text into (`sameKeyRow`, checked: another chain may have written the column since) rather
+// than copying them; `sameKeyRow` then names a row holding this value's bytes, if any.
+void writeLookedUpText(TColumn &column, uint32_t row, const TFieldDef &def, const QString &value,
+                       const std::string *bytes, uint32_t &sameKeyRow)
+{
+    constexpr uint32_t none = UINT32_MAX;
+    if (bytes && sameKeyRow != none && column.storage() == TStorageClass::Text && !column.isNull(sameKeyRow) &&
+        column.textAt(sameKeyRow) == *bytes) {
+        column.shareText(row, sameKeyRow);
+        return;
+    }
+    writeText(column, row, def, value, bytes);
+    sameKeyRow = column.storage() == TStorageClass::Text && !column.isNull(row) ? row : none;
+}
+
 // FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
 bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, int goodsCode)
 {
@@ -506,6 +525,8 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
             TRowPlan::TChain &chain = rows.Chains[c];
             const QString *value = nullptr;
             const std::string *knownBytes = nullptr;
+            uint32_t *sameKeyRow = nullptr;
+            TRowPlan::TChain::TKnown *added = nullptr;
             const int rawKey = chain.KeyFields.size() == 1 ? chain.KeyFields.front()->Index() : -1;
             const TColumn *rawColumn = rawKey >= 0 ? &st.columns[size_t(rawKey)] : nullptr;
             if (rawColumn && !rawColumn->isNull(row) &&
@@ -515,15 +536,23 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                                                                                  : rawColumn->int64At(row);
                 if (chain.HasLast && chain.LastRawValid && raw == chain.LastRaw) {
                     value = &chain.LastValue;
+                    sameKeyRow = &chain.LastTargetRow;
                 } else if (const auto known = chain.Known.find(raw); known != chain.Known.end()) {
                     knownBytes = &known->second.Bytes;
                     value = &known->second.Value;
+                    sameKeyRow = &known->second.TargetRow;
                 } else {
                     value = &chainValue(rows, c, TCellValue::text(*rawColumn, row, st.defs[rawKey].DataType));
                     chain.LastRaw = raw;
                     chain.LastRawValid = chain.HasLast;
+                    chain.LastTargetRow = TRowPlan::NoTargetRow;
                     if (chain.HasLast && chain.Known.size() < MaxKnownKeysPerChain)
-                        chain.Known.emplace(raw, TRowPlan::TChain::TKnown{chain.LastValue, chain.LastValue.toStdString()});
+                        added = &chain.Known
+                                     .emplace(raw, TRowPlan::TChain::TKnown{chain.LastValue,
+                                                                            chain.LastValue.toStdString()})
+                                     .first->second;
+                    if (chain.LastRawValid)
+                        sameKeyRow = &chain.LastTargetRow;
                 }
             } else {
                 QString key;
@@ -543,7 +572,14 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                 bytes = &chain.LastBytes;
             }
             const int target = chain.Target->Index();
-            writeText(dataSet.ColumnForDirectWrite(target), row, st.defs[target], *value, bytes);
+            TColumn &column = dataSet.ColumnForDirectWrite(target);
+            if (sameKeyRow) {
+                writeLookedUpText(column, row, st.defs[target], *value, bytes, *sameKeyRow);
+                if (added)
+                    added->TargetRow = *sameKeyRow;
+            } else {
+                writeText(column, row, st.defs[target], *value, bytes);
+            }
             written = true;
         }
         for (const TRowPlan::TSum &sum : rows.Sums) {

@@ -2,7 +2,9 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 int compareText(std::string_view a, std::string_view b, bool caseInsensitive)
@@ -88,13 +90,19 @@ void TColumn::resize(uint32_t rows)
     case TStorageClass::Bytes:
         if (rows < old)
             for (uint32_t r = rows; r < old; ++r)
-                m_garbage += m_spans[r].length;
+                dropText(r);
         m_spans.resize(rows);
+        if (!m_shared.empty()) {
+            m_shared.resize((size_t(rows) + 63) / 64, 0);
+            if (rows < old && (rows & 63))
+                m_shared[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
+        }
         break;
     }
     m_size = rows;
     if (rows == 0) {
         m_arena.clear();
+        m_shared.clear();
         m_garbage = 0;
     }
 }
@@ -153,7 +161,7 @@ void TColumn::setNull(uint32_t row)
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
-        m_garbage += m_spans[row].length;
+        dropText(row);
         m_spans[row] = {};
         maybeCompact();
         break;
@@ -163,6 +171,14 @@ void TColumn::setNull(uint32_t row)
 static inline void clearBit(std::vector<uint64_t> &w, uint32_t row)
 {
     w[row >> 6] &= ~(uint64_t(1) << (row & 63));
+}
+
+void TColumn::dropText(uint32_t row)
+{
+    if (isShared(row))
+        clearBit(m_shared, row); // the bytes may be another row's still: not garbage
+    else
+        m_garbage += m_spans[row].length;
 }
 
 void TColumn::setInt32(uint32_t row, int32_t v)
@@ -199,7 +215,7 @@ void TColumn::setText(uint32_t row, std::string_view bytes)
 {
     if (bytes.size() > UINT32_MAX || m_arena.size() + bytes.size() > UINT32_MAX)
         throw EDatabaseError(QStringLiteral("Text value too large"));
-    m_garbage += m_spans[row].length;
+    dropText(row);
     TSpan s;
     s.offset = uint32_t(m_arena.size());
     s.length = uint32_t(bytes.size());
@@ -215,14 +231,47 @@ void TColumn::maybeCompact()
         compactArena();
 }
 
+void TColumn::shareText(uint32_t row, uint32_t sameAs)
+{
+    if (row == sameAs)
+        return;
+    if (isNull(sameAs)) {
+        setNull(row);
+        return;
+    }
+    dropText(row);
+    if (m_shared.empty())
+        m_shared.assign(m_nulls.size(), 0);
+    m_spans[row] = m_spans[sameAs];
+    m_shared[row >> 6] |= uint64_t(1) << (row & 63);
+    m_shared[sameAs >> 6] |= uint64_t(1) << (sameAs & 63);
+    clearBit(m_nulls, row);
+    maybeCompact();
+}
+
 void TColumn::compactArena()
 {
     std::vector<char> fresh;
-    fresh.reserve(m_arena.size() - m_garbage);
-    for (TSpan &s : m_spans) {
+    fresh.reserve(m_arena.size() - std::min(m_garbage, m_arena.size()));
+    // Where each shared text went: its rows keep sharing one copy.
+    std::unordered_map<uint64_t, uint32_t> sharedMoved;
+    for (uint32_t r = 0; r < uint32_t(m_spans.size()); ++r) {
+        TSpan &s = m_spans[r];
+        if (!s.length) {
+            s.offset = 0;
+            continue;
+        }
+        if (isShared(r)) {
+            const auto [at, first] =
+                sharedMoved.try_emplace(uint64_t(s.offset) << 32 | s.length, uint32_t(fresh.size()));
+            if (!first) {
+                s.offset = at->second;
+                continue;
+            }
+        }
         const uint32_t off = uint32_t(fresh.size());
         fresh.insert(fresh.end(), m_arena.begin() + s.offset, m_arena.begin() + s.offset + s.length);
-        s.offset = s.length ? off : 0;
+        s.offset = off;
     }
     m_arena = std::move(fresh);
     m_garbage = 0;
@@ -315,5 +364,6 @@ bool TColumn::sameValue(uint32_t a, const TColumn &other, uint32_t b) const
 size_t TColumn::memoryBytes() const
 {
     return m_nulls.capacity() * 8 + m_i32.capacity() * 4 + m_i64.capacity() * 8 + m_u8.capacity() +
-           m_f64.capacity() * 8 + m_dec.capacity() * 16 + m_arena.capacity() + m_spans.capacity() * sizeof(TSpan);
+           m_f64.capacity() * 8 + m_dec.capacity() * 16 + m_arena.capacity() + m_spans.capacity() * sizeof(TSpan) +
+           m_shared.capacity() * 8;
 }

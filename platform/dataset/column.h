@@ -6,7 +6,9 @@
 // Text and bytes live in one arena per column with an (offset, length) per row.
 // An edit appends the new bytes and leaves the old ones as garbage; the arena is
 // compacted when garbage passes half of it, so editing the same cell in a loop
-// stays bounded.
+// stays bounded. Rows may share one text's bytes (shareText): such a row is marked,
+// its bytes are not counted as garbage when it changes (other rows may still read
+// them), and compaction keeps the rows that shared bytes sharing them.
 #include "platform/dataset/fieldtype.h"
 
 #include <cstddef>
@@ -55,6 +57,10 @@ public:
     void setDouble(uint32_t row, double v);
     void setDecimal(uint32_t row, __int128 unscaled);
     void setText(uint32_t row, std::string_view bytes);
+    // The row takes the text of another row of this Text or Bytes column, pointing at the
+    // same bytes instead of copying them: a fill that writes a name per row (a million SKUs
+    // naming a hundred thousand goods) keeps one copy of each name. A null row makes it null.
+    void shareText(uint32_t row, uint32_t sameAs);
 
     // Copies one cell from a column of the same storage class (and scale).
     void copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow);
@@ -93,6 +99,9 @@ public:
 
 private:
     void maybeCompact();
+    bool isShared(uint32_t row) const { return !m_shared.empty() && ((m_shared[row >> 6] >> (row & 63)) & 1u); }
+    // The bytes the row's text leaves behind when it changes, unless other rows share them.
+    void dropText(uint32_t row);
 
     TStorageClass m_storage;
     uint8_t m_scale;
@@ -106,4 +115,5 @@ private:
     std::vector<__int128> m_dec;
     std::vector<char> m_arena;
     std::vector<TSpan> m_spans;
+    std::vector<uint64_t> m_shared; // a bit per row whose bytes may be shared; empty while none is
 };

@@ -3,6 +3,7 @@
 #include "metadata/cache/referencefiller.h"
 #include "tests/metadata/cache_fixture.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace CacheFixture;
@@ -405,6 +406,15 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
 
         EXPECT_EQ(inPlace.Data(), byRecord.Data());
         EXPECT_EQ(inPlace.Packet(TPacketContent::WithChangeLog), byRecord.Packet(TPacketContent::WithChangeLog));
+        if (c.keyType != TFieldType::WideString) {
+            // Rows naming the same goods by a whole-number key share one copy of the name.
+            qsizetype distinctBytes = 0;
+            const QStringList shown = column(inPlace, "GoodsName");
+            for (const QString &name : QSet<QString>(shown.begin(), shown.end()))
+                distinctBytes += name.toUtf8().size();
+            const int names = inPlace.FieldByName(QStringLiteral("GoodsName")).Index();
+            EXPECT_EQ(qsizetype(inPlace.Storage().columns[size_t(names)].arena().size()), distinctBytes);
+        }
         EXPECT_EQ(inPlace.ChangeCount(), byRecord.ChangeCount());
         EXPECT_EQ(inPlace.RecNo(), c.startRecNo);
         EXPECT_EQ(byRecord.RecNo(), c.startRecNo);

@@ -186,6 +186,54 @@ TEST_F(DataSetChangeLog, RepeatedTextEditsKeepMemoryBounded)
     EXPECT_LT(ds.MemoryBytes(), before + 64 * 1024); // 4 MB written, the arena compacts
 }
 
+TEST(TextColumn, SharedTextsKeepOneCopyThroughEditsCompactionAndResizing)
+{
+    TColumn names(TStorageClass::Text);
+    names.resize(1000);
+    names.setText(0, "Red");
+    for (uint32_t r = 1; r < 1000; ++r)
+        names.shareText(r, 0);
+    names.setNull(999);
+    names.shareText(998, 999); // sharing a null row's text makes the row null
+    EXPECT_TRUE(names.isNull(998));
+    EXPECT_EQ(names.arena().size(), 3u);
+    EXPECT_EQ(names.textAt(500), "Red");
+
+    // The first row changes: the others keep its old bytes, which are no garbage.
+    names.setText(0, "Blue");
+    EXPECT_EQ(names.textAt(0), "Blue");
+    EXPECT_EQ(names.textAt(1), "Red");
+    EXPECT_EQ(names.garbageBytes(), 0u);
+    // A row edited in a loop leaves its earlier texts as garbage, and the arena compacts.
+    const std::string big(2000, 'x');
+    for (int i = 0; i < 200; ++i)
+        names.setText(7, big + std::to_string(i));
+    EXPECT_EQ(names.textAt(7), big + "199");
+    EXPECT_LT(names.arena().size(), 5u * 2003u);
+    names.compactArena();
+    // One "Red" for every row still sharing it, then "Blue" and the last long text.
+    EXPECT_EQ(names.arena().size(), 3u + 4u + big.size() + 3u);
+    for (uint32_t r : {1u, 6u, 8u, 997u})
+        EXPECT_EQ(names.textAt(r), "Red") << r;
+    EXPECT_EQ(names.textAt(0), "Blue");
+    EXPECT_TRUE(names.isNull(999));
+
+    // Rows dropped by a resize take their marks along: a row added again is plain.
+    names.resize(10);
+    names.resize(20);
+    EXPECT_TRUE(names.isNull(15));
+    names.setText(15, "Green");
+    names.setText(15, "Grey");
+    EXPECT_EQ(names.garbageBytes(), 5u);
+    EXPECT_EQ(names.textAt(9), "Red");
+
+    // A copy of the column shares as the original does.
+    TColumn copy = names;
+    copy.setText(1, "White");
+    EXPECT_EQ(copy.textAt(2), "Red");
+    EXPECT_EQ(names.textAt(1), "Red");
+}
+
 TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
 {
     applyMix();
