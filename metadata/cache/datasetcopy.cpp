@@ -46,9 +46,14 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     const uint32_t n = uint32_t(positions.size());
     // Every physical row of the source in its own order (a table as loaded, the common case):
     // a column is copied whole, without first making it null row by row.
-    bool wholeRows = source.Active() && n == from.rowCount();
+    std::vector<uint32_t> physical(n);
+    for (uint32_t r = 0; r < n; ++r)
+        physical[r] = source.PhysicalRowAt(positions[r]);
+    // Every physical row once (the view holds distinct rows) when the counts agree.
+    const bool everyRowOnce = source.Active() && n == from.rowCount();
+    bool wholeRows = everyRowOnce;
     for (uint32_t r = 0; wholeRows && r < n; ++r)
-        wholeRows = source.PhysicalRowAt(positions[r]) == r;
+        wholeRows = physical[r] == r;
     for (size_t c = 0; c < storage.columns.size(); ++c) {
         TColumn &to = storage.columns[c];
         const int s = sourceColumn[c];
@@ -61,11 +66,10 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
             to = *col;
             continue;
         }
-        to.resize(n);
-        if (!col)
-            continue;
-        for (uint32_t r = 0; r < n; ++r)
-            to.copyValue(r, *col, source.PhysicalRowAt(positions[r]));
+        if (col)
+            to.assignRows(*col, physical, everyRowOnce && col->garbageBytes() == 0);
+        else
+            to.resize(n);
     }
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(n);

@@ -714,7 +714,8 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
         const auto step = [&](int n) {
             if (!withBar)
                 return;
-            const qint64 elapsed = clock.elapsed();
+            // The clock is read every 64 rows: a row takes far less than the interval.
+            const qint64 elapsed = speedText.isNull() || (n & 63) == 0 ? clock.elapsed() : 0;
             if (speedText.isNull() || elapsed >= nextSpeedTextAt) {
                 // Never divided by zero: the clock counts from one millisecond back.
                 speedText = QStringLiteral(" 速度:") + QString::number(qint64(n) * 1000 / (elapsed + 1)) +

@@ -277,6 +277,73 @@ void TColumn::compactArena()
     m_garbage = 0;
 }
 
+namespace {
+template <typename T>
+void gather(std::vector<T> &to, const std::vector<T> &from, const std::vector<uint32_t> &rows)
+{
+    to.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        to[i] = from[rows[i]];
+}
+} // namespace
+
+void TColumn::assignRows(const TColumn &src, const std::vector<uint32_t> &rows, bool everyRowOnce)
+{
+    const uint32_t n = uint32_t(rows.size());
+    m_nulls.assign((size_t(n) + 63) / 64, 0);
+    for (uint32_t i = 0; i < n; ++i)
+        if (src.isNull(rows[i]))
+            m_nulls[i >> 6] |= uint64_t(1) << (i & 63);
+    m_garbage = 0;
+    m_shared.clear();
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        gather(m_i32, src.m_i32, rows);
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        gather(m_i64, src.m_i64, rows);
+        break;
+    case TStorageClass::Bool:
+        gather(m_u8, src.m_u8, rows);
+        break;
+    case TStorageClass::Double:
+        gather(m_f64, src.m_f64, rows);
+        break;
+    case TStorageClass::Decimal:
+        gather(m_dec, src.m_dec, rows);
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes:
+        if (everyRowOnce) {
+            // The bytes no row refers to stay garbage here as they were there.
+            m_arena = src.m_arena;
+            m_garbage = src.m_garbage;
+            gather(m_spans, src.m_spans, rows);
+            if (!src.m_shared.empty()) {
+                m_shared.assign(m_nulls.size(), 0);
+                for (uint32_t i = 0; i < n; ++i)
+                    if (src.isShared(rows[i]))
+                        m_shared[i >> 6] |= uint64_t(1) << (i & 63);
+            }
+            break;
+        }
+        m_arena.clear();
+        m_spans.assign(n, TSpan{});
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string_view bytes = src.textAt(rows[i]);
+            if (bytes.empty())
+                continue;
+            if (m_arena.size() + bytes.size() > UINT32_MAX)
+                throw EDatabaseError(QStringLiteral("Text value too large"));
+            m_spans[i] = TSpan{uint32_t(m_arena.size()), uint32_t(bytes.size())};
+            m_arena.insert(m_arena.end(), bytes.begin(), bytes.end());
+        }
+        break;
+    }
+    m_size = n;
+}
+
 void TColumn::copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow)
 {
     if (src.isNull(srcRow)) {

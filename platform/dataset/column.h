@@ -64,6 +64,11 @@ public:
 
     // Copies one cell from a column of the same storage class (and scale).
     void copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow);
+    // The column becomes the given rows of `src` (same storage class and scale), in that
+    // order. With `everyRowOnce` (the rows are every row of `src`, each once, as when a whole
+    // table is copied in another order) texts keep their bytes where they are: the arena is
+    // copied whole and only the (offset, length) pairs move.
+    void assignRows(const TColumn &src, const std::vector<uint32_t> &rows, bool everyRowOnce);
     // Three-way comparison of two cells of this column; nulls first.
     int compareRows(uint32_t a, uint32_t b, bool caseInsensitive = false) const;
     bool sameValue(uint32_t a, const TColumn &other, uint32_t b) const;

@@ -234,6 +234,44 @@ TEST(TextColumn, SharedTextsKeepOneCopyThroughEditsCompactionAndResizing)
     EXPECT_EQ(names.textAt(1), "Red");
 }
 
+TEST(TextColumn, AssigningRowsInAnotherOrderKeepsValuesNullsAndSharing)
+{
+    TColumn names(TStorageClass::Text), numbers(TStorageClass::Int64);
+    names.resize(5);
+    numbers.resize(5);
+    names.setText(0, "Red");
+    names.shareText(2, 0);
+    names.setText(3, "Blue");
+    for (uint32_t r : {0u, 1u, 3u})
+        numbers.setInt64(r, 10 * int64_t(r) - 15);
+    const std::vector<uint32_t> reversed = {4, 3, 2, 1, 0}, some = {3, 2, 4};
+    for (bool everyRowOnce : {true, false}) {
+        SCOPED_TRACE(everyRowOnce);
+        TColumn to(TStorageClass::Text);
+        to.assignRows(names, reversed, everyRowOnce);
+        ASSERT_EQ(to.size(), 5u);
+        EXPECT_TRUE(to.isNull(0));
+        EXPECT_EQ(to.textAt(1), "Blue");
+        EXPECT_EQ(to.textAt(2), "Red");
+        EXPECT_TRUE(to.isNull(3));
+        EXPECT_EQ(to.textAt(4), "Red");
+        to.setText(4, "Green"); // a row that shared its text changes alone
+        EXPECT_EQ(to.textAt(2), "Red");
+        EXPECT_EQ(names.textAt(0), "Red");
+    }
+    TColumn part(TStorageClass::Text), partNumbers(TStorageClass::Int64);
+    part.assignRows(names, some, false);
+    partNumbers.assignRows(numbers, some, false);
+    ASSERT_EQ(part.size(), 3u);
+    EXPECT_EQ(part.textAt(0), "Blue");
+    EXPECT_EQ(part.textAt(1), "Red");
+    EXPECT_TRUE(part.isNull(2));
+    EXPECT_EQ(part.arena().size(), 7u) << "only the rows taken";
+    EXPECT_EQ(partNumbers.int64At(0), 15);
+    EXPECT_TRUE(partNumbers.isNull(1));
+    EXPECT_TRUE(partNumbers.isNull(2));
+}
+
 TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
 {
     applyMix();
