@@ -25,9 +25,14 @@ void TProgressWindow::StepForward(const QString &stepTitle)
     // too often still shows a full bar and a true count.
     m_position = std::clamp(m_position + m_step, m_minimum, std::max(m_minimum, m_maximum));
     SetBar(m_minimum, m_maximum, m_position);
-    m_waitingTitle = stepTitle;
+    // Most steps repeat the title of the step before, the very same string: neither copied
+    // nor compared then.
+    const bool sameTitle =
+        stepTitle.constData() == m_waitingTitle.constData() && stepTitle.size() == m_waitingTitle.size();
+    if (!sameTitle)
+        m_waitingTitle = stepTitle;
     m_captionWaits = true;
-    if (m_position >= m_nextCaptionAt || m_position >= m_maximum || stepTitle != m_shownTitle)
+    if (m_position >= m_nextCaptionAt || m_position >= m_maximum || (!sameTitle && m_waitingTitle != m_shownTitle))
         showStepCaption();
 }
 

@@ -310,14 +310,17 @@ int64_t TCachedKeyIndex::findSlot(const TDataSetStorage &storage, uint32_t hash,
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
+    // Lookups may run on several threads at once (a fill's columns side by side): the text
+    // of a candidate row is read into a buffer of the thread's own.
+    thread_local QString scratch;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const TEntry &e = m_slots[i];
         if (e.row == Empty)
             return -1;
         if (e.row == Removed || e.hash != hash || !isLive(storage, e.row))
             continue;
-        KeyTextInto(storage, e.row, m_scratch);
-        if (m_scratch == text)
+        KeyTextInto(storage, e.row, scratch);
+        if (scratch == text)
             return int64_t(i);
     }
 }
@@ -334,7 +337,7 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     const std::vector<uint32_t> &natural = storage.natural;
     // A whole-number key is hashed by value; any other key from its cells, falling back to
     // its text when a part is not ASCII.
-    QString text;
+    QString text, other;
     const auto hashOfRow = [&](uint32_t row) {
         if (byValue)
             return firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row));
@@ -445,8 +448,8 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
                 break;
             if (e.hash == entry.hash) {
                 KeyTextInto(storage, entry.row, text);
-                KeyTextInto(storage, e.row, m_scratch);
-                if (text == m_scratch) {
+                KeyTextInto(storage, e.row, other);
+                if (text == other) {
                     shared = true;
                     break;
                 }

@@ -79,5 +79,4 @@ private:
     size_t m_removed = 0;
     // Rows whose key text an earlier row holds in the table.
     std::vector<uint32_t> m_shadowed;
-    mutable QString m_scratch;
 };

@@ -14,7 +14,11 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -27,6 +31,17 @@ constexpr qint64 SpeedTextIntervalMs = 50;
 
 // The most keys a chain remembers the values of during one bulk fill.
 constexpr size_t MaxKnownKeysPerChain = 65536;
+
+// Set while the lookups of a fill run on a thread other than the screens': their messages
+// are kept for the screens' thread to show.
+thread_local std::vector<QString> *t_deferredMessages = nullptr;
+struct TDeferredMessages {
+    explicit TDeferredMessages(std::vector<QString> &list) : previous(t_deferredMessages) { t_deferredMessages = &list; }
+    ~TDeferredMessages() { t_deferredMessages = previous; }
+    TDeferredMessages(const TDeferredMessages &) = delete;
+    TDeferredMessages &operator=(const TDeferredMessages &) = delete;
+    std::vector<QString> *previous;
+};
 
 QString messageOf(const std::exception &e)
 {
@@ -181,7 +196,43 @@ struct TReferenceFiller::TRowPlan {
             std::string Bytes;
             uint32_t TargetRow = NoTargetRow; // a row of this fill whose target holds the bytes
         };
-        std::unordered_map<int64_t, TKnown> Known;
+        // Looked up per row and cell: keys numbered from 0 up (every table's own numbering)
+        // are found by position, others by hash.
+        class TKnownValues {
+        public:
+            TKnown *Find(int64_t raw)
+            {
+                if (raw >= 0 && raw < DenseKeys) {
+                    const size_t at = size_t(raw);
+                    return at < m_dense.size() && m_dense[at] >= 0 ? &m_entries[size_t(m_dense[at])] : nullptr;
+                }
+                const auto found = m_sparse.find(raw);
+                return found == m_sparse.end() ? nullptr : &m_entries[size_t(found->second)];
+            }
+            // Null when full.
+            TKnown *Add(int64_t raw, TKnown known)
+            {
+                if (m_entries.size() >= MaxKnownKeysPerChain)
+                    return nullptr;
+                const int32_t index = int32_t(m_entries.size());
+                m_entries.push_back(std::move(known));
+                if (raw >= 0 && raw < DenseKeys) {
+                    if (size_t(raw) >= m_dense.size())
+                        m_dense.resize(std::max(size_t(raw) + 1, m_dense.size() * 2), -1);
+                    m_dense[size_t(raw)] = index;
+                } else {
+                    m_sparse.emplace(raw, index);
+                }
+                return &m_entries.back();
+            }
+
+        private:
+            static constexpr int64_t DenseKeys = 1 << 20;
+            std::deque<TKnown> m_entries; // stable addresses while more are added
+            std::vector<int32_t> m_dense;  // entry per key, -1 for none
+            std::unordered_map<int64_t, int32_t> m_sparse;
+        };
+        TKnownValues Known;
         uint32_t LastTargetRow = NoTargetRow; // the same for the last value
     };
     struct TSum {
@@ -339,8 +390,12 @@ const QString &TReferenceFiller::chainValue(TRowPlan &rows, size_t chainIndex, c
             }
         } catch (const std::exception &e) {
             failed = true;
-            m_cache.Ui().ShowErrorMessage(messageOf(e) + QStringLiteral("\r\n\r\n\r\n") + u'.' + step.OriField + u' ' +
-                                          step.KeyField + u' ' + key + u' ' + column);
+            const QString text = messageOf(e) + QStringLiteral("\r\n\r\n\r\n") + u'.' + step.OriField + u' ' +
+                                          step.KeyField + u' ' + key + u' ' + column;
+            if (t_deferredMessages)
+                t_deferredMessages->push_back(text);
+            else
+                m_cache.Ui().ShowErrorMessage(text);
         }
         key = value;
     }
@@ -504,6 +559,96 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
     return true;
 }
 
+void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet &dataSet,
+                                       const std::vector<uint32_t> &physical, size_t from, size_t to,
+                                       const std::function<void(int)> &step)
+{
+    TRowPlan::TChain &chain = rows.Chains[c];
+    const TDataSetStorage &st = dataSet.Storage();
+    const int rawKey = chain.KeyFields.size() == 1 ? chain.KeyFields.front()->Index() : -1;
+    const TColumn *rawColumn = rawKey >= 0 ? &st.columns[size_t(rawKey)] : nullptr;
+    const int target = chain.Target->Index();
+    TColumn &column = dataSet.ColumnForDirectWrite(target);
+    for (size_t p = from; p < to; ++p) {
+        if (step)
+            step(int(p) + 1);
+        const uint32_t row = physical[p];
+        const QString *value = nullptr;
+        const std::string *knownBytes = nullptr;
+        uint32_t *sameKeyRow = nullptr;
+        TRowPlan::TChain::TKnown *added = nullptr;
+        if (rawColumn && !rawColumn->isNull(row) &&
+            (rawColumn->storage() == TStorageClass::Int32 || rawColumn->storage() == TStorageClass::Int64)) {
+            // A single integer key: the same number is the same key text.
+            const int64_t raw =
+                rawColumn->storage() == TStorageClass::Int32 ? rawColumn->int32At(row) : rawColumn->int64At(row);
+            if (chain.HasLast && chain.LastRawValid && raw == chain.LastRaw) {
+                value = &chain.LastValue;
+                sameKeyRow = &chain.LastTargetRow;
+            } else if (TRowPlan::TChain::TKnown *known = chain.Known.Find(raw)) {
+                knownBytes = &known->Bytes;
+                value = &known->Value;
+                sameKeyRow = &known->TargetRow;
+            } else {
+                value = &chainValue(rows, c, TCellValue::text(*rawColumn, row, st.defs[rawKey].DataType));
+                chain.LastRaw = raw;
+                chain.LastRawValid = chain.HasLast;
+                chain.LastTargetRow = TRowPlan::NoTargetRow;
+                if (chain.HasLast)
+                    added = chain.Known.Add(raw, {chain.LastValue, chain.LastValue.toStdString()});
+                if (chain.LastRawValid)
+                    sameKeyRow = &chain.LastTargetRow;
+            }
+        } else {
+            QString key;
+            for (const TField *keyField : chain.KeyFields)
+                AppendWithDelimiter(key, QStringLiteral(","),
+                                    TCellValue::text(st.columns[size_t(keyField->Index())], row, keyField->DataType()));
+            value = &chainValue(rows, c, key);
+            chain.LastRawValid = false;
+        }
+        const std::string *bytes = knownBytes;
+        if (value == &chain.LastValue) {
+            if (chain.BytesGeneration != chain.Generation) {
+                chain.LastBytes = chain.LastValue.toStdString();
+                chain.BytesGeneration = chain.Generation;
+            }
+            bytes = &chain.LastBytes;
+        }
+        if (sameKeyRow) {
+            writeLookedUpText(column, row, st.defs[target], *value, bytes, *sameKeyRow);
+            if (added)
+                added->TargetRow = *sameKeyRow;
+        } else {
+            writeText(column, row, st.defs[target], *value, bytes);
+        }
+    }
+}
+
+bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount)
+{
+    if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || std::thread::hardware_concurrency() < 2)
+        return false;
+    // Each chain writes a column of its own that no chain reads as a key.
+    std::vector<int> targets;
+    for (const TRowPlan::TChain &chain : rows.Chains)
+        targets.push_back(chain.Target->Index());
+    std::sort(targets.begin(), targets.end());
+    if (std::adjacent_find(targets.begin(), targets.end()) != targets.end())
+        return false;
+    for (const TRowPlan::TChain &chain : rows.Chains)
+        for (const TField *key : chain.KeyFields)
+            if (std::binary_search(targets.begin(), targets.end(), key->Index()))
+                return false;
+    return true;
+}
+
+int &TReferenceFiller::ParallelFillMinRows()
+{
+    static int rows = 20000;
+    return rows;
+}
+
 void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step)
 {
     const int count = dataSet.RecordCount();
@@ -517,71 +662,53 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     std::unordered_map<double, int> daysFrom;
     double daysToday = std::nan("");
 
+    // The reference columns, chain by chain over blocks of rows. Each chain keeps its own
+    // last value and known keys and writes a column of its own, so on a long list the chains
+    // run side by side: a share of them here, stepping the progress bar with its first, the
+    // other shares on threads of their own. The messages of failed lookups are shown
+    // afterwards, share by share.
+    const size_t n = physical.size();
+    constexpr size_t BlockRows = 4096;
+    const auto runChains = [&](size_t first, size_t every, const std::function<void(int)> &stepOf) {
+        for (size_t from = 0; from < n; from += BlockRows)
+            for (size_t c = first; c < rows.Chains.size(); c += every)
+                fillChainInBulk(rows, c, dataSet, physical, from, std::min(n, from + BlockRows),
+                                c == first ? stepOf : std::function<void(int)>());
+    };
+    if (chainsRunSideBySide(rows, n)) {
+        const size_t shares = std::min<size_t>(rows.Chains.size(), std::thread::hardware_concurrency());
+        std::vector<std::vector<QString>> messages(shares);
+        std::vector<std::exception_ptr> failures(shares);
+        const auto runShare = [&](size_t share, const std::function<void(int)> &stepOf) {
+            const TDeferredMessages deferred(messages[share]);
+            try {
+                runChains(share, shares, stepOf);
+            } catch (...) {
+                failures[share] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> others;
+        for (size_t share = 1; share < shares; ++share)
+            others.emplace_back(runShare, share, std::function<void(int)>());
+        runShare(0, step);
+        for (std::thread &t : others)
+            t.join();
+        for (const std::vector<QString> &list : messages)
+            for (const QString &text : list)
+                m_cache.Ui().ShowErrorMessage(text);
+        for (const std::exception_ptr &failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    } else {
+        runChains(0, 1, step);
+    }
+    const bool stepped = !rows.Chains.empty();
+
     for (int p = 0; p < count; ++p) {
-        step(p + 1);
+        if (!stepped)
+            step(p + 1);
         const uint32_t row = physical[size_t(p)];
-        bool written = false;
-        for (size_t c = 0; c < rows.Chains.size(); ++c) {
-            TRowPlan::TChain &chain = rows.Chains[c];
-            const QString *value = nullptr;
-            const std::string *knownBytes = nullptr;
-            uint32_t *sameKeyRow = nullptr;
-            TRowPlan::TChain::TKnown *added = nullptr;
-            const int rawKey = chain.KeyFields.size() == 1 ? chain.KeyFields.front()->Index() : -1;
-            const TColumn *rawColumn = rawKey >= 0 ? &st.columns[size_t(rawKey)] : nullptr;
-            if (rawColumn && !rawColumn->isNull(row) &&
-                (rawColumn->storage() == TStorageClass::Int32 || rawColumn->storage() == TStorageClass::Int64)) {
-                // A single integer key: the same number is the same key text.
-                const int64_t raw = rawColumn->storage() == TStorageClass::Int32 ? rawColumn->int32At(row)
-                                                                                 : rawColumn->int64At(row);
-                if (chain.HasLast && chain.LastRawValid && raw == chain.LastRaw) {
-                    value = &chain.LastValue;
-                    sameKeyRow = &chain.LastTargetRow;
-                } else if (const auto known = chain.Known.find(raw); known != chain.Known.end()) {
-                    knownBytes = &known->second.Bytes;
-                    value = &known->second.Value;
-                    sameKeyRow = &known->second.TargetRow;
-                } else {
-                    value = &chainValue(rows, c, TCellValue::text(*rawColumn, row, st.defs[rawKey].DataType));
-                    chain.LastRaw = raw;
-                    chain.LastRawValid = chain.HasLast;
-                    chain.LastTargetRow = TRowPlan::NoTargetRow;
-                    if (chain.HasLast && chain.Known.size() < MaxKnownKeysPerChain)
-                        added = &chain.Known
-                                     .emplace(raw, TRowPlan::TChain::TKnown{chain.LastValue,
-                                                                            chain.LastValue.toStdString()})
-                                     .first->second;
-                    if (chain.LastRawValid)
-                        sameKeyRow = &chain.LastTargetRow;
-                }
-            } else {
-                QString key;
-                for (const TField *keyField : chain.KeyFields)
-                    AppendWithDelimiter(key, QStringLiteral(","),
-                                        TCellValue::text(st.columns[size_t(keyField->Index())], row,
-                                                         keyField->DataType()));
-                value = &chainValue(rows, c, key);
-                chain.LastRawValid = false;
-            }
-            const std::string *bytes = knownBytes;
-            if (value == &chain.LastValue) {
-                if (chain.BytesGeneration != chain.Generation) {
-                    chain.LastBytes = chain.LastValue.toStdString();
-                    chain.BytesGeneration = chain.Generation;
-                }
-                bytes = &chain.LastBytes;
-            }
-            const int target = chain.Target->Index();
-            TColumn &column = dataSet.ColumnForDirectWrite(target);
-            if (sameKeyRow) {
-                writeLookedUpText(column, row, st.defs[target], *value, bytes, *sameKeyRow);
-                if (added)
-                    added->TargetRow = *sameKeyRow;
-            } else {
-                writeText(column, row, st.defs[target], *value, bytes);
-            }
-            written = true;
-        }
+        bool written = !rows.Chains.empty();
         for (const TRowPlan::TSum &sum : rows.Sums) {
             const TColumn &keyColumn = st.columns[size_t(sum.KeyIndex)];
             const int64_t key =

@@ -80,6 +80,9 @@ public:
 
     // Rows above this count get the progress bar.
     static constexpr int ProgressRowThreshold = 512;
+    // From this many rows a whole-set fill writes its reference columns side by side on
+    // several threads (tests lower it to run that way on a few rows).
+    static int &ParallelFillMinRows();
 
     // What filling rows of one dataset needs, resolved once per fill.
     struct TRowPlan;
@@ -96,6 +99,13 @@ private:
     // Fills every row of the view as fillRow would, without moving through the rows, editing
     // or posting them: the values are written straight into the columns.
     void fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step);
+    // The bulk fill of one reference column over the rows physical[from, to).
+    void fillChainInBulk(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet,
+                         const std::vector<uint32_t> &physical, size_t from, size_t to,
+                         const std::function<void(int)> &step);
+    // Whether the chains may run side by side: enough rows, and each chain writes a column
+    // of its own that no chain reads.
+    static bool chainsRunSideBySide(const TRowPlan &rows, size_t rowCount);
 
     TBaseDataCache &m_cache;
     std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry

@@ -321,8 +321,18 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         {"a row changed before", TFieldType::Integer, {10, 11, 12}, false, true, 2, true},
     };
 
+    // Long lists fill their reference columns side by side on several threads; a low
+    // threshold runs the cases that way too.
+    const int sideBySideFrom = TReferenceFiller::ParallelFillMinRows();
+    const struct TRestore {
+        int rows;
+        ~TRestore() { TReferenceFiller::ParallelFillMinRows() = rows; }
+    } restore{sideBySideFrom};
+    for (const int minRows : {sideBySideFrom, 1})
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(minRows == 1 ? "side by side" : "one after another");
+        TReferenceFiller::ParallelFillMinRows() = minRows;
         TWorld w;
         if (c.translated) {
             w.md.Languages.ColumnNames = QStringList({"Chinese", "English"});
