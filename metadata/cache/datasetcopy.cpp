@@ -2,9 +2,17 @@
 
 #include "platform/dataset/datasetguard.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
+
+// From this many rows the columns are copied on several threads.
+constexpr uint32_t ParallelCopyMinRows = 50000;
 
 void copyPositions(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
                    const std::vector<TFieldDef> &extraDefs, const QStringList &excluded)
@@ -54,7 +62,7 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     bool wholeRows = everyRowOnce;
     for (uint32_t r = 0; wholeRows && r < n; ++r)
         wholeRows = physical[r] == r;
-    for (size_t c = 0; c < storage.columns.size(); ++c) {
+    const auto copyColumn = [&](size_t c) {
         TColumn &to = storage.columns[c];
         const int s = sourceColumn[c];
         const TColumn *col = s < 0 ? nullptr : &from.columns[size_t(s)];
@@ -62,14 +70,41 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
         if (col && (col->storage() != to.storage() || col->scale() != to.scale()))
             col = nullptr;
         // A column with replaced texts is copied cell by cell, which leaves their old bytes behind.
-        if (col && wholeRows && col->garbageBytes() == 0) {
+        if (col && wholeRows && col->garbageBytes() == 0)
             to = *col;
-            continue;
-        }
-        if (col)
+        else if (col)
             to.assignRows(*col, physical, everyRowOnce && col->garbageBytes() == 0);
         else
             to.resize(n);
+    };
+    // Each column is its own memory: a long table's columns are copied side by side.
+    const size_t columns = storage.columns.size();
+    const size_t threads = n >= ParallelCopyMinRows ? std::min<size_t>(columns, std::thread::hardware_concurrency()) : 1;
+    if (threads > 1) {
+        std::atomic<size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        const auto work = [&] {
+            try {
+                for (size_t c; (c = next++) < columns;)
+                    copyColumn(c);
+            } catch (...) {
+                const std::lock_guard lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> others;
+        for (size_t t = 1; t < threads; ++t)
+            others.emplace_back(work);
+        work();
+        for (std::thread &t : others)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        for (size_t c = 0; c < columns; ++c)
+            copyColumn(c);
     }
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(n);

@@ -65,10 +65,22 @@ TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
              d.Post();
          }},
     };
+    // The four rows, and 60,000 rows made of them, which are copied column by column on
+    // several threads.
+    const std::vector<QVariantList> few = copyRows();
+    std::vector<QVariantList> many;
+    for (int k = 0; k < 15000; ++k)
+        for (QVariantList row : copyRows()) {
+            row[0] = row[0].toInt() + 10 * k;
+            many.push_back(row);
+        }
+    const std::vector<QVariantList> &manyRows = many;
+    for (const std::vector<QVariantList> *rows : {&few, &manyRows})
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(rows->size());
         TClientDataSet source;
-        source.SetData(packet(copyCols(), copyRows()));
+        source.SetData(packet(copyCols(), *rows));
         c.shape(source);
         TFieldDef extra;
         extra.Name = QStringLiteral("Extra");
