@@ -518,6 +518,34 @@ void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortFie
     // on rows that are not.
     if (RowsInOrderByFields(rows, fields))
         return;
+    // Rows in order by their first field already (the SKUs of each goods stored together,
+    // their colours and sizes in any order) only need each run of one first value sorted by
+    // the other fields: mostly a few rows, which insertion sorts at once. A stable sort
+    // within runs that are in order between themselves is the stable sort of the whole.
+    if (fields.size() > 1 && rows.size() >= MinRadixRows && RowsInOrderByFields(rows, {fields.front()})) {
+        const std::vector<TKeySortField> rest(fields.begin() + 1, fields.end());
+        const size_t n = rows.size();
+        for (size_t begin = 0; begin < n;) {
+            size_t end = begin + 1;
+            while (end < n && compareField(fields.front(), rows[begin], rows[end]) == 0)
+                ++end;
+            if (end - begin > 32) {
+                std::vector<uint32_t> run(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
+                SortRowsByFields(run, rest);
+                std::copy(run.begin(), run.end(), rows.begin() + ptrdiff_t(begin));
+            } else {
+                for (size_t i = begin + 1; i < end; ++i) {
+                    const uint32_t row = rows[i];
+                    size_t j = i;
+                    for (; j > begin && CompareRowsByFields(rest, rows[j - 1], row) > 0; --j)
+                        rows[j] = rows[j - 1];
+                    rows[j] = row;
+                }
+            }
+            begin = end;
+        }
+        return;
+    }
     if (fields.size() == 1 && rows.size() >= MinRadixRows && fields.front().column->storage() == TStorageClass::Int32 &&
         countingSortInt32(rows, fields.front()))
         return;

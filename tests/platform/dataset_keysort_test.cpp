@@ -355,6 +355,18 @@ TEST(KeySort, CombinedFieldsMatchTheComparator)
         {"bytes desc then long text", {{KBytes, true, false}, {KTextLong, false, false}}},
     };
     expectSameOrders(columns, cases, Rows, rng);
+
+    // Rows that stand in order by their first field already, in any order within each of
+    // its values (the SKUs of each goods stored together): sorted run by run, short runs
+    // and long ones alike.
+    std::vector<uint32_t> rows(Rows);
+    std::iota(rows.begin(), rows.end(), 0u);
+    for (const TSortCase &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", in order by the first field");
+        std::shuffle(rows.begin(), rows.end(), rng);
+        const std::vector<uint32_t> byFirst = referenceOrder(columns, {c.keys.front()}, rows);
+        EXPECT_EQ(keySortOrder(columns, c.keys, byFirst), referenceOrder(columns, c.keys, byFirst));
+    }
 }
 
 // A NaN compares equal to every number, which no key order can express: the sort then
