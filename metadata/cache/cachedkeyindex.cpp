@@ -6,8 +6,12 @@
 #include <bit>
 #include <charconv>
 #include <memory>
+#include <thread>
 
 namespace {
+
+// From this many rows a rebuild hashes the rows on several threads.
+constexpr uint32_t ParallelHashMinRows = 100000;
 
 bool isLive(const TDataSetStorage &s, uint32_t row)
 {
@@ -395,6 +399,32 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
         for (uint32_t row = 0; row < rowCount; ++row)
             if (isLive(storage, row))
                 take(row, firstKey.isNull(row) ? IntNullKeyHash : intKeyHash(firstKey.int32At(row)));
+    } else if (physical && liveRows == rowCount && rowCount >= ParallelHashMinRows) {
+        // Every row live: each row's hash goes to its own place, so a long table's rows are
+        // hashed side by side, each thread with a text of its own for keys that need one.
+        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const uint32_t chunk = uint32_t((rowCount + threads - 1) / threads);
+        const auto hashRows = [&](uint32_t from, uint32_t to) {
+            QString own;
+            for (uint32_t row = from; row < to; ++row) {
+                uint32_t hash = 0;
+                if (!asciiKeyHash(storage, row, m_columns, hash)) {
+                    KeyTextInto(storage, row, own);
+                    hash = hashOf(own);
+                }
+                pending[row] = TPair{hash, row};
+            }
+        };
+        std::vector<std::thread> others;
+        for (size_t t = 1; t < threads; ++t)
+            others.emplace_back(hashRows, std::min(rowCount, uint32_t(t * chunk)), std::min(rowCount, uint32_t((t + 1) * chunk)));
+        hashRows(0, std::min(rowCount, chunk));
+        for (std::thread &t : others)
+            t.join();
+        taken = rowCount;
+        if (inBlocks)
+            for (size_t k = 0; k < taken; ++k)
+                ++start[((pending[k].hash & mask) >> shift) + 1];
     } else if (physical) {
         for (uint32_t row = 0; row < rowCount; ++row)
             if (isLive(storage, row))

@@ -257,6 +257,9 @@ TEST(CachedKeyIndex, RebuildAnswersTheFirstLiveRowOfTheNaturalOrderPerKey)
         {"large, shuffled, discarded rows listed", 40000, Shuffled, true, 0, 5, 0},
         {"large, shuffled, appended rows not listed", 40000, Shuffled, false, 0, 0, 300},
         {"large, reversed, discarded listed and appended unlisted", 40000, Reversed, false, 0, 9, 300},
+        // Long enough to be hashed on several threads: every row live, a key of two parts.
+        {"very large, shuffled, joined key", 120000, Shuffled, true, 0, 0, 0},
+        {"very large, physical order, joined key", 120000, Physical, true, 0, 0, 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +277,8 @@ TEST(CachedKeyIndex, RebuildAnswersTheFirstLiveRowOfTheNaturalOrderPerKey)
         for (uint32_t r = 0; r < n; ++r) {
             // Keys shared by about half the rows, some negative, one in 400 null.
             const int k = int(random() % (n / 2 + 1));
-            const QString t = QStringLiteral("t%1").arg(k % 3);
+            // Some texts not ASCII, whose keys are hashed from their text.
+            const QString t = (k % 7 == 0 ? QStringLiteral("张%1") : QStringLiteral("t%1")).arg(k % 3);
             s.columns[1].setText(r, t.toStdString());
             QString text;
             if (r % 400 != 3) {
