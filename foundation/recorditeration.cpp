@@ -4,12 +4,14 @@
 #include "foundation/fieldfunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/stringfunctions.h"
+#include "platform/dataset/cellvalue.h"
 #include "platform/dataset/recordset.h"
 
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -358,6 +360,35 @@ bool CountRecordsByKey(TClientDataSet &ds, const QString &keyList, TStringList &
                 break;
             keyFields.push_back(field);
         }
+    }
+    // A whole-number key counted into an empty list (a category tree counting its goods):
+    // by value, each value's text made once, the items in the order their values first come.
+    const TStorageClass keyStorage = keyFields.size() == 1 ? keyFields.front()->Storage() : TStorageClass::Text;
+    if (indexed && counts.Count() == 0 && (keyStorage == TStorageClass::Int32 || keyStorage == TStorageClass::Int64)) {
+        const TField &field = *keyFields.front();
+        const TColumn &cells = ds.Storage().columns[size_t(field.Index())];
+        std::unordered_map<int64_t, size_t> itemOfValue;
+        size_t nullItem = SIZE_MAX;
+        std::vector<QString> names;
+        std::vector<int> tally;
+        const auto itemOf = [&](uint32_t row) {
+            size_t *item = &nullItem;
+            if (!cells.isNull(row)) {
+                const int64_t value = keyStorage == TStorageClass::Int32 ? cells.int32At(row) : cells.int64At(row);
+                item = &itemOfValue.try_emplace(value, SIZE_MAX).first->second;
+            }
+            if (*item == SIZE_MAX) {
+                *item = names.size();
+                names.push_back(TCellValue::text(cells, row, field.DataType()));
+                tally.push_back(0);
+            }
+            return *item;
+        };
+        for (int pos = 0; pos < ds.ViewCount(); ++pos)
+            ++tally[itemOf(ds.PhysicalRowAt(pos))];
+        for (size_t i = 0; i < names.size(); ++i)
+            counts.Add(names[i] + counts.NameValueSeparator() + QString::number(tally[i]));
+        return true;
     }
     // With the item index, the records counted for an item are added to its value once at
     // the end rather than rewriting its text per record.

@@ -271,12 +271,22 @@ TEST(RecordKeys, KeepRemoveAndCount)
 
 TEST(RecordKeys, CountRecordsByKeyFromEmpty)
 {
-    TClientDataSet ds;
-    defineFields(ds, {{"K", TFieldType::Integer}});
-    appendRows(ds, {{1}, {1}, {2}});
-    TStringList counts;
-    CountRecordsByKey(ds, QStringLiteral("K"), counts);
-    EXPECT_EQ(counts.ToStringList(), (QStringList{QStringLiteral("1=2"), QStringLiteral("2=1")}));
+    // Whole numbers of both widths, nulls among them, and a filtered view; the items in the
+    // order their keys first come, as a text key counts them.
+    for (const TFieldType type : {TFieldType::Integer, TFieldType::Largeint, TFieldType::String}) {
+        SCOPED_TRACE(int(type));
+        TClientDataSet ds;
+        defineFields(ds, {{"K", type}, {"V", TFieldType::Integer}});
+        appendRows(ds, {{2, 0}, {1, 0}, {QVariant(), 0}, {2, 1}, {-7, 0}, {1, 0}, {QVariant(), 0}, {9, 1}});
+        TStringList counts;
+        EXPECT_TRUE(CountRecordsByKey(ds, QStringLiteral("K"), counts));
+        EXPECT_EQ(counts.ToStringList(), (QStringList{"2=2", "1=2", "=2", "-7=1", "9=1"}));
+        ds.SetFilter(QStringLiteral("V = 0"));
+        ds.SetFiltered(true);
+        TStringList filtered;
+        EXPECT_TRUE(CountRecordsByKey(ds, QStringLiteral("K"), filtered));
+        EXPECT_EQ(filtered.ToStringList(), (QStringList{"2=1", "1=2", "=2", "-7=1"}));
+    }
 }
 
 TEST(RecordKeys, MergeIntoDataSet)
