@@ -8,7 +8,8 @@
 //    cached table and its sort by the list's sort fields: at most 2 times;
 //  - one character typed into a search input against the engine's own filter by the same
 //    filter text: at most 1.5 times;
-//  - a click on a title against the engine's own sort by that column: at most 1.3 times.
+//  - a click on a title against the engine's own sort by that column of the same rows in
+//    the order the list stores them, the order its sort starts from: at most 1.3 times.
 // Prints "RATIO <name> <value> (limit <n>)" lines after the benchmarks; nothing here asserts
 // on time.
 //
@@ -271,6 +272,7 @@ void BM_TitleClick(benchmark::State &state)
     }
 }
 
+// The engine's sort of a copy made in the order the list shows (no limit, see the INFO line).
 void BM_EngineSort(benchmark::State &state)
 {
     TfrmBaseData *form = shownSkuList();
@@ -291,8 +293,7 @@ void BM_EngineSort(benchmark::State &state)
 }
 
 // The same sort of the same rows copied in the order the list stores them (its sort taken
-// off for the copy), not in the order the list shows them: this shows how much of the title
-// click's time is the order its rows come in rather than the work around the sort.
+// off for the copy), the order the list's own sort starts from: the title click's baseline.
 void BM_EngineSortStoredOrder(benchmark::State &state)
 {
     TfrmBaseData *form = shownSkuList();
@@ -350,12 +351,15 @@ int main(int argc, char **argv)
             ratio("second_search_vs_copy_and_sort", "BM_SecondSearch/iterations:5", "BM_CopyAndSort/iterations:5", 2);
             ratio("typed_character_vs_engine_filter", "BM_TypeOneCharacter/iterations:5",
                   "BM_EngineFilter/iterations:5", 1.5);
-            ratio("title_click_vs_engine_sort", "BM_TitleClick/iterations:5", "BM_EngineSort/iterations:5", 1.3);
-            // No limit: how far the rows' stored order alone moves the engine's own sort.
+            ratio("title_click_vs_engine_sort", "BM_TitleClick/iterations:5",
+                  "BM_EngineSortStoredOrder/iterations:5", 1.3);
+            // No limit: the engine's sort of a copy made in the order the list shows, which
+            // after a click on the title already stands sorted by that column and takes the
+            // engine one pass to recognise.
             auto &s = reporter.seconds;
-            if (s.count("BM_EngineSortStoredOrder/iterations:5") && s["BM_EngineSort/iterations:5"] > 0)
-                std::printf("INFO engine_sort_stored_vs_shown_order %.2f\n",
-                            s["BM_EngineSortStoredOrder/iterations:5"] / s["BM_EngineSort/iterations:5"]);
+            if (s.count("BM_EngineSort/iterations:5") && s["BM_EngineSortStoredOrder/iterations:5"] > 0)
+                std::printf("INFO engine_sort_shown_vs_stored_order %.2f\n",
+                            s["BM_EngineSort/iterations:5"] / s["BM_EngineSortStoredOrder/iterations:5"]);
             for (const TSeenMessage &m : driver.Messages)
                 std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
         }
