@@ -216,6 +216,16 @@ void TAccountSetSchema::Apply(TSqliteDatabase &db) const
                 db.Exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                             .arg(Quoted(t.Name + QStringLiteral("_EditDate")), Quoted(t.Name), Quoted(EditDateColumn())));
         }
+        // A typed NULL of an integer type is read through "left join TempTableInteger x on
+        // x.SerialNo is null", once for every row of the module's table. Through the key's
+        // index each of those looks descends from the root to a leaf to find no NULL; this
+        // index holds the NULL keys only (none), so the look ends at its one empty page. It
+        // is unique so that the planner takes it over the key's index, which promises one
+        // row as well; NULLs never clash in a unique index, so no write can fail on it.
+        if (Table(u"TempTableInteger"))
+            db.Exec(QStringLiteral("create unique index if not exists %1 on %2 (%3) where %3 is null")
+                        .arg(Quoted(QStringLiteral("TempTableInteger_Null")), Quoted(QStringLiteral("TempTableInteger")),
+                             Quoted(QStringLiteral("SerialNo"))));
         QStringList keyColumns;
         for (int k = 1; k <= MaxKeyColumns; ++k)
             keyColumns << QStringLiteral("Key%1").arg(k);

@@ -146,8 +146,16 @@ QByteArrayView TSqliteStatement::Blob(int column) const
 
 TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
 {
+    // Multi-thread mode: the connection has no mutex of its own, which a serialized one
+    // takes and drops in every sqlite3_column_* call (about a quarter of the time of a
+    // million-row reply). Safe because no two threads ever use one connection at once: the
+    // server opens and fills its databases before it serves, runs every call under its one
+    // call lock, and runs the control commands that touch the methods' state while no call
+    // runs; the time limit's progress handler runs inside the step it stops. That lock also
+    // orders one connection thread's use of a database before the next thread's. Separate
+    // connections on separate threads stay safe: SQLite keeps its global mutexes.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);

@@ -2,6 +2,8 @@
 // A thin owner of one SQLite database file and its prepared statements, for the
 // stand-in server's own tables (the account-set registry, each account set's data).
 // Every value is bound as a parameter; errors raise EAppError with SQLite's text.
+// A database and its statements are used by one thread at a time (the connection is opened
+// without a mutex of its own): whoever shares one between threads orders their uses.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

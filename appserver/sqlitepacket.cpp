@@ -6,8 +6,6 @@
 #include "platform/packet/packetwriter.h"
 #include "platform/rpc/rpcerrors.h"
 
-#include <QDate>
-
 #include <cmath>
 #include <numeric>
 
@@ -78,7 +76,7 @@ std::optional<double> StoredDateTime(QByteArrayView t)
         second = number(17, 2);
         ok = ok && p[10] == ' ' && p[13] == ':' && p[16] == ':' && hour < 24 && minute < 60 && second < 60;
     }
-    if (!ok || year < 1 || !QDate::isValid(year, month, day))
+    if (!ok || !TDateTimeValue::isValidDate(year, month, day))
         return std::nullopt;
     return TDateTimeValue::fromDateTime(year, month, day, hour, minute, second);
 }

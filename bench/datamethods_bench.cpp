@@ -18,7 +18,8 @@
 // nothing here asserts on time. The process keeps the memory it frees as the stand-in does: a
 // first pass at each size maps the pages the timed repeats reuse, and prints apart.
 // Options: "--small" (what ctest runs: the smallest size only), "--repeats=N" (5 by default),
-// "--sizes=N,N" (SKU rows added, 10000,100000,1000000 by default), "--verbose" (every repeat).
+// "--sizes=N,N" (SKU rows added, 10000,100000,1000000 by default), "--verbose" (every repeat),
+// "--no-level9" (leaves out the packing at the highest level, the slowest figure).
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
 #include "appserver/modulequery.h"
@@ -46,6 +47,8 @@
 #include <vector>
 
 namespace {
+
+bool g_level9 = true; // "--no-level9" leaves out the slow packing at the highest level
 
 struct TSizedDemo {
     QTemporaryDir dir;
@@ -107,13 +110,15 @@ void MeasureSize(int64_t skus, int repeats)
         packFast.push_back(SecondsOf(
             [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelFast)); }));
         replyPacked.push_back(reply.back() + packFast.back());
-        packMax.push_back(SecondsOf(
-            [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelMax)); }));
+        if (g_level9)
+            packMax.push_back(SecondsOf(
+                [&] { benchmark::DoNotOptimize(CompressVariantData(TPacketVariant(packet), PackLevelMax)); }));
     }
     std::printf("SKU table: %lld rows, reply %lld bytes unpacked\n", demo.rows, qint64(packet.size()));
     PrintRatio("full_load_reply_vs_typed_read", size, reply, typed, "<= 1.3");
     PrintRatio("full_load_reply_packed_fast_vs_typed_read", size, replyPacked, typed, "none");
-    PrintRatio("pack_level9_vs_level1", size, packMax, packFast, "none");
+    if (g_level9)
+        PrintRatio("pack_level9_vs_level1", size, packMax, packFast, "none");
 
     // The goods table: dates, money and decimals besides texts and numbers.
     const std::string goodsSize = "goods rows " + std::to_string(demo.goodsRows);
@@ -191,6 +196,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0)
             small = true;
+        else if (std::strcmp(argv[i], "--no-level9") == 0)
+            g_level9 = false;
         else if (std::strcmp(argv[i], "--verbose") == 0)
             BenchVerbose() = true;
         else if (std::strncmp(argv[i], "--repeats=", 10) == 0)

@@ -334,10 +334,38 @@ bool operator==(const TDecimal &a, const TDecimal &b)
 
 namespace TDateTimeValue {
 
+namespace {
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (year >= 1), counted
+// in whole 400-year cycles from 0000-03-01 so that the leap day falls at a cycle year's end.
+constexpr int64_t DaysFromCivil(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0); // >= 0 for year >= 1
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1; // from March 1
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return int64_t(era) * 146097 + dayOfEra - 719468;
+}
+constexpr int64_t DaysFrom1970ToEpoch = -25569; // 1899-12-30
+static_assert(DaysFromCivil(1899, 12, 30) == DaysFrom1970ToEpoch);
+static_assert(DaysFromCivil(2000, 3, 1) - DaysFromCivil(2000, 2, 28) == 2);
+} // namespace
+
+bool isValidDate(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int8_t Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= Days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 double fromDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-    const QDate d(year, month, day);
-    const int64_t days = d.toJulianDay() - JulianDayOfEpoch;
+    // The dates the data holds by plain arithmetic; any other (a year before 1 or past
+    // 9999, an impossible day) as QDate counts it.
+    const int64_t days = isValidDate(year, month, day) ? DaysFromCivil(year, month, day) - DaysFrom1970ToEpoch
+                                                        : QDate(year, month, day).toJulianDay() - JulianDayOfEpoch;
     const double frac = double(((int64_t(hour) * 60 + minute) * 60 + second) * 1000 + msec) / double(MsPerDay);
     // Before the epoch the fraction still counts forward from midnight: -1.25 is
     // 1899-12-29 06:00.
@@ -434,7 +462,7 @@ std::optional<double> fromIsoText(QStringView text)
         return std::nullopt;
     ++pos;
     const int d = readNumber(t, pos, 2);
-    if (d < 0 || !QDate(y, mo, d).isValid())
+    if (d < 0 || !isValidDate(y, mo, d))
         return std::nullopt;
     if (pos < t.size()) {
         if (t[pos] != u' ' && t[pos] != u'T')

@@ -87,6 +87,8 @@ struct TDecimal {
 // Date-times are days since 1899-12-30 with the time of day as the fraction, no time zone.
 namespace TDateTimeValue {
 double fromDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
+// A day of the proleptic Gregorian calendar in the years 1..9999.
+bool isValidDate(int year, int month, int day);
 // "YYYY-MM-DD", "YYYY-MM-DD HH:NN:SS", "YYYY-MM-DDTHH:NN:SS(.zzz)", "HH:NN:SS"; nullopt otherwise.
 std::optional<double> fromIsoText(QStringView text);
 // "YYYY-MM-DD HH:NN:SS" (the time omitted when midnight and dateOnly is set).

@@ -3,9 +3,11 @@
 // put in place of "%s", a field list in place of the select list, grouping over a derived
 // table, and fragments that are no fragments refused before anything runs.
 #include "appserver/accountsetmodel.h"
+#include "appserver/accountsetschema.h"
 #include "appserver/modulequery.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/serverclock.h"
+#include "appserver/sqlitedatabase.h"
 #include "appserver/systemdata.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
@@ -205,4 +207,47 @@ TEST_F(ModuleQueryComposition, TextsThatAreNoFragmentsAndUnknownTablesAreRefused
     }
     EXPECT_THROW(query.Compose(987654, 1, TModuleStatement::WithReferences, {}, *db), EServerError);
     EXPECT_THROW(query.Compose(No("frmGoods"), 9, TModuleStatement::WithReferences, {}, *db), EServerError);
+}
+
+// An integer field's typed NULL is joined from the integer helper table on a NULL key. The
+// look-up goes to the helper's index of NULL keys, and the answer is the one the table's key
+// index gives: the same rows in the same order, also when the helper table holds NULL keys
+// (each then matches every row).
+TEST_F(ModuleQueryComposition, IntegerTypedNullsAnswerAsThroughTheKeyIndex)
+{
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("b.sqlite")));
+    model->Schema().Apply(own);
+    TAccountSetSchema::FillHelperRows(own);
+    own.Exec(QStringLiteral(
+        "insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU, StopFlag, CreateDate, EditDate) values"
+        " (2, 1, 1, 'C', 0, '2024-02-29', null), (1, 1, 2, 'B', 1, null, '2024-01-03 00:00:00'),"
+        " (1, 1, 1, 'A', 0, '2024-01-02', '2024-01-02 03:04:05')"));
+    TServerClock clock;
+    const TModuleQuery query(*model, clock);
+    const int32_t module = No("frmGoodsSKU");
+    const QString run = query.Prepare(own, query.Compose(module, 1, TModuleStatement::NullReferences, {}, own)).Sql();
+    ASSERT_TRUE(run.contains(QStringLiteral("TempTableInteger"))) << run.toStdString();
+    QString plan;
+    for (TSqliteStatement explain = own.Prepare(QStringLiteral("explain query plan ") + run); explain.Step();)
+        plan += explain.Text(3) + u'\n';
+    EXPECT_TRUE(plan.contains(QStringLiteral("TempTableInteger_Null"))) << plan.toStdString();
+
+    auto rows = [&] {
+        qint64 n = 0;
+        for (TSqliteStatement st = own.Prepare(run); st.Step();)
+            ++n;
+        return n;
+    };
+    for (const qint64 nullKeys : {0, 2}) {
+        SCOPED_TRACE(nullKeys);
+        for (qint64 k = 0; k < nullKeys; ++k)
+            own.Exec(QStringLiteral("insert into TempTableInteger (SerialNo) values (null)"));
+        EXPECT_EQ(rows(), 3 * std::max<qint64>(1, nullKeys));
+        const QByteArray throughNullIndex = query.Packet(own, module, 1, TModuleStatement::NullReferences, {});
+        own.Exec(QStringLiteral("drop index TempTableInteger_Null"));
+        const QByteArray throughKeyIndex = query.Packet(own, module, 1, TModuleStatement::NullReferences, {});
+        model->Schema().Apply(own); // makes the index again
+        EXPECT_EQ(throughNullIndex, throughKeyIndex);
+    }
 }

@@ -1,8 +1,12 @@
 // Exact value types behind the fields: Currency, decimals and date-times.
 #include "platform/dataset/fieldtype.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -115,6 +119,65 @@ TEST(DateTimeValue, DaysSince1899AndText)
     EXPECT_EQ(p.day, 31);
     EXPECT_EQ(p.hour, 0);
     EXPECT_EQ(TDateTimeValue::toIsoText(0), "1899-12-30 00:00:00");
+}
+
+// The day count of a date as the calendar gives it: QDate's Julian day less 1899-12-30's,
+// the fraction counting forward from midnight also before the epoch.
+double CalendarDays(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    const qint64 days = QDate(y, mo, d).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    const double frac = (((h * 60.0 + mi) * 60 + s) * 1000 + ms) / 86400000.0;
+    return days < 0 ? double(days) - frac : double(days) + frac;
+}
+
+TEST(DateTimeValue, DayCountsAgreeWithTheCalendar)
+{
+    const struct {
+        int y, mo, d, h, mi, s, ms;
+        double known; // the day count as the rules give it; NaN where only the calendar is compared
+    } cases[] = {
+        {1, 1, 1, 0, 0, 0, 0, -693593},
+        {1, 12, 31, 23, 59, 59, 0, std::numeric_limits<double>::quiet_NaN()},
+        {1899, 12, 30, 0, 0, 0, 0, 0},
+        {1899, 12, 29, 6, 0, 0, 0, -1.25},
+        {1899, 12, 31, 0, 0, 0, 0, 1},
+        {1900, 2, 28, 0, 0, 0, 0, 60},
+        {1900, 3, 1, 0, 0, 0, 0, 61}, // 1900 has no February 29
+        {1600, 2, 29, 12, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()},
+        {2000, 2, 29, 0, 0, 0, 0, 36585},
+        {2000, 3, 1, 18, 0, 0, 0, 36586.75},
+        {2024, 2, 29, 12, 0, 0, 0, 45351.5},
+        {2100, 3, 1, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()},
+        {2026, 12, 14, 13, 45, 30, 0, std::numeric_limits<double>::quiet_NaN()},
+        {2024, 1, 5, 13, 5, 7, 250, 45296 + (13 * 3600 + 5 * 60 + 7.25) / 86400.0},
+        {9999, 12, 31, 0, 0, 0, 0, 2958465},
+        {9999, 12, 31, 23, 59, 59, 999, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << '-' << c.mo << '-' << c.d << ' ' << c.h << ':' << c.mi << ':' << c.s
+                                        << '.' << c.ms);
+        const double v = TDateTimeValue::fromDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+        EXPECT_EQ(v, CalendarDays(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms));
+        if (!std::isnan(c.known)) {
+            EXPECT_NEAR(v, c.known, 1e-9);
+        }
+    }
+    // Every day of every year the calendar holds, with the day before and after each month.
+    for (int y = 1; y <= 9999; ++y) {
+        for (int mo = 1; mo <= 12; ++mo) {
+            for (int d = 0; d <= 32; ++d) {
+                ASSERT_EQ(TDateTimeValue::isValidDate(y, mo, d), QDate::isValid(y, mo, d)) << y << '-' << mo << '-' << d;
+                if (QDate::isValid(y, mo, d)) {
+                    ASSERT_EQ(TDateTimeValue::fromDateTime(y, mo, d), CalendarDays(y, mo, d)) << y << '-' << mo << '-' << d;
+                }
+            }
+        }
+    }
+    for (const auto &[y, mo, d] : {std::tuple{0, 1, 1}, {-1, 12, 31}, {10000, 1, 1}, {2024, 0, 1}, {2024, 13, 1}})
+        EXPECT_FALSE(TDateTimeValue::isValidDate(y, mo, d)) << y << '-' << mo << '-' << d;
+    // Days outside the years 1..9999 still count as the calendar counts them.
+    EXPECT_EQ(TDateTimeValue::fromDateTime(10000, 1, 1), CalendarDays(10000, 1, 1));
+    EXPECT_EQ(TDateTimeValue::fromDateTime(-1, 12, 31), CalendarDays(-1, 12, 31));
 }
 
 } // namespace
