@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,8 @@ constexpr qint64 kLengthWordBytes = 4;
 constexpr qint64 kFirstOutputChunk = 64 * 1024;
 // zlib counts in 32-bit units; larger inputs are fed in pieces.
 constexpr qint64 kZlibChunk = qint64(1) << 30;
+// The smallest piece a large packet is split into to be packed side by side.
+constexpr qint64 MinPieceBytes = 4 * 1024 * 1024;
 
 QString zlibText(const z_stream &zs, int rc)
 {
@@ -113,13 +117,102 @@ QByteArray packLibdeflate(const char *data, qint64 size, int level)
     return out;
 }
 
+// A large packet at a fast level is packed in pieces side by side, the way pigz does: each
+// piece is a raw deflate run of zlib's that starts with the 32 KiB before it as its preset
+// dictionary and ends on a byte boundary (a sync flush; the last piece finishes the stream),
+// so the pieces joined behind a zlib header form one stream every unpacker reads, its
+// Adler-32 combined from the pieces'. libdeflate cannot stop a run short of its final block,
+// hence zlib here.
+QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
+{
+    const qint64 pieceSize = (size + qint64(pieces) - 1) / qint64(pieces);
+    struct TPiece {
+        QByteArray stream;
+        uLong adler = 1;
+        qint64 length = 0;
+        QString failure;
+    };
+    std::vector<TPiece> out(pieces);
+    const auto packPiece = [&](size_t i) {
+        TPiece &piece = out[i];
+        const qint64 from = qint64(i) * pieceSize;
+        piece.length = std::max<qint64>(0, std::min(size, from + pieceSize) - from);
+        const bool last = i + 1 == pieces;
+        z_stream zs{};
+        int rc = deflateInit2(&zs, level, Z_DEFLATED, -kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY);
+        if (rc != Z_OK) {
+            piece.failure = zlibText(zs, rc);
+            return;
+        }
+        DeflateGuard guard{zs};
+        if (from > 0) {
+            const qint64 window = std::min<qint64>(from, 32 * 1024);
+            rc = deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(data + from - window), uInt(window));
+            if (rc != Z_OK) {
+                piece.failure = zlibText(zs, rc);
+                return;
+            }
+        }
+        // A sync flush adds an empty stored block of 5 bytes to what the bound allows.
+        const qint64 bound = qint64(deflateBound(&zs, uLong(piece.length))) + 16;
+        piece.stream.resize(bound);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + from));
+        zs.avail_in = uInt(piece.length);
+        zs.next_out = reinterpret_cast<Bytef *>(piece.stream.data());
+        zs.avail_out = uInt(bound);
+        rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (last ? rc != Z_STREAM_END : (rc != Z_OK || zs.avail_in != 0)) {
+            piece.failure = zlibText(zs, rc);
+            return;
+        }
+        piece.stream.resize(qint64(zs.total_out));
+        piece.adler = adler32(1, reinterpret_cast<const Bytef *>(data + from), uInt(piece.length));
+    };
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < pieces; ++i)
+        others.emplace_back(packPiece, i);
+    packPiece(0);
+    for (std::thread &t : others)
+        t.join();
+
+    qint64 total = 2 + 4;
+    uLong adler = 1;
+    for (const TPiece &piece : out) {
+        if (!piece.failure.isEmpty())
+            throw EAppError(QStringLiteral("Compression failed"), piece.failure);
+        total += piece.stream.size();
+        adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
+    }
+    QByteArray packed;
+    char *stream = withLengthWord(packed, size, total);
+    // The header: deflate with a 32 KiB window, no dictionary, the level's speed class.
+    const unsigned char cmf = 0x78;
+    const unsigned char levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned char flg = static_cast<unsigned char>(levelClass << 6);
+    flg = static_cast<unsigned char>(flg + 31 - (cmf * 256 + flg) % 31);
+    *stream++ = char(cmf);
+    *stream++ = char(flg);
+    for (const TPiece &piece : out) {
+        std::memcpy(stream, piece.stream.constData(), size_t(piece.stream.size()));
+        stream += piece.stream.size();
+    }
+    for (int i = 3; i >= 0; --i)
+        *stream++ = char(adler >> (8 * i));
+    return packed;
+}
+
 QByteArray packRaw(const char *data, qint64 size, int level)
 {
     checkLevel(level);
     if (size > qint64(TesmoraLimits::MaxPacketBytes))
         throw EAppError(QStringLiteral("The data are too large to send"),
                         QStringLiteral("%1 bytes, at most %2").arg(size).arg(TesmoraLimits::MaxPacketBytes));
-    return level == Z_BEST_COMPRESSION ? packZlib(data, size, level) : packLibdeflate(data, size, level);
+    if (level == Z_BEST_COMPRESSION)
+        return packZlib(data, size, level);
+    const size_t pieces = std::min<size_t>(std::thread::hardware_concurrency(), size_t(size / MinPieceBytes));
+    if (level > Z_NO_COMPRESSION && pieces > 1)
+        return packInPieces(data, size, level, pieces);
+    return packLibdeflate(data, size, level);
 }
 
 [[noreturn]] void corrupt(const QString &detail)

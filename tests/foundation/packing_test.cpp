@@ -322,10 +322,17 @@ TEST(PackingTest, WholeBufferInflateMatchesZlibStreaming)
 // from either read here: the stored format is plain zlib both ways.
 TEST(PackingTest, PacketsReadWithEitherLibrary)
 {
-    const QByteArray packet = randomBytes(123457, 12, 20);
-    // Level 9 packs through zlib, the others through libdeflate.
+    // Level 9 packs through zlib, the others through libdeflate; a packet of many megabytes
+    // at a fast level is packed in pieces side by side, which must join into one stream
+    // (with repeats across the pieces' borders, which the next piece finds in its dictionary).
+    QByteArray large = randomBytes(9 * 1024 * 1024 + 77, 5, 12);
+    for (qsizetype at = 0; at + 70000 < large.size(); at += 3 * 1024 * 1024 + 11)
+        large.replace(at + 40000, 30000, large.mid(at, 30000));
+    large += QByteArray(5 * 1024 * 1024, '\0');
+    for (const QByteArray &packet : {randomBytes(123457, 12, 20), large})
     for (int level : {0, PackLevelFast, 2, 6, 8, PackLevelMax}) {
         SCOPED_TRACE(level);
+        SCOPED_TRACE(packet.size());
         const QByteArray packed = PackBytes(packet, level);
         const QByteArray stream = packed.mid(4);
         QByteArray viaZlib(packet.size(), Qt::Uninitialized);
@@ -341,7 +348,11 @@ TEST(PackingTest, PacketsReadWithEitherLibrary)
                   LIBDEFLATE_SUCCESS);
         libdeflate_free_decompressor(d);
         EXPECT_TRUE(viaLibdeflate == packet);
+        EXPECT_TRUE(UnpackBytes(packed) == packet);
+        if (packet.size() > 1000000 && level > 0)
+            EXPECT_LT(packed.size(), packet.size() / 2) << "the pieces compress";
     }
+    const QByteArray packet = randomBytes(123457, 12, 20);
     for (int level : {1, 6, 12}) {
         SCOPED_TRACE(level);
         EXPECT_TRUE(UnpackBytes(lengthWord(uint32_t(packet.size())) + libdeflateCompress(packet, level)) == packet);
