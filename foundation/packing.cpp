@@ -1,6 +1,7 @@
 #include "foundation/packing.h"
 
 #include "platform/limits.h"
+#include "platform/sidebyside.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -168,12 +168,7 @@ QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
         piece.stream.resize(qint64(zs.total_out));
         piece.adler = adler32(1, reinterpret_cast<const Bytef *>(data + from), uInt(piece.length));
     };
-    std::vector<std::thread> others;
-    for (size_t i = 1; i < pieces; ++i)
-        others.emplace_back(packPiece, i);
-    packPiece(0);
-    for (std::thread &t : others)
-        t.join();
+    RunSideBySide(pieces, pieces, packPiece);
 
     qint64 total = 2 + 4;
     uLong adler = 1;
@@ -209,7 +204,7 @@ QByteArray packRaw(const char *data, qint64 size, int level)
                         QStringLiteral("%1 bytes, at most %2").arg(size).arg(TesmoraLimits::MaxPacketBytes));
     if (level == Z_BEST_COMPRESSION)
         return packZlib(data, size, level);
-    const size_t pieces = std::min<size_t>(std::thread::hardware_concurrency(), size_t(size / MinPieceBytes));
+    const size_t pieces = std::min<size_t>(SideBySideThreads(), size_t(size / MinPieceBytes));
     if (level > Z_NO_COMPRESSION && pieces > 1)
         return packInPieces(data, size, level, pieces);
     return packLibdeflate(data, size, level);

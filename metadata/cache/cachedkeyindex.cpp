@@ -1,12 +1,12 @@
 #include "metadata/cache/cachedkeyindex.h"
 
 #include "platform/dataset/cellvalue.h"
+#include "platform/sidebyside.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -402,7 +402,7 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
     } else if (physical && liveRows == rowCount && rowCount >= ParallelHashMinRows) {
         // Every row live: each row's hash goes to its own place, so a long table's rows are
         // hashed side by side, each thread with a text of its own for keys that need one.
-        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t threads = std::min<size_t>(SideBySideThreads(), 8);
         const uint32_t chunk = uint32_t((rowCount + threads - 1) / threads);
         const auto hashRows = [&](uint32_t from, uint32_t to) {
             QString own;
@@ -415,12 +415,9 @@ void TCachedKeyIndex::Rebuild(const TDataSetStorage &storage)
                 pending[row] = TPair{hash, row};
             }
         };
-        std::vector<std::thread> others;
-        for (size_t t = 1; t < threads; ++t)
-            others.emplace_back(hashRows, std::min(rowCount, uint32_t(t * chunk)), std::min(rowCount, uint32_t((t + 1) * chunk)));
-        hashRows(0, std::min(rowCount, chunk));
-        for (std::thread &t : others)
-            t.join();
+        RunSideBySide(threads, threads, [&](size_t t) {
+            hashRows(std::min(rowCount, uint32_t(t * chunk)), std::min(rowCount, uint32_t((t + 1) * chunk)));
+        });
         taken = rowCount;
         if (inBlocks)
             for (size_t k = 0; k < taken; ++k)

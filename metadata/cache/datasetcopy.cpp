@@ -1,13 +1,9 @@
 #include "metadata/cache/datasetcopy.h"
 
 #include "platform/dataset/datasetguard.h"
+#include "platform/sidebyside.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <numeric>
-#include <thread>
 
 namespace {
 
@@ -78,34 +74,7 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
             to.resize(n);
     };
     // Each column is its own memory: a long table's columns are copied side by side.
-    const size_t columns = storage.columns.size();
-    const size_t threads = n >= ParallelCopyMinRows ? std::min<size_t>(columns, std::thread::hardware_concurrency()) : 1;
-    if (threads > 1) {
-        std::atomic<size_t> next{0};
-        std::exception_ptr failure;
-        std::mutex failureLock;
-        const auto work = [&] {
-            try {
-                for (size_t c; (c = next++) < columns;)
-                    copyColumn(c);
-            } catch (...) {
-                const std::lock_guard lock(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        };
-        std::vector<std::thread> others;
-        for (size_t t = 1; t < threads; ++t)
-            others.emplace_back(work);
-        work();
-        for (std::thread &t : others)
-            t.join();
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        for (size_t c = 0; c < columns; ++c)
-            copyColumn(c);
-    }
+    RunSideBySide(storage.columns.size(), n >= ParallelCopyMinRows ? SideBySideThreads() : 1, copyColumn);
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(n);
     std::iota(storage.natural.begin(), storage.natural.end(), 0u);

@@ -10,6 +10,7 @@
 #include "metadata/cache/derivedfields.h"
 #include "metadata/moduledatasetroutines.h"
 #include "platform/dataset/cellvalue.h"
+#include "platform/sidebyside.h"
 #include "platform/errors.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -627,7 +627,7 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
 
 bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount)
 {
-    if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || std::thread::hardware_concurrency() < 2)
+    if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
         return false;
     // Each chain writes a column of its own that no chain reads as a key.
     std::vector<int> targets;
@@ -676,29 +676,22 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                                 c == first ? stepOf : std::function<void(int)>());
     };
     if (chainsRunSideBySide(rows, n)) {
-        const size_t shares = std::min<size_t>(rows.Chains.size(), std::thread::hardware_concurrency());
+        const size_t shares = std::min(rows.Chains.size(), SideBySideThreads());
         std::vector<std::vector<QString>> messages(shares);
-        std::vector<std::exception_ptr> failures(shares);
-        const auto runShare = [&](size_t share, const std::function<void(int)> &stepOf) {
-            const TDeferredMessages deferred(messages[share]);
-            try {
-                runChains(share, shares, stepOf);
-            } catch (...) {
-                failures[share] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> others;
-        for (size_t share = 1; share < shares; ++share)
-            others.emplace_back(runShare, share, std::function<void(int)>());
-        runShare(0, step);
-        for (std::thread &t : others)
-            t.join();
+        std::exception_ptr failure;
+        try {
+            RunSideBySide(shares, shares, [&](size_t share) {
+                const TDeferredMessages deferred(messages[share]);
+                runChains(share, shares, share == 0 ? step : std::function<void(int)>());
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
         for (const std::vector<QString> &list : messages)
             for (const QString &text : list)
                 m_cache.Ui().ShowErrorMessage(text);
-        for (const std::exception_ptr &failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
     } else {
         runChains(0, 1, step);
     }
