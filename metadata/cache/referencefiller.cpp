@@ -218,7 +218,7 @@ struct TReferenceFiller::TRowPlan {
                 m_entries.push_back(std::move(known));
                 if (raw >= 0 && raw < DenseKeys) {
                     if (size_t(raw) >= m_dense.size())
-                        m_dense.resize(std::max(size_t(raw) + 1, m_dense.size() * 2), -1);
+                        m_dense.resize(std::min(size_t(DenseKeys), std::max(size_t(raw) + 1, m_dense.size() * 2)), -1);
                     m_dense[size_t(raw)] = index;
                 } else {
                     m_sparse.emplace(raw, index);
