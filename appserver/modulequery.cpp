@@ -7,9 +7,11 @@
 #include "metadata/core/moduleselectsql.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/sidebyside.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 
 namespace {
 
@@ -323,10 +325,162 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
                                 const TClientSqlTexts &texts) const
 {
     TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
+    const bool withhold = kind == TModuleStatement::WithReferences;
+    const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
+                            texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
+    if (wholeTable) {
+        if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold))
+            return *std::move(rows);
+    }
     const TModuleMetadata &md = m_model.Metadata();
     QByteArray rows;
-    RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, kind == TModuleStatement::WithReferences); });
+    RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, withhold); });
     return rows;
+}
+
+namespace {
+
+[[noreturn]] void StoppedByTimeLimit(std::chrono::milliseconds limit)
+{
+    throw EAppError(QStringLiteral("The query was stopped: it ran past the server's time limit of %1 ms for one "
+                                   "statement.")
+                        .arg(limit.count()));
+}
+
+// A select that reads its first table's rows each on its own, in the table's order as far
+// as the text tells: no condition, grouping, ordering, limit, set operation, DISTINCT,
+// window or aggregate call anywhere in it.
+bool ReadsRowByRow(const QString &sqlite)
+{
+    try {
+        const TSqlNodes nodes = TopLevel(sqlite);
+        const size_t first = TSqlTokenizer::skipBlanks(nodes, 0, nodes.size());
+        if (first >= nodes.size() || !nodes[first].isWord(u"select"))
+            return false;
+        if (FirstTopLevelWord(nodes, {u"where", u"group", u"order", u"having", u"limit", u"union", u"except",
+                                      u"intersect", u"distinct", u"window", u"values"}) >= 0)
+            return false;
+        const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(sqlite, TSqlAdapter::MaxTokens);
+        static const QStringList aggregates = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("min"),
+                                               QStringLiteral("max"), QStringLiteral("avg"), QStringLiteral("total"),
+                                               QStringLiteral("group_concat"), QStringLiteral("string_agg")};
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].isWord(u"over"))
+                return false;
+            if (tokens[i].kind != TSqlTokenKind::Word || !aggregates.contains(tokens[i].text.toString().toLower()))
+                continue;
+            size_t j = i + 1;
+            while (j < tokens.size() && tokens[j].isBlank())
+                ++j;
+            if (j < tokens.size() && tokens[j].kind == TSqlTokenKind::Open)
+                return false;
+        }
+        return true;
+    } catch (const EAppError &) {
+        return false;
+    }
+}
+
+// SQLite's outline of how it runs a statement, a line per step.
+QStringList PlanOf(TSqliteDatabase &db, const QString &sqlite)
+{
+    TSqliteStatement plan = db.Prepare(QStringLiteral("explain query plan ") + sqlite);
+    QStringList lines;
+    while (plan.Step())
+        lines << plan.Text(3);
+    return lines;
+}
+
+} // namespace
+
+std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
+                                                       int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const
+{
+    // The other connections see what is committed: a transaction open here would hide its
+    // writes from them. The server's one call lock keeps anyone from writing meanwhile.
+    if (!db.InAutocommit() || statement.ParameterCount() != 0)
+        return std::nullopt;
+    const TModuleMetadata &md = m_model.Metadata();
+    const TModuleSQLClass *entry = md.SQLs.GetModuleSQL(moduleNo, tableNo);
+    if (!entry || entry->TableName.contains(u' ') || !entry->SQLCondition.trimmed().isEmpty())
+        return std::nullopt;
+    const TSchemaTable *own = m_model.Schema().TableOf(md, moduleNo, tableNo);
+    if (!own || own->Column(u"_rowid_"))
+        return std::nullopt;
+    const QString text = statement.Sql();
+    if (!ReadsRowByRow(text))
+        return std::nullopt;
+
+    // Each end alone, which SQLite finds at the end of the table's tree instead of scanning it.
+    const QString table = u'"' + QString(own->Name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    TSqliteStatement ends = db.Prepare(QStringLiteral("select (select min(_rowid_) from %1), (select max(_rowid_) from %1)")
+                                           .arg(table));
+    if (!ends.Step() || ends.IsNull(0))
+        return std::nullopt;
+    const __int128 low = ends.Int64(0), span = __int128(ends.Int64(1)) - low + 1;
+    if (low + span > std::numeric_limits<qint64>::max()) // the last span's end must be a row id
+        return std::nullopt;
+    ends.Reset();
+    const size_t pieces = size_t(std::min<__int128>(__int128(SideBySideThreads()), span / MinRowsPerPiece));
+    if (pieces < 2)
+        return std::nullopt;
+
+    // Each piece reads the rows of one span of row ids. The same statement over a span must
+    // run as the whole one does, the table's row-id order outermost and every other step the
+    // same, so that the pieces one after another are its rows in its order.
+    const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
+    const QString spanned = text + SqlLineBreak() + QStringLiteral(" where ") + alias +
+                            QStringLiteral("._rowid_ >= ?1 and ") + alias + QStringLiteral("._rowid_ < ?2");
+    const QStringList whole = PlanOf(db, text), part = PlanOf(db, spanned);
+    if (whole.isEmpty() || whole.size() != part.size() || whole[0] != QStringLiteral("SCAN ") + alias ||
+        !part[0].startsWith(QStringLiteral("SEARCH ") + alias + QStringLiteral(" USING INTEGER PRIMARY KEY")) ||
+        whole.mid(1) != part.mid(1))
+        return std::nullopt;
+
+    std::vector<TSqliteDatabase *> connections{&db};
+    for (size_t i = 1; i < pieces; ++i) {
+        TSqliteDatabase *reader = db.Reader(i - 1);
+        if (!reader)
+            return std::nullopt;
+        connections.push_back(reader);
+    }
+    // The text was checked as a whole already; what is added reads the own table's row id.
+    TSqlAuthorizer::Options authorizerOptions;
+    authorizerOptions.isKnownIdentifier = [this, own](QStringView table, QStringView column) {
+        return (table.compare(own->Name, Qt::CaseInsensitive) == 0 &&
+                column.compare(u"ROWID", Qt::CaseInsensitive) == 0) ||
+               m_model.Schema().IsKnown(table, column);
+    };
+    const TSqlAuthorizer authorizer(authorizerOptions);
+    std::vector<TSqliteStatement> statements;
+    std::vector<TSqliteStatement *> reads;
+    statements.reserve(pieces);
+    for (size_t i = 0; i < pieces; ++i) {
+        TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
+        statements.emplace_back(connections[i]->Handle(), prepared.release());
+        const __int128 from = low + span * __int128(i) / __int128(pieces);
+        const __int128 to = low + span * __int128(i + 1) / __int128(pieces);
+        statements.back().Bind(1, qint64(from)).Bind(2, qint64(to));
+    }
+    for (TSqliteStatement &s : statements)
+        reads.push_back(&s);
+
+    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
+    for (TSqliteDatabase *connection : connections)
+        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
+    try {
+        // A span of row ids holds at most as many rows (joins aside).
+        const uint32_t expected = uint32_t(std::min<__int128>(span / __int128(pieces) + 1, UINT32_MAX));
+        return SqlitePacket::ToPacket(reads, ColumnTypes(md, moduleNo, tableNo),
+                                      withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                      : SqlitePacket::TColumnWithheld(),
+                                      expected);
+    } catch (const EAppError &) {
+        for (const auto &limit : limits)
+            if (limit->Exceeded())
+                StoppedByTimeLimit(m_timeLimit);
+        throw;
+    }
 }
 
 void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const
@@ -337,9 +491,7 @@ void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<v
     } catch (const EAppError &) {
         if (!limit.Exceeded())
             throw;
-        throw EAppError(QStringLiteral("The query was stopped: it ran past the server's time limit of %1 ms for one "
-                                       "statement.")
-                            .arg(m_timeLimit.count()));
+        StoppedByTimeLimit(m_timeLimit);
     }
 }
 
@@ -355,15 +507,9 @@ bool TModuleQuery::IsSecretColumn(const TModuleMetadata &md, int32_t moduleNo, i
     return field && field->ControlTypeCode == u"PasswordText";
 }
 
-QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo,
-                              int32_t tableNo, bool withholdSecrets)
+SqlitePacket::TColumnTypeOf TModuleQuery::ColumnTypes(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo)
 {
-    SqlitePacket::TColumnWithheld withheld;
-    if (withholdSecrets)
-        withheld = [&md, moduleNo, tableNo](const QString &column) {
-            return IsSecretColumn(md, moduleNo, tableNo, column);
-        };
-    return SqlitePacket::ToPacket(statement, [&md, moduleNo, tableNo](const QString &column) {
+    return [&md, moduleNo, tableNo](const QString &column) {
         const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, column);
         if (!field)
             return QString();
@@ -373,5 +519,19 @@ QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata
         QString name = GetModuleFieldOriName(*field);
         TModuleFieldClass *final = nullptr;
         return md.Fields.FollowFieldReference(refModule, name, final) && final ? final->FieldDataTypeCode : QString();
-    }, withheld);
+    };
+}
+
+SqlitePacket::TColumnWithheld TModuleQuery::WithheldColumns(const TModuleMetadata &md, int32_t moduleNo,
+                                                            int32_t tableNo)
+{
+    return [&md, moduleNo, tableNo](const QString &column) { return IsSecretColumn(md, moduleNo, tableNo, column); };
+}
+
+QByteArray TModuleQuery::Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo,
+                              int32_t tableNo, bool withholdSecrets)
+{
+    return SqlitePacket::ToPacket(statement, ColumnTypes(md, moduleNo, tableNo),
+                                  withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                  : SqlitePacket::TColumnWithheld());
 }

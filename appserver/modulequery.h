@@ -17,10 +17,12 @@
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"
+#include "appserver/sqlitepacket.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class TServerClock;
 
@@ -86,10 +88,21 @@ public:
     static QString QualifiedOwnColumns(const QString &fragment, const QString &alias,
                                        const std::function<bool(QStringView)> &isOwnColumn);
 
+    // A table shorter than twice this many rows is read by one statement.
+    static constexpr int64_t MinRowsPerPiece = 10000;
+
 private:
     // The rows of a prepared statement as a data packet, typed by the module's fields.
     static QByteArray Rows(TSqliteStatement &statement, const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo,
                            bool withholdSecrets);
+    // How the module's fields type the result columns that read no table column, and which
+    // columns hold secrets.
+    static SqlitePacket::TColumnTypeOf ColumnTypes(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo);
+    static SqlitePacket::TColumnWithheld WithheldColumns(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo);
+    // The rows of a whole table's statement read in spans of the table's rows, on as many
+    // connections side by side; nullopt when it must be read by the one statement.
+    std::optional<QByteArray> RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
+                                             int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const;
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 

@@ -95,6 +95,11 @@ QString TSqliteStatement::Sql() const
     return QString::fromUtf8(sqlite3_sql(m_statement));
 }
 
+int TSqliteStatement::ParameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_statement);
+}
+
 int TSqliteStatement::ColumnCount() const
 {
     return sqlite3_column_count(m_statement);
@@ -144,7 +149,7 @@ QByteArrayView TSqliteStatement::Blob(int column) const
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
-TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
+TSqliteDatabase::TSqliteDatabase(const QString &path, TAccess access) : m_path(path)
 {
     // Multi-thread mode: the connection has no mutex of its own, which a serialized one
     // takes and drops in every sqlite3_column_* call (about a quarter of the time of a
@@ -154,8 +159,8 @@ TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
     // runs; the time limit's progress handler runs inside the step it stops. That lock also
     // orders one connection thread's use of a database before the next thread's. Separate
     // connections on separate threads stay safe: SQLite keeps its global mutexes.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int mode = access == TAccess::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -164,11 +169,30 @@ TSqliteDatabase::TSqliteDatabase(const QString &path) : m_path(path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
-    Exec(QStringLiteral("pragma foreign_keys = on; pragma journal_mode = wal;"));
+    if (access == TAccess::ReadWrite)
+        Exec(QStringLiteral("pragma foreign_keys = on; pragma journal_mode = wal;"));
+}
+
+TSqliteDatabase *TSqliteDatabase::Reader(size_t index)
+{
+    const char *file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file)
+        return nullptr;
+    if (m_readers.size() <= index)
+        m_readers.resize(index + 1);
+    if (!m_readers[index])
+        m_readers[index] = std::make_unique<TSqliteDatabase>(QString::fromUtf8(file), TAccess::ReadOnly);
+    return m_readers[index].get();
+}
+
+bool TSqliteDatabase::InAutocommit() const
+{
+    return sqlite3_get_autocommit(m_db) != 0;
 }
 
 TSqliteDatabase::~TSqliteDatabase()
 {
+    m_readers.clear(); // first, so that this connection, closing last, can tidy the log away
     sqlite3_close(m_db);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +37,8 @@ public:
     // The statement's text as prepared.
     QString Sql() const;
     int ColumnCount() const;
+    // The parameters the text has ("?", ":name"...).
+    int ParameterCount() const;
     QString ColumnName(int column) const;
     // The declared type of the table column a result column reads ("int", "numeric(18,2)");
     // empty for an expression.
@@ -71,8 +74,9 @@ private:
 
 class TSqliteDatabase {
 public:
-    // Opens (creating when missing) the file; EAppError when it cannot.
-    explicit TSqliteDatabase(const QString &path);
+    enum class TAccess { ReadWrite, ReadOnly };
+    // Opens (creating when missing, unless read-only) the file; EAppError when it cannot.
+    explicit TSqliteDatabase(const QString &path, TAccess access = TAccess::ReadWrite);
     ~TSqliteDatabase();
     TSqliteDatabase(const TSqliteDatabase &) = delete;
     TSqliteDatabase &operator=(const TSqliteDatabase &) = delete;
@@ -86,9 +90,19 @@ public:
     void Run(const QString &sql, std::initializer_list<QVariant> values = {});
     qint64 Changes() const;
 
+    // A further connection on the same file that only reads, the index-th, opened on first
+    // use and kept while this one lives: the pieces of a long read run side by side on these,
+    // each on one thread. Null for a database that lives in memory.
+    TSqliteDatabase *Reader(size_t index);
+    // The readers opened so far.
+    size_t ReaderCount() const { return m_readers.size(); }
+    // No transaction is open on this connection: the readers see what it wrote.
+    bool InAutocommit() const;
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::vector<std::unique_ptr<TSqliteDatabase>> m_readers;
 };
 
 // Bounds the time the statements of a database may run while it lives: past the deadline

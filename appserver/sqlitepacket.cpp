@@ -5,6 +5,7 @@
 #include "platform/dataset/field.h"
 #include "platform/packet/packetwriter.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/sidebyside.h"
 
 #include <cmath>
 #include <numeric>
@@ -210,16 +211,18 @@ void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteS
     SetCellThroughText(column, row, st, c);
 }
 
-// The rows of the statement, run to its end, as dataset storage: filled column by column
-// without a cursor, so a million rows cost no more per row than ten.
-TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf,
-                        const TColumnWithheld &withheld = {})
+// The definitions of the statement's result columns other than the withheld ones, into
+// `defs`; answers the statement's column of each. A column whose type neither its table
+// column nor `typeOf` gives takes the type of its value in the current row (`onRow`), else
+// text; `allTyped` (when given) tells whether every column's type was known without a row.
+std::vector<int> ResultColumns(const TSqliteStatement &statement, const TColumnTypeOf &typeOf,
+                               const TColumnWithheld &withheld, bool onRow, TFieldDefs &defs,
+                               bool *allTyped = nullptr)
 {
-    TDataSetStorage storage;
-    const bool any = statement.Step();
-    const int n = statement.ColumnCount();
-    // The statement's column of every stored column.
+    if (allTyped)
+        *allTyped = true;
     std::vector<int> source;
+    const int n = statement.ColumnCount();
     for (int c = 0; c < n; ++c) {
         const QString name = statement.ColumnName(c);
         if (withheld && withheld(name))
@@ -228,20 +231,30 @@ TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf
         QString type = statement.DeclaredType(c);
         if (type.isEmpty() && typeOf)
             type = typeOf(name);
+        if (type.isEmpty() && allTyped)
+            *allTyped = false;
         const TFieldSpec spec = !type.isEmpty() ? FieldSpecOf(type)
-                                : any           ? SpecOfStorage(statement.Type(c))
+                                : onRow         ? SpecOfStorage(statement.Type(c))
                                                 : TFieldSpec{};
-        TFieldDef &def = storage.defs.Add(UniqueName(storage.defs, name), spec.Type, spec.Size);
+        TFieldDef &def = defs.Add(UniqueName(defs, name), spec.Type, spec.Size);
         def.Precision = spec.Precision;
     }
-    storage.createColumns();
+    return source;
+}
+
+// The statement's rows from the current one (when `more`) to its end into the storage's
+// columns, filled column by column without a cursor, so a million rows cost no more per row
+// than ten. Answers the row count.
+uint32_t ReadRows(TSqliteStatement &statement, const std::vector<int> &source, TDataSetStorage &storage, bool more,
+                  uint32_t expectedRows = 0)
+{
     // The columns grow a block of rows at a time (their vectors double as they need), not
-    // one row at a time; the unused tail of the last block goes at the end.
+    // one row at a time, or take the rows expected at once; the unused tail goes at the end.
     uint32_t rows = 0;
     uint32_t room = 0;
-    for (bool more = any; more; more = statement.Step()) {
+    for (; more; more = statement.Step()) {
         if (rows == room) {
-            room = rows + RowsPerBlock;
+            room = rows == 0 && expectedRows > RowsPerBlock ? expectedRows : rows + RowsPerBlock;
             for (TColumn &column : storage.columns)
                 column.resize(room);
         }
@@ -251,9 +264,26 @@ TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf
     }
     for (TColumn &column : storage.columns)
         column.resize(rows);
+    return rows;
+}
+
+// Every row as loaded, in the order read.
+void SetLoaded(TDataSetStorage &storage, uint32_t rows)
+{
     storage.status.assign(rows, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(rows);
     std::iota(storage.natural.begin(), storage.natural.end(), uint32_t(0));
+}
+
+// The rows of the statement, run to its end, as dataset storage.
+TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf,
+                        const TColumnWithheld &withheld = {})
+{
+    TDataSetStorage storage;
+    const bool any = statement.Step();
+    const std::vector<int> source = ResultColumns(statement, typeOf, withheld, any, storage.defs);
+    storage.createColumns();
+    SetLoaded(storage, ReadRows(statement, source, storage, any));
     return storage;
 }
 
@@ -292,6 +322,36 @@ void Fill(TSqliteStatement &statement, TClientDataSet &dataSet, const TColumnTyp
 QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf, const TColumnWithheld &withheld)
 {
     return EncodePacket(Storage(statement, typeOf, withheld));
+}
+
+std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &pieces, const TColumnTypeOf &typeOf,
+                                   const TColumnWithheld &withheld, uint32_t expectedRowsPerPiece)
+{
+    if (pieces.empty())
+        return std::nullopt;
+    TFieldDefs defs;
+    bool allTyped = true;
+    const std::vector<int> source = ResultColumns(*pieces[0], typeOf, withheld, false, defs, &allTyped);
+    if (!allTyped)
+        return std::nullopt;
+    std::vector<TDataSetStorage> parts(pieces.size());
+    std::vector<uint32_t> rows(pieces.size());
+    RunSideBySide(pieces.size(), pieces.size(), [&](size_t i) {
+        parts[i].defs = defs;
+        parts[i].createColumns();
+        rows[i] = ReadRows(*pieces[i], source, parts[i], pieces[i]->Step(), expectedRowsPerPiece);
+    });
+    TDataSetStorage whole = std::move(parts[0]);
+    const uint64_t total = std::accumulate(rows.begin(), rows.end(), uint64_t(0));
+    if (total > UINT32_MAX)
+        throw EServerError(QStringLiteral("The statement answers more rows than a packet holds."));
+    RunSideBySide(whole.columns.size(), SideBySideThreads(), [&](size_t c) {
+        for (size_t i = 1; i < parts.size(); ++i)
+            whole.columns[c].appendRows(parts[i].columns[c]);
+    });
+    parts.clear();
+    SetLoaded(whole, uint32_t(total));
+    return EncodePacket(whole);
 }
 
 QVariant StoredValue(const TField &field, const QString &dataType)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TClientDataSet;
 class TField;
@@ -40,6 +42,13 @@ using TColumnWithheld = std::function<bool(const QString &columnName)>;
 // The same as a packet, without the withheld columns.
 QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {},
                     const TColumnWithheld &withheld = {});
+// The same for the pieces of one result (one statement's text on several connections, each
+// over a span of the rows), read side by side and put one after another in the order given.
+// Nullopt, before any piece runs, when a column's type would come from a row's value, which
+// the pieces could settle differently. The columns of each piece are made for the rows
+// expected at once (0: none expected).
+std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &pieces, const TColumnTypeOf &typeOf = {},
+                                   const TColumnWithheld &withheld = {}, uint32_t expectedRowsPerPiece = 0);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

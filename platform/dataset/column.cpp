@@ -287,6 +287,80 @@ void gather(std::vector<T> &to, const std::vector<T> &from, const std::vector<ui
 }
 } // namespace
 
+namespace {
+// Appends the first n bits of `from` to the first `at` bits of `to`.
+void appendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64_t> &from, uint32_t n)
+{
+    to.resize((size_t(at) + n + 63) / 64, 0);
+    const unsigned shift = at & 63;
+    if (shift)
+        to[at >> 6] &= (uint64_t(1) << shift) - 1; // bits past the old end are not rows
+    const size_t words = (size_t(n) + 63) / 64;
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t bits = w < from.size() ? from[w] : 0;
+        if (w + 1 == words && (n & 63))
+            bits &= (uint64_t(1) << (n & 63)) - 1;
+        const size_t d = (at >> 6) + w;
+        to[d] |= bits << shift;
+        if (shift && d + 1 < to.size())
+            to[d + 1] |= bits >> (64 - shift);
+    }
+}
+
+template <typename T>
+void appendValues(std::vector<T> &to, const std::vector<T> &from, uint32_t n)
+{
+    to.insert(to.end(), from.begin(), from.begin() + n);
+}
+} // namespace
+
+void TColumn::appendRows(const TColumn &src)
+{
+    const uint32_t old = m_size;
+    const uint32_t n = src.m_size;
+    if (size_t(old) + n > UINT32_MAX)
+        throw EDatabaseError(QStringLiteral("Too many rows"));
+    switch (m_storage) {
+    case TStorageClass::Int32:
+        appendValues(m_i32, src.m_i32, n);
+        break;
+    case TStorageClass::Int64:
+    case TStorageClass::Currency:
+        appendValues(m_i64, src.m_i64, n);
+        break;
+    case TStorageClass::Bool:
+        appendValues(m_u8, src.m_u8, n);
+        break;
+    case TStorageClass::Double:
+        appendValues(m_f64, src.m_f64, n);
+        break;
+    case TStorageClass::Decimal:
+        appendValues(m_dec, src.m_dec, n);
+        break;
+    case TStorageClass::Text:
+    case TStorageClass::Bytes: {
+        if (m_arena.size() + src.m_arena.size() > UINT32_MAX)
+            throw EDatabaseError(QStringLiteral("Text value too large"));
+        const uint32_t base = uint32_t(m_arena.size());
+        m_arena.insert(m_arena.end(), src.m_arena.begin(), src.m_arena.end());
+        m_garbage += src.m_garbage;
+        m_spans.reserve(size_t(old) + n);
+        for (uint32_t r = 0; r < n; ++r) {
+            const TSpan s = src.m_spans[r];
+            m_spans.push_back(s.length ? TSpan{s.offset + base, s.length} : TSpan{});
+        }
+        if (!m_shared.empty() || !src.m_shared.empty()) {
+            if (m_shared.empty())
+                m_shared.assign((size_t(old) + 63) / 64, 0);
+            appendBits(m_shared, old, src.m_shared, n);
+        }
+        break;
+    }
+    }
+    appendBits(m_nulls, old, src.m_nulls, n);
+    m_size = old + n;
+}
+
 void TColumn::assignRows(const TColumn &src, const std::vector<uint32_t> &rows, bool everyRowOnce)
 {
     const uint32_t n = uint32_t(rows.size());

@@ -69,6 +69,9 @@ public:
     // table is copied in another order) texts keep their bytes where they are: the arena is
     // copied whole and only the (offset, length) pairs move.
     void assignRows(const TColumn &src, const std::vector<uint32_t> &rows, bool everyRowOnce);
+    // Every row of `src` (same storage class and scale) goes after this column's rows, in
+    // order: the pieces of one table read side by side become one column.
+    void appendRows(const TColumn &src);
     // Three-way comparison of two cells of this column; nulls first.
     int compareRows(uint32_t a, uint32_t b, bool caseInsensitive = false) const;
     bool sameValue(uint32_t a, const TColumn &other, uint32_t b) const;

@@ -4,8 +4,10 @@
 #include "platform/errors.h"
 #include "platform/limits.h"
 #include "platform/packet/packetformat.h"
+#include "platform/sidebyside.h"
 
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -40,6 +42,36 @@ private:
     QByteArray &m_out;
 };
 
+// The same over a slice of bytes already there, sized exactly for what goes in: the columns
+// of a large packet are written side by side, each into its own slice.
+class TSliceSink {
+public:
+    explicit TSliceSink(char *at) : m_at(at) {}
+    void bytes(const void *p, size_t n)
+    {
+        if (n)
+            std::memcpy(m_at, p, n);
+        m_at += n;
+    }
+    template <typename T>
+    void put(T v)
+    {
+        bytes(&v, sizeof v);
+    }
+    char *extend(size_t n)
+    {
+        char *at = m_at;
+        m_at += n;
+        return at;
+    }
+
+private:
+    char *m_at;
+};
+
+// A packet at least this large has its columns written side by side.
+constexpr size_t SideBySideBytes = size_t(8) << 20;
+
 // The rows a packet holds: for output row i the physical row, and the row of
 // the originals store to take its values from (NoOriginal: the current values).
 struct TRowPlan {
@@ -48,7 +80,26 @@ struct TRowPlan {
     bool identity = false;              // rows are 0..n-1 with current values
 };
 
-void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
+// Whether a column's texts, row after row, are its arena as it stands: loaded and never
+// changed, so that they go out with one copy.
+bool TextsInArenaOrder(const TColumn &c, size_t n, size_t total)
+{
+    if (total != c.arena().size())
+        return false;
+    const std::vector<TColumn::TSpan> &spans = c.spans();
+    uint32_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!spans[i].length)
+            continue;
+        if (spans[i].offset != next)
+            return false;
+        next += spans[i].length;
+    }
+    return next == total;
+}
+
+template <typename Sink>
+void writeColumn(Sink &out, const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
 {
     const size_t n = plan.rows.size();
     auto src = [&](size_t i, uint32_t &row) -> const TColumn & {
@@ -104,32 +155,32 @@ void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const 
     case TStorageClass::Int32:
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
-            out.put<int32_t>(src(i, r).int32At(r));
+            out.template put<int32_t>(src(i, r).int32At(r));
         }
         return;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
-            out.put<int64_t>(src(i, r).int64At(r));
+            out.template put<int64_t>(src(i, r).int64At(r));
         }
         return;
     case TStorageClass::Bool:
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
-            out.put<uint8_t>(src(i, r).boolAt(r) ? 1 : 0);
+            out.template put<uint8_t>(src(i, r).boolAt(r) ? 1 : 0);
         }
         return;
     case TStorageClass::Double:
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
-            out.put<double>(src(i, r).doubleAt(r));
+            out.template put<double>(src(i, r).doubleAt(r));
         }
         return;
     case TStorageClass::Decimal:
         for (size_t i = 0; i < n; ++i) {
             uint32_t r;
-            out.put<__int128>(src(i, r).decimalAt(r));
+            out.template put<__int128>(src(i, r).decimalAt(r));
         }
         return;
     case TStorageClass::Text:
@@ -144,6 +195,11 @@ void writeColumn(TByteSink &out, const TColumn &cur, const TColumn *orig, const 
         }
         out.bytes(lengths.data(), n * 4);
         char *to = out.extend(total);
+        if (plan.identity && TextsInArenaOrder(cur, n, total)) {
+            if (total)
+                std::memcpy(to, cur.arena().data(), total);
+            return;
+        }
         for (size_t i = 0; i < n; ++i) {
             if (lengths[i] == 0)
                 continue;
@@ -275,12 +331,18 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     size_t total = TPacketFormat::HeaderBytes + (withStatus ? rows : 0);
     for (const TFieldDef &d : st.defs)
         total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
-    for (size_t f = 0; f < st.columns.size(); ++f) {
+    const size_t fields = st.columns.size();
+    // The bytes of every column, in packet order: the current values, then the originals.
+    std::vector<size_t> sizes(fields * (originals.rows.empty() ? 1 : 2));
+    const bool large = size_t(rows) * fields >= (size_t(1) << 20);
+    RunSideBySide(fields, large ? SideBySideThreads() : 1, [&](size_t f) {
         const TColumn *orig = st.originals.empty() ? nullptr : &st.originals[f];
-        total += columnBytes(st.columns[f], orig, main);
+        sizes[f] = columnBytes(st.columns[f], orig, main);
         if (!originals.rows.empty())
-            total += columnBytes(st.columns[f], orig, originals);
-    }
+            sizes[fields + f] = columnBytes(st.columns[f], orig, originals);
+    });
+    for (size_t bytes : sizes)
+        total += bytes;
     if (total > TesmoraLimits::MaxPacketBytes)
         throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
 
@@ -295,8 +357,22 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     sink.put<uint32_t>(uint32_t(originals.rows.size()));
     for (const TFieldDef &d : st.defs)
         writeDefinition(sink, d);
-    for (size_t f = 0; f < st.columns.size(); ++f)
-        writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+    if (total >= SideBySideBytes && originals.rows.empty()) {
+        // Each column into its own slice of the packet, the slices made in one go.
+        const qsizetype start = out.size();
+        std::vector<size_t> at(fields);
+        for (size_t f = 0, offset = size_t(start); f < fields; offset += sizes[f], ++f)
+            at[f] = offset;
+        out.resize(start + qsizetype(std::accumulate(sizes.begin(), sizes.begin() + qsizetype(fields), size_t(0))));
+        char *base = out.data();
+        RunSideBySide(fields, SideBySideThreads(), [&](size_t f) {
+            TSliceSink slice(base + at[f]);
+            writeColumn(slice, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+        });
+    } else {
+        for (size_t f = 0; f < fields; ++f)
+            writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+    }
     if (withStatus)
         sink.bytes(status.data(), status.size());
     if (!originals.rows.empty())

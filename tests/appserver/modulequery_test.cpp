@@ -11,10 +11,12 @@
 #include "appserver/systemdata.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/sidebyside.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 TEST(ModuleQuery, BareNamesOfAFixedConditionAreQualified)
 {
@@ -249,5 +251,70 @@ TEST_F(ModuleQueryComposition, IntegerTypedNullsAnswerAsThroughTheKeyIndex)
         const QByteArray throughKeyIndex = query.Packet(own, module, 1, TModuleStatement::NullReferences, {});
         model->Schema().Apply(own); // makes the index again
         EXPECT_EQ(throughNullIndex, throughKeyIndex);
+    }
+}
+
+// A whole long table is read in spans of its rows on several connections side by side. The
+// pieces one after another must be the very packet one statement reads: every row once, in
+// the same order, with gaps in the row ids, rows a join repeats, nulls and texts in any
+// script. What another connection could not see (a transaction still open here) and what a
+// span could change (a condition) are read by the one statement, and the time limit holds
+// for every piece.
+TEST_F(ModuleQueryComposition, AWholeTableReadInSpansSideBySideIsTheSameAsOneStatement)
+{
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("c.sqlite")));
+    model->Schema().Apply(own);
+    TAccountSetSchema::FillHelperRows(own);
+    const qint64 piece = TModuleQuery::MinRowsPerPiece, rows = 8 * piece + 17;
+    own.Exec(QStringLiteral(
+                 "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)"
+                 " insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU, SKUBarCode, StopFlag, CreateDate, EditDate)"
+                 " select i / 10, i % 10, 1, case when i % 7 = 0 then '衬衫-' || i else 'S' || i end,"
+                 " case when i % 3 = 0 then null else i * 31 end, case when i % 5 = 0 then null else i % 2 end,"
+                 " date('2020-01-01', '+' || (i % 2000) || ' days'), null from n")
+                 .arg(rows - 1));
+    // Gaps in the row ids, one of them longer than a span.
+    own.Exec(QStringLiteral("delete from GoodsSKU where rowid % 13 = 0 or rowid between %1 and %2")
+                 .arg(2 * piece)
+                 .arg(3 * piece + piece / 2));
+    own.Exec(QStringLiteral("insert into Goods (GoodsNo, GoodsCode, GoodsName) values (1, 'G1', '男装衬衫'), (7, 'G7', 'Coat')"));
+    TServerClock clock;
+    TModuleQuery query(*model, clock);
+    const int32_t module = No("frmGoodsSKU");
+    const TClientSqlTexts everyRow{QStringLiteral("1=1"), {}, {}, {}};
+    query.Packet(own, module, 1, TModuleStatement::WithReferences, everyRow);
+    EXPECT_EQ(own.ReaderCount(), 0u) << "a condition is read by the one statement";
+    for (TModuleStatement kind : {TModuleStatement::NullReferences, TModuleStatement::WithReferences}) {
+        SCOPED_TRACE(int(kind));
+        for (const qint64 nullKeys : {0, 2}) {
+            SCOPED_TRACE(nullKeys);
+            own.Exec(QStringLiteral("delete from TempTableInteger where SerialNo is null"));
+            for (qint64 k = 0; k < nullKeys; ++k)
+                own.Exec(QStringLiteral("insert into TempTableInteger (SerialNo) values (null)"));
+            const QByteArray oneStatement = query.Packet(own, module, 1, kind, everyRow);
+            const QByteArray sideBySide = query.Packet(own, module, 1, kind, {});
+            EXPECT_GE(own.ReaderCount(), std::min<size_t>(SideBySideThreads(), 4) - 1);
+            EXPECT_EQ(sideBySide, oneStatement);
+        }
+    }
+
+    // Rows written in a transaction not yet committed are in the answer.
+    const TClientSqlTexts none;
+    const QByteArray before = query.Packet(own, module, 1, TModuleStatement::NullReferences, none);
+    {
+        TSqliteTransaction pending(own);
+        own.Exec(QStringLiteral("insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU) values (999999, 1, 1, 'new')"));
+        const QByteArray during = query.Packet(own, module, 1, TModuleStatement::NullReferences, none);
+        EXPECT_TRUE(during.contains("new")) << "read by this connection, which sees its own writes";
+        EXPECT_GT(during.size(), before.size());
+    }
+
+    query.SetTimeLimit(std::chrono::milliseconds(1));
+    try {
+        query.Packet(own, module, 1, TModuleStatement::WithReferences, none);
+        ADD_FAILURE() << "no piece was stopped";
+    } catch (const EAppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("time limit of 1 ms"))) << error.message().toStdString();
     }
 }

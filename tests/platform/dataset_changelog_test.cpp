@@ -272,6 +272,71 @@ TEST(TextColumn, AssigningRowsInAnotherOrderKeepsValuesNullsAndSharing)
     EXPECT_TRUE(partNumbers.isNull(2));
 }
 
+// Pieces of every length around the 64-row words of the null bitmap, put one after another:
+// each row keeps its value and its null bit, texts keep sharing within their piece, and the
+// joined column goes on growing and changing like any other.
+TEST(Column, AppendedPiecesKeepEveryValueNullAndSharedText)
+{
+    const std::pair<uint32_t, uint32_t> lengths[] = {{0, 5}, {3, 130}, {64, 1}, {70, 64}, {5, 0}, {127, 129}};
+    // Row r of a piece that starts at `first` is null when (first + r) % 3 == 0.
+    auto fill = [](TColumn &c, uint32_t first, uint32_t n) {
+        c.resize(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            const uint32_t v = first + r;
+            if (v % 3 == 0)
+                continue;
+            switch (c.storage()) {
+            case TStorageClass::Int32:
+                c.setInt32(r, int32_t(v) - 100);
+                break;
+            case TStorageClass::Decimal:
+                c.setDecimal(r, __int128(v) * 1000000000000LL);
+                break;
+            case TStorageClass::Bool:
+                c.setBool(r, v % 2 == 1);
+                break;
+            default:
+                if (v % 5 == 1 && r > 0 && !c.isNull(r - 1))
+                    c.shareText(r, r - 1);
+                else
+                    c.setText(r, "t" + std::to_string(v));
+                break;
+            }
+        }
+    };
+    for (TStorageClass storage : {TStorageClass::Int32, TStorageClass::Decimal, TStorageClass::Bool, TStorageClass::Text}) {
+        for (const auto &[a, b] : lengths) {
+            SCOPED_TRACE(testing::Message() << int(storage) << ": " << a << " + " << b);
+            TColumn joined(storage), second(storage);
+            fill(joined, 0, a);
+            fill(second, a, b);
+            const TColumn first = joined;
+            joined.appendRows(second);
+            ASSERT_EQ(joined.size(), a + b);
+            for (uint32_t r = 0; r < a + b; ++r) {
+                ASSERT_EQ(joined.isNull(r), r % 3 == 0) << r;
+                EXPECT_TRUE(r < a ? joined.sameValue(r, first, r) : joined.sameValue(r, second, r - a)) << r;
+            }
+            joined.resize(a + b + 2);
+            EXPECT_TRUE(joined.isNull(a + b));
+            EXPECT_TRUE(joined.isNull(a + b + 1));
+            if (storage == TStorageClass::Text && b > 30) {
+                // A row that shares its text changes alone.
+                uint32_t r = a + 1;
+                while (r % 5 != 1 || r % 3 == 0 || (r - 1) % 3 == 0)
+                    ++r;
+                ASSERT_LT(r, a + b);
+                const std::string before(joined.textAt(r - 1));
+                ASSERT_EQ(joined.textAt(r), before);
+                joined.setText(r, "changed");
+                joined.compactArena();
+                EXPECT_EQ(joined.textAt(r), "changed");
+                EXPECT_EQ(joined.textAt(r - 1), before);
+            }
+        }
+    }
+}
+
 TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
 {
     applyMix();

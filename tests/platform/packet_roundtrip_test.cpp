@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -359,3 +360,59 @@ TEST(PacketRoundTrip, FilesAreReplacedWholeAndMissingFilesRaise)
 }
 
 } // namespace
+
+// A packet of many megabytes has its columns written side by side, each into its own slice,
+// and a column of texts loaded and never changed goes out as one copy of its bytes. Every
+// cell reads back as it was: texts in their arena's order, changed ones (their bytes moved to
+// the end), shared ones, nulls at every word boundary, and fixed-width columns around them.
+TEST(PacketRoundTrip, ALargePacketWrittenColumnBesideColumnReadsBackCellForCell)
+{
+    constexpr uint32_t rows = 120000;
+    TDataSetStorage st;
+    st.defs.Add(QStringLiteral("No"), TFieldType::Integer, 0);
+    st.defs.Add(QStringLiteral("Loaded"), TFieldType::WideString, 100);
+    st.defs.Add(QStringLiteral("Changed"), TFieldType::WideString, 100);
+    st.defs.Add(QStringLiteral("Shared"), TFieldType::WideString, 100);
+    TFieldDef &amount = st.defs.Add(QStringLiteral("Amount"), TFieldType::FMTBcd, 4);
+    amount.Precision = 20;
+    st.defs.Add(QStringLiteral("Flag"), TFieldType::Boolean, 0);
+    st.defs.Add(QStringLiteral("Image"), TFieldType::Blob, 0);
+    st.createColumns();
+    for (TColumn &c : st.columns)
+        c.resize(rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const std::string text = "第" + std::to_string(r) + std::string(40 + r % 37, char('a' + r % 26));
+        if (r % 7 != 3)
+            st.columns[0].setInt32(r, int32_t(r) - 5000);
+        if (r % 11 != 0)
+            st.columns[1].setText(r, text);
+        st.columns[2].setText(r, text);
+        if (r % 5 == 0)
+            st.columns[3].setText(r, text);
+        else if (r % 13 != 1)
+            st.columns[3].shareText(r, r - r % 5);
+        if (r % 3 != 0)
+            st.columns[4].setDecimal(r, __int128(r) * 10007);
+        st.columns[5].setBool(r, r % 2 == 0);
+        if (r % 64 == 63)
+            st.columns[6].setText(r, std::string("\0\x01\xff", 3));
+    }
+    for (uint32_t r = 0; r < rows; r += 1000)
+        st.columns[2].setText(r, "changed " + std::to_string(r));
+    st.status.assign(rows, uint8_t(TRowStatus::Unmodified));
+    st.natural.resize(rows);
+    std::iota(st.natural.begin(), st.natural.end(), 0u);
+
+    const QByteArray packet = EncodePacket(st);
+    ASSERT_GE(packet.size(), 8 << 20) << "large enough to be written column beside column";
+    const TDataSetStorage back = DecodePacketStorage(packet);
+    ASSERT_EQ(back.rowCount(), rows);
+    ASSERT_EQ(back.columns.size(), st.columns.size());
+    for (size_t f = 0; f < st.columns.size(); ++f) {
+        SCOPED_TRACE(st.defs[int(f)].Name.toStdString());
+        uint32_t differ = 0;
+        for (uint32_t r = 0; r < rows; ++r)
+            differ += back.columns[f].sameValue(r, st.columns[f], r) ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
+    }
+}
