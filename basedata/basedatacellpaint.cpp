@@ -96,8 +96,10 @@ TGridCellPaint BaseDataCellPaint(const TBaseDataCell &cell, const TBaseDataPaint
 
     if (field && keyFields(module).size() > 1 && !module.FirstPrimaryKeyField.isEmpty() &&
         (sameText(column, module.FirstPrimaryKeyField) || sameText(field->KeyFieldName, module.FirstPrimaryKeyField))) {
-        const int group = services.groupNumber ? services.groupNumber(RowKeyText(module, cell.row)) : 0;
-        if (group > 0 && group % 2 == 0)
+        std::optional<int> group = services.groupNumberOfRow ? services.groupNumberOfRow(cell.row) : std::nullopt;
+        if (!group)
+            group = services.groupNumber ? services.groupNumber(RowKeyText(module, cell.row)) : 0;
+        if (*group > 0 && *group % 2 == 0)
             paint.background = ToQColor(BandColor);
         drawn = true;
     }

@@ -11,6 +11,7 @@
 #include "platform/widgets/dbgrideh.h"
 
 #include <functional>
+#include <optional>
 
 struct TModuleClass;
 struct TModuleFieldClass;
@@ -31,6 +32,9 @@ struct TBaseDataPaintServices {
     // The first-key group number of a row by its key text (all key fields joined with ","),
     // 0 when the row is not listed.
     std::function<int(const QString &keyText)> groupNumber;
+    // The same read by the painted row itself, where the list can tell it so; nullopt (or
+    // unset) asks groupNumber by the row's key text.
+    std::function<std::optional<int>(const TDataRow &row)> groupNumberOfRow;
     // The cached rows of a base-data module; null when it has none.
     std::function<const TClientDataSet *(int32_t moduleNo)> cachedBaseDataSet;
     TGoodsShelfLifeLookup goodsShelfLife;

@@ -14,6 +14,7 @@ void TGroupIndexList::clear()
     m_storage = nullptr;
     m_storageRows = 0;
     m_index.Clear();
+    m_indexPending = false;
     m_groupOfRow.clear();
     m_groupOfRow.shrink_to_fit();
     m_numbered = 0;
@@ -48,7 +49,7 @@ void TGroupIndexList::Build(const TClientDataSet &dataSet, const QString &firstK
         m_groupOfRow[row] = group;
     }
     m_index.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(storage.defs, keyFields));
-    m_index.Rebuild(storage);
+    m_indexPending = true;
     m_storage = &storage;
     m_storageRows = rowCount;
     m_numbered = rows;
@@ -62,8 +63,24 @@ int TGroupIndexList::value(const QString &keyText, int fallback) const
     // its rows are not the numbered ones.
     if (!m_storage || m_storage->columns.empty() || m_storage->columns.front().size() < m_storageRows)
         return fallback;
+    if (m_indexPending) {
+        m_index.Rebuild(*m_storage);
+        m_indexPending = false;
+    }
     const std::optional<uint32_t> row = m_index.Find(*m_storage, keyText);
     if (!row || *row >= m_groupOfRow.size() || m_groupOfRow[*row] == NoGroup)
         return fallback;
     return m_groupOfRow[*row];
+}
+
+std::optional<int> TGroupIndexList::valueAt(const TClientDataSet &dataSet, int viewPos) const
+{
+    const TDataSetStorage &storage = dataSet.Storage();
+    if (!m_set.isEmpty() || &storage != m_storage || storage.columns.empty() ||
+        storage.columns.front().size() < m_storageRows || viewPos < 0 || viewPos >= dataSet.ViewCount())
+        return std::nullopt;
+    const uint32_t row = dataSet.PhysicalRowAt(viewPos);
+    if (row >= m_groupOfRow.size() || m_groupOfRow[row] == NoGroup)
+        return std::nullopt;
+    return m_groupOfRow[row];
 }

@@ -316,9 +316,9 @@ void TfrmBaseData::dtsDetailAfterOpen()
     TAppContext &context = Context();
     if (TBaseDataCache *cache = BaseFormCacheOf(context)) {
         // Above a few hundred rows the fill shows the shared progress window, which it closes
-        // on every way out.
-        QString emptyFields;
-        TReferenceFiller(*cache).FillDataSetReferenceFieldsAndList(*MP, 1, *dtsBaseData, emptyFields);
+        // on every way out. The list shows its columns whether they hold values or not, so it
+        // does not look for the empty ones (a pass over every row).
+        TReferenceFiller(*cache).FillDataSetReferenceFields(*MP, 1, *dtsBaseData);
     }
     if (dbgDetail) {
         SetGridColumnsVisibility(context, *MP, 1, dbgDetail, QString(), true);

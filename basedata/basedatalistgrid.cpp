@@ -78,6 +78,9 @@ void TfrmBaseData::InstallGridHandlers()
     services.serverNow = [] { return ServerDateTime(); };
     services.computerNow = [] { return DateServices().ComputerNow(); };
     services.groupNumber = [this](const QString &keyText) { return GroupIndexList.value(keyText, 0); };
+    services.groupNumberOfRow = [this](const TDataRow &row) {
+        return GroupIndexList.valueAt(row.dataSet(), row.viewPos());
+    };
     services.cachedBaseDataSet = [context](int32_t moduleNo) -> const TClientDataSet * {
         TBaseDataCache *cache = BaseFormCacheOf(*context);
         TBaseDataRecordSet *dataSet = nullptr;

@@ -146,7 +146,9 @@ void TBaseDataCache::RebuildCachedModuleIndex(const TModuleClass &module)
         m_ui->ShowErrorMessage(QStringLiteral("\r\n") + messageOf(e));
     }
     slot->DataSetHash.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(rs.Storage().defs, module.PrimaryKeyField));
-    slot->DataSetHash.Rebuild(rs.Storage());
+    // A million SKUs loaded for their list are shown, not looked up by key: indexed when first
+    // looked up.
+    slot->DataSetHash.RebuildOnFirstUse();
 }
 
 QString TBaseDataCache::KeyTextOfRow(const TBaseDataCacheSlot &slot, uint32_t row) const

@@ -13,6 +13,9 @@
 #include "platform/errors.h"
 #include "platform/packet/packetreader.h"
 
+#include <algorithm>
+#include <limits>
+
 // The rows one packet appends and discards, merged into the table's key order once at the
 // end, also when an error ends the packet early (the rows applied before stay applied).
 class TSyncBatch {
@@ -57,6 +60,51 @@ private:
 };
 
 namespace {
+
+// The cached row of a packet row's key. While the table's key index waits for its first use
+// and the table stands in the order of a key of whole numbers (a table just loaded whole),
+// the few rows a synchronisation brings are found by binary search of that order instead of
+// indexing a million rows for them: the first live row of the key in the table's order, as
+// the index answers.
+std::optional<uint32_t> CachedRowOfPacketRow(const TBaseDataCacheSlot &slot, const TDataSetStorage &from, uint32_t source,
+                                      const std::vector<int> &fromKeys, const QString &keyText)
+{
+    const TCachedKeyIndex &index = slot.DataSetHash;
+    const TBaseDataRecordSet &rs = slot.DataSet;
+    const TDataSetStorage &st = rs.Storage();
+    const std::vector<int> &own = index.KeyColumns();
+    const auto whole = [](const TColumn &c) {
+        return c.storage() == TStorageClass::Int32 || c.storage() == TStorageClass::Int64;
+    };
+    bool searchable = index.Pending() && slot.KeyOrdered && !own.empty() && own.size() == fromKeys.size();
+    for (size_t k = 0; searchable && k < own.size(); ++k) {
+        const TColumn &mine = st.columns[size_t(own[k])];
+        const TColumn &theirs = from.columns[size_t(fromKeys[k])];
+        searchable = whole(mine) && whole(theirs) && !theirs.isNull(source);
+    }
+    if (!searchable)
+        return index.Find(st, keyText);
+    const auto value = [](const TColumn &c, uint32_t row) -> __int128 {
+        if (c.isNull(row))
+            return std::numeric_limits<__int128>::min(); // nulls first, as the table is sorted
+        return c.storage() == TStorageClass::Int32 ? __int128(c.int32At(row)) : __int128(c.int64At(row));
+    };
+    // Negative: the cached row's key comes before the packet row's.
+    const auto compare = [&](uint32_t row) {
+        for (size_t k = 0; k < own.size(); ++k) {
+            const __int128 a = value(st.columns[size_t(own[k])], row), b = value(from.columns[size_t(fromKeys[k])], source);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return 0;
+    };
+    const std::vector<uint32_t> &rows = rs.NaturalRows();
+    auto it = std::partition_point(rows.begin(), rows.end(), [&](uint32_t row) { return compare(row) < 0; });
+    for (; it != rows.end() && compare(*it) == 0; ++it)
+        if (rs.RowIsLive(*it))
+            return *it;
+    return std::nullopt;
+}
 
 // A packet's rows in the order to apply: the given view positions, or the whole view.
 std::vector<int> positionsOf(const TClientDataSet &packet, const std::vector<int> *positions)
@@ -280,7 +328,7 @@ void TBaseDataCache::MergeSyncedRowsIntoCache(const TModuleClass &module, const 
         const uint32_t source = packet.PhysicalRowAt(p);
         raiseStamp(*slot, from, stampColumn, source);
         TCachedKeyIndex::JoinedKeyText(from, source, keyColumns, key);
-        std::optional<uint32_t> row = slot->DataSetHash.Find(rs.Storage(), key);
+        std::optional<uint32_t> row = CachedRowOfPacketRow(*slot, from, source, keyColumns, key);
         const bool appended = !row;
         if (appended)
             row = rs.AppendBlankRow();

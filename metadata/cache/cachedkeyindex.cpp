@@ -270,6 +270,7 @@ uint32_t TCachedKeyIndex::hashOf(QStringView text)
 
 void TCachedKeyIndex::Clear()
 {
+    m_pending = false;
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_used = 0;
@@ -512,6 +513,7 @@ std::optional<uint32_t> TCachedKeyIndex::Find(const TDataSetStorage &storage, QS
 {
     if (m_columns.empty())
         return std::nullopt;
+    Settle(storage);
     const int64_t slot = findSlot(storage, hashOfKeyText(storage, keyText), keyText);
     if (slot < 0)
         return std::nullopt;
@@ -522,6 +524,7 @@ void TCachedKeyIndex::Insert(const TDataSetStorage &storage, uint32_t row)
 {
     if (m_columns.empty())
         return;
+    Settle(storage);
     const QString text = KeyText(storage, row);
     const uint32_t h = hashOfKeyText(storage, text);
     const int64_t slot = findSlot(storage, h, text);
@@ -542,6 +545,7 @@ void TCachedKeyIndex::Remove(const TDataSetStorage &storage, uint32_t row)
 {
     if (m_columns.empty())
         return;
+    Settle(storage);
     auto shadowed = std::find(m_shadowed.begin(), m_shadowed.end(), row);
     if (shadowed != m_shadowed.end()) {
         m_shadowed.erase(shadowed);

@@ -31,12 +31,25 @@ public:
     void Clear();
     // Indexes every live row of the natural order, the first row of a shared key winning.
     void Rebuild(const TDataSetStorage &storage);
+    // The same, left until the index is first used: a table loaded whole may be shown and
+    // never looked up by key. Any later use (a find, an insert, a removal) indexes the rows
+    // as they then stand. Look-ups from several threads at once must Settle it first.
+    void RebuildOnFirstUse() { Clear(); m_pending = !m_columns.empty(); }
+    // The index waits for its first use.
+    bool Pending() const { return m_pending; }
+    // Makes an index left for its first use now.
+    void Settle(const TDataSetStorage &storage) const
+    {
+        if (m_pending)
+            const_cast<TCachedKeyIndex *>(this)->Rebuild(storage); // the rows it was to index all along
+    }
     // The row of the key text; nullopt when absent (or when the key list is empty).
     std::optional<uint32_t> Find(const TDataSetStorage &storage, QStringView keyText) const;
     // Adds a row (a new row whose cells are written).
     void Insert(const TDataSetStorage &storage, uint32_t row);
     // Removes a row; call it while the row still holds its key values.
     void Remove(const TDataSetStorage &storage, uint32_t row);
+    // The keys indexed (none while the index waits for its first use).
     int Count() const { return int(m_used); }
 
     // The joined key text of a row.
@@ -79,4 +92,5 @@ private:
     size_t m_removed = 0;
     // Rows whose key text an earlier row holds in the table.
     std::vector<uint32_t> m_shadowed;
+    bool m_pending = false; // to be rebuilt on first use
 };

@@ -676,6 +676,11 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                                 c == first ? stepOf : std::function<void(int)>());
     };
     if (chainsRunSideBySide(rows, n)) {
+        // The chains look up the same cached tables at once: their indexes are made first.
+        for (const TRowPlan::TChain &chain : rows.Chains)
+            for (const TRowPlan::TStep &s : chain.Steps)
+                if (s.Step->Slot)
+                    s.Step->Slot->DataSetHash.Settle(s.Step->Slot->DataSet.Storage());
         const size_t shares = std::min(rows.Chains.size(), SideBySideThreads());
         std::vector<std::vector<QString>> messages(shares);
         std::exception_ptr failure;

@@ -503,6 +503,30 @@ bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TK
         }
         return true;
     }
+    // Whole-number fields only (a two- or three-part key of integers): compared inline too.
+    const bool wholeNumbers = std::all_of(fields.begin(), fields.end(), [](const TKeySortField &k) {
+        const TStorageClass c = k.column->storage();
+        return c == TStorageClass::Int32 || c == TStorageClass::Int64 || c == TStorageClass::Currency;
+    });
+    if (wholeNumbers) {
+        const auto word = [](const TKeySortField &k, uint32_t r) -> __int128 {
+            const TColumn &c = *k.column;
+            if (c.isNull(r))
+                return std::numeric_limits<__int128>::min();
+            return c.storage() == TStorageClass::Int32 ? __int128(c.int32At(r)) : __int128(c.int64At(r));
+        };
+        for (size_t i = 1; i < rows.size(); ++i) {
+            for (const TKeySortField &k : fields) {
+                const __int128 previous = word(k, rows[i - 1]), next = word(k, rows[i]);
+                if (previous == next)
+                    continue;
+                if (k.descending ? next > previous : next < previous)
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
     for (size_t i = 1; i < rows.size(); ++i)
         if (CompareRowsByFields(fields, rows[i - 1], rows[i]) > 0)
             return false;

@@ -711,6 +711,10 @@ TEST_F(ListSearchTest, GroupNumbersCountChangesOfTheFirstKeyInListOrder)
     EXPECT_EQ(f.GroupIndexList.size(), qsizetype(expected.size()));
     for (const auto &[key, group] : expected)
         EXPECT_EQ(f.GroupIndexList.value(QString::fromLatin1(key), -1), group) << key;
+    // The painter asks by the row itself.
+    for (int pos = 0; pos < int(expected.size()); ++pos)
+        EXPECT_EQ(f.GroupIndexList.valueAt(*f.dtsBaseData, pos), expected[size_t(pos)].second) << pos;
+    EXPECT_FALSE(f.GroupIndexList.valueAt(*f.dtsBaseData, int(expected.size())));
     EXPECT_EQ(f.dtsBaseData->RecNo(), 4);
     EXPECT_EQ(scrolls, 0);
     EXPECT_FALSE(f.dtsBaseData->ControlsDisabled());
@@ -739,8 +743,10 @@ TEST_F(ListSearchTest, GroupNumbersFollowTheFirstKeysTextAndOnlyTheNumberedRows)
     f.dtsBaseData->EmptyDataSet();
     addRow(*f.dtsBaseData, {QStringLiteral("b"), 1});
     EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("b,1"), -1), -1);
+    EXPECT_FALSE(f.GroupIndexList.valueAt(*f.dtsBaseData, 0));
     f.BuildGroupIndexList();
     EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("b,1"), -1), 1);
+    EXPECT_EQ(f.GroupIndexList.valueAt(*f.dtsBaseData, 0), 1);
     EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("1"), -1), -1);
 }
 

@@ -610,6 +610,15 @@ TEST_F(BaseDataListGridTest, ThePaintRulesReadTheScreensState)
         EXPECT_EQ(paintOf(row, "GoodsName").background == band, shaded[row]);
         EXPECT_FALSE(paintOf(row, "SupplierNo").background.isValid());
     }
+    // Numbered by the screen over its rows: the last row starts a fourth group.
+    twoKey.GroupIndexList.clear();
+    twoKey.BuildGroupIndexList();
+    const QList<bool> numbered = {false, false, true, false, true};
+    for (int row = 0; row < numbered.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(paintOf(row, "GoodsNo").background == band, numbered[row]);
+        EXPECT_EQ(paintOf(row, "GoodsName").background == band, numbered[row]);
+    }
 }
 
 // The rules that read other modules' cached rows reach them through the screen's cache: the

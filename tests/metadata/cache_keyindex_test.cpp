@@ -348,6 +348,35 @@ TEST(CachedKeyIndex, DuplicateKeysAnswerTheFirstAndPromoteTheNextOnRemoval)
     }
 }
 
+// An index left for its first use (a table loaded whole and maybe never looked up) indexes
+// the rows as they stand when first used, whether that use is a find or a removal.
+TEST(CachedKeyIndex, AnIndexLeftForItsFirstUseAnswersAsOneMadeAtOnce)
+{
+    for (bool removeFirst : {false, true}) {
+        SCOPED_TRACE(removeFirst ? "removal first" : "find first");
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex eager, lazy;
+        loadSorted(rs, eager,
+                   packet({{"K", TFieldType::Integer}, {"V", TFieldType::WideString, 5}},
+                          {{2, "b"}, {1, "first"}, {1, "second"}, {3, "c"}}),
+                   QStringLiteral("K"));
+        lazy.SetKeyColumns(eager.KeyColumns());
+        lazy.RebuildOnFirstUse();
+        EXPECT_EQ(lazy.Count(), 0);
+        if (removeFirst) {
+            const uint32_t row = *eager.Find(rs.Storage(), QStringLiteral("1"));
+            lazy.Remove(rs.Storage(), row);
+            eager.Remove(rs.Storage(), row);
+            rs.DiscardRow(row);
+        }
+        for (const char *key : {"1", "2", "3", "4"})
+            EXPECT_EQ(lazy.Find(rs.Storage(), QString::fromLatin1(key)), eager.Find(rs.Storage(), QString::fromLatin1(key)))
+                << key;
+        EXPECT_EQ(lazy.Count(), eager.Count());
+        EXPECT_EQ(rs.CellText(*lazy.Find(rs.Storage(), QStringLiteral("1")), 1), removeFirst ? "second" : "first");
+    }
+}
+
 TEST(BaseDataRecordSet, CommitMergesAppendedRowsIntoKeyOrderAndDropsDiscardedOnes)
 {
     TBaseDataRecordSet rs;

@@ -164,6 +164,43 @@ TEST(CacheRefresh, ALaterRowOfTheSameKeyInOnePacketReplacesTheFirst)
     EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsName"), QStringList({"可乐", "薯片", "雪碧", "second"}));
 }
 
+// Rows a synchronisation brings into a table just loaded whole are found by the table's key
+// order while its key index waits for its first use, and the table ends as when they are
+// found by the index: changed rows in place, a new key appended once and replaced by its
+// later row. The index is made only once a row has to be added.
+TEST(CacheRefresh, RowsMergedIntoATableJustLoadedAreFoundByItsKeyOrderAsByItsIndex)
+{
+    const std::vector<QVariantList> changedOnly = {{11, "G11", "薯条", 1, "2", 90, at(11)},
+                                                   {10, "G10", "可口可乐", 1, "4", 180, at(11, 5)}};
+    std::vector<QVariantList> withNew = changedOnly;
+    withNew.push_back({40, "G40", "first", 1, "1", 0, at(11, 10)});
+    withNew.push_back({12, "G12", "雪碧 2", 1, "1", 0, at(11, 15)});
+    withNew.push_back({40, "G40", "second", 1, "1", 0, at(11, 20)});
+    for (const std::vector<QVariantList> *rows : std::initializer_list<const std::vector<QVariantList> *>{&changedOnly, &withNew}) {
+        QStringList names[2];
+        for (bool indexFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << rows->size() << " rows, index " << (indexFirst ? "made" : "waiting"));
+            TWorld w;
+            load(w);
+            TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+            ASSERT_TRUE(slot.DataSetHash.Pending());
+            if (indexFirst)
+                slot.DataSetHash.Settle(slot.DataSet.Storage());
+            TClientDataSet packetRows;
+            packetRows.SetData(changedPacket(*rows));
+            w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), packetRows);
+            if (!indexFirst)
+                EXPECT_EQ(slot.DataSetHash.Pending(), rows == &changedOnly);
+            names[indexFirst] = column(slot.DataSet, "GoodsName");
+            EXPECT_EQ(column(slot.DataSet, "GoodsNo"),
+                      rows == &changedOnly ? QStringList({"10", "11", "12"}) : QStringList({"10", "11", "12", "40"}));
+            EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("11"), QStringLiteral("GoodsName")), "薯条");
+        }
+        EXPECT_EQ(names[0], names[1]);
+        EXPECT_EQ(names[0].last(), rows == &changedOnly ? "雪碧" : "second");
+    }
+}
+
 TEST(CacheRefresh, ApplyingToAClosedSlotLoadsItFirstOrElseTakesThePacketWhole)
 {
     {

@@ -216,6 +216,38 @@ TEST(KeySort, EveryFieldKindAloneMatchesTheComparator)
     }
 }
 
+// The order check over keys of several whole-number fields (ascending and descending, with
+// nulls and ties): true for rows sorted by the comparator, and the comparator's answer for
+// those rows with one pair of neighbours swapped.
+TEST(KeySort, TheOrderCheckOfWholeNumberKeysOfSeveralFieldsMatchesTheComparator)
+{
+    std::mt19937 rng(4242);
+    constexpr uint32_t Rows = 3000;
+    std::vector<TColumn> columns;
+    for (TKind kind : {KInt32, KInt64, KCurrency})
+        columns.push_back(makeColumn(kind, Rows, rng));
+    std::vector<uint32_t> rows(Rows);
+    std::iota(rows.begin(), rows.end(), 0u);
+    const std::vector<std::vector<TRefKey>> keyLists = {
+        {{0, false, false}, {1, false, false}},
+        {{0, true, false}, {2, false, false}, {1, true, false}},
+        {{2, false, false}, {0, true, false}},
+        {{1, true, false}, {0, false, false}, {2, true, false}},
+    };
+    for (const std::vector<TRefKey> &keys : keyLists) {
+        std::shuffle(rows.begin(), rows.end(), rng);
+        const std::vector<uint32_t> sorted = referenceOrder(columns, keys, rows);
+        EXPECT_TRUE(keySortInOrder(columns, keys, sorted));
+        EXPECT_FALSE(keySortInOrder(columns, keys, rows));
+        for (int trial = 0; trial < 200; ++trial) {
+            std::vector<uint32_t> swapped = sorted;
+            const size_t at = 1 + rng() % (Rows - 1);
+            std::swap(swapped[at - 1], swapped[at]);
+            ASSERT_EQ(keySortInOrder(columns, keys, swapped), referenceInOrder(columns, keys, swapped)) << at;
+        }
+    }
+}
+
 // Whole numbers whose values differ in few or many low bits (a dense key range, a sparse
 // one, the whole 32-bit range, 64-bit values past it), with nulls, in both directions.
 TEST(KeySort, WholeNumbersOfEveryValueSpanMatchTheComparator)
