@@ -594,8 +594,14 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
                 chain.LastRaw = raw;
                 chain.LastRawValid = chain.HasLast;
                 chain.LastTargetRow = TRowPlan::NoTargetRow;
-                if (chain.HasLast)
-                    added = chain.Known.Add(raw, {chain.LastValue, chain.LastValue.toStdString()});
+                if (chain.HasLast) {
+                    // The value's bytes once, for the known keys and for this row.
+                    if (chain.BytesGeneration != chain.Generation) {
+                        chain.LastBytes = chain.LastValue.toStdString();
+                        chain.BytesGeneration = chain.Generation;
+                    }
+                    added = chain.Known.Add(raw, {chain.LastValue, chain.LastBytes});
+                }
                 if (chain.LastRawValid)
                     sameKeyRow = &chain.LastTargetRow;
             }

@@ -177,8 +177,8 @@ void TColumn::dropText(uint32_t row)
 {
     if (isShared(row))
         clearBit(m_shared, row); // the bytes may be another row's still: not garbage
-    else
-        m_garbage += m_spans[row].length;
+    else if (const uint32_t length = m_spans[row].length)
+        m_garbage += length; // written only when it changes: see the class's alignment
 }
 
 void TColumn::setInt32(uint32_t row, int32_t v)

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
-class TColumn {
+// Each column starts on a cache line of its own: the fills that write the columns of one
+// table on several threads side by side would otherwise stall on a neighbour's writes to
+// the line they share (the arena's end, the garbage count).
+class alignas(64) TColumn {
 public:
     struct TSpan {
         uint32_t offset = 0;

@@ -472,6 +472,38 @@ bool countingSortInt32(std::vector<uint32_t> &rows, const TKeySortField &field)
 
 } // namespace
 
+namespace {
+
+// Keys of whole-number fields only (a two- or three-part key of integers, the common key of
+// cached tables) compare inline, without the dispatch on the storage class per field.
+bool WholeNumberFields(const std::vector<TKeySortField> &fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const TKeySortField &k) {
+        const TStorageClass c = k.column->storage();
+        return c == TStorageClass::Int32 || c == TStorageClass::Int64 || c == TStorageClass::Currency;
+    });
+}
+
+inline __int128 WholeNumberWord(const TKeySortField &k, uint32_t row)
+{
+    const TColumn &c = *k.column;
+    if (c.isNull(row))
+        return std::numeric_limits<__int128>::min(); // nulls first
+    return c.storage() == TStorageClass::Int32 ? __int128(c.int32At(row)) : __int128(c.int64At(row));
+}
+
+inline int CompareWholeNumberRows(const std::vector<TKeySortField> &fields, uint32_t a, uint32_t b)
+{
+    for (const TKeySortField &k : fields) {
+        const __int128 x = WholeNumberWord(k, a), y = WholeNumberWord(k, b);
+        if (x != y)
+            return (x < y) != k.descending ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, uint32_t b)
 {
     for (const TKeySortField &f : fields)
@@ -484,47 +516,10 @@ bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TK
 {
     if (rows.size() < 2 || fields.empty())
         return true;
-    // One whole-number field, the common key of cached tables: compared inline.
-    const TKeySortField &f = fields.front();
-    const TStorageClass s = f.column->storage();
-    if (fields.size() == 1 && (s == TStorageClass::Int32 || s == TStorageClass::Int64 || s == TStorageClass::Currency)) {
-        const TColumn &c = *f.column;
-        auto word = [&](uint32_t r) -> __int128 {
-            if (c.isNull(r))
-                return std::numeric_limits<__int128>::min();
-            return s == TStorageClass::Int32 ? __int128(c.int32At(r)) : __int128(c.int64At(r));
-        };
-        __int128 previous = word(rows[0]);
-        for (size_t i = 1; i < rows.size(); ++i) {
-            const __int128 next = word(rows[i]);
-            if (f.descending ? next > previous : next < previous)
+    if (WholeNumberFields(fields)) {
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (CompareWholeNumberRows(fields, rows[i - 1], rows[i]) > 0)
                 return false;
-            previous = next;
-        }
-        return true;
-    }
-    // Whole-number fields only (a two- or three-part key of integers): compared inline too.
-    const bool wholeNumbers = std::all_of(fields.begin(), fields.end(), [](const TKeySortField &k) {
-        const TStorageClass c = k.column->storage();
-        return c == TStorageClass::Int32 || c == TStorageClass::Int64 || c == TStorageClass::Currency;
-    });
-    if (wholeNumbers) {
-        const auto word = [](const TKeySortField &k, uint32_t r) -> __int128 {
-            const TColumn &c = *k.column;
-            if (c.isNull(r))
-                return std::numeric_limits<__int128>::min();
-            return c.storage() == TStorageClass::Int32 ? __int128(c.int32At(r)) : __int128(c.int64At(r));
-        };
-        for (size_t i = 1; i < rows.size(); ++i) {
-            for (const TKeySortField &k : fields) {
-                const __int128 previous = word(k, rows[i - 1]), next = word(k, rows[i]);
-                if (previous == next)
-                    continue;
-                if (k.descending ? next > previous : next < previous)
-                    return false;
-                break;
-            }
-        }
         return true;
     }
     for (size_t i = 1; i < rows.size(); ++i)
@@ -548,10 +543,18 @@ void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortFie
     // within runs that are in order between themselves is the stable sort of the whole.
     if (fields.size() > 1 && rows.size() >= MinRadixRows && RowsInOrderByFields(rows, {fields.front()})) {
         const std::vector<TKeySortField> rest(fields.begin() + 1, fields.end());
+        const bool whole = WholeNumberFields(fields);
+        const auto sameFirst = [&](uint32_t a, uint32_t b) {
+            return whole ? WholeNumberWord(fields.front(), a) == WholeNumberWord(fields.front(), b)
+                         : compareField(fields.front(), a, b) == 0;
+        };
+        const auto compareRest = [&](uint32_t a, uint32_t b) {
+            return whole ? CompareWholeNumberRows(rest, a, b) : CompareRowsByFields(rest, a, b);
+        };
         const size_t n = rows.size();
         for (size_t begin = 0; begin < n;) {
             size_t end = begin + 1;
-            while (end < n && compareField(fields.front(), rows[begin], rows[end]) == 0)
+            while (end < n && sameFirst(rows[begin], rows[end]))
                 ++end;
             if (end - begin > 32) {
                 std::vector<uint32_t> run(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
@@ -561,7 +564,7 @@ void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortFie
                 for (size_t i = begin + 1; i < end; ++i) {
                     const uint32_t row = rows[i];
                     size_t j = i;
-                    for (; j > begin && CompareRowsByFields(rest, rows[j - 1], row) > 0; --j)
+                    for (; j > begin && compareRest(rows[j - 1], row) > 0; --j)
                         rows[j] = rows[j - 1];
                     rows[j] = row;
                 }

@@ -189,8 +189,9 @@ TEST(CacheRefresh, RowsMergedIntoATableJustLoadedAreFoundByItsKeyOrderAsByItsInd
             TClientDataSet packetRows;
             packetRows.SetData(changedPacket(*rows));
             w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), packetRows);
-            if (!indexFirst)
+            if (!indexFirst) {
                 EXPECT_EQ(slot.DataSetHash.Pending(), rows == &changedOnly);
+            }
             names[indexFirst] = column(slot.DataSet, "GoodsName");
             EXPECT_EQ(column(slot.DataSet, "GoodsNo"),
                       rows == &changedOnly ? QStringList({"10", "11", "12"}) : QStringList({"10", "11", "12", "40"}));
