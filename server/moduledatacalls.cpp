@@ -19,6 +19,25 @@ void CallInterfaceGetModuleTableData(TServerCallContext &context, TClientDataSet
     RunServerCall(context, steps);
 }
 
+bool CallInterfaceGetModuleTableReply(TServerCallContext &context, int moduleNo, const QString &where,
+                                      TPacketVariant &packed)
+{
+    TPacketVariant reply;
+    bool accepted = false;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { reply.reset(); };
+    steps.call = [&](qint32 &versionNo) {
+        reply = GetServerMethods(context).InterfaceGetModuleTableData(versionNo, context.UserDatabaseCode, moduleNo,
+                                                                       where);
+    };
+    steps.accept = [&] {
+        packed = std::move(reply);
+        accepted = true;
+    };
+    RunServerCall(context, steps);
+    return accepted;
+}
+
 bool CallInterfaceGetModuleSqlFieldData(TServerCallContext &context, int moduleNo, int tableNo,
                                         const QString &where, const QString &groupByField,
                                         const QString &fieldList, const QString &orderByField,

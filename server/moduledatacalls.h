@@ -10,6 +10,10 @@ class TClientDataSet;
 // Closes the dataset, then loads the module's rows; closed after a failure.
 void CallInterfaceGetModuleTableData(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo,
                                      const QString &where);
+// The same reply as it came, still packed, for the caller to unpack and load (on another
+// thread, say); true only when a reply with our version arrived (it may be Null).
+bool CallInterfaceGetModuleTableReply(TServerCallContext &context, int moduleNo, const QString &where,
+                                      TPacketVariant &packed);
 // Runs InterfaceGetModuleSqlFieldData when a field list or an order-by text is given, else
 // InterfaceGetModuleSqlData. True only when the reply was unpacked into `packet`; otherwise
 // `packet` is as before.

@@ -14,7 +14,9 @@
 #include "platform/packet/packetreader.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <optional>
 
 // The rows one packet appends and discards, merged into the table's key order once at the
 // end, also when an error ends the packet early (the rows applied before stay applied).
@@ -205,6 +207,75 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
     if (module.ModuleCode == u"frmUserLanguage" && OnUserLanguageRefreshed)
         OnUserLanguageRefreshed(rs);
     return result;
+}
+
+bool TCacheServer::GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed)
+{
+    TClientDataSet target;
+    if (!GetModuleTableData(moduleNo, where, target))
+        return false;
+    packed = target.Active() ? CompressVariantData(TPacketVariant(target.Data()), PackLevelFast) : TPacketVariant();
+    return true;
+}
+
+void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos)
+{
+    struct TPending {
+        TBaseDataCacheSlot *slot = nullptr;
+        std::future<std::optional<TDataSetStorage>> storage;
+    };
+    std::vector<TPending> pending;
+    // The decoded tables into their slots, in the order fetched.
+    const auto takePending = [&] {
+        std::exception_ptr failure;
+        for (TPending &p : pending) {
+            try {
+                std::optional<TDataSetStorage> storage = p.storage.get();
+                if (!storage)
+                    continue;
+                TBaseDataRecordSet loaded;
+                loaded.LoadFromStorage(std::move(*storage));
+                p.slot->DataSet.TakeDataFrom(loaded);
+                afterFullLoad(*p.slot->Module, *p.slot);
+            } catch (const EAppError &e) {
+                m_ui->ShowErrorMessage(e.message()); // a reply that cannot be read loads nothing
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        pending.clear();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    try {
+        for (int32_t no : moduleNos) {
+            TBaseDataCacheSlot *slot = Slot(no);
+            if (!slot || slot->DataSet.Active())
+                continue;
+            if (IsSystemModuleNo(no)) {
+                RefreshCachedModuleTable(*slot->Module);
+                continue;
+            }
+            TPacketVariant packed;
+            if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
+                continue; // a failed call has been shown and changes nothing
+            pending.push_back({slot, std::async(std::launch::async, [packed = std::move(packed)] {
+                                   const TPacketVariant bytes = DecompressVariantData(packed);
+                                   return bytes && !bytes->isEmpty()
+                                              ? std::optional<TDataSetStorage>(DecodePacketStorage(*bytes))
+                                              : std::optional<TDataSetStorage>();
+                               })});
+        }
+    } catch (...) {
+        // What arrived before the failure is kept, as one table after another would.
+        try {
+            takePending();
+        } catch (...) {
+        }
+        throw;
+    }
+    takePending();
 }
 
 bool TBaseDataCache::LoadCachedModuleTable(const TModuleClass &module, TBaseDataCacheSlot &slot,

@@ -16,6 +16,10 @@ public:
     // The rows of the module's main table for the condition, loaded into target; false
     // (target closed) when no answer arrived.
     virtual bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) = 0;
+    // The same rows as the reply came, still packed (DecompressVariantData reads it; Null for
+    // no rows), for the caller to unpack and load, on another thread while it fetches the
+    // next table, say. False when no answer arrived. By default through GetModuleTableData.
+    virtual bool GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed);
     // The module SQL of one table: the simple method when field list and order-by are both
     // empty, else the one with fields. False (packet unchanged) when no answer arrived.
     virtual bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,

@@ -217,11 +217,7 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     const bool isBaseData = IsBaseDataModule(*module);
     const QList<int32_t> modules = GetSyncModuleList(*module, isBaseData);
     // A stamp is only meaningful for a loaded cache: load the missing ones first.
-    for (int32_t no : modules) {
-        TBaseDataCacheSlot *slot = m_cache.Slot(no);
-        if (slot && !slot->DataSet.Active())
-            m_cache.RefreshCachedModuleTable(*slot->Module);
-    }
+    m_cache.LoadClosedCachedModuleTables(modules);
     const QString stamps = BuildSyncStampList(modules);
     TPacketVariant reply;
     if (isOrder)

@@ -35,6 +35,11 @@ bool TServerCacheServer::GetModuleTableData(int moduleNo, const QString &where, 
     return target.Active();
 }
 
+bool TServerCacheServer::GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed)
+{
+    return CallInterfaceGetModuleTableReply(m_context, moduleNo, where, packed);
+}
+
 bool TServerCacheServer::GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where,
                                                const QString &groupBy, const QString &fieldList,
                                                const QString &orderBy, TPacketVariant &packet)

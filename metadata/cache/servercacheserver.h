@@ -13,6 +13,7 @@ public:
     TServerCacheServer(TServerCallContext &context, TSystemDataCache *systemData);
 
     bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) override;
+    bool GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed) override;
     bool GetModuleSqlFieldData(int moduleNo, int tableNo, const QString &where, const QString &groupBy,
                                const QString &fieldList, const QString &orderBy, TPacketVariant &packet) override;
     void GetModuleDataAndRefData(int moduleNo, bool syncSelf, const QString &stampList, const QString &where,

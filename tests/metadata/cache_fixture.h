@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace CacheFixture {
@@ -201,6 +202,17 @@ public:
         return packet(t.cols, rows);
     }
 
+    // Modules whose packed reply arrives damaged.
+    std::set<int> unreadableReplies;
+    bool GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed) override
+    {
+        if (!unreadableReplies.count(moduleNo))
+            return TCacheServer::GetModuleTableReply(moduleNo, where, packed);
+        ++loadCalls;
+        calls << QStringLiteral("load %1 %2").arg(moduleNo).arg(where);
+        packed = QByteArray("\x10\0\0\0not a packed packet");
+        return true;
+    }
     bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) override
     {
         ++loadCalls;

@@ -202,6 +202,36 @@ TEST(CacheRefresh, RowsMergedIntoATableJustLoadedAreFoundByItsKeyOrderAsByItsInd
     }
 }
 
+// The closed tables of a list are fetched one after another, each decoded on its own thread
+// while the next is fetched, and taken in the order listed: loaded tables are left alone, a
+// table the server does not answer stays closed, and a reply that cannot be read is shown and
+// loads nothing, while the others load as one by one.
+TEST(CacheRefresh, ClosedTablesAreLoadedTogetherAsOneByOne)
+{
+    TWorld w;
+    load(w, GoodsTypeNo);
+    w.server.table(WarehouseNo, {{"WarehouseNo", TFieldType::Integer}, {"WarehouseName", TFieldType::WideString, 20},
+                                 {"EditDate", TFieldType::DateTime}},
+                   QStringLiteral("WarehouseNo"));
+    w.server.upsert(WarehouseNo, {7, "甲库", at(9)});
+    const int loadsBefore = w.server.loadCalls;
+    w.cache.LoadClosedCachedModuleTables({GoodsNo, GoodsTypeNo, EmployeeNo, WarehouseNo});
+    EXPECT_EQ(w.server.loadCalls - loadsBefore, 3) << "the loaded goods types are not asked again";
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+    EXPECT_EQ(column(w.cache.Slot(WarehouseNo)->DataSet, "WarehouseName"), QStringList({"甲库"}));
+    EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("11"), QStringLiteral("GoodsTypeName")), "零食");
+    EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 10:00:00");
+    EXPECT_FALSE(w.cache.Slot(EmployeeNo)->DataSet.Active());
+    EXPECT_TRUE(w.ui.errors.isEmpty());
+
+    TWorld damaged;
+    damaged.server.unreadableReplies = {GoodsTypeNo};
+    damaged.cache.LoadClosedCachedModuleTables({GoodsTypeNo, GoodsNo});
+    EXPECT_FALSE(damaged.cache.Slot(GoodsTypeNo)->DataSet.Active());
+    EXPECT_EQ(column(damaged.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+    EXPECT_EQ(damaged.ui.errors.size(), 1);
+}
+
 TEST(CacheRefresh, ApplyingToAClosedSlotLoadsItFirstOrElseTakesThePacketWhole)
 {
     {
