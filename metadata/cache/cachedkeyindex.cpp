@@ -514,6 +514,23 @@ std::optional<uint32_t> TCachedKeyIndex::Find(const TDataSetStorage &storage, QS
     if (m_columns.empty())
         return std::nullopt;
     Settle(storage);
+    if (intKeyed(storage) && !m_slots.empty()) {
+        if (const std::optional<int32_t> value = printedInt32(keyText)) {
+            // Only the text the number prints as matches: the candidates are compared by
+            // value, without printing each.
+            const TColumn &key = storage.columns[size_t(m_columns.front())];
+            const uint32_t hash = intKeyHash(*value);
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const TEntry &e = m_slots[i];
+                if (e.row == Empty)
+                    return std::nullopt;
+                if (e.row != Removed && e.hash == hash && isLive(storage, e.row) && !key.isNull(e.row) &&
+                    key.int32At(e.row) == *value)
+                    return e.row;
+            }
+        }
+    }
     const int64_t slot = findSlot(storage, hashOfKeyText(storage, keyText), keyText);
     if (slot < 0)
         return std::nullopt;
