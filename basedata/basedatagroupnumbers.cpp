@@ -32,6 +32,14 @@ void TGroupIndexList::Build(const TClientDataSet &dataSet, const QString &firstK
     int group = 0;
     QString previous, value;
     const int rows = dataSet.ViewCount();
+    // Whole numbers print apart exactly when they differ, and a null as the empty text: their
+    // groups are counted from the cells alone.
+    const TColumn *whole = nullptr;
+    if (firstColumn >= 0) {
+        const TColumn &c = storage.columns[size_t(firstColumn)];
+        if (c.storage() == TStorageClass::Int32 || c.storage() == TStorageClass::Int64)
+            whole = &c;
+    }
     for (int pos = 0; pos < rows; ++pos) {
         const uint32_t row = dataSet.PhysicalRowAt(pos);
         // Equal cells give equal texts; only a change of cell needs the texts (a null and
@@ -39,7 +47,10 @@ void TGroupIndexList::Build(const TClientDataSet &dataSet, const QString &firstK
         const bool sameCell = pos > 0 && firstColumn >= 0 &&
                               storage.columns[size_t(firstColumn)].sameValue(
                                   row, storage.columns[size_t(firstColumn)], dataSet.PhysicalRowAt(pos - 1));
-        if (!sameCell) {
+        if (!sameCell && whole) {
+            if (pos > 0 || !whole->isNull(row)) // the first row's text against the empty one
+                ++group;
+        } else if (!sameCell) {
             if (pos > 0)
                 TCachedKeyIndex::JoinedKeyText(storage, dataSet.PhysicalRowAt(pos - 1), firstColumns, previous);
             TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
