@@ -1,6 +1,9 @@
 #include "platform/dataset/keysort.h"
 
+#include "platform/sidebyside.h"
+
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -512,20 +515,45 @@ int CompareRowsByFields(const std::vector<TKeySortField> &fields, uint32_t a, ui
     return 0;
 }
 
+namespace {
+// From this many rows an order check or a sort run by run goes over pieces of the rows side by
+// side.
+constexpr size_t SideBySideRows = 200000;
+
+size_t PiecesFor(size_t rows)
+{
+    return rows >= SideBySideRows ? std::min(SideBySideThreads(), rows / (SideBySideRows / 2)) : 1;
+}
+} // namespace
+
 bool RowsInOrderByFields(const std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
 {
     if (rows.size() < 2 || fields.empty())
         return true;
-    if (WholeNumberFields(fields)) {
-        for (size_t i = 1; i < rows.size(); ++i)
-            if (CompareWholeNumberRows(fields, rows[i - 1], rows[i]) > 0)
+    const bool whole = WholeNumberFields(fields);
+    // The neighbours (i - 1, i) for i in [from, to); a piece stops early once any piece found
+    // two out of order.
+    const auto inOrder = [&](size_t from, size_t to, const std::atomic<bool> *stop) {
+        for (size_t i = from; i < to; ++i) {
+            if (stop && (i & 4095) == 0 && stop->load(std::memory_order_relaxed))
                 return false;
+            const int c = whole ? CompareWholeNumberRows(fields, rows[i - 1], rows[i])
+                                : CompareRowsByFields(fields, rows[i - 1], rows[i]);
+            if (c > 0)
+                return false;
+        }
         return true;
-    }
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (CompareRowsByFields(fields, rows[i - 1], rows[i]) > 0)
-            return false;
-    return true;
+    };
+    const size_t n = rows.size();
+    const size_t pieces = PiecesFor(n);
+    if (pieces < 2)
+        return inOrder(1, n, nullptr);
+    std::atomic<bool> outOfOrder{false};
+    RunSideBySide(pieces, pieces, [&](size_t p) {
+        if (!inOrder(std::max<size_t>(1, n * p / pieces), n * (p + 1) / pieces, &outOfOrder))
+            outOfOrder = true;
+    });
+    return !outOfOrder;
 }
 
 void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortField> &fields)
@@ -552,25 +580,38 @@ void SortRowsByFields(std::vector<uint32_t> &rows, const std::vector<TKeySortFie
             return whole ? CompareWholeNumberRows(rest, a, b) : CompareRowsByFields(rest, a, b);
         };
         const size_t n = rows.size();
-        for (size_t begin = 0; begin < n;) {
-            size_t end = begin + 1;
-            while (end < n && sameFirst(rows[begin], rows[end]))
-                ++end;
-            if (end - begin > 32) {
-                std::vector<uint32_t> run(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
-                SortRowsByFields(run, rest);
-                std::copy(run.begin(), run.end(), rows.begin() + ptrdiff_t(begin));
-            } else {
-                for (size_t i = begin + 1; i < end; ++i) {
-                    const uint32_t row = rows[i];
-                    size_t j = i;
-                    for (; j > begin && compareRest(rows[j - 1], row) > 0; --j)
-                        rows[j] = rows[j - 1];
-                    rows[j] = row;
+        const auto sortRuns = [&](size_t from, size_t to) {
+            for (size_t begin = from; begin < to;) {
+                size_t end = begin + 1;
+                while (end < to && sameFirst(rows[begin], rows[end]))
+                    ++end;
+                if (end - begin > 32) {
+                    std::vector<uint32_t> run(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
+                    SortRowsByFields(run, rest);
+                    std::copy(run.begin(), run.end(), rows.begin() + ptrdiff_t(begin));
+                } else {
+                    for (size_t i = begin + 1; i < end; ++i) {
+                        const uint32_t row = rows[i];
+                        size_t j = i;
+                        for (; j > begin && compareRest(rows[j - 1], row) > 0; --j)
+                            rows[j] = rows[j - 1];
+                        rows[j] = row;
+                    }
                 }
+                begin = end;
             }
-            begin = end;
+        };
+        // Pieces that start where a run starts, each sorting its own runs.
+        const size_t pieces = PiecesFor(n);
+        std::vector<size_t> border(pieces + 1, n);
+        border[0] = 0;
+        for (size_t p = 1; p < pieces; ++p) {
+            size_t b = std::max(border[p - 1], n * p / pieces);
+            while (b > 0 && b < n && sameFirst(rows[b - 1], rows[b]))
+                ++b;
+            border[p] = b;
         }
+        RunSideBySide(pieces, pieces, [&](size_t p) { sortRuns(border[p], border[p + 1]); });
         return;
     }
     if (fields.size() == 1 && rows.size() >= MinRadixRows && fields.front().column->storage() == TStorageClass::Int32 &&

@@ -248,6 +248,44 @@ TEST(KeySort, TheOrderCheckOfWholeNumberKeysOfSeveralFieldsMatchesTheComparator)
     }
 }
 
+// Long tables are checked and sorted run by run in pieces side by side: the pieces start
+// where a run of one first value starts, so a run that crosses where a piece would begin is
+// still sorted whole, and a pair out of order anywhere, at a piece's border too, is found.
+TEST(KeySort, LongTablesInOrderByTheirFirstFieldSortAsTheComparatorDoes)
+{
+    std::mt19937 rng(99);
+    constexpr uint32_t Rows = 300000;
+    std::vector<TColumn> columns;
+    TColumn first(TStorageClass::Int32);
+    first.resize(Rows);
+    // Runs of 1 to 40 rows of one first value, ascending, some first values null.
+    for (uint32_t r = 0, value = 0; r < Rows; ++value) {
+        const uint32_t run = 1 + rng() % 40;
+        for (uint32_t k = 0; k < run && r < Rows; ++k, ++r)
+            if (value % 97 != 0)
+                first.setInt32(r, int32_t(value));
+    }
+    columns.push_back(std::move(first));
+    columns.push_back(makeColumn(KInt64, Rows, rng));
+    columns.push_back(makeColumn(KText, Rows, rng));
+    std::vector<uint32_t> rows(Rows);
+    std::iota(rows.begin(), rows.end(), 0u);
+    // The nulls of the first field come first: put those rows in front, keeping the rest.
+    std::stable_partition(rows.begin(), rows.end(), [&](uint32_t r) { return columns[0].isNull(r); });
+    for (const std::vector<TRefKey> &keys : std::vector<std::vector<TRefKey>>{
+             {{0, false, false}, {1, false, false}},
+             {{0, false, false}, {2, false, true}, {1, true, false}}}) {
+        const std::vector<uint32_t> sorted = referenceOrder(columns, keys, rows);
+        EXPECT_EQ(keySortOrder(columns, keys, rows), sorted);
+        EXPECT_TRUE(keySortInOrder(columns, keys, sorted));
+        for (size_t at : {size_t(1), size_t(Rows / 2), size_t(Rows / 3), size_t(Rows - 1)}) {
+            std::vector<uint32_t> swapped = sorted;
+            std::swap(swapped[at - 1], swapped[at]);
+            EXPECT_EQ(keySortInOrder(columns, keys, swapped), referenceInOrder(columns, keys, swapped)) << at;
+        }
+    }
+}
+
 // Whole numbers whose values differ in few or many low bits (a dense key range, a sparse
 // one, the whole 32-bit range, 64-bit values past it), with nulls, in both directions.
 TEST(KeySort, WholeNumbersOfEveryValueSpanMatchTheComparator)
