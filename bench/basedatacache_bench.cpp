@@ -158,8 +158,15 @@ struct TLoadedCache {
         cache.InitBaseDataCache();
         server.reply = &packed;
         cache.RefreshCachedModuleTable(*md.Modules.GetModuleByNo(SkuModuleNo));
+        settleIndex();
     }
     const TModuleClass &module() const { return *md.Modules.GetModuleByNo(SkuModuleNo); }
+    // The key index a load leaves for its first use, made now: a first load is measured with it.
+    void settleIndex()
+    {
+        if (TBaseDataCacheSlot *slot = cache.Slot(SkuModuleNo))
+            slot->DataSetHash.Settle(slot->DataSet.Storage());
+    }
 };
 
 // ---- full load ---------------------------------------------------------------------------
@@ -189,8 +196,10 @@ void BM_ReindexLoaded(benchmark::State &state, int rows, bool shuffled)
 {
     const QByteArray &packed = shuffled ? replies(rows).shuffledPacked : replies(rows).orderedPacked;
     TLoadedCache loaded(packed);
-    for (auto _ : state)
+    for (auto _ : state) {
         loaded.cache.RebuildCachedModuleIndex(loaded.module());
+        loaded.settleIndex();
+    }
 }
 
 // ---- merging changed rows -----------------------------------------------------------------
@@ -244,6 +253,7 @@ void BM_RebuildPerNewRow(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         target.cache.MergeSyncedRowsIntoCache(target.module(), packet);
         target.cache.RebuildCachedModuleIndex(target.module());
+        target.settleIndex();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
