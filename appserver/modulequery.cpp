@@ -437,13 +437,6 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
         whole.mid(1) != part.mid(1))
         return std::nullopt;
 
-    std::vector<TSqliteDatabase *> connections{&db};
-    for (size_t i = 1; i < pieces; ++i) {
-        TSqliteDatabase *reader = db.Reader(i - 1);
-        if (!reader)
-            return std::nullopt;
-        connections.push_back(reader);
-    }
     // The text was checked as a whole already; what is added reads the own table's row id.
     TSqlAuthorizer::Options authorizerOptions;
     authorizerOptions.isKnownIdentifier = [this, own](QStringView table, QStringView column) {
@@ -452,15 +445,28 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
                m_model.Schema().IsKnown(table, column);
     };
     const TSqlAuthorizer authorizer(authorizerOptions);
+    std::vector<TSqliteDatabase *> connections{&db};
     std::vector<TSqliteStatement> statements;
     std::vector<TSqliteStatement *> reads;
     statements.reserve(pieces);
-    for (size_t i = 0; i < pieces; ++i) {
-        TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
-        statements.emplace_back(connections[i]->Handle(), prepared.release());
-        const __int128 from = low + span * __int128(i) / __int128(pieces);
-        const __int128 to = low + span * __int128(i + 1) / __int128(pieces);
-        statements.back().Bind(1, qint64(from)).Bind(2, qint64(to));
+    try {
+        for (size_t i = 1; i < pieces; ++i) {
+            TSqliteDatabase *reader = db.Reader(i - 1);
+            if (!reader)
+                return std::nullopt;
+            connections.push_back(reader);
+        }
+        for (size_t i = 0; i < pieces; ++i) {
+            TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
+            statements.emplace_back(connections[i]->Handle(), prepared.release());
+            const __int128 from = low + span * __int128(i) / __int128(pieces);
+            const __int128 to = low + span * __int128(i + 1) / __int128(pieces);
+            statements.back().Bind(1, qint64(from)).Bind(2, qint64(to));
+        }
+    } catch (const EAppError &) {
+        // A further connection that cannot be had (no file handle left, say) costs only the
+        // speed: the one statement reads the table as it would anyway.
+        return std::nullopt;
     }
     for (TSqliteStatement &s : statements)
         reads.push_back(&s);

@@ -178,10 +178,8 @@ TSqliteDatabase *TSqliteDatabase::Reader(size_t index)
     const char *file = sqlite3_db_filename(m_db, "main");
     if (!file || !*file)
         return nullptr;
-    if (m_readers.size() <= index)
-        m_readers.resize(index + 1);
-    if (!m_readers[index])
-        m_readers[index] = std::make_unique<TSqliteDatabase>(QString::fromUtf8(file), TAccess::ReadOnly);
+    while (m_readers.size() <= index)
+        m_readers.push_back(std::make_unique<TSqliteDatabase>(QString::fromUtf8(file), TAccess::ReadOnly));
     return m_readers[index].get();
 }
 

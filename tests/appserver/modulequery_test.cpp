@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -308,6 +309,23 @@ TEST_F(ModuleQueryComposition, AWholeTableReadInSpansSideBySideIsTheSameAsOneSta
         const QByteArray during = query.Packet(own, module, 1, TModuleStatement::NullReferences, none);
         EXPECT_TRUE(during.contains("new")) << "read by this connection, which sees its own writes";
         EXPECT_GT(during.size(), before.size());
+    }
+
+    // No further connection can be opened once the file is gone from its folder: the one
+    // statement reads the table as before.
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("d.sqlite"));
+        TSqliteDatabase moved(path);
+        model->Schema().Apply(moved);
+        TAccountSetSchema::FillHelperRows(moved);
+        moved.Exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)"
+                                  " insert into GoodsSKU (GoodsNo, ColorNo, SizeNo, SKU) select i, 1, 1, 'S' || i from n")
+                       .arg(rows - 1));
+        ASSERT_TRUE(QFile::remove(path));
+        const QByteArray oneStatement = query.Packet(moved, module, 1, TModuleStatement::NullReferences, everyRow);
+        EXPECT_EQ(query.Packet(moved, module, 1, TModuleStatement::NullReferences, none), oneStatement);
+        EXPECT_EQ(moved.ReaderCount(), 0u);
     }
 
     query.SetTimeLimit(std::chrono::milliseconds(1));
