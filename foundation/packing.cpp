@@ -21,8 +21,14 @@ constexpr qint64 kLengthWordBytes = 4;
 constexpr qint64 kFirstOutputChunk = 64 * 1024;
 // zlib counts in 32-bit units; larger inputs are fed in pieces.
 constexpr qint64 kZlibChunk = qint64(1) << 30;
-// The smallest piece a large packet is split into to be packed side by side.
-constexpr qint64 MinPieceBytes = 4 * 1024 * 1024;
+// A packet of at least two of these is packed in pieces side by side.
+constexpr qint64 MinBytesPackedInPieces = 4 * 1024 * 1024;
+// The smallest piece, and the most pieces a thread takes. Pieces much more than the threads
+// keep every thread busy to the end: a piece of texts packs several times slower than one
+// of zeros, and with a piece a thread the slowest held the others up (a 93 MB reply packed
+// in 75 ms as 8 pieces, in 40 ms as 128).
+constexpr qint64 MinPieceBytes = 512 * 1024;
+constexpr size_t PiecesPerThread = 16;
 
 QString zlibText(const z_stream &zs, int rc)
 {
@@ -168,7 +174,7 @@ QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
         piece.stream.resize(qint64(zs.total_out));
         piece.adler = adler32(1, reinterpret_cast<const Bytef *>(data + from), uInt(piece.length));
     };
-    RunSideBySide(pieces, pieces, packPiece);
+    RunSideBySide(pieces, SideBySideThreads(), packPiece);
 
     qint64 total = 2 + 4;
     uLong adler = 1;
@@ -204,9 +210,9 @@ QByteArray packRaw(const char *data, qint64 size, int level)
                         QStringLiteral("%1 bytes, at most %2").arg(size).arg(TesmoraLimits::MaxPacketBytes));
     if (level == Z_BEST_COMPRESSION)
         return packZlib(data, size, level);
-    const size_t pieces = std::min<size_t>(SideBySideThreads(), size_t(size / MinPieceBytes));
-    if (level > Z_NO_COMPRESSION && pieces > 1)
-        return packInPieces(data, size, level, pieces);
+    if (level > Z_NO_COMPRESSION && SideBySideThreads() > 1 && size >= 2 * MinBytesPackedInPieces)
+        return packInPieces(data, size, level,
+                            std::min<size_t>(SideBySideThreads() * PiecesPerThread, size_t(size / MinPieceBytes)));
     return packLibdeflate(data, size, level);
 }
 
