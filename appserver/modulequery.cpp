@@ -421,13 +421,16 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     if (low + span > std::numeric_limits<qint64>::max()) // the last span's end must be a row id
         return std::nullopt;
     ends.Reset();
-    const size_t pieces = size_t(std::min<__int128>(__int128(SideBySideThreads()), span / MinRowsPerPiece));
-    if (pieces < 2)
+    const size_t readerCount = size_t(std::min<__int128>(__int128(SideBySideThreads()), span / MinRowsPerPiece));
+    if (readerCount < 2)
         return std::nullopt;
+    // Several spans a reader, so that one slowed down holds the others up less.
+    const size_t spanCount =
+        std::max(readerCount, size_t(std::min<__int128>(__int128(readerCount * SpansPerReader), span / MinRowsPerSpan)));
 
-    // Each piece reads the rows of one span of row ids. The same statement over a span must
-    // run as the whole one does, the table's row-id order outermost and every other step the
-    // same, so that the pieces one after another are its rows in its order.
+    // Each span of row ids is read by the same statement. Over a span it must run as the
+    // whole one does, the table's row-id order outermost and every other step the same, so
+    // that the spans one after another are its rows in its order.
     const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
     const QString spanned = text + SqlLineBreak() + QStringLiteral(" where ") + alias +
                             QStringLiteral("._rowid_ >= ?1 and ") + alias + QStringLiteral("._rowid_ < ?2");
@@ -448,20 +451,17 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     std::vector<TSqliteDatabase *> connections{&db};
     std::vector<TSqliteStatement> statements;
     std::vector<TSqliteStatement *> reads;
-    statements.reserve(pieces);
+    statements.reserve(readerCount);
     try {
-        for (size_t i = 1; i < pieces; ++i) {
+        for (size_t i = 1; i < readerCount; ++i) {
             TSqliteDatabase *reader = db.Reader(i - 1);
             if (!reader)
                 return std::nullopt;
             connections.push_back(reader);
         }
-        for (size_t i = 0; i < pieces; ++i) {
+        for (size_t i = 0; i < readerCount; ++i) {
             TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
             statements.emplace_back(connections[i]->Handle(), prepared.release());
-            const __int128 from = low + span * __int128(i) / __int128(pieces);
-            const __int128 to = low + span * __int128(i + 1) / __int128(pieces);
-            statements.back().Bind(1, qint64(from)).Bind(2, qint64(to));
         }
     } catch (const EAppError &) {
         // A further connection that cannot be had (no file handle left, say) costs only the
@@ -474,10 +474,14 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
     for (TSqliteDatabase *connection : connections)
         limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
+    std::vector<SqlitePacket::TRowSpan> spans;
+    for (size_t i = 0; i < spanCount; ++i)
+        spans.emplace_back(qint64(low + span * __int128(i) / __int128(spanCount)),
+                           qint64(low + span * __int128(i + 1) / __int128(spanCount)));
     try {
         // A span of row ids holds at most as many rows (joins aside).
-        const uint32_t expected = uint32_t(std::min<__int128>(span / __int128(pieces) + 1, UINT32_MAX));
-        return SqlitePacket::ToPacket(reads, ColumnTypes(md, moduleNo, tableNo),
+        const uint32_t expected = uint32_t(std::min<__int128>(span / __int128(spanCount) + 1, UINT32_MAX));
+        return SqlitePacket::ToPacket(reads, spans, ColumnTypes(md, moduleNo, tableNo),
                                       withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                       : SqlitePacket::TColumnWithheld(),
                                       expected);

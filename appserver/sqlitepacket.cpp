@@ -7,6 +7,7 @@
 #include "platform/rpc/rpcerrors.h"
 #include "platform/sidebyside.h"
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -324,22 +325,34 @@ QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf, co
     return EncodePacket(Storage(statement, typeOf, withheld));
 }
 
-std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &pieces, const TColumnTypeOf &typeOf,
-                                   const TColumnWithheld &withheld, uint32_t expectedRowsPerPiece)
+std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
+                                   const TColumnTypeOf &typeOf, const TColumnWithheld &withheld,
+                                   uint32_t expectedRowsPerSpan)
 {
-    if (pieces.empty())
+    if (readers.empty() || spans.empty())
         return std::nullopt;
     TFieldDefs defs;
     bool allTyped = true;
-    const std::vector<int> source = ResultColumns(*pieces[0], typeOf, withheld, false, defs, &allTyped);
+    const std::vector<int> source = ResultColumns(*readers[0], typeOf, withheld, false, defs, &allTyped);
     if (!allTyped)
         return std::nullopt;
-    std::vector<TDataSetStorage> parts(pieces.size());
-    std::vector<uint32_t> rows(pieces.size());
-    RunSideBySide(pieces.size(), pieces.size(), [&](size_t i) {
-        parts[i].defs = defs;
-        parts[i].createColumns();
-        rows[i] = ReadRows(*pieces[i], source, parts[i], pieces[i]->Step(), expectedRowsPerPiece);
+    std::vector<TDataSetStorage> parts(spans.size());
+    std::vector<uint32_t> rows(spans.size());
+    std::atomic<size_t> next{0};
+    RunSideBySide(readers.size(), readers.size(), [&](size_t r) {
+        TSqliteStatement &reader = *readers[r];
+        try {
+            for (size_t i = next++; i < spans.size(); i = next++) {
+                reader.Reset();
+                reader.Bind(1, spans[i].first).Bind(2, spans[i].second);
+                parts[i].defs = defs;
+                parts[i].createColumns();
+                rows[i] = ReadRows(reader, source, parts[i], reader.Step(), expectedRowsPerSpan);
+            }
+        } catch (...) {
+            next = spans.size(); // the others stop after the span they are reading
+            throw;
+        }
     });
     TDataSetStorage whole = std::move(parts[0]);
     const uint64_t total = std::accumulate(rows.begin(), rows.end(), uint64_t(0));

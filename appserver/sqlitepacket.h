@@ -42,13 +42,18 @@ using TColumnWithheld = std::function<bool(const QString &columnName)>;
 // The same as a packet, without the withheld columns.
 QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {},
                     const TColumnWithheld &withheld = {});
-// The same for the pieces of one result (one statement's text on several connections, each
-// over a span of the rows), read side by side and put one after another in the order given.
-// Nullopt, before any piece runs, when a column's type would come from a row's value, which
-// the pieces could settle differently. The columns of each piece are made for the rows
-// expected at once (0: none expected).
-std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &pieces, const TColumnTypeOf &typeOf = {},
-                                   const TColumnWithheld &withheld = {}, uint32_t expectedRowsPerPiece = 0);
+// Bounds of a span of one result's rows, bound to a reader's parameters ?1 and ?2.
+using TRowSpan = std::pair<qint64, qint64>;
+// The same for one result read in spans side by side. The readers are one statement's text
+// prepared on as many connections, each run on a thread of its own; each reader in turn
+// takes the next span not yet read, so that a reader slowed down (by a busy processor, say)
+// reads fewer spans. The spans' rows are put one after another in the order the spans are
+// given. Nullopt, before any span is read, when a column's type would come from a row's
+// value, which the spans could settle differently. The columns of each span are made for
+// the rows expected at once (0: none expected).
+std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
+                                   const TColumnTypeOf &typeOf = {}, const TColumnWithheld &withheld = {},
+                                   uint32_t expectedRowsPerSpan = 0);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).
