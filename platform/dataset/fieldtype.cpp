@@ -1,6 +1,7 @@
 #include "platform/dataset/fieldtype.h"
 
 #include <QDate>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -62,8 +63,28 @@ constexpr TTypeName TypeNames[] = {
 
 using u128 = unsigned __int128;
 
+// The powers of ten a TDecimal's scale spans, and the largest magnitude that each can scale
+// up without passing 38 digits: a cell read or converted asks for them, and computing them
+// anew (38 products and a division of 128 bits) cost more than the rest of the conversion.
+constexpr int MaxDecimalDigits = 38;
+constexpr std::array<__int128, MaxDecimalDigits + 1> Pow10 = [] {
+    std::array<__int128, MaxDecimalDigits + 1> t{};
+    t[0] = 1;
+    for (size_t i = 1; i < t.size(); ++i)
+        t[i] = t[i - 1] * 10;
+    return t;
+}();
+constexpr std::array<__int128, MaxDecimalDigits + 1> MaxOverPow10 = [] {
+    std::array<__int128, MaxDecimalDigits + 1> t{};
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = (Pow10[MaxDecimalDigits] - 1) / Pow10[i];
+    return t;
+}();
+
 __int128 pow10i(int n)
 {
+    if (n >= 0 && n <= MaxDecimalDigits)
+        return Pow10[size_t(n)];
     __int128 r = 1;
     for (int i = 0; i < n; ++i)
         r *= 10;
@@ -71,9 +92,9 @@ __int128 pow10i(int n)
 }
 
 // Largest magnitude a TDecimal holds: 38 nines.
-__int128 maxDecimal()
+constexpr __int128 maxDecimal()
 {
-    return pow10i(38) - 1;
+    return Pow10[MaxDecimalDigits] - 1;
 }
 
 QString unsignedToString(u128 v)
@@ -289,7 +310,7 @@ TDecimal TDecimal::rescaled(int newScale) const
     TDecimal r{unscaled, uint8_t(newScale)};
     if (newScale > scale) {
         const __int128 f = pow10i(newScale - scale);
-        const __int128 limit = maxDecimal() / f;
+        const __int128 limit = MaxOverPow10[size_t(newScale - scale)]; // the scale is at most 38
         // Saturate rather than wrap: a value too wide for the new scale keeps its sign.
         if (unscaled > limit)
             r.unscaled = maxDecimal();

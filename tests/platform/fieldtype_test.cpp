@@ -74,6 +74,13 @@ TEST(Decimal, TextScaleAndOrdering)
     EXPECT_EQ(TDecimal::fromString(u"1.50")->toString(), "1.5");
     EXPECT_FALSE(TDecimal::fromString(u"abc"));
     EXPECT_FALSE(TDecimal::fromString(QString(39, u'9')));
+    // Scaling up multiplies; a value that would pass 38 digits keeps its sign at 38 nines.
+    EXPECT_EQ(TDecimal::fromString(u"-12.5")->rescaled(4).unscaled, -125000);
+    const QString nines = QString(36, u'9');
+    EXPECT_EQ(TDecimal::fromString(nines)->rescaled(2).toString(), nines); // at the limit: exact
+    EXPECT_EQ(TDecimal::fromString(QStringLiteral("1") + QString(36, u'0'))->rescaled(2).toString(), QString(36, u'9') + u'.' + QString(2, u'9'));
+    EXPECT_EQ(TDecimal::fromString(u"-1")->rescaled(38).toString(), QStringLiteral("-0.") + QString(38, u'9'));
+    EXPECT_EQ(TDecimal::fromString(u"0.9")->rescaled(38).toString(), u"0.9");
 
     const struct {
         const char *a, *b;
