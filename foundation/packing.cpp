@@ -172,7 +172,8 @@ QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
             return;
         }
         piece.stream.resize(qint64(zs.total_out));
-        piece.adler = adler32(1, reinterpret_cast<const Bytef *>(data + from), uInt(piece.length));
+        // libdeflate's checksum runs on vector instructions, several times as fast as zlib's.
+        piece.adler = libdeflate_adler32(1, data + from, size_t(piece.length));
     };
     RunSideBySide(pieces, SideBySideThreads(), packPiece);
 
