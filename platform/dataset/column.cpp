@@ -63,8 +63,17 @@ void TColumn::resize(uint32_t rows)
     const uint32_t old = m_size;
     m_nulls.resize((size_t(rows) + 63) / 64, 0);
     if (rows > old) {
-        // Mark the new rows null (the words may hold stale zero bits only).
-        for (uint32_t r = old; r < rows; ++r)
+        // Mark the new rows null (the words may hold stale zero bits only): bit by bit up to
+        // a word's start, whole words, then the bits of the last word.
+        uint32_t r = old;
+        for (; r < rows && (r & 63); ++r)
+            m_nulls[r >> 6] |= uint64_t(1) << (r & 63);
+        const uint32_t wholeWordsEnd = rows & ~uint32_t(63);
+        if (r < wholeWordsEnd) {
+            std::fill(m_nulls.begin() + (r >> 6), m_nulls.begin() + (wholeWordsEnd >> 6), ~uint64_t(0));
+            r = wholeWordsEnd;
+        }
+        for (; r < rows; ++r)
             m_nulls[r >> 6] |= uint64_t(1) << (r & 63);
     } else if (rows < old && (rows & 63)) {
         m_nulls[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;

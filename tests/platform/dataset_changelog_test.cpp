@@ -337,6 +337,28 @@ TEST(Column, AppendedPiecesKeepEveryValueNullAndSharedText)
     }
 }
 
+// Growing marks every new row null, whether it starts or ends inside a 64-row word of the
+// null bitmap or covers whole words; the rows kept keep their values, also after a shrink.
+TEST(Column, GrowingMarksEveryNewRowNullAndKeepsTheOldOnes)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {{0, 1},   {0, 64},  {0, 200},  {3, 63},   {3, 64},
+                                                   {3, 65},  {63, 64}, {64, 128}, {65, 300}, {130, 131}};
+    for (const auto &[kept, grown] : sizes) {
+        SCOPED_TRACE(testing::Message() << kept << " -> " << grown);
+        TColumn c(TStorageClass::Int32);
+        c.resize(grown); // values written past `kept` must not survive the shrink below
+        for (uint32_t r = 0; r < grown; ++r)
+            c.setInt32(r, int32_t(r) + 1);
+        c.resize(kept);
+        c.resize(grown);
+        for (uint32_t r = 0; r < grown; ++r) {
+            ASSERT_EQ(c.isNull(r), r >= kept) << r;
+            if (r < kept)
+                ASSERT_EQ(c.int32At(r), int32_t(r) + 1) << r;
+        }
+    }
+}
+
 TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
 {
     applyMix();
