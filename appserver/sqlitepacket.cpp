@@ -359,6 +359,12 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
     if (total > UINT32_MAX)
         throw EServerError(QStringLiteral("The statement answers more rows than a packet holds."));
     RunSideBySide(whole.columns.size(), SideBySideThreads(), [&](size_t c) {
+        // Sized for every part at once: appending part by part would move the rows each time
+        // the column outgrew its room.
+        size_t text = whole.columns[c].textBytes();
+        for (size_t i = 1; i < parts.size(); ++i)
+            text += parts[i].columns[c].textBytes();
+        whole.columns[c].reserve(uint32_t(total), text);
         for (size_t i = 1; i < parts.size(); ++i)
             whole.columns[c].appendRows(parts[i].columns[c]);
     });

@@ -116,7 +116,7 @@ void TColumn::resize(uint32_t rows)
     }
 }
 
-void TColumn::reserve(uint32_t rows)
+void TColumn::reserve(uint32_t rows, size_t textBytes)
 {
     m_nulls.reserve((size_t(rows) + 63) / 64);
     switch (m_storage) {
@@ -139,6 +139,7 @@ void TColumn::reserve(uint32_t rows)
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         m_spans.reserve(rows);
+        m_arena.reserve(textBytes);
         break;
     }
 }
@@ -353,11 +354,11 @@ void TColumn::appendRows(const TColumn &src)
         const uint32_t base = uint32_t(m_arena.size());
         m_arena.insert(m_arena.end(), src.m_arena.begin(), src.m_arena.end());
         m_garbage += src.m_garbage;
-        m_spans.reserve(size_t(old) + n);
-        for (uint32_t r = 0; r < n; ++r) {
-            const TSpan s = src.m_spans[r];
-            m_spans.push_back(s.length ? TSpan{s.offset + base, s.length} : TSpan{});
-        }
+        m_spans.resize(size_t(old) + n);
+        TSpan *to = m_spans.data() + old;
+        const TSpan *from = src.m_spans.data();
+        for (uint32_t r = 0; r < n; ++r)
+            to[r] = from[r].length ? TSpan{from[r].offset + base, from[r].length} : TSpan{};
         if (!m_shared.empty() || !src.m_shared.empty()) {
             if (m_shared.empty())
                 m_shared.assign((size_t(old) + 63) / 64, 0);

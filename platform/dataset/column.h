@@ -35,7 +35,11 @@ public:
 
     // New rows are null (and zero).
     void resize(uint32_t rows);
-    void reserve(uint32_t rows);
+    // Room for this many rows, and in a text column for this many bytes of text, so that
+    // rows appended up to there are not moved again.
+    void reserve(uint32_t rows, size_t textBytes = 0);
+    // The bytes of text the column holds (its arena, with any garbage).
+    size_t textBytes() const { return m_arena.size(); }
     void clear();
 
     bool isNull(uint32_t row) const { return (m_nulls[row >> 6] >> (row & 63)) & 1u; }
