@@ -149,6 +149,38 @@ QByteArrayView TSqliteStatement::Blob(int column) const
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
+TSqliteCell TSqliteStatement::Cell(int column) const
+{
+    return TSqliteCell(sqlite3_column_value(m_statement, column));
+}
+
+TSqliteType TSqliteCell::Type() const
+{
+    return TSqliteType(sqlite3_value_type(m_value));
+}
+
+qint64 TSqliteCell::Int64() const
+{
+    return sqlite3_value_int64(m_value);
+}
+
+double TSqliteCell::Double() const
+{
+    return sqlite3_value_double(m_value);
+}
+
+QByteArrayView TSqliteCell::Utf8() const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(m_value));
+    return text ? QByteArrayView(text, sqlite3_value_bytes(m_value)) : QByteArrayView();
+}
+
+QByteArrayView TSqliteCell::Blob() const
+{
+    const auto *data = static_cast<const char *>(sqlite3_value_blob(m_value));
+    return data ? QByteArrayView(data, sqlite3_value_bytes(m_value)) : QByteArrayView();
+}
+
 TSqliteDatabase::TSqliteDatabase(const QString &path, TAccess access) : m_path(path)
 {
     // Multi-thread mode: the connection has no mutex of its own, which a serialized one

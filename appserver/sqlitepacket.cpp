@@ -106,9 +106,9 @@ std::optional<int64_t> RoundedFloat(double v, int scale)
 
 // A cell the typed reading leaves: text in a number, flag or date column, and floats that
 // only their text settles. A value that does not read as the column's type stays NULL.
-void SetCellThroughText(TColumn &column, uint32_t row, const TSqliteStatement &st, int c)
+void SetCellThroughText(TColumn &column, uint32_t row, const TSqliteCell &cell)
 {
-    const QString text = QString::fromUtf8(st.Utf8(c)).trimmed();
+    const QString text = QString::fromUtf8(cell.Utf8()).trimmed();
     switch (column.storage()) {
     case TStorageClass::Int32:
         column.setInt32(row, text.toInt());
@@ -141,44 +141,44 @@ void SetCellThroughText(TColumn &column, uint32_t row, const TSqliteStatement &s
 
 // One cell of the current result row into a column of the storage, read as the type SQLite
 // holds it in: integers and floats as numbers, texts and blobs as bytes without a copy.
-void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteStatement &st, int c)
+void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteCell &cell)
 {
-    const TSqliteType type = st.Type(c);
+    const TSqliteType type = cell.Type();
     if (type == TSqliteType::Null)
         return;
     switch (column.storage()) {
     case TStorageClass::Int32:
         if (type == TSqliteType::Text)
             break;
-        column.setInt32(row, int32_t(st.Int64(c)));
+        column.setInt32(row, int32_t(cell.Int64()));
         return;
     case TStorageClass::Int64:
         if (type == TSqliteType::Text)
             break;
-        column.setInt64(row, st.Int64(c));
+        column.setInt64(row, cell.Int64());
         return;
     case TStorageClass::Bool:
         if (type == TSqliteType::Text)
             break;
-        column.setBool(row, st.Double(c) != 0);
+        column.setBool(row, cell.Double() != 0);
         return;
     case TStorageClass::Double:
         if (type != TSqliteType::Text || !IsDateType(def.DataType)) {
-            column.setDouble(row, st.Double(c));
+            column.setDouble(row, cell.Double());
             return;
         }
-        if (const std::optional<double> v = StoredDateTime(st.Utf8(c))) {
+        if (const std::optional<double> v = StoredDateTime(cell.Utf8())) {
             column.setDouble(row, *v);
             return;
         }
         break;
     case TStorageClass::Currency:
         if (type == TSqliteType::Integer) {
-            column.setInt64(row, TCurrency::fromInt(st.Int64(c)).raw);
+            column.setInt64(row, TCurrency::fromInt(cell.Int64()).raw);
             return;
         }
         if (type == TSqliteType::Float) {
-            if (const std::optional<int64_t> raw = RoundedFloat(st.Double(c), 4)) {
+            if (const std::optional<int64_t> raw = RoundedFloat(cell.Double(), 4)) {
                 column.setInt64(row, *raw);
                 return;
             }
@@ -187,29 +187,29 @@ void SetCell(TColumn &column, uint32_t row, const TFieldDef &def, const TSqliteS
     case TStorageClass::Decimal:
         if (type == TSqliteType::Integer) {
             TDecimal whole;
-            whole.unscaled = st.Int64(c);
+            whole.unscaled = cell.Int64();
             column.setDecimal(row, whole.rescaled(column.scale()).unscaled);
             return;
         }
         if (type == TSqliteType::Float) {
-            if (const std::optional<int64_t> unscaled = RoundedFloat(st.Double(c), column.scale())) {
+            if (const std::optional<int64_t> unscaled = RoundedFloat(cell.Double(), column.scale())) {
                 column.setDecimal(row, *unscaled);
                 return;
             }
         }
         break;
     case TStorageClass::Text: {
-        const QByteArrayView bytes = st.Utf8(c);
+        const QByteArrayView bytes = cell.Utf8();
         column.setText(row, std::string_view(bytes.data(), size_t(bytes.size())));
         return;
     }
     case TStorageClass::Bytes: {
-        const QByteArrayView bytes = type == TSqliteType::Blob ? st.Blob(c) : st.Utf8(c);
+        const QByteArrayView bytes = type == TSqliteType::Blob ? cell.Blob() : cell.Utf8();
         column.setText(row, std::string_view(bytes.data(), size_t(bytes.size())));
         return;
     }
     }
-    SetCellThroughText(column, row, st, c);
+    SetCellThroughText(column, row, cell);
 }
 
 // The definitions of the statement's result columns other than the withheld ones, into
@@ -260,7 +260,7 @@ uint32_t ReadRows(TSqliteStatement &statement, const std::vector<int> &source, T
                 column.resize(room);
         }
         for (size_t c = 0; c < source.size(); ++c)
-            SetCell(storage.columns[c], rows, storage.defs[int(c)], statement, source[c]);
+            SetCell(storage.columns[c], rows, storage.defs[int(c)], statement.Cell(source[c]));
         ++rows;
     }
     for (TColumn &column : storage.columns)
