@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QStyledItemDelegate>
@@ -386,6 +387,8 @@ void TDBGridEh::rebuildColumns()
     for (QAbstractItemDelegate *d : std::exchange(m_columnDelegates, {}))
         d->deleteLater();
     int visual = 0;
+    m_layingColumns = true;
+    const auto laidOut = qScopeGuard([this] { m_layingColumns = false; });
     for (int c = 0; c < m_columns.size(); ++c) {
         const int field = fieldIndexOfColumn(c);
         if (field < 0)
@@ -418,6 +421,7 @@ void TDBGridEh::rebuildColumns()
                                                 },
                                                 this)));
     }
+    m_layingColumns = false;
     m_header->updateGeometry();
     updateGeometries();
 }
@@ -584,6 +588,8 @@ void TDBGridEh::setReadOnly(bool on)
 
 void TDBGridEh::updateGeometries()
 {
+    if (m_layingColumns)
+        return;
     QTableView::updateGeometries();
     const int footerH = m_footerRows > 0 ? m_footer->rowHeight() : 0;
     const QMargins m = viewportMargins();

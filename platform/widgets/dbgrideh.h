@@ -231,6 +231,9 @@ private:
     bool m_readOnly = false;
     bool m_editButtonsOnlyWhileEditable = false;
     bool m_following = false;
+    // Set while the columns are laid out, which lays the grid's geometry out once at the end
+    // rather than after every column moved into place.
+    bool m_layingColumns = false;
     bool m_sortMarking = false;
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
