@@ -316,16 +316,22 @@ struct DecompressorFree {
 // exactly L bytes with a matching checksum, which zlib's path would accept with the same
 // bytes; anything else (damage, a short stream, one that holds more than L) goes to zlib's
 // path, which reads it or raises the error it always raised.
-QByteArray unpackRaw(const char *data, qint64 size)
+// Whether a stream of this many bytes could inflate to the stated length.
+bool couldInflateTo(qint64 streamBytes, uint32_t length)
+{
+    return qint64(length) <= kMaxInflateRatio * streamBytes + kInflateSlack;
+}
+
+QByteArray unpackRaw(const char *data, qint64 size, QByteArray room = {})
 {
     const uint32_t length = statedLength(data, size);
     const qint64 streamBytes = size - kLengthWordBytes;
-    if (qint64(length) > kMaxInflateRatio * streamBytes + kInflateSlack)
+    if (!couldInflateTo(streamBytes, length))
         return unpackStreaming(data, size);
     const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor)
         throw EDecompressionError(QStringLiteral("Decompression failed"), QStringLiteral("out of memory"));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    QByteArray out = room.size() == qsizetype(length) ? std::move(room) : QByteArray(qsizetype(length), Qt::Uninitialized);
     size_t streamUsed = 0;
     const libdeflate_result rc =
         libdeflate_zlib_decompress_ex(decompressor.get(), data + kLengthWordBytes, size_t(streamBytes), out.data(),
@@ -345,6 +351,21 @@ QByteArray PackBytes(const QByteArray &bytes, int level)
 QByteArray UnpackBytes(const QByteArray &packed)
 {
     return unpackRaw(packed.constData(), packed.size());
+}
+
+QByteArray UnpackBytesInto(const QByteArray &packed, QByteArray room)
+{
+    return unpackRaw(packed.constData(), packed.size(), std::move(room));
+}
+
+uint32_t UnpackedLength(const QByteArray &packed)
+{
+    if (packed.size() < kLengthWordBytes)
+        return 0;
+    const auto *head = reinterpret_cast<const unsigned char *>(packed.constData());
+    const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    return length <= TesmoraLimits::MaxPacketBytes && couldInflateTo(packed.size() - kLengthWordBytes, length) ? length
+                                                                                                              : 0;
 }
 
 QByteArray UnpackBytesStreaming(const QByteArray &packed)

@@ -56,6 +56,15 @@ bool DecompressStreamInPlace(TMemoryStream *stream);
 // and a zlib stream of nothing, and unpacking needs at least the length word.
 QByteArray PackBytes(const QByteArray &bytes, int level = PackLevelMax);
 QByteArray UnpackBytes(const QByteArray &packed);
+// The same into `room` when it holds exactly the stated length's bytes (its contents do not
+// matter), else into new memory. A caller that makes the room on one thread and unpacks on
+// another keeps the large block on the first thread's heap, where glibc reuses freed memory
+// rather than mapping fresh pages in one fault at a time.
+QByteArray UnpackBytesInto(const QByteArray &packed, QByteArray room);
+// The length the packed bytes state for their unpacked form; 0 when they state none or one
+// that the unpacker would not allocate at once (above the limit, or more than the stream
+// could hold).
+uint32_t UnpackedLength(const QByteArray &packed);
 // The same through zlib's streaming inflate alone: what UnpackBytes falls back to for input
 // the whole-buffer inflate does not take, and the yardstick its results are held to.
 QByteArray UnpackBytesStreaming(const QByteArray &packed);

@@ -222,19 +222,22 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
 {
     struct TPending {
         TBaseDataCacheSlot *slot = nullptr;
-        std::future<std::optional<TDataSetStorage>> storage;
+        std::future<TPacketVariant> bytes;
     };
     std::vector<TPending> pending;
-    // The decoded tables into their slots, in the order fetched.
+    // The tables decoded into their slots, in the order fetched. They are decoded here, on
+    // this thread, as its unpacked bytes were made here: its heap reuses the memory freed by
+    // the tables before, where a table decoded on a thread of its own came in fresh pages
+    // (on a hundred thousand goods, a third of the decoding's time).
     const auto takePending = [&] {
         std::exception_ptr failure;
         for (TPending &p : pending) {
             try {
-                std::optional<TDataSetStorage> storage = p.storage.get();
-                if (!storage)
+                const TPacketVariant bytes = p.bytes.get();
+                if (!bytes || bytes->isEmpty())
                     continue;
                 TBaseDataRecordSet loaded;
-                loaded.LoadFromStorage(std::move(*storage));
+                loaded.LoadFromStorage(DecodePacketStorage(*bytes));
                 p.slot->DataSet.TakeDataFrom(loaded);
                 afterFullLoad(*p.slot->Module, *p.slot);
             } catch (const EAppError &e) {
@@ -260,12 +263,14 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             TPacketVariant packed;
             if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
                 continue; // a failed call has been shown and changes nothing
-            pending.push_back({slot, std::async(std::launch::async, [packed = std::move(packed)] {
-                                   const TPacketVariant bytes = DecompressVariantData(packed);
-                                   return bytes && !bytes->isEmpty()
-                                              ? std::optional<TDataSetStorage>(DecodePacketStorage(*bytes))
-                                              : std::optional<TDataSetStorage>();
-                               })});
+            // Unpacked on a thread of its own while the next table is fetched.
+            QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
+            pending.push_back({slot, std::async(std::launch::async,
+                                                [packed = std::move(packed), room = std::move(room)]() mutable {
+                                                    if (!packed || packed->isEmpty())
+                                                        return packed;
+                                                    return TPacketVariant(UnpackBytesInto(*packed, std::move(room)));
+                                                })});
         }
     } catch (...) {
         // What arrived before the failure is kept, as one table after another would.

@@ -169,6 +169,32 @@ TEST(PackingTest, DamagedOrLyingInputIsADecompressionError)
     }
 }
 
+// Unpacking into room made beforehand (on another thread, say) fills exactly that memory
+// when its size is the stated length and reads as plain unpacking does otherwise; the stated
+// length is only offered when unpacking would allocate it at once.
+TEST(PackingTest, RoomMadeBeforehandHoldsTheUnpackedBytes)
+{
+    const QByteArray packet = randomBytes(300000, 9, 6);
+    const QByteArray packed = PackBytes(packet, PackLevelFast);
+    ASSERT_EQ(UnpackedLength(packed), uint32_t(packet.size()));
+    QByteArray room(packet.size(), Qt::Uninitialized);
+    const char *memory = room.constData();
+    const QByteArray filled = UnpackBytesInto(packed, std::move(room));
+    EXPECT_TRUE(filled == packet);
+    EXPECT_EQ(filled.constData(), memory);
+    EXPECT_TRUE(UnpackBytesInto(packed, QByteArray(10, 'x')) == packet) << "room of another size";
+    EXPECT_TRUE(UnpackBytesInto(packed, QByteArray()) == packet);
+
+    const QByteArray stream = packed.mid(4);
+    QByteArray damaged = packed;
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
+    EXPECT_THROW(UnpackBytesInto(damaged, QByteArray(packet.size(), Qt::Uninitialized)), EDecompressionError);
+
+    EXPECT_EQ(UnpackedLength(QByteArray::fromHex("e80300")), 0u);
+    EXPECT_EQ(UnpackedLength(lengthWord(TesmoraLimits::MaxPacketBytes + 1) + stream), 0u);
+    EXPECT_EQ(UnpackedLength(lengthWord(1u << 30) + QByteArray(100, 'x')), 0u) << "more than 100 bytes could hold";
+}
+
 TEST(PackingTest, BytesPastTheStatedLengthAreIgnored)
 {
     const QByteArray packet = randomBytes(70000, 4, 4);
