@@ -866,6 +866,11 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
         };
         if (bulkFillApplies(rows, dataSet)) {
             fillInBulk(rows, dataSet, step);
+            // A long fill remembers a value for each key it met (a hundred thousand goods
+            // names for a million SKUs); freeing them one by one held the list up by some
+            // ten milliseconds, which a thread of its own now spends.
+            if (rowCount >= ParallelFillMinRows())
+                DestroyInBackground(std::exchange(rows, TRowPlan()));
             result = true;
             if (collectEmpty)
                 for (int p = 0; p < rowCount && !empty.isEmpty(); ++p)

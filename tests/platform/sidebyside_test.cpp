@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -54,4 +56,38 @@ TEST(SideBySide, AFailingPieceIsThrownAgainOnceTheOthersHaveEnded)
     // Every other piece had started and ran to its end before the exception came back.
     EXPECT_EQ(running, 1) << "only the failed piece never ended";
     EXPECT_EQ(ended, 3);
+}
+
+// A value handed over is destroyed on another thread, and the caller does not wait for it.
+TEST(SideBySide, AValueDestroyedInTheBackgroundGoesOnAnotherThread)
+{
+    struct TSlowToFree {
+        std::shared_ptr<std::atomic<std::thread::id>> freedOn = std::make_shared<std::atomic<std::thread::id>>();
+        std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+        bool owner = true;
+        TSlowToFree() = default;
+        TSlowToFree(TSlowToFree &&other) noexcept : freedOn(other.freedOn), release(other.release)
+        {
+            other.owner = false;
+        }
+        ~TSlowToFree()
+        {
+            if (!owner)
+                return;
+            while (!*release)
+                std::this_thread::yield();
+            *freedOn = std::this_thread::get_id();
+        }
+    };
+    TSlowToFree value;
+    auto freedOn = value.freedOn;
+    auto release = value.release;
+    DestroyInBackground(std::move(value)); // returns although the destructor waits
+    EXPECT_EQ(*freedOn, std::thread::id());
+    *release = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (*freedOn == std::thread::id() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(*freedOn, std::thread::id());
+    EXPECT_NE(*freedOn, std::this_thread::get_id());
 }
