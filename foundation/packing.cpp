@@ -222,14 +222,20 @@ QByteArray packRaw(const char *data, qint64 size, int level)
     throw EDecompressionError(QStringLiteral("The packed data are damaged"), detail);
 }
 
+// The length word at the front of packed bytes (at least four of them).
+uint32_t lengthWordOf(const char *data)
+{
+    const auto *head = reinterpret_cast<const unsigned char *>(data);
+    return uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+}
+
 // The stated length L, after the checks every path shares.
 uint32_t statedLength(const char *data, qint64 size)
 {
     if (size < kLengthWordBytes)
         throw EReadError(QStringLiteral("Stream read error"),
                          QStringLiteral("packed data of %1 bytes has no length word").arg(size));
-    const auto *head = reinterpret_cast<const unsigned char *>(data);
-    const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    const uint32_t length = lengthWordOf(data);
     if (length > TesmoraLimits::MaxPacketBytes)
         corrupt(QStringLiteral("stated length %1 is above the limit of %2").arg(length).arg(TesmoraLimits::MaxPacketBytes));
     return length;
@@ -307,6 +313,12 @@ QByteArray unpackStreaming(const char *data, qint64 size)
 constexpr qint64 kMaxInflateRatio = 1032;
 constexpr qint64 kInflateSlack = 4096;
 
+// Whether a stream of this many bytes could inflate to the stated length.
+bool couldInflateTo(qint64 streamBytes, uint32_t length)
+{
+    return qint64(length) <= kMaxInflateRatio * streamBytes + kInflateSlack;
+}
+
 struct DecompressorFree {
     void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
 };
@@ -316,12 +328,6 @@ struct DecompressorFree {
 // exactly L bytes with a matching checksum, which zlib's path would accept with the same
 // bytes; anything else (damage, a short stream, one that holds more than L) goes to zlib's
 // path, which reads it or raises the error it always raised.
-// Whether a stream of this many bytes could inflate to the stated length.
-bool couldInflateTo(qint64 streamBytes, uint32_t length)
-{
-    return qint64(length) <= kMaxInflateRatio * streamBytes + kInflateSlack;
-}
-
 QByteArray unpackRaw(const char *data, qint64 size, QByteArray room = {})
 {
     const uint32_t length = statedLength(data, size);
@@ -362,8 +368,7 @@ uint32_t UnpackedLength(const QByteArray &packed)
 {
     if (packed.size() < kLengthWordBytes)
         return 0;
-    const auto *head = reinterpret_cast<const unsigned char *>(packed.constData());
-    const uint32_t length = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    const uint32_t length = lengthWordOf(packed.constData());
     return length <= TesmoraLimits::MaxPacketBytes && couldInflateTo(packed.size() - kLengthWordBytes, length) ? length
                                                                                                               : 0;
 }
