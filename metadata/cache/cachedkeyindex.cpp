@@ -514,27 +514,46 @@ std::optional<uint32_t> TCachedKeyIndex::Find(const TDataSetStorage &storage, QS
     if (m_columns.empty())
         return std::nullopt;
     Settle(storage);
-    if (intKeyed(storage) && !m_slots.empty()) {
-        if (const std::optional<int32_t> value = printedInt32(keyText)) {
-            // Only the text the number prints as matches: the candidates are compared by
-            // value, without printing each.
-            const TColumn &key = storage.columns[size_t(m_columns.front())];
-            const uint32_t hash = intKeyHash(*value);
-            const size_t mask = m_slots.size() - 1;
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                const TEntry &e = m_slots[i];
-                if (e.row == Empty)
-                    return std::nullopt;
-                if (e.row != Removed && e.hash == hash && isLive(storage, e.row) && !key.isNull(e.row) &&
-                    key.int32At(e.row) == *value)
-                    return e.row;
-            }
-        }
-    }
+    if (intKeyed(storage) && !m_slots.empty())
+        if (const std::optional<int32_t> value = printedInt32(keyText))
+            return findInt32(storage, *value);
     const int64_t slot = findSlot(storage, hashOfKeyText(storage, keyText), keyText);
     if (slot < 0)
         return std::nullopt;
     return m_slots[size_t(slot)].row;
+}
+
+std::optional<uint32_t> TCachedKeyIndex::FindWhole(const TDataSetStorage &storage, int64_t value) const
+{
+    if (m_columns.empty())
+        return std::nullopt;
+    Settle(storage);
+    if (intKeyed(storage)) {
+        // No row of a 32-bit key column prints as a number out of its range.
+        if (m_slots.empty() || value < INT32_MIN || value > INT32_MAX)
+            return std::nullopt;
+        return findInt32(storage, int32_t(value));
+    }
+    char digits[24];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, value);
+    return Find(storage, QString::fromLatin1(digits, printed.ptr - digits));
+}
+
+std::optional<uint32_t> TCachedKeyIndex::findInt32(const TDataSetStorage &storage, int32_t value) const
+{
+    // Only the text the number prints as matches: the candidates are compared by value,
+    // without printing each.
+    const TColumn &key = storage.columns[size_t(m_columns.front())];
+    const uint32_t hash = intKeyHash(value);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TEntry &e = m_slots[i];
+        if (e.row == Empty)
+            return std::nullopt;
+        if (e.row != Removed && e.hash == hash && isLive(storage, e.row) && !key.isNull(e.row) &&
+            key.int32At(e.row) == value)
+            return e.row;
+    }
 }
 
 void TCachedKeyIndex::Insert(const TDataSetStorage &storage, uint32_t row)

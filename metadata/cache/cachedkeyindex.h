@@ -45,6 +45,9 @@ public:
     }
     // The row of the key text; nullopt when absent (or when the key list is empty).
     std::optional<uint32_t> Find(const TDataSetStorage &storage, QStringView keyText) const;
+    // The same for the key text a whole number prints as, without printing it where the
+    // table is keyed by one whole-number column.
+    std::optional<uint32_t> FindWhole(const TDataSetStorage &storage, int64_t value) const;
     // Adds a row (a new row whose cells are written).
     void Insert(const TDataSetStorage &storage, uint32_t row);
     // Removes a row; call it while the row still holds its key values.
@@ -84,6 +87,8 @@ private:
     void grow();
     // Slot of the key (matching hash and text), or -1.
     int64_t findSlot(const TDataSetStorage &storage, uint32_t hash, QStringView text) const;
+    // The row keyed by the value in a table keyed by one whole-number column.
+    std::optional<uint32_t> findInt32(const TDataSetStorage &storage, int32_t value) const;
     void place(uint32_t hash, uint32_t row);
 
     std::vector<int> m_columns;

@@ -234,6 +234,60 @@ struct TReferenceFiller::TRowPlan {
         };
         TKnownValues Known;
         uint32_t LastTargetRow = NoTargetRow; // the same for the last value
+
+        // The bulk fill's way for a chain of one step from one whole-number key to one text
+        // column (the name of an SKU's goods, by the goods number): the key is found by its
+        // value and the text's bytes are copied from the cached table as they stand, with
+        // no text made of either. Settled at the chain's first rows.
+        struct TDirect {
+            bool Settled = false;
+            bool Applies = false;
+            const TDataSetStorage *Source = nullptr;
+            const TCachedKeyIndex *Index = nullptr;
+            int ReadColumn = -1; // -1: the step reads no column, the value is empty
+            int OriColumn = -1;  // read when the translated value is empty; -1: none
+            bool Translated = false;
+            bool NullWhenEmpty = false; // an empty value leaves the target null
+            // A key's value in the cached table, and a row of this fill holding it.
+            struct TValue {
+                static constexpr uint32_t NotMet = UINT32_MAX; // as a length: no such key met yet
+                const char *Bytes = nullptr;
+                uint32_t Length = NotMet;
+                uint32_t TargetRow = NoTargetRow;
+                bool Met() const { return Length != NotMet; }
+                std::string_view View() const { return {Bytes, Length}; }
+            };
+            TValue *Last = nullptr; // the last row's key's, while HasLast
+            int64_t LastRaw = 0;
+            bool HasLast = false;
+            TValue Unkept; // a key's value when no more are kept
+            // Every key met, by number: keys numbered from 0 up by position, others by hash.
+            std::vector<TValue> Dense;
+            std::unordered_map<int64_t, TValue> Sparse;
+            static constexpr int64_t DenseKeys = 1 << 20;
+            TValue *Met(int64_t raw)
+            {
+                if (raw >= 0 && raw < DenseKeys) {
+                    const size_t at = size_t(raw);
+                    return at < Dense.size() && Dense[at].Met() ? &Dense[at] : nullptr;
+                }
+                const auto found = Sparse.find(raw);
+                return found == Sparse.end() ? nullptr : &found->second;
+            }
+            // Null when no more keys are kept.
+            TValue *Add(int64_t raw, TValue value)
+            {
+                if (raw >= 0 && raw < DenseKeys) {
+                    if (size_t(raw) >= Dense.size())
+                        Dense.resize(std::min(size_t(DenseKeys), std::max(size_t(raw) + 1, Dense.size() * 2)));
+                    return &(Dense[size_t(raw)] = value);
+                }
+                if (Sparse.size() >= MaxKnownKeysPerChain)
+                    return nullptr;
+                return &Sparse.emplace(raw, value).first->second;
+            }
+        };
+        TDirect Direct;
     };
     struct TSum {
         const TRSumFromModuleFieldDataset *Source = nullptr;
@@ -501,6 +555,109 @@ void writeLookedUpText(TColumn &column, uint32_t row, const TFieldDef &def, cons
     sameKeyRow = column.storage() == TStorageClass::Text && !column.isNull(row) ? row : none;
 }
 
+// Bytes that a round trip through a QString gives back unchanged: valid UTF-8 without a
+// byte-order mark.
+bool roundTripsAsText(std::string_view bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return true;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return false;
+    return QUtf8StringView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
+}
+
+using TDirect = TReferenceFiller::TRowPlan::TChain::TDirect;
+
+// Whether the chain takes the direct way into `target` of the rows in `storage`.
+void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStorage &storage, const TColumn &target,
+                  const TFieldDef &targetDef)
+{
+    TDirect &direct = chain.Direct;
+    direct.Settled = true;
+    if (chain.Steps.size() != 1 || chain.KeyFields.size() != 1 || target.storage() != TStorageClass::Text)
+        return;
+    const int key = chain.KeyFields.front()->Index();
+    const TStorageClass keyStorage = storage.columns[size_t(key)].storage();
+    // Whole numbers, whose text is their plain decimal digits.
+    if (keyStorage != TStorageClass::Int32 && keyStorage != TStorageClass::Int64)
+        return;
+    TReferenceFiller::TRowPlan::TStep &prepared = chain.Steps.front();
+    const TRForeignModuleFieldDataset &step = *prepared.Step;
+    // The bytes are read from the cached table while the fill writes: never from the rows filled.
+    if (!step.Slot || &step.Slot->DataSet.Storage() == &storage)
+        return;
+    resolveStep(prepared, step.IsTranslate ? step.FieldName_InLanguage : step.OriField);
+    const TDataSetStorage &source = step.Slot->DataSet.Storage();
+    const auto textColumn = [&](const std::vector<int> &columns, int &column) {
+        if (columns.size() > 1)
+            return false;
+        column = columns.empty() ? -1 : columns.front();
+        return column < 0 || source.columns[size_t(column)].storage() == TStorageClass::Text;
+    };
+    if (!textColumn(prepared.ReadColumns, direct.ReadColumn) ||
+        (step.IsTranslate && !textColumn(prepared.OriColumns, direct.OriColumn)))
+        return;
+    direct.Source = &source;
+    direct.Index = &step.Slot->DataSetHash;
+    direct.Translated = step.IsTranslate;
+    direct.NullWhenEmpty = targetDef.DataType != TFieldType::WideString && targetDef.DataType != TFieldType::Memo &&
+                           targetDef.DataType != TFieldType::WideMemo;
+    direct.Applies = true;
+}
+
+std::string_view textOf(const TDataSetStorage &storage, int column, uint32_t row)
+{
+    if (column < 0)
+        return {};
+    const TColumn &c = storage.columns[size_t(column)];
+    return c.isNull(row) ? std::string_view() : c.textAt(row);
+}
+
+// Writes the chain's value for a whole-number key as the looked-up text would be written.
+// False, with nothing written, for a value the direct way cannot copy as it stands.
+bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
+{
+    TDirect::TValue *value = direct.HasLast && raw == direct.LastRaw ? direct.Last : direct.Met(raw);
+    if (!value) {
+        // A key of 0 is no reference; a key the table lacks gives an empty value too.
+        TDirect::TValue found;
+        found.Length = 0; // an empty value unless the key names a row with text
+        if (raw != 0)
+            if (const std::optional<uint32_t> at = direct.Index->FindWhole(*direct.Source, raw)) {
+                std::string_view bytes = textOf(*direct.Source, direct.ReadColumn, *at);
+                if (bytes.empty() && direct.Translated)
+                    bytes = textOf(*direct.Source, direct.OriColumn, *at);
+                if (!roundTripsAsText(bytes))
+                    return false;
+                found.Bytes = bytes.data();
+                found.Length = uint32_t(bytes.size());
+            }
+        value = direct.Add(raw, found);
+        if (!value)
+            value = &(direct.Unkept = found);
+    }
+    direct.HasLast = true;
+    direct.LastRaw = raw;
+    direct.Last = value;
+    const std::string_view bytes = value->View();
+    if (bytes.empty()) {
+        if (direct.NullWhenEmpty)
+            column.setNull(row);
+        else
+            column.setText(row, bytes);
+        return true;
+    }
+    // Rows of one key share one copy of its bytes, while the row written first still holds them.
+    if (value->TargetRow != TReferenceFiller::TRowPlan::NoTargetRow && !column.isNull(value->TargetRow) &&
+        column.textAt(value->TargetRow) == bytes) {
+        column.shareText(row, value->TargetRow);
+        return true;
+    }
+    column.setText(row, bytes);
+    value->TargetRow = row;
+    return true;
+}
+
 // FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
 bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, int goodsCode)
 {
@@ -569,6 +726,9 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     const TColumn *rawColumn = rawKey >= 0 ? &st.columns[size_t(rawKey)] : nullptr;
     const int target = chain.Target->Index();
     TColumn &column = dataSet.ColumnForDirectWrite(target);
+    if (!chain.Direct.Settled)
+        settleDirect(chain, st, column, st.defs[target]);
+    TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
     for (size_t p = from; p < to; ++p) {
         if (step)
             step(int(p) + 1);
@@ -582,6 +742,8 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
             // A single integer key: the same number is the same key text.
             const int64_t raw =
                 rawColumn->storage() == TStorageClass::Int32 ? rawColumn->int32At(row) : rawColumn->int64At(row);
+            if (direct && writeDirect(*direct, column, row, raw))
+                continue;
             if (chain.HasLast && chain.LastRawValid && raw == chain.LastRaw) {
                 value = &chain.LastValue;
                 sameKeyRow = &chain.LastTargetRow;

@@ -161,6 +161,53 @@ TEST(CachedKeyIndex, OneIntegerKeyMatchesOnlyTheTextTheNumberPrintsAs)
     }
 }
 
+// A whole number looks a key up as the text it prints as, whatever the key column's kind:
+// a value beyond a 32-bit key column's range is no key of it (never its low 32 bits), and a
+// text key matches only the digits as printed.
+TEST(CachedKeyIndex, AWholeNumberFindsTheRowItsPrintedTextFinds)
+{
+    struct TCase {
+        const char *name;
+        TFieldType keyType;
+        QVariantList keys;
+        std::vector<std::pair<qint64, const char *>> lookups; // value, key text found or nullptr
+    };
+    const qint64 wrapsToSeven = (qint64(1) << 32) + 7;
+    const TCase cases[] = {
+        {"integer", TFieldType::Integer, {0, -5, 7, 2147483647, QVariant()},
+         {{0, "0"}, {-5, "-5"}, {7, "7"}, {2147483647, "2147483647"}, {wrapsToSeven, nullptr},
+          {2147483648LL, nullptr}, {-2147483649LL, nullptr}, {8, nullptr}}},
+        {"large integer", TFieldType::Largeint, {qlonglong(wrapsToSeven), 7, -5},
+         {{wrapsToSeven, "4294967303"}, {7, "7"}, {-5, "-5"}, {0, nullptr}}},
+        {"text", TFieldType::WideString, {"7", "007", "-5", " 8", "abc"},
+         {{7, "7"}, {-5, "-5"}, {8, nullptr}, {0, nullptr}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QVariantList> rows;
+        for (const QVariant &key : c.keys)
+            rows.push_back({key, QStringLiteral("v")});
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex index;
+        loadSorted(rs, index,
+                   packet({{"K", c.keyType, c.keyType == TFieldType::WideString ? 10 : 0},
+                           {"V", TFieldType::WideString, 10}},
+                          rows),
+                   QStringLiteral("K"));
+        for (const auto &[value, found] : c.lookups) {
+            SCOPED_TRACE(value);
+            const auto row = index.FindWhole(rs.Storage(), value);
+            EXPECT_EQ(row, index.Find(rs.Storage(), QString::number(value)));
+            if (!found) {
+                EXPECT_FALSE(row.has_value());
+                continue;
+            }
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(index.KeyText(rs.Storage(), *row), QString::fromLatin1(found));
+        }
+    }
+}
+
 // Tables large enough that the index is filled block by block: every key is found, the
 // first row of a shared key (in table order) answers, and appends and removals after the
 // rebuild stay exact; whole-number and joined keys, rows loaded shuffled.

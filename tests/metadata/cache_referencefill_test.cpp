@@ -4,6 +4,8 @@
 #include "tests/metadata/cache_fixture.h"
 
 #include <QSet>
+#include <map>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace CacheFixture;
@@ -311,7 +313,8 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
     const QVariant null;
     const std::vector<TCase> cases = {
         {"integer keys", TFieldType::Integer, {10, 10, 11, 10, 0, null, 99, 12, 12, 10}},
-        {"large integer keys", TFieldType::Largeint, {11, -10, 10, 0, null, 11, 11}},
+        // 2^32 + 10 is no goods, though its low 32 bits are goods 10.
+        {"large integer keys", TFieldType::Largeint, {11, -10, 10, 0, null, 11, 11, qlonglong(4294967306LL), 10}},
         {"text keys", TFieldType::WideString, {"10", "010", " 10", "11", "", "0", null, "10", "G10", "g12", "12"}},
         {"translated names", TFieldType::Integer, {10, 11, 12, 10}, true},
         {"change log off", TFieldType::Integer, {10, 11, 0, 12}, false, false, 3},
@@ -458,6 +461,60 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
             EXPECT_EQ(inPlace.ChangeCount(), int(c.goods.size())); // every row was written
         else
             EXPECT_EQ(inPlace.ChangeCount(), 0);
+    }
+}
+
+// Names whose bytes in the cache are not clean UTF-8 are written as the record-by-record
+// fill writes them (through a text, which mends them), not copied as they stand.
+TEST(ReferenceFill, DamagedNameBytesInTheCacheFillInPlaceAsRecordByRecord)
+{
+    const int sideBySideFrom = TReferenceFiller::ParallelFillMinRows();
+    const struct TRestore {
+        int rows;
+        ~TRestore() { TReferenceFiller::ParallelFillMinRows() = rows; }
+    } restore{sideBySideFrom};
+    for (const int minRows : {sideBySideFrom, 1}) {
+        SCOPED_TRACE(minRows == 1 ? "side by side" : "one after another");
+        TReferenceFiller::ParallelFillMinRows() = minRows;
+        TWorld w;
+        TReferenceFiller filler(w.cache);
+        const std::vector<QVariantList> rows = {{7, 10}, {7, 10}, {7, 11}, {7, 12}, {7, 10}, {7, 11}};
+        const std::vector<TCol> cols = {{"OrderNo", TFieldType::Integer},
+                                        {"GoodsNo", TFieldType::Integer},
+                                        {"GoodsName", TFieldType::WideString, 40},
+                                        {"GoodsCode", TFieldType::String, 20},
+                                        {"GoodsTypeName", TFieldType::WideString, 40}};
+        TClientDataSet opening;
+        loadDetail(opening, rows, cols);
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, opening)); // opens the goods cache
+        TBaseDataCacheSlot *goods = w.cache.Slot(GoodsNo);
+        ASSERT_TRUE(goods && goods->DataSet.Active());
+        const int names = goods->DataSet.FieldByName(QStringLiteral("GoodsName")).Index();
+        const std::map<int, std::string> damaged = {
+            {10, "\xff\xfe\xe5\x8f"},          // no UTF-8, and a character cut short
+            {11, "\xef\xbb\xbf\xe8\x96\xaf"}, // a byte-order mark before the name
+        };
+        for (uint32_t row = 0; row < goods->DataSet.Storage().rowCount(); ++row) {
+            const auto bytes = damaged.find(goods->DataSet.CellText(row, 0).toInt());
+            if (bytes != damaged.end())
+                goods->DataSet.ColumnForDirectWrite(names).setText(row, bytes->second);
+        }
+
+        TClientDataSet inPlace, byRecord;
+        loadDetail(inPlace, rows, cols);
+        loadDetail(byRecord, rows, cols);
+        byRecord.AfterPost = [](TClientDataSet &) {};
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_FALSE(filler.FillsInBulk(w.module(SaleOrderNo), 2, byRecord));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, byRecord));
+        EXPECT_EQ(inPlace.Data(), byRecord.Data());
+        EXPECT_EQ(column(inPlace, "GoodsName"), column(byRecord, "GoodsName"));
+        EXPECT_EQ(column(inPlace, "GoodsName").at(3), "雪碧");
+        // The mended name is valid UTF-8 in the filled rows.
+        const TColumn &filled = inPlace.Storage().columns[size_t(inPlace.FieldByName(QStringLiteral("GoodsName")).Index())];
+        const std::string_view first = filled.textAt(0);
+        EXPECT_TRUE(QUtf8StringView(first.data(), qsizetype(first.size())).isValidUtf8());
     }
 }
 
