@@ -164,6 +164,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
       m_footer(nullptr), m_buttonDelegate(new TEditButtonDelegate(this))
 {
     setHorizontalHeader(m_header);
+    setVerticalHeader(new TGridRowHeader(this));
     m_header->setTitleProvider([this](int logical) {
         const int c = gridColumnOfField(logical);
         return c >= 0 ? columnTitle(c) : QString();

@@ -174,3 +174,36 @@ void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int lo
     }
     painter->restore();
 }
+
+TGridRowHeader::TGridRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+{
+    // As the row header a table view makes itself.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize TGridRowHeader::sizeHint() const
+{
+    const int count = this->count();
+    if (count <= MeasuredAtStart + MeasuredAtEnd)
+        return QHeaderView::sizeHint(); // a few rows: Qt measures them all
+    const QString lastLabel = model() ? model()->headerData(count - 1, orientation()).toString() : QString();
+    const QString fontKey = font().key();
+    if (m_measured.model == model() && m_measured.count == count && m_measured.fontKey == fontKey &&
+        m_measured.lastLabel == lastLabel)
+        return m_measured.hint;
+    QSize hint(0, 0);
+    int first = 0;
+    for (int checked = 0; first < count && checked < MeasuredAtStart; ++first)
+        if (!isSectionHidden(first)) {
+            ++checked;
+            hint = hint.expandedTo(sectionSizeFromContents(first));
+        }
+    for (int last = count - 1, checked = 0; last >= first && checked < MeasuredAtEnd; --last)
+        if (!isSectionHidden(last)) {
+            ++checked;
+            hint = hint.expandedTo(sectionSizeFromContents(last));
+        }
+    m_measured = {model(), count, fontKey, lastLabel, hint};
+    return hint;
+}

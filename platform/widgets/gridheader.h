@@ -53,3 +53,29 @@ private:
     std::function<TGridTitleStyle(int)> m_styles;
     int m_titleHeight = 0;
 };
+
+// The row header of the grids, whose labels are the row numbers. Qt sizes a header from the
+// labels of up to two hundred sections, measured again after every reset of the rows: on a
+// list of a million rows, some milliseconds of each search. Row numbers are widest where
+// they have the most digits, so this one measures the first rows and the last ones only,
+// and again only when the rows, their model or the font change.
+class TGridRowHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TGridRowHeader(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+    // The sections measured at each end.
+    static constexpr int MeasuredAtStart = 4;
+    static constexpr int MeasuredAtEnd = 16;
+
+private:
+    struct TMeasured {
+        const QAbstractItemModel *model = nullptr;
+        int count = -1;
+        QString fontKey;
+        QString lastLabel;
+        QSize hint;
+    };
+    mutable TMeasured m_measured;
+};

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -398,4 +399,40 @@ TEST_F(GridTest, RebuildingTheColumnsKeepsOneDelegatePerOwnDrawnColumn)
     for (int i = 0; i < 20; ++i)
         grid.applyColumns();
     EXPECT_EQ(delegates(), before);
+}
+
+// The row header measures only the rows at both ends, yet is as wide as Qt's own header,
+// which measures up to two hundred rows; it follows the row count, the model and the font.
+TEST(GridRowHeader, AsWideAsQtsOwnHeaderForAnyRowCount)
+{
+    TestApp();
+    QStandardItemModel model(0, 1);
+    TGridRowHeader rows;
+    QHeaderView plain(Qt::Vertical);
+    rows.setModel(&model);
+    plain.setModel(&model);
+    for (const int count : {1, 9, 10, 20, 21, 99, 100, 101, 250, 1234, 100000, 99999}) {
+        SCOPED_TRACE(count);
+        model.setRowCount(count);
+        EXPECT_EQ(rows.sizeHint(), plain.sizeHint());
+    }
+    model.setRowCount(99);
+    const int twoDigits = rows.sizeHint().width();
+    model.setRowCount(100);
+    EXPECT_GT(rows.sizeHint().width(), twoDigits);
+
+    QFont larger = rows.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    rows.setFont(larger);
+    plain.setFont(larger);
+    EXPECT_EQ(rows.sizeHint(), plain.sizeHint());
+
+    QStandardItemModel other(12345, 1);
+    rows.setModel(&other);
+    plain.setModel(&other);
+    EXPECT_EQ(rows.sizeHint(), plain.sizeHint());
+    // Hidden rows at the end are passed over, as Qt's header passes them over.
+    plain.setSectionHidden(12344, true);
+    rows.setSectionHidden(12344, true);
+    EXPECT_EQ(rows.sizeHint(), plain.sizeHint());
 }
