@@ -1,5 +1,6 @@
 #include "appserver/modulequery.h"
 
+#include "appserver/constantjoins.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitepacket.h"
@@ -407,8 +408,8 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     const TSchemaTable *own = m_model.Schema().TableOf(md, moduleNo, tableNo);
     if (!own || own->Column(u"_rowid_"))
         return std::nullopt;
-    const QString text = statement.Sql();
-    if (!ReadsRowByRow(text))
+    const QString whole = statement.Sql();
+    if (!ReadsRowByRow(whole))
         return std::nullopt;
 
     // Each end alone, which SQLite finds at the end of the table's tree instead of scanning it.
@@ -428,18 +429,6 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     const size_t spanCount =
         std::max(readerCount, size_t(std::min<__int128>(__int128(readerCount * SpansPerReader), span / MinRowsPerSpan)));
 
-    // Each span of row ids is read by the same statement. Over a span it must run as the
-    // whole one does, the table's row-id order outermost and every other step the same, so
-    // that the spans one after another are its rows in its order.
-    const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
-    const QString spanned = text + SqlLineBreak() + QStringLiteral(" where ") + alias +
-                            QStringLiteral("._rowid_ >= ?1 and ") + alias + QStringLiteral("._rowid_ < ?2");
-    const QStringList whole = PlanOf(db, text), part = PlanOf(db, spanned);
-    if (whole.isEmpty() || whole.size() != part.size() || whole[0] != QStringLiteral("SCAN ") + alias ||
-        !part[0].startsWith(QStringLiteral("SEARCH ") + alias + QStringLiteral(" USING INTEGER PRIMARY KEY")) ||
-        whole.mid(1) != part.mid(1))
-        return std::nullopt;
-
     // The text was checked as a whole already; what is added reads the own table's row id.
     TSqlAuthorizer::Options authorizerOptions;
     authorizerOptions.isKnownIdentifier = [this, own](QStringView table, QStringView column) {
@@ -448,6 +437,47 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
                m_model.Schema().IsKnown(table, column);
     };
     const TSqlAuthorizer authorizer(authorizerOptions);
+
+    // The joins of the helper tables that give the typed empty columns give every row the same
+    // values: they are read once here, and the spans read the rest.
+    std::optional<TConstantJoins> split =
+        SplitConstantJoins(whole, statement.ColumnCount(), [this](const QString &name) {
+            const TSchemaTable *table = m_model.Schema().Table(name);
+            return table && table->Helper;
+        });
+    std::optional<TSqliteStatement> values;
+    if (split) {
+        try {
+            // One row, unless a join repeats the rows (a helper table holding a key twice).
+            TSqliteStatement rows(db.Handle(),
+                                  authorizer.prepare(db.Handle(), QStringLiteral("select count(*) from (") +
+                                                                      split->Values + u')')
+                                      .release());
+            if (rows.Step() && rows.Int64(0) == 1) {
+                values.emplace(db.Handle(), authorizer.prepare(db.Handle(), split->Values).release());
+                if (!values->Step())
+                    values.reset();
+            }
+        } catch (const EAppError &) {
+            values.reset();
+        }
+        if (!values)
+            split.reset();
+    }
+    const QString text = split ? split->Reduced : whole;
+
+    // Each span of row ids is read by the same statement. Over a span it must run as the
+    // whole one does, the table's row-id order outermost and every other step the same, so
+    // that the spans one after another are its rows in its order.
+    const QString alias = tableNo == 1 ? QStringLiteral("a") : QStringLiteral("b");
+    const QString spanned = text + SqlLineBreak() + QStringLiteral(" where ") + alias +
+                            QStringLiteral("._rowid_ >= ?1 and ") + alias + QStringLiteral("._rowid_ < ?2");
+    const QStringList plan = PlanOf(db, text), part = PlanOf(db, spanned);
+    if (plan.isEmpty() || plan.size() != part.size() || plan[0] != QStringLiteral("SCAN ") + alias ||
+        !part[0].startsWith(QStringLiteral("SEARCH ") + alias + QStringLiteral(" USING INTEGER PRIMARY KEY")) ||
+        plan.mid(1) != part.mid(1))
+        return std::nullopt;
+
     std::vector<TSqliteDatabase *> connections{&db};
     std::vector<TSqliteStatement> statements;
     std::vector<TSqliteStatement *> reads;
@@ -481,10 +511,13 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
     try {
         // A span of row ids holds at most as many rows (joins aside).
         const uint32_t expected = uint32_t(std::min<__int128>(span / __int128(spanCount) + 1, UINT32_MAX));
+        SqlitePacket::TFixedColumns fixed;
+        if (split)
+            fixed = {&statement, split->ReducedColumn, &*values};
         return SqlitePacket::ToPacket(reads, spans, ColumnTypes(md, moduleNo, tableNo),
                                       withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                       : SqlitePacket::TColumnWithheld(),
-                                      expected);
+                                      expected, split ? &fixed : nullptr);
     } catch (const EAppError &) {
         for (const auto &limit : limits)
             if (limit->Exceeded())

@@ -260,7 +260,8 @@ uint32_t ReadRows(TSqliteStatement &statement, const std::vector<int> &source, T
                 column.resize(room);
         }
         for (size_t c = 0; c < source.size(); ++c)
-            SetCell(storage.columns[c], rows, storage.defs[int(c)], statement.Cell(source[c]));
+            if (source[c] >= 0)
+                SetCell(storage.columns[c], rows, storage.defs[int(c)], statement.Cell(source[c]));
         ++rows;
     }
     for (TColumn &column : storage.columns)
@@ -327,15 +328,42 @@ QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf, co
 
 std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
                                    const TColumnTypeOf &typeOf, const TColumnWithheld &withheld,
-                                   uint32_t expectedRowsPerSpan)
+                                   uint32_t expectedRowsPerSpan, const TFixedColumns *fixed)
 {
     if (readers.empty() || spans.empty())
         return std::nullopt;
     TFieldDefs defs;
     bool allTyped = true;
-    const std::vector<int> source = ResultColumns(*readers[0], typeOf, withheld, false, defs, &allTyped);
+    std::vector<int> source =
+        ResultColumns(fixed ? *fixed->Whole : *readers[0], typeOf, withheld, false, defs, &allTyped);
     if (!allTyped)
         return std::nullopt;
+    // The fixed columns' one value each, in a row of their own; their cells in every row are
+    // left to the readers' loop, which skips them, and set after each span.
+    TDataSetStorage values;
+    std::vector<int> fixedColumns;
+    if (fixed) {
+        values.defs = defs;
+        values.createColumns();
+        for (TColumn &column : values.columns)
+            column.resize(1);
+        std::vector<int> valueColumn(fixed->ReaderColumn.size(), -1);
+        for (size_t c = 0, next = 1; c < valueColumn.size(); ++c)
+            if (fixed->ReaderColumn[c] < 0)
+                valueColumn[c] = int(next++);
+        for (size_t i = 0; i < source.size(); ++i) {
+            const int c = source[i];
+            if (c < 0 || size_t(c) >= fixed->ReaderColumn.size())
+                return std::nullopt;
+            source[i] = fixed->ReaderColumn[size_t(c)];
+            if (source[i] >= 0)
+                continue;
+            SetCell(values.columns[i], 0, defs[int(i)], fixed->Values->Cell(valueColumn[size_t(c)]));
+            if (!values.columns[i].isNull(0))
+                fixedColumns.push_back(int(i));
+        }
+    }
+
     std::vector<TDataSetStorage> parts(spans.size());
     std::vector<uint32_t> rows(spans.size());
     std::atomic<size_t> next{0};
@@ -348,6 +376,9 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
                 parts[i].defs = defs;
                 parts[i].createColumns();
                 rows[i] = ReadRows(reader, source, parts[i], reader.Step(), expectedRowsPerSpan);
+                for (const int c : fixedColumns)
+                    for (uint32_t row = 0; row < rows[i]; ++row)
+                        parts[i].columns[size_t(c)].copyValue(row, values.columns[size_t(c)], 0);
             }
         } catch (...) {
             next = spans.size(); // the others stop after the span they are reading

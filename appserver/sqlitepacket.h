@@ -44,16 +44,26 @@ QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf = {
                     const TColumnWithheld &withheld = {});
 // Bounds of a span of one result's rows, bound to a reader's parameters ?1 and ?2.
 using TRowSpan = std::pair<qint64, qint64>;
+// Columns of a result that its readers leave out, each the same in every row: the packet has
+// a column per column of `Whole` (prepared, not run), read from the readers' column
+// `ReaderColumn[c]`, or for -1 the value of the next column of `Values` (a statement on its
+// one row, whose column 0 is not a column of the result).
+struct TFixedColumns {
+    const TSqliteStatement *Whole = nullptr;
+    std::vector<int> ReaderColumn;
+    const TSqliteStatement *Values = nullptr;
+};
 // The same for one result read in spans side by side. The readers are one statement's text
 // prepared on as many connections, each run on a thread of its own; each reader in turn
 // takes the next span not yet read, so that a reader slowed down (by a busy processor, say)
 // reads fewer spans. The spans' rows are put one after another in the order the spans are
 // given. Nullopt, before any span is read, when a column's type would come from a row's
 // value, which the spans could settle differently. The columns of each span are made for
-// the rows expected at once (0: none expected).
+// the rows expected at once (0: none expected). With `fixed`, the columns are those of the
+// whole statement, some of them fixed.
 std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
                                    const TColumnTypeOf &typeOf = {}, const TColumnWithheld &withheld = {},
-                                   uint32_t expectedRowsPerSpan = 0);
+                                   uint32_t expectedRowsPerSpan = 0, const TFixedColumns *fixed = nullptr);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

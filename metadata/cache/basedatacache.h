@@ -155,8 +155,8 @@ public:
     bool RefreshCachedModuleTable(const TModuleClass &module);
     // Loads the tables of the listed modules whose slots are closed, as RefreshCachedModuleTable
     // does one after another, but each reply is unpacked on a thread of its own while the next
-    // one is fetched; the tables are then decoded and taken in the order listed. A reply that
-    // cannot be read is shown and leaves its slot closed.
+    // one is fetched; the tables are then decoded and taken as their bytes become ready. A
+    // reply that cannot be read is shown and leaves its slot closed.
     void LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos);
     // True when a full load ran or at least one pass was applied.
     bool RefreshCachedModuleTableEx(const TModuleClass &module, const QString &extraCondition);

@@ -14,6 +14,7 @@
 #include "platform/packet/packetreader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <limits>
 #include <optional>
@@ -225,13 +226,36 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
         std::future<TPacketVariant> bytes;
     };
     std::vector<TPending> pending;
-    // The tables decoded into their slots, in the order fetched. They are decoded here, on
-    // this thread, as its unpacked bytes were made here: its heap reuses the memory freed by
-    // the tables before, where a table decoded on a thread of its own came in fresh pages
-    // (on a hundred thousand goods, a third of the decoding's time).
+    // The tables decoded into their slots. They are decoded here, on this thread, as its
+    // unpacked bytes were made here: its heap reuses the memory freed by the tables before,
+    // where a table decoded on a thread of its own came in fresh pages (on a hundred thousand
+    // goods, a third of the decoding's time). A table whose bytes are ready goes first: the
+    // goods of a million SKUs are decoded while the SKUs, fetched before them, still unpack.
+    const auto nextReady = [&](std::vector<bool> &taken) {
+        for (;;) {
+            size_t first = pending.size();
+            for (size_t i = 0; i < pending.size(); ++i) {
+                if (taken[i])
+                    continue;
+                if (first == pending.size())
+                    first = i;
+                if (pending[i].bytes.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                    return i;
+            }
+            if (first == pending.size())
+                return first;
+            // None is ready: the first still unpacking is waited for a moment, then all are
+            // looked at again.
+            if (pending[first].bytes.wait_for(std::chrono::microseconds(200)) == std::future_status::ready)
+                return first;
+        }
+    };
     const auto takePending = [&] {
         std::exception_ptr failure;
-        for (TPending &p : pending) {
+        std::vector<bool> taken(pending.size());
+        for (size_t i = nextReady(taken); i < pending.size(); i = nextReady(taken)) {
+            taken[i] = true;
+            TPending &p = pending[i];
             try {
                 const TPacketVariant bytes = p.bytes.get();
                 if (!bytes || bytes->isEmpty())
@@ -262,7 +286,7 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             }
             TPacketVariant packed;
             if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
-                continue; // a failed call has been shown and changes nothing
+                continue;
             // Unpacked on a thread of its own while the next table is fetched.
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
             pending.push_back({slot, std::async(std::launch::async,

@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -35,6 +37,9 @@ constexpr size_t MaxKnownKeysPerChain = 65536;
 // Set while the lookups of a fill run on a thread other than the screens': their messages
 // are kept for the screens' thread to show.
 thread_local std::vector<QString> *t_deferredMessages = nullptr;
+
+// The rows a bulk fill takes at a time, chain after chain.
+constexpr uint32_t BulkBlockRows = 4096;
 struct TDeferredMessages {
     explicit TDeferredMessages(std::vector<QString> &list) : previous(t_deferredMessages) { t_deferredMessages = &list; }
     ~TDeferredMessages() { t_deferredMessages = previous; }
@@ -248,6 +253,9 @@ struct TReferenceFiller::TRowPlan {
             int OriColumn = -1;  // read when the translated value is empty; -1: none
             bool Translated = false;
             bool NullWhenEmpty = false; // an empty value leaves the target null
+            // No other chain of the fill writes the target column: a row this chain wrote
+            // still holds what it wrote.
+            bool SoleWriter = false;
             // A key's value in the cached table, and a row of this fill holding it.
             struct TValue {
                 static constexpr uint32_t NotMet = UINT32_MAX; // as a length: no such key met yet
@@ -648,14 +656,108 @@ bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
         return true;
     }
     // Rows of one key share one copy of its bytes, while the row written first still holds them.
-    if (value->TargetRow != TReferenceFiller::TRowPlan::NoTargetRow && !column.isNull(value->TargetRow) &&
-        column.textAt(value->TargetRow) == bytes) {
+    if (value->TargetRow != TReferenceFiller::TRowPlan::NoTargetRow &&
+        (direct.SoleWriter ||
+         (!column.isNull(value->TargetRow) && column.textAt(value->TargetRow) == bytes))) {
         column.shareText(row, value->TargetRow);
         return true;
     }
     column.setText(row, bytes);
     value->TargetRow = row;
     return true;
+}
+
+// Where the direct way of chains that look up the same key column in the same cached table
+// (an SKU's goods code and name) finds the keys of rows [from, to): for each row the row of
+// the cached table (`at[row]`), or NoKeyRow for a key that names none (0, or missing); rows
+// of one key are looked up once. `done` is told of every block of rows. False at a row
+// without a key or whose value for one of the chains the direct way does not copy as it
+// stands: the chains are then filled the usual way.
+constexpr uint32_t NoKeyRow = UINT32_MAX;
+
+bool findDirectRows(const std::vector<const TDirect *> &chains, const TColumn &keys, uint32_t from, uint32_t to,
+                    uint32_t *at, const std::function<void(uint32_t rows)> &done)
+{
+    constexpr uint32_t Unclean = UINT32_MAX - 1;
+    const TDirect &direct = *chains.front();
+    const auto clean = [&](uint32_t a) {
+        for (const TDirect *chain : chains) {
+            std::string_view bytes = textOf(*chain->Source, chain->ReadColumn, a);
+            if (bytes.empty() && chain->Translated)
+                bytes = textOf(*chain->Source, chain->OriColumn, a);
+            if (!roundTripsAsText(bytes))
+                return Unclean;
+        }
+        return a;
+    };
+    // By key: 0 not looked up yet, 1 no row, else the row + 2.
+    std::vector<uint32_t> known;
+    const bool wide = keys.storage() == TStorageClass::Int64;
+    const auto find = [&](int64_t raw) -> uint32_t {
+        if (raw == 0)
+            return NoKeyRow;
+        if (raw < 0 || raw >= TDirect::DenseKeys) {
+            const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
+            return found ? clean(*found) : NoKeyRow;
+        }
+        if (size_t(raw) >= known.size())
+            known.resize(std::min(size_t(TDirect::DenseKeys), std::max(size_t(raw) + 1, known.size() * 2)));
+        uint32_t &k = known[size_t(raw)];
+        if (k == 0) {
+            const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
+            k = found ? clean(*found) + 2 : 1;
+        }
+        return k == 1 ? NoKeyRow : k - 2;
+    };
+    int64_t lastRaw = 0;
+    uint32_t lastAt = Unclean;
+    for (uint32_t block = from; block < to; block += BulkBlockRows) {
+        const uint32_t end = std::min(to, block + BulkBlockRows);
+        for (uint32_t row = block; row < end; ++row) {
+            if (keys.isNull(row))
+                return false;
+            const int64_t raw = wide ? keys.int64At(row) : keys.int32At(row);
+            if (lastAt == Unclean || raw != lastRaw) {
+                lastRaw = raw;
+                lastAt = find(raw);
+                if (lastAt == Unclean)
+                    return false;
+            }
+            at[row] = lastAt;
+        }
+        done(end - block);
+    }
+    return true;
+}
+
+// Writes rows 0..n-1 of a chain of the direct way from where findDirectRows found their keys,
+// as writeDirect writes them one after another: rows of one key share the bytes the first of
+// them copied from the cached table.
+void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at, uint32_t n)
+{
+    std::vector<uint32_t> first(direct.Source->rowCount(), TReferenceFiller::TRowPlan::NoTargetRow);
+    for (uint32_t row = 0; row < n; ++row) {
+        const uint32_t a = at[row];
+        if (a != NoKeyRow) {
+            uint32_t &firstRow = first[a];
+            if (firstRow != TReferenceFiller::TRowPlan::NoTargetRow) {
+                column.shareText(row, firstRow);
+                continue;
+            }
+            std::string_view bytes = textOf(*direct.Source, direct.ReadColumn, a);
+            if (bytes.empty() && direct.Translated)
+                bytes = textOf(*direct.Source, direct.OriColumn, a);
+            if (!bytes.empty()) {
+                column.setText(row, bytes);
+                firstRow = row;
+                continue;
+            }
+        }
+        if (direct.NullWhenEmpty)
+            column.setNull(row);
+        else
+            column.setText(row, {});
+    }
 }
 
 // FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
@@ -727,7 +829,7 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     const int target = chain.Target->Index();
     TColumn &column = dataSet.ColumnForDirectWrite(target);
     if (!chain.Direct.Settled)
-        settleDirect(chain, st, column, st.defs[target]);
+        settleChainDirect(rows, c, dataSet);
     TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
     for (size_t p = from; p < to; ++p) {
         if (step)
@@ -793,6 +895,19 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     }
 }
 
+void TReferenceFiller::settleChainDirect(TRowPlan &rows, size_t c, const TClientDataSet &dataSet)
+{
+    TRowPlan::TChain &chain = rows.Chains[c];
+    const TDataSetStorage &st = dataSet.Storage();
+    const int target = chain.Target->Index();
+    settleDirect(chain, st, st.columns[size_t(target)], st.defs[target]);
+    // Another chain writing the same column could change a row this one shares its bytes from.
+    chain.Direct.SoleWriter =
+        std::none_of(rows.Chains.begin(), rows.Chains.end(), [&](const TRowPlan::TChain &other) {
+            return &other != &chain && other.Target->Index() == target;
+        });
+}
+
 bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount)
 {
     if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
@@ -811,6 +926,148 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
     return true;
 }
 
+void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
+                                      const std::function<void(int)> &step)
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const size_t n = physical.size();
+    // The chains look up the same cached tables at once: their indexes are made first.
+    for (const TRowPlan::TChain &chain : rows.Chains)
+        for (const TRowPlan::TStep &s : chain.Steps)
+            if (s.Step->Slot)
+                s.Step->Slot->DataSetHash.Settle(s.Step->Slot->DataSet.Storage());
+
+    // A chain of the direct way over every row of the table in its own order (a list just
+    // loaded) is filled in two steps: its keys are looked up in pieces of rows side by side,
+    // then its column is written from what they found, the chains side by side. So the goods
+    // names of a million SKUs take hardly longer than the sizes' names. The other chains run
+    // in shares, a share on a thread.
+    bool everyRowInOrder = n == st.rowCount();
+    for (size_t p = 0; everyRowInOrder && p < n; ++p)
+        everyRowInOrder = physical[p] == p;
+    std::vector<size_t> pieced, shared;
+    for (size_t c = 0; c < rows.Chains.size(); ++c) {
+        if (everyRowInOrder && !rows.Chains[c].Direct.Settled)
+            settleChainDirect(rows, c, dataSet);
+        (everyRowInOrder && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
+    }
+    const size_t threads = SideBySideThreads();
+    const size_t shares = std::min(shared.size(), threads);
+    // The chains that look up the same key column in the same cached table look it up once.
+    struct TGroup {
+        std::vector<size_t> chains; // indexes into rows.Chains
+        std::vector<uint32_t> found;
+        bool direct = true;
+    };
+    std::vector<TGroup> groups;
+    for (const size_t c : pieced) {
+        const TRowPlan::TChain &chain = rows.Chains[c];
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const TGroup &g) {
+            const TRowPlan::TChain &other = rows.Chains[g.chains.front()];
+            return other.KeyFields.front()->Index() == chain.KeyFields.front()->Index() &&
+                   other.Direct.Source == chain.Direct.Source && other.Direct.Index == chain.Direct.Index;
+        });
+        if (same != groups.end())
+            same->chains.push_back(c);
+        else
+            groups.push_back({{c}, {}, true});
+    }
+    struct TPiece {
+        size_t group = 0;
+        uint32_t from = 0;
+        uint32_t to = 0;
+        bool found = false;
+    };
+    std::vector<TPiece> pieces;
+    if (!groups.empty()) {
+        // Some two pieces a thread, none shorter than a side-by-side fill.
+        const size_t each = std::clamp<size_t>((2 * threads + groups.size() - 1) / groups.size(), 1,
+                                               std::max<size_t>(1, n / size_t(std::max(ParallelFillMinRows(), 1))));
+        for (size_t i = 0; i < groups.size(); ++i) {
+            groups[i].found.resize(n);
+            for (size_t k = 0; k < each; ++k)
+                pieces.push_back({i, uint32_t(n * k / each), uint32_t(n * (k + 1) / each)});
+        }
+    }
+
+    // The progress bar follows the rows of the first chain; it is stepped on this thread, in
+    // between the blocks of rows of whatever piece or share the thread runs.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<size_t> done{0};
+    size_t stepped = 0;
+    const auto tell = [&](bool firstChain, size_t count) {
+        if (firstChain)
+            done += count;
+        if (step && std::this_thread::get_id() == caller)
+            for (const size_t now = done; stepped < now;)
+                step(int(++stepped));
+    };
+    // The messages of failed lookups are shown afterwards, share by share.
+    std::vector<std::vector<QString>> messages(shares);
+    std::exception_ptr failure;
+    try {
+        RunSideBySide(shares + pieces.size(), threads, [&](size_t task) {
+            if (task < shares) {
+                const TDeferredMessages deferred(messages[task]);
+                for (size_t from = 0; from < n; from += BulkBlockRows) {
+                    const size_t to = std::min(n, from + BulkBlockRows);
+                    for (size_t j = task; j < shared.size(); j += shares) {
+                        fillChainInBulk(rows, shared[j], dataSet, physical, from, to, {});
+                        tell(shared[j] == 0, to - from);
+                    }
+                }
+                return;
+            }
+            TPiece &piece = pieces[task - shares];
+            TGroup &group = groups[piece.group];
+            std::vector<const TDirect *> chains;
+            for (const size_t c : group.chains)
+                chains.push_back(&rows.Chains[c].Direct);
+            const bool firstChain = group.chains.front() == 0; // chains are grouped in order
+            const int keys = rows.Chains[group.chains.front()].KeyFields.front()->Index();
+            piece.found = findDirectRows(chains, st.columns[size_t(keys)], piece.from, piece.to, group.found.data(),
+                                         [&](uint32_t count) { tell(firstChain, count); });
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const std::vector<QString> &list : messages)
+        for (const QString &text : list)
+            m_cache.Ui().ShowErrorMessage(text);
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // Each chain's column from what was found, the chains side by side. A chain with a row the
+    // direct way does not write is filled as a whole, the usual way.
+    for (const TPiece &piece : pieces)
+        groups[piece.group].direct = groups[piece.group].direct && piece.found;
+    std::vector<std::pair<size_t, size_t>> written; // (group, chain)
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].direct)
+            for (const size_t c : groups[g].chains)
+                written.emplace_back(g, c);
+    RunSideBySide(written.size(), threads, [&](size_t i) {
+        const TRowPlan::TChain &chain = rows.Chains[written[i].second];
+        writeDirectRows(chain.Direct, dataSet.ColumnForDirectWrite(chain.Target->Index()),
+                        groups[written[i].first].found.data(), uint32_t(n));
+    });
+    for (const TGroup &group : groups) {
+        if (group.direct)
+            continue;
+        for (const size_t c : group.chains) {
+            if (c == 0)
+                done = 0; // its rows are counted again as they are filled again
+            for (size_t from = 0; from < n; from += BulkBlockRows) {
+                const size_t to = std::min(n, from + BulkBlockRows);
+                fillChainInBulk(rows, c, dataSet, physical, from, to, {});
+                tell(c == 0, to - from);
+            }
+        }
+    }
+    for (; step && stepped < n; ++stepped)
+        step(int(stepped + 1));
+}
+
 int &TReferenceFiller::ParallelFillMinRows()
 {
     static int rows = 20000;
@@ -826,105 +1083,107 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     // What the Edit of each row does to the change log.
     dataSet.KeepOriginalsForDirectWrite(physical);
     const TDataSetStorage &st = dataSet.Storage();
-    // Unsalable days by start day, for one day of "now" (rows share their dates).
-    std::unordered_map<double, int> daysFrom;
-    double daysToday = std::nan("");
 
     // The reference columns, chain by chain over blocks of rows. Each chain keeps its own
     // last value and known keys and writes a column of its own, so on a long list the chains
-    // run side by side: a share of them here, stepping the progress bar with its first, the
-    // other shares on threads of their own. The messages of failed lookups are shown
-    // afterwards, share by share.
+    // run side by side.
     const size_t n = physical.size();
-    constexpr size_t BlockRows = 4096;
-    const auto runChains = [&](size_t first, size_t every, const std::function<void(int)> &stepOf) {
-        for (size_t from = 0; from < n; from += BlockRows)
-            for (size_t c = first; c < rows.Chains.size(); c += every)
-                fillChainInBulk(rows, c, dataSet, physical, from, std::min(n, from + BlockRows),
-                                c == first ? stepOf : std::function<void(int)>());
-    };
     if (chainsRunSideBySide(rows, n)) {
-        // The chains look up the same cached tables at once: their indexes are made first.
-        for (const TRowPlan::TChain &chain : rows.Chains)
-            for (const TRowPlan::TStep &s : chain.Steps)
-                if (s.Step->Slot)
-                    s.Step->Slot->DataSetHash.Settle(s.Step->Slot->DataSet.Storage());
-        const size_t shares = std::min(rows.Chains.size(), SideBySideThreads());
-        std::vector<std::vector<QString>> messages(shares);
-        std::exception_ptr failure;
-        try {
-            RunSideBySide(shares, shares, [&](size_t share) {
-                const TDeferredMessages deferred(messages[share]);
-                runChains(share, shares, share == 0 ? step : std::function<void(int)>());
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        for (const std::vector<QString> &list : messages)
-            for (const QString &text : list)
-                m_cache.Ui().ShowErrorMessage(text);
-        if (failure)
-            std::rethrow_exception(failure);
+        fillSideBySide(rows, dataSet, physical, step);
     } else {
-        runChains(0, 1, step);
+        for (size_t from = 0; from < n; from += BulkBlockRows)
+            for (size_t c = 0; c < rows.Chains.size(); ++c)
+                fillChainInBulk(rows, c, dataSet, physical, from, std::min(n, from + BulkBlockRows),
+                                c == 0 ? step : std::function<void(int)>());
     }
     const bool stepped = !rows.Chains.empty();
 
-    for (int p = 0; p < count; ++p) {
-        if (!stepped)
-            step(p + 1);
-        const uint32_t row = physical[size_t(p)];
-        bool written = !rows.Chains.empty();
-        for (const TRowPlan::TSum &sum : rows.Sums) {
-            const TColumn &keyColumn = st.columns[size_t(sum.KeyIndex)];
-            const int64_t key =
-                keyColumn.isNull(row) ? 0 : TCellValue::text(keyColumn, row, st.defs[sum.KeyIndex].DataType).toLongLong();
-            QString text;
-            if (sum.Source->SumMF)
-                GetSecondKeyValueList(m_cache, sum.Source->SumMF->ModuleNo, key, sum.Source->SumMF->FieldName, text);
-            const int target = sum.Column->Index();
-            writeText(dataSet.ColumnForDirectWrite(target), row, st.defs[target], text, nullptr);
-            written = true;
-        }
-        if (rows.Unsalable) {
-            // As CalcUnsalableDays: from the last sale, else from the creation.
-            const TDateTime now = m_cache.Now();
-            int from = rows.LastSaleDate;
-            if (from < 0 || st.columns[size_t(from)].isNull(row))
-                from = rows.CreateDate;
-            TColumn &days = dataSet.ColumnForDirectWrite(rows.UnsalableDays);
-            if (from < 0 || st.columns[size_t(from)].isNull(row)) {
-                if (!days.isNull(row)) {
-                    days.setNull(row);
-                    written = true;
-                }
-            } else {
-                const double start = std::floor(TCellValue::toDouble(st.columns[size_t(from)], row, st.defs[from]));
-                const double today = std::floor(now);
-                if (today != daysToday) {
-                    daysFrom.clear();
-                    daysToday = today;
-                }
-                auto known = daysFrom.find(start);
-                if (known == daysFrom.end())
-                    known = daysFrom.emplace(start, DaysBetweenSigned(start, today)).first;
-                TCellValue::setInt64(days, row, st.defs[rows.UnsalableDays], known->second);
+    // With reference columns alone, every row was written and nothing is left to do row by row.
+    int rowByRow = count;
+    if (stepped && rows.Sums.empty() && !rows.Unsalable && !rows.PublicCustomer) {
+        dataSet.MarkDirectlyWritten(physical);
+        rowByRow = 0;
+    }
+    const auto deriveRows = [&](size_t first, size_t last) {
+        // Unsalable days by start day, for one day of "now" (rows share their dates).
+        std::unordered_map<double, int> daysFrom;
+        double daysToday = std::nan("");
+        for (size_t p = first; p < last; ++p) {
+            if (!stepped)
+                step(int(p) + 1);
+            const uint32_t row = physical[size_t(p)];
+            bool written = !rows.Chains.empty();
+            for (const TRowPlan::TSum &sum : rows.Sums) {
+                const TColumn &keyColumn = st.columns[size_t(sum.KeyIndex)];
+                const int64_t key =
+                    keyColumn.isNull(row)
+                        ? 0
+                        : TCellValue::text(keyColumn, row, st.defs[sum.KeyIndex].DataType).toLongLong();
+                QString text;
+                if (sum.Source->SumMF)
+                    GetSecondKeyValueList(m_cache, sum.Source->SumMF->ModuleNo, key,
+                                          sum.Source->SumMF->FieldName, text);
+                const int target = sum.Column->Index();
+                writeText(dataSet.ColumnForDirectWrite(target), row, st.defs[target], text, nullptr);
                 written = true;
             }
+            if (rows.Unsalable) {
+                // As CalcUnsalableDays: from the last sale, else from the creation.
+                const TDateTime now = m_cache.Now();
+                int from = rows.LastSaleDate;
+                if (from < 0 || st.columns[size_t(from)].isNull(row))
+                    from = rows.CreateDate;
+                TColumn &days = dataSet.ColumnForDirectWrite(rows.UnsalableDays);
+                if (from < 0 || st.columns[size_t(from)].isNull(row)) {
+                    if (!days.isNull(row)) {
+                        days.setNull(row);
+                        written = true;
+                    }
+                } else {
+                    const double start =
+                        std::floor(TCellValue::toDouble(st.columns[size_t(from)], row, st.defs[from]));
+                    const double today = std::floor(now);
+                    if (today != daysToday) {
+                        daysFrom.clear();
+                        daysToday = today;
+                    }
+                    auto known = daysFrom.find(start);
+                    if (known == daysFrom.end())
+                        known = daysFrom.emplace(start, DaysBetweenSigned(start, today)).first;
+                    TCellValue::setInt64(days, row, st.defs[rows.UnsalableDays], known->second);
+                    written = true;
+                }
+            }
+            if (rows.PublicCustomer) {
+                const TColumn &salesPerson = st.columns[size_t(rows.SalesPersonNo)];
+                const int64_t person =
+                    salesPerson.isNull(row)
+                        ? 0
+                        : TCellValue::text(salesPerson, row, st.defs[rows.SalesPersonNo].DataType)
+                              .toLongLong();
+                TCellValue::setBool(dataSet.ColumnForDirectWrite(rows.IsPublicCustomer), row,
+                                    st.defs[rows.IsPublicCustomer], person == 0);
+                written = true;
+            }
+            // What the Post of a row with written fields does to the change log.
+            if (written)
+                dataSet.MarkDirectlyWritten(row);
         }
-        if (rows.PublicCustomer) {
-            const TColumn &salesPerson = st.columns[size_t(rows.SalesPersonNo)];
-            const int64_t person =
-                salesPerson.isNull(row)
-                    ? 0
-                    : TCellValue::text(salesPerson, row, st.defs[rows.SalesPersonNo].DataType).toLongLong();
-            TCellValue::setBool(dataSet.ColumnForDirectWrite(rows.IsPublicCustomer), row, st.defs[rows.IsPublicCustomer],
-                                person == 0);
-            written = true;
-        }
-        // What the Post of a row with written fields does to the change log.
-        if (written)
-            dataSet.MarkDirectlyWritten(row);
+    };
+    // A long list whose every row is filled in its own order, without the sums' lookups, is
+    // derived in runs of rows side by side: runs of whole 64 rows, so that no two threads
+    // write one word of a column's null bits.
+    bool runs = stepped && rows.Sums.empty() && rowByRow >= ParallelFillMinRows() &&
+                SideBySideThreads() > 1 && size_t(rowByRow) == st.rowCount();
+    for (size_t p = 0; runs && p < size_t(rowByRow); ++p)
+        runs = physical[p] == p;
+    if (runs) {
+        const size_t total = size_t(rowByRow);
+        const size_t each = ((total + SideBySideThreads() - 1) / SideBySideThreads() + 63) / 64 * 64;
+        RunSideBySide((total + each - 1) / each, SideBySideThreads(),
+                      [&](size_t i) { deriveRows(i * each, std::min(total, (i + 1) * each)); });
+    } else {
+        deriveRows(0, size_t(rowByRow));
     }
     // The cursor ends as the record-by-record fill leaves it: on the last record, having
     // passed the first, just posted (the caller's scope takes it back). The last record's

@@ -106,6 +106,11 @@ private:
     // Whether the chains may run side by side: enough rows, and each chain writes a column
     // of its own that no chain reads.
     static bool chainsRunSideBySide(const TRowPlan &rows, size_t rowCount);
+    // The chains of a bulk fill on several threads.
+    void fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
+                        const std::function<void(int)> &step);
+    // Settles whether a chain takes the direct way (see TRowPlan::TChain::TDirect).
+    static void settleChainDirect(TRowPlan &rows, size_t chainIndex, const TClientDataSet &dataSet);
 
     TBaseDataCache &m_cache;
     std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry

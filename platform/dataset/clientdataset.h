@@ -236,6 +236,7 @@ public:
     TColumn &ColumnForDirectWrite(int field) { return m_storage.columns.at(size_t(field)); }
     void KeepOriginalsForDirectWrite(const std::vector<uint32_t> &rows);
     void MarkDirectlyWritten(uint32_t row);
+    void MarkDirectlyWritten(const std::vector<uint32_t> &rows);
     bool IsSortField(int field) const;
 
     // ---- events ---------------------------------------------------------

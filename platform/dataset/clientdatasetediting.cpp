@@ -426,6 +426,15 @@ void TClientDataSet::MarkDirectlyWritten(uint32_t row)
         m_storage.status[row] = uint8_t(TRowStatus::Modified);
 }
 
+void TClientDataSet::MarkDirectlyWritten(const std::vector<uint32_t> &rows)
+{
+    if (!m_logChanges)
+        return;
+    for (const uint32_t row : rows)
+        if (m_storage.rowStatus(row) == TRowStatus::Unmodified)
+            m_storage.status[row] = uint8_t(TRowStatus::Modified);
+}
+
 bool TClientDataSet::IsSortField(int field) const
 {
     for (const TSortKey &k : m_sortKeys)

@@ -4,6 +4,7 @@
 // table, and fragments that are no fragments refused before anything runs.
 #include "appserver/accountsetmodel.h"
 #include "appserver/accountsetschema.h"
+#include "appserver/constantjoins.h"
 #include "appserver/modulequery.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/serverclock.h"
@@ -55,6 +56,63 @@ TEST(ModuleQuery, QualifiersAreDroppedForTheColumnsOfADerivedTable)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TModuleQuery::Unqualified(QLatin1StringView(c.text)), QLatin1StringView(c.unqualified));
     }
+}
+
+// The joins of helper tables that give every row the same values are taken out of a long
+// read only where nothing else of the statement depends on them: a condition that reads
+// another table, a name that could be any table's column, a joined column used inside an
+// expression or by another join, a clause after the joins all keep the statement whole.
+TEST(ConstantJoins, OnlyJoinsThatGiveEveryRowTheSameValuesAreTakenOut)
+{
+    const auto isHelper = [](const QString &table) {
+        return QStringList{"TempTable", "TempTableCheckBox", "TempTableInteger"}.contains(table, Qt::CaseInsensitive);
+    };
+    const QString joins = QStringLiteral(" from GoodsSKU a left join TempTableCheckBox tc0 on tc0.CheckedFlag=0"
+                                         " left join TempTable tt on 0=1"
+                                         " left join TempTableInteger inull on inull.SerialNo is null");
+    // The module's own shape: "a.*" stands for four columns here.
+    const std::optional<TConstantJoins> split = SplitConstantJoins(
+        QStringLiteral("select a.*,tc0.CheckedFlag as CheckedFlag,tt.varchar255 GoodsCode,inull.SerialNo as PrintingCount") +
+            joins,
+        7, isHelper);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->Reduced, QStringLiteral("select a.*\n from GoodsSKU a"));
+    EXPECT_EQ(split->Values, QStringLiteral("select 1,tc0.CheckedFlag as CheckedFlag,tt.varchar255 GoodsCode,"
+                                            "inull.SerialNo as PrintingCount\n from (select 1)"
+                                            "\nleft join TempTableCheckBox tc0 on tc0.CheckedFlag=0"
+                                            "\nleft join TempTable tt on 0=1"
+                                            "\nleft join TempTableInteger inull on inull.SerialNo is null"));
+    EXPECT_EQ(split->ReducedColumn, (std::vector<int>{0, 1, 2, 3, -1, -1, -1}));
+
+    // Quoted names, "as" and "outer"; a join of a real table stays, between the others.
+    const std::optional<TConstantJoins> quoted = SplitConstantJoins(
+        QStringLiteral("select [tt].[varchar255] as \"GoodsCode\", \"a\".*, r1.GoodsName from \"GoodsSKU\" as \"a\" "
+                       "left outer join [TempTable] as tt on 1=0 left join Goods r1 on a.GoodsNo=r1.GoodsNo"),
+        5, isHelper);
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->Reduced,
+              QStringLiteral("select \"a\".*,r1.GoodsName\n from \"GoodsSKU\" as \"a\"\nleft join Goods r1 on a.GoodsNo=r1.GoodsNo"));
+    EXPECT_EQ(quoted->ReducedColumn, (std::vector<int>{-1, 0, 1, 2, 3}));
+
+    const struct {
+        const char *why;
+        QString sql;
+        int columns;
+    } whole[] = {
+        {"the condition reads the first table", "select a.*,tt.varchar255 as X from GoodsSKU a left join TempTable tt on tt.varchar255=a.SKU", 5},
+        {"a bare name may be any table's column", "select a.*,tt.varchar255 as X from GoodsSKU a left join TempTable tt on varchar255=SKU", 5},
+        {"not a helper table", "select a.*,g.GoodsName as X from GoodsSKU a left join Goods g on 0=1", 5},
+        {"a joined column inside an expression", "select a.*,coalesce(tt.varchar255,'') as X" + joins, 5},
+        {"another join reads a joined column", "select a.*,r.GoodsName from GoodsSKU a left join TempTable tt on 0=1 left join Goods r on r.GoodsCode=tt.varchar255", 5},
+        {"a clause after the joins", "select a.*,tt.varchar255 as X from GoodsSKU a left join TempTable tt on 0=1 where a.GoodsNo>1", 5},
+        {"an inner join", "select a.*,tt.varchar255 as X from GoodsSKU a join TempTable tt on 0=1", 5},
+        {"two stars", "select a.*,a.*,tt.varchar255 as X from GoodsSKU a left join TempTable tt on 0=1", 9},
+        {"all of a joined table", "select a.*,tt.* from GoodsSKU a left join TempTable tt on 0=1", 9},
+        {"columns that do not add up", "select a.GoodsNo,tt.varchar255 as X from GoodsSKU a left join TempTable tt on 0=1", 3},
+        {"nothing left to read", "select tt.varchar255 as X from GoodsSKU a left join TempTable tt on 0=1", 1},
+    };
+    for (const auto &c : whole)
+        EXPECT_FALSE(SplitConstantJoins(c.sql, c.columns, isHelper)) << c.why;
 }
 
 namespace {
@@ -288,7 +346,8 @@ TEST_F(ModuleQueryComposition, AWholeTableReadInSpansSideBySideIsTheSameAsOneSta
     EXPECT_EQ(own.ReaderCount(), 0u) << "a condition is read by the one statement";
     for (TModuleStatement kind : {TModuleStatement::NullReferences, TModuleStatement::WithReferences}) {
         SCOPED_TRACE(int(kind));
-        for (const qint64 nullKeys : {0, 2}) {
+        // One NULL key matches every row once, as no key does; two repeat every row.
+        for (const qint64 nullKeys : {0, 1, 2}) {
             SCOPED_TRACE(nullKeys);
             own.Exec(QStringLiteral("delete from TempTableInteger where SerialNo is null"));
             for (qint64 k = 0; k < nullKeys; ++k)

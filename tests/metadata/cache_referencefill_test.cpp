@@ -309,8 +309,13 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         bool logChanges = true;
         int startRecNo = 1;
         bool editFirstRowBefore = false; // a row already changed before the fill
+        bool sums = true;                // the list summed from the SKUs
     };
     const QVariant null;
+    // Enough rows for several pieces and runs of 64 rows when filled side by side.
+    std::vector<QVariant> manyRows;
+    for (int i = 0; i < 300; ++i)
+        manyRows.push_back(QVariantList{11, 12, 0, 99, 12, 10, 10}.at(i % 7));
     const std::vector<TCase> cases = {
         {"integer keys", TFieldType::Integer, {10, 10, 11, 10, 0, null, 99, 12, 12, 10}},
         // 2^32 + 10 is no goods, though its low 32 bits are goods 10.
@@ -322,6 +327,8 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         {"cursor on the last row", TFieldType::Integer, {12, 11, 10}, false, true, 3},
         {"one row", TFieldType::Integer, {10}},
         {"a row changed before", TFieldType::Integer, {10, 11, 12}, false, true, 2, true},
+        {"many rows", TFieldType::Integer, manyRows, false, true, 150},
+        {"many rows without sums", TFieldType::Integer, manyRows, false, true, 150, false, false},
     };
 
     // Long lists fill their reference columns side by side on several threads; a low
@@ -356,10 +363,12 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         sku->RefModuleNo = SkuNo;
         sku->KeyFieldName = QStringLiteral("GoodsNo,SKUNo");
         sku->OriFieldName = QStringLiteral("SKU");
-        TModuleFieldClass *list = add("SKUList");
-        list->SumFromModuleNo = SkuNo;
-        list->KeyFieldName = QStringLiteral("GoodsNo");
-        list->OriFieldName = QStringLiteral("SKU");
+        if (c.sums) {
+            TModuleFieldClass *list = add("SKUList");
+            list->SumFromModuleNo = SkuNo;
+            list->KeyFieldName = QStringLiteral("GoodsNo");
+            list->OriFieldName = QStringLiteral("SKU");
+        }
         add("Remark");
 
         const std::vector<TCol> cols = {
