@@ -385,23 +385,11 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
             throw;
         }
     });
-    TDataSetStorage whole = std::move(parts[0]);
     const uint64_t total = std::accumulate(rows.begin(), rows.end(), uint64_t(0));
     if (total > UINT32_MAX)
         throw EServerError(QStringLiteral("The statement answers more rows than a packet holds."));
-    RunSideBySide(whole.columns.size(), SideBySideThreads(), [&](size_t c) {
-        // Sized for every part at once: appending part by part would move the rows each time
-        // the column outgrew its room.
-        size_t text = whole.columns[c].textBytes();
-        for (size_t i = 1; i < parts.size(); ++i)
-            text += parts[i].columns[c].textBytes();
-        whole.columns[c].reserve(uint32_t(total), text);
-        for (size_t i = 1; i < parts.size(); ++i)
-            whole.columns[c].appendRows(parts[i].columns[c]);
-    });
-    parts.clear();
-    SetLoaded(whole, uint32_t(total));
-    return EncodePacket(whole);
+    // The parts go into the packet one after another as they are, not first into one table.
+    return EncodeLoadedParts(parts);
 }
 
 QVariant StoredValue(const TField &field, const QString &dataType)

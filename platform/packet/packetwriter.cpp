@@ -391,6 +391,139 @@ QByteArray EncodePacket(const TClientDataSet &dataSet, TPacketContent content)
     return dataSet.Packet(content);
 }
 
+QByteArray EncodeLoadedParts(const std::vector<TDataSetStorage> &parts)
+{
+    if (parts.empty())
+        return EncodePacket(TDataSetStorage());
+    const TFieldDefs &defs = parts.front().defs;
+    const size_t fields = size_t(defs.Count());
+    uint64_t rowCount = 0;
+    for (const TDataSetStorage &part : parts) {
+        if (part.columns.size() != fields || part.defs.Count() != defs.Count() || !part.originalIndex.empty())
+            throw TESMORA_INTERNAL_ERROR(QStringLiteral("Packet parts of different structures"));
+        for (size_t f = 0; f < fields; ++f)
+            if (part.columns[f].storage() != parts.front().columns[f].storage())
+                throw TESMORA_INTERNAL_ERROR(QStringLiteral("Packet parts of different structures"));
+        rowCount += fields == 0 ? 0 : part.rowCount();
+    }
+    if (rowCount > TesmoraLimits::MaxPacketRows)
+        throw EAppError(QStringLiteral("Too many rows for one data packet (%1)").arg(rowCount));
+    const size_t rows = size_t(rowCount);
+
+    // A column's bytes: the null bitmap, then the values (texts: lengths, then bytes).
+    std::vector<size_t> sizes(fields);
+    std::vector<std::vector<size_t>> texts(fields, std::vector<size_t>(parts.size(), 0));
+    RunSideBySide(fields, rows * fields >= (size_t(1) << 20) ? SideBySideThreads() : 1, [&](size_t f) {
+        const size_t w = TColumn::fixedWidth(parts.front().columns[f].storage());
+        sizes[f] = (rows + 7) / 8 + (w ? rows * w : rows * 4);
+        if (w)
+            return;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const TColumn &c = parts[p].columns[f];
+            for (uint32_t r = 0; r < c.size(); ++r)
+                texts[f][p] += c.isNull(r) ? 0 : c.textAt(r).size();
+            sizes[f] += texts[f][p];
+        }
+    });
+    size_t total = TPacketFormat::HeaderBytes;
+    for (const TFieldDef &d : defs)
+        total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
+    for (size_t bytes : sizes)
+        total += bytes;
+    if (total > TesmoraLimits::MaxPacketBytes)
+        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
+
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    TByteSink sink(out);
+    sink.bytes(TPacketFormat::Magic, 4);
+    sink.put<uint16_t>(TPacketFormat::Version);
+    sink.put<uint16_t>(0);
+    sink.put<uint32_t>(uint32_t(fields));
+    sink.put<uint32_t>(uint32_t(rows));
+    sink.put<uint32_t>(0);
+    for (const TFieldDef &d : defs)
+        writeDefinition(sink, d);
+    const qsizetype start = out.size();
+    std::vector<size_t> at(fields);
+    for (size_t f = 0, offset = size_t(start); f < fields; offset += sizes[f], ++f)
+        at[f] = offset;
+    out.resize(qsizetype(total));
+    char *base = out.data();
+    RunSideBySide(fields, total >= SideBySideBytes ? SideBySideThreads() : 1, [&](size_t f) {
+        char *to = base + at[f];
+        // The null bits of the parts one after another, as the words of one column.
+        std::vector<uint64_t> nulls((rows + 63) / 64, 0);
+        for (size_t p = 0, row = 0; p < parts.size(); row += parts[p].columns[f].size(), ++p) {
+            const TColumn &c = parts[p].columns[f];
+            const size_t n = c.size(), shift = row & 63, words = (n + 63) / 64;
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t bits = w < c.nullWords().size() ? c.nullWords()[w] : 0;
+                if (w + 1 == words && (n & 63))
+                    bits &= (uint64_t(1) << (n & 63)) - 1;
+                const size_t d = (row >> 6) + w;
+                nulls[d] |= bits << shift;
+                if (shift && d + 1 < nulls.size())
+                    nulls[d + 1] |= bits >> (64 - shift);
+            }
+        }
+        std::memcpy(to, nulls.data(), (rows + 7) / 8);
+        to += (rows + 7) / 8;
+        const size_t w = TColumn::fixedWidth(parts.front().columns[f].storage());
+        for (const TDataSetStorage &part : parts) {
+            const TColumn &c = part.columns[f];
+            const size_t n = c.size();
+            switch (c.storage()) {
+            case TStorageClass::Int32:
+                std::memcpy(to, c.int32Data().data(), n * w);
+                break;
+            case TStorageClass::Int64:
+            case TStorageClass::Currency:
+                std::memcpy(to, c.int64Data().data(), n * w);
+                break;
+            case TStorageClass::Bool:
+                std::memcpy(to, c.boolData().data(), n * w);
+                break;
+            case TStorageClass::Double:
+                std::memcpy(to, c.doubleData().data(), n * w);
+                break;
+            case TStorageClass::Decimal:
+                std::memcpy(to, c.decimalData().data(), n * w);
+                break;
+            case TStorageClass::Text:
+            case TStorageClass::Bytes:
+                for (uint32_t r = 0; r < n; ++r) {
+                    const uint32_t length = c.isNull(r) ? 0 : uint32_t(c.textAt(r).size());
+                    std::memcpy(to + size_t(r) * 4, &length, 4);
+                }
+                break;
+            }
+            to += w ? n * w : n * 4;
+        }
+        if (w)
+            return;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const TColumn &c = parts[p].columns[f];
+            const size_t n = c.size();
+            if (TextsInArenaOrder(c, n, texts[f][p])) {
+                if (texts[f][p])
+                    std::memcpy(to, c.arena().data(), texts[f][p]);
+                to += texts[f][p];
+                continue;
+            }
+            for (uint32_t r = 0; r < n; ++r) {
+                if (c.isNull(r))
+                    continue;
+                const std::string_view bytes = c.textAt(r);
+                if (!bytes.empty())
+                    std::memcpy(to, bytes.data(), bytes.size());
+                to += bytes.size();
+            }
+        }
+    });
+    return out;
+}
+
 QByteArray EncodeBlobRowsPacket(const QString &fieldName, const std::vector<std::optional<QByteArray>> &values)
 {
     TFieldDefs defs;

@@ -416,3 +416,77 @@ TEST(PacketRoundTrip, ALargePacketWrittenColumnBesideColumnReadsBackCellForCell)
         EXPECT_EQ(differ, 0u);
     }
 }
+
+// The pieces of one table read side by side go into the packet one after another as they
+// are: the very bytes of the packet of one table holding their rows, for parts of any
+// length (none, under a byte of null bits, across words of them), texts kept in the order
+// written or not, every storage class, small and large packets alike.
+TEST(PacketRoundTrip, PartsOneAfterAnotherAreThePacketOfTheirRows)
+{
+    for (const uint32_t rows : {70u, 120000u}) {
+        SCOPED_TRACE(rows);
+        TDataSetStorage whole;
+        whole.defs.Add(QStringLiteral("No"), TFieldType::Integer, 0);
+        whole.defs.Add(QStringLiteral("Big"), TFieldType::Largeint, 0);
+        whole.defs.Add(QStringLiteral("Name"), TFieldType::WideString, 100);
+        whole.defs.Add(QStringLiteral("Price"), TFieldType::Currency, 0);
+        TFieldDef &amount = whole.defs.Add(QStringLiteral("Amount"), TFieldType::FMTBcd, 4);
+        amount.Precision = 20;
+        whole.defs.Add(QStringLiteral("Flag"), TFieldType::Boolean, 0);
+        whole.defs.Add(QStringLiteral("When"), TFieldType::DateTime, 0);
+        whole.defs.Add(QStringLiteral("Image"), TFieldType::Blob, 0);
+        whole.createColumns();
+        for (TColumn &c : whole.columns)
+            c.resize(rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            if (r % 7 != 3)
+                whole.columns[0].setInt32(r, int32_t(r) - 50);
+            if (r % 5 != 1)
+                whole.columns[1].setInt64(r, int64_t(r) << 33);
+            if (r % 11 != 0)
+                whole.columns[2].setText(r, "第" + std::to_string(r) + std::string(r % 9, 'x'));
+            if (r % 4 != 2)
+                whole.columns[3].setInt64(r, int64_t(r) * 12345);
+            if (r % 3 != 0)
+                whole.columns[4].setDecimal(r, __int128(r) * 10007);
+            if (r % 6 != 5)
+                whole.columns[5].setBool(r, r % 2 == 0);
+            if (r % 8 != 7)
+                whole.columns[6].setDouble(r, 45000.25 + r);
+            if (r % 64 == 63)
+                whole.columns[7].setText(r, std::string("\0\x01\xff", 3));
+        }
+        whole.status.assign(rows, uint8_t(TRowStatus::Unmodified));
+        whole.natural.resize(rows);
+        std::iota(whole.natural.begin(), whole.natural.end(), 0u);
+
+        std::vector<uint32_t> ends = {0, 1, 9, 9, 64, 65, 66};
+        for (uint32_t at = 130; at < rows; at += rows / 5 + 3)
+            ends.push_back(at);
+        ends.push_back(rows);
+        std::vector<TDataSetStorage> parts;
+        for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
+            const uint32_t to = ends[i];
+            TDataSetStorage part;
+            part.defs = whole.defs;
+            part.createColumns();
+            for (size_t f = 0; f < part.columns.size(); ++f) {
+                part.columns[f].resize(uint32_t(to - from));
+                for (uint32_t r = uint32_t(from); r < to; ++r) {
+                    // One text of every other part written twice: its bytes are then out of order.
+                    if (f == 2 && i % 2 == 1 && r == from)
+                        part.columns[f].setText(0, "written before");
+                    part.columns[f].copyValue(r - uint32_t(from), whole.columns[f], r);
+                }
+            }
+            parts.push_back(std::move(part));
+        }
+        EXPECT_EQ(EncodeLoadedParts(parts), EncodePacket(whole));
+    }
+
+    TDataSetStorage none;
+    none.defs.Add(QStringLiteral("No"), TFieldType::Integer, 0);
+    none.createColumns();
+    EXPECT_EQ(EncodeLoadedParts({none, none}), EncodePacket(none));
+    EXPECT_EQ(EncodeLoadedParts({}), EncodePacket(TDataSetStorage()));
+}
