@@ -297,9 +297,7 @@ void gather(std::vector<T> &to, const std::vector<T> &from, const std::vector<ui
 }
 } // namespace
 
-namespace {
-// Appends the first n bits of `from` to the first `at` bits of `to`.
-void appendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64_t> &from, uint32_t n)
+void AppendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64_t> &from, uint32_t n)
 {
     to.resize((size_t(at) + n + 63) / 64, 0);
     const unsigned shift = at & 63;
@@ -317,6 +315,7 @@ void appendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64
     }
 }
 
+namespace {
 template <typename T>
 void appendValues(std::vector<T> &to, const std::vector<T> &from, uint32_t n)
 {
@@ -362,12 +361,12 @@ void TColumn::appendRows(const TColumn &src)
         if (!m_shared.empty() || !src.m_shared.empty()) {
             if (m_shared.empty())
                 m_shared.assign((size_t(old) + 63) / 64, 0);
-            appendBits(m_shared, old, src.m_shared, n);
+            AppendBits(m_shared, old, src.m_shared, n);
         }
         break;
     }
     }
-    appendBits(m_nulls, old, src.m_nulls, n);
+    AppendBits(m_nulls, old, src.m_nulls, n);
     m_size = old + n;
 }
 

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+// Appends the first n bits of `from` (a bit per row, 64 to a word) to the first `at` bits of
+// `to`, which then holds at + n bits.
+void AppendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64_t> &from, uint32_t n);
+
 // Each column starts on a cache line of its own: the fills that write the columns of one
 // table on several threads side by side would otherwise stall on a neighbour's writes to
 // the line they share (the arena's end, the garbage count).

@@ -259,6 +259,35 @@ void writeDefinition(TByteSink &out, const TFieldDef &d)
     out.bytes(label.constData(), size_t(label.size()));
 }
 
+// The bytes of the header and of the field definitions.
+size_t headerBytes(const TFieldDefs &defs)
+{
+    size_t total = TPacketFormat::HeaderBytes;
+    for (const TFieldDef &d : defs)
+        total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
+    return total;
+}
+
+// A packet of `total` bytes, checked against the limit, with room for them all and its header
+// and field definitions written.
+QByteArray startPacket(const TFieldDefs &defs, uint16_t flags, uint32_t rows, uint32_t originals, size_t total)
+{
+    if (total > TesmoraLimits::MaxPacketBytes)
+        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
+    QByteArray out;
+    out.reserve(qsizetype(total));
+    TByteSink sink(out);
+    sink.bytes(TPacketFormat::Magic, 4);
+    sink.put<uint16_t>(TPacketFormat::Version);
+    sink.put<uint16_t>(flags);
+    sink.put<uint32_t>(uint32_t(defs.Count()));
+    sink.put<uint32_t>(rows);
+    sink.put<uint32_t>(originals);
+    for (const TFieldDef &d : defs)
+        writeDefinition(sink, d);
+    return out;
+}
+
 } // namespace
 
 QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent content)
@@ -328,9 +357,7 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     if (!originals.rows.empty())
         flags |= TPacketFormat::FlagOriginals;
 
-    size_t total = TPacketFormat::HeaderBytes + (withStatus ? rows : 0);
-    for (const TFieldDef &d : st.defs)
-        total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
+    size_t total = headerBytes(st.defs) + (withStatus ? rows : 0);
     const size_t fields = st.columns.size();
     // The bytes of every column, in packet order: the current values, then the originals.
     std::vector<size_t> sizes(fields * (originals.rows.empty() ? 1 : 2));
@@ -343,20 +370,8 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     });
     for (size_t bytes : sizes)
         total += bytes;
-    if (total > TesmoraLimits::MaxPacketBytes)
-        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
-
-    QByteArray out;
-    out.reserve(qsizetype(total));
+    QByteArray out = startPacket(st.defs, flags, rows, uint32_t(originals.rows.size()), total);
     TByteSink sink(out);
-    sink.bytes(TPacketFormat::Magic, 4);
-    sink.put<uint16_t>(TPacketFormat::Version);
-    sink.put<uint16_t>(flags);
-    sink.put<uint32_t>(fieldCount);
-    sink.put<uint32_t>(rows);
-    sink.put<uint32_t>(uint32_t(originals.rows.size()));
-    for (const TFieldDef &d : st.defs)
-        writeDefinition(sink, d);
     if (total >= SideBySideBytes && originals.rows.empty()) {
         // Each column into its own slice of the packet, the slices made in one go.
         const qsizetype start = out.size();
@@ -425,25 +440,10 @@ QByteArray EncodeLoadedParts(const std::vector<TDataSetStorage> &parts)
             sizes[f] += texts[f][p];
         }
     });
-    size_t total = TPacketFormat::HeaderBytes;
-    for (const TFieldDef &d : defs)
-        total += 11 + size_t(d.Name.toUtf8().size()) + size_t(d.DisplayLabel.toUtf8().size());
+    size_t total = headerBytes(defs);
     for (size_t bytes : sizes)
         total += bytes;
-    if (total > TesmoraLimits::MaxPacketBytes)
-        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
-
-    QByteArray out;
-    out.reserve(qsizetype(total));
-    TByteSink sink(out);
-    sink.bytes(TPacketFormat::Magic, 4);
-    sink.put<uint16_t>(TPacketFormat::Version);
-    sink.put<uint16_t>(0);
-    sink.put<uint32_t>(uint32_t(fields));
-    sink.put<uint32_t>(uint32_t(rows));
-    sink.put<uint32_t>(0);
-    for (const TFieldDef &d : defs)
-        writeDefinition(sink, d);
+    QByteArray out = startPacket(defs, 0, uint32_t(rows), 0, total);
     const qsizetype start = out.size();
     std::vector<size_t> at(fields);
     for (size_t f = 0, offset = size_t(start); f < fields; offset += sizes[f], ++f)
@@ -453,21 +453,13 @@ QByteArray EncodeLoadedParts(const std::vector<TDataSetStorage> &parts)
     RunSideBySide(fields, total >= SideBySideBytes ? SideBySideThreads() : 1, [&](size_t f) {
         char *to = base + at[f];
         // The null bits of the parts one after another, as the words of one column.
-        std::vector<uint64_t> nulls((rows + 63) / 64, 0);
-        for (size_t p = 0, row = 0; p < parts.size(); row += parts[p].columns[f].size(), ++p) {
-            const TColumn &c = parts[p].columns[f];
-            const size_t n = c.size(), shift = row & 63, words = (n + 63) / 64;
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t bits = w < c.nullWords().size() ? c.nullWords()[w] : 0;
-                if (w + 1 == words && (n & 63))
-                    bits &= (uint64_t(1) << (n & 63)) - 1;
-                const size_t d = (row >> 6) + w;
-                nulls[d] |= bits << shift;
-                if (shift && d + 1 < nulls.size())
-                    nulls[d + 1] |= bits >> (64 - shift);
-            }
-        }
-        std::memcpy(to, nulls.data(), (rows + 7) / 8);
+        std::vector<uint64_t> nulls;
+        nulls.reserve((rows + 63) / 64);
+        for (size_t p = 0, row = 0; p < parts.size(); row += parts[p].columns[f].size(), ++p)
+            AppendBits(nulls, uint32_t(row), parts[p].columns[f].nullWords(), parts[p].columns[f].size());
+        nulls.resize((rows + 63) / 64);
+        if (rows)
+            std::memcpy(to, nulls.data(), (rows + 7) / 8);
         to += (rows + 7) / 8;
         const size_t w = TColumn::fixedWidth(parts.front().columns[f].storage());
         for (const TDataSetStorage &part : parts) {
@@ -539,20 +531,8 @@ QByteArray EncodeBlobRowsPacket(const QString &fieldName, const std::vector<std:
     }
     if (content > UINT32_MAX) // a column's bytes, as a dataset's column holds them
         throw EDatabaseError(QStringLiteral("Text value too large"));
-    const size_t total = TPacketFormat::HeaderBytes + 11 + size_t(def.Name.toUtf8().size()) +
-                         size_t(def.DisplayLabel.toUtf8().size()) + (n + 7) / 8 + n * 4 + content;
-    if (total > TesmoraLimits::MaxPacketBytes)
-        throw EAppError(QStringLiteral("Data too large for one data packet (%1 bytes)").arg(total));
-    QByteArray out;
-    out.reserve(qsizetype(total));
+    QByteArray out = startPacket(defs, 0, uint32_t(n), 0, headerBytes(defs) + (n + 7) / 8 + n * 4 + content);
     TByteSink sink(out);
-    sink.bytes(TPacketFormat::Magic, 4);
-    sink.put<uint16_t>(TPacketFormat::Version);
-    sink.put<uint16_t>(0);
-    sink.put<uint32_t>(1);
-    sink.put<uint32_t>(uint32_t(n));
-    sink.put<uint32_t>(0);
-    writeDefinition(sink, def);
     std::vector<uint8_t> bitmap((n + 7) / 8, 0);
     std::vector<uint32_t> lengths(n, 0);
     for (size_t i = 0; i < n; ++i) {
