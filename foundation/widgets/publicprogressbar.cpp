@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <algorithm>
+
 TfrmPublicProgressBar::TfrmPublicProgressBar(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -29,8 +31,17 @@ QString TfrmPublicProgressBar::Caption() const
 
 void TfrmPublicProgressBar::SetBar(int minimum, int maximum, int position)
 {
-    ProgressBar1->setRange(minimum, maximum);
-    ProgressBar1->setValue(position);
+    // A long fill steps the bar once a row, a million times for a million rows, and each of
+    // Qt's own moves formats the bar's text anew (about a microsecond, a second in all): the
+    // bar is moved only when it shows another thousandth, and at either end.
+    const bool otherRange = minimum != ProgressBar1->minimum() || maximum != ProgressBar1->maximum();
+    if (otherRange)
+        ProgressBar1->setRange(minimum, maximum);
+    const qint64 span = std::max<qint64>(1, qint64(maximum) - minimum);
+    const auto thousandth = [&](qint64 value) { return (value - minimum) * 1000 / span; };
+    if (otherRange || position <= minimum || position >= maximum ||
+        thousandth(position) != thousandth(ProgressBar1->value()))
+        ProgressBar1->setValue(position);
 }
 
 void TfrmPublicProgressBar::SetBarVisible(bool visible)

@@ -1266,9 +1266,11 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
         const auto step = [&](int n) {
             if (!withBar)
                 return;
-            // The clock is read every 64 rows: a row takes far less than the interval.
-            const qint64 elapsed = speedText.isNull() || (n & 63) == 0 ? clock.elapsed() : 0;
-            if (speedText.isNull() || elapsed >= nextSpeedTextAt) {
+            // The clock is read every 64 rows: a row takes far less than the interval. The last
+            // row's text is always made anew, for the speed the window's last caption shows.
+            const bool last = n >= rowCount;
+            const qint64 elapsed = speedText.isNull() || last || (n & 63) == 0 ? clock.elapsed() : 0;
+            if (speedText.isNull() || last || elapsed >= nextSpeedTextAt) {
                 // Never divided by zero: the clock counts from one millisecond back.
                 speedText = QStringLiteral(" 速度:") + QString::number(qint64(n) * 1000 / (elapsed + 1)) +
                             QStringLiteral("/s");

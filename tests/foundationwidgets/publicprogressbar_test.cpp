@@ -30,6 +30,22 @@ TEST(PublicProgressBarTest, PoolMakesWindowsThatShowTheSteps)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("导入 3 / 10 商品"));
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     ReleasePooledProgressBar(again);
+
+    // A step a row of a million rows moves the bar a thousand times, not a million, and the
+    // bar still ends full.
+    TProgressWindow *rows = GetPooledProgressBar(QStringLiteral("加载"), 1000000);
+    int moves = 0;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&moves] { ++moves; });
+    for (int i = 0; i < 2500; ++i)
+        StepPooledProgressBar(rows, QStringLiteral("商品"));
+    EXPECT_GE(form->ProgressBar1->value(), 2000);
+    EXPECT_LE(form->ProgressBar1->value(), 2500);
+    for (int i = 2500; i < 1000000; ++i)
+        StepPooledProgressBar(rows, QStringLiteral("商品"));
+    EXPECT_EQ(form->ProgressBar1->value(), 1000000);
+    EXPECT_LE(moves, 1001);
+    EXPECT_GE(moves, 999);
+    ReleasePooledProgressBar(rows);
     FreeProgressBarPool();
     SetProgressWindowFactory({});
 }
