@@ -286,7 +286,7 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             }
             TPacketVariant packed;
             if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
-                continue;
+                continue; // a failed call has been shown and changes nothing
             // Unpacked on a thread of its own while the next table is fetched.
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
             pending.push_back({slot, std::async(std::launch::async,

@@ -202,8 +202,8 @@ TEST(CacheRefresh, RowsMergedIntoATableJustLoadedAreFoundByItsKeyOrderAsByItsInd
     }
 }
 
-// The closed tables of a list are fetched one after another, each decoded on its own thread
-// while the next is fetched, and taken in the order listed: loaded tables are left alone, a
+// The closed tables of a list are fetched one after another, each unpacked on its own thread
+// while the next is fetched, and taken as their bytes are ready: loaded tables are left alone, a
 // table the server does not answer stays closed, and a reply that cannot be read is shown and
 // loads nothing, while the others load as one by one.
 TEST(CacheRefresh, ClosedTablesAreLoadedTogetherAsOneByOne)
