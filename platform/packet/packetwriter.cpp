@@ -465,22 +465,23 @@ QByteArray EncodeLoadedParts(const std::vector<TDataSetStorage> &parts)
         for (const TDataSetStorage &part : parts) {
             const TColumn &c = part.columns[f];
             const size_t n = c.size();
+            const void *values = nullptr;
             switch (c.storage()) {
             case TStorageClass::Int32:
-                std::memcpy(to, c.int32Data().data(), n * w);
+                values = c.int32Data().data();
                 break;
             case TStorageClass::Int64:
             case TStorageClass::Currency:
-                std::memcpy(to, c.int64Data().data(), n * w);
+                values = c.int64Data().data();
                 break;
             case TStorageClass::Bool:
-                std::memcpy(to, c.boolData().data(), n * w);
+                values = c.boolData().data();
                 break;
             case TStorageClass::Double:
-                std::memcpy(to, c.doubleData().data(), n * w);
+                values = c.doubleData().data();
                 break;
             case TStorageClass::Decimal:
-                std::memcpy(to, c.decimalData().data(), n * w);
+                values = c.decimalData().data();
                 break;
             case TStorageClass::Text:
             case TStorageClass::Bytes:
@@ -490,6 +491,8 @@ QByteArray EncodeLoadedParts(const std::vector<TDataSetStorage> &parts)
                 }
                 break;
             }
+            if (values && n) // a part without rows may hold no values at all
+                std::memcpy(to, values, n * w);
             to += w ? n * w : n * 4;
         }
         if (w)
