@@ -10,14 +10,18 @@
 //    filter text: at most 1.5 times;
 //  - a click on a title against the engine's own sort by that column of the same rows in
 //    the order the list stores them, the order its sort starts from: at most 1.3 times.
-// Prints "RATIO <name> <value> (limit <n>)" lines after the benchmarks; nothing here asserts
-// on time.
+// Every repeat times the screen's path and then its baseline, one after the other, so that
+// both see the same machine; each ratio is taken within a repeat and printed as its minimum
+// and median over the repeats ("RATIO <name> <rows> min <x> median <y> goal <g> ..."), the
+// median being the figure the goal is for. Nothing here asserts on time.
 //
-//   basedatalist_bench [--goods N] [--skus N] [benchmark options]
+//   basedatalist_bench [--goods N] [--skus N] [--repeats N] [--only TEXT] [--verbose]
+//
+// "--only TEXT" runs the ratios whose name holds TEXT; "--verbose" prints every repeat.
 #include "basedata/basedatalistform.h"
 #include "bench/countarguments.h"
 #include "bench/demorig.h"
-#include "bench/ratioreporter.h"
+#include "bench/wallratios.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
@@ -31,19 +35,22 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct TScale {
     long long goods = 100000;
     long long skus = 1000000;
+    long long repeats = 5;
 };
 TScale g_scale;
 
@@ -86,94 +93,69 @@ public:
 
 TListRig *g_rig = nullptr;
 
+volatile long long g_sink = 0; // what the timed paths give, so that none is left out
+void keep(long long value)
+{
+    g_sink = g_sink + value;
+}
+
+// A timed path: seconds per run, each run's setup untimed; nothing when its screen or data
+// is missing (the reason printed).
+using TTimed = std::function<std::optional<double>()>;
+
+std::optional<double> missing(const char *what)
+{
+    std::fprintf(stderr, "basedatalist_bench: %s\n", what);
+    return std::nullopt;
+}
+
+template <class Setup, class Body> double secondsPerRun(int runs, Setup &&setup, Body &&body)
+{
+    double total = 0;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        total += SecondsOf(body);
+    }
+    return total / runs;
+}
+
 // ---- first display against unpacking and decoding the same replies ------------------------
 
-void BM_FirstDisplay(benchmark::State &state, const char *code)
+std::optional<double> firstDisplay(const QString &module)
 {
-    const QString module = QString::fromLatin1(code);
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_rig->EmptyCache();
-        state.ResumeTiming();
-        TfrmBaseData *form = g_rig->Open(module);
-        state.PauseTiming();
-        if (!form || !form->dtsBaseData || !form->dtsBaseData->Active()) {
-            state.SkipWithError("the module did not open as its list screen with rows");
-            g_rig->Discard(form);
-            break;
-        }
-        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
-        g_rig->Discard(form);
-        state.ResumeTiming();
-    }
+    g_rig->EmptyCache();
+    TfrmBaseData *form = nullptr;
+    const double seconds = SecondsOf([&] { form = g_rig->Open(module); });
+    const bool shown = form && form->dtsBaseData && form->dtsBaseData->Active();
+    if (shown)
+        keep(form->dtsBaseData->RecordCount());
+    g_rig->Discard(form);
+    if (!shown)
+        return missing("the module did not open as its list screen with rows");
+    return seconds;
 }
 
-void BM_UnpackDecode(benchmark::State &state, const char *code, const char *treeCode)
+// The replies are fetched once, before the first repeat times them.
+TTimed unpackDecode(const char *code, const char *treeCode)
 {
-    std::vector<TPacketVariant> replies{g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(code)))};
-    if (treeCode)
-        replies.push_back(g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(treeCode))));
-    for (auto _ : state) {
-        for (const TPacketVariant &reply : replies) {
-            TClientDataSet decoded;
-            ServerWrappers::LoadReply(decoded, reply);
-            benchmark::DoNotOptimize(decoded.RecordCount());
+    auto replies = std::make_shared<std::vector<TPacketVariant>>();
+    return [=]() -> std::optional<double> {
+        if (replies->empty()) {
+            replies->push_back(g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(code))));
+            if (treeCode)
+                replies->push_back(g_rig->TableReply(g_rig->ModuleNo(QString::fromLatin1(treeCode))));
         }
-    }
+        return SecondsOf([&] {
+            for (const TPacketVariant &reply : *replies) {
+                TClientDataSet decoded;
+                ServerWrappers::LoadReply(decoded, reply);
+                keep(decoded.RecordCount());
+            }
+        });
+    };
 }
-
-BENCHMARK_CAPTURE(BM_FirstDisplay, skus, "frmGoodsSKU")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_UnpackDecode, skus, "frmGoodsSKU", nullptr)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstDisplay, goods, "frmGoods")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_UnpackDecode, goods, "frmGoods", "frmGoodsType")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- a shown SKU list: second search, typing, title click -----------------------------------
-
-TfrmBaseData *shownSkuList()
-{
-    static TfrmBaseData *form = g_rig->Open(QStringLiteral("frmGoodsSKU"));
-    return form;
-}
-
-bool listReady(benchmark::State &state, TfrmBaseData *form)
-{
-    if (form && form->dtsBaseData && form->dtsBaseData->Active() && form->dbgDetail)
-        return true;
-    state.SkipWithError("frmGoodsSKU did not open as its list screen with rows");
-    return false;
-}
-
-void BM_SecondSearch(benchmark::State &state)
-{
-    TfrmBaseData *form = shownSkuList();
-    if (!listReady(state, form))
-        return;
-    for (auto _ : state) {
-        form->procSearch();
-        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
-    }
-}
-
-// The engine copies the cached table and sorts the copy by the list's sort.
-void BM_CopyAndSort(benchmark::State &state)
-{
-    TfrmBaseData *form = shownSkuList();
-    TBaseDataCache *cache = g_rig->Cache();
-    TBaseDataRecordSet *cached = nullptr;
-    if (!listReady(state, form) || !cache ||
-        !cache->GetCachedBaseDataSet(g_rig->ModuleNo(QStringLiteral("frmGoodsSKU")), cached)) {
-        state.SkipWithError("no cached SKU table");
-        return;
-    }
-    const QString sort = form->dtsBaseData->Sort();
-    for (auto _ : state) {
-        TRecordSet copy;
-        CopyDataSetWith(*cached, copy);
-        if (!sort.isEmpty())
-            SortDataSet(copy, sort);
-        benchmark::DoNotOptimize(copy.RecordCount());
-    }
-}
 
 // The first plain text input of the search panel (a field's control; the pick-list edits
 // with a button come after).
@@ -195,59 +177,6 @@ QLineEdit *searchInput(TfrmBaseData *form)
 
 constexpr char TypedCharacter[] = "1";
 
-void BM_TypeOneCharacter(benchmark::State &state)
-{
-    TfrmBaseData *form = shownSkuList();
-    QLineEdit *edit = listReady(state, form) ? searchInput(form) : nullptr;
-    if (!edit) {
-        state.SkipWithError("no search input");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            const THeldEvent quiet(edit, THeldEvent::Change);
-            edit->clear();
-        }
-        form->EditControlChange(edit);
-        state.ResumeTiming();
-        // The change handler of the input filters the list.
-        edit->setText(QString::fromLatin1(TypedCharacter));
-        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
-    }
-    const THeldEvent quiet(edit, THeldEvent::Change);
-    edit->clear();
-    form->EditControlChange(edit);
-}
-
-// The engine filters a copy of the listed rows by the text the typed character gives.
-void BM_EngineFilter(benchmark::State &state)
-{
-    TfrmBaseData *form = shownSkuList();
-    QLineEdit *edit = listReady(state, form) ? searchInput(form) : nullptr;
-    if (!edit) {
-        state.SkipWithError("no search input");
-        return;
-    }
-    QString filter;
-    {
-        const THeldEvent quiet(edit, THeldEvent::Change);
-        edit->setText(QString::fromLatin1(TypedCharacter));
-        filter = form->BuildFilterCondition();
-        edit->clear();
-    }
-    TRecordSet rows;
-    CopyDataSetWith(*form->dtsBaseData, rows);
-    // The same text under the same options: the list's filter ignores letter case.
-    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
-    for (auto _ : state) {
-        rows.SetFiltered(false);
-        rows.SetFilter(filter);
-        rows.SetFiltered(true);
-        benchmark::DoNotOptimize(rows.RecordCount());
-    }
-}
-
 // The title of the SKU text column: the first click marks it ascending, the next
 // descending, the third takes the mark off.
 int titleColumn(TfrmBaseData *form)
@@ -256,81 +185,245 @@ int titleColumn(TfrmBaseData *form)
     return sku >= 0 ? sku : 0;
 }
 
-void BM_TitleClick(benchmark::State &state)
+// The SKU list opened once for the figures after the first displays, with the engine's own
+// copies of its rows the baselines work on.
+struct TShownList {
+    TfrmBaseData *form = nullptr;
+    QLineEdit *edit = nullptr;
+    QString filter;         // what the typed character makes of the list's filter
+    QString titleField;     // the field of the clicked title
+    TRecordSet filterRows;  // the listed rows, for the engine's filter
+    TRecordSet storedOrder; // the same in the order the list stores them
+    TRecordSet shownOrder;  // and in the order it shows after the title clicks, taken then
+    bool shownTaken = false;
+
+    bool Open()
+    {
+        form = g_rig->Open(QStringLiteral("frmGoodsSKU"));
+        if (!form || !form->dtsBaseData || !form->dtsBaseData->Active() || !form->dbgDetail)
+            return false;
+        edit = searchInput(form);
+        if (!edit)
+            return false;
+        {
+            const THeldEvent quiet(edit, THeldEvent::Change);
+            edit->setText(QString::fromLatin1(TypedCharacter));
+            filter = form->BuildFilterCondition();
+            edit->clear();
+        }
+        titleField = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
+        // The same options as the list's: its filter ignores letter case.
+        CopyDataSetWith(*form->dtsBaseData, filterRows);
+        filterRows.SetFilterOptions(form->dtsBaseData->FilterOptions());
+        const QString shown = form->dtsBaseData->Sort();
+        ClearDataSetSort(*form->dtsBaseData);
+        CopyDataSetWith(*form->dtsBaseData, storedOrder);
+        if (!shown.isEmpty())
+            SortDataSet(*form->dtsBaseData, shown);
+        storedOrder.SetFilterOptions(form->dtsBaseData->FilterOptions());
+        return true;
+    }
+};
+
+// Made at its first use, gone before the rig.
+std::unique_ptr<TShownList> g_shown;
+bool g_shownTried = false;
+
+TShownList *shownList()
 {
-    TfrmBaseData *form = shownSkuList();
-    if (!listReady(state, form))
-        return;
+    if (!g_shownTried) {
+        g_shownTried = true;
+        g_shown = std::make_unique<TShownList>();
+        if (!g_shown->Open()) {
+            g_shown.reset();
+            missing("frmGoodsSKU did not open as its list screen with rows and a search input");
+        }
+    }
+    return g_shown.get();
+}
+
+std::optional<double> secondSearch()
+{
+    TShownList *list = shownList();
+    if (!list)
+        return std::nullopt;
+    return SecondsOf([&] {
+        list->form->procSearch();
+        keep(list->form->dtsBaseData->RecordCount());
+    });
+}
+
+// The engine copies the cached table and sorts the copy by the list's sort.
+std::optional<double> copyAndSort()
+{
+    TShownList *list = shownList();
+    TBaseDataCache *cache = g_rig->Cache();
+    TBaseDataRecordSet *cached = nullptr;
+    if (!list || !cache ||
+        !cache->GetCachedBaseDataSet(g_rig->ModuleNo(QStringLiteral("frmGoodsSKU")), cached))
+        return missing("no cached SKU table");
+    const QString sort = list->form->dtsBaseData->Sort();
+    return SecondsOf([&] {
+        TRecordSet copy;
+        CopyDataSetWith(*cached, copy);
+        if (!sort.isEmpty())
+            SortDataSet(copy, sort);
+        keep(copy.RecordCount());
+    });
+}
+
+constexpr int ShortRuns = 3; // runs per repeat of the figures of a few milliseconds
+
+void clearSearchInput(TShownList &list)
+{
+    {
+        const THeldEvent quiet(list.edit, THeldEvent::Change);
+        list.edit->clear();
+    }
+    list.form->EditControlChange(list.edit);
+}
+
+std::optional<double> typeOneCharacter()
+{
+    TShownList *list = shownList();
+    if (!list)
+        return std::nullopt;
+    // The change handler of the input filters the list.
+    const double seconds = secondsPerRun(
+        ShortRuns, [&] { clearSearchInput(*list); },
+        [&] {
+            list->edit->setText(QString::fromLatin1(TypedCharacter));
+            keep(list->form->dtsBaseData->RecordCount());
+        });
+    clearSearchInput(*list);
+    return seconds;
+}
+
+// The engine filters a copy of the listed rows by the text the typed character gives.
+std::optional<double> engineFilter()
+{
+    TShownList *list = shownList();
+    if (!list)
+        return std::nullopt;
+    TRecordSet &rows = list->filterRows;
+    return secondsPerRun(
+        ShortRuns, [] {},
+        [&] {
+            rows.SetFiltered(false);
+            rows.SetFilter(list->filter);
+            rows.SetFiltered(true);
+            keep(rows.RecordCount());
+        });
+}
+
+std::optional<double> titleClick()
+{
+    TShownList *list = shownList();
+    if (!list)
+        return std::nullopt;
+    TfrmBaseData *form = list->form;
     const int column = titleColumn(form);
-    for (auto _ : state) {
-        state.PauseTiming();
-        form->dbgDetail->column(column).sortMarker = TSortMarker::None;
-        form->dbgDetail->applyColumns();
-        state.ResumeTiming();
-        form->dbgDetail->toggleSortMarker(column, false);
-        benchmark::DoNotOptimize(form->dtsBaseData->RecordCount());
-    }
+    return secondsPerRun(
+        ShortRuns,
+        [&] {
+            form->dbgDetail->column(column).sortMarker = TSortMarker::None;
+            form->dbgDetail->applyColumns();
+        },
+        [&] {
+            form->dbgDetail->toggleSortMarker(column, false);
+            keep(form->dtsBaseData->RecordCount());
+        });
 }
 
-// The engine's sort of a copy made in the order the list shows (no limit, see the INFO line).
-void BM_EngineSort(benchmark::State &state)
+// The engine's sort by the clicked column of one of the list's copies.
+std::optional<double> engineSort(TRecordSet TShownList::*copy)
 {
-    TfrmBaseData *form = shownSkuList();
-    if (!listReady(state, form))
-        return;
-    const QString field = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
-    TRecordSet rows;
-    CopyDataSetWith(*form->dtsBaseData, rows);
-    // The same text under the same options: the list's filter ignores letter case.
-    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearDataSetSort(rows);
-        state.ResumeTiming();
-        SortDataSet(rows, field + QStringLiteral(" ASC"));
-        benchmark::DoNotOptimize(rows.RecordCount());
+    TShownList *list = shownList();
+    if (!list)
+        return std::nullopt;
+    TRecordSet &rows = list->*copy;
+    if (copy == &TShownList::shownOrder && !list->shownTaken) {
+        list->shownTaken = true;
+        CopyDataSetWith(*list->form->dtsBaseData, rows);
+        rows.SetFilterOptions(list->form->dtsBaseData->FilterOptions());
     }
+    return secondsPerRun(
+        ShortRuns, [&] { ClearDataSetSort(rows); },
+        [&] {
+            SortDataSet(rows, list->titleField + QStringLiteral(" ASC"));
+            keep(rows.RecordCount());
+        });
 }
 
-// The same sort of the same rows copied in the order the list stores them (its sort taken
-// off for the copy), the order the list's own sort starts from: the title click's baseline.
-void BM_EngineSortStoredOrder(benchmark::State &state)
+struct TFigure {
+    const char *name;
+    long long rows;
+    const char *goal; // empty: printed for information
+    TTimed what;
+    TTimed base;
+};
+
+// Runs each figure's repeats, the path and then its baseline in every one.
+void runFigures(const std::vector<TFigure> &figures, const std::string &only)
 {
-    TfrmBaseData *form = shownSkuList();
-    if (!listReady(state, form))
-        return;
-    const QString field = form->dbgDetail->columns().at(titleColumn(form)).fieldName;
-    const QString shown = form->dtsBaseData->Sort();
-    TRecordSet rows;
-    ClearDataSetSort(*form->dtsBaseData);
-    CopyDataSetWith(*form->dtsBaseData, rows);
-    if (!shown.isEmpty())
-        SortDataSet(*form->dtsBaseData, shown);
-    rows.SetFilterOptions(form->dtsBaseData->FilterOptions());
-    for (auto _ : state) {
-        state.PauseTiming();
-        ClearDataSetSort(rows);
-        state.ResumeTiming();
-        SortDataSet(rows, field + QStringLiteral(" ASC"));
-        benchmark::DoNotOptimize(rows.RecordCount());
+    for (const TFigure &figure : figures) {
+        if (!only.empty() && std::string(figure.name).find(only) == std::string::npos)
+            continue;
+        std::vector<double> what, base;
+        for (long long i = 0; i < g_scale.repeats; ++i) {
+            const std::optional<double> w = figure.what();
+            const std::optional<double> b = w ? figure.base() : std::nullopt;
+            if (!w || !b)
+                break;
+            what.push_back(*w);
+            base.push_back(*b);
+        }
+        if (what.empty())
+            continue;
+        if (*figure.goal) {
+            PrintRatio(figure.name, std::to_string(figure.rows), what, base, figure.goal);
+        } else {
+            std::vector<double> ratios;
+            for (size_t i = 0; i < what.size(); ++i)
+                ratios.push_back(what[i] / base[i]);
+            std::printf("INFO %s median %s (median %s ms / %s ms)\n", figure.name,
+                        Figure(Median(ratios)).c_str(), Figure(Median(what) * 1000).c_str(),
+                        Figure(Median(base) * 1000).c_str());
+        }
     }
 }
 
-BENCHMARK(BM_SecondSearch)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyAndSort)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeOneCharacter)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineFilter)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TitleClick)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSort)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSortStoredOrder)->Iterations(5)->Unit(benchmark::kMillisecond);
+// "--only TEXT" taken out of the arguments.
+std::string takeOnly(int &argc, char **argv)
+{
+    std::string only;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else if (std::strncmp(argv[i], "--only=", 7) == 0)
+            only = argv[i] + 7;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return only;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (const int exitCode = StartScreenBench(argc, argv, {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}}, "basedatalist_bench"))
+    const std::string only = takeOnly(argc, argv);
+    BenchVerbose() = TakeSwitchArgument(argc, argv, "--verbose");
+    if (const int exitCode = StartScreenBench(
+            argc, argv,
+            {{"--goods", &g_scale.goods}, {"--skus", &g_scale.skus}, {"--repeats", &g_scale.repeats}},
+            "basedatalist_bench"))
         return exitCode;
-    std::printf("SCALE goods=%lld skus=%lld (added to the demo)\n", g_scale.goods, g_scale.skus);
+    g_scale.repeats = std::max(1LL, g_scale.repeats);
+    std::printf("SCALE goods=%lld skus=%lld (added to the demo), %lld repeats\n", g_scale.goods, g_scale.skus,
+                g_scale.repeats);
     int result = 0;
     {
         TModalDriver driver; // a message box never waits for a user
@@ -339,27 +432,27 @@ int main(int argc, char **argv)
         if (!rig.Start()) {
             result = 1;
         } else {
-            TRatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            auto ratio = [&reporter](const char *name, const std::string &num, const std::string &den, double limit) {
-                reporter.PrintRatio(name, num, den, limit);
+            const long long skus = g_scale.skus, goods = g_scale.goods;
+            const std::vector<TFigure> figures{
+                {"first_display_skus_vs_unpack_decode", skus, "4",
+                 [] { return firstDisplay(QStringLiteral("frmGoodsSKU")); },
+                 unpackDecode("frmGoodsSKU", nullptr)},
+                {"first_display_goods_with_tree_vs_unpack_decode", goods, "4",
+                 [] { return firstDisplay(QStringLiteral("frmGoods")); },
+                 unpackDecode("frmGoods", "frmGoodsType")},
+                {"second_search_vs_copy_and_sort", skus, "2", secondSearch, copyAndSort},
+                {"typed_character_vs_engine_filter", skus, "1.5", typeOneCharacter, engineFilter},
+                {"title_click_vs_engine_sort", skus, "1.3", titleClick,
+                 [] { return engineSort(&TShownList::storedOrder); }},
+                // No goal: the engine's sort of a copy made in the order the list shows,
+                // which after a click on the title already stands sorted by that column and
+                // takes the engine one pass to recognise.
+                {"engine_sort_shown_vs_stored_order", skus, "",
+                 [] { return engineSort(&TShownList::shownOrder); },
+                 [] { return engineSort(&TShownList::storedOrder); }},
             };
-            ratio("first_display_skus_vs_unpack_decode", "BM_FirstDisplay/skus/iterations:3",
-                  "BM_UnpackDecode/skus/iterations:3", 4);
-            ratio("first_display_goods_with_tree_vs_unpack_decode", "BM_FirstDisplay/goods/iterations:3",
-                  "BM_UnpackDecode/goods/iterations:3", 4);
-            ratio("second_search_vs_copy_and_sort", "BM_SecondSearch/iterations:5", "BM_CopyAndSort/iterations:5", 2);
-            ratio("typed_character_vs_engine_filter", "BM_TypeOneCharacter/iterations:5",
-                  "BM_EngineFilter/iterations:5", 1.5);
-            ratio("title_click_vs_engine_sort", "BM_TitleClick/iterations:5",
-                  "BM_EngineSortStoredOrder/iterations:5", 1.3);
-            // No limit: the engine's sort of a copy made in the order the list shows, which
-            // after a click on the title already stands sorted by that column and takes the
-            // engine one pass to recognise.
-            auto &s = reporter.seconds;
-            if (s.count("BM_EngineSort/iterations:5") && s["BM_EngineSortStoredOrder/iterations:5"] > 0)
-                std::printf("INFO engine_sort_shown_vs_stored_order %.2f\n",
-                            s["BM_EngineSort/iterations:5"] / s["BM_EngineSortStoredOrder/iterations:5"]);
+            runFigures(figures, only);
+            g_shown.reset();
             for (const TSeenMessage &m : driver.Messages)
                 std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
         }
