@@ -31,27 +31,25 @@ function(tesmora_pch_core name)
 endfunction()
 
 # tesmora_tests(<folder> LINKS <targets...> [LABELS <labels>])
-# Every <unit>_test.cpp in the folder becomes its own test executable.
+# All <unit>_test.cpp files of a folder make one test executable, <folder>_tests: one
+# automoc unit and one link per folder instead of per file keeps a clean build within a
+# small machine. ctest still lists every case by name and runs each in a process of its
+# own, so `ctest -R` picks single cases and cases stay apart at run time.
 function(tesmora_tests dir)
   cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  set(created)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/testenvironment.cpp PROPERTIES
-    COMPILE_DEFINITIONS "TESMORA_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";TESMORA_TEST_BINARY_DIR=\"${PROJECT_BINARY_DIR}\"")
-  foreach(src IN LISTS tests)
-    get_filename_component(unit ${src} NAME_WE)
-    get_filename_component(lib ${dir} NAME)
-    set(exe ${lib}_${unit})
-    add_executable(${exe} ${src} ${PROJECT_SOURCE_DIR}/tests/support/testenvironment.cpp)
-    target_link_libraries(${exe} PRIVATE ${ARG_LINKS} tesmora_test_support GTest::gtest GTest::gtest_main)
-    target_precompile_headers(${exe} REUSE_FROM tesmora_test_support)
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${lib};${ARG_LABELS}")
-    list(APPEND created ${exe})
-  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*.h)
+  get_filename_component(lib ${dir} NAME)
+  set(exe ${lib}_tests)
+  add_executable(${exe} ${tests})
+  target_link_libraries(${exe} PRIVATE ${ARG_LINKS} tesmora_test_environment tesmora_test_support
+                        GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${exe} REUSE_FROM tesmora_test_support)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${lib};${ARG_LABELS}")
   # Lets the caller add dependencies (for example on the stand-in server executable).
-  set(TESMORA_LAST_TEST_TARGETS ${created} PARENT_SCOPE)
+  set(TESMORA_LAST_TEST_TARGETS ${exe} PARENT_SCOPE)
 endfunction()
 
 # tesmora_bench(<name> <source> LINKS <targets...>)
