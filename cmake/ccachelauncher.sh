@@ -1,6 +1,6 @@
 # sh ccachelauncher.sh <ccache> <compiler> <arguments...>
 # Compiles through ccache; after a precompiled header is made, writes its SHA-256 into
-# "<header>.gch.sum", which ccache (CCACHE_PCH_EXTERNAL_CHECKSUM) hashes in its place.
+# "<header>.gch.sum", which ccache (CCACHE_PCH_EXTSUM) hashes in its place.
 "$@" || exit $?
 out=
 prev=
