@@ -1,6 +1,7 @@
 # sh ccachelauncher.sh <ccache> <compiler> <arguments...>
 # Compiles through ccache; after a precompiled header is made, writes its SHA-256 into
-# "<header>.gch.sum", which ccache (CCACHE_PCH_EXTSUM) hashes in its place.
+# "<header>.gch.sum" (GCC) or "<header>.pch.sum" (Clang), which ccache (CCACHE_PCH_EXTSUM)
+# hashes in its place.
 "$@" || exit $?
 out=
 prev=
@@ -9,7 +10,7 @@ for arg in "$@"; do
   prev=$arg
 done
 case $out in
-  *.gch)
+  *.gch|*.pch)
     sha256sum < "$out" | cut -d' ' -f1 > "$out.sum.tmp" && mv -f "$out.sum.tmp" "$out.sum"
     ;;
 esac

@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the client need. Sourced by test.sh and run.sh.
 TESMORA_PACKAGES=(
-  cmake ninja-build ccache g++ clang pkg-config
+  cmake ninja-build ccache g++ clang lld pkg-config
   qt6-base-dev libqt6opengl6-dev
   zlib1g-dev libdeflate-dev libssl-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev

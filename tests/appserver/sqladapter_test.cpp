@@ -254,7 +254,7 @@ TEST(SqlAdapter, RefusesWhatItCannotCarryOver)
     const TSqlAdapter adapter(testOptions());
     for (const auto &[tsql, message] : cases) {
         SCOPED_TRACE(str(tsql));
-        const QString got = refusal([&] { adapter.toSqlite(tsql); });
+        const QString got = refusal([&, &tsql = tsql] { adapter.toSqlite(tsql); });
         EXPECT_TRUE(got.contains(message)) << "got: " << str(got);
     }
 }
@@ -286,7 +286,7 @@ TEST(SqlAdapter, ChecksClientFragmentsBeforeTheyArePasted)
     };
     for (const auto &[fragment, message] : refused) {
         SCOPED_TRACE(str(fragment));
-        const QString got = refusal([&] { TSqlAdapter::checkClientFragment(fragment); });
+        const QString got = refusal([&fragment = fragment] { TSqlAdapter::checkClientFragment(fragment); });
         EXPECT_TRUE(got.contains(message)) << "got: " << str(got);
     }
 }
@@ -585,7 +585,7 @@ TEST_F(SqlAdapterDatabase, AuthorizerAllowsOneReadOnlyStatement)
     const TSqlAuthorizer authorizer;
     for (const auto &[sql, message] : refused) {
         SCOPED_TRACE(str(sql));
-        const QString got = refusal([&] { authorizer.prepare(m_db, sql); });
+        const QString got = refusal([&, &sql = sql] { authorizer.prepare(m_db, sql); });
         EXPECT_TRUE(got.contains(message)) << "got: " << str(got);
     }
     const QString accepted[] = {
@@ -623,7 +623,7 @@ TEST_F(SqlAdapterDatabase, InjectedWhereTextsAreRefused)
     for (const auto &[where, message] : cases) {
         SCOPED_TRACE(str(where));
         const QString got = refusal(
-            [&] { run(QStringLiteral("select a.GoodsNo from frmGoods a where ") + where, authorizer); });
+            [&, &where = where] { run(QStringLiteral("select a.GoodsNo from frmGoods a where ") + where, authorizer); });
         EXPECT_TRUE(got.contains(message)) << "got: " << str(got);
     }
     EXPECT_EQ(str(goodsCount()), "11");
@@ -660,7 +660,7 @@ TEST_F(SqlAdapterDatabase, IdentifierCheckSeesEveryReadAndNamesTheUnknownOne)
     };
     for (const auto &[tsql, message] : cases) {
         SCOPED_TRACE(str(tsql));
-        const QString got = refusal([&] { run(tsql, authorizer); });
+        const QString got = refusal([&, &tsql = tsql] { run(tsql, authorizer); });
         if (message.isEmpty())
             EXPECT_EQ(str(got), "");
         else

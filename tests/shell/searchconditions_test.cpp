@@ -684,7 +684,7 @@ TEST(ModuleDataRetry, ReadsAgainWhileColumnsAreAdded)
         SCOPED_TRACE(missing);
         int stillMissing = missing, columnsRead = 0;
         TModuleDataRetrySteps steps;
-        steps.Load = [&](TClientDataSet &, int, int, const QString &, const QString &) {
+        steps.Load = [&, missing = missing](TClientDataSet &, int, int, const QString &, const QString &) {
             columnsRead = missing - stillMissing;
         };
         steps.AddMissingFields = [&](TClientDataSet &, int, int) {
