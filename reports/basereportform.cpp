@@ -525,8 +525,17 @@ void TfrmBaseReport::ShowReportResult()
     if (MP->ModuleCode == WarehouseReportCode && dtsReport->Active() && dtsReport->FindField(OrderDateField))
         dtsReport->SetSortText(OrderDateField + QStringLiteral(" ASC"));
     UpdateColorSizeButton();
-    if (dtsReport->Active())
-        AllocateParentPayments(*MP, *dtsReport);
+    if (dtsReport->Active()) {
+        // A parent's payment is shared over all of its documents, not only those of this
+        // search, so a row's share does not change with the period searched.
+        TReportRowsQuery wholeParents;
+        if (TBaseDataCache *cache = BaseFormCacheOf(context))
+            wholeParents = [cache, moduleNo = MP->ModuleNo](const QString &where, TClientDataSet &rows) {
+                return TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, moduleNo, where, QString(), QString(),
+                                                                           QString());
+            };
+        AllocateParentPayments(*MP, context.Metadata.Fields, *dtsReport, wholeParents);
+    }
     dtsDetailAfterScroll();
 }
 

@@ -384,3 +384,57 @@ TEST_F(ReportScreenE2E, TheSuggestionReportsGridTakesTicksAndItsButtonGenerates)
     for (const TColumnEh &c : sales->dbgReport->columns())
         EXPECT_TRUE(c.readOnly || c.fieldName == QStringLiteral("CheckedFlag")) << c.fieldName.toStdString();
 }
+
+// The unpaid purchase receipts: supplier S005's purchase order 2406140001 was paid 600.00
+// ahead; its receipts 2406150001 (1,000.00, 15 June) and 2406170001 (500.00, 17 June) share
+// that payment in order, so the first takes the 600 and stays 400 open, the second takes
+// nothing and stays 500 open. Receipt 2406060001 (11,000.00) has 5,000.00 paid on its order
+// 2406030001. Each receipt shows the same share and open amount whatever period is searched,
+// also a period that holds only some of its order's receipts.
+TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportPurchaseOrderPaymentUnfinished")));
+    ASSERT_NE(report, nullptr);
+    QList<TDateTimeEditEh *> dateBoxes = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(dateBoxes.size(), 2);
+    std::sort(dateBoxes.begin(), dateBoxes.end(), [](const QWidget *a, const QWidget *b) {
+        return a->objectName().size() < b->objectName().size();
+    });
+    // Each receipt as "share / open" ("-" for a covered row), in the rows' order.
+    const auto rows = [report] {
+        QStringList out;
+        TClientDataSet &ds = *report->dtsReport;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const TField &open = ds.FieldByName(QStringLiteral("UnFinishAmount"));
+            out << ds.FieldByName(QStringLiteral("OrderNo")).AsString() + QStringLiteral(": ") +
+                       ds.FieldByName(QStringLiteral("ParentOrderFinishAmount")).AsCurrency().toString() +
+                       QStringLiteral(" / ") + (open.IsNull() ? QStringLiteral("-") : open.AsCurrency().toString());
+        }
+        return out;
+    };
+    const struct {
+        QDate from, to;
+        QStringList expected;
+    } periods[] = {
+        // This month, as the screen opens.
+        {QDate(2024, 6, 1), QDate(2024, 6, 30),
+         {QStringLiteral("2406060001: 5000 / 6000"), QStringLiteral("2406150001: 600 / 400"),
+          QStringLiteral("2406170001: 0 / 500")}},
+        // The second half of June holds the second receipt of 2406140001 only.
+        {QDate(2024, 6, 16), QDate(2024, 6, 30), {QStringLiteral("2406170001: 0 / 500")}},
+        // The first half holds its first receipt only.
+        {QDate(2024, 6, 1), QDate(2024, 6, 15),
+         {QStringLiteral("2406060001: 5000 / 6000"), QStringLiteral("2406150001: 600 / 400")}},
+    };
+    EXPECT_EQ(rows(), periods[0].expected);
+    for (const auto &period : periods) {
+        SCOPED_TRACE(period.from.toString(Qt::ISODate).toStdString() + " .. " +
+                     period.to.toString(Qt::ISODate).toStdString());
+        dateBoxes[0]->setValue(QDateTime(period.from, QTime(0, 0)));
+        dateBoxes[1]->setValue(QDateTime(period.to, QTime(23, 59, 59)));
+        report->SearchReport();
+        EXPECT_EQ(rows(), period.expected);
+    }
+    EXPECT_TRUE(driver.Messages.empty());
+}
