@@ -450,8 +450,11 @@ void TfrmBaseReport::SearchReport()
     } else {
         m_lastWhere = BuildReportWhereText();
         m_lastGroupBy = GetGroupByField();
-        // The narrowing typed since the last search stays on the new rows.
-        const QString filter = dtsReport->Filtered() ? dtsReport->Filter() : QString();
+        // The narrowing typed since the last search stays on the new rows; not on grouped
+        // rows, which stand for the rows the server already narrowed by the same panel (a
+        // group of several dates has no date to compare).
+        const QString filter =
+            dtsReport->Filtered() && m_lastGroupBy.isEmpty() ? dtsReport->Filter() : QString();
         if (TBaseDataCache *cache = BaseFormCacheOf(context))
             m_lastSearchQueried = TModuleDataLoader(*cache).FetchModuleDataAndRefData(
                 *dtsReport, MP->ModuleNo, m_lastWhere, m_lastGroupBy, QString(), QString());
