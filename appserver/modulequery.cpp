@@ -295,12 +295,12 @@ QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, i
         const QString name = probe.ColumnName(c);
         const QString column = QStringLiteral("g.") + Bracketed(name);
         const TModuleFieldClass *field = m_model.Metadata().Fields.GetModuleField(moduleNo, tableNo, name);
+        // A grouped row stands for its group: the grouped columns and the sums, nothing that
+        // might hold only one of its rows' values.
         if (grouped.contains(name.toLower()))
             columns << column + QStringLiteral(" as ") + Bracketed(name);
         else if (field && field->SumFlag)
             columns << QStringLiteral("sum(%1) as %2").arg(column, Bracketed(name));
-        else
-            columns << QStringLiteral("case when min(%1)=max(%1) then min(%1) end as %2").arg(column, Bracketed(name));
     }
     const QString &nl = SqlLineBreak();
     return QStringLiteral("select ") + columns.join(u',') + nl + QStringLiteral(" from (") + nl + inner + nl +

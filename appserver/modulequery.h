@@ -12,8 +12,8 @@
 //              that condition ("1=1" without one) as it stands
 //   field list replaces the select list (it may start with "top N" or "distinct")
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
-//              derived table grouped by those columns: summed fields are summed, a column
-//              whose value is the same in the whole group keeps it, any other is NULL
+//              derived table grouped by those columns that answers the grouped columns and
+//              the summed fields (summed) only
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"

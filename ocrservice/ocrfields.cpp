@@ -324,8 +324,12 @@ QJsonObject BusinessCardMembers(const QStringList &rawLines)
         }
     }
 
+    // Every member of the reply, an empty list where nothing was read: a reader keyed by
+    // some of them (the card screen's name, mobile and telephone) finds each one.
     QJsonObject out;
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        out.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    for (const char *member : {"NAME", "TITLE", "COMPANY", "MOBILE", "TEL", "FAX", "URL", "EMAIL", "ADDR", "PC"}) {
+        const QString name = QString::fromLatin1(member);
+        out.insert(name, QJsonArray::fromStringList(found.value(name)));
+    }
     return out;
 }

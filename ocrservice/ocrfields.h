@@ -22,6 +22,7 @@ QJsonArray GeneralBasicWords(const QStringList &lines);
 // digits with a decimal point.
 QJsonObject VatInvoiceMembers(const QStringList &lines);
 
-// "business_card": one array of texts per member found ("NAME", "TITLE", "COMPANY",
-// "MOBILE", "TEL", "FAX", "URL", "EMAIL", "ADDR", "PC"); members not found are left out.
+// "business_card": one array of texts per member ("NAME", "TITLE", "COMPANY", "MOBILE",
+// "TEL", "FAX", "URL", "EMAIL", "ADDR", "PC"), every member always, an empty array where
+// nothing was found.
 QJsonObject BusinessCardMembers(const QStringList &lines);

@@ -450,8 +450,11 @@ void TfrmBaseReport::SearchReport()
     } else {
         m_lastWhere = BuildReportWhereText();
         m_lastGroupBy = GetGroupByField();
-        // The narrowing typed since the last search stays on the new rows.
-        const QString filter = dtsReport->Filtered() ? dtsReport->Filter() : QString();
+        // The narrowing typed since the last search stays on the new rows; not on grouped
+        // rows, which stand for the rows the server already narrowed by the same panel (a
+        // group of several dates has no date to compare).
+        const QString filter =
+            dtsReport->Filtered() && m_lastGroupBy.isEmpty() ? dtsReport->Filter() : QString();
         if (TBaseDataCache *cache = BaseFormCacheOf(context))
             m_lastSearchQueried = TModuleDataLoader(*cache).FetchModuleDataAndRefData(
                 *dtsReport, MP->ModuleNo, m_lastWhere, m_lastGroupBy, QString(), QString());
@@ -525,8 +528,17 @@ void TfrmBaseReport::ShowReportResult()
     if (MP->ModuleCode == WarehouseReportCode && dtsReport->Active() && dtsReport->FindField(OrderDateField))
         dtsReport->SetSortText(OrderDateField + QStringLiteral(" ASC"));
     UpdateColorSizeButton();
-    if (dtsReport->Active())
-        AllocateParentPayments(*MP, *dtsReport);
+    if (dtsReport->Active()) {
+        // A parent's payment is shared over all of its documents, not only those of this
+        // search, so a row's share does not change with the period searched.
+        TReportRowsQuery wholeParents;
+        if (TBaseDataCache *cache = BaseFormCacheOf(context))
+            wholeParents = [cache, moduleNo = MP->ModuleNo](const QString &where, TClientDataSet &rows) {
+                return TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, moduleNo, where, QString(), QString(),
+                                                                           QString());
+            };
+        AllocateParentPayments(*MP, context.Metadata.Fields, *dtsReport, wholeParents);
+    }
     dtsDetailAfterScroll();
 }
 

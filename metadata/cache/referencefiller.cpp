@@ -369,12 +369,19 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
                 continue;
             QString rest = chain.front().KeyField;
             QString name;
+            bool keyed = true;
             while (GetNextToken(rest, QStringLiteral(","), name)) {
                 const TField *key = dataSet.FindField(name);
-                if (!key)
+                if (!key) {
+                    keyed = false;
                     break;
+                }
                 prepared.KeyFields.push_back(key);
             }
+            // Rows without the key a column is looked up by have nothing to look up: the column
+            // keeps what the server answered (a grouped report answers the grouped names alone).
+            if (!keyed)
+                continue;
             for (const TRForeignModuleFieldDataset &step : chain) {
                 TRowPlan::TStep s;
                 s.Step = &step;

@@ -185,10 +185,11 @@ TEST_F(ModuleQueryComposition, TheClientsTextsTakeTheirPlacesInTheComposedStatem
         {"a field list with its grouping", "frmGoods",
          {{}, QStringLiteral("a.BrandNo"), QStringLiteral("a.BrandNo, count(*) as Goods"), {}},
          {QStringLiteral("select a.BrandNo, count(*) as Goods"), QStringLiteral(" group by a.BrandNo")}, {}},
+        // The grouped columns and the sums only: no other column of the goods.
         {"grouping without a field list", "frmGoods", {{}, QStringLiteral("a.BrandNo"), {}, QStringLiteral("a.BrandNo")},
-         {QStringLiteral("g.[BrandNo] as [BrandNo]"), QStringLiteral(" ) g\r\n group by BrandNo"),
-          QStringLiteral(" order by BrandNo"), QStringLiteral("case when min(g.[GoodsCode])=max(g.[GoodsCode])")},
-         {}},
+         {QStringLiteral("select g.[BrandNo] as [BrandNo]\r\n from ("), QStringLiteral(" ) g\r\n group by BrandNo"),
+          QStringLiteral(" order by BrandNo")},
+         {QStringLiteral("[GoodsCode]"), QStringLiteral("min(")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -289,6 +289,8 @@ TEST_F(OcrRequestE2E, EachKindRecognisesItsDrawnPictureIntoItsMembers)
         EXPECT_EQ(cardMembers.value(QLatin1String(e.member)).toArray(), QJsonArray{e.value}) << e.member;
     EXPECT_EQ(cardMembers.size(), 10);
 
-    // A blank card: the object is empty, no member with an empty array.
-    EXPECT_EQ(Recognise(QStringLiteral("business_card"), DrawTextPicture({QStringLiteral(" ")})), QStringLiteral("{}"));
+    // A blank card: every member all the same, each an empty array.
+    EXPECT_EQ(Recognise(QStringLiteral("business_card"), DrawTextPicture({QStringLiteral(" ")})),
+              QStringLiteral(R"({"ADDR":[],"COMPANY":[],"EMAIL":[],"FAX":[],"MOBILE":[],"NAME":[],"PC":[],"TEL":[],)"
+                             R"("TITLE":[],"URL":[]})"));
 }

@@ -5,7 +5,8 @@
 //    texts), under the reply keys, with the captions of the mapping;
 //  - one reply at a time into the grid or the memo, as a table of replies: duplicates by the
 //    key, a first key column left empty, a missing key member, dates written with 年月日 or
-//    already with "-", a value the column refuses, an empty or unreadable reply;
+//    already with "-", a value the column refuses, an empty or unreadable reply; the cards'
+//    replies are those the OCR service itself makes of their lines;
 //  - a run over a folder sends its pictures only (not another file, not a sub-folder's, not
 //    a pipe with a picture's name), a file that is no picture sends nothing, an empty path shows "请选择【文件】", a cancelled
 //    dialog starts nothing, a failed request ends the run with a box naming the file while
@@ -21,6 +22,8 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/image.h"
+#include "ocrservice/ocrfields.h"
+#include "reports/ocrrequest.h"
 #include "reports/ocrscreens.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
@@ -28,6 +31,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,6 +42,14 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The OCR service's reply to a business card whose recognised lines are these, read as the
+// screen receives it (the text of "words_result").
+QString ServiceCardReply(const QStringList &lines)
+{
+    const QJsonObject reply{{QStringLiteral("words_result"), BusinessCardMembers(lines)}};
+    return OcrWordsResultText(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
 
 class OcrScreensE2E : public TOrderScreenFixture {
 protected:
@@ -254,14 +267,19 @@ TEST_F(OcrScreensE2E, BusinessCardRepliesKeyedByNameMobileAndTelephone)
                              "Email as EMAIL,Address as ADDR,EmployeeCode as PC"));
     const QStringList columns{QStringLiteral("NAME"), QStringLiteral("COMPANY"), QStringLiteral("MOBILE"),
                               QStringLiteral("TEL"), QStringLiteral("ADDR")};
-    const QString zhang = QString::fromUtf8(
-        R"({"NAME":["张三"],"COMPANY":["杭州锦程服饰有限公司"],"MOBILE":["13800138000"],"TEL":["0571-88886666"],)"
-        R"("ADDR":["杭州市西湖区文三路1号, 3楼"]})");
-    const QString zhangElsewhere = QString::fromUtf8(
-        R"({"NAME":["张三"],"COMPANY":["宁波海曙布业"],"MOBILE":["13800138000"],"TEL":["0571-88886666"],"ADDR":[]})");
-    const QString twoNumbers = QString::fromUtf8(
-        R"({"NAME":["李四"],"COMPANY":[],"MOBILE":["13900139000","13700137000"],"TEL":[],"ADDR":[]})");
-    const QString nameless = QString::fromUtf8(R"({"NAME":[],"COMPANY":["某公司"],"MOBILE":[],"TEL":[],"ADDR":[]})");
+    // The replies are the OCR service's own for cards whose recognised lines are these: it
+    // answers every member, an empty list where it read nothing.
+    const QString zhang = ServiceCardReply({QStringLiteral("张三"), QStringLiteral("杭州锦程服饰有限公司"),
+                                            QStringLiteral("手机：13800138000"), QStringLiteral("电话：0571-88886666"),
+                                            QStringLiteral("地址：杭州市西湖区文三路1号, 3楼")});
+    const QString zhangElsewhere =
+        ServiceCardReply({QStringLiteral("张三"), QStringLiteral("宁波海曙布业有限公司"),
+                          QStringLiteral("手机：13800138000"), QStringLiteral("电话：0571-88886666")});
+    // Two mobiles and no landline.
+    const QString twoNumbers = ServiceCardReply(
+        {QStringLiteral("李四"), QStringLiteral("手机：13900139000"), QStringLiteral("13700137000")});
+    const QString nameless = ServiceCardReply({QStringLiteral("某公司")});
+    // The one reply the service never gives: a card without its "NAME" member at all.
     const QString noName = QString::fromUtf8(R"({"COMPANY":["某公司"],"MOBILE":["13600136000"],"TEL":[]})");
     struct {
         QString reply;

@@ -10,7 +10,9 @@
 //    the rows taken before staying;
 //  - without a token nothing reaches the service;
 //  - a business card and a text picture, read into their screens (with the pictures of the
-//    three screens for the documentation).
+//    three screens for the documentation);
+//  - cards without a landline or without a mobile are taken like any other, their missing
+//    numbers empty, and the same card twice still gives one row.
 #include "foundation/progresswindow.h"
 #include "foundation/widgets/messagedialog.h"
 #include "platform/dataset/clientdataset.h"
@@ -285,4 +287,36 @@ TEST_F(OcrServiceScreensE2E, ACardAndATextPictureIntoTheirScreens)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("读取：\n【1】个")});
     EXPECT_EQ(text->memoResult->toPlainText(), QStringLiteral("图片文字识别\nTesmora 2024"));
     SaveScreenshot(main.get(), QStringLiteral("ocr-image-text"));
+}
+
+// The service answers a number it did not find as an empty list: the screen keys the card by
+// its name, mobile and telephone and takes the card without one of them.
+TEST_F(OcrServiceScreensE2E, CardsWithoutOneOfTheirNumbersAreTaken)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    TfrmOcrBusinessCard *card = Open<TfrmOcrBusinessCard>(QStringLiteral("frmOcrBusinessCard"));
+    ASSERT_NE(card, nullptr);
+    const QByteArray mobileOnly = DrawTextPicture({
+        QStringLiteral("王芳"),
+        QStringLiteral("杭州示例网络有限公司"),
+        QStringLiteral("手机：13900139000"),
+    });
+    const QByteArray landlineOnly = DrawTextPicture({
+        QStringLiteral("李四"),
+        QStringLiteral("电话：0571-88887777"),
+    });
+    Write(QStringLiteral("cards/a.png"), mobileOnly);
+    Write(QStringLiteral("cards/b.png"), landlineOnly);
+    Write(QStringLiteral("cards/c.png"), mobileOnly);
+    Run(*card, folder.filePath(QStringLiteral("cards")));
+    EXPECT_EQ(ocr->LoggedRequests().size(), 3);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("读取：\n【2】个")});
+    ASSERT_EQ(card->dtsResult->RecordCount(), 2);
+    QStringList rows;
+    for (card->dtsResult->First(); !card->dtsResult->Eof(); card->dtsResult->Next())
+        rows << Cell(*card, "NAME") + u'|' + Cell(*card, "MOBILE") + u'|' + Cell(*card, "TEL") + u'|' +
+                    Cell(*card, "FAX");
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("李四||0571-88887777|"), QStringLiteral("王芳|13900139000||")}));
 }

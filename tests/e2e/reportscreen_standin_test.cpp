@@ -16,11 +16,14 @@
 #include "basedata/shelflife.h"
 #include "reports/basereportform.h"
 #include "reports/reportservices.h"
+#include "reports/crosstable.h"
+#include "reports/showtableform.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordertesting.h"
 
 #include <QCheckBox>
 #include <QHash>
+#include <QMap>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -383,4 +386,176 @@ TEST_F(ReportScreenE2E, TheSuggestionReportsGridTakesTicksAndItsButtonGenerates)
     ASSERT_NE(sales, nullptr);
     for (const TColumnEh &c : sales->dbgReport->columns())
         EXPECT_TRUE(c.readOnly || c.fieldName == QStringLiteral("CheckedFlag")) << c.fieldName.toStdString();
+}
+
+// The unpaid purchase receipts: supplier S005's purchase order 2406140001 was paid 600.00
+// ahead; its receipts 2406150001 (1,000.00, 15 June) and 2406170001 (500.00, 17 June) share
+// that payment in order, so the first takes the 600 and stays 400 open, the second takes
+// nothing and stays 500 open. Receipt 2406060001 (11,000.00) has 5,000.00 paid on its order
+// 2406030001. Each receipt shows the same share and open amount whatever period is searched,
+// also a period that holds only some of its order's receipts.
+TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportPurchaseOrderPaymentUnfinished")));
+    ASSERT_NE(report, nullptr);
+    QList<TDateTimeEditEh *> dateBoxes = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(dateBoxes.size(), 2);
+    std::sort(dateBoxes.begin(), dateBoxes.end(), [](const QWidget *a, const QWidget *b) {
+        return a->objectName().size() < b->objectName().size();
+    });
+    // Each receipt as "share / open" ("-" for a covered row), in the rows' order.
+    const auto rows = [report] {
+        QStringList out;
+        TClientDataSet &ds = *report->dtsReport;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const TField &open = ds.FieldByName(QStringLiteral("UnFinishAmount"));
+            out << ds.FieldByName(QStringLiteral("OrderNo")).AsString() + QStringLiteral(": ") +
+                       ds.FieldByName(QStringLiteral("ParentOrderFinishAmount")).AsCurrency().toString() +
+                       QStringLiteral(" / ") + (open.IsNull() ? QStringLiteral("-") : open.AsCurrency().toString());
+        }
+        return out;
+    };
+    const struct {
+        QDate from, to;
+        QStringList expected;
+    } periods[] = {
+        // This month, as the screen opens.
+        {QDate(2024, 6, 1), QDate(2024, 6, 30),
+         {QStringLiteral("2406060001: 5000 / 6000"), QStringLiteral("2406150001: 600 / 400"),
+          QStringLiteral("2406170001: 0 / 500")}},
+        // The second half of June holds the second receipt of 2406140001 only.
+        {QDate(2024, 6, 16), QDate(2024, 6, 30), {QStringLiteral("2406170001: 0 / 500")}},
+        // The first half holds its first receipt only.
+        {QDate(2024, 6, 1), QDate(2024, 6, 15),
+         {QStringLiteral("2406060001: 5000 / 6000"), QStringLiteral("2406150001: 600 / 400")}},
+    };
+    EXPECT_EQ(rows(), periods[0].expected);
+    for (const auto &period : periods) {
+        SCOPED_TRACE(period.from.toString(Qt::ISODate).toStdString() + " .. " +
+                     period.to.toString(Qt::ISODate).toStdString());
+        dateBoxes[0]->setValue(QDateTime(period.from, QTime(0, 0)));
+        dateBoxes[1]->setValue(QDateTime(period.to, QTime(23, 59, 59)));
+        report->SearchReport();
+        EXPECT_EQ(rows(), period.expected);
+    }
+    EXPECT_TRUE(driver.Messages.empty());
+}
+// 销售出库报表 of June, by hand from the seed: five sales deliveries and one return, 15 rows,
+// 103 pieces and 6,021.00 in all. Grouped by 客户 and 商品编号 they make 7 groups:
+//   上海衣尚贸易有限公司  G001 60 + 1 returned = 61, G003 8
+//   苏州美衣服饰商行      G002 2, G005 7, G001 8 + 2 = 10, G003 12
+//   宁波海曙华联商场      G002 3
+// The group of G001 for 上海衣尚 has rows of two dates (12 and 19 June): with a start date
+// typed in the panel it stays all the same, and the grouped grid's two key columns offer the
+// cross table of the groups.
+TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    TClientDataSet &rows = *report->dtsReport;
+    TDBGridEh &grid = *report->dbgReport;
+    QList<TDateTimeEditEh *> dateBoxes = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(dateBoxes.size(), 2);
+    std::sort(dateBoxes.begin(), dateBoxes.end(), [](const QWidget *a, const QWidget *b) {
+        return a->objectName().size() < b->objectName().size();
+    });
+    // A start date typed (every sale of June is later): the loaded rows are narrowed by it at
+    // once.
+    dateBoxes[0]->setValue(QDateTime(QDate(2024, 6, 5), QTime(0, 0)));
+    EXPECT_TRUE(rows.Filtered());
+    const auto footer = [&grid](const char *field) -> std::optional<TCurrency> {
+        const int column = grid.findColumn(QLatin1String(field));
+        if (column < 0)
+            return std::nullopt;
+        return TCurrency::fromString(grid.footerText(column).remove(u',').trimmed());
+    };
+    EXPECT_EQ(rows.RecordCount(), 15);
+    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("103")));
+    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("6021")));
+
+    QCheckBox *customer = nullptr;
+    QCheckBox *goodsCode = nullptr;
+    for (QCheckBox *box : report->pnlSummary->findChildren<QCheckBox *>()) {
+        if (box->text() == QStringLiteral("客户"))
+            customer = box;
+        else if (box->text() == QStringLiteral("商品编号"))
+            goodsCode = box;
+    }
+    ASSERT_NE(customer, nullptr);
+    ASSERT_NE(goodsCode, nullptr);
+    customer->click();
+    goodsCode->click();
+    EXPECT_EQ(report->LastGroupByText(), QStringLiteral("CustomerName,GoodsCode"));
+    // The server narrowed the rows by the typed date already; the groups are not narrowed again.
+    EXPECT_TRUE(report->LastWhereText().contains(QStringLiteral("2024-06-05")));
+    EXPECT_FALSE(rows.Filtered());
+    QStringList groups;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        groups << rows.FieldByName(QStringLiteral("CustomerName")).AsString() + u'|' +
+                      rows.FieldByName(QStringLiteral("GoodsCode")).AsString() + u'|' +
+                      rows.FieldByName(QStringLiteral("Quantity")).AsCurrency().toString();
+    groups.sort();
+    QStringList expectedGroups{
+        QStringLiteral("上海衣尚贸易有限公司|G001|61"), QStringLiteral("上海衣尚贸易有限公司|G003|8"),
+        QStringLiteral("苏州美衣服饰商行|G002|2"),     QStringLiteral("苏州美衣服饰商行|G005|7"),
+        QStringLiteral("苏州美衣服饰商行|G001|10"),    QStringLiteral("苏州美衣服饰商行|G003|12"),
+        QStringLiteral("宁波海曙华联商场|G002|3"),
+    };
+    expectedGroups.sort();
+    EXPECT_EQ(groups, expectedGroups) << groups.join(u' ').toStdString();
+    // The grouped totals are the ungrouped footer's.
+    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("103")));
+    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("6021")));
+
+    // Exactly the two grouped columns are the keys: the table button is offered, and the
+    // table of the quantities has the grid's totals.
+    QStringList keyColumns;
+    for (const TColumnEh &c : grid.columns()) {
+        const TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(report->MP->ModuleNo, 1, c.fieldName);
+        if (c.visible && f && !f->SumFlag)
+            keyColumns << c.fieldName;
+    }
+    EXPECT_EQ(keyColumns, (QStringList{QStringLiteral("CustomerName"), QStringLiteral("GoodsCode")}))
+        << keyColumns.join(u' ').toStdString();
+    rows.First();
+    grid.setCurrentIndex(grid.model()->index(rows.CurrentViewPos(), rows.FieldByName(QStringLiteral("Quantity")).Index()));
+    ASSERT_NE(report->btnViewAsTable, nullptr);
+    EXPECT_FALSE(report->btnViewAsTable->isHidden());
+    std::vector<QStringList> table;
+    QString title;
+    driver.On([&](QWidget *window) {
+        auto *form = qobject_cast<TfrmShowTable *>(window);
+        if (!form)
+            return false;
+        title = form->windowTitle();
+        for (int r = 0; r < form->GridCells->RowCount(); ++r) {
+            QStringList line;
+            for (int c = 0; c < form->GridCells->ColCount(); ++c)
+                line << form->GridCells->Cells(c, r);
+            table.push_back(line);
+        }
+        form->reject();
+        return true;
+    });
+    report->btnViewAsTable->click();
+    EXPECT_EQ(title, QStringLiteral("数量"));
+    ASSERT_EQ(table.size(), 5u); // titles, three customers, totals
+    QMap<QString, QString> rowTotals, columnTotals;
+    for (size_t r = 1; r < table.size(); ++r)
+        rowTotals[table[r].first()] = table[r].last();
+    for (int c = 1; c < table.front().size(); ++c)
+        columnTotals[table.front().at(c)] = table.back().at(c);
+    EXPECT_EQ(rowTotals, (QMap<QString, QString>{{QStringLiteral("上海衣尚贸易有限公司"), QStringLiteral("69")},
+                                                 {QStringLiteral("苏州美衣服饰商行"), QStringLiteral("31")},
+                                                 {QStringLiteral("宁波海曙华联商场"), QStringLiteral("3")},
+                                                 {QStringLiteral("合计"), QStringLiteral("103")}}));
+    EXPECT_EQ(columnTotals, (QMap<QString, QString>{{QStringLiteral("G001"), QStringLiteral("71")},
+                                                    {QStringLiteral("G002"), QStringLiteral("5")},
+                                                    {QStringLiteral("G003"), QStringLiteral("20")},
+                                                    {QStringLiteral("G005"), QStringLiteral("7")},
+                                                    {QStringLiteral("合计"), QStringLiteral("103")}}));
+    EXPECT_EQ(TCurrency::fromString(table.back().last()), footer("Quantity"));
+    EXPECT_TRUE(driver.Messages.empty());
 }

@@ -131,6 +131,28 @@ TEST(ReferenceFill, TwoFieldKeysJoinTheirTextsAndMatchBothFields)
     EXPECT_EQ(column(detail, "SKU"), QStringList({"10-R", "10-B", "10-R", "11-R", "", "", "", "", "10-B"}));
 }
 
+// Rows grouped by the goods name and code carry those names but not the goods number they are
+// looked up by: the names stay as the server answered them. Rows with the number are filled
+// as always, a number that finds nothing empties them.
+TEST(ReferenceFill, ColumnsWhoseKeyIsNotInTheRowsKeepTheirText)
+{
+    TWorld w;
+    TReferenceFiller filler(w.cache);
+    TClientDataSet grouped;
+    grouped.SetData(packet({{"GoodsName", TFieldType::WideString, 40}, {"GoodsCode", TFieldType::WideString, 20},
+                            {"Price", TFieldType::Currency}},
+                           {{"可乐", "G10", "7"}, {"旧名", "G99", "3"}}));
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, grouped);
+    EXPECT_EQ(column(grouped, "GoodsName"), QStringList({"可乐", "旧名"}));
+    EXPECT_EQ(column(grouped, "GoodsCode"), QStringList({"G10", "G99"}));
+
+    TClientDataSet keyed;
+    loadDetail(keyed, {{7, 11, "旧名", "G99"}, {7, 99, "旧名", "G99"}});
+    filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, keyed);
+    EXPECT_EQ(column(keyed, "GoodsName"), QStringList({"薯片", ""}));
+    EXPECT_EQ(column(keyed, "GoodsCode"), QStringList({"G11", ""}));
+}
+
 TEST(ReferenceFill, LanguageColumnPreferredWhenItHasText)
 {
     TWorld w;

@@ -169,7 +169,9 @@ TEST(OcrServiceReplies, AnswersEachKindInItsShapeAndLogsTheRequest)
         HandleOcrRequest(parsed(post("/rest/2.0/ocr/v1/business_card?access_token=tok", body)), "tok", recognise, 1).body);
     const QJsonObject cardMembers = card.value(QStringLiteral("words_result")).toObject();
     EXPECT_EQ(cardMembers.value(QStringLiteral("NAME")).toArray(), QJsonArray{QStringLiteral("张三")});
-    EXPECT_FALSE(cardMembers.contains(QStringLiteral("FAX"))) << "members not found are left out";
+    // Every member is answered; one not found is an empty list, as the outside service answers.
+    EXPECT_EQ(cardMembers.size(), 10);
+    EXPECT_EQ(cardMembers.value(QStringLiteral("FAX")), QJsonValue(QJsonArray{}));
 
     const QJsonObject log = json(OcrRequestLogLine(basic, reply));
     EXPECT_EQ(log.value(QStringLiteral("path")).toString(), QStringLiteral("/rest/2.0/ocr/v1/general_basic"));
@@ -332,6 +334,27 @@ TEST(OcrServiceFields, SortsBusinessCardLinesIntoMembers)
         EXPECT_EQ(m.value(QLatin1String(e.member)).toArray(), QJsonArray::fromStringList(e.values)) << e.member;
     EXPECT_EQ(m.size(), 10);
 
-    // Nothing recognisable: no member at all, not empty arrays.
-    EXPECT_TRUE(BusinessCardMembers({QStringLiteral("~~~"), QString()}).isEmpty());
+    // A card without a landline, and one with nothing recognisable: every member still
+    // answered, an empty list for each one not found.
+    const struct {
+        QStringList lines;
+        QStringList empty;
+    } partial[] = {
+        {{QStringLiteral("王芳"), QStringLiteral("手机：13900139000")},
+         {QStringLiteral("TITLE"), QStringLiteral("COMPANY"), QStringLiteral("TEL"), QStringLiteral("FAX"),
+          QStringLiteral("URL"), QStringLiteral("EMAIL"), QStringLiteral("ADDR"), QStringLiteral("PC")}},
+        {{QStringLiteral("~~~"), QString()},
+         {QStringLiteral("NAME"), QStringLiteral("TITLE"), QStringLiteral("COMPANY"), QStringLiteral("MOBILE"),
+          QStringLiteral("TEL"), QStringLiteral("FAX"), QStringLiteral("URL"), QStringLiteral("EMAIL"),
+          QStringLiteral("ADDR"), QStringLiteral("PC")}},
+    };
+    for (const auto &p : partial) {
+        SCOPED_TRACE(p.lines.join(u'|').toStdString());
+        const QJsonObject card = BusinessCardMembers(p.lines);
+        EXPECT_EQ(card.size(), 10);
+        for (auto it = card.constBegin(); it != card.constEnd(); ++it) {
+            ASSERT_TRUE(it.value().isArray()) << it.key().toStdString();
+            EXPECT_EQ(it.value().toArray().isEmpty(), p.empty.contains(it.key())) << it.key().toStdString();
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // next parent starts and when the row is the last of all), rows without a parent, the
 // final order by order number, and the reports it leaves alone.
 #include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldregistry.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "reports/paymentallocation.h"
@@ -200,6 +201,104 @@ TEST(PaymentAllocation, RowsWithoutTheRoleFieldsStayAsLoaded)
     EXPECT_NO_THROW(AllocateParentPayments(PaymentReport(), *ds));
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("UnFinishAmount")).IsNull());
     EXPECT_EQ(ds->FieldByName(QStringLiteral("Amount")).AsCurrency(), Money("60"));
+}
+
+// The report's field registry: the parent order number read as "a.ParentOrderNo".
+struct TReportFields {
+    TReportFields()
+    {
+        int serial = 0;
+        registry.AppendModuleField(14055, 1, QStringLiteral("OrderNo"), serial);
+        registry.AppendModuleField(14055, 1, QStringLiteral("ParentOrderNo"), serial)->KeyFieldNameTableAlias =
+            QStringLiteral("a");
+        registry.CreateHash();
+    }
+    TModuleFieldRegistry registry;
+};
+
+// A search brings some documents of a parent; the parent's payment is shared over all of
+// them, read with the parents' condition, and each row shows what it got there.
+TEST(PaymentAllocation, AParentsPaymentIsSharedOverAllItsDocuments)
+{
+    TReportFields fields;
+    // Every document: parent 10 paid 600 over 1,000 and 500; parent 20 paid 100 over 80 and 10,
+    // 10 more than both; parent 30 paid nothing.
+    const std::vector<TIn> all = {{1, 10, "1000", "0", "600"}, {2, 10, "500", "0", "600"},
+                                  {3, 20, "80", "0", "100"},   {4, 20, "10", "0", "100"},
+                                  {5, 30, "70", "0", "0"}};
+    const auto rowsOf = [&all](std::initializer_list<int> orderNos) {
+        std::vector<TIn> rows;
+        for (const TIn &r : all)
+            if (std::find(orderNos.begin(), orderNos.end(), r.orderNo) != orderNos.end())
+                rows.push_back(r);
+        return rows;
+    };
+    const struct {
+        const char *name;
+        std::vector<TIn> searched;
+        const char *where; // the condition the parents' documents are read with
+        std::vector<TOut> out;
+    } cases[] = {
+        {"every document", all, " and a.ParentOrderNo in (10,20,30)",
+         {{1, "600", "400"}, {2, "0", "500"}, {3, "80", nullptr}, {4, "20", "-10"}, {5, "0", "70"}}},
+        {"the later document of a parent alone", rowsOf({2}), " and a.ParentOrderNo in (10)", {{2, "0", "500"}}},
+        {"the earlier document alone", rowsOf({1, 5}), " and a.ParentOrderNo in (10,30)",
+         {{1, "600", "400"}, {5, "0", "70"}}},
+        {"the last document of a parent paid more than its documents", rowsOf({4}),
+         " and a.ParentOrderNo in (20)", {{4, "20", "-10"}}},
+        {"a parent's documents come in the reverse order", {all[1], all[0]}, " and a.ParentOrderNo in (10)",
+         {{1, "600", "400"}, {2, "0", "500"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = Rows(c.searched);
+        QStringList asked;
+        AllocateParentPayments(PaymentReport(), fields.registry, *ds,
+                               [&](const QString &where, TClientDataSet &rows) {
+                                   asked << where;
+                                   // The server's order is no order-number order.
+                                   auto whole = Rows(std::vector<TIn>(all.rbegin(), all.rend()));
+                                   rows.SetData(whole->Data());
+                                   return true;
+                               });
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.where)});
+        EXPECT_EQ(Read(*ds), Expected(c.out));
+    }
+}
+
+// Rows without a parent ask nothing; without an answer the payment is shared over the rows
+// at hand.
+TEST(PaymentAllocation, WithoutParentsOrWithoutAnAnswerTheRowsAtHandShare)
+{
+    TReportFields fields;
+    int asked = 0;
+    const TReportRowsQuery noAnswer = [&asked](const QString &, TClientDataSet &) {
+        ++asked;
+        return false;
+    };
+    auto parentless = Rows({{5, std::nullopt, "80", "0", "30"}, {6, std::nullopt, "40", "0", "50"}});
+    AllocateParentPayments(PaymentReport(), fields.registry, *parentless, noAnswer);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Read(*parentless), Expected({{5, "30", "50"}, {6, "50", "-10"}}));
+
+    auto one = Rows({{2, 10, "500", "0", "600"}});
+    AllocateParentPayments(PaymentReport(), fields.registry, *one, noAnswer);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Read(*one), Expected({{2, "600", "-100"}}));
+}
+
+TEST(PaymentAllocation, TheParentsConditionNamesTheFieldsColumnAndQuotesTexts)
+{
+    TReportFields fields;
+    const TModuleClass report = PaymentReport();
+    EXPECT_EQ(ParentOrdersCondition(report, fields.registry, {QStringLiteral("2406140001")}),
+              QStringLiteral(" and a.ParentOrderNo in (2406140001)"));
+    EXPECT_EQ(ParentOrdersCondition(report, fields.registry, {QStringLiteral("7"), QStringLiteral("O'B")}),
+              QStringLiteral(" and a.ParentOrderNo in (7,'O''B')"));
+    EXPECT_EQ(ParentOrdersCondition(report, fields.registry, {}), QString());
+    TModuleClass unnamed = report;
+    unnamed.ParentOrderNoField.clear();
+    EXPECT_EQ(ParentOrdersCondition(unnamed, fields.registry, {QStringLiteral("7")}), QString());
 }
 
 } // namespace
