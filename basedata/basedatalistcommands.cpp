@@ -334,7 +334,7 @@ bool TfrmBaseData::DeleteOneRecord(QString &errorText)
             return false;
         }
         if (UseRecycleBin)
-            AddToDataRecycleBin(context.Metadata, *MP, rows);
+            AddToDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *MP, rows);
         rows.Delete();
     } catch (...) {
         errorText = ExceptionText();
