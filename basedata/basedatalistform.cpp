@@ -560,10 +560,7 @@ void TfrmBaseData::AfterFormShow(QObject *)
         dbgDetail->applyColumns();
     }
     ClearCheckedFlags();
-    if (!Context().State.CanViewFinanceFields && !MP->MasterFinanceFieldList.isEmpty()) {
-        MaskDatasetFields(dtsBaseData, MP->MasterFinanceFieldList, false);
-        MaskGridColumns(dbgDetail, MP->MasterFinanceFieldList, false);
-    }
+    MaskFinanceFields(Context(), *MP, 1, dtsBaseData, dbgDetail);
     if (MP->ModuleCode == u"frmEmployeeSchedule" && !CanSelect && BaseDataListSeams().ShowEmployeeSchedule)
         BaseDataListSeams().ShowEmployeeSchedule(*this);
     if (IsInventoryModule(MP->ModuleCode)) {

@@ -274,6 +274,8 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
         return;
     }
     hideEmptyColumns(masterGrid);
+    // Deleted rows are the module's rows still: the same finance fields stay masked.
+    MaskFinanceFields(context, *module, 1, master, masterGrid);
 
     bool detailRows = false;
     if (hasDetailTable) {
@@ -289,6 +291,7 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
         master->Last();
         MasterDataSetAfterScroll(*master);
         hideEmptyColumns(detailGrid);
+        MaskFinanceFields(context, *module, 2, detail, detailGrid);
     }
     detailGrid->setVisible(detailRows);
 
