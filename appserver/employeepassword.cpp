@@ -4,6 +4,7 @@
 #include "platform/passwordhash.h"
 
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -19,10 +20,14 @@ bool Matches(const QString &typed, const QString &stored)
 bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword)
 {
     TSqliteTransaction transaction(m_db);
-    TSqliteStatement row =
-        m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
-    row.Bind(1, employeeNo);
-    if (!row.Step() || !Matches(oldPassword, row.IsNull(0) ? QString() : row.Text(0)))
+    std::optional<QString> stored;
+    {
+        TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
+        row.Bind(1, employeeNo);
+        if (row.Step())
+            stored = row.IsNull(0) ? QString() : row.Text(0);
+    }
+    if (!stored || !Matches(oldPassword, *stored))
         return false;
     m_db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ?"),
              {newPassword.isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newPassword), m_stamp, employeeNo});
@@ -51,11 +56,13 @@ int TEmployeePasswords::HashPlainSecrets()
             const QString tableName = TAccountSetSchema::Quoted(table->Name);
             const QString columnName = TAccountSetSchema::Quoted(column.Name);
             std::vector<std::pair<qint64, QString>> plain;
-            TSqliteStatement rows = m_db.Prepare(QStringLiteral("select rowid, %1 from %2 where %1 is not null and %1 <> ''")
-                                                     .arg(columnName, tableName));
-            while (rows.Step())
-                if (const QString value = rows.Text(1); !TPasswordHash::IsHash(value))
-                    plain.emplace_back(rows.Int64(0), value);
+            {
+                TSqliteStatement rows = m_db.Prepare(
+                    QStringLiteral("select rowid, %1 from %2 where %1 is not null and %1 <> ''").arg(columnName, tableName));
+                while (rows.Step())
+                    if (const QString value = rows.Text(1); !TPasswordHash::IsHash(value))
+                        plain.emplace_back(rows.Int64(0), value);
+            }
             const QString update =
                 table->Column(stampColumn)
                     ? QStringLiteral("update %1 set %2 = ?, %3 = ? where rowid = ?")
