@@ -473,6 +473,9 @@ void TfrmBaseData::btnPrintClick()
     }
     TPooled<TClientDataSet> labels = GetPooledClientDataSetHandle();
     BuildPrintingDataSet(*dtsBaseData, *labels);
+    // The labels are copies of the list's rows: the same finance fields print nothing.
+    if (MP)
+        MaskFinanceFields(Context(), *MP, 1, labels.get(), nullptr);
     if (labels->IsEmpty()) {
         const int column = dbgDetail ? dbgDetail->findColumn(PrintingCountField) : -1;
         const QString title =

@@ -645,6 +645,45 @@ TEST_F(ListLabelsStandIn, LabelsArePrintedAsOftenAsTheirCountSays)
     EXPECT_EQ(boxes[0].title, QStringLiteral("请先导出到Excel，然后在Excel中打印。"));
 }
 
+// Labels are the module's rows too: a finance field's placeholder (the customers' credit
+// limit) prints nothing for an employee who may not see finance fields, and the figure on
+// every label for one who may.
+TEST_F(ListLabelsStandIn, ALabelPrintsAFinanceFieldOnlyForAnEmployeeWhoMaySeeIt)
+{
+    TCountedSearchList &l = labelList();
+    for (l.dtsBaseData->First(); !l.dtsBaseData->Eof(); l.dtsBaseData->Next()) {
+        l.dtsBaseData->Edit();
+        l.dtsBaseData->FieldByName(QStringLiteral("CreditAmount")).SetAsFloat(98765);
+        l.dtsBaseData->Post();
+    }
+    l.dtsBaseData->First();
+    const QString templateFile = GetPrintingTemplateFileName(ctx(), QStringLiteral("frmCustomer"));
+    QDir().mkpath(QFileInfo(templateFile).absolutePath());
+    {
+        TWorkbook book;
+        TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
+        sheet.SetText(1, 1, QStringLiteral("标签"));
+        const auto placeholder = [&](const char *field) {
+            return QStringLiteral("{2:") +
+                   GetModuleFieldCaption(ctx().Metadata, l.MP->ModuleNo, 1, QLatin1String(field)) + u'}';
+        };
+        sheet.SetText(2, 1, placeholder("CustomerName"));
+        sheet.SetText(2, 2, placeholder("CreditAmount"));
+        WriteXlsxFile(book, templateFile);
+    }
+    for (const bool mayView : {false, true}) {
+        SCOPED_TRACE(mayView ? "may see finance fields" : "may not see them");
+        ctx().State.CanViewFinanceFields = mayView;
+        TExcelFileRecorder desktop;
+        l.btnPrintClick();
+        ASSERT_EQ(desktop.opened.size(), 1);
+        const QStringList texts = sheetTexts(desktop.opened[0]);
+        EXPECT_EQ(texts.filter(QStringLiteral("标签甲")).size(), 2) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.filter(QStringLiteral("98765")).size(), mayView ? 3 : 0) << texts.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ListLabelsStandIn, TheExportLeavesThePrintingCountOutAndShowsItAgain)
 {
     TCountedSearchList &l = labelList();

@@ -11,6 +11,7 @@
 #include "metadata/datafolders.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "server/servercallcontext.h"
@@ -102,6 +103,7 @@ protected:
         TBaseDataListFixture<1366>::SetUp();
         // 张伟: may import and export goods and employees, may not see finance fields.
         WriteAutoLoginConfig(server->Host(), server->Port(), 4, QStringLiteral("1234"));
+        WithLaterScreens(); // the import button needs an edit screen to go to
         Start();
         ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 4);
         ASSERT_FALSE(ctx().State.CanViewFinanceFields);
