@@ -22,6 +22,7 @@
 #include "platform/inifile.h"
 #include "platform/passwordhash.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/dbgrideh.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -37,6 +38,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <deque>
 
