@@ -1,6 +1,6 @@
 #include "appserver/accountsetregistry.h"
 
-#include "appserver/passwordhash.h"
+#include "platform/passwordhash.h"
 
 #include <QDir>
 #include <QRandomGenerator>

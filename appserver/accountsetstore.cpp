@@ -1,6 +1,7 @@
 #include "appserver/accountsetstore.h"
 
 #include "appserver/accountsetmodel.h"
+#include "appserver/employeepassword.h"
 #include "appserver/seed/seedloader.h"
 #include "appserver/serverclock.h"
 #include "metadata/core/commalist.h"
@@ -35,6 +36,8 @@ TSqliteDatabase &TAccountSetStore::Database(qint64 code)
     auto db = std::make_unique<TSqliteDatabase>(m_registry.DatabasePath(code));
     m_model.Schema().Apply(*db);
     TAccountSetSchema::FillHelperRows(*db);
+    // A database made before passwords were stored hashed gets them hashed now, once.
+    TEmployeePasswords(m_model, *db, m_clock.Stamp()).HashPlainSecrets();
     return *m_open.emplace(code, std::move(db)).first->second;
 }
 

@@ -2,7 +2,8 @@
 // The databases of the account sets: made when an account set is created, opened on first
 // use by code and kept open. Opening brings a database up to the schema of the metadata
 // (missing tables and columns are added, nothing is dropped), so a database made before a
-// field existed can be read with the statements composed now.
+// field existed can be read with the statements composed now; passwords a database made
+// before they were hashed still holds as typed are hashed then.
 #include "appserver/accountsetregistry.h"
 #include "appserver/sqlitedatabase.h"
 

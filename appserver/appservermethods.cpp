@@ -3,6 +3,7 @@
 #include "appserver/accountsetservices.h"
 #include "appserver/basedatasave.h"
 #include "appserver/datausage.h"
+#include "appserver/employeepassword.h"
 #include "appserver/orderauditsteps.h"
 #include "appserver/ordernavigate.h"
 #include "appserver/seed/seedset.h"
@@ -226,10 +227,8 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
 bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode, qint32 intEmployeeNo,
                                                         const QString &strPassword, const QString &strNewPassword)
 {
-    TSqliteDatabase &db = m_store->Database(intCode);
-    db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ? and Password = ?"),
-           {strNewPassword, m_clock.Stamp(), intEmployeeNo, strPassword});
-    return db.Changes() == 1;
+    return TEmployeePasswords(*m_model, m_store->Database(intCode), m_clock.Stamp())
+        .Change(intEmployeeNo, strPassword, strNewPassword);
 }
 
 TRpcPacket TAppServerMethods::InterfaceGetUserDatabaseInfo(qint32 &, qint64 intCode)

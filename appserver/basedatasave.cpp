@@ -3,9 +3,11 @@
 #include "appserver/basedatapairsave.h"
 #include "appserver/datausage.h"
 #include "appserver/goodsskuclash.h"
+#include "appserver/modulequery.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/passwordhash.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QSet>
@@ -88,16 +90,18 @@ bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
     return !now || now->toString() != then->toString();
 }
 
-// The employees' login password is written only when the edited row carries one: a row
-// loaded for editing never holds it, so an empty value means "keep the stored one".
-void KeepStoredPassword(const TModuleClass &module, TColumnValues &values)
+// A secret column (the employees' login password) is written only when the edited row
+// carries a value, and then as its salted hash, never as typed: a row loaded for editing
+// never holds it, so an empty value means "keep the stored one".
+void StoreSecretsHashed(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, TColumnValues &values)
 {
-    if (module.ModuleCode != u"frmEmployee")
-        return;
-    std::erase_if(values, [](const auto &column) {
-        return column.first.compare(u"Password", Qt::CaseInsensitive) == 0 &&
+    std::erase_if(values, [&](const auto &column) {
+        return TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, column.first) &&
                (column.second.isNull() || column.second.toString().isEmpty());
     });
+    for (auto &[name, value] : values)
+        if (TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, name))
+            value = TPasswordHash::Make(value.toString());
 }
 
 // Whether the stored parents of a category lead back to it. The walk remembers the keys it
@@ -182,7 +186,7 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
     Rows(data, after);
     for (after.First(); !after.Eof(); after.Next()) {
         edited.push_back(ColumnValuesOf(after, *table));
-        KeepStoredPassword(module, edited.back());
+        StoreSecretsHashed(md, moduleNo, 1, edited.back());
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
 
@@ -312,7 +316,9 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
             return refuse("SaveHint_DataNotFound");
         if (EditedByOthers(before, *stored))
             return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
-        writer.Update(key, ChangedValues(ColumnValuesOf(ds, *table), before));
+        TColumnValues changed = ChangedValues(ColumnValuesOf(ds, *table), before);
+        StoreSecretsHashed(m_model.Metadata(), moduleNo, tableNo, changed);
+        writer.Update(key, changed);
         written.push_back(key);
     }
     Rows(delta, ds, TUpdateStatus::Inserted);
@@ -327,6 +333,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         } else if (writer.Find(key)) {
             return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
         }
+        StoreSecretsHashed(m_model.Metadata(), moduleNo, tableNo, values);
         writer.Insert(values);
         written.push_back(key);
     }

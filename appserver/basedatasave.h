@@ -15,8 +15,9 @@
 //   "SaveHint_ParentTypeCanNotBeSubTypeOfItself" a category's parents, as saved, lead back
 //                                 to the category itself
 // A new row's missing single integer key is numbered by the server. An employee's login
-// password is written only when the edited row carries a non-empty one (rows are never
-// loaded with it, so an empty value keeps the stored password).
+// password (any secret column) is written only when the edited row carries a non-empty one
+// (rows are never loaded with it, so an empty value keeps the stored password), and is
+// stored as its salted hash (platform/passwordhash.h).
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"
 

@@ -67,6 +67,32 @@ QSet<QString> ListedNames(const QString &list)
 
 } // namespace
 
+TModuleQuery::TModuleQuery(const TAccountSetModel &model, const TServerClock &clock) : m_model(model), m_clock(clock)
+{
+    const TModuleMetadata &md = model.Metadata();
+    for (const auto &module : md.Modules.Items()) {
+        if (module->ModuleCode == u"frmEmployee")
+            m_secretNames.insert(QStringLiteral("password"));
+        for (const TModuleFieldClass *field : md.Fields.TableFields(module->ModuleNo, 1))
+            if (IsSecretColumn(md, module->ModuleNo, 1, field->FieldName))
+                m_secretNames.insert(field->FieldName.toLower());
+    }
+}
+
+void TModuleQuery::RefuseSecretColumnNames(const QString &fragment) const
+{
+    if (m_secretNames.isEmpty() || fragment.trimmed().isEmpty())
+        return;
+    for (const TSqlToken &t : TSqlTokenizer::tokenize(fragment, TSqlAdapter::MaxTokens)) {
+        const bool name = t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
+                          t.kind == TSqlTokenKind::QuotedId;
+        if (name && m_secretNames.contains(TSqlTokenizer::bareName(t).toLower()))
+            TSqlTokenizer::refuse(QStringLiteral("\"%1\" holds secrets: an SQL fragment may not name it")
+                                      .arg(TSqlTokenizer::bareName(t)),
+                                  t);
+    }
+}
+
 QString TModuleQuery::BaseStatement(int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const
 {
     const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);
@@ -185,39 +211,10 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
             TSqlAdapter::checkClientFragment(*text);
     }
     const QString &nl = SqlLineBreak();
-    // Secret columns are withheld from what the client reads, by the answer's column name. A
-    // field list naming one under another name, or inside an expression, would slip past
-    // that: such a list is refused. The column named as itself is read and withheld.
-    if (kind == TModuleStatement::WithReferences && !texts.FieldList.trimmed().isEmpty()) {
-        const TModuleMetadata &md = m_model.Metadata();
-        std::vector<const TSqlToken *> item;
-        const std::vector<TSqlToken> tokens = TSqlTokenizer::tokenize(texts.FieldList, TSqlAdapter::MaxTokens);
-        auto isName = [](const TSqlToken &t) {
-            return t.kind == TSqlTokenKind::Word || t.kind == TSqlTokenKind::BracketId ||
-                   t.kind == TSqlTokenKind::QuotedId;
-        };
-        auto checkItem = [&] {
-            bool secret = false;
-            for (const TSqlToken *t : item)
-                secret = secret || (isName(*t) && IsSecretColumn(md, moduleNo, tableNo, TSqlTokenizer::bareName(*t)));
-            const bool plainColumn = (item.size() == 1 && isName(*item[0])) ||
-                                     (item.size() == 3 && isName(*item[0]) && item[1]->kind == TSqlTokenKind::Dot &&
-                                      isName(*item[2]));
-            if (secret && !plainColumn)
-                throw EServerError(QStringLiteral("The field list reads a withheld column of table %1 of module %2 "
-                                                  "under another name.")
-                                       .arg(tableNo)
-                                       .arg(moduleNo));
-            item.clear();
-        };
-        for (const TSqlToken &t : tokens) {
-            if (t.kind == TSqlTokenKind::Comma)
-                checkItem();
-            else if (!t.isBlank())
-                item.push_back(&t);
-        }
-        checkItem();
-    }
+    // No client text may name a secret column; what the statement itself reads of one is
+    // withheld from screens by the answer's column name (a cache load carries it, hashed).
+    for (const QString *text : {&texts.Where, &texts.GroupBy, &texts.FieldList, &texts.OrderBy})
+        RefuseSecretColumnNames(*text);
 
     QStringList conditions;
     const TModuleSQLClass *entry = m_model.Metadata().SQLs.GetModuleSQL(moduleNo, tableNo);

@@ -19,6 +19,7 @@
 #include "appserver/sqlitedatabase.h"
 #include "appserver/sqlitepacket.h"
 
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -45,7 +46,7 @@ struct TClientSqlTexts {
 
 class TModuleQuery {
 public:
-    TModuleQuery(const TAccountSetModel &model, const TServerClock &clock) : m_model(model), m_clock(clock) {}
+    TModuleQuery(const TAccountSetModel &model, const TServerClock &clock);
 
     // The Transact-SQL text for (module, table); EServerError for a table without a statement
     // and EAppError for a client text that is not a sound fragment.
@@ -70,6 +71,11 @@ public:
     // a module's main table. Screens never receive them; only the cache loads and
     // synchronisations carry them, for the log-in that compares passwords on the client.
     static bool IsSecretColumn(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, const QString &column);
+    // Refuses a client's SQL text (a condition, field list, group-by or order-by) that names
+    // a secret column of any table, as a name, bracketed or quoted, qualified or not: a
+    // condition such as "Password = 'x'" would tell by its row count whether a guess is
+    // right, in its own module or through a subquery from another one.
+    void RefuseSecretColumnNames(const QString &fragment) const;
     // A client's condition as one term: a text that continues the statement's own condition
     // (" and a.GoodsNo='7'", as the edit screens load one record) loses its leading "and".
     static QString ContinuedCondition(const QString &where);
@@ -114,4 +120,5 @@ private:
     const TAccountSetModel &m_model;
     const TServerClock &m_clock;
     std::chrono::milliseconds m_timeLimit{0};
+    QSet<QString> m_secretNames; // lower case
 };

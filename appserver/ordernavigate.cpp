@@ -32,6 +32,7 @@ QString TOrderNavigation::Statement(const TOrderNavigationRequest &request) cons
     const QString otherWhere = TModuleQuery::ContinuedCondition(request.OtherWhere);
     if (!otherWhere.trimmed().isEmpty())
         TSqlAdapter::checkClientFragment(otherWhere);
+    m_query.RefuseSecretColumnNames(otherWhere);
 
     const QString column = QStringLiteral("a.") + Bracketed(key);
     QStringList conditions;

@@ -32,6 +32,7 @@
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/excelgridexport.h"
 #include "shell/excel/excelsheetimport.h"
+#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/shelltext.h"
@@ -334,7 +335,7 @@ bool TfrmBaseData::DeleteOneRecord(QString &errorText)
             return false;
         }
         if (UseRecycleBin)
-            AddToDataRecycleBin(context.Metadata, *MP, rows);
+            AddToDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *MP, rows);
         rows.Delete();
     } catch (...) {
         errorText = ExceptionText();
@@ -429,7 +430,9 @@ void TfrmBaseData::btnViewImportTemplateClick()
     for (TModuleFieldClass *field : Context().Metadata.Fields.TableFields(MP->ModuleNo, 1))
         if (!field->ReadOnlyFlag && field->EditFlag)
             fields.push_back(field);
-    ShowDataGrid(fields, *dtsBaseData, Bracketed(Tx(u"导入")) + Tx(u"模板"));
+    // A copy of the list's rows: the same finance fields stay masked in it and its export.
+    ShowDataGrid(fields, *dtsBaseData, Bracketed(Tx(u"导入")) + Tx(u"模板"),
+                 [this](TClientDataSet &rows, TDBGridEh &grid) { MaskFinanceFields(Context(), *MP, 1, &rows, &grid); });
 }
 
 // ---- export, print -----------------------------------------------------------------------
@@ -470,6 +473,9 @@ void TfrmBaseData::btnPrintClick()
     }
     TPooled<TClientDataSet> labels = GetPooledClientDataSetHandle();
     BuildPrintingDataSet(*dtsBaseData, *labels);
+    // The labels are copies of the list's rows: the same finance fields print nothing.
+    if (MP)
+        MaskFinanceFields(Context(), *MP, 1, labels.get(), nullptr);
     if (labels->IsEmpty()) {
         const int column = dbgDetail ? dbgDetail->findColumn(PrintingCountField) : -1;
         const QString title =

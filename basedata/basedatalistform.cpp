@@ -34,6 +34,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
+#include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/excel/exceltemplatewriter.h"
@@ -401,7 +402,8 @@ void TfrmBaseData::InitRecentSelectedTimeDataSet()
         defs.push_back(def);
     }
     // A module whose code names no plain file keeps its recent selections for this run only.
-    const QString fileName = GetRecentSelectedTimeFileName(RecentLog().Folder(), MP->ModuleCode);
+    const QString fileName =
+        GetRecentSelectedTimeFileName(RecentLog().Folder(), Context().Call.UserDatabaseCode, MP->ModuleCode);
     if (!fileName.isEmpty() && LoadDataSetFile(*dtsRecentSelect, fileName)) {
         const bool complete = std::all_of(expected.cbegin(), expected.cend(), [this](const QString &name) {
             return dtsRecentSelect->FindField(name) != nullptr;
@@ -558,10 +560,7 @@ void TfrmBaseData::AfterFormShow(QObject *)
         dbgDetail->applyColumns();
     }
     ClearCheckedFlags();
-    if (!Context().State.CanViewFinanceFields && !MP->MasterFinanceFieldList.isEmpty()) {
-        MaskDatasetFields(dtsBaseData, MP->MasterFinanceFieldList, false);
-        MaskGridColumns(dbgDetail, MP->MasterFinanceFieldList, false);
-    }
+    MaskFinanceFields(Context(), *MP, 1, dtsBaseData, dbgDetail);
     if (MP->ModuleCode == u"frmEmployeeSchedule" && !CanSelect && BaseDataListSeams().ShowEmployeeSchedule)
         BaseDataListSeams().ShowEmployeeSchedule(*this);
     if (IsInventoryModule(MP->ModuleCode)) {
@@ -765,11 +764,12 @@ void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target)
     target.First();
 }
 
-QString GetRecentSelectedTimeFileName(const QString &dataRoot, const QString &moduleCode)
+QString GetRecentSelectedTimeFileName(const QString &dataRoot, qint64 accountSetCode, const QString &moduleCode)
 {
-    if (!IsPlainFileStem(moduleCode))
+    if (!IsPlainFileStem(moduleCode) || accountSetCode <= 0)
         return {};
-    return QDir(dataRoot).filePath(QStringLiteral("RecentSelectedTime/") + moduleCode + QStringLiteral(".dataset"));
+    return QDir(dataRoot).filePath(QStringLiteral("RecentSelectedTime/") + QString::number(accountSetCode) + u'/' +
+                                   moduleCode + QStringLiteral(".dataset"));
 }
 
 void RegisterBaseDataListScreens(TModuleFormFactory &factory)

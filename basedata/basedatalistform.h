@@ -249,9 +249,13 @@ int TypePanelWidthFromSetting(const QString &stored);
 // first, also when the source is not open; the source keeps its current row.
 void CopyRowsForLabelPrinting(TClientDataSet &source, TClientDataSet &target);
 
-// The name of a module's recent-selection file: "<data root>/RecentSelectedTime/<code>.dataset";
-// empty for a code that is no plain file name (such a module keeps no file).
-QString GetRecentSelectedTimeFileName(const QString &dataRoot, const QString &moduleCode);
+// The name of a module's recent-selection file in an account set:
+// "<data root>/RecentSelectedTime/<account-set code>/<module code>.dataset", so that the
+// records chosen in one account set never show as recent in another on the same computer
+// (files of the older layout, straight in "RecentSelectedTime/", are left alone and never
+// read). Empty for a code that is no plain file name and without an account set (a code not
+// above 0): such a module keeps its selections for the run only.
+QString GetRecentSelectedTimeFileName(const QString &dataRoot, qint64 accountSetCode, const QString &moduleCode);
 
 // ---- searching
 // The search button's caption after a search: its first caption, a line break and the

@@ -26,6 +26,7 @@
 #include "platform/widgets/dbbuttonedit.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/ownerlist.h"
+#include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
@@ -291,9 +292,10 @@ TDBGridEh *GridOf(QObject *control)
 
 void WriteRecentSelectionFile(TfrmBaseData &list)
 {
-    const QString fileName = GetRecentSelectedTimeFileName(RecentLog().Folder(), list.MP->ModuleCode);
+    const QString fileName = GetRecentSelectedTimeFileName(RecentLog().Folder(), list.Context().Call.UserDatabaseCode,
+                                                           list.MP->ModuleCode);
     if (fileName.isEmpty())
-        return; // a module whose code names no plain file keeps its selections for this run
+        return; // a module whose code names no plain file (or no account set) keeps its selections for this run
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     // Written to a temporary file in the same folder and renamed over the old one, so that a
     // reader (or a crash halfway) never meets half a file.

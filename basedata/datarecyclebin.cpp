@@ -19,6 +19,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/ownerlist.h"
+#include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseform.h"
 #include "shell/grids/gridcolumnvisibility.h"
@@ -160,19 +161,22 @@ bool IsPlainFileStem(const QString &code)
            !code.contains(u'/') && !code.contains(u'\\') && !code.contains(QChar(0));
 }
 
-QString GetDataRecycleBinFileName(const TModuleClass &module, int number)
+QString GetDataRecycleBinFileName(qint64 accountSetCode, const TModuleClass &module, int number)
 {
     if (!IsPlainFileStem(module.ModuleCode))
         throw EAppError(QStringLiteral("The module code \"%1\" cannot name a recycle-bin file").arg(module.ModuleCode));
+    if (accountSetCode <= 0)
+        throw EAppError(QStringLiteral("No account set is open: the recycle bin has no folder"));
     return QDir(DataFolders().DataBackupFolder)
-        .filePath(module.ModuleCode + u'_' + QString::number(number) + QStringLiteral(".dataset"));
+        .filePath(QString::number(accountSetCode) + u'/' + module.ModuleCode + u'_' + QString::number(number) +
+                  QStringLiteral(".dataset"));
 }
 
-bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet)
+bool LoadDataRecycleBin(qint64 accountSetCode, const TModuleClass &module, int number, TClientDataSet &dataSet)
 {
     QString fileName;
     try {
-        fileName = GetDataRecycleBinFileName(module, number);
+        fileName = GetDataRecycleBinFileName(accountSetCode, module, number);
     } catch (const EAppError &) {
         dataSet.Close();
         return false;
@@ -180,10 +184,10 @@ bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &
     return LoadBinFile(fileName, dataSet) == TBinLoad::Rows;
 }
 
-void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, int number,
-                        TClientDataSet &dataSet)
+void SaveDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
+                        int number, TClientDataSet &dataSet)
 {
-    const QString fileName = GetDataRecycleBinFileName(module, number);
+    const QString fileName = GetDataRecycleBinFileName(accountSetCode, module, number);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     PostIfEditing(dataSet);
     dataSet.MergeChangeLog();
@@ -214,11 +218,12 @@ void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &mod
     clean.SaveToFile(fileName);
 }
 
-void AddToDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, const TClientDataSet &list)
+void AddToDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
+                         const TClientDataSet &list)
 {
     if (!list.Active() || list.IsEmpty())
         return;
-    const QString fileName = GetDataRecycleBinFileName(module, DataRecycleBinMasterFile);
+    const QString fileName = GetDataRecycleBinFileName(accountSetCode, module, DataRecycleBinMasterFile);
     TPooled<TClientDataSet> bin = GetPooledClientDataSetHandle();
     TPooled<TClientDataSet> old = GetPooledClientDataSetHandle();
     CopyDataSetStructure(*bin, list);
@@ -239,7 +244,7 @@ void AddToDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &mo
         QFile::remove(fileName + UnreadableSuffix);
         QFile::rename(fileName, fileName + UnreadableSuffix);
     }
-    SaveDataRecycleBin(metadata, module, DataRecycleBinMasterFile, *bin);
+    SaveDataRecycleBin(metadata, accountSetCode, module, DataRecycleBinMasterFile, *bin);
 }
 
 void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
@@ -264,16 +269,18 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
     master->AfterScroll = {};
     SetupModuleGrid(context, masterGrid, module->ModuleNo, 1, false);
     RemoveSort(*master);
-    if (!LoadDataRecycleBin(*module, DataRecycleBinMasterFile, *master)) {
+    if (!LoadDataRecycleBin(context.Call.UserDatabaseCode, *module, DataRecycleBinMasterFile, *master)) {
         ShowFloatMessage(Tx(u"没有数据。"));
         return;
     }
     hideEmptyColumns(masterGrid);
+    // Deleted rows are the module's rows still: the same finance fields stay masked.
+    MaskFinanceFields(context, *module, 1, master, masterGrid);
 
     bool detailRows = false;
     if (hasDetailTable) {
         RemoveSort(*detail);
-        detailRows = LoadDataRecycleBin(*module, DataRecycleBinDetailFile, *detail);
+        detailRows = LoadDataRecycleBin(context.Call.UserDatabaseCode, *module, DataRecycleBinDetailFile, *detail);
     } else {
         SetDataSetFilter(*detail, QString());
         detail->Close();
@@ -284,6 +291,7 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
         master->Last();
         MasterDataSetAfterScroll(*master);
         hideEmptyColumns(detailGrid);
+        MaskFinanceFields(context, *module, 2, detail, detailGrid);
     }
     detailGrid->setVisible(detailRows);
 
@@ -323,7 +331,7 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
         !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))
         return;
     master->Delete();
-    SaveDataRecycleBin(context.Metadata, *module, DataRecycleBinMasterFile, *master);
+    SaveDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *module, DataRecycleBinMasterFile, *master);
     form->close();
     if (context.Forms)
         if (auto *list = dynamic_cast<TBaseDataListSearch *>(context.Forms->FindFormByName(module->ModuleCode)))
@@ -342,7 +350,7 @@ void TDataRecycleBinClass::Delete(TAppContext &context, QObject *sender)
         return;
     if (TClientDataSet *master = CurrentMasterRow(form)) {
         master->Delete();
-        SaveDataRecycleBin(context.Metadata, *module, DataRecycleBinMasterFile, *master);
+        SaveDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *module, DataRecycleBinMasterFile, *master);
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The recycle bin of deleted base-data records: a client-side copy of each record the
-// server has already deleted, one bin per module, kept in the data folder's "DataBackup/"
-// as data-packet files "<module code>_<n>.dataset" (n = 1 master rows, 2 detail rows). Each
+// server has already deleted, one bin per module and account set, kept in the data folder's
+// "DataBackup/<account-set code>/" as data-packet files "<module code>_<n>.dataset" (n = 1
+// master rows, 2 detail rows), so that a record deleted in one account set is never listed,
+// nor restored, in another that shares the computer. Bin files of the older layout, straight
+// in "DataBackup/", tell no account set: they are left where they are and never shown. Each
 // file is rewritten whole at every change, through a temporary file renamed over the old
-// one, so a failed write leaves the previous bin in place. Nothing here is ever sent to
-// the server.
+// one, so a failed write leaves the previous bin in place. Nothing here is ever sent to the
+// server.
 //
 // The shared bin window (datarecyclebinform.h) shows the bin of one module at a time;
 // its buttons and the list screens' "回收站" menu item call the TDataRecycleBinClass
@@ -26,20 +29,22 @@ inline constexpr int DataRecycleBinDetailFile = 2;
 // path separator, not "." or ".."); a module whose code fails keeps no such file.
 bool IsPlainFileStem(const QString &code);
 
-// DataBackupFolder + module code + "_" + number + ".dataset". A module code that could
-// leave the folder (a path separator, "." or "..", empty) raises EAppError.
-QString GetDataRecycleBinFileName(const TModuleClass &module, int number);
+// DataBackupFolder + account-set code + "/" + module code + "_" + number + ".dataset". A
+// module code that could leave the folder (a path separator, "." or "..", empty), or no
+// account set (a code not above 0), raises EAppError.
+QString GetDataRecycleBinFileName(qint64 accountSetCode, const TModuleClass &module, int number);
 
-// Loads file n into the data set when it exists; true when it then holds rows. A missing
-// or unreadable file counts as an empty bin: false, the data set closed, nothing shown.
-bool LoadDataRecycleBin(const TModuleClass &module, int number, TClientDataSet &dataSet);
+// Loads file n of the account set's bin into the data set when it exists; true when it then
+// holds rows. A missing or unreadable file counts as an empty bin: false, the data set
+// closed, nothing shown.
+bool LoadDataRecycleBin(qint64 accountSetCode, const TModuleClass &module, int number, TClientDataSet &dataSet);
 // Writes the data set as file n: its current rows only (no change log, so a row deleted
 // for good leaves no trace in the file), and never the module's secret columns (the
 // employees' login password, password-box fields): whatever rows a caller hands over,
 // those columns are left out of the file. A write error raises EAppError to the caller;
 // the previous file then stays as it was.
-void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, int number,
-                        TClientDataSet &dataSet);
+void SaveDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
+                        int number, TClientDataSet &dataSet);
 
 // Appends the list's current row to the module's file 1 and stamps the module's
 // EditDateField with the deletion time ("YYYY-MM-DD HH:NN:SS", the computer's clock). The
@@ -49,13 +54,15 @@ void SaveDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &mod
 // new one as "<file>.unreadable" rather than overwritten. Nothing happens for a list
 // without a current row. The file is written by SaveDataRecycleBin, so secret columns of
 // the list (or of rows an older file still carried) never reach it.
-void AddToDataRecycleBin(const TModuleMetadata &metadata, const TModuleClass &module, const TClientDataSet &list);
+void AddToDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
+                         const TClientDataSet &list);
 
 // The handlers of the shared bin window, with the application context as their object.
 class TDataRecycleBinClass {
 public:
     // The module number is the sender's help context (the list screen's "回收站" menu item
-    // carries it). Loads and shows that module's bin, or says "没有数据。" when it is empty.
+    // carries it). Loads and shows that module's bin of the open account set, or says
+    // "没有数据。" when it is empty. Finance fields are masked as in the list.
     // "还原" is enabled only when the program has the module's edit screen, the module takes
     // new records and the employee may add them.
     static void Show(TAppContext &context, QObject *sender);

@@ -9,6 +9,7 @@
 #include "platform/dataset/field.h"
 #include "platform/stringlist.h"
 #include "shell/appcontext.h"
+#include "shell/grids/gridcolumnvisibility.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
 #include "shell/smalldialogs/showdatagridform.h"
@@ -157,6 +158,10 @@ void ShowPieChartList(TAppContext &context, int moduleNo, int tableNo, TClientDa
     std::vector<std::unique_ptr<QPieSeries>> series;
     for (const TModuleFieldClass *field : context.Metadata.Fields.TableFields(moduleNo, tableNo)) {
         if (!field->GroupByFlag)
+            continue;
+        // A slice per value would show the figures the list masks.
+        if (const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
+            module && IsHiddenFinanceField(context, *module, tableNo, field->FieldName))
             continue;
         series.push_back(std::make_unique<QPieSeries>());
         series.back()->setName(TranslateText(field->FieldCaption));

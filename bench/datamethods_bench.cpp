@@ -24,7 +24,7 @@
 #include "appserver/memoryreuse.h"
 #include "appserver/modulequery.h"
 #include "appserver/modulesync.h"
-#include "appserver/passwordhash.h"
+#include "platform/passwordhash.h"
 #include "appserver/seed/seedscaler.h"
 #include "foundation/packing.h"
 

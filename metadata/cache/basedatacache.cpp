@@ -7,6 +7,7 @@
 #include "metadata/cache/editstamp.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/errors.h"
+#include "platform/passwordhash.h"
 
 namespace {
 
@@ -250,6 +251,11 @@ bool TBaseDataCache::VerifyCachedSecret(int32_t moduleNo, const QString &keyText
     if (c < 0)
         return false;
     const QString stored = ds->CellText(*row, c);
+    // A server that keeps its passwords hashed answers the hash: the typed text is hashed
+    // with its salt and count and compared. A value kept as typed (an older server) is
+    // compared as it stands.
+    if (TPasswordHash::IsHash(stored))
+        return TPasswordHash::Verify(typed, stored);
     // Every character compared whatever the first difference, so the time taken does not
     // tell how much of a guess was right.
     const qsizetype n = std::max(stored.size(), typed.size());

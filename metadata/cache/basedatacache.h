@@ -183,7 +183,9 @@ public:
     void CopyRowsWithoutSecrets(int32_t moduleNo, TClientDataSet &target);
     // The cached table as a data packet without the module's secret columns; empty when closed.
     QByteArray SecretFreePacket(int32_t moduleNo);
-    // Compares a typed text with a secret column of a cached row in constant time.
+    // Compares a typed text with a secret column of a cached row in constant time: against
+    // the salted hash the server answers, or, when the row holds the value as typed (an
+    // older server), against that.
     bool VerifyCachedSecret(int32_t moduleNo, const QString &keyText, const QString &columnName,
                             const QString &typed);
 

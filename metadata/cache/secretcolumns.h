@@ -1,7 +1,8 @@
 #pragma once
 // Columns of cached tables that hold secrets: the employees' login passwords, which the
-// login compares on the client (the server protocol has no login method). The cache keeps
-// them, hidden, for that comparison only; every copy the cache or the module-data loading
+// login compares on the client (the server protocol has no login method), as the server
+// answers them (salted hashes; an older server's values as typed). The cache keeps them,
+// hidden, for that comparison only; every copy the cache or the module-data loading
 // makes for screens, grids, exports, prints and local files leaves them out.
 //
 // A module's secret columns are the table-1 fields whose control is a password box, and

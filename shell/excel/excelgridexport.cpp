@@ -8,6 +8,7 @@
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/dbgrideh.h"
 #include "shell/excel/excelfiles.h"
+#include "shell/grids/modulegrid.h"
 #include "shell/shelltext.h"
 
 #include <cmath>
@@ -67,6 +68,7 @@ std::vector<TExportGridColumn> VisibleGridColumns(const TDBGridEh &grid)
         // The title's font colour is the column's own (read-only grey, required red).
         if (c.titleColor.isValid())
             column.TitleColor = c.titleColor;
+        column.Masked = c.displayFormat == ModuleGrid::MaskedDisplayFormat;
         columns.push_back(column);
     }
     return columns;
@@ -139,7 +141,10 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
     std::vector<TField *> fields;
     std::vector<bool> numeric;
     for (const TExportGridColumn &c : columns) {
+        // A figure the employee may not see is not written, whatever shows the column.
         TField *f = ds.FindField(c.FieldName);
+        if (f && (c.Masked || f->DisplayFormat() == ModuleGrid::MaskedDisplayFormat))
+            f = nullptr;
         fields.push_back(f);
         numeric.push_back(f && (IsInt32Field(*f) || IsNumericField(*f)));
     }

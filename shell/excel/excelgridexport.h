@@ -24,6 +24,7 @@ struct TExportGridColumn {
     QString Title;      // levels separated by "|"
     int PixelWidth = 0; // the column's width on screen
     std::optional<QColor> TitleColor; // the grid column's title font colour
+    bool Masked = false; // shown as "******" (a finance field): its cells stay empty
 };
 
 // 255 (red) → 3 and 8421504 (grey) → 16 (colours as 0xBBGGRR); false for any other.
@@ -39,7 +40,8 @@ int WriteGridTitlesToExcel(TWorksheet &sheet, const std::vector<TExportGridColum
 int WriteGridTitlesToExcel(const TDBGridEh &grid, TWorksheet &sheet);
 // Writes every record of the dataset below the title rows; the dataset's position is kept.
 // Fields other than 16/32-bit integers and floating or decimal numbers are written as text
-// cells ("@"), so codes keep their leading zeros. A column without a field stays empty.
+// cells ("@"), so codes keep their leading zeros. A column without a field stays empty, and
+// so does a masked one (the column or its field shows "******").
 void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns, TClientDataSet &ds,
                           int titleRows);
 

@@ -2,6 +2,7 @@
 
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulemetadata.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
@@ -43,6 +44,40 @@ void HideGridColumns(TDBGridEh *grid, const QStringList &fieldNames)
         }
     if (changed)
         grid->applyColumns();
+}
+
+QStringList FinanceFieldNames(const TModuleMetadata &md, const TModuleClass &module, int tableNo)
+{
+    QStringList names = fieldNames(tableNo == 1   ? module.MasterFinanceFieldList
+                                   : tableNo == 2 ? module.DetailFinanceFieldList
+                                                  : QString());
+    for (const TModuleFieldClass *field : md.Fields.TableFields(module.ModuleNo, tableNo))
+        if (field->FinanceFieldFlag && !names.contains(field->FieldName, Qt::CaseInsensitive))
+            names << field->FieldName;
+    return names;
+}
+
+bool IsFinanceField(const TModuleMetadata &md, const TModuleClass &module, int tableNo, const QString &fieldName)
+{
+    return FinanceFieldNames(md, module, tableNo).contains(fieldName, Qt::CaseInsensitive);
+}
+
+bool IsHiddenFinanceField(const TAppContext &context, const TModuleClass &module, int tableNo,
+                          const QString &fieldName)
+{
+    return !context.State.CanViewFinanceFields && IsFinanceField(context.Metadata, module, tableNo, fieldName);
+}
+
+void MaskFinanceFields(const TAppContext &context, const TModuleClass &module, int tableNo, TClientDataSet *ds,
+                       TDBGridEh *grid)
+{
+    if (context.State.CanViewFinanceFields)
+        return;
+    const QString list = FinanceFieldNames(context.Metadata, module, tableNo).join(u',');
+    if (list.isEmpty())
+        return;
+    MaskDatasetFields(ds, list, false);
+    MaskGridColumns(grid, list, false);
 }
 
 void MaskDatasetFields(TClientDataSet *ds, const QString &fieldList, bool show)

@@ -8,10 +8,28 @@
 class TAppContext;
 class TClientDataSet;
 class TDBGridEh;
+class TModuleMetadata;
 struct TModuleClass;
 
 void HideGridColumn(TDBGridEh *grid, const QString &fieldName);
 void HideGridColumns(TDBGridEh *grid, const QStringList &fieldNames);
+
+// ---- finance fields: the one rule every view and export of module rows masks by
+// The finance fields of a module table: the module's finance list of that table
+// (MasterFinanceFieldList for table 1, DetailFinanceFieldList for table 2) and every field of
+// the table with FinanceFieldFlag.
+QStringList FinanceFieldNames(const TModuleMetadata &md, const TModuleClass &module, int tableNo);
+bool IsFinanceField(const TModuleMetadata &md, const TModuleClass &module, int tableNo, const QString &fieldName);
+// Whether the logged-in employee may not see the field's figures: a finance field, and no
+// right to see finance fields.
+bool IsHiddenFinanceField(const TAppContext &context, const TModuleClass &module, int tableNo,
+                          const QString &fieldName);
+// Masks the finance fields of a view of a module table's rows for an employee who may not
+// see them (nothing otherwise): the data set's fields show "******" and the grid's columns
+// are masked and hidden, so a grid export leaves them out (and writes nothing for a masked
+// field it meets). Either of the data set and the grid may be null.
+void MaskFinanceFields(const TAppContext &context, const TModuleClass &module, int tableNo, TClientDataSet *ds,
+                       TDBGridEh *grid);
 
 // Display format "" (show) or "******" (hide) on every listed field of the data set.
 void MaskDatasetFields(TClientDataSet *ds, const QString &fieldList, bool show);

@@ -97,12 +97,14 @@ void FreeShowDataGridForm()
 }
 
 void ShowDataGrid(const std::vector<TModuleFieldClass *> &fields, const TClientDataSet &dataSet,
-                  const QString &caption)
+                  const QString &caption, const std::function<void(TClientDataSet &, TDBGridEh &)> &beforeShow)
 {
     TfrmShowDataGrid *form = ShowDataGridForm();
     form->DataSource->setDataSet(form->DatasetBase);
     CopyDataSetWith(dataSet, *form->DatasetBase);
     form->Prepare(fields, caption);
+    if (beforeShow)
+        beforeShow(*form->DatasetBase, *form->DataGrid);
     form->show();
     form->raise();
     form->activateWindow();

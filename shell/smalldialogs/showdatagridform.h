@@ -4,6 +4,7 @@
 // loop it holds its own copy of the rows; shown modally it shows the caller's data set and
 // a double click on a row chooses that row.
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class TButton;
@@ -40,9 +41,12 @@ TfrmShowDataGrid *ShowDataGridForm();
 void FreeShowDataGridForm();
 
 // A read-only copy of the data set, shown without a modal loop. The grid's columns keep the
-// fields: they must outlive the shown list (registry fields do).
+// fields: they must outlive the shown list (registry fields do). beforeShow, when given, gets
+// the copy and the grid once the columns are made and before anything is shown (the caller
+// masks the finance fields of a module's rows there).
 void ShowDataGrid(const std::vector<TModuleFieldClass *> &fields, const TClientDataSet &dataSet,
-                  const QString &caption);
+                  const QString &caption,
+                  const std::function<void(TClientDataSet &rows, TDBGridEh &grid)> &beforeShow = {});
 // The data set itself, modally; true when a row was chosen by a double click (the data
 // set's cursor then stands on it).
 bool ShowDataGridModal(const std::vector<TModuleFieldClass *> &fields, TClientDataSet &dataSet,

@@ -1,7 +1,7 @@
 // The stand-in's base-data save and the record reads of the screens, over the demo account
-// set: an employee's password is written only when the edited row carries one, and no row
-// read for a screen (a loaded record, a list, a field list naming it) carries it, while the
-// cache's loads keep it for the log-in; a category whose parents lead back to itself is
+// set: an employee's password is written, hashed, only when the edited row carries one, and
+// no row read for a screen (a loaded record, a list) carries it, nor may a field list name
+// it, while the cache's loads keep its hash for the log-in; a category whose parents lead back to itself is
 // refused, also through the change-log save; a condition that continues the server's own
 // (" and a.X='v'", as an edit screen loads its record) reads that record.
 #include "appserver/appservermethods.h"
@@ -9,6 +9,8 @@
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/errors.h"
+#include "platform/passwordhash.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +102,6 @@ TEST_F(BaseDataSaveStandIn, ScreensNeverReadAnEmployeesPasswordWhileTheCacheLoad
         {"the record an edit screen loads", Record(EmployeeModuleNo, where)},
         {"a list with references", Unpacked(methods->InterfaceGetModuleSqlData(
                                        version, code, EmployeeModuleNo, 1, QString(), QString()))},
-        {"a field list naming the password", Unpacked(methods->InterfaceGetModuleSqlFieldData(
-                                                 version, code, EmployeeModuleNo, 1, QString(), QString(),
-                                                 QStringLiteral("a.EmployeeNo,a.Password"), QString()))},
     };
     for (const Case &c : screens) {
         SCOPED_TRACE(c.read);
@@ -111,25 +110,32 @@ TEST_F(BaseDataSaveStandIn, ScreensNeverReadAnEmployeesPasswordWhileTheCacheLoad
             << columns.join(u',').toStdString();
         EXPECT_FALSE(columns.contains(QStringLiteral("Password"), Qt::CaseInsensitive));
     }
+    // A field list may not even name it.
+    EXPECT_THROW(methods->InterfaceGetModuleSqlFieldData(version, code, EmployeeModuleNo, 1, QString(), QString(),
+                                                         QStringLiteral("a.EmployeeNo,a.Password"), QString()),
+                 EAppError);
     EXPECT_EQ(Columns(Record(EmployeeModuleNo, where)).size() > 0, true);
     TClientDataSet record;
     record.SetData(Record(EmployeeModuleNo, where));
     EXPECT_EQ(record.RecordCount(), 1);
     EXPECT_EQ(record.FieldByName(QStringLiteral("EmployeeCode")).AsString(), QStringLiteral("0004"));
 
-    // The cache's full load still carries it: the log-in compares it on the client.
+    // The cache's full load still carries it, as its salted hash: the log-in compares on the
+    // client.
     TClientDataSet cacheLoad;
     cacheLoad.SetData(Unpacked(methods->InterfaceGetModuleTableData(version, code, EmployeeModuleNo,
                                                                     QStringLiteral("a.EmployeeNo=4"))));
     ASSERT_TRUE(cacheLoad.FindField(QStringLiteral("Password")));
-    EXPECT_EQ(cacheLoad.FieldByName(QStringLiteral("Password")).AsString(), QStringLiteral("1234"));
+    const QString answered = cacheLoad.FieldByName(QStringLiteral("Password")).AsString();
+    EXPECT_NE(answered, QStringLiteral("1234"));
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("1234"), answered)) << answered.toStdString();
 }
 
-TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenOnlyWhenTheEditedRowCarriesOne)
+TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenHashedOnlyWhenTheEditedRowCarriesOne)
 {
     const QString where = QStringLiteral(" and a.EmployeeNo='4'");
     const QString stored = QStringLiteral("select Password from Employee where EmployeeNo=4");
-    ASSERT_EQ(One(stored), QStringLiteral("1234"));
+    ASSERT_TRUE(TPasswordHash::Verify(QStringLiteral("1234"), One(stored)));
 
     struct Case {
         const char *edit;
@@ -158,7 +164,9 @@ TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenOnlyWhenTheEditedRowCarr
         edited.FieldByName(QStringLiteral("EmployeeName")).SetAsString(QStringLiteral("张伟%1").arg(++n));
         edited.Post();
         EXPECT_EQ(Save(EmployeeModuleNo, loaded, edited, QStringLiteral("4")), 0);
-        EXPECT_EQ(One(stored), c.expected);
+        // Kept as its salted hash, never as typed.
+        EXPECT_NE(One(stored), c.expected);
+        EXPECT_TRUE(TPasswordHash::Verify(c.expected, One(stored))) << One(stored).toStdString();
         EXPECT_EQ(One(QStringLiteral("select EmployeeName from Employee where EmployeeNo=4")),
                   QStringLiteral("张伟%1").arg(n));
     }

@@ -159,16 +159,16 @@ TEST_F(OcrFieldLists, AmountsAndDatesKeepTheirKinds)
 
 TEST_F(OcrFieldLists, TheListStaysOutsideInput)
 {
-    // A secret column is withheld from every answer by its name; under another name, or
-    // inside an expression, it is refused rather than read.
+    // A list that names a secret column is refused rather than read, under its own name,
+    // another name or inside an expression; without one, the column is withheld by its name.
     for (const char *list : {"EmployeeName as NAME,Password as MOBILE", "EmployeeName as NAME,[Password] as MOBILE",
                              "EmployeeName as NAME,Password || '' as MOBILE", "EmployeeName,a.Password as NAME",
-                             "EmployeeName,upper(Password)"}) {
+                             "EmployeeName,upper(Password)", "EmployeeName,Password", "EmployeeName,a.Password"}) {
         SCOPED_TRACE(list);
         EXPECT_ANY_THROW(methods->InterfaceGetModuleSqlFieldData(version, code, no("frmEmployee"), 1, QString(), {},
                                                                  QString::fromLatin1(list), {}));
     }
-    for (const char *list : {"", "EmployeeName,Password", "EmployeeName,a.Password"}) {
+    for (const char *list : {"", "EmployeeName", "EmployeeName,CanLoginSystem"}) {
         SCOPED_TRACE(list);
         TClientDataSet rows;
         ASSERT_NO_FATAL_FAILURE(Query("frmEmployee", 1, QString(), QString::fromLatin1(list), rows));

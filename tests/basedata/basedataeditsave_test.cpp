@@ -27,6 +27,7 @@
 #include "metadata/cache/moduledataloader.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
+#include "platform/passwordhash.h"
 #include "server/interfacehints.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/shelltext.h"
@@ -564,7 +565,9 @@ TEST_F(EditSaveTest, AnEmployeesPasswordIsWriteOnly)
         Set(*edit.dtsDetail, QStringLiteral("MobilePhoneNo"), QStringLiteral("1390000000%1").arg(++n));
         edit.btnSaveClick();
         EXPECT_TRUE(edit.IsOk()) << Errors().join(u'|').toStdString();
-        EXPECT_EQ(One(stored), c.expected);
+        // Stored as its salted hash, never as typed.
+        EXPECT_NE(One(stored), c.expected);
+        EXPECT_TRUE(TPasswordHash::Verify(c.expected, One(stored))) << One(stored).toStdString();
         EXPECT_EQ(One(QStringLiteral("select MobilePhoneNo from Employee where EmployeeNo=4")),
                   QStringLiteral("1390000000%1").arg(n));
     }

@@ -22,9 +22,11 @@
 #include "foundation/widgets/translation.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldfunctions.h"
+#include "metadata/datafolders.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
+#include "server/accountsetcalls.h"
 #include "server/basedatacalls.h"
 #include "server/interfacehints.h"
 #include "server/moduledatacalls.h"
@@ -179,7 +181,10 @@ protected:
     {
         return DataMethodsRig::SeedRows(QStringLiteral("SaleOrder")).front().value(QStringLiteral("CustomerNo"));
     }
-    QString binFile(const QString &code) { return GetDataRecycleBinFileName(module(code), DataRecycleBinMasterFile); }
+    QString binFile(const QString &code)
+    {
+        return GetDataRecycleBinFileName(ctx().Call.UserDatabaseCode, module(code), DataRecycleBinMasterFile);
+    }
     // Deletes the customer of the key from the list (into an emptied bin) and opens the bin
     // from the delete button's "回收站" item, which carries the module number.
     void deleteIntoBinAndOpenIt(TCountedSearchList &l, const QString &key, TButton *&restore)
@@ -339,7 +344,8 @@ TEST_F(ListCommandsStandIn, AFreeRecordLeavesTheServerAndIsKeptInTheBinWithItsLo
         EXPECT_EQ(l.dtsBaseData->RecNo(), std::min(recNo, rows - 1)) << "the remembered row number";
 
         TClientDataSet bin;
-        EXPECT_EQ(LoadDataRecycleBin(module(QStringLiteral("frmCustomer")), 1, bin), c.recycleBin);
+        EXPECT_EQ(LoadDataRecycleBin(ctx().Call.UserDatabaseCode, module(QStringLiteral("frmCustomer")), 1, bin),
+                  c.recycleBin);
         if (c.recycleBin) {
             ASSERT_EQ(bin.RecordCount(), 1);
             EXPECT_EQ(bin.FieldByName(QStringLiteral("CustomerNo")).AsString(), key);
@@ -639,6 +645,45 @@ TEST_F(ListLabelsStandIn, LabelsArePrintedAsOftenAsTheirCountSays)
     EXPECT_EQ(boxes[0].title, QStringLiteral("请先导出到Excel，然后在Excel中打印。"));
 }
 
+// Labels are the module's rows too: a finance field's placeholder (the customers' credit
+// limit) prints nothing for an employee who may not see finance fields, and the figure on
+// every label for one who may.
+TEST_F(ListLabelsStandIn, ALabelPrintsAFinanceFieldOnlyForAnEmployeeWhoMaySeeIt)
+{
+    TCountedSearchList &l = labelList();
+    for (l.dtsBaseData->First(); !l.dtsBaseData->Eof(); l.dtsBaseData->Next()) {
+        l.dtsBaseData->Edit();
+        l.dtsBaseData->FieldByName(QStringLiteral("CreditAmount")).SetAsFloat(98765);
+        l.dtsBaseData->Post();
+    }
+    l.dtsBaseData->First();
+    const QString templateFile = GetPrintingTemplateFileName(ctx(), QStringLiteral("frmCustomer"));
+    QDir().mkpath(QFileInfo(templateFile).absolutePath());
+    {
+        TWorkbook book;
+        TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
+        sheet.SetText(1, 1, QStringLiteral("标签"));
+        const auto placeholder = [&](const char *field) {
+            return QStringLiteral("{2:") +
+                   GetModuleFieldCaption(ctx().Metadata, l.MP->ModuleNo, 1, QLatin1String(field)) + u'}';
+        };
+        sheet.SetText(2, 1, placeholder("CustomerName"));
+        sheet.SetText(2, 2, placeholder("CreditAmount"));
+        WriteXlsxFile(book, templateFile);
+    }
+    for (const bool mayView : {false, true}) {
+        SCOPED_TRACE(mayView ? "may see finance fields" : "may not see them");
+        ctx().State.CanViewFinanceFields = mayView;
+        TExcelFileRecorder desktop;
+        l.btnPrintClick();
+        ASSERT_EQ(desktop.opened.size(), 1);
+        const QStringList texts = sheetTexts(desktop.opened[0]);
+        EXPECT_EQ(texts.filter(QStringLiteral("标签甲")).size(), 2) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.filter(QStringLiteral("98765")).size(), mayView ? 3 : 0) << texts.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ListLabelsStandIn, TheExportLeavesThePrintingCountOutAndShowsItAgain)
 {
     TCountedSearchList &l = labelList();
@@ -766,7 +811,73 @@ TEST_F(ListCommandsStandIn, TheBinOpensFromTheListAndItsRestoreReachesTheLaunche
     EXPECT_FALSE(bin->isVisible());
     EXPECT_EQ(l.Searches, 1) << "the list, found by its name, searches again";
     TClientDataSet rest;
-    EXPECT_FALSE(LoadDataRecycleBin(module(QStringLiteral("frmCustomer")), 1, rest)) << "the row left the bin";
+    EXPECT_FALSE(LoadDataRecycleBin(ctx().Call.UserDatabaseCode, module(QStringLiteral("frmCustomer")), 1, rest))
+        << "the row left the bin";
+}
+
+// Two account sets on one stand-in, used one after the other on this computer: a customer
+// deleted in the first is in the first's bin only; the second's bin is empty and offers
+// nothing to restore, and a bin file of the older layout (no account set in its path) is
+// shown in neither and left where it is. Back in the first, its bin still holds the row.
+TEST_F(ListCommandsStandIn, EachAccountSetKeepsItsOwnRecycleBin)
+{
+    const qint64 first = ctx().Call.UserDatabaseCode;
+    const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
+    // A bin as an older program left it, straight in the backup folder.
+    const QString oldLayout = QDir(DataFolders().DataBackupFolder).filePath(QStringLiteral("frmCustomer_1.dataset"));
+    {
+        TClientDataSet old;
+        CallInterfaceGetModuleTableData(ctx().Call, old, customers.ModuleNo, QStringLiteral("CustomerNo=1"));
+        ASSERT_EQ(old.RecordCount(), 1);
+        old.SaveToFile(oldLayout);
+    }
+    const QByteArray oldBytes = [&] {
+        QFile f(oldLayout);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const QString key = addCustomer(QStringLiteral("SET-A-1"), QStringLiteral("甲账套的客户"));
+    TCountedSearchList &l = list(QStringLiteral("frmCustomer"));
+    TButton *restore = nullptr;
+    ASSERT_NO_FATAL_FAILURE(deleteIntoBinAndOpenIt(l, key, restore));
+    TClientDataSet *shown = GridDataSet(DataRecycleBinMasterGrid(DataRecycleBinForm()));
+    ASSERT_TRUE(shown && shown->Active());
+    EXPECT_EQ(shown->RecordCount(), 1) << "the older file is not this account set's";
+    EXPECT_EQ(shown->FieldByName(QStringLiteral("CustomerName")).AsString(), QStringLiteral("甲账套的客户"));
+    DataRecycleBinForm()->hide();
+
+    // The second account set of the same stand-in, opened as the account-set dialog opens it.
+    bool color = false, size = false, shelf = false;
+    ASSERT_EQ(CallServerCreateUserDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"),
+                                           QStringLiteral("乙公司"), QString(), QString(), false, false, false),
+              QString());
+    ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"), color, size, shelf),
+              QString());
+    const qint64 second = ctx().Call.UserDatabaseCode;
+    ASSERT_GT(second, 0);
+    ASSERT_NE(second, first);
+    floats.clear();
+    QAction item;
+    SetHelpContext(&item, customers.ModuleNo);
+    l.btnRecycleBinClick(&item);
+    EXPECT_EQ(floats, QStringList{QStringLiteral("没有数据。")});
+    EXPECT_FALSE(DataRecycleBinForm()->isVisible());
+    TClientDataSet none;
+    EXPECT_FALSE(LoadDataRecycleBin(second, customers, DataRecycleBinMasterFile, none));
+    EXPECT_NE(GetDataRecycleBinFileName(first, customers, 1), GetDataRecycleBinFileName(second, customers, 1));
+
+    // Back in the first.
+    ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("demo"), QStringLiteral("907"), color, size, shelf),
+              QString());
+    ASSERT_EQ(ctx().Call.UserDatabaseCode, first);
+    TClientDataSet kept;
+    ASSERT_TRUE(LoadDataRecycleBin(first, customers, DataRecycleBinMasterFile, kept));
+    EXPECT_EQ(kept.RecordCount(), 1);
+    QFile old(oldLayout);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), oldBytes) << "the older file is left alone";
+    old.close();
+    QFile::remove(oldLayout);
 }
 
 // With the program's own edit screen, an import and a restore from the bin save on the

@@ -453,7 +453,7 @@ TEST_F(BaseDataListForm, TheRecentSelectionFile)
     const struct {
         const char *code;
         QString file;
-    } names[] = {{"frmGoods", QStringLiteral("/data/RecentSelectedTime/frmGoods.dataset")},
+    } names[] = {{"frmGoods", QStringLiteral("/data/RecentSelectedTime/17/frmGoods.dataset")},
                  {"", QString()},
                  {"..", QString()},
                  {".", QString()},
@@ -461,13 +461,16 @@ TEST_F(BaseDataListForm, TheRecentSelectionFile)
                  {"a\\b", QString()},
                  {"../frmGoods", QString()}};
     for (const auto &n : names)
-        EXPECT_EQ(GetRecentSelectedTimeFileName(QStringLiteral("/data"), QLatin1String(n.code)), n.file) << n.code;
+        EXPECT_EQ(GetRecentSelectedTimeFileName(QStringLiteral("/data"), 17, QLatin1String(n.code)), n.file) << n.code;
+    // Without an open account set the selections are kept for the run only.
+    EXPECT_EQ(GetRecentSelectedTimeFileName(QStringLiteral("/data"), 0, QStringLiteral("frmGoods")), QString());
 
     Start();
     const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
     QStringList expected = customers.PrimaryKeyField.split(u',');
     expected << QStringLiteral("SelectDatetime");
-    const QString file = GetRecentSelectedTimeFileName(RecentLog().Folder(), QStringLiteral("frmCustomer"));
+    const QString file =
+        GetRecentSelectedTimeFileName(RecentLog().Folder(), ctx().Call.UserDatabaseCode, QStringLiteral("frmCustomer"));
     ASSERT_FALSE(file.isEmpty());
     QDir().mkpath(QFileInfo(file).path());
     const auto writeFile = [&](const QStringList &columns, int rows) {

@@ -28,6 +28,8 @@
 #include "platform/widgets/datetimeediteh.h"
 #include "platform/widgets/dbbuttonedit.h"
 #include "platform/widgets/dbgrideh.h"
+#include "server/accountsetcalls.h"
+#include "server/servercallcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
@@ -310,7 +312,8 @@ TEST_F(BaseDataPicker, CheckedRowsAreCopiedAndRecordedElseTheCurrentRow)
     Start();
     const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
     const QString keyField = customers.PrimaryKeyField;
-    const QString file = GetRecentSelectedTimeFileName(RecentLog().Folder(), customers.ModuleCode);
+    const QString file =
+        GetRecentSelectedTimeFileName(RecentLog().Folder(), ctx().Call.UserDatabaseCode, customers.ModuleCode);
     QFile::remove(file);
     const auto recentKeys = [&] {
         TRecordSet recent;
@@ -386,6 +389,80 @@ TEST_F(BaseDataPicker, CheckedRowsAreCopiedAndRecordedElseTheCurrentRow)
     TfrmBaseData *fresh = Show(customers.ModuleCode);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->dtsRecentSelect->RecordCount(), 3);
+    EXPECT_TRUE(driver.Messages.empty());
+}
+
+// Two account sets on one stand-in, used one after the other: a choice made in the first is
+// recorded in the first's recent-selection file only; a list of the second starts with no
+// recent selections, neither the first's nor those of a file of the older layout (no account
+// set in its path), which is left as it is. Back in the first, its choice is there again.
+TEST_F(BaseDataPicker, RecentSelectionsAreKeptPerAccountSet)
+{
+    Start();
+    const TModuleClass &customers = module(QStringLiteral("frmCustomer"));
+    const qint64 first = ctx().Call.UserDatabaseCode;
+    const QString firstFile = GetRecentSelectedTimeFileName(RecentLog().Folder(), first, customers.ModuleCode);
+    QFile::remove(firstFile);
+    // Selections as an older program kept them, straight in "RecentSelectedTime/".
+    const QString oldLayout =
+        QDir(RecentLog().Folder()).filePath(QStringLiteral("RecentSelectedTime/frmCustomer.dataset"));
+    {
+        TClientDataSet old;
+        old.FieldDefs().Add(customers.PrimaryKeyField, TFieldType::Integer);
+        old.FieldDefs().Add(QStringLiteral("SelectDatetime"), TFieldType::DateTime);
+        old.CreateDataSet();
+        for (int key : {1, 2, 3}) {
+            old.Append();
+            old.Fields(0).SetAsInteger(key);
+            old.Post();
+        }
+        QDir().mkpath(QFileInfo(oldLayout).path());
+        QFile::remove(oldLayout);
+        old.SaveToFile(oldLayout);
+    }
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray oldBytes = bytesOf(oldLayout);
+
+    QString chosen, key;
+    Then([&](QDialog &, TfrmBaseData &list) {
+        list.dtsBaseData->SetRecNo(2);
+        chosen = list.dtsBaseData->FieldByName(customers.PrimaryKeyField).AsString();
+        list.btnSelect->click();
+    });
+    ASSERT_TRUE(SelectBaseDataKeyOnly(ctx(), customers.ModuleNo, key));
+    EXPECT_EQ(key, chosen);
+    ASSERT_TRUE(QFile::exists(firstFile));
+    TfrmBaseData *inFirst = Show(customers.ModuleCode);
+    ASSERT_NE(inFirst, nullptr);
+    EXPECT_EQ(inFirst->dtsRecentSelect->RecordCount(), 1) << "the older file is not this account set's";
+
+    // The second account set of the same stand-in, opened as the account-set dialog opens it.
+    bool color = false, size = false, shelf = false;
+    ASSERT_EQ(CallServerCreateUserDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"),
+                                           QStringLiteral("乙公司"), QString(), QString(), false, false, false),
+              QString());
+    ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"), color, size, shelf),
+              QString());
+    const qint64 second = ctx().Call.UserDatabaseCode;
+    ASSERT_NE(second, first);
+    TfrmBaseData *inSecond = Show(customers.ModuleCode);
+    ASSERT_NE(inSecond, nullptr);
+    ASSERT_TRUE(inSecond->dtsRecentSelect->Active());
+    EXPECT_EQ(inSecond->dtsRecentSelect->RecordCount(), 0);
+    EXPECT_FALSE(QFile::exists(GetRecentSelectedTimeFileName(RecentLog().Folder(), second, customers.ModuleCode)));
+    EXPECT_EQ(bytesOf(oldLayout), oldBytes) << "the older file is left alone";
+
+    ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("demo"), QStringLiteral("907"), color, size, shelf),
+              QString());
+    TfrmBaseData *again = Show(customers.ModuleCode);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->dtsRecentSelect->RecordCount(), 1);
+    again->dtsRecentSelect->First();
+    EXPECT_EQ(again->dtsRecentSelect->FieldByName(customers.PrimaryKeyField).AsString(), chosen);
+    QFile::remove(oldLayout);
     EXPECT_TRUE(driver.Messages.empty());
 }
 

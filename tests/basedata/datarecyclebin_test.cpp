@@ -18,23 +18,28 @@ protected:
     {
         ASSERT_TRUE(list.Locate(QStringLiteral("GoodsNo"), key));
         computerNow = at;
-        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), list);
     }
 };
 
-TEST_F(DataRecycleBinFileTest, FileNamesLieInTheBackupFolderAndRejectCodesThatLeaveIt)
+TEST_F(DataRecycleBinFileTest, FileNamesLieInTheAccountSetsBackupFolderAndRejectCodesThatLeaveIt)
 {
-    EXPECT_EQ(binFile(GoodsModuleNo, 1), QDir(DataFolders().DataBackupFolder).filePath(QStringLiteral("frmGoods_1.dataset")));
-    EXPECT_EQ(binFile(GoodsModuleNo, 2), QDir(DataFolders().DataBackupFolder).filePath(QStringLiteral("frmGoods_2.dataset")));
+    const QDir folder(DataFolders().DataBackupFolder);
+    EXPECT_EQ(binFile(GoodsModuleNo, 1), folder.filePath(QStringLiteral("4242/frmGoods_1.dataset")));
+    EXPECT_EQ(binFile(GoodsModuleNo, 2), folder.filePath(QStringLiteral("4242/frmGoods_2.dataset")));
+    EXPECT_EQ(GetDataRecycleBinFileName(77, module(GoodsModuleNo), 1), folder.filePath(QStringLiteral("77/frmGoods_1.dataset")));
+    // Without an open account set there is no bin to name.
+    for (const qint64 none : {qint64(0), qint64(-1)})
+        EXPECT_THROW(GetDataRecycleBinFileName(none, module(GoodsModuleNo), 1), EAppError);
 
-    for (const char *code : {"../frmGoods", "a/b", "a\\b", "..", ".", ""}) {
-        SCOPED_TRACE(code);
+    for (const char *text : {"../frmGoods", "a/b", "a\\b", "..", ".", ""}) {
+        SCOPED_TRACE(text);
         TModuleClass hostile;
-        hostile.ModuleCode = QString::fromLatin1(code);
-        EXPECT_THROW(GetDataRecycleBinFileName(hostile, 1), EAppError);
+        hostile.ModuleCode = QString::fromLatin1(text);
+        EXPECT_THROW(GetDataRecycleBinFileName(code(), hostile, 1), EAppError);
         TClientDataSet ds;
         DefineGoodsList(ds);
-        EXPECT_FALSE(LoadDataRecycleBin(hostile, 1, ds));
+        EXPECT_FALSE(LoadDataRecycleBin(code(), hostile, 1, ds));
         EXPECT_FALSE(ds.Active());
     }
 }
@@ -53,7 +58,7 @@ TEST_F(DataRecycleBinFileTest, TwoDeletionsOfOneKeyGiveTwoRowsEachWithItsOwnLoca
     DeleteGoods(list, 5, second);
 
     TClientDataSet bin;
-    ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+    ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
     ASSERT_EQ(bin.RecordCount(), 2);
     const TDateTime expected[] = {first, second};
     bin.First();
@@ -80,9 +85,9 @@ TEST_F(DataRecycleBinFileTest, DeletionTimeIsWrittenAsTextWhateverTheStampFields
         TClientDataSet list;
         DefineFields(list, {{"GoodsNo", TFieldType::Integer}, {"EditDate", c.type, c.size}});
         AppendRow(list, {7, QVariant()});
-        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), list);
         TClientDataSet bin;
-        ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+        ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
         const TField &stamp = bin.FieldByName(QStringLiteral("EditDate"));
         const QString text = c.type == TFieldType::DateTime ? DateTimeToText(stamp.AsDateTime()) : stamp.AsString();
         EXPECT_EQ(text, QStringLiteral("2026-03-04 05:06:07"));
@@ -100,7 +105,7 @@ TEST_F(DataRecycleBinFileTest, AChangedListStructureKeepsOldRowsByFieldName)
                        {"Price", TFieldType::WideString, 20}});
     AppendRow(old, {1, QStringLiteral("G1"), QStringLiteral("gone"), QStringLiteral("12")});
     AppendRow(old, {2, QStringLiteral("G2"), QStringLiteral("gone"), QStringLiteral("not a number")});
-    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, old);
+    SaveDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), 1, old);
 
     TClientDataSet list;
     DefineFields(list, {{"GoodsNo", TFieldType::Integer},
@@ -109,10 +114,10 @@ TEST_F(DataRecycleBinFileTest, AChangedListStructureKeepsOldRowsByFieldName)
                         {"Added", TFieldType::WideString, 20},
                         {"EditDate", TFieldType::DateTime}});
     AppendRow(list, {3, QStringLiteral("G3"), 30, QStringLiteral("new"), QVariant()});
-    AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
+    AddToDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), list);
 
     TClientDataSet bin;
-    ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+    ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
     EXPECT_EQ(bin.FieldNames(), list.FieldNames());
     const struct {
         int key;
@@ -170,16 +175,16 @@ TEST_F(DataRecycleBinFileTest, AMissingOrUnreadableFileCountsAsEmptyAndIsNotDest
         // A data set that held rows before ends up closed: no rows linger from before.
         TClientDataSet ds;
         ds.SetData(packet);
-        EXPECT_FALSE(LoadDataRecycleBin(module(GoodsModuleNo), 1, ds));
+        EXPECT_FALSE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, ds));
         EXPECT_FALSE(ds.Active());
 
         // A new deletion still goes in; what could not be read is kept beside it.
         TClientDataSet list;
         DefineGoodsList(list);
         AppendRow(list, {9, QStringLiteral("G9"), QStringLiteral("New"), QVariant(), QVariant()});
-        AddToDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), list);
+        AddToDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), list);
         TClientDataSet bin;
-        ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+        ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
         EXPECT_EQ(bin.RecordCount(), 1);
         QFile kept(aside);
         EXPECT_EQ(kept.exists(), c.keptAside);
@@ -196,12 +201,12 @@ TEST_F(DataRecycleBinFileTest, SavingWritesOnlyCurrentRowsAndAFailedWriteKeepsTh
     DefineGoodsList(bin);
     AppendRow(bin, {1, QStringLiteral("G1"), QStringLiteral("Keep"), QVariant(), QVariant()});
     AppendRow(bin, {2, QStringLiteral("G2"), QStringLiteral("SecretName"), QVariant(), QVariant()});
-    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
+    SaveDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), 1, bin);
     // As the bin window does: the rows as loaded, one of them deleted.
-    ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+    ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
     ASSERT_TRUE(bin.Locate(QStringLiteral("GoodsNo"), 2));
     bin.Delete();
-    SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
+    SaveDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), 1, bin);
 
     QFile file(binFile(GoodsModuleNo));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -211,7 +216,7 @@ TEST_F(DataRecycleBinFileTest, SavingWritesOnlyCurrentRowsAndAFailedWriteKeepsTh
     EXPECT_FALSE(bytes.contains(QStringLiteral("SecretName").toUtf8()));
     EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char *>(u"SecretName"), 20)));
     TClientDataSet reloaded;
-    ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, reloaded));
+    ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, reloaded));
     EXPECT_EQ(reloaded.RecordCount(), 1);
 
     // The backup folder replaced by a plain file: the write fails, reaches the caller,
@@ -224,10 +229,10 @@ TEST_F(DataRecycleBinFileTest, SavingWritesOnlyCurrentRowsAndAFailedWriteKeepsTh
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     AppendRow(bin, {3, QStringLiteral("G3"), QStringLiteral("Lost"), QVariant(), QVariant()});
-    EXPECT_THROW(SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin), EAppError);
+    EXPECT_THROW(SaveDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), 1, bin), EAppError);
     ASSERT_TRUE(QFile::remove(QDir::cleanPath(folder)));
     ASSERT_TRUE(QDir().rename(aside, folder));
-    ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, reloaded));
+    ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, reloaded));
     EXPECT_EQ(reloaded.RecordCount(), 1);
 }
 
@@ -264,7 +269,7 @@ TEST_F(DataRecycleBinFileTest, SecretColumnsNeverReachTheFileWhoeverHandsTheRows
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const TModuleClass &m = module(c.moduleNo);
-        const QString file = GetDataRecycleBinFileName(m, DataRecycleBinMasterFile);
+        const QString file = GetDataRecycleBinFileName(code(), m, DataRecycleBinMasterFile);
         QFile::remove(file);
         TClientDataSet list;
         DefineFields(list, {{c.key, TFieldType::Integer},
@@ -278,7 +283,7 @@ TEST_F(DataRecycleBinFileTest, SecretColumnsNeverReachTheFileWhoeverHandsTheRows
             list.EmptyDataSet();
         }
         AppendRow(list, {2, QStringLiteral("李四"), QStringLiteral("Pw-7731-secret"), QVariant()});
-        AddToDataRecycleBin(ctx().Metadata, m, list);
+        AddToDataRecycleBin(ctx().Metadata, code(), m, list);
 
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -288,7 +293,7 @@ TEST_F(DataRecycleBinFileTest, SecretColumnsNeverReachTheFileWhoeverHandsTheRows
         EXPECT_TRUE(FileHolds(bytes, QStringLiteral("李四"))) << "the rest of the row is kept";
 
         TClientDataSet bin;
-        ASSERT_TRUE(LoadDataRecycleBin(m, DataRecycleBinMasterFile, bin));
+        ASSERT_TRUE(LoadDataRecycleBin(code(), m, DataRecycleBinMasterFile, bin));
         EXPECT_EQ(bin.FieldNames(), (QStringList{QLatin1String(c.key), QLatin1String(c.plain), QStringLiteral("EditDate")}));
         EXPECT_EQ(bin.RecordCount(), c.olderFileWithSecret ? 2 : 1);
         // The list the caller handed over is left as it was.

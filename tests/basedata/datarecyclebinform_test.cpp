@@ -73,13 +73,13 @@ protected:
         for (int key : keys)
             AppendRow(bin, {key, QStringLiteral("G%1").arg(key), QStringLiteral("Name%1").arg(key), QVariant(),
                             EncodeDateTime(2026, 1, 1)});
-        SaveDataRecycleBin(ctx().Metadata, module(GoodsModuleNo), 1, bin);
+        SaveDataRecycleBin(ctx().Metadata, code(), module(GoodsModuleNo), 1, bin);
     }
 
     int binRows(int moduleNo)
     {
         TClientDataSet bin;
-        LoadDataRecycleBin(module(moduleNo), 1, bin);
+        LoadDataRecycleBin(code(), module(moduleNo), 1, bin);
         return bin.Active() ? bin.RecordCount() : -1;
     }
 
@@ -219,13 +219,13 @@ TEST_F(DataRecycleBinFormTest, DetailRowsFollowTheMasterRowsOrderNo)
         DefineFields(masterRows, {{"ProductionNo", TFieldType::Integer}, {"OrderNo", c.type, c.size}});
         AppendRow(masterRows, {10, c.first});
         AppendRow(masterRows, {11, c.second});
-        SaveDataRecycleBin(ctx().Metadata, module(ProductionModuleNo), 1, masterRows);
+        SaveDataRecycleBin(ctx().Metadata, code(), module(ProductionModuleNo), 1, masterRows);
         TClientDataSet detailRows;
         DefineFields(detailRows, {{"OrderNo", c.type, c.size}, {"LineNo", TFieldType::Integer}});
         AppendRow(detailRows, {c.first, 1});
         AppendRow(detailRows, {c.first, 2});
         AppendRow(detailRows, {c.second, 1});
-        SaveDataRecycleBin(ctx().Metadata, module(ProductionModuleNo), 2, detailRows);
+        SaveDataRecycleBin(ctx().Metadata, code(), module(ProductionModuleNo), 2, detailRows);
 
         ShowBin(ProductionModuleNo);
         ASSERT_TRUE(form->isVisible());
@@ -302,7 +302,7 @@ TEST_F(DataRecycleBinFormTest, RestoreOpensTheEditScreenWithoutTheKeyAndOnlyASav
                                                QStringLiteral("EditDate=") + editDate}));
         if (c.saves) {
             TClientDataSet bin;
-            ASSERT_TRUE(LoadDataRecycleBin(module(GoodsModuleNo), 1, bin));
+            ASSERT_TRUE(LoadDataRecycleBin(code(), module(GoodsModuleNo), 1, bin));
             EXPECT_EQ(bin.FieldByName(QStringLiteral("GoodsNo")).AsInteger(), 4);
         }
     }
@@ -315,7 +315,7 @@ TEST_F(DataRecycleBinFormTest, OrderModulesAreNotRestored)
     TClientDataSet rows;
     DefineFields(rows, {{"SaleOrderNo", TFieldType::Integer}, {"OrderNo", TFieldType::WideString, 20}});
     AppendRow(rows, {1, QStringLiteral("SO1")});
-    SaveDataRecycleBin(ctx().Metadata, module(SaleOrderModuleNo), 1, rows);
+    SaveDataRecycleBin(ctx().Metadata, code(), module(SaleOrderModuleNo), 1, rows);
     ShowBin(SaleOrderModuleNo);
     ASSERT_TRUE(form->isVisible());
     ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));

@@ -1,6 +1,6 @@
 // The pie charts of a base-data list: a pie per grouping field with a slice per value,
-// charts reused and the surplus hidden, one chart per row on a narrow window, and the
-// copying of chart series.
+// charts reused and the surplus hidden, one chart per row on a narrow window, no chart of a
+// finance field for an employee who may not see it, and the copying of chart series.
 #include "basedata/piechartlist.h"
 
 #include "foundation/widgets/chartseries.h"
@@ -148,6 +148,28 @@ TEST_F(PieChartListTest, ThreeGroupingFieldsGiveThreeChartsInFieldOrder)
         EXPECT_EQ(form->PieChart(2)->geometry().topLeft(), QPoint(800, 0));
         SaveScreenshot(form, QStringLiteral("basedata_piechartlist_goods"));
     });
+}
+
+// A grouping field that is a finance field would show its figures as slice labels: for an
+// employee who may not see finance fields it gets no chart; with the right it does.
+TEST_F(PieChartListTest, AFinanceGroupingFieldIsChartedOnlyForAnEmployeeWhoMaySeeIt)
+{
+    TModuleFieldClass *price = env->context.Metadata.Fields.GetModuleField(GoodsModuleNo, 1, QStringLiteral("Price"));
+    ASSERT_NE(price, nullptr);
+    price->GroupByFlag = true;
+    price->FinanceFieldFlag = true;
+    for (const bool mayView : {false, true}) {
+        SCOPED_TRACE(mayView);
+        env->context.State.CanViewFinanceFields = mayView;
+        showAndLook(GoodsModuleNo, goods, [&](TfrmPieChartList *form) {
+            QStringList titles;
+            for (int i = 0; i < form->PieCount; ++i)
+                if (form->PieChart(i) && !form->PieChart(i)->isHidden())
+                    titles << form->PieChart(i)->chart()->title();
+            EXPECT_EQ(titles.contains(QStringLiteral("价格")), mayView) << titles.join(u',').toStdString();
+            EXPECT_TRUE(titles.contains(QStringLiteral("品牌")));
+        });
+    }
 }
 
 TEST_F(PieChartListTest, ASecondModuleReusesTheChartsAndHidesTheSurplus)

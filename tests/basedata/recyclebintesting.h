@@ -13,6 +13,7 @@
 #include "metadata/core/modulesqlregistry.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "server/servercallcontext.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QFile>
@@ -71,6 +72,8 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<TShellTestContext>();
+        // The bins are kept per account set: the one open here.
+        env->context.Call.UserDatabaseCode = OpenAccountSetCode;
         TModuleMetadata &md = env->context.Metadata;
         AddModule(md, GoodsModuleNo, QStringLiteral("frmGoods"), QStringLiteral("BaseData"));
         AddModule(md, ProductionModuleNo, QStringLiteral("frmProduction"), QStringLiteral("BaseData"));
@@ -122,11 +125,13 @@ protected:
         }
     }
 
+    static constexpr qint64 OpenAccountSetCode = 4242;
     TAppContext &ctx() { return env->context; }
+    qint64 code() const { return env->context.Call.UserDatabaseCode; }
     const TModuleClass &module(int no) { return *env->context.Metadata.Modules.GetModuleByNo(no); }
     QString binFile(int no, int number = DataRecycleBinMasterFile)
     {
-        return GetDataRecycleBinFileName(module(no), number);
+        return GetDataRecycleBinFileName(code(), module(no), number);
     }
 
     // The goods list as the list screen holds it.

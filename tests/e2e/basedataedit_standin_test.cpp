@@ -5,7 +5,8 @@
 // records and goes on adding while "继续【新增】" is ticked; the import's and the recycle
 // bin's automatic save take a new key from the stand-in; the operation-right screen opened
 // without an employee asks for one and closes when that is cancelled. Pictures: the
-// employee and the promotion edit screens.
+// employee and the promotion edit screens. The employees log in against the stand-in's
+// hashed passwords, one of them set through his edit screen.
 #include "basedata/basedataeditform.h"
 #include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
@@ -14,11 +15,16 @@
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/moduleclass.h"
+#include "metadata/datafolders.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
+#include "platform/inifile.h"
+#include "platform/passwordhash.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/dbgrideh.h"
+#include "shell/dialogs/employeelogindialog.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/rights/employeerightseditor.h"
 #include "shell/search/fieldcontrolroutines.h"
@@ -26,10 +32,13 @@
 #include "tests/platformwidgets/fixedscreen.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <deque>
 
@@ -322,6 +331,71 @@ TEST_F(BaseDataEditE2E, Pictures)
         ShowBaseDataEditForm(*list, 2, shownKey, {}, false, error);
         EXPECT_EQ(seen.size(), 1);
         seen.clear();
+    }
+    boxes.clear();
+}
+
+// The demo's employees log in against the salted hashes the stand-in answers: the right
+// password lets them in, a wrong one is refused. A password typed in the employee's edit
+// screen reaches the stand-in once and is stored hashed; the log-in then takes it and no
+// longer the old one.
+TEST_F(BaseDataEditE2E, EmployeesLogInWithTheirPasswordsAndWithOneSetInTheEditScreen)
+{
+    StartMainWindow(true); // the start-up logged the administrator in with "admin"
+    ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 1);
+    const QString database =
+        QDir(server->DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode));
+    const auto stored = [&](int employee) {
+        return QueryOnDatabaseFile(database,
+                                   QStringLiteral("select Password from Employee where EmployeeNo=%1").arg(employee));
+    };
+    ASSERT_TRUE(TPasswordHash::IsHash(stored(2))) << stored(2).toStdString();
+
+    // The employee's password is set in his edit screen by the administrator.
+    TfrmBaseData *employees = open(QStringLiteral("frmEmployee"));
+    ASSERT_NE(employees, nullptr);
+    QString key = QStringLiteral("4"), error;
+    steps = {[](TfrmBaseDataEdit &edit) {
+        SetText(edit, QStringLiteral("Password"), QStringLiteral("n3w 密码"));
+        edit.btnSave->click();
+    }};
+    ASSERT_TRUE(ShowBaseDataEditForm(*employees, 2, key, {}, false, error));
+    EXPECT_EQ(key, QStringLiteral("4"));
+    EXPECT_TRUE(TPasswordHash::IsHash(stored(4))) << stored(4).toStdString();
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("n3w 密码"), stored(4)));
+    boxes.clear();
+
+    // The log-in dialog as the start-up shows it, the employee chosen, the password typed.
+    const auto logIn = [&](int employee, const QString &typed) {
+        {
+            TIniFile ini(DataFolders().ConfigIniFileName);
+            ini.writeString(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QString::number(employee));
+            ini.writeString(QStringLiteral("Employee"), QStringLiteral("Password"), QString());
+            ini.writeString(QStringLiteral("Employee"), QStringLiteral("AutoLogin"), QStringLiteral("0"));
+        }
+        TfrmEmployeeLogin dialog(ctx());
+        dialog.show();
+        EXPECT_EQ(dialog.cbbEmployee->keyAt(dialog.cbbEmployee->currentIndex()), QString::number(employee));
+        dialog.edtPassword->setText(typed);
+        boxes.clear();
+        dialog.btnOKClick();
+        if (dialog.IsOK)
+            EXPECT_EQ(ctx().Call.CurrentEmployeeNo, employee);
+        return dialog.IsOK;
+    };
+    const QString wrong = QStringLiteral("【密码】不正确。");
+    struct Case {
+        int employee;
+        const char *typed;
+        bool in;
+    } cases[] = {
+        {2, "8888", true}, {2, "8889", false}, {2, "", false},
+        {4, "n3w 密码", true}, {4, "1234", false}, {1, "admin", true}, {1, "Admin", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.employee) + " " + c.typed);
+        EXPECT_EQ(logIn(c.employee, QString::fromUtf8(c.typed)), c.in);
+        EXPECT_EQ(boxes, c.in ? QStringList() : QStringList{wrong});
     }
     boxes.clear();
 }

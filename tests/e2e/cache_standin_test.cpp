@@ -170,17 +170,21 @@ TEST(CacheStandIn, EmployeePasswordsServeTheLoginAndNeverLeaveTheCache)
     TCachedDemo demo;
     OPEN_OR_FAIL(demo);
     const int32_t employees = demo.No("frmEmployee");
-    const QString password = seedValue(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"),
-                                       QStringLiteral("Password"));
+    // The seed keeps the salted hash; 王建国's password, as the demo's generator gives it, checks
+    // against it in the cache, and the hash text itself is no password.
+    const QString hash = seedValue(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"),
+                                   QStringLiteral("Password"));
+    const QString password = QStringLiteral("8888");
     EXPECT_TRUE(demo.cache->VerifyCachedSecret(employees, QStringLiteral("2"), QStringLiteral("Password"), password));
     EXPECT_FALSE(demo.cache->VerifyCachedSecret(employees, QStringLiteral("2"), QStringLiteral("Password"),
                                                 password + u'x'));
+    EXPECT_FALSE(demo.cache->VerifyCachedSecret(employees, QStringLiteral("2"), QStringLiteral("Password"), hash));
     TModuleDataLoader loader(*demo.cache);
     TClientDataSet list;
     ASSERT_TRUE(loader.FetchModuleDataAndRefData(list, employees, {}, {}, {}, {}));
     EXPECT_GT(list.RecordCount(), 1);
     EXPECT_EQ(list.FindField(QStringLiteral("Password")), nullptr);
-    EXPECT_FALSE(list.Data().contains(password.toUtf8() + "\0"));
+    EXPECT_FALSE(list.Data().contains(hash.toUtf8()));
     TClientDataSet queried;
     ASSERT_TRUE(loader.QueryModuleDataWithResult(queried, employees, 1, {}, {}, {}, {}));
     EXPECT_EQ(queried.FindField(QStringLiteral("Password")), nullptr);

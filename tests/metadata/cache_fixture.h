@@ -372,7 +372,7 @@ inline std::vector<TCol> goodsCols()
 inline std::vector<TCol> employeeCols()
 {
     return {{"EmployeeNo", TFieldType::Integer},   {"EmployeeCode", TFieldType::WideString, 20},
-            {"EmployeeName", TFieldType::WideString, 40}, {"Password", TFieldType::WideString, 64},
+            {"EmployeeName", TFieldType::WideString, 40}, {"Password", TFieldType::WideString, 128},
             {"SystemFlag", TFieldType::Boolean},   {"EditDate", TFieldType::DateTime}};
 }
 inline std::vector<TCol> rightCols()

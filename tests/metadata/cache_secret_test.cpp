@@ -3,6 +3,7 @@
 // itself is hidden from grids.
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/cache/referenceediting.h"
+#include "platform/passwordhash.h"
 #include "tests/metadata/cache_fixture.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,35 @@ TEST(SecretColumns, KeptHiddenInTheCacheForTheLoginOnly)
     TBaseDataRecordSet *again = nullptr;
     w.cache.RefreshCachedBaseDataSet(EmployeeNo, again);
     EXPECT_FALSE(again->FieldByName(QStringLiteral("Password")).Visible());
+}
+
+// A server that stores its passwords hashed answers the hash: the typed password is hashed
+// with the stored salt and rounds and compared; the hash text itself is no password. A value
+// an older server answers as typed is compared as it stands.
+TEST(SecretColumns, AHashTheServerAnswersIsCheckedWithItsSaltAndAPlainValueAsItStands)
+{
+    TEmployees w;
+    const QString hash = TPasswordHash::Make(QStringLiteral("王-pw 1"), 1000);
+    w.server.upsert(EmployeeNo, {3, "E3", "王五", hash, false, at(3)});
+    w.server.upsert(EmployeeNo, {4, "E4", "赵六", QString(), false, at(4)});
+    TBaseDataRecordSet *rows = nullptr;
+    w.cache.RefreshCachedBaseDataSet(EmployeeNo, rows);
+    struct Case {
+        const char *key;
+        QString typed;
+        bool right;
+    } cases[] = {
+        {"3", QStringLiteral("王-pw 1"), true},     {"3", QStringLiteral("王-pw 2"), false},
+        {"3", QString(), false},                     {"3", hash, false},
+        {"2", QStringLiteral("zhang-pw"), true},     {"2", QStringLiteral("zhang"), false},
+        {"4", QString(), true},                      {"4", QStringLiteral("x"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed.toStdString());
+        EXPECT_EQ(w.cache.VerifyCachedSecret(EmployeeNo, QString::fromLatin1(c.key), QStringLiteral("Password"),
+                                             c.typed),
+                  c.right);
+    }
 }
 
 TEST(SecretColumns, LeftOutOfEveryCopyForScreensAndFiles)

@@ -8,6 +8,7 @@ goods receipt, payments and expenses, some orders audited and some still open. T
 tables are computed from the audited orders, so they agree with them.
 """
 import base64
+import hashlib
 from collections import OrderedDict
 from decimal import Decimal
 
@@ -20,6 +21,23 @@ import mrpdemo
 import ordereditingdemo
 import paymentdemo
 from demovalues import EDIT_DATE, color_value, num, tiny_png
+
+
+# Rounds of the stored password hashes: what the stand-in uses for new ones.
+PASSWORD_HASH_ROUNDS = 60000
+
+
+def password_hash(password, who):
+    """A password as the stand-in stores it: "pbkdf2-sha256$<rounds>$<salt>$<hash>" (base64
+    salt and hash), never as typed; an empty password stays empty. The salt is drawn from the
+    employee's code, so the generator's output stays the same from run to run, while equal
+    passwords of different employees still hash apart."""
+    if not password:
+        return password
+    salt = hashlib.sha256(("tesmora demo employee " + who).encode("utf-8")).digest()[:16]
+    key = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, PASSWORD_HASH_ROUNDS, 32)
+    return "pbkdf2-sha256$%d$%s$%s" % (PASSWORD_HASH_ROUNDS, base64.b64encode(salt).decode("ascii"),
+                                       base64.b64encode(key).decode("ascii"))
 
 
 def split(text):
@@ -219,7 +237,8 @@ def build(cat, schema):
                                    ("08", "店长~Shop manager")]):
         t.add("JobPosition", r)
     employees = [
-        # code, name, English, department, position, gender, password, system, finance, login, stopped
+        # code, name, English, department, position, gender, password (stored hashed), system,
+        # finance, login, stopped
         ("0001", "系统管理员", "Administrator", 1, 1, 1, "admin", True, True, True, False),
         ("0002", "王建国", "Wang Jianguo", 1, 1, 1, "8888", False, True, True, False),
         ("0003", "李梅", "Li Mei", 2, 2, 2, "1234", False, True, True, False),
@@ -233,7 +252,8 @@ def build(cat, schema):
     salary = {1: 0, 2: 15000, 3: 8000, 4: 6500, 5: 5500, 6: 5000, 7: 9000, 8: 6000, 9: 5000}
     for i, (c, zh, en, dep, job, gender, pw, system, fin, login, stopped) in enumerate(employees, start=1):
         t.add("Employee", {
-            "EmployeeNo": i, "EmployeeCode": c, "EmployeeName": zh, "EmployeeName_English": en, "Password": pw,
+            "EmployeeNo": i, "EmployeeCode": c, "EmployeeName": zh, "EmployeeName_English": en,
+            "Password": password_hash(pw, c),
             "CanLoginSystem": login, "SystemFlag": system, "CanViewFinanceField": fin, "DepartmentNo": dep,
             "JobPositionNo": job, "GenderNo": gender, "EducationBackgroundNo": 5 if i in (2, 3, 7) else 4,
             "BirthDate": "%d-%02d-%02d" % (1975 + i * 2, (i * 5) % 12 + 1, (i * 7) % 27 + 1),

@@ -1,9 +1,11 @@
-#include "appserver/passwordhash.h"
+#include "platform/passwordhash.h"
 
 #include "platform/errors.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <optional>
 
 #include <openssl/evp.h>
 
@@ -51,18 +53,40 @@ QString TPasswordHash::Make(const QString &password, int iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(Derive(password, salt, iterations).toBase64()));
 }
 
-bool TPasswordHash::Verify(const QString &password, const QString &stored)
+namespace {
+
+struct TParsedHash {
+    int Iterations = 0;
+    QByteArray Salt;
+    QByteArray Hash;
+};
+
+std::optional<TParsedHash> Parse(const QString &stored)
 {
     const QStringList parts = stored.split(u'$');
     if (parts.size() != 4 || parts[0] != QLatin1StringView("pbkdf2-sha256"))
-        return false;
+        return std::nullopt;
     bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < MinIterations || iterations > MaxIterations)
-        return false;
-    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
-    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
-    if (salt.isEmpty() || expected.size() != HashBytes)
-        return false;
-    return SameBytes(Derive(password, salt, iterations), expected);
+    TParsedHash parsed;
+    parsed.Iterations = parts[1].toInt(&ok);
+    if (!ok || parsed.Iterations < MinIterations || parsed.Iterations > MaxIterations)
+        return std::nullopt;
+    parsed.Salt = QByteArray::fromBase64(parts[2].toLatin1());
+    parsed.Hash = QByteArray::fromBase64(parts[3].toLatin1());
+    if (parsed.Salt.isEmpty() || parsed.Hash.size() != HashBytes)
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+bool TPasswordHash::Verify(const QString &password, const QString &stored)
+{
+    const std::optional<TParsedHash> parsed = Parse(stored);
+    return parsed && SameBytes(Derive(password, parsed->Salt, parsed->Iterations), parsed->Hash);
+}
+
+bool TPasswordHash::IsHash(const QString &stored)
+{
+    return Parse(stored).has_value();
 }

@@ -1,0 +1,82 @@
+#include "appserver/employeepassword.h"
+
+#include "appserver/modulequery.h"
+#include "platform/passwordhash.h"
+
+#include <QSet>
+#include <optional>
+
+namespace {
+
+bool Matches(const QString &typed, const QString &stored)
+{
+    if (stored.isEmpty())
+        return typed.isEmpty();
+    return TPasswordHash::IsHash(stored) ? TPasswordHash::Verify(typed, stored) : typed == stored;
+}
+
+} // namespace
+
+bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword)
+{
+    TSqliteTransaction transaction(m_db);
+    std::optional<QString> stored;
+    {
+        TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
+        row.Bind(1, employeeNo);
+        if (row.Step())
+            stored = row.IsNull(0) ? QString() : row.Text(0);
+    }
+    if (!stored || !Matches(oldPassword, *stored))
+        return false;
+    m_db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ?"),
+             {newPassword.isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newPassword), m_stamp, employeeNo});
+    transaction.Commit();
+    return true;
+}
+
+int TEmployeePasswords::HashPlainSecrets()
+{
+    const TModuleMetadata &md = m_model.Metadata();
+    const QString stampColumn = TAccountSetSchema::EditDateColumn();
+    QSet<QString> done; // table.column: a table may serve several modules
+    int changed = 0;
+    TSqliteTransaction transaction(m_db);
+    for (const auto &module : md.Modules.Items()) {
+        const TSchemaTable *table = m_model.Schema().TableOf(md, module->ModuleNo, 1);
+        if (!table)
+            continue;
+        for (const TSchemaColumn &column : table->Columns) {
+            if (!TModuleQuery::IsSecretColumn(md, module->ModuleNo, 1, column.Name))
+                continue;
+            const QString id = (table->Name + u'.' + column.Name).toLower();
+            if (done.contains(id))
+                continue;
+            done.insert(id);
+            const QString tableName = TAccountSetSchema::Quoted(table->Name);
+            const QString columnName = TAccountSetSchema::Quoted(column.Name);
+            std::vector<std::pair<qint64, QString>> plain;
+            {
+                TSqliteStatement rows = m_db.Prepare(
+                    QStringLiteral("select rowid, %1 from %2 where %1 is not null and %1 <> ''").arg(columnName, tableName));
+                while (rows.Step())
+                    if (const QString value = rows.Text(1); !TPasswordHash::IsHash(value))
+                        plain.emplace_back(rows.Int64(0), value);
+            }
+            const QString update =
+                table->Column(stampColumn)
+                    ? QStringLiteral("update %1 set %2 = ?, %3 = ? where rowid = ?")
+                          .arg(tableName, columnName, TAccountSetSchema::Quoted(stampColumn))
+                    : QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(tableName, columnName);
+            for (const auto &[rowid, value] : plain) {
+                if (table->Column(stampColumn))
+                    m_db.Run(update, {TPasswordHash::Make(value), m_stamp, rowid});
+                else
+                    m_db.Run(update, {TPasswordHash::Make(value), rowid});
+                ++changed;
+            }
+        }
+    }
+    transaction.Commit();
+    return changed;
+}

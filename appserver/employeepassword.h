@@ -1,0 +1,34 @@
+#pragma once
+// The stand-in keeps every secret column (the employees' login password, any password-box
+// field of a module's main table) as a salted hash (platform/passwordhash.h), never as typed,
+// and answers that hash where the log-in needs the column: the client hashes what was
+// typed with the stored salt and compares. An empty value stays empty: "no password", as an
+// account set's first employee starts.
+#include "appserver/accountsetmodel.h"
+#include "appserver/sqlitedatabase.h"
+
+#include <QString>
+
+class TEmployeePasswords {
+public:
+    TEmployeePasswords(const TAccountSetModel &model, TSqliteDatabase &db, QString stamp)
+        : m_model(model), m_db(db), m_stamp(std::move(stamp))
+    {
+    }
+
+    // Changes an employee's password when the old one matches the stored one (its hash, or
+    // a value still kept as typed; an empty or missing stored value matches an empty old
+    // one). The new password is stored hashed (empty: no password) and the row's edit stamp
+    // raised, so that clients' caches take it. False for an unknown employee or a wrong old
+    // password; nothing changes then.
+    bool Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword);
+
+    // Replaces every secret value still kept as typed (an account set made before passwords
+    // were hashed) by its hash and raises those rows' edit stamps; the number of rows changed.
+    int HashPlainSecrets();
+
+private:
+    const TAccountSetModel &m_model;
+    TSqliteDatabase &m_db;
+    QString m_stamp;
+};

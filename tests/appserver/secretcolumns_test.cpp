@@ -1,0 +1,409 @@
+// The employees' passwords on the stand-in: kept as salted hashes and answered only so (every
+// method's every answer is scanned for the demo's passwords as typed), a client's SQL text that
+// names a secret column refused (the row-count oracle, also through a subquery from another
+// module), a password changed or set through an employee edit stored hashed, and an account
+// set made before that gets its plain passwords hashed when it is opened.
+#include "appserver/appservermethods.h"
+#include "appserver/sqlitedatabase.h"
+#include "foundation/packing.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/errors.h"
+#include "platform/passwordhash.h"
+#include "platform/rpc/methodtable.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace {
+
+constexpr qint32 EmployeeModuleNo = 11004;
+constexpr qint32 GoodsModuleNo = 12008;
+constexpr qint32 SaleOrderModuleNo = 14002;
+
+// The demo's employee passwords as its generator gives them (employee number → password).
+const std::map<int, QString> &DemoPasswords()
+{
+    static const std::map<int, QString> passwords = {
+        {1, QStringLiteral("admin")}, {2, QStringLiteral("8888")}, {3, QStringLiteral("1234")},
+        {4, QStringLiteral("1234")},  {9, QStringLiteral("1234")},
+    };
+    return passwords;
+}
+
+const QSet<QString> &PasswordTexts()
+{
+    static const QSet<QString> texts = {QStringLiteral("admin"), QStringLiteral("8888"), QStringLiteral("1234")};
+    return texts;
+}
+
+class SecretColumnsStandIn : public ::testing::Test {
+protected:
+    void SetUp() override { Start(); }
+
+    void Start()
+    {
+        config.dataFolder = dir.path();
+        methods = std::make_unique<TAppServerMethods>(config);
+        const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
+        ASSERT_TRUE(demo.has_value());
+        code = demo->code;
+    }
+
+    TSqliteDatabase &db() { return methods->Store().Database(code); }
+    QString One(const QString &sql)
+    {
+        TSqliteStatement st = db().Prepare(sql);
+        return st.Step() ? st.Text(0) : QStringLiteral("<none>");
+    }
+    QString StoredPassword(int employeeNo)
+    {
+        return One(QStringLiteral("select Password from Employee where EmployeeNo=%1").arg(employeeNo));
+    }
+    static QByteArray Unpacked(const TRpcPacket &packet) { return DecompressVariantData(packet).value_or(QByteArray()); }
+    static TRpcPacket Packed(const QByteArray &packet) { return CompressVariantData(TPacketVariant(packet)); }
+    int Rows(const TRpcPacket &packet)
+    {
+        TClientDataSet ds;
+        ds.SetData(Unpacked(packet));
+        return ds.RecordCount();
+    }
+
+    QTemporaryDir dir;
+    TAppServerConfig config;
+    std::unique_ptr<TAppServerMethods> methods;
+    qint32 version = 653;
+    qint64 code = 0;
+};
+
+// ---- scanning answers
+
+// The cells of a data packet, and of the packets nested in its blob cells, that hold one of
+// the texts; each found as "<field>=<value>".
+void ScanPacket(const QByteArray &packet, const QSet<QString> &texts, QStringList &found, int depth = 0)
+{
+    if (packet.isEmpty() || depth > 4)
+        return;
+    TClientDataSet ds;
+    try {
+        ds.SetData(packet);
+    } catch (const EAppError &) {
+        return; // a blob that is no packet (a picture)
+    }
+    for (ds.First(); !ds.Eof(); ds.Next())
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const TField &f = ds.Fields(i);
+            if (f.IsNull())
+                continue;
+            if (f.DataType() == TFieldType::Blob) {
+                ScanPacket(f.AsBytes(), texts, found, depth + 1);
+                continue;
+            }
+            const QString value = f.AsString();
+            if (texts.contains(value.trimmed()))
+                found << f.FieldName() + u'=' + value;
+        }
+}
+
+void ScanValue(const TRpcValue &value, const QSet<QString> &texts, QStringList &found)
+{
+    if (const auto *text = std::get_if<QString>(&value)) {
+        if (texts.contains(text->trimmed()))
+            found << *text;
+    } else if (const auto *packet = std::get_if<TRpcPacket>(&value); packet && packet->has_value()) {
+        // Answers travel packed; a packet that does not unpack is scanned as it stands.
+        std::optional<QByteArray> plain;
+        try {
+            plain = DecompressVariantData(*packet);
+        } catch (const EAppError &) {
+        }
+        ScanPacket(plain.value_or(**packet), texts, found);
+    }
+}
+
+} // namespace
+
+// Every method of the table, called on the demo account set with every module where it takes
+// one, synchronising from the beginning of time, reading whole tables: no answer holds a demo
+// password as typed. The employee table does travel (the cache loads it for the log-in), with
+// each password as its salted hash.
+TEST_F(SecretColumnsStandIn, NoAnswerOfAnyMethodCarriesADemoPasswordAsTyped)
+{
+    const TModuleMetadata &md = methods->Model().Metadata();
+    std::vector<qint32> modules;
+    for (const auto &m : md.Modules.Items())
+        modules.push_back(m->ModuleNo);
+    const QString origin = QStringLiteral("19700101 00:00:00");
+    const QString demoName = methods->DemoAccountSetName();
+    static const QRegularExpression stampCount(QStringLiteral("stamps were sent for (\\d+) modules"));
+
+    // The value sent for a parameter, by its name and type.
+    const auto argument = [&](const TRpcParam &p, qint32 moduleNo) -> TRpcValue {
+        const QString name = QString::fromLatin1(p.name);
+        switch (p.type) {
+        case TRpcType::Int32:
+            if (name == u"intVersionNo")
+                return version;
+            if (name.startsWith(u"intModuleNo") || name == u"intForeignModuleNo")
+                return moduleNo;
+            if (name == u"intEditCount")
+                return qint32(-1);
+            if (name == u"intBusinessYear")
+                return qint32(2024);
+            if (name == u"intBusinessMonth")
+                return qint32(6);
+            if (name == u"intLastSaleDays" || name == u"intTransportationDays")
+                return qint32(30);
+            if (name == u"intAuditFlag" || name == u"intSyncedTableIndex" || name == u"intIndex")
+                return qint32(0);
+            return qint32(1);
+        case TRpcType::Int64:
+            return name == u"intCode" ? code : qint64(0);
+        case TRpcType::Text:
+            if (name == u"strDatabaseName" || name == u"strUserDatabaseName")
+                return demoName;
+            if (name == u"strEditDate" || name == u"strRefModuleEditDate" || name == u"strEditDateList")
+                return origin;
+            return QString();
+        case TRpcType::Boolean:
+            return false;
+        case TRpcType::DateTime:
+            return name.contains(u"End") ? TDateTimeValue::fromDateTime(2024, 12, 31)
+                                         : TDateTimeValue::fromDateTime(2024, 1, 1);
+        default:
+            return RpcDefaultValue(p.type);
+        }
+    };
+
+    QStringList found;
+    int calls = 0;
+    int employeeRowsSeen = 0;
+    const auto call = [&](const TRpcMethod &method, std::vector<TRpcValue> values) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::optional<TRpcValue> result;
+            try {
+                ++calls;
+                result = methods->Invoke(method, values);
+            } catch (const EAppError &e) {
+                // A list of stamps must name every module the answer synchronises: once more
+                // with as many, all from the beginning.
+                const QRegularExpressionMatch m = stampCount.match(e.message());
+                if (!m.hasMatch() || attempt > 0)
+                    return values;
+                QStringList stamps;
+                for (int i = 0; i < m.captured(1).toInt(); ++i)
+                    stamps << origin;
+                for (size_t i = 0; i < method.params.size(); ++i)
+                    if (QLatin1StringView(method.params[i].name).contains(QLatin1StringView("EditDate")))
+                        values[i] = stamps.join(u',');
+                continue;
+            }
+            QStringList here;
+            for (size_t i = 0; i < method.params.size(); ++i)
+                if (method.params[i].direction == TRpcDirection::Var)
+                    ScanValue(values[i], PasswordTexts(), here);
+            if (result)
+                ScanValue(*result, PasswordTexts(), here);
+            for (const QString &f : here)
+                found << QStringLiteral("%1: %2").arg(QLatin1StringView(method.name), f);
+            if (result && method.number == 8 /* InterfaceGetModuleTableData */ &&
+                std::get<qint32>(values[2]) == EmployeeModuleNo) {
+                TClientDataSet employees;
+                employees.SetData(Unpacked(std::get<TRpcPacket>(*result)));
+                for (employees.First(); !employees.Eof(); employees.Next(), ++employeeRowsSeen) {
+                    const int no = employees.FieldByName(QStringLiteral("EmployeeNo")).AsInteger();
+                    const QString hash = employees.FieldByName(QStringLiteral("Password")).AsString();
+                    if (const auto it = DemoPasswords().find(no); it != DemoPasswords().end()) {
+                        EXPECT_TRUE(TPasswordHash::IsHash(hash)) << no << " " << hash.toStdString();
+                        EXPECT_TRUE(TPasswordHash::Verify(it->second, hash)) << no;
+                    }
+                }
+            }
+            return values;
+        }
+        return values;
+    };
+
+    for (const TRpcMethod &method : ServerMethodTable()) {
+        SCOPED_TRACE(method.name);
+        bool perModule = false;
+        for (const TRpcParam &p : method.params)
+            perModule = perModule || QLatin1StringView(p.name).startsWith(QLatin1StringView("intModuleNo"));
+        for (const qint32 moduleNo : perModule ? modules : std::vector<qint32>{0}) {
+            std::vector<TRpcValue> values;
+            int syncIndex = -1, systemIndex = -1;
+            for (size_t i = 0; i < method.params.size(); ++i) {
+                values.push_back(argument(method.params[i], moduleNo));
+                if (QLatin1StringView(method.params[i].name) == QLatin1StringView("intSyncedTableIndex"))
+                    syncIndex = int(i);
+                if (QLatin1StringView(method.params[i].name) == QLatin1StringView("intIndex"))
+                    systemIndex = int(i);
+            }
+            if (syncIndex >= 0) {
+                // Every pass of the exchange, as the client asks for them one after another.
+                for (qint32 pass = 0; pass < 64; ++pass) {
+                    values[size_t(syncIndex)] = pass;
+                    const std::vector<TRpcValue> after = call(method, values);
+                    if (std::get<qint32>(after[size_t(syncIndex)]) > pass + 1)
+                        pass = std::get<qint32>(after[size_t(syncIndex)]) - 1;
+                }
+            } else if (systemIndex >= 0) {
+                for (qint32 index = 0; index < 200; ++index) {
+                    values[size_t(systemIndex)] = index;
+                    values[size_t(systemIndex) + 1] = qint32(-1);
+                    call(method, values);
+                }
+            } else {
+                call(method, values);
+            }
+        }
+    }
+    EXPECT_GT(calls, int(ServerMethodTable().size()));
+    EXPECT_EQ(employeeRowsSeen, 9) << "the employee table travels to the cache";
+    EXPECT_TRUE(found.isEmpty()) << found.mid(0, 20).join(u'\n').toStdString();
+}
+
+// A condition, field list, group-by or order-by naming a secret column is refused whatever
+// its spelling, in its own module and from any other; texts that only mention the word
+// inside a quoted value, or that name other columns, still run.
+TEST_F(SecretColumnsStandIn, TextsThatNameASecretColumnAreRefused)
+{
+    // The oracle as it worked: the right guess one row, a wrong one none.
+    const auto tableData = [&](qint32 module, const QString &where) {
+        return methods->InterfaceGetModuleTableData(version, code, module, where);
+    };
+    const auto fieldData = [&](qint32 module, const QString &where, const QString &group, const QString &list,
+                               const QString &order) {
+        return methods->InterfaceGetModuleSqlFieldData(version, code, module, 1, where, group, list, order);
+    };
+    struct Refused {
+        const char *what;
+        std::function<void()> call;
+    } refused[] = {
+        {"the right guess", [&] { tableData(EmployeeModuleNo, QStringLiteral("Password = 'admin'")); }},
+        {"a wrong guess", [&] { tableData(EmployeeModuleNo, QStringLiteral("Password = 'x'")); }},
+        {"bracketed and qualified", [&] { tableData(EmployeeModuleNo, QStringLiteral("a.[Password] like 'a%'")); }},
+        {"quoted, other letter case", [&] { tableData(EmployeeModuleNo, QStringLiteral("\"PASSWORD\" <> ''")); }},
+        {"from another module", [&] {
+             tableData(GoodsModuleNo,
+                       QStringLiteral("GoodsNo in (select EmployeeNo from Employee where Password = 'admin')"));
+         }},
+        {"through the screens' query", [&] {
+             methods->InterfaceGetModuleSqlData(version, code, GoodsModuleNo, 1,
+                                                QStringLiteral("exists (select 1 from Employee e where "
+                                                               "e.Password = 'admin')"),
+                                                QString());
+         }},
+        {"a field list", [&] { fieldData(EmployeeModuleNo, {}, {}, QStringLiteral("EmployeeNo,Password"), {}); }},
+        {"an order-by", [&] { fieldData(EmployeeModuleNo, {}, {}, {}, QStringLiteral("Password")); }},
+        {"a group-by", [&] { fieldData(EmployeeModuleNo, {}, QStringLiteral("Password"), {}, {}); }},
+        {"a list screen's combined call", [&] {
+             methods->InterfaceGetModuleDataAndRefData(version, code, GoodsModuleNo, false, QString(),
+                                                       QStringLiteral("GoodsNo in (select EmployeeNo from Employee "
+                                                                      "where Password = 'admin')"),
+                                                       {}, {}, {});
+         }},
+        {"the navigation's other condition", [&] {
+             methods->ServerGetNavigateOrderNo(version, code, SaleOrderModuleNo, 0, 1, 0, 0,
+                                               QStringLiteral(" and exists (select 1 from Employee e where "
+                                                              "e.Password='admin')"));
+         }},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        try {
+            r.call();
+            ADD_FAILURE() << "answered";
+        } catch (const EAppError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Password"), Qt::CaseInsensitive))
+                << e.message().toStdString();
+        }
+    }
+
+    EXPECT_EQ(Rows(tableData(EmployeeModuleNo, QStringLiteral("EmployeeNo = 1"))), 1);
+    EXPECT_EQ(Rows(tableData(EmployeeModuleNo, QStringLiteral("EmployeeName <> 'Password'"))), 9);
+    EXPECT_EQ(Rows(fieldData(EmployeeModuleNo, QStringLiteral("a.EmployeeNo in (2,3)"), {},
+                             QStringLiteral("a.EmployeeNo,a.EmployeeName"), QStringLiteral("a.EmployeeNo"))),
+              2);
+}
+
+// The log-in's password change: the old password checked against the hash (or a value still
+// kept as typed, or none), the new one stored hashed with a raised edit stamp; an employee
+// edit that types a password, through either save, stores its hash too.
+TEST_F(SecretColumnsStandIn, PasswordsSetOrChangedAreStoredHashed)
+{
+    const QString stamp = QStringLiteral("select EditDate from Employee where EmployeeNo=%1");
+    const QString before = One(stamp.arg(2));
+    struct Case {
+        const char *what;
+        int employee;
+        QString old;
+        QString next;
+        bool changed;
+    } cases[] = {
+        {"a wrong old password", 2, QStringLiteral("8889"), QStringLiteral("x"), false},
+        {"no old password for one that has one", 2, QString(), QStringLiteral("x"), false},
+        {"the right old password", 2, QStringLiteral("8888"), QStringLiteral("n3w 王"), true},
+        {"the old one no longer", 2, QStringLiteral("8888"), QStringLiteral("y"), false},
+        {"the new one", 2, QStringLiteral("n3w 王"), QStringLiteral("n3w-2"), true},
+        {"an employee that is not there", 99, QString(), QStringLiteral("x"), false},
+    };
+    QString expected = QStringLiteral("8888");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(methods->InterfaceEmployeeModifyPassword(version, code, c.employee, c.old, c.next), c.changed);
+        if (c.changed)
+            expected = c.next;
+        const QString stored = StoredPassword(2);
+        EXPECT_TRUE(TPasswordHash::IsHash(stored)) << stored.toStdString();
+        EXPECT_TRUE(TPasswordHash::Verify(expected, stored));
+    }
+    EXPECT_NE(One(stamp.arg(2)), before) << "caches take the changed row";
+
+    // A value an older stand-in kept as typed still checks; the new one is hashed; emptied,
+    // it is "no password".
+    db().Run(QStringLiteral("update Employee set Password='plain-old' where EmployeeNo=5"));
+    EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QStringLiteral("plain-old"),
+                                                         QStringLiteral("p5")));
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("p5"), StoredPassword(5)));
+    EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QStringLiteral("p5"), QString()));
+    EXPECT_EQ(StoredPassword(5), QString());
+    EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QString(), QStringLiteral("p6")));
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("p6"), StoredPassword(5)));
+
+    // The change-log save of the employee table (a rights or import path) hashes as well.
+    TClientDataSet rows;
+    rows.SetData(Unpacked(methods->InterfaceGetModuleTableData(version, code, EmployeeModuleNo,
+                                                               QStringLiteral("a.EmployeeNo=6"))));
+    ASSERT_EQ(rows.RecordCount(), 1);
+    rows.SetLogChanges(true);
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("Password")).SetAsString(QStringLiteral("delta-pw"));
+    rows.Post();
+    EXPECT_EQ(methods->InterfaceApplyUpdates(version, code, EmployeeModuleNo, 1, Packed(rows.Delta())), 0);
+    EXPECT_NE(StoredPassword(6), QStringLiteral("delta-pw"));
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("delta-pw"), StoredPassword(6)));
+}
+
+// An account set made before passwords were hashed: its plain passwords are hashed when the
+// stand-in opens it, with raised edit stamps so that clients' caches take the hashes; empty
+// ones stay empty and hashes stay as they were.
+TEST_F(SecretColumnsStandIn, PlainPasswordsOfAnOlderAccountSetAreHashedWhenItIsOpened)
+{
+    db().Run(QStringLiteral("update Employee set Password='plain-3', EditDate='2024-01-01 00:00:00' "
+                            "where EmployeeNo=3"));
+    db().Run(QStringLiteral("update Employee set Password='' where EmployeeNo=4"));
+    const QString kept = StoredPassword(2);
+    methods.reset();
+    Start();
+    EXPECT_TRUE(TPasswordHash::IsHash(StoredPassword(3)));
+    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("plain-3"), StoredPassword(3)));
+    EXPECT_NE(One(QStringLiteral("select EditDate from Employee where EmployeeNo=3")),
+              QStringLiteral("2024-01-01 00:00:00"));
+    EXPECT_EQ(StoredPassword(4), QString());
+    EXPECT_EQ(StoredPassword(2), kept);
+}
