@@ -3,6 +3,7 @@
 #include "appserver/basedatapairsave.h"
 #include "appserver/datausage.h"
 #include "appserver/goodsskuclash.h"
+#include "appserver/serverclock.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "platform/dataset/clientdataset.h"
@@ -78,14 +79,14 @@ TColumnValues ChangedValues(const TColumnValues &edited, const TColumnValues &lo
     return changed;
 }
 
-// Whether the stored row was saved after the loaded image was taken.
+// Whether the stored row was saved after the loaded image was taken: its stamp is not the
+// loaded one, to the millisecond. A loaded image without its stamp (no column, or Null)
+// cannot show that it is the stored row's newest state, so it counts as edited by others
+// when the stored row has a stamp.
 bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
 {
-    const QVariant *then = ValueOf(loaded, TAccountSetSchema::EditDateColumn());
-    const QVariant *now = ValueOf(stored, TAccountSetSchema::EditDateColumn());
-    if (!then || then->isNull())
-        return false;
-    return !now || now->toString() != then->toString();
+    return !TServerClock::SameStamp(ValueOf(loaded, TAccountSetSchema::EditDateColumn()),
+                                    ValueOf(stored, TAccountSetSchema::EditDateColumn()));
 }
 
 // The employees' login password is written only when the edited row carries one: a row

@@ -6,7 +6,8 @@
 //
 // Refusals answer an interface-hint number:
 //   "SaveHint_EditByOthers"       a row was saved by someone else after it was loaded (its
-//                                 stored EditDate is not the one loaded)
+//                                 stored EditDate is not the one loaded, or the loaded row
+//                                 came without the stamp the stored row has)
 //   "SaveHint_DataNotFound"       a row to change is no longer there
 //   "SaveHint_UseByAnotherRecord" a unique column's value, or a new row's key, is held by
 //                                 another record (whose key is named)
