@@ -187,7 +187,7 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
 
-    if (const char *refusal = PairSetRefusal(m_model.Module(moduleNo), edited))
+    if (const char *refusal = PairSetRefusal(md, m_model.Module(moduleNo), edited))
         return refuse(refusal);
 
     TSqliteTransaction transaction(m_db);
