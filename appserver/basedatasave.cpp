@@ -153,6 +153,16 @@ TColumnValues OriginalValuesOf(const TClientDataSet &ds, const TSchemaTable &tab
 TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArray> &original, const QByteArray &data,
                                  const QString &keyText)
 {
+    TSqliteTransaction transaction(m_db);
+    const TSaveOutcome out = SaveInTransaction(moduleNo, original, data, keyText);
+    if (out.HintNo == 0)
+        transaction.Commit();
+    return out;
+}
+
+TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optional<QByteArray> &original,
+                                              const QByteArray &data, const QString &keyText)
+{
     TSaveOutcome out;
     out.KeyText = keyText;
     const TModuleMetadata &md = m_model.Metadata();
@@ -190,7 +200,6 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
     if (const char *refusal = PairSetRefusal(md, m_model.Module(moduleNo), edited))
         return refuse(refusal);
 
-    TSqliteTransaction transaction(m_db);
     TDataUsage usage(m_model, m_db);
     for (const auto &[key, values] : loaded) {
         if (editedKeys.contains(key))
@@ -198,6 +207,8 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         bool deleted = false;
         if (const std::optional<TDataUse> use = usage.Delete(moduleNo, LocatorOf(values, locator), m_stamp, deleted)) {
             out.UseModuleNo = use->ModuleNo;
+            out.UsedKeyText = use->KeyText;
+            out.RemovedKeyText = key;
             return refuse("DeleteHint_UsedByAnotherRecord");
         }
     }
@@ -267,7 +278,6 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
             }
         }
     }
-    transaction.Commit();
     if (saved.size() == 1)
         out.KeyText = TTableWriter::KeyText(saved.front());
     return out;
