@@ -193,7 +193,12 @@ TEST_F(EditStamps, ANewOrderWithOnlyItsNumberIsRefusedForItsEmptyRequiredFields)
     ASSERT_EQ(master.FieldCount(), 1);
     master.Append();
     master.Post();
+    // No rows, in the detail's shape.
+    ASSERT_TRUE(CallInterfaceGetModuleSqlFieldData(client->context, module, 2, QStringLiteral("1=2"), QString(),
+                                                   QString(), QString(), packet));
     TClientDataSet detail;
+    detail.SetData(*packet);
+    ASSERT_EQ(detail.RecordCount(), 0);
     qint64 orderNo = -1;
     EXPECT_EQ(CallInterfaceApplyUpdateOrder(client->context, TPacketVariant(), master, TPacketVariant(), detail, module,
                                             orderNo),
