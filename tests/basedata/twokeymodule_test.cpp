@@ -251,10 +251,10 @@ TEST_F(TwoKeyPage, PairsMovedIntoTheOrderCABAreSavedAsSerialNumbersOneTwoThree)
                                    });
     ASSERT_TRUE(shown);
     EXPECT_EQ(caption, QStringLiteral("修改【尺码组】 - 均码"));
-    // Size 3 has the number of the size type itself: never offered; 13 was paired.
-    EXPECT_FALSE(offered.contains(QStringLiteral("3")));
+    // Size 3 is another record than size type 3: offered; 13 was paired.
+    EXPECT_TRUE(offered.contains(QStringLiteral("3")));
     EXPECT_FALSE(offered.contains(QStringLiteral("13")));
-    EXPECT_EQ(offered.size(), 11);
+    EXPECT_EQ(offered.size(), 12);
     EXPECT_EQ(Stored(QStringLiteral("SizeGroup"), "SizeTypeNo", "SizeNo", 3),
               (QStringList{"3,4,1", "3,1,2", "3,2,3"}));
     EXPECT_EQ(Stored(QStringLiteral("SizeGroup"), "SizeTypeNo", "SizeNo", 1).size(), 5) << "other types untouched";
