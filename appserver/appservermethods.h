@@ -65,8 +65,8 @@ public:
     TServerClock &Clock() { return m_clock; }
     // The demo account set's name (empty when the server runs without the seed's data).
     const QString &DemoAccountSetName() const { return m_demoName; }
-    // The next SaveBaseData answers this number and saves nothing (a test's switch for the
-    // answers a client must not take for a save).
+    // The next SaveBaseData or SaveGoodsWithSKU answers this number and saves nothing (a
+    // test's switch for the answers a client must not take for a save).
     void ArmSaveResult(qint32 result) { m_armedSaveResult = result; }
     // The switches that break the next order-writing call partway (writefault.h).
     TWriteFault &WriteFault() { return m_writeFault; }
@@ -143,6 +143,12 @@ public:
                           qint32 &intUseModuleNo, QString &strKeyFieldValue) override;
     bool CheckEditedGoodsSKU(qint32 &intVersionNo, qint64 intCode, const TRpcPacket &DataSetData, QString &strSKU,
                              QString &strGoodsCode) override;
+    // Answered by TGoodsSave (goodsskusave.h).
+    qint32 SaveGoodsWithSKU(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleOriginalData,
+                            const TRpcPacket &DataSetData, const TRpcPacket &oleSKUOriginalData,
+                            const TRpcPacket &SKUDataSetData, QString &strKeyFieldValue,
+                            QString &strAnotherKeyFieldValue, QString &strSKU, qint32 &intUseModuleNo,
+                            QString &strUsedKeyFieldValue, qint32 intEmployeeNo) override;
     QString ServerCreateUserDatabase(qint32 &intVersionNo, const QString &strDatabaseName,
                                      const QString &strUserDatabasePassword, const QString &strUserName,
                                      const QString &strContactInformation, const QString &strChannelOfHearingAbout,

@@ -4,6 +4,7 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/sqlitedatabase.h"
 #include "metadata/core/moduleclass.h"
+#include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulemetadata.h"
 
 #include <QHash>
@@ -39,9 +40,27 @@ bool IsPairSetModule(const TModuleClass &module)
            module.SecondPrimaryKeyField.compare(QLatin1String("SerialNo"), Qt::CaseInsensitive) != 0;
 }
 
-const char *PairSetRefusal(const TModuleClass &module, const std::vector<TColumnValues> &editedRows)
+bool PairKeysReferToOneTable(const TModuleMetadata &md, const TModuleClass &module)
 {
-    if (!IsPairSetModule(module))
+    const auto refModuleOf = [&](const QString &keyField) -> const TModuleClass * {
+        TModuleFieldClass *field = nullptr;
+        md.Fields.FindModuleFieldByKeyFieldName(module.ModuleNo, 1, keyField, field);
+        return field && field->RefModuleNo > 0 ? md.Modules.GetModuleByNo(field->RefModuleNo) : nullptr;
+    };
+    const TModuleClass *first = refModuleOf(module.FirstPrimaryKeyField);
+    const TModuleClass *second = refModuleOf(module.SecondPrimaryKeyField);
+    if (!first || !second)
+        return false;
+    // A module and a view of its table (the own-made materials among all materials) name
+    // the same records.
+    return first->ModuleNo == second->ModuleNo ||
+           (!first->TableName.isEmpty() && first->TableName.compare(second->TableName, Qt::CaseInsensitive) == 0);
+}
+
+const char *PairSetRefusal(const TModuleMetadata &md, const TModuleClass &module,
+                           const std::vector<TColumnValues> &editedRows)
+{
+    if (!IsPairSetModule(module) || !PairKeysReferToOneTable(md, module))
         return nullptr;
     for (const TColumnValues &row : editedRows) {
         const QVariant *first = ValueOf(row, module.FirstPrimaryKeyField);

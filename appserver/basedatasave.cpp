@@ -4,6 +4,7 @@
 #include "appserver/datausage.h"
 #include "appserver/goodsskuclash.h"
 #include "appserver/modulequery.h"
+#include "appserver/serverclock.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "platform/dataset/clientdataset.h"
@@ -80,14 +81,14 @@ TColumnValues ChangedValues(const TColumnValues &edited, const TColumnValues &lo
     return changed;
 }
 
-// Whether the stored row was saved after the loaded image was taken.
+// Whether the stored row was saved after the loaded image was taken: its stamp is not the
+// loaded one, to the millisecond. A loaded image without its stamp (no column, or Null)
+// cannot show that it is the stored row's newest state, so it counts as edited by others
+// when the stored row has a stamp.
 bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
 {
-    const QVariant *then = ValueOf(loaded, TAccountSetSchema::EditDateColumn());
-    const QVariant *now = ValueOf(stored, TAccountSetSchema::EditDateColumn());
-    if (!then || then->isNull())
-        return false;
-    return !now || now->toString() != then->toString();
+    return !TServerClock::SameStamp(ValueOf(loaded, TAccountSetSchema::EditDateColumn()),
+                                    ValueOf(stored, TAccountSetSchema::EditDateColumn()));
 }
 
 // A secret column (the employees' login password) is written only when the edited row
@@ -156,6 +157,16 @@ TColumnValues OriginalValuesOf(const TClientDataSet &ds, const TSchemaTable &tab
 TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArray> &original, const QByteArray &data,
                                  const QString &keyText)
 {
+    TSqliteTransaction transaction(m_db);
+    const TSaveOutcome out = SaveInTransaction(moduleNo, original, data, keyText);
+    if (out.HintNo == 0)
+        transaction.Commit();
+    return out;
+}
+
+TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optional<QByteArray> &original,
+                                              const QByteArray &data, const QString &keyText)
+{
     TSaveOutcome out;
     out.KeyText = keyText;
     const TModuleMetadata &md = m_model.Metadata();
@@ -190,10 +201,9 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
 
-    if (const char *refusal = PairSetRefusal(m_model.Module(moduleNo), edited))
+    if (const char *refusal = PairSetRefusal(md, m_model.Module(moduleNo), edited))
         return refuse(refusal);
 
-    TSqliteTransaction transaction(m_db);
     TDataUsage usage(m_model, m_db);
     for (const auto &[key, values] : loaded) {
         if (editedKeys.contains(key))
@@ -201,6 +211,8 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
         bool deleted = false;
         if (const std::optional<TDataUse> use = usage.Delete(moduleNo, LocatorOf(values, locator), m_stamp, deleted)) {
             out.UseModuleNo = use->ModuleNo;
+            out.UsedKeyText = use->KeyText;
+            out.RemovedKeyText = key;
             return refuse("DeleteHint_UsedByAnotherRecord");
         }
     }
@@ -270,7 +282,6 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
             }
         }
     }
-    transaction.Commit();
     if (saved.size() == 1)
         out.KeyText = TTableWriter::KeyText(saved.front());
     return out;

@@ -6,7 +6,8 @@
 //
 // Refusals answer an interface-hint number:
 //   "SaveHint_EditByOthers"       a row was saved by someone else after it was loaded (its
-//                                 stored EditDate is not the one loaded)
+//                                 stored EditDate is not the one loaded, or the loaded row
+//                                 came without the stamp the stored row has)
 //   "SaveHint_DataNotFound"       a row to change is no longer there
 //   "SaveHint_UseByAnotherRecord" a unique column's value, or a new row's key, is held by
 //                                 another record (whose key is named)
@@ -30,6 +31,8 @@ struct TSaveOutcome {
     QString KeyText;            // the saved record's key (unchanged after a refusal)
     QString AnotherKeyText;     // the other record of a uniqueness refusal
     int32_t UseModuleNo = 0;    // the module that uses a row that was to be removed
+    QString UsedKeyText;        // the record of that module that uses it
+    QString RemovedKeyText;     // the row that was to be removed
 };
 
 class TBaseDataSave {
@@ -43,6 +46,10 @@ public:
     // Null for a new record), data the rows as edited (both unpacked).
     TSaveOutcome Save(int32_t moduleNo, const std::optional<QByteArray> &original, const QByteArray &data,
                       const QString &keyText);
+    // The same inside the caller's transaction, which the caller commits or, after a refusal,
+    // rolls back (what was written before the refusal is still there until then).
+    TSaveOutcome SaveInTransaction(int32_t moduleNo, const std::optional<QByteArray> &original,
+                                   const QByteArray &data, const QString &keyText);
     // Applies a delta packet (unpacked) to table tableNo of the module.
     TSaveOutcome ApplyDelta(int32_t moduleNo, int32_t tableNo, const QByteArray &delta);
 

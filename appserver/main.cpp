@@ -25,7 +25,7 @@
 // connection of the next call without an answer), "stall" (never answer the next call),
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
-// (the next SaveBaseData answers N and saves nothing), "calls" (prints "calls N", the
+// (the next SaveBaseData or SaveGoodsWithSKU answers N and saves nothing), "calls" (prints "calls N", the
 // number of calls that reached a method so far), "ocr-token-calls" (prints "ocr-token-calls N",
 // how many times clients asked for the OCR access token), "log-queries on|off" (while on, every
 // module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"), "quit",

@@ -91,13 +91,13 @@ QStringList ServerOwnedColumns(const TModuleClass &module)
     return columns;
 }
 
-// The columns of the required fields of a module table that the client sent (a reference
-// field's key columns): a row lacks a required value when one of them, as it will be stored,
-// is Null, or 0 in an integer column. Fields whose column the packet does not carry are left
-// to what is stored.
+// The columns of the required fields of a module table (a reference field's key columns): a
+// row lacks a required value when one of them, as it will be stored, is Null, or 0 in an
+// integer column. With sentColumns, only the columns the client sent count: the others keep
+// what is stored. Without, every column counts (a new row stores Null where nothing was sent).
 std::vector<const TSchemaColumn *> RequiredColumns(const TModuleMetadata &md, int32_t moduleNo,
                                                    int32_t tableNo, const TSchemaTable &table,
-                                                   const QSet<QString> &sentColumns)
+                                                   const QSet<QString> *sentColumns)
 {
     std::vector<const TSchemaColumn *> columns;
     for (const TModuleFieldClass *field : md.Fields.TableFields(moduleNo, tableNo)) {
@@ -106,7 +106,7 @@ std::vector<const TSchemaColumn *> RequiredColumns(const TModuleMetadata &md, in
         const QString toTest = field->KeyFieldName.isEmpty() ? field->FieldName : field->KeyFieldName;
         for (const QString &part : CommaParts(toTest)) {
             const TSchemaColumn *column = table.Column(part);
-            if (column && sentColumns.contains(column->Name.toLower()) &&
+            if (column && (!sentColumns || sentColumns->contains(column->Name.toLower())) &&
                 std::find(columns.begin(), columns.end(), column) == columns.end())
                 columns.push_back(column);
         }
@@ -191,13 +191,13 @@ private:
     int m_stampColumns;
 };
 
-QString StampOf(const TColumnValues &row, const TModuleClass &module, bool &present)
+// The header's edit stamp; null when the row has no stamp column.
+const QVariant *StampOf(const TColumnValues &row, const TModuleClass &module)
 {
     const QVariant *v = ValueOf(row, TAccountSetSchema::EditDateColumn());
     if (!v && !module.EditDateField.isEmpty())
         v = ValueOf(row, module.EditDateField);
-    present = v && !IsEmptyValue(*v);
-    return present ? v->toString() : QString();
+    return v;
 }
 
 } // namespace
@@ -338,10 +338,9 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         const std::optional<TColumnValues> stored = writer.Find({orderNo});
         if (!stored)
             return refuse("SaveHint_DataNotFound");
-        bool loadedHasStamp = false, storedHasStamp = false;
-        const QString then = StampOf(loaded, module, loadedHasStamp);
-        const QString now = StampOf(*stored, module, storedHasStamp);
-        if (loadedHasStamp && then != now)
+        // The header as loaded must carry the stored stamp, to the millisecond: one without
+        // its stamp (no column, or Null) cannot show that nobody saved the order since.
+        if (!TServerClock::SameStamp(StampOf(loaded, module), StampOf(*stored, module)))
             return refuse("SaveHint_EditByOthers");
         if (!module.AuditFlagField.isEmpty() && IsTrue(ValueOf(*stored, module.AuditFlagField)))
             return refuse("SaveHint_OrderIsAudited");
@@ -431,11 +430,14 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     }
 
     // ---- checks, before anything is written ----
-    if (LacksRequiredValue(RequiredColumns(md, moduleNo, 1, *masterTable, SentColumns(masterMap)), finalRow))
+    // A new header is stored as sent: a required field it lacks is empty, sent or not.
+    const QSet<QString> masterSent = SentColumns(masterMap);
+    if (LacksRequiredValue(RequiredColumns(md, moduleNo, 1, *masterTable, existing ? &masterSent : nullptr),
+                           finalRow))
         return refuse("SaveHint_RequiredFieldIsEmpty");
     if (detailTable) {
         const std::vector<const TSchemaColumn *> required =
-            RequiredColumns(md, moduleNo, 2, *detailTable, detailSent);
+            RequiredColumns(md, moduleNo, 2, *detailTable, &detailSent);
         for (const auto &[serial, row] : editedRows) {
             if (LacksRequiredValue(required, row))
                 return refuse("SaveHint_RequiredFieldIsEmpty");

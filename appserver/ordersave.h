@@ -8,10 +8,12 @@
 //   handed out per module and day is kept, so a number is never handed out twice, not even
 //   after its order was deleted.
 // - An existing order is refused when it is gone ("SaveHint_DataNotFound"), when someone saved
-//   it after it was loaded (its stored edit stamp is not the loaded one:
-//   "SaveHint_EditByOthers") and when it is audited ("SaveHint_OrderIsAudited").
-// - Both are refused when a required field the client sent is empty
-//   ("SaveHint_RequiredFieldIsEmpty") and, for modules kept per business month, when another
+//   it after it was loaded (its stored edit stamp is not the loaded one, to the millisecond,
+//   or the header came without the stamp the stored one has: "SaveHint_EditByOthers") and
+//   when it is audited ("SaveHint_OrderIsAudited").
+// - Both are refused when a required field is empty ("SaveHint_RequiredFieldIsEmpty": for a
+//   new order any required header field, for a change one the client sent; a column not sent
+//   keeps its stored value) and, for modules kept per business month, when another
 //   order of the module has the same business year and month
 //   ("SaveHint_SameYearMonthOrderExists").
 // - Detail rows are matched by "SerialNo" between the loaded and the edited rows: new serials

@@ -52,12 +52,13 @@ QString UniqueName(const TFieldDefs &defs, QString name)
     }
 }
 
-// A date "YYYY-MM-DD" or date-time "YYYY-MM-DD HH:MM:SS", the shapes the server stores,
-// read from the cell's bytes; nullopt for any other text, which the general reading settles.
+// A date "YYYY-MM-DD" or date-time "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD HH:MM:SS.zzz", the
+// shapes the server stores, read from the cell's bytes; nullopt for any other text, which the
+// general reading settles.
 std::optional<double> StoredDateTime(QByteArrayView t)
 {
     const qsizetype n = t.size();
-    if (n != 10 && n != 19)
+    if (n != 10 && n != 19 && n != 23)
         return std::nullopt;
     const char *p = t.data();
     bool ok = true;
@@ -71,16 +72,20 @@ std::optional<double> StoredDateTime(QByteArrayView t)
     };
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     ok = ok && p[4] == '-' && p[7] == '-';
-    int hour = 0, minute = 0, second = 0;
-    if (n == 19) {
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (n >= 19) {
         hour = number(11, 2);
         minute = number(14, 2);
         second = number(17, 2);
         ok = ok && p[10] == ' ' && p[13] == ':' && p[16] == ':' && hour < 24 && minute < 60 && second < 60;
     }
+    if (n == 23) {
+        msec = number(20, 3);
+        ok = ok && p[19] == '.';
+    }
     if (!ok || !TDateTimeValue::isValidDate(year, month, day))
         return std::nullopt;
-    return TDateTimeValue::fromDateTime(year, month, day, hour, minute, second);
+    return TDateTimeValue::fromDateTime(year, month, day, hour, minute, second, msec);
 }
 
 // The unscaled value at `scale` of a float cell in a money or decimal column, as its text
@@ -432,7 +437,13 @@ QVariant StoredValue(const TField &field, const QString &dataType)
             }
             if (spec.Type == TFieldType::Date)
                 v = std::floor(v);
-            return QVariant(TDateTimeValue::toIsoText(v, spec.Type == TFieldType::Date));
+            QString text = TDateTimeValue::toIsoText(v, spec.Type == TFieldType::Date);
+            // A moment keeps its milliseconds (edit stamps tell saves apart by them); a whole
+            // second is written as before.
+            if (spec.Type == TFieldType::DateTime)
+                if (const int ms = TDateTimeValue::split(v).msec; ms != 0)
+                    text += QStringLiteral(".%1").arg(ms, 3, 10, QLatin1Char('0'));
+            return QVariant(text);
         }
         if (source == TStorageClass::Text) {
             bool ok = false;

@@ -99,6 +99,11 @@ public:
     virtual QString BaseDataInitSave();
     // The whole save; the error text.
     virtual QString BaseDataProcSave();
+    // The server call of the save, after the wait for the server clock: the record as loaded
+    // and as edited go to SaveBaseData; the keys come back as the server set them. Answers
+    // the server's result; a refusal whose text the descendant made itself leaves it in
+    // refusalText (the save then shows that text alone).
+    virtual qint32 CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &refusalText);
 
     // ---- life cycle (basedataeditform.cpp)
     void FormShow();

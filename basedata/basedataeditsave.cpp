@@ -427,12 +427,16 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
 
     QString keyText = strBasePrivateKeyFieldValue;
     QString anotherKeyText;
-    const qint32 result = CallSaveBaseData(context.Call, MP->ModuleNo, BaseDataOriginalData, *dtsDetail,
-                                           keyText, anotherKeyText);
+    QString refusalText;
+    const qint32 result = CallSaveRecord(keyText, anotherKeyText, refusalText);
     // Only 0 is a saved record. A refusal, a failed connection or an unknown number leaves
     // the record as edited, under the key it had.
     if (result == 0) {
         strBasePrivateKeyFieldValue = keyText;
+        return;
+    }
+    if (!refusalText.isEmpty()) {
+        errorText = refusalText;
         return;
     }
     if (result == GetInterfaceHintNo(context.Call, QStringLiteral("SaveHint_EditByOthers")))
@@ -455,6 +459,11 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
                 GetModuleFieldCaption(md, MP->ModuleNo, 1, MP->PrimaryNameField) + colon +
                 FieldText(*cached, MP->PrimaryNameField) + LineSeparator + indent + Tx(u"编辑时间") + colon +
                 FieldText(*cached, MP->EditDateField) + LineSeparator;
+}
+
+qint32 TfrmBaseDataEdit::CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &)
+{
+    return CallSaveBaseData(Context().Call, MP->ModuleNo, BaseDataOriginalData, *dtsDetail, keyText, anotherKeyText);
 }
 
 void TfrmBaseDataEdit::AfterSaveRecord(QString &errorText)

@@ -232,8 +232,6 @@ void TfrmGoodsEdit::GoodsDetailAfterOpen()
     TField *sizeType = ds.FindField(SizeTypeField);
     if (sizeType)
         sizeType->OnChange = [this](TField &) { RebuildForSizeType(); };
-    if (m_keepMatrix)
-        return;
     const TDataSetState state = ds.State();
     if (strBasePrivateKeyFieldValue.isEmpty() && sizeType) {
         // A new goods starts with size type 1 and its name.
@@ -575,39 +573,28 @@ void TfrmGoodsEdit::CheckRecordBeforeSave(QString &errorText)
     }
 }
 
-void TfrmGoodsEdit::AfterSaveRecord(QString &errorText)
+qint32 TfrmGoodsEdit::CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &refusalText)
 {
-    errorText.clear();
     TModuleClass *skus = skuModule();
     if (!MP || !skus || !dtsGoodsSKU->Active())
-        return;
+        return TfrmBaseDataEdit::CallSaveRecord(keyText, anotherKeyText, refusalText);
     TAppContext &context = Context();
+    // The rows once more from the matrix: the goods code may have been made since the checks.
     BuildSKURowsFromMatrix();
     FillGoodsSKUDataSet(goodsNumber(), goodsCode(), *dtsGoodsSKU, context.Metadata.Switches.GoodsColorOrSizeEnabled);
-    QString keyText = strBasePrivateKeyFieldValue;
-    QString anotherKeyText;
+    QString sku;
+    QString usedKeyText;
+    qint32 useModuleNo = 0;
     const qint32 result =
-        CallSaveBaseData(context.Call, skus->ModuleNo, GoodsSKUOriginalData, *dtsGoodsSKU, keyText, anotherKeyText);
-    if (result == 0)
-        return;
-    const QString hint = GetInterfaceHintText(context.Call, result);
-    errorText = hint.isEmpty() ? Tx(u"数据未保存。") : hint;
-    // The goods record is stored: the next save must update it, not add another.
-    reloadSavedGoods();
-}
-
-void TfrmGoodsEdit::reloadSavedGoods()
-{
-    if (strBasePrivateKeyFieldValue.isEmpty())
-        return;
-    m_keepMatrix = true;
-    try {
-        OpenThisDataset(strBasePrivateKeyFieldValue);
-    } catch (...) {
-        m_keepMatrix = false;
-        throw;
-    }
-    m_keepMatrix = false;
+        CallSaveGoodsWithSKU(context.Call, MP->ModuleNo, BaseDataOriginalData, *dtsDetail, GoodsSKUOriginalData,
+                             *dtsGoodsSKU, keyText, anotherKeyText, sku, useModuleNo, usedKeyText);
+    // A refused SKU row: its SKU, then the hint (with the record that uses it, for a row in
+    // use), in one text.
+    if (result > 0 && !sku.isEmpty())
+        refusalText = QStringLiteral("SKU") + Bracketed(sku) + QStringLiteral(":") +
+                      (useModuleNo > 0 ? FormatHintMessage(context.Call, result, useModuleNo, usedKeyText)
+                                       : LineSeparator + GetInterfaceHintText(context.Call, result));
+    return result;
 }
 
 void TfrmGoodsEdit::AfterPasteRecord(const QString &sourceKeyText)

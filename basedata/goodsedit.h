@@ -2,7 +2,10 @@
 // The edit screen of goods records: the base-data edit screen with a lower band of the
 // goods' colours and the SKU of each colour and size. The SKU rows are built from the
 // colour-by-size matrix before every save (empty cells take the default SKU: goods code,
-// colour code and size code joined by "-") and saved right after the goods record.
+// colour code and size code joined by "-") and saved with the goods record in one call, so
+// that the goods and its SKU rows are stored together or not at all: a refused SKU row (one
+// an order uses, which a changed size type or a removed colour would remove) leaves the
+// goods unsaved and the screen as edited.
 //
 // The band (available colours, the three move buttons and the matrix) shows only when
 // goods colours are on; the SKU rows are built and saved in every case. The matrix, the
@@ -58,8 +61,9 @@ public:
     // Replaces the base checks: shelf-life normalisation, unique code against shelf life,
     // a colour for every goods, the SKU rows with their local repeat and server clash checks.
     void CheckRecordBeforeSave(QString &errorText) override;
-    // Saves the SKU rows under the saved goods' number.
-    void AfterSaveRecord(QString &errorText) override;
+    // Sends the goods record and its SKU rows together (SaveGoodsWithSKU); a refused SKU row
+    // gives the text naming its SKU.
+    qint32 CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &refusalText) override;
     // The copied goods' colours replace the chosen ones (not its SKU texts).
     void AfterPasteRecord(const QString &sourceKeyText) override;
 
@@ -102,14 +106,10 @@ private:
     // A goods without colours gets colour 1 (from the colour cache when it is not offered);
     // false when colour 1 does not exist.
     bool addFirstColor();
-    // Reloads the saved goods record from the server without touching the matrix.
-    void reloadSavedGoods();
     TModuleClass *skuModule() const;
     TModuleClass *sizeModule() const;
     int goodsNumber() const;
     QString goodsCode() const;
-    // Set while a reload keeps the matrix and SKU rows as they are.
-    bool m_keepMatrix = false;
 };
 
 // Registers "TfrmGoodsEdit" over its placeholder.

@@ -3,8 +3,9 @@
 // The pairs of one first-key value are edited as a whole: the rows as loaded are kept as the
 // before-image, the chooser moves records of the second module in and out and orders them,
 // and one save sends the before-image with the rows as edited, so that the server inserts,
-// updates and deletes the difference. A pair of a record with itself is refused before
-// anything is sent.
+// updates and deletes the difference. A pair of a record with itself (both keys refer to
+// records of one table and hold one number) is never offered and is refused before anything
+// is sent; keys of two tables may hold equal numbers, as every table numbers its records from 1.
 
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
@@ -101,6 +102,19 @@ struct TTwoKeyPage {
     int64_t firstKey = 0;
     TClientDataSet pairs;
     TClientDataSet candidates;
+
+    // Whether a second key can name the first-key record itself: both keys refer to records
+    // of one table (one module, or a module and a view of its table such as the own-made
+    // materials among all materials), and the key is the first-key value.
+    bool IsFirstKeyRecord(const QString &secondKey) const
+    {
+        if (!firstModule || !secondModule || secondKey != QString::number(firstKey))
+            return false;
+        if (firstModule->ModuleNo == secondModule->ModuleNo)
+            return true;
+        return !firstModule->TableName.isEmpty() &&
+               firstModule->TableName.compare(secondModule->TableName, Qt::CaseInsensitive) == 0;
+    }
 };
 
 // The rows of one first-key value, sorted by "SerialNo" when they have it, into the pair set
@@ -176,8 +190,7 @@ void FillFirstKeyFields(TTwoKeyPage &page)
 }
 
 // The records of the second module that may still be paired with the first-key value: not
-// stopped, not paired already and not the first-key record itself (whichever module the keys
-// refer to, equal key numbers are never offered, as the save refuses them).
+// stopped, not paired already and not the first-key record itself.
 void LoadSecondRefCandidates(TTwoKeyPage &page)
 {
     if (page.candidates.Active()) {
@@ -195,13 +208,12 @@ void LoadSecondRefCandidates(TTwoKeyPage &page)
     if (keyColumn < 0)
         return;
     const QSet<QString> paired = PairedKeys(page.pairs, page.module.SecondPrimaryKeyField);
-    const QString self = QString::number(page.firstKey);
     TControlsDisabledScope quiet(page.candidates);
     for (int pos = 0; pos < cached->ViewCount(); ++pos) {
         if (stopColumn >= 0 && cached->ValueAt(pos, stopColumn).toBool())
             continue;
         const QString key = cached->TextAt(pos, keyColumn);
-        if (paired.contains(key) || key == self)
+        if (paired.contains(key) || page.IsFirstKeyRecord(key))
             continue;
         AppendCandidate(page, *cached, pos);
     }
@@ -273,7 +285,7 @@ void AddSecondRefModule_Record(TTwoKeyPage &page)
         return;
     const QString keyField = page.module.SecondPrimaryKeyField;
     if (PairedKeys(page.candidates, keyField).contains(keyText) || PairedKeys(page.pairs, keyField).contains(keyText) ||
-        keyText == QString::number(page.firstKey))
+        page.IsFirstKeyRecord(keyText))
         return;
     TBaseDataRecordSet *cached = nullptr;
     if (!page.cache.LocateCachedRecordRefreshed(page.secondModule->ModuleNo, cached, keyText) || !cached)
@@ -360,7 +372,6 @@ bool SaveTwoKeyFieldRecords(TAppContext &context, const TModuleClass &module, in
     const QString stamp = DateTimeToText(RefreshServerNow());
     TClientDataSet &pairs = page.pairs;
     pairs.CheckBrowseMode();
-    const QString self = QString::number(firstKeyValue);
     const bool hasSerialNo = pairs.FindField(SerialNoField);
     const bool hasEditDate = !module.EditDateField.isEmpty() && pairs.FindField(module.EditDateField);
     {
@@ -368,7 +379,7 @@ bool SaveTwoKeyFieldRecords(TAppContext &context, const TModuleClass &module, in
         int i = 1;
         for (pairs.First(); !pairs.Eof(); pairs.Next(), ++i) {
             const TField *second = pairs.FindField(module.SecondPrimaryKeyField);
-            if (second && second->AsString() == self) {
+            if (second && page.IsFirstKeyRecord(second->AsString())) {
                 ShowErrorMessage(GetInterfaceHintTextByCode(context.Call, QStringLiteral("SaveHint_InOwnComponent")));
                 return false;
             }

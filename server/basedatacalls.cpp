@@ -28,6 +28,40 @@ qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacket
         });
 }
 
+qint32 CallSaveGoodsWithSKU(TServerCallContext &context, int moduleNo, const TPacketVariant &originalData,
+                            TClientDataSet &dataSet, const TPacketVariant &skuOriginalData, TClientDataSet &skuRows,
+                            QString &keyFieldValue, QString &anotherKeyFieldValue, QString &sku,
+                            qint32 &useModuleNo, QString &usedKeyFieldValue)
+{
+    QString key, anotherKey, skuOut, usedKey;
+    qint32 module = 0;
+    PostPending(dataSet);
+    PostPending(skuRows);
+    return RunResultCall(
+        context, THintBox::NotShown,
+        [&](qint32 &versionNo) {
+            key = keyFieldValue;
+            anotherKey = anotherKeyFieldValue;
+            skuOut.clear();
+            module = 0;
+            usedKey.clear();
+            const TPacketVariant original = Packed(originalData);
+            const TPacketVariant data = PackedData(dataSet);
+            const TPacketVariant skuOriginal = Packed(skuOriginalData);
+            const TPacketVariant skus = PackedData(skuRows);
+            return GetServerMethods(context).SaveGoodsWithSKU(versionNo, context.UserDatabaseCode, moduleNo, original,
+                                                              data, skuOriginal, skus, key, anotherKey, skuOut,
+                                                              module, usedKey, context.CurrentEmployeeNo);
+        },
+        [&] {
+            keyFieldValue = key;
+            anotherKeyFieldValue = anotherKey;
+            sku = skuOut;
+            useModuleNo = module;
+            usedKeyFieldValue = usedKey;
+        });
+}
+
 qint32 CallInterfaceDeleteBaseData(TServerCallContext &context, int moduleNo, const QString &keyFieldValue,
                                    qint32 &useModuleNo, QString &usedKeyFieldValue)
 {

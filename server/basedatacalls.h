@@ -14,6 +14,14 @@ class TClientDataSet;
 // them (a new record's keys). Hint box.
 qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacketVariant &originalData,
                         TClientDataSet &dataSet, QString &keyFieldValue, QString &anotherKeyFieldValue);
+// Saves a goods record and its SKU rows together (the goods as loaded and as edited, the SKU
+// rows as loaded and as edited; edits in progress are posted first, all four packed): both
+// are stored or neither. A refusal about an SKU row names its SKU and, for a row in use,
+// the module and key of the record that uses it. No hint box: the caller shows one text.
+qint32 CallSaveGoodsWithSKU(TServerCallContext &context, int moduleNo, const TPacketVariant &originalData,
+                            TClientDataSet &dataSet, const TPacketVariant &skuOriginalData, TClientDataSet &skuRows,
+                            QString &keyFieldValue, QString &anotherKeyFieldValue, QString &sku,
+                            qint32 &useModuleNo, QString &usedKeyFieldValue);
 // Deletes a base-data record; a refusal names the module and key of the record that uses it. Hint box.
 qint32 CallInterfaceDeleteBaseData(TServerCallContext &context, int moduleNo, const QString &keyFieldValue,
                                    qint32 &useModuleNo, QString &usedKeyFieldValue);

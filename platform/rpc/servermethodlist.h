@@ -5,6 +5,12 @@
 // with their direction and type. The client proxy, the server skeleton and the
 // runtime method table are all expanded from this list, so they cannot drift.
 //
+// Methods 1 to 83 are the application server's own. Method 84 is this system's addition:
+// a goods record saved together with its SKU rows in one transaction, so that a refused
+// SKU row (one in use that the edit would remove) leaves the goods record unsaved too; the
+// server's own pair of calls (the goods, then its SKU rows) could store the one without
+// the other.
+//
 // X(number, name, result, (direction, type, parameter)...)
 //   result is a TRpcType name or None; direction is In or Var (sent and read back).
 //   The result travels at the ordinal after the last parameter.
@@ -179,7 +185,11 @@
     X(82, InterfaceGetLastManufactureOrder_PlanFinishDays, Boolean, (Var, Int32, intVersionNo), \
       (In, Int64, intCode), (In, Int32, intModuleNo), (In, Int32, intManufactureProductNo), \
       (Var, Int64, intOrderNo), (Var, Currency, crcQuantity), (Var, Int32, intDays)) \
-    X(83, ServerGetHttpPortNo, Int32, (Var, Int32, intVersionNo))
+    X(83, ServerGetHttpPortNo, Int32, (Var, Int32, intVersionNo)) \
+    X(84, SaveGoodsWithSKU, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), (In, Int32, intModuleNo), \
+      (In, Packet, oleOriginalData), (In, Packet, DataSetData), (In, Packet, oleSKUOriginalData), \
+      (In, Packet, SKUDataSetData), (Var, Text, strKeyFieldValue), (Var, Text, strAnotherKeyFieldValue), \
+      (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 83;
+inline constexpr int ServerMethodCount = 84;

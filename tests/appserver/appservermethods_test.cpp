@@ -291,6 +291,7 @@ TEST(AppServerMethods, TheOperationLogKeepsWhoDidWhatAndWhen)
     EXPECT_EQ(st.Int64(0), 11001);
     EXPECT_EQ(st.Int64(1), 1);
     EXPECT_EQ(st.Text(2), QStringLiteral("新增【x'); drop table Goods; --】"));
-    EXPECT_EQ(st.Text(3), QStringLiteral("2030-06-01 07:30:15")) << "stamped to the second";
+    EXPECT_EQ(st.Text(3), QStringLiteral("2030-06-01 07:30:15.000"))
+        << "stamped to the millisecond of the clock, which stopped at the second";
     EXPECT_FALSE(st.Step());
 }

@@ -62,7 +62,8 @@ protected:
     }
     qint32 hint(const char *hintCode) const { return methods->Model().HintNo(QLatin1StringView(hintCode)); }
     TSqliteDatabase &db() { return methods->Store().Database(code); }
-    QString stamp() const { return methods->Clock().Stamp(); }
+    // The second of the server's clock: decisions are stamped within it.
+    QString stamp() const { return methods->Clock().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
     qint32 approve(int module, qint64 order, int employee, const QString &remark)
     {
@@ -86,8 +87,13 @@ protected:
         std::vector<TRowText> out;
         while (st.Step()) {
             TRowText row;
-            for (int c = 0; c < st.ColumnCount(); ++c)
-                row << st.ColumnName(c) + u'=' + (st.IsNull(c) ? QString() : st.Text(c));
+            for (int c = 0; c < st.ColumnCount(); ++c) {
+                QString text = st.IsNull(c) ? QString() : st.Text(c);
+                // A stamp to the millisecond reads as its second, as the client shows it.
+                if (text.size() == 23 && text[19] == u'.' && text[10] == u' ')
+                    text.truncate(19);
+                row << st.ColumnName(c) + u'=' + text;
+            }
             out.push_back(row);
         }
         return out;

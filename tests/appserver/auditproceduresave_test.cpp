@@ -208,7 +208,7 @@ TEST_F(AuditProcedureSave, TheEditedStepsAreStoredInRowOrderNumberedFromOneAndTh
     // Every stored row stamped by the server's clock; the approvals kept as they were.
     TSqliteStatement stamps = db().Prepare(QStringLiteral(
         "select count(*) from OrderAuditProcedure where OrderNo = ? and ModuleNo = ? and EditDate = "
-        "'2024-06-20 09:15:00' and (SerialNo > 2 or AuditRemark = '同意')"));
+        "'2024-06-20 09:15:00.000' and (SerialNo > 2 or AuditRemark = '同意')"));
     stamps.Bind(1, PurchaseOrder);
     stamps.Bind(2, module);
     ASSERT_TRUE(stamps.Step());

@@ -1,17 +1,22 @@
 // The pair sets of the stand-in's base-data save: the pairs of one first-key value as loaded
 // and as edited are written as a difference keyed on both fields (a pair gone is deleted, a
 // new one inserted, a kept one updated; other first-key values untouched), and a pair of a
-// record with itself is refused with "SaveHint_InOwnComponent" whether the two keys refer to
-// one module (a goods item and its substitute) or to two (a size type and a size), leaving
-// the table as it was.
+// record with itself (both keys name rows of one table: a goods item and its substitute, an
+// own-made material and its component) is refused with "SaveHint_InOwnComponent", leaving
+// the table as it was; keys of two tables (a customer and a goods item, a goods item and a
+// material, a size type and a size) may hold equal numbers.
 #include "appserver/appservermethods.h"
+#include "appserver/basedatapairsave.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
+#include "metadata/core/modulemetadata.h"
 #include "platform/dataset/clientdataset.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,7 +114,10 @@ TEST_F(PairSetSave, TheEditedPairsOfOneFirstKeyAreSavedAsTheirDifference)
     EXPECT_EQ(Pairs(module, first, second, 1), QStringList{"1,9,1"});
 }
 
-TEST_F(PairSetSave, APairOfARecordWithItselfIsRefusedForOneModuleAndForTwo)
+// Both keys name rows of one table: goods 7 as its own substitute; the own-made material 11
+// in its own bill of materials (an own-made material and a material are both rows of the
+// material table).
+TEST_F(PairSetSave, APairOfARecordWithItselfIsRefused)
 {
     const qint32 refusal = methods->Model().HintNo(QStringLiteral("SaveHint_InOwnComponent"));
     ASSERT_GT(refusal, 0);
@@ -117,27 +125,88 @@ TEST_F(PairSetSave, APairOfARecordWithItselfIsRefusedForOneModuleAndForTwo)
         const char *module;
         const char *first;
         const char *second;
-        int firstKey;
+        int key;
     } cases[] = {
-        {"frmGoodsSubstitute", "GoodsNo", "SubstituteGoodsNo", 7}, // both keys are goods
-        {"frmSizeGroup", "SizeTypeNo", "SizeNo", 2},              // size type 2 and size 2
+        {"frmGoodsSubstitute", "GoodsNo", "SubstituteGoodsNo", 7},
+        {"frmSelfMadeMaterialComponent", "SelfMadeMaterialNo", "MaterialNo", 11},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.module);
         const QString module = QLatin1String(c.module);
         const QString first = QLatin1String(c.first);
         const QString second = QLatin1String(c.second);
-        const QStringList before = Pairs(module, first, second, c.firstKey);
+        const QStringList before = Pairs(module, first, second, c.key);
         ASSERT_FALSE(before.isEmpty());
-        const QByteArray loaded = Load(module, first + u'=' + QString::number(c.firstKey));
+        const QByteArray loaded = Load(module, first + u'=' + QString::number(c.key));
         TClientDataSet edited;
         edited.SetData(loaded);
         edited.First();
         edited.Delete(); // a change that must not happen either
-        AppendPair(edited, first, second, c.firstKey, c.firstKey, 9);
+        AppendPair(edited, first, second, c.key, c.key, 9);
         edited.MergeChangeLog();
         EXPECT_EQ(Save(module, loaded, edited), refusal);
-        EXPECT_EQ(Pairs(module, first, second, c.firstKey), before);
+        EXPECT_EQ(Pairs(module, first, second, c.key), before);
+    }
+}
+
+TEST_F(PairSetSave, OnlyKeysOfOneTableReferToOneRecord)
+{
+    const TModuleMetadata &md = methods->Model().Metadata();
+    const struct {
+        const char *module;
+        bool oneTable;
+    } cases[] = {
+        {"frmGoodsSubstitute", true},
+        {"frmSelfMadeMaterialComponent", true},
+        {"frmOutsourcingMaterialComponent", true},
+        {"frmCustomerGoodsMapping", false},
+        {"frmSupplierMaterialMapping", false},
+        {"frmGoodsComponent", false},
+        {"frmSizeGroup", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        const TModuleClass *m = md.Modules.GetModuleByCode(QLatin1String(c.module));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(PairKeysReferToOneTable(md, *m), c.oneTable);
+    }
+}
+
+// Keys of two modules count from 1 each: equal numbers name two records, and the pair is
+// saved. The demo maps customer 1's goods 1 and supplier 1's material 1, goods 1's bill of
+// materials holds material 1; size 2 joins size type 2.
+TEST_F(PairSetSave, EqualNumbersOfTwoModulesAreAPair)
+{
+    const struct {
+        const char *module;
+        const char *first;
+        const char *second;
+        int key;
+    } cases[] = {
+        {"frmCustomerGoodsMapping", "CustomerNo", "GoodsNo", 1},
+        {"frmSupplierMaterialMapping", "SupplierNo", "MaterialNo", 1},
+        {"frmGoodsComponent", "GoodsNo", "MaterialNo", 1}, // goods 1 is made of material 1 among others
+        {"frmSizeGroup", "SizeTypeNo", "SizeNo", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        const QString module = QLatin1String(c.module);
+        const QString first = QLatin1String(c.first);
+        const QString second = QLatin1String(c.second);
+        const QByteArray loaded = Load(module, first + u'=' + QString::number(c.key));
+        TClientDataSet edited;
+        edited.SetData(loaded);
+        edited.MergeChangeLog();
+        if (!edited.Locate(second, c.key))
+            AppendPair(edited, first, second, c.key, c.key, 9);
+        edited.MergeChangeLog();
+        QStringList expected = Pairs(module, first, second, c.key);
+        const QString pair = QStringLiteral("%1,%1").arg(c.key);
+        if (!std::any_of(expected.begin(), expected.end(), [&](const QString &p) { return p.startsWith(pair); }))
+            expected << pair + (edited.FindField(QStringLiteral("SerialNo")) ? QStringLiteral(",9") : QString());
+        expected.sort();
+        EXPECT_EQ(Save(module, loaded, edited), 0);
+        EXPECT_EQ(Pairs(module, first, second, c.key), expected);
     }
 }
 

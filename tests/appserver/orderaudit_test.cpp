@@ -216,8 +216,9 @@ TEST_F(OrderAudit, AuditStampsEveryRecordItChanges)
 {
     methods->Clock().Stop(QDateTime(QDate(2024, 6, 21), QTime(8, 30, 15)));
     ASSERT_EQ(audit("frmSaleOrder", CoveredSale, Manager, true).hint, 0);
-    const QString stamp = QStringLiteral("2024-06-21 08:30:15");
-    EXPECT_EQ(value(QStringLiteral("select EditDate from SaleOrder where OrderNo = ?"), {CoveredSale}), stamp);
+    // One stamp for everything the audit wrote, at the second of the clock.
+    const QString stamp = value(QStringLiteral("select EditDate from SaleOrder where OrderNo = ?"), {CoveredSale});
+    EXPECT_TRUE(stamp.startsWith(QStringLiteral("2024-06-21 08:30:15."))) << stamp.toStdString();
     EXPECT_EQ(value(QStringLiteral("select AuditDate from SaleOrder where OrderNo = ?"), {CoveredSale}), stamp);
     EXPECT_EQ(value(QStringLiteral("select EditDate from Inventory where WarehouseNo = 1 and GoodsNo = 5 and "
                                    "ColorNo = 2 and SizeNo = 2")),

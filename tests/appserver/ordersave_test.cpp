@@ -132,7 +132,7 @@ TEST_F(OrderSave, NewOrdersAreNumberedByTheServerDayAndASerialOfTheModuleNeverGi
 
     // What the first save stored: the header stamped and unaudited, three rows under its number.
     EXPECT_EQ(Query(QStringLiteral("select EditDate from SaleOrder where OrderNo = 2612140001")),
-              QStringLiteral("2026-12-14 10:00:01"));
+              QStringLiteral("2026-12-14 10:00:01.000"));
     EXPECT_EQ(Query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo = 2612140001")),
               QStringLiteral("0"));
     EXPECT_EQ(Query(QStringLiteral("select CustomerNo from SaleOrder where OrderNo = 2612140001")),
@@ -332,13 +332,13 @@ TEST_F(OrderSave, DetailRowsAreMatchedBySerialNumberAndOnlyTheRowsWrittenAreStam
                         "select group_concat(SerialNo || ':' || Quantity || ':' || EditDate, ' | ') from "
                         "(select * from SaleOrderDetail where OrderNo = %1 order by SerialNo)")
                         .arg(orderNo)),
-              QStringLiteral("1:7:2026-12-14 11:30:00 | 3:3:2026-12-14 10:00:01 | 4:4:2026-12-14 11:30:00"));
+              QStringLiteral("1:7:2026-12-14 11:30:00.000 | 3:3:2026-12-14 10:00:01.000 | 4:4:2026-12-14 11:30:00.000"));
     EXPECT_EQ(
         Query(QStringLiteral("select group_concat(SerialNo, ' ') from SaleOrderDetail where OrderNo = %1")
                   .arg(otherNo)),
         QStringLiteral("1"));
     EXPECT_EQ(Query(QStringLiteral("select EditDate from SaleOrder where OrderNo = %1").arg(orderNo)),
-              QStringLiteral("2026-12-14 11:30:00"));
+              QStringLiteral("2026-12-14 11:30:00.000"));
 }
 
 TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
@@ -539,7 +539,7 @@ TEST_F(OrderSave, PrintingCountsOnTheOrderAndStampsIt)
     methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), 2406120001);
     EXPECT_EQ(Query(QStringLiteral(
                   "select PrintedCount || ' ' || EditDate from SaleOrder where OrderNo = 2406120001")),
-              QStringLiteral("3 2026-12-14 10:00:00"));
+              QStringLiteral("3 2026-12-14 10:00:00.001")) << "two prints in one second, stamped apart";
     const qint64 fresh = SaveNew("frmSaleOrder");
     methods->ServerIncPrintedCount(version, code, no("frmSaleOrder"), fresh);
     EXPECT_EQ(Query(QStringLiteral("select PrintedCount from SaleOrder where OrderNo = %1").arg(fresh)),

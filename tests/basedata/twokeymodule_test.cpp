@@ -2,10 +2,11 @@
 // own wiring (its add and edit buttons, its search): which modules are pairs; the pairs of a
 // size type moved into the order C, A, B and saved as "SerialNo" 1, 2, 3 with the pair gone
 // deleted; the paste that replaces the pair list; a stopped goods item never offered but
-// kept when paired; a record never offered with itself, and a pair of equal key numbers
-// refused at saving with nothing sent, whether both keys are goods or a size type and a
-// size; the first-key list ("全部", "name (n)") and its click filtering the grid; the seams
-// the page fills. A picture of the chooser goes to the screenshots.
+// kept when paired; a record never offered with itself, and a pair of itself refused at
+// saving with nothing sent where both keys name rows of one table (goods and goods, an
+// own-made material and a material), while a size type and a size of one number are offered
+// and saved; the first-key list ("全部", "name (n)") and its click filtering the grid; the
+// seams the page fills. A picture of the chooser goes to the screenshots.
 #include "tests/basedata/basedatalisttesting.h"
 
 #include "appserver/basedatapairsave.h"
@@ -250,10 +251,10 @@ TEST_F(TwoKeyPage, PairsMovedIntoTheOrderCABAreSavedAsSerialNumbersOneTwoThree)
                                    });
     ASSERT_TRUE(shown);
     EXPECT_EQ(caption, QStringLiteral("修改【尺码组】 - 均码"));
-    // Size 3 has the number of the size type itself: never offered; 13 was paired.
-    EXPECT_FALSE(offered.contains(QStringLiteral("3")));
+    // Size 3 is another record than size type 3: offered; 13 was paired.
+    EXPECT_TRUE(offered.contains(QStringLiteral("3")));
     EXPECT_FALSE(offered.contains(QStringLiteral("13")));
-    EXPECT_EQ(offered.size(), 11);
+    EXPECT_EQ(offered.size(), 12);
     EXPECT_EQ(Stored(QStringLiteral("SizeGroup"), "SizeTypeNo", "SizeNo", 3),
               (QStringList{"3,4,1", "3,1,2", "3,2,3"}));
     EXPECT_EQ(Stored(QStringLiteral("SizeGroup"), "SizeTypeNo", "SizeNo", 1).size(), 5) << "other types untouched";
@@ -419,7 +420,13 @@ TEST_F(TwoKeyPage, ARecordAddedFromTheCandidateListIsOfferedAtOnce)
     EXPECT_FALSE(offered.contains(QStringLiteral("1")));
 }
 
-TEST_F(TwoKeyPage, APairOfEqualKeyNumbersIsRefusedAndNothingIsSentForOneModuleAndForTwo)
+// Equal key numbers: where both keys are goods, goods 8 is never offered as its own
+// substitute and a pasted pair of it is refused at saving with nothing sent; so is the
+// own-made material 13 in its own bill of materials (an own-made material and its component
+// are both rows of the material table, through two modules); where the keys are a size type
+// and a size, size 3 is another record than size type 3: it is offered, and the pasted pairs
+// of size type 1 (sizes 1 to 5) are saved for size type 3, size 3 among them.
+TEST_F(TwoKeyPage, EqualKeyNumbersAreARecordWithItselfOnlyWhereBothKeysReferToOneTable)
 {
     Start();
     const struct {
@@ -429,9 +436,14 @@ TEST_F(TwoKeyPage, APairOfEqualKeyNumbersIsRefusedAndNothingIsSentForOneModuleAn
         const char *second;
         int firstKey;
         int pastedFrom; // has a pair whose second key is firstKey
+        bool oneTable;     // both keys name rows of one table
+        QStringList saved; // the stored pairs afterwards, for two tables
     } cases[] = {
-        {"frmGoodsSubstitute", "GoodsSubstitute", "GoodsNo", "SubstituteGoodsNo", 8, 7},
-        {"frmSizeGroup", "SizeGroup", "SizeTypeNo", "SizeNo", 3, 1},
+        {"frmGoodsSubstitute", "GoodsSubstitute", "GoodsNo", "SubstituteGoodsNo", 8, 7, true, {}},
+        {"frmSelfMadeMaterialComponent", "SelfMadeMaterialComponent", "SelfMadeMaterialNo", "MaterialNo", 13, 11,
+         true, {}},
+        {"frmSizeGroup", "SizeGroup", "SizeTypeNo", "SizeNo", 3, 1, false,
+         {"3,1,1", "3,2,2", "3,3,3", "3,4,4", "3,5,5"}},
     };
     const QString refusal = QStringLiteral("物料清单中不能包含其本身。");
     for (const auto &c : cases) {
@@ -441,7 +453,7 @@ TEST_F(TwoKeyPage, APairOfEqualKeyNumbersIsRefusedAndNothingIsSentForOneModuleAn
         ASSERT_NE(list, nullptr);
         const QStringList before = Stored(QLatin1String(c.table), c.first, c.second, c.firstKey);
         PickFirst(c.pastedFrom);
-        bool saved = true;
+        bool saved = !c.oneTable;
         QStringList offered;
         ASSERT_TRUE(WithChooser(
             [&] {
@@ -454,12 +466,17 @@ TEST_F(TwoKeyPage, APairOfEqualKeyNumbersIsRefusedAndNothingIsSentForOneModuleAn
                 EXPECT_TRUE(Keys(*c2.selected, QLatin1String(c.second)).contains(QString::number(c.firstKey)));
                 c2.ok();
             }));
-        EXPECT_FALSE(offered.contains(QString::number(c.firstKey)));
-        EXPECT_FALSE(saved);
-        // One box, the client's: a save the server refused would add its own hint box.
-        ASSERT_EQ(driver.Messages.size(), 1u);
-        EXPECT_EQ(driver.Messages[0].title, refusal);
-        EXPECT_EQ(Stored(QLatin1String(c.table), c.first, c.second, c.firstKey), before);
+        EXPECT_EQ(offered.contains(QString::number(c.firstKey)), !c.oneTable);
+        EXPECT_EQ(saved, !c.oneTable);
+        if (c.oneTable) {
+            // One box, the client's: a save the server refused would add its own hint box.
+            ASSERT_EQ(driver.Messages.size(), 1u);
+            EXPECT_EQ(driver.Messages[0].title, refusal);
+            EXPECT_EQ(Stored(QLatin1String(c.table), c.first, c.second, c.firstKey), before);
+        } else {
+            EXPECT_TRUE(driver.Messages.empty());
+            EXPECT_EQ(Stored(QLatin1String(c.table), c.first, c.second, c.firstKey), c.saved);
+        }
     }
 }
 

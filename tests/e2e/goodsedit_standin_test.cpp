@@ -4,8 +4,11 @@
 // type with default SKUs; a typed SKU stays while goods colours or sizes are on and becomes
 // the default with both off; an SKU of other goods is refused with that goods' code; a
 // removed colour loses its rows; a changed size type rebuilds the matrix and the rows; the
-// colours of a copied goods replace the chosen ones; and an SKU save refused after the goods
-// record was stored leaves the screen on that goods, so the next Save completes it.
+// colours of a copied goods replace the chosen ones; goods and SKU rows are stored together
+// or not at all: G001, whose SKU rows the demo's orders all use, keeps its stored size type,
+// colours and rows when a changed size type or a removed colour is refused (one box naming
+// the SKU, the screen as edited), while a colour nobody uses comes and goes; a refused save
+// stores nothing and the next Save stores the goods once.
 #include "basedata/goodsedit.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/translation.h"
@@ -16,32 +19,7 @@
 #include "server/interfacehints.h"
 #include "tests/basedata/goodsedittesting.h"
 
-namespace {
-
-// The goods screen with the stand-in told to refuse the next save right after the goods
-// record was stored, before the SKU rows go.
-class TRefusingSkuSaveGoodsEdit : public TfrmGoodsEdit {
-public:
-    TRefusingSkuSaveGoodsEdit(TAppContext &context, TAppServerProcess &server)
-        : TfrmGoodsEdit(context, QStringLiteral("TfrmGoodsEdit")), m_server(server)
-    {
-        setObjectName(QStringLiteral("frmGoodsEdit"));
-    }
-    void AfterSaveRecord(QString &errorText) override
-    {
-        if (refusal > 0) {
-            m_server.Command(QStringLiteral("saveresult %1").arg(refusal));
-            refusal = 0;
-        }
-        TfrmGoodsEdit::AfterSaveRecord(errorText);
-    }
-    int refusal = 0;
-
-private:
-    TAppServerProcess &m_server;
-};
-
-} // namespace
+#include <functional>
 
 class GoodsEditE2E : public TGoodsEditFixture {
 protected:
@@ -245,39 +223,111 @@ TEST_F(GoodsEditE2E, PastingReplacesTheColoursByTheCopiedGoodsColours)
     EXPECT_EQ(StoredSkus(GoodsNoOf(QStringLiteral("G951"))), DefaultSkus(QStringLiteral("G951"), copied, 1));
 }
 
-// The goods record is stored and its SKU save then refused: the screen stays on the stored
-// goods (its key and the server's fresh record, the chosen colours untouched), so the next
-// Save updates that goods and stores its SKU rows: one goods in the end.
-TEST_F(GoodsEditE2E, ARefusedSkuSaveIsCompletedByTheNextSaveOfTheSameGoods)
+// The server refuses the save: neither the goods nor its SKU rows are stored, the screen
+// keeps the chosen colours under no key, and the next Save stores one goods with its rows.
+TEST_F(GoodsEditE2E, ARefusedSaveStoresNeitherAndTheNextSaveStoresBothOnce)
 {
-    auto *goods = new TRefusingSkuSaveGoodsEdit(ctx(), *server);
-    made << QPointer<TModuleForm>(goods);
-    Launch(goods, QStringLiteral("frmGoods"), 1, QString(), {});
-    Type(goods, QStringLiteral("G961"));
+    TfrmGoodsEdit *goods = NewGoods(QStringLiteral("G961"));
+    ASSERT_NE(goods, nullptr);
     for (int colorNo : {1, 2}) {
         ASSERT_TRUE(LocateColor(*goods->dtsColorBase, colorNo));
         goods->btnAddClick();
     }
-    goods->refusal = GetInterfaceHintNo(ctx().Call, QStringLiteral("SaveHint_DataNotFound"));
-    ASSERT_GT(goods->refusal, 0);
-    const QString refusalText = GetInterfaceHintText(ctx().Call, goods->refusal);
-    const QStringList shown = Save(goods);
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(), Shown(refusalText));
+    const int refusal = GetInterfaceHintNo(ctx().Call, QStringLiteral("SaveHint_DataNotFound"));
+    ASSERT_GT(refusal, 0);
+    server->Command(QStringLiteral("saveresult %1").arg(refusal));
+    EXPECT_EQ(Save(goods), QStringList{Shown(GetInterfaceHintText(ctx().Call, refusal))});
     EXPECT_FALSE(goods->IsOk());
     EXPECT_TRUE(goods->isVisible());
-    const QString goodsNo = GoodsNoOf(QStringLiteral("G961"));
-    ASSERT_FALSE(goodsNo.isEmpty());
-    EXPECT_EQ(StoredSkus(goodsNo), QStringList());
-    EXPECT_EQ(goods->strBasePrivateKeyFieldValue, goodsNo);
-    EXPECT_EQ(Value(goods, QStringLiteral("GoodsNo")), goodsNo);
-    EXPECT_EQ(Value(goods, QStringLiteral("EditDate")).isEmpty(), false);
+    EXPECT_EQ(GoodsNoOf(QStringLiteral("G961")), QString());
+    EXPECT_EQ(One(QStringLiteral("select count(*) from GoodsSKU where SKU like 'G961-%'")), QStringLiteral("0"));
+    EXPECT_EQ(goods->strBasePrivateKeyFieldValue, QString());
     EXPECT_EQ(ColorNumbers(*goods->dtsColorSize), (QList<int>{1, 2}));
 
     EXPECT_EQ(Save(goods), QStringList());
     EXPECT_TRUE(goods->IsOk());
     EXPECT_EQ(One(QStringLiteral("select count(*) from Goods where GoodsCode='G961'")), QStringLiteral("1"));
-    EXPECT_EQ(StoredSkus(goodsNo), DefaultSkus(QStringLiteral("G961"), {1, 2}, 1));
+    EXPECT_EQ(StoredSkus(GoodsNoOf(QStringLiteral("G961"))), DefaultSkus(QStringLiteral("G961"), {1, 2}, 1));
+}
+
+// G001 (size type 1, colours 1 to 4, five sizes): the demo's orders use every one of its
+// twenty SKU rows. Size type 3 in place of 1, or colour 1 taken away, would remove rows in
+// use: the save is refused in one box that names the first of them, G001-01-S (colour 01,
+// size S), with the record using it; the goods record and its rows stay as stored, and the
+// screen keeps the edit.
+TEST_F(GoodsEditE2E, G001KeepsItsSizeTypeColoursAndRowsWhenRemovingAnSkuInUseIsRefused)
+{
+    const QString goodsSql = QStringLiteral(
+        "select SizeTypeNo || ' ' || ColorCount || ' ' || SizeCount || ' ' || EditDate from Goods where GoodsNo=1");
+    const QString skusSql = QStringLiteral("select ColorNo || ',' || SizeNo || '=' || SKU || '@' || EditDate"
+                                           " from GoodsSKU where GoodsNo=1 order by ColorNo, SizeNo");
+    const QString goodsBefore = One(goodsSql);
+    const QStringList skusBefore = Rows(skusSql);
+    ASSERT_EQ(goodsBefore.section(u' ', 0, 2), QStringLiteral("1 4 5"));
+    ASSERT_EQ(skusBefore.size(), 20);
+    const QString hint = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("DeleteHint_UsedByAnotherRecord"));
+    ASSERT_FALSE(hint.isEmpty());
+    const struct {
+        const char *name;
+        std::function<void(TfrmGoodsEdit *)> edit;
+        const char *sizeType; // as the screen keeps it
+        QList<int> colors;
+    } cases[] = {
+        {"size type 3",
+         [](TfrmGoodsEdit *g) {
+             TClientDataSet &ds = *g->dtsDetail;
+             if (ds.State() == TDataSetState::Browse)
+                 ds.Edit();
+             ds.FieldByName(QStringLiteral("SizeTypeNo")).SetAsInteger(3);
+         },
+         "3", {1, 2, 3, 4}},
+        {"colour 1 removed",
+         [](TfrmGoodsEdit *g) {
+             ASSERT_TRUE(LocateColor(*g->dtsColorSize, 1));
+             g->btnDeleteClick();
+         },
+         "1", {2, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmGoodsEdit *goods = Goods(2, QStringLiteral("1"));
+        ASSERT_NE(goods, nullptr);
+        c.edit(goods);
+        const QStringList shown = Save(goods);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(Shown(QStringLiteral("SKU【G001-01-S】:\r\n\r\n") +
+                                              TranslateText(QStringLiteral("模块")) + QStringLiteral("【"))))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(Shown(QStringLiteral("\r\n\r\n") + hint))) << shown[0].toStdString();
+        EXPECT_FALSE(goods->IsOk());
+        EXPECT_TRUE(goods->isVisible());
+        EXPECT_EQ(goods->strBasePrivateKeyFieldValue, QStringLiteral("1"));
+        EXPECT_EQ(Value(goods, QStringLiteral("SizeTypeNo")), QLatin1String(c.sizeType));
+        EXPECT_EQ(ColorNumbers(*goods->dtsColorSize), c.colors);
+        EXPECT_EQ(One(goodsSql), goodsBefore);
+        EXPECT_EQ(Rows(skusSql), skusBefore);
+    }
+}
+
+// A colour nobody uses: added to G001 with its five default rows, then taken away again.
+TEST_F(GoodsEditE2E, AColourOfG001NobodyUsesComesAndGoes)
+{
+    const QStringList stored = StoredSkus(QStringLiteral("1"));
+    TfrmGoodsEdit *goods = Goods(2, QStringLiteral("1"));
+    ASSERT_NE(goods, nullptr);
+    ASSERT_TRUE(LocateColor(*goods->dtsColorBase, 5));
+    goods->btnAddClick();
+    ASSERT_EQ(Save(goods), QStringList());
+    EXPECT_EQ(StoredSkus(QStringLiteral("1")), stored + DefaultSkus(QStringLiteral("G001"), {5}, 1));
+    EXPECT_EQ(One(QStringLiteral("select ColorCount from Goods where GoodsNo=1")), QStringLiteral("5"));
+
+    TfrmGoodsEdit *again = Goods(2, QStringLiteral("1"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(LocateColor(*again->dtsColorSize, 5));
+    again->btnDeleteClick();
+    ASSERT_EQ(Save(again), QStringList());
+    EXPECT_EQ(StoredSkus(QStringLiteral("1")), stored);
+    EXPECT_EQ(One(QStringLiteral("select ColorCount from Goods where GoodsNo=1")), QStringLiteral("4"));
 }
 
 // A picture of the goods screen with its colour band and SKU matrix.

@@ -10,7 +10,7 @@
 TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
 {
     const auto table = ServerMethodTable();
-    ASSERT_EQ(table.size(), 83u);
+    ASSERT_EQ(table.size(), 84u);
     QSet<QString> names;
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].number, int(i) + 1);
@@ -18,9 +18,9 @@ TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
         EXPECT_EQ(FindServerMethod(QString::fromLatin1(table[i].name)), &table[i]);
         names.insert(QLatin1StringView(table[i].name));
     }
-    EXPECT_EQ(names.size(), 83);
+    EXPECT_EQ(names.size(), 84);
     EXPECT_EQ(ServerMethodByNumber(0), nullptr);
-    EXPECT_EQ(ServerMethodByNumber(84), nullptr);
+    EXPECT_EQ(ServerMethodByNumber(85), nullptr);
     EXPECT_EQ(FindServerMethod(u"getversionno"), nullptr) << "names match exactly";
 }
 
@@ -62,6 +62,10 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         {82, "InterfaceGetLastManufactureOrder_PlanFinishDays",
          "Var Int32,In Int64,In Int32,In Int32,Var Int64,Var Currency,Var Int32->Boolean"},
         {83, "ServerGetHttpPortNo", "Var Int32->Int32"},
+        // This system's addition: a goods record and its SKU rows in one save.
+        {84, "SaveGoodsWithSKU",
+         "Var Int32,In Int64,In Int32,In Packet,In Packet,In Packet,In Packet,Var Text,Var Text,Var Text,Var Int32,"
+         "Var Text,In Int32->Int32"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -449,8 +449,9 @@ def build(cat, schema):
                                     "PromotionTypeNo": 3, "PromotionFlag": True, "PromotionBeginDate": "2024-07-01",
                                     "PromotionEndDate": "2024-07-31", "PromotionStartQuantity": "3",
                                     "PromotionDiscountRate": "10", "PricePercentage": "90"})
-    # No pair joins two records of the same number: such a pair is refused like a record
-    # paired with itself.
+    # Keys of two modules may hold one number: customer 1 maps goods 1.
+    t.add("CustomerGoodsMapping", {"CustomerNo": 1, "GoodsNo": 1, "ForeignGoodsCode": "YS-T01",
+                                   "ForeignGoodsName": "圆领棉T"})
     t.add("CustomerGoodsMapping", {"CustomerNo": 1, "GoodsNo": 2, "ForeignGoodsCode": "YS-T02",
                                    "ForeignGoodsName": "V领棉T"})
     t.add("CustomerGoodsMapping", {"CustomerNo": 1, "GoodsNo": 3, "ForeignGoodsCode": "YS-C05",
@@ -509,6 +510,8 @@ def build(cat, schema):
         t.add("MaterialWarehouse", {"MaterialWarehouseNo": i, "MaterialWarehouseCode": c,
                                     "MaterialWarehouseName": zh, "MaterialWarehouseName_English": en,
                                     "WarehouseTypeNo": typ, "IsScrapWarehouse": False})
+    t.add("SupplierMaterialMapping", {"SupplierNo": 1, "MaterialNo": 1, "ForeignMaterialCode": "HF-180JS",
+                                      "ForeignMaterialName": "精梳棉汗布180g"})
     t.add("SupplierMaterialMapping", {"SupplierNo": 1, "MaterialNo": 2, "ForeignMaterialCode": "HF-OX210",
                                       "ForeignMaterialName": "牛津纺210g"})
     bom = {1: [(1, "1.2"), (7, "0.05"), (8, "1"), (9, "1"), (10, "1"), (11, "1")],
