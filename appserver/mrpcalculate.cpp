@@ -432,7 +432,9 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
                     values.emplace_back(QString::fromLatin1(column), value);
             };
             optional("Price", TCurrency::fromRaw(price).toString());
-            optional("DiscountRate", QStringLiteral("100"));
+            // At the material's own price: nothing off, the whole price paid (the rate is
+            // percent off, the percentage its complement), so the amount is price × quantity.
+            optional("DiscountRate", QStringLiteral("0"));
             optional("PricePercentage", QStringLiteral("100"));
             optional("Amount", cents.toString());
             optional("UnFinishQuantity", TCurrency::fromRaw(row.quantity).toString());

@@ -27,6 +27,7 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +166,33 @@ const QStringList &CopiedDetailColumns()
                                      QStringLiteral("Amount"),        QStringLiteral("DetailRemark"),
                                      QStringLiteral("DetailPlanFinishDate")};
     return columns;
+}
+
+// A received row's discount as the order screens here read it: the rate is percent off and
+// the percentage the part of the price paid, the two adding up to 100, and an edit of the row
+// works its amount out from the percentage. The sender's amount was worked out from its
+// percentage too, so that decides (kept within 0..100) and the rate is its complement; a row
+// sent without a percentage was priced whole. So a sender's row stored with rate 100 beside
+// percentage 100 at the full price arrives as 0 and 100, and keeps its amount when edited here.
+void SetReceivedDiscount(TColumnValues &row, const TSchemaTable &table, const TField *percentage)
+{
+    const TSchemaColumn *rateColumn = table.Column(u"DiscountRate");
+    const TSchemaColumn *percentageColumn = table.Column(u"PricePercentage");
+    if (!rateColumn && !percentageColumn)
+        return;
+    const TCurrency hundred = TCurrency::fromInt(100);
+    TCurrency paid = hundred;
+    if (percentage && !percentage->IsNull()) {
+        try {
+            paid = std::clamp(percentage->AsCurrency(), TCurrency{}, hundred);
+        } catch (const std::exception &) {
+            throw EServerError(QStringLiteral("The partner's price percentage is no number."));
+        }
+    }
+    if (rateColumn)
+        SetValue(row, rateColumn->Name, TCurrency::fromRaw(hundred.raw - paid.raw).toString());
+    if (percentageColumn)
+        SetValue(row, percentageColumn->Name, paid.toString());
 }
 
 // Where a partner's order lands on this server: the account set, the counterpart module, its
@@ -473,6 +501,7 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
         if (const TField *field = detail.FindField(QStringView(column.Name).mid(7)))
             feeds.emplace_back(field, &column);
     }
+    const TField *sentPercentage = detail.FindField(QStringLiteral("PricePercentage"));
     qint64 serial = 0;
     for (detail.First(); !detail.Eof(); detail.Next()) {
         TColumnValues row;
@@ -480,6 +509,7 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
         row.emplace_back(serialColumn->Name, ++serial);
         for (const auto &[field, column] : feeds)
             row.emplace_back(column->Name, ColumnValue(*field, *column));
+        SetReceivedDiscount(row, *detailTable, sentPercentage);
         // The receiving company's own keys (goods, colour, size, material...) are 0 until the
         // order is mapped to its records; its other flags and counts start at 0 as well.
         for (const TSchemaColumn &c : detailTable->Columns) {

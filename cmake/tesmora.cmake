@@ -30,6 +30,7 @@ function(tesmora_pch_core name)
   endif()
 endfunction()
 
+
 # tesmora_tests(<folder> LINKS <targets...> [LABELS <labels>])
 # All <unit>_test.cpp files of a folder make one test executable, <folder>_tests: one
 # automoc unit and one link per folder instead of per file keeps a clean build within a
@@ -43,6 +44,9 @@ function(tesmora_tests dir)
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${ARG_LINKS} tesmora_test_environment tesmora_test_support
                         GTest::gtest GTest::gtest_main)
+  # Test bodies are not optimised: half the compile time of a test file went into optimising
+  # code that runs once. The code under test keeps the build's optimisation.
+  target_compile_options(${exe} PRIVATE -O0)
   target_precompile_headers(${exe} REUSE_FROM tesmora_test_support)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST

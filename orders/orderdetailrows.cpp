@@ -338,6 +338,27 @@ void TfrmBaseOrder::CopyDetailFromLastOrder(const QString &keyField, const QStri
 
 // ---- the parent order ----------------------------------------------------------------------
 
+// The parent order's department into the master row, when both modules keep one and the
+// parent names one.
+static void CopyParentOrderDepartment(TBaseDataCache &cache, const TModuleClass &module, const TModuleClass &parent,
+                                      const QString &orderNo, TClientDataSet &master)
+{
+    if (module.DepartmentNoField.isEmpty() || parent.DepartmentNoField.isEmpty() ||
+        !master.FindField(module.DepartmentNoField))
+        return;
+    TPooled<TClientDataSet> parentRow = GetPooledClientDataSetHandle();
+    if (!TModuleDataLoader(cache).QueryModuleDataWithResult(*parentRow, parent.ModuleNo, 1,
+                                                           OrderNoField + u'=' + SqlValueLiteral(orderNo), QString(),
+                                                           parent.DepartmentNoField, QString()) ||
+        !HasRows(parentRow.get()))
+        return;
+    const TField *department = parentRow->FindField(parent.DepartmentNoField);
+    if (!department || department->IsNull())
+        return;
+    CopyFieldValue(*parentRow, master, parent.DepartmentNoField, module.DepartmentNoField);
+    PostIfEditing(master);
+}
+
 void TfrmBaseOrder::ProcFieldRefToParentOrderNo(QObject *sender)
 {
     if (!MP || !ShowHint_IfNotInEditing())
@@ -368,8 +389,17 @@ void TfrmBaseOrder::ProcFieldRefToParentOrderNo(QObject *sender)
         PostIfEditing(owner);
     }
 
-    // A manufacture order is planned to finish when the order it serves is.
     TBaseDataCache *cache = BaseFormCacheOf(context);
+    // The order now belongs to the parent's business: its department too replaces the one a
+    // new order took from the last order, and every column looked up from a key the parent
+    // gave (the customer's discount rate beside the customer) is read again, so the parent's
+    // rows below are priced for the customer that is on the order now.
+    if (cache && HasRows(dtsMain)) {
+        CopyParentOrderDepartment(*cache, *MP, *parent, orderNo, *dtsMain);
+        TReferenceFiller(*cache).FillRecordReferenceFields(*MP, 1, *dtsMain, nullptr);
+    }
+
+    // A manufacture order is planned to finish when the order it serves is.
     if (MP->ModuleCode == GoodsManufactureOrderCode && cache && HasRows(dtsMain) &&
         !parent->PlanFinishDateField.isEmpty() && !MP->PlanFinishDateField.isEmpty() &&
         dtsMain->FindField(MP->PlanFinishDateField)) {

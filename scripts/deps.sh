@@ -26,10 +26,3 @@ tesmora_install_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 }
-
-# The build precompiles the Qt headers; without these relaxations ccache refuses every
-# compile that includes a precompiled header, and rebuilds start from nothing.
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-# Paths below the checkout are hashed relative to it, so a clone in another folder (as CI
-# makes) finds what a build in this one left in the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}

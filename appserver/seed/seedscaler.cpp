@@ -159,7 +159,7 @@ struct TSaleOrderMaker {
         detail = std::make_unique<TStatement>(
             db, "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price,"
                 " DiscountRate, PricePercentage, PriceIncludeTax, PreTaxAmount, TaxRate, TaxAmount, Amount, EditDate)"
-                " values (?,?,?,?,?,?,?,100,100,1,?,?,?,?,?)");
+                " values (?,?,?,?,?,?,?,0,100,1,?,?,?,?,?)");
         stamp = QString::fromLatin1(kStamp);
     }
 
@@ -326,7 +326,7 @@ public:
             const QByteArray detail = QByteArrayLiteral("insert into ") + kind.table +
                                       "Detail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price,"
                                       " DiscountRate, PricePercentage, PriceIncludeTax, PreTaxAmount, TaxRate,"
-                                      " TaxAmount, Amount, EditDate) values (?,?,?,?,?,?,?,100,100,1,?,?,?,?,?)";
+                                      " TaxAmount, Amount, EditDate) values (?,?,?,?,?,?,?,0,100,1,?,?,?,?,?)";
             k.detail = std::make_unique<TStatement>(db, detail.constData());
             m_kinds.push_back(std::move(k));
         }

@@ -53,6 +53,10 @@ public:
     bool Started() const { return m_started; }
     // True once the start-up has set a spreadsheet tool up instead of logging in.
     bool ToolMode() const { return m_toolMode; }
+    // The first show arms the start-up (server, account set, log-in) half a second later. A
+    // window whose logged-in state was made another way (the screens' tests) shows without it,
+    // so no log-in dialog can open inside whatever runs half a second on.
+    void SkipStartUp() { m_shownOnce = true; }
 
     // ---- start-up and process (mainwindow.cpp)
     void StartUp();

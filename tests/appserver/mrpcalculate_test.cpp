@@ -207,6 +207,31 @@ TEST_F(MrpCalculate,
     EXPECT_EQ(Written(), afterA);
 }
 
+// The rows of a plan order an MRP run writes are bought at the material's price with nothing
+// off: discount rate 0, price percentage 100, amount = price × quantity, so the order screen
+// keeps the amount when a row is edited. The example's materials are copies of the demo's
+// first material, price 18.5: 176 × 18.5 = 3256, 210 × 18.5 = 3885, 1090 × 18.5 = 20165.
+TEST_F(MrpCalculate, ThePlanRowsAreBoughtAtTheMaterialsPriceWithNothingOff)
+{
+    const QString before = LastPlanOrder();
+    Run(A(), true);
+    TSqliteStatement st = db().Prepare(QStringLiteral(
+        "select d.MaterialNo, d.Quantity, d.Price, d.DiscountRate, d.PricePercentage, d.Amount, m.SumAmount"
+        " from PurchaseMaterialPlanOrderDetail d join PurchaseMaterialPlanOrder m on m.OrderNo=d.OrderNo"
+        " where d.OrderNo>?1 order by d.OrderNo, d.SerialNo"));
+    st.Bind(1, before.toLongLong());
+    QStringList rows;
+    while (st.Step()) {
+        QStringList values;
+        for (int c = 0; c < 7; ++c)
+            values << (st.IsNull(c) ? QStringLiteral("-") : TCurrency::fromDouble(st.Double(c)).toString());
+        rows << values.join(u' ');
+    }
+    const QString line = QStringLiteral("%1 %2 18.5 0 100 %3 27306");
+    EXPECT_EQ(rows, (QStringList{line.arg(ex.ClothNo).arg(176).arg(3256), line.arg(ex.ZipperNo).arg(210).arg(3885),
+                                 line.arg(ex.ButtonNo).arg(1090).arg(20165)}));
+}
+
 TEST_F(MrpCalculate, OnlyAuditedUnfinishedUnplannedOrdersAreOfferedAndOnlyAuditedUnplannedOnesCalculated)
 {
     // The demo's first manufacture order is planned; the trousers' order is not.

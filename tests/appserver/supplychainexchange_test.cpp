@@ -231,6 +231,62 @@ TEST_F(SupplyChainExchange, AFirstSendMakesTheCounterpartOrderWithTheSendersValu
     }
 }
 
+// A received row's discount rate is percent off and its price percentage the part of the
+// price paid, adding up to 100: the sent percentage decides (the sender's amount comes from
+// it), so a row stored with rate 100 beside percentage 100 at the full price arrives as 0 and
+// 100, and the amount is taken as sent.
+TEST_F(SupplyChainExchange, AReceivedRowsDiscountRateIsTheComplementOfItsPricePercentage)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    ASSERT_EQ(edit.detail.RecordCount(), 10);
+    // Each row: 30 pieces at 55, full price 1650.
+    struct Case {
+        const char *what;
+        QVariant rate, percentage; // sent; an invalid variant sends NULL
+        const char *amount;        // sent and kept
+        const char *storedRate, *storedPercentage;
+    } cases[] = {
+        {"as the demo stores it", 0, 100, "1650", "0", "100"},
+        {"rate 100 beside percentage 100 at the full price", 100, 100, "1650", "0", "100"},
+        {"10 % off: 1650 × 0.9", 10, 90, "1485", "10", "90"},
+        {"a rate without its percentage is no discount of the amount", 5, QVariant(), "1650", "0", "100"},
+        {"neither", QVariant(), QVariant(), "1650", "0", "100"},
+        {"a percentage above 100 is kept at 100", 0, 120, "1650", "0", "100"},
+        {"12.5 % off: 1650 × 0.875", QVariant(), QStringLiteral("87.5"), "1443.75", "12.5", "87.5"},
+    };
+    edit.detail.First();
+    for (const Case &c : cases) {
+        edit.detail.Edit();
+        const auto set = [&](const char16_t *name, const QVariant &v) {
+            TField &f = edit.detail.FieldByName(name);
+            if (v.isValid())
+                f.SetAsString(v.toString());
+            else
+                f.Clear();
+        };
+        set(u"DiscountRate", c.rate);
+        set(u"PricePercentage", c.percentage);
+        set(u"Amount", QString::fromLatin1(c.amount));
+        edit.detail.Post();
+        edit.detail.Next();
+    }
+    qint64 number = 0;
+    ASSERT_TRUE(Send(edit, number, QStringLiteral("{discounts}")));
+    const auto rows = Rows(partnerDb(),
+                           QStringLiteral("select DiscountRate, PricePercentage, Amount from"
+                                          " CustomerPurchasePlanOrderDetail where OrderNo = ? order by SerialNo"),
+                           {number});
+    ASSERT_EQ(rows.size(), 10u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(TCurrency::fromDouble(rows[i][0].toDouble()).toString(), QLatin1String(cases[i].storedRate));
+        EXPECT_EQ(TCurrency::fromDouble(rows[i][1].toDouble()).toString(),
+                  QLatin1String(cases[i].storedPercentage));
+        EXPECT_EQ(TCurrency::fromDouble(rows[i][2].toDouble()).toString(), QLatin1String(cases[i].amount));
+    }
+}
+
 TEST_F(SupplyChainExchange, AReceivedOrderTakesTheSendersAccountSetNameOnlyFromAPartnerRecordThatHoldsOne)
 {
     TOrderEdit edit;

@@ -17,6 +17,8 @@
 #include "tests/basedata/basedatalisttesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
+#include <gtest/gtest.h>
+
 class TBaseDataEditFixture : public TBaseDataListFixture<1366> {
 protected:
     void SetUp() override

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <memory>
 #include <vector>
+#include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

@@ -7,6 +7,8 @@
 #include "shell/baseform/baseformservices.h"
 #include "tests/basedata/basedatalisttesting.h"
 
+#include <gtest/gtest.h>
+
 class TColorSizeFixture : public TBaseDataListFixture<1366> {
 protected:
     void SetUp() override

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 class TGoodsEditFixture : public TBaseDataEditFixture {
 protected:

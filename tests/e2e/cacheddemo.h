@@ -6,6 +6,8 @@
 #include "platform/rpc/rpcerrors.h"
 #include "tests/e2e/datamethods_rig.h"
 
+#include <gtest/gtest.h>
+
 namespace DataMethodsRig {
 
 class TCollectingUi final : public TCacheUi {

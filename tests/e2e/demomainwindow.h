@@ -18,6 +18,7 @@
 #include "tests/support/appserverprocess.h"
 
 #include <memory>
+#include <gtest/gtest.h>
 
 // The services the program installs above the shell (app/appservices.cpp).
 inline void InstallProgramServices(TAppContext &context)

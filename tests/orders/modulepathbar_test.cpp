@@ -337,6 +337,7 @@ TEST_F(ModulePathBarTest, APathButtonStopsTheFadingOfAMapFloatedFromAMenuButton)
     screenBar->setGeometry(0, 0, 600, 40);
     int top = 2, left = 0;
     ASSERT_EQ(CreateModulePathButtons(ctx(), module("frmSaleOrder"), main.get(), screenBar, 36, top, left), 2);
+    main->SkipStartUp(); // the logged-in state is the fixture's
     main->show();
     const QRect screen = screenRect();
     const QPoint nearTheTop(screen.left() + 400, screen.top() + 60);

@@ -22,6 +22,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {

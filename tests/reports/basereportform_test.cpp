@@ -550,6 +550,7 @@ TEST_F(BaseReportFormTest, CellsArePaintedByTheirRules)
 
 TEST_F(BaseReportFormTest, AReportOpenedWithSearchValuesSearchesByThem)
 {
+    main->SkipStartUp(); // the logged-in state is the fixture's
     main->show();
     // No module of that number: nothing opens.
     EXPECT_FALSE(OpenModuleWithSearchValues(ctx(), 987654, nullptr));

@@ -450,7 +450,9 @@ TEST_F(NavigationMapTest, AMissingParentShowsTheSystemErrorAndKeepsThePlacedItem
 TEST_F(NavigationMapTest, TheHomeMapSearchesModulesThroughThePicker)
 {
     AddModule(ctx().Metadata, 1, QStringLiteral("frmModule"), QStringLiteral("BaseData"), QStringLiteral("模块"));
-    main->show(); // the home map initialises when its tab first shows
+    // The home map initialises when its tab first shows; the logged-in state is the fixture's.
+    main->SkipStartUp();
+    main->show();
     ASSERT_TRUE(main->LoadTabForm(QStringLiteral("frmMapSystemNavigation"), QString()));
     auto *home = qobject_cast<TfrmBaseMap *>(forms().FindFormByName(QStringLiteral("frmMapSystemNavigation")));
     ASSERT_NE(home, nullptr);

@@ -452,4 +452,7 @@ TEST_F(PopupWindowsTest, Pictures)
     texts.Add(QStringLiteral("delete=删除"));
     ShowPopupButtonListAt(&control, &texts, {});
     SaveScreenshot(ExistingPopupButtonListForm(), QStringLiteral("popup_text_list"));
+    // The leaf's data tells `freed` when it goes: free the tree while `freed` still exists.
+    TreeViewForm()->TreeViewBase->clear();
+    EXPECT_TRUE(freed);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <sys/types.h>
+#include <gtest/gtest.h>
 
 class TAppServerProcess {
 public:

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <gtest/gtest.h>
 
 struct TFtpServerOptions {
     // An upload's data connection is cut once this many bytes arrived (-1: never).

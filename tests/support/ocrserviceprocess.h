@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <sys/types.h>
+#include <gtest/gtest.h>
 
 class TOcrServiceProcess {
 public:

@@ -10,6 +10,11 @@ from decimal import Decimal
 
 from demovalues import TAX_RATE, money, num
 
+# Rows at their full price: the discount rate is percent off and the price percentage the
+# part of the price paid (they add up to 100), and the amount is price × quantity.
+NO_DISCOUNT = "0"
+FULL_PRICE = "100"
+
 
 def rights(t, cat):
     """Module and operation rights of the employees who are not system administrators."""
@@ -118,7 +123,7 @@ class Orders:
                     pre = money(amount * 100 / (100 + TAX_RATE))
                     row.update({p + "PriceIncludeTax": True, p + "TaxRate": num(TAX_RATE),
                                 p + "PreTaxAmount": num(pre), p + "TaxAmount": num(amount - pre),
-                                p + "DiscountRate": "100", "PricePercentage": "100"})
+                                p + "DiscountRate": NO_DISCOUNT, "PricePercentage": FULL_PRICE})
                     totals["PreTaxAmount"] += pre
                     totals["TaxAmount"] += amount - pre
             if finish is not None:
@@ -320,8 +325,9 @@ class Orders:
             price = Decimal(["1.5", "8", "1", "0.8", "1.2", "0.5", "0.3"][p - 1])
             self.t.add(self.module(code).detail, {
                 "OrderNo": h["OrderNo"], "SerialNo": serial, "ManufactureProcessNo": p, "Quantity": "200",
-                "Price": num(price), "Amount": num(price * 200), "DiscountRate": "100", "PricePercentage": "100",
-                "ProcessTimeUnitNo": 2, "ProcessTimeDuration": "4", "DetailPlanFinishDate": "2024-06-20",
+                "Price": num(price), "Amount": num(price * 200), "DiscountRate": NO_DISCOUNT,
+                "PricePercentage": FULL_PRICE, "ProcessTimeUnitNo": 2, "ProcessTimeDuration": "4",
+                "DetailPlanFinishDate": "2024-06-20",
                 "FinishQuantity": "200" if p < 6 else "192", "UnFinishQuantity": "0" if p < 6 else "8",
                 "DetailQuantityFinishFlag": p < 6}, strict=False)
 
@@ -425,8 +431,8 @@ class Orders:
             totals["Quantity"] += qty
             if priced and m.amount:
                 amount = money(qty * Decimal(price))
-                row.update({"Price": num(Decimal(price)), "Amount": num(amount), "DiscountRate": "100",
-                            "PricePercentage": "100"})
+                row.update({"Price": num(Decimal(price)), "Amount": num(amount), "DiscountRate": NO_DISCOUNT,
+                            "PricePercentage": FULL_PRICE})
                 totals["Amount"] += amount
                 if m.inventory:
                     pre = money(amount * 100 / (100 + TAX_RATE))

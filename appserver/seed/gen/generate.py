@@ -15,6 +15,7 @@ import zlib
 sys.dont_write_bytecode = True  # keep the source folder free of compiled files
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import amountcheck  # noqa: E402
 import basemodules  # noqa: E402
 import codetables  # noqa: E402
 import demodata  # noqa: E402
@@ -337,6 +338,7 @@ def build(out):
         if name not in tables:
             tables[name] = (list(t.columns), [])   # a table the demo leaves empty
     check_against_schema(tables, schema)
+    amountcheck.check_order_amounts(tables, cat.modules)
     replace_tables(out, tables)
     write_schema(out, schema)
     write_partner(os.path.join(os.path.dirname(out), "partner"), tables, schema)
