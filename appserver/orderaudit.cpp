@@ -11,6 +11,7 @@
 #include "platform/rpc/rpcerrors.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -38,6 +39,14 @@ TCurrency Plus(TCurrency a, TCurrency b)
 TCurrency Minus(TCurrency a, TCurrency b)
 {
     return TCurrency::fromRaw(a.raw - b.raw);
+}
+
+// Whether an audited order of the module adds to what its customer owes (1: goods going out
+// to him), lessens it (-1: his returns and his payments) or leaves it (0).
+int CustomerOwesSign(const TModuleClass &m)
+{
+    const int stock = SignOf(m.UpdateInventoryFlag);
+    return stock != 0 ? -stock : -SignOf(m.UpdateAccountFlag);
 }
 
 TCurrency NotBelowZero(TCurrency value)
@@ -480,6 +489,131 @@ std::optional<TFieldBook::TShortage> TOrderAudit::MoveStock(const TOrder &order,
     return std::nullopt;
 }
 
+void TOrderAudit::MoveLocationStock(const TOrder &order, int sign) const
+{
+    const TModuleMetadata &md = m_model.Metadata();
+    const TModuleClass &m = *order.Module;
+    const int direction = SignOf(m.UpdateInventoryFlag);
+    const TModuleClass *locations = md.Modules.GetModuleByCode(QStringLiteral("frmInventoryStorageLocation"));
+    const TSchemaTable *table = locations ? m_model.Schema().TableOf(md, locations->ModuleNo, 1) : nullptr;
+    if (direction == 0 || m.StorageLocationCodeQuantityField.isEmpty() || !table)
+        return;
+    const QString key = locations->PrimaryKeyField.section(u',', 0, 0).trimmed();
+    const QString quantity = QStringLiteral("Quantity");
+    const QStringList items{QStringLiteral("WarehouseNo"), QStringLiteral("GoodsNo"),
+                            QStringLiteral("ColorNo"), QStringLiteral("SizeNo")};
+    for (const QString &column : items + QStringList{key, QStringLiteral("StorageLocationCode"), quantity}) {
+        if (column.isEmpty() || !table->Column(column))
+            return;
+    }
+    const bool dated = table->Column(QStringLiteral("ProductionDate")) != nullptr;
+    const bool coded = table->Column(QStringLiteral("UniqueCode")) != nullptr;
+    const bool stamped = table->Column(TAccountSetSchema::EditDateColumn()) != nullptr;
+
+    // A location row is one item (warehouse, goods, colour, size, production date, unique
+    // code) at one location; an empty date or code and a missing one are the same.
+    QStringList where;
+    for (int i = 0; i < items.size(); ++i)
+        where << QStringLiteral("%1 is ?%2").arg(Q(items[i])).arg(i + 1);
+    where << QStringLiteral("%1 = ?5 collate nocase").arg(Q(QStringLiteral("StorageLocationCode")));
+    if (dated)
+        where << QStringLiteral("ifnull(substr(%1, 1, 10), '') = ifnull(?6, '')")
+                     .arg(Q(QStringLiteral("ProductionDate")));
+    if (coded)
+        where << QStringLiteral("ifnull(%1, '') = ifnull(?7, '')").arg(Q(QStringLiteral("UniqueCode")));
+    TSqliteStatement read =
+        m_db.Prepare(QStringLiteral("select %1, %2 from %3 where %4 order by %1 limit 1")
+                         .arg(Q(key), Q(quantity), Q(table->Name), where.join(QStringLiteral(" and "))));
+    QString update = QStringLiteral("update %1 set %2 = ?1").arg(Q(table->Name), Q(quantity));
+    if (stamped)
+        update += QStringLiteral(", %1 = ?3").arg(Q(TAccountSetSchema::EditDateColumn()));
+    TSqliteStatement write = m_db.Prepare(update + QStringLiteral(" where %1 = ?2").arg(Q(key)));
+
+    for (const TStoredRow &row : order.Details) {
+        const QString text = TextOf(row.Value(m.StorageLocationCodeQuantityField));
+        if (text.trimmed().isEmpty() || !row.Has(QStringLiteral("GoodsNo")))
+            continue;
+        // The warehouse the row's stock moves in: the header's, else the row's own.
+        QVariant warehouse = order.Master.Value(m.WarehouseNoField);
+        if (!warehouse.isValid())
+            warehouse = row.Value(QStringLiteral("WarehouseNo"));
+        if (!warehouse.isValid())
+            warehouse = order.Master.Value(QStringLiteral("WarehouseNo"));
+        if (!warehouse.isValid())
+            continue;
+        const QVariantList item{warehouse, row.Value(QStringLiteral("GoodsNo")),
+                                row.Value(QStringLiteral("ColorNo")), row.Value(QStringLiteral("SizeNo"))};
+        const QString date = TextOf(row.Value(QStringLiteral("ProductionDate"))).trimmed().left(10);
+        const QString uniqueCode = TextOf(row.Value(QStringLiteral("UniqueCode"))).trimmed();
+        for (const QString &piece : text.split(u',')) {
+            // code ":" quantity; anything after a second ":" is no part of it, and a quantity
+            // that is no number moves nothing.
+            const QString entry = piece.trimmed();
+            const QString code = entry.section(u':', 0, 0).trimmed();
+            const TCurrency amount =
+                TCurrency::fromString(entry.section(u':', 1, 1).trimmed()).value_or(TCurrency{});
+            if (code.isEmpty() || amount.raw == 0)
+                continue;
+            const TCurrency moved = Times(amount, direction * sign);
+            read.Reset();
+            for (int i = 0; i < item.size(); ++i)
+                read.Bind(i + 1, item[i]);
+            read.Bind(5, code);
+            if (dated)
+                read.Bind(6, date);
+            if (coded)
+                read.Bind(7, uniqueCode);
+            if (read.Step()) {
+                const QVariant no = RowValue(read, 0);
+                const TCurrency now = Plus(StoredCurrency(read, 1).value_or(TCurrency{}), moved);
+                read.Reset();
+                write.Reset();
+                write.Bind(1, now.toString());
+                write.Bind(2, no);
+                if (stamped)
+                    write.Bind(3, m_stamp);
+                write.Step();
+                continue;
+            }
+            read.Reset();
+            qint64 next = 1;
+            {
+                TSqliteStatement last =
+                    m_db.Prepare(QStringLiteral("select max(%1) from %2").arg(Q(key), Q(table->Name)));
+                if (last.Step() && !last.IsNull(0))
+                    next = last.Int64(0) + 1;
+            }
+            QStringList columns{Q(key), Q(QStringLiteral("StorageLocationCode")), Q(quantity)};
+            QVariantList values{next, code, moved.toString()};
+            for (int i = 0; i < items.size(); ++i) {
+                columns << Q(items[i]);
+                values << item[i];
+            }
+            if (dated) {
+                columns << Q(QStringLiteral("ProductionDate"));
+                values << (date.isEmpty() ? QVariant() : QVariant(date));
+            }
+            if (coded) {
+                columns << Q(QStringLiteral("UniqueCode"));
+                values << (uniqueCode.isEmpty() ? QVariant() : QVariant(uniqueCode));
+            }
+            if (stamped) {
+                columns << Q(TAccountSetSchema::EditDateColumn());
+                values << m_stamp;
+            }
+            QStringList marks;
+            for (int i = 0; i < values.size(); ++i)
+                marks << QStringLiteral("?%1").arg(i + 1);
+            TSqliteStatement insert =
+                m_db.Prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                 .arg(Q(table->Name), columns.join(u','), marks.join(u',')));
+            for (int i = 0; i < values.size(); ++i)
+                insert.Bind(i + 1, values[i]);
+            insert.Step();
+        }
+    }
+}
+
 void TOrderAudit::MovePending(const TOrder &order, int sign, TFieldBook &book) const
 {
     const TModuleClass &m = *order.Module;
@@ -683,7 +817,7 @@ void TOrderAudit::UpdatePartners(const TOrder &order, int sign, TFieldBook &book
             const QVariantList key{customerNo};
             // What the customer owes grows with goods going out to him and shrinks with
             // returns and with his payments.
-            const int owes = stock != 0 ? -stock : -SignOf(m.UpdateAccountFlag);
+            const int owes = CustomerOwesSign(m);
             if (m.UpdateCustomerUnFinishAmountFlag && owes != 0)
                 book.Add(*customer, key, roleOr(customer->UnFinishAmountField, "UnFinishAmount"),
                          Times(amount, owes * sign), false, false);
@@ -708,7 +842,9 @@ void TOrderAudit::UpdatePartners(const TOrder &order, int sign, TFieldBook &book
                 book.Add(*customer, key, roleOr(customer->CustomerDepositAmountField, "DepositAmount"),
                          Times(value, deposit * sign), false, false);
             }
-            if (m.UpdateCustomerUnPaidOrderDateFlag)
+            // The oldest unpaid date follows what is owed: a payment or a return that settles
+            // the oldest orders moves it on as well.
+            if (m.UpdateCustomerUnPaidOrderDateFlag || (m.UpdateCustomerUnFinishAmountFlag && owes != 0))
                 UpdateUnpaidDate(order, *customer, customerNo);
         }
     }
@@ -747,29 +883,59 @@ void TOrderAudit::UpdateUnpaidDate(const TOrder &order, const TModuleClass &cust
             return;
         open = StoredCurrency(read, 0).value_or(TCurrency{});
     }
-    // The oldest audited order of the customer among the modules that keep this date; none
+    // The customer's audited orders among the modules that keep this date, and what he has
+    // paid or taken back (the audited orders that lessen what he owes). The payments settle
+    // the oldest orders first; the date is that of the first order they leave open, none
     // once the customer owes nothing.
-    QVariant oldest;
+    struct TDated {
+        QString Date;
+        qint64 OrderNo = 0;
+        TCurrency Amount;
+    };
+    std::vector<TDated> orders;
+    TCurrency paid;
     if (open.raw > 0) {
         for (const auto &item : md.Modules.Items()) {
             const TModuleClass &m = *item;
-            if (!m.UpdateCustomerUnPaidOrderDateFlag || m.CustomerNoField.isEmpty() || m.AuditFlagField.isEmpty())
+            const bool dated = m.UpdateCustomerUnPaidOrderDateFlag;
+            const bool paying = m.UpdateCustomerUnFinishAmountFlag && CustomerOwesSign(m) < 0;
+            if ((!dated && !paying) || m.CustomerNoField.isEmpty() || m.AuditFlagField.isEmpty())
                 continue;
-            const TSchemaTable *orders = m_model.Schema().TableOf(md, m.ModuleNo, 1);
+            const TSchemaTable *table = m_model.Schema().TableOf(md, m.ModuleNo, 1);
             const QString date = m.OrderDateField.isEmpty() ? QStringLiteral("OrderDate") : m.OrderDateField;
-            if (!orders || !orders->Column(date) || !orders->Column(m.CustomerNoField) ||
-                !orders->Column(m.AuditFlagField))
+            const QString number = m.PrimaryKeyField.section(u',', 0, 0).trimmed();
+            QString total = m.OrderTotalAmountField;
+            if (table && (total.isEmpty() || !table->Column(total)))
+                total = m.SumAmountField.isEmpty() ? QStringLiteral("SumAmount") : m.SumAmountField;
+            if (!table || !table->Column(date) || !table->Column(m.CustomerNoField) ||
+                !table->Column(m.AuditFlagField) || number.isEmpty() || !table->Column(number) ||
+                !table->Column(total))
                 continue;
-            TSqliteStatement read = m_db.Prepare(
-                QStringLiteral("select min(substr(%1, 1, 10)) from %2 where %3 = ?1 and ifnull(%4, 0) <> 0")
-                    .arg(Q(date), Q(orders->Name), Q(m.CustomerNoField), Q(m.AuditFlagField)));
+            TSqliteStatement read =
+                m_db.Prepare(QStringLiteral("select substr(%1, 1, 10), %2, %3 from %4 where %5 = ?1 and "
+                                            "ifnull(%6, 0) <> 0")
+                                 .arg(Q(date), Q(number), Q(total), Q(table->Name), Q(m.CustomerNoField),
+                                      Q(m.AuditFlagField)));
             read.Bind(1, customerNo);
-            if (read.Step() && !read.IsNull(0)) {
-                const QString found = read.Text(0);
-                if (!oldest.isValid() || found < oldest.toString())
-                    oldest = found;
+            while (read.Step()) {
+                const TCurrency amount = StoredCurrency(read, 2).value_or(TCurrency{});
+                if (paying)
+                    paid = Plus(paid, amount);
+                else if (!read.IsNull(0))
+                    orders.push_back({read.Text(0), read.Int64(1), amount});
             }
         }
+    }
+    std::stable_sort(orders.begin(), orders.end(), [](const TDated &a, const TDated &b) {
+        return a.Date != b.Date ? a.Date < b.Date : a.OrderNo < b.OrderNo;
+    });
+    QVariant oldest;
+    for (const TDated &o : orders) {
+        if (paid < o.Amount) {
+            oldest = o.Date;
+            break;
+        }
+        paid = Minus(paid, o.Amount);
     }
     Q_UNUSED(order);
     QString sql = QStringLiteral("update %1 set %2 = ?1").arg(Q(table->Name), Q(dateColumn));
@@ -846,6 +1012,7 @@ TAuditOutcome TOrderAudit::Run(int32_t moduleNo, qint64 orderNo, int32_t auditor
         outcome.Field = shortage->Field;
         return refuse("FieldIsNotEnough"); // rolled back: nothing changed
     }
+    MoveLocationStock(*order, sign);
     MovePending(*order, sign, book);
     FinishParent(*order, sign, book);
     UpdatePartners(*order, sign, book);

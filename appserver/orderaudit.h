@@ -1,9 +1,10 @@
 #pragma once
 // Auditing and unauditing an order, and the other writes that follow an order's audit state
 // (giving up an order's open quantity). One call is one transaction: the order's audit flag,
-// auditor and date, the stock it moves, the quantities still to come in or go out for plan
-// orders, the finished quantities of its parent order, and the partner's open amount, oldest
-// unpaid date and consumption all change together, or, on a refusal, nothing does.
+// auditor and date, the stock it moves (per warehouse and per storage location), the
+// quantities still to come in or go out for plan orders, the finished quantities of its
+// parent order, and the partner's open amount, oldest unpaid date and consumption all change
+// together, or, on a refusal, nothing does.
 //
 // Every changed record is stamped. A refusal is a hint number; a stock shortage names the
 // stock module, the row's key and the quantity field.
@@ -133,6 +134,10 @@ private:
     // direction); 0 when it keeps none. Sets the stock module.
     int PendingSign(const TModuleClass &module, const TModuleClass *&stock) const;
     std::optional<TFieldBook::TShortage> MoveStock(const TOrder &order, int sign, TFieldBook &book) const;
+    // Moves the stock kept per storage location by each detail row's location text (code ":"
+    // quantity entries joined by ","), in the order's stock direction; a location row missing
+    // is made. The stock per warehouse has been checked already, so nothing is refused here.
+    void MoveLocationStock(const TOrder &order, int sign) const;
     void MovePending(const TOrder &order, int sign, TFieldBook &book) const;
     void FinishParent(const TOrder &order, int sign, TFieldBook &book) const;
     void UpdatePartners(const TOrder &order, int sign, TFieldBook &book) const;

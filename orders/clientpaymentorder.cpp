@@ -371,9 +371,10 @@ void LoadPaymentGoodsOrders(TfrmBaseOrder &screen, const TModuleClass &paymentMo
                 if (from && to)
                     to->SetAsVariant(from->AsVariant());
             }
-            // A return payment settles returned goods: their quantities and amounts count
-            // against the partner.
-            if (paymentModule.IsReturnModule)
+            // Each order counts in its own direction: a return takes back goods of the
+            // partner's orders, so it lessens what is owed, as the server's open amount does.
+            // A return payment settles returned goods, which turns every row round once more.
+            if (m->IsReturnModule != paymentModule.IsReturnModule)
                 for (const QString &name : {purchase->QuantityField, purchase->AmountField})
                     if (TField *f = name.isEmpty() ? nullptr : goods->FindField(name); f && !f->IsNull())
                         f->SetAsCurrency(Negated(f->AsCurrency()));

@@ -32,8 +32,13 @@ constexpr qint64 SaleReturn = 2406190001;
 constexpr qint64 SalesPlan = 2406100001;     // audited; rows 7 and 8 (G003 1/2, 1/3): 8 each, 4 done
 constexpr qint64 WaitingPlan = 2406180001;   // unaudited sales order with approval steps pending
 constexpr qint64 Receipt = 2406170001;       // audited purchase receipt of S005: G002 1/3 x20 at 25
+constexpr qint64 SplitReceipt = 2406020001;  // audited other receipt into WH01 at three locations
+constexpr qint64 QualifiedReceipt = 2406170001; // unaudited manufacture receipt into WH01 at A02-01
+constexpr qint64 PaidUpSale = 2406120001;       // C001, 2024-06-12, audited, 3,404.00
+constexpr qint64 RecentSale = 2406160001;       // C001, 2024-06-16, unaudited, 2,640.00
+constexpr qint64 FebruaryReceipt = 2402100001;  // C001's receipt of 3,500.00 of 2024-02-10
 constexpr int Admin = 1, Manager = 2, SalesClerk = 5;
-constexpr int AuditCustomer = 2, ReceiptSupplier = 5;
+constexpr int AuditCustomer = 2, ReceiptSupplier = 5, PaidUpCustomer = 1;
 
 struct TAudit {
     qint32 hint = -1;
@@ -129,8 +134,9 @@ protected:
     QString snapshot()
     {
         QString all;
-        for (const char *table : {"SaleOrder", "SaleOrderDetail", "SalePlanOrder", "SalePlanOrderDetail", "Inventory",
-                                  "Customer", "Supplier", "PurchaseOrder"}) {
+        for (const char *table :
+             {"SaleOrder", "SaleOrderDetail", "SalePlanOrder", "SalePlanOrderDetail", "Inventory",
+              "InventoryStorageLocation", "Customer", "Supplier", "PurchaseOrder"}) {
             TSqliteStatement st = db().Prepare(QStringLiteral("select * from %1 order by 1, 2").arg(QLatin1StringView(table)));
             while (st.Step()) {
                 for (int c = 0; c < st.ColumnCount(); ++c)
@@ -228,6 +234,139 @@ TEST_F(OrderAudit, AuditStampsEveryRecordItChanges)
     EXPECT_NE(value(QStringLiteral("select EditDate from Inventory where WarehouseNo = 1 and GoodsNo = 3 and "
                                    "ColorNo = 1 and SizeNo = 2")),
               stamp);
+}
+
+// The stock kept per storage location follows the rows' location texts, in the order's
+// direction: an audit of goods going out takes from the named locations, one of goods coming
+// in adds to them (making a location row that is missing), and the unaudit undoes it. A
+// piece with a production date and unique code is kept apart from the undated ones.
+TEST_F(OrderAudit, AuditAndUnauditMoveTheStockOfTheRowsStorageLocations)
+{
+    struct Place {
+        int warehouse;
+        const char *location;
+        int goods, colour, size;
+        const char *productionDate, *uniqueCode; // nullptr: none
+        const char *seeded, *changed; // as the seed holds it, after the first step; nullptr: no row
+    };
+    struct Case {
+        const char *what;
+        const char *module;
+        qint64 orderNo;
+        bool audited; // as the seed holds it: the first step undoes it
+        std::vector<Place> places;
+    };
+    const Case cases[] = {
+        {"a delivery takes from A01-01 (rows A01-01:7 and A01-01:8)",
+         "frmSaleOrder",
+         CoveredSale,
+         false,
+         {{1, "A01-01", 5, 2, 2, nullptr, nullptr, "7", "0"},
+          {1, "A01-01", 1, 1, 1, nullptr, nullptr, "68", "60"}}},
+        {"a purchase receipt brought 20 to A01-01",
+         "frmPurchaseOrder",
+         Receipt,
+         true,
+         {{1, "A01-01", 2, 1, 3, nullptr, nullptr, "20", "0"}}},
+        {"a receipt split over three locations and one dated piece",
+         "frmOtherToWarehouseOrder",
+         SplitReceipt,
+         true,
+         {{1, "A01-01", 6, 6, 4, nullptr, nullptr, "30", "0"},
+          {1, "A01-02", 6, 6, 4, nullptr, nullptr, "5", "0"},
+          {1, "A02-01", 6, 6, 4, nullptr, nullptr, "20", "0"},
+          {1, "A01-02", 6, 6, 4, "2024-05-01", "JK-0001", "1", "0"}}},
+        {"a manufacture receipt to A02-01, where three of its items have no row yet",
+         "frmGoodsManufactureOrderQCQualified",
+         QualifiedReceipt,
+         false,
+         {{1, "A02-01", 10, 2, 6, nullptr, nullptr, nullptr, "10"},
+          {1, "A02-01", 10, 2, 7, nullptr, nullptr, "10", "22"},
+          {1, "A02-01", 10, 2, 8, nullptr, nullptr, "15", "23"},
+          {1, "A02-01", 10, 4, 6, nullptr, nullptr, nullptr, "6"},
+          {1, "A02-01", 10, 4, 7, nullptr, nullptr, nullptr, "10"}}},
+    };
+    // The quantity at a place, and how many rows hold the place.
+    auto at = [&](const Place &p) {
+        const QString where = QStringLiteral(
+            "from InventoryStorageLocation where WarehouseNo = ? and StorageLocationCode = ? and "
+            "GoodsNo = ? and ColorNo = ? and SizeNo = ? and ProductionDate is ? and UniqueCode is ?");
+        const std::initializer_list<QVariant> key{
+            p.warehouse,
+            QString::fromLatin1(p.location),
+            p.goods,
+            p.colour,
+            p.size,
+            p.productionDate ? QVariant(QString::fromLatin1(p.productionDate)) : QVariant(),
+            p.uniqueCode ? QVariant(QString::fromLatin1(p.uniqueCode)) : QVariant()};
+        const int rows = value(QStringLiteral("select count(*) ") + where, key).toInt();
+        return std::make_pair(
+            rows, rows == 0 ? QString() : number(QStringLiteral("select Quantity ") + where, key).toString());
+    };
+    auto expect = [&](const Place &p, const char *quantity, bool rowMade) {
+        SCOPED_TRACE(QStringLiteral("%1 %2/%3/%4")
+                         .arg(QLatin1StringView(p.location))
+                         .arg(p.goods)
+                         .arg(p.colour)
+                         .arg(p.size)
+                         .toStdString());
+        const auto [rows, held] = at(p);
+        if (!quantity && !rowMade) {
+            EXPECT_EQ(rows, 0);
+            return;
+        }
+        EXPECT_EQ(rows, 1);
+        EXPECT_EQ(held, Money(quantity ? quantity : "0").toString());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int rowsBefore = value(QStringLiteral("select count(*) from InventoryStorageLocation")).toInt();
+        for (const Place &p : c.places)
+            expect(p, p.seeded, false);
+        // Undone first when the seed holds the order audited, then done; and the other way round.
+        for (const bool isAudit : {!c.audited, c.audited}) {
+            SCOPED_TRACE(isAudit ? "audited" : "unaudited");
+            ASSERT_EQ(audit(c.module, c.orderNo, Admin, isAudit).hint, 0);
+            for (const Place &p : c.places)
+                expect(p, isAudit != c.audited ? p.changed : p.seeded, true);
+        }
+        int made = 0;
+        for (const Place &p : c.places)
+            made += p.seeded ? 0 : 1;
+        EXPECT_EQ(value(QStringLiteral("select count(*) from InventoryStorageLocation")).toInt(),
+                  rowsBefore + made);
+    }
+}
+
+// The oldest unpaid date is that of the customer's oldest order his payments do not cover,
+// the payments settling the oldest orders first. C001's delivery of 2024-06-12 (3,404.00) is
+// paid by his receipts of 3,500.00 and 2,000.00; the 2,096.00 left over do not cover his
+// delivery of 2024-06-16 (2,640.00).
+TEST_F(OrderAudit, TheOldestUnpaidDateIsThatOfTheOldestOrderThePaymentsLeaveOpen)
+{
+    ASSERT_EQ(auditFlag("SaleOrder", PaidUpSale), QStringLiteral("1"));
+    const struct {
+        const char *step;
+        const char *module;
+        qint64 orderNo;
+        bool isAudit;
+        const char *unpaidSince; // "": none
+    } steps[] = {
+        // 5,500.00 paid against 3,404.00 + 2,640.00: the first is covered, the second not.
+        {"the recent delivery audited", "frmSaleOrder", RecentSale, true, "2024-06-16"},
+        // 2,000.00 paid: the older delivery is open again.
+        {"the February receipt taken back", "frmCustomerPayOrder", FebruaryReceipt, false, "2024-06-12"},
+        {"and audited again", "frmCustomerPayOrder", FebruaryReceipt, true, "2024-06-16"},
+        // 5,500.00 paid against 3,404.00: nothing open.
+        {"the recent delivery taken back", "frmSaleOrder", RecentSale, false, ""},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_EQ(audit(s.module, s.orderNo, Admin, s.isAudit).hint, 0);
+        EXPECT_EQ(value(QStringLiteral("select UnPaidOrderDate from Customer where CustomerNo = ?"),
+                        {PaidUpCustomer}),
+                  QString::fromLatin1(s.unpaidSince));
+    }
 }
 
 TEST_F(OrderAudit, ShortStockRefusesTheAuditNamingTheStockRowAndChangesNothing)

@@ -142,8 +142,8 @@ TEST(SeedAmounts, EveryStoredOrderRowKeepsItsFiguresWhenTheAmountRuleRecomputesT
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    // The demo's priced rows: 141 of 12 tables carry a discount rate and a price percentage.
-    EXPECT_EQ(withDiscount, 141);
+    // The demo's priced rows: 144 of 12 tables carry a discount rate and a price percentage.
+    EXPECT_EQ(withDiscount, 144);
     EXPECT_GE(tables, 12);
     EXPECT_GE(rows, withDiscount);
 }

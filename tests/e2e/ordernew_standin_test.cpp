@@ -16,12 +16,12 @@ const qint64 DemoSaleOrderNo = 2406120001; // 2024-06-12, customer 1
 
 class OrderNewE2E : public TOrderEditingFixture {
 protected:
-    // The demo's two sale orders of admin (2024-06-18) out of the way, for the cases that set
-    // their own newest orders.
-    void RemoveAdminsDemoSaleOrders()
+    // The demo's sale orders newer than the demo order out of the way (admin's two of
+    // 2024-06-18, a clerk's of 2024-06-16), for the cases that set their own newest orders.
+    void RemoveNewerDemoSaleOrders()
     {
-        Exec(QStringLiteral("delete from SaleOrderDetail where OrderNo in (2406180001,2406180002);"
-                            "delete from SaleOrder where OrderNo in (2406180001,2406180002);"));
+        Exec(QStringLiteral("delete from SaleOrderDetail where OrderNo in (2406180001,2406180002,2406160001);"
+                            "delete from SaleOrder where OrderNo in (2406180001,2406180002,2406160001);"));
     }
     QString CustomerName(const QString &no)
     {
@@ -61,7 +61,7 @@ TEST_F(OrderNewE2E, CopiedValuesComeFromTheNewestOrderByDateThenByNumber)
     ASSERT_NE(customer, nullptr);
     ASSERT_TRUE(customer->CopyLastValue);
     CopyOnly(module(SaleOrder), customer->FieldName, false);
-    RemoveAdminsDemoSaleOrders();
+    RemoveNewerDemoSaleOrders();
     // Same day as the demo order, numbered after it: the source.
     CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406120007, QStringLiteral("CustomerNo=2"));
     // Same day, numbered before it.
@@ -136,7 +136,7 @@ TEST_F(OrderNewE2E, ValuesCopiedByEmployeeComeFromTheEmployeesOwnNewestOrder)
     ASSERT_NE(customer, nullptr);
     const int me = ctx().Call.CurrentEmployeeNo;
     ASSERT_GT(me, 0);
-    RemoveAdminsDemoSaleOrders();
+    RemoveNewerDemoSaleOrders();
     ASSERT_NE(Query(QStringLiteral("select CreatorNo from SaleOrder where OrderNo=%1").arg(DemoSaleOrderNo)),
               QString::number(me));
     // Mine, older than the demo order; another employee's, newer.

@@ -9,6 +9,8 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/color.h"
 #include "platform/widgets/dbgrideh.h"
+#include "server/ordercalls.h"
+#include "shell/appcontext.h"
 #include "tests/orders/orderdetailrowstesting.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/support/sqlitefile.h"
@@ -47,6 +49,14 @@ protected:
     static const TLabel *Label(const TfrmBaseOrder &s, const char *suffix)
     {
         return s.findChild<TLabel *>(QStringLiteral("PaymentComponentNameHead_") + QString::fromLatin1(suffix));
+    }
+    static QStringList Column(TClientDataSet &rows, const char *field)
+    {
+        QStringList values;
+        const int f = rows.FieldDefs().IndexOf(QString::fromLatin1(field));
+        for (int pos = 0; f >= 0 && pos < rows.ViewCount(); ++pos)
+            values << rows.TextAt(pos, f);
+        return values;
     }
 };
 
@@ -105,4 +115,85 @@ TEST_F(PaymentPanelE2E, ANewPaymentToTheSupplierComparesWithNineHundredUnpaid)
         return purchase->dtsMain && purchase->dtsMain->Active() && !purchase->dtsMain->IsEmpty() &&
                purchase->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString() == newest;
     }));
+}
+
+// A return lessens what the partner is owed or owes, each goods order counting in its own
+// direction. Supplier S003: purchase receipt 2406060001 of 11,000.00 (200 pieces) less the
+// return 2406080001 of 110.00 (2 pieces) is 10,890.00; paid 5,000.00 and 4,000.00, 1,890.00
+// unpaid. Customer C001, once his sale return 2406190001 of 45.00 (1 piece) is audited:
+// delivery 2406120001 of 3,404.00 (68 pieces) less 45.00 is 3,359.00; paid 2,000.00 and
+// 3,500.00, so 2,141.00 is paid beyond it.
+TEST_F(PaymentPanelE2E, ReturnsLessenTheGoodsAmountOfSupplierAndCustomer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TAllOrderCommandsBuilt allBuilt;
+    const struct {
+        const char *who;
+        const char *paymentModule;
+        qint64 partner;
+        const char *returnModule; // audited on the server first; nullptr: none
+        qint64 returnOrder;
+        QStringList orders, quantities, amounts;
+        const char *goods, *other, *unpaid;
+    } cases[] = {
+        {"supplier S003",
+         "frmPayToSupplierOrder",
+         3,
+         nullptr,
+         0,
+         {QStringLiteral("2406060001"), QStringLiteral("2406080001")},
+         {QStringLiteral("200"), QStringLiteral("-2")},
+         {QStringLiteral("11000"), QStringLiteral("-110")},
+         "商品金额 (10890)",
+         "已支付金额 (9000)",
+         "1890"},
+        {"customer C001",
+         "frmCustomerPayOrder",
+         1,
+         "frmSaleReturnOrder",
+         2406190001,
+         {QStringLiteral("2406120001"), QStringLiteral("2406190001")},
+         {QStringLiteral("68"), QStringLiteral("-1")},
+         {QStringLiteral("3404"), QStringLiteral("-45")},
+         "商品金额 (3359)",
+         "已支付金额 (5500)",
+         "-2141"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        if (c.returnModule) {
+            qint32 useModule = 0;
+            QString key, field;
+            TPacketVariant changed;
+            ASSERT_EQ(CallInterfaceAuditOrder(ctx().Call,
+                                              module(QString::fromLatin1(c.returnModule)).ModuleNo,
+                                              c.returnOrder, 1, true, useModule, key, field, changed),
+                      0);
+        }
+        const TModuleClass &payment = module(QString::fromLatin1(c.paymentModule));
+        ASSERT_TRUE(AddPaymentOrderForPartner(ctx(), payment, c.partner));
+        auto *s = qobject_cast<TfrmBaseOrder *>(ctx().Forms->FindFormByName(payment.ModuleCode));
+        ASSERT_NE(s, nullptr);
+        TClientDataSet &master = *s->dtsMain;
+        RefreshPaymentPanel(*s, *s->MP, master);
+
+        auto *grid =
+            s->findChild<TDBGridEh *>(QStringLiteral("PaymentComponentNameHead_DBGrid1_GoodsDetail"));
+        ASSERT_TRUE(grid && grid->dataSet());
+        TClientDataSet &goods = *grid->dataSet();
+        EXPECT_EQ(Column(goods, "OrderNo"), c.orders);
+        EXPECT_EQ(Column(goods, "Quantity"), c.quantities);
+        EXPECT_EQ(Column(goods, "Amount"), c.amounts);
+        EXPECT_EQ(Caption(*s, "LabelValueGoodsAmount"), QString::fromUtf8(c.goods));
+        EXPECT_EQ(Caption(*s, "LabelValueOtherPaymentAmount"), QString::fromUtf8(c.other));
+        EXPECT_EQ(GetPaymentUnpaidAmount(*s), *TCurrency::fromString(QString::fromLatin1(c.unpaid)));
+
+        // Paying what is unpaid leaves no difference.
+        master.FieldByName(s->MP->SumAccountPaymentAmountField)
+            .SetAsCurrency(*TCurrency::fromString(QString::fromLatin1(c.unpaid)));
+        RefreshPaymentDifference(*s, *s->MP, master);
+        EXPECT_TRUE(Label(*s, "LabelValueDiffAmount")->isHidden());
+        EXPECT_EQ(Caption(*s, "LabelCaption_GoodsAmount_EqualTo"), QStringLiteral("="));
+        master.Cancel();
+    }
 }

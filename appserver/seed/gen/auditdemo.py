@@ -10,14 +10,23 @@ one the stock covers and one it does not:
 
 Customer C002 owes nothing before (no open amount, no unpaid date, no consumption), so an
 audit's effect on the partner reads directly.
+
+And an unaudited delivery of customer C001 (1), whose earlier orders are paid:
+
+  2406160001  2024-06-16  G003 colour 7 sizes 1, 2, 3: 10 each of 15; 30 x 88 = 2,640.00
+
+C001's audited delivery 2406120001 of 2024-06-12 (3,404.00) is paid by his receipts of
+3,500.00 (2024-02-10) and 2,000.00 (2024-06-13); the 2,096.00 left over do not cover this
+one, so once it is audited it is his oldest unpaid order.
 """
 
 AUDIT_CUSTOMER = 2
+PAID_UP_CUSTOMER = 1
 
 
 def add_orders(o):
-    """Runs with the other orders, before the stock tables are counted (neither order is
-    audited, so the stock does not move)."""
+    """Runs with the other orders, before the stock tables are counted (none of the orders
+    is audited, so the stock does not move)."""
     code = "frmSaleOrder"
     for items in ([(5, 2, 2, 7, 118), (1, 1, 1, 8, 45)],
                   [(1, 1, 5, 2, 45), (3, 1, 2, 12, 88)]):
@@ -25,3 +34,7 @@ def add_orders(o):
                      NeedScanFlag=False, ScanFlag=False, Remark="待审核出库")
         rows, totals = o.lines(code, h["OrderNo"], items, location=o.location_of)
         o.save(code, h, rows, totals)
+    h = o.header(code, "2024-06-16", False, 5, CustomerNo=PAID_UP_CUSTOMER, WarehouseNo=1,
+                 NeedScanFlag=False, ScanFlag=False, Remark="待审核出库")
+    rows, totals = o.lines(code, h["OrderNo"], [(3, 7, s, 10, 88) for s in (1, 2, 3)], location=o.location_of)
+    o.save(code, h, rows, totals)
