@@ -142,8 +142,9 @@ TEST(SeedAmounts, EveryStoredOrderRowKeepsItsFiguresWhenTheAmountRuleRecomputesT
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    // The demo's priced rows: 141 of 12 tables carry a discount rate and a price percentage.
-    EXPECT_EQ(withDiscount, 141);
+    // The demo's priced rows: 142 of 12 tables carry a discount rate and a price percentage
+    // (the last one the receipt of the shelf-life goods' bottles).
+    EXPECT_EQ(withDiscount, 142);
     EXPECT_GE(tables, 12);
     EXPECT_GE(rows, withDiscount);
 }
