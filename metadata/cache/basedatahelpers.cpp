@@ -181,7 +181,8 @@ void CalcUnsalableDays(TClientDataSet &dataSet, TDateTime now)
             days->Clear();
         return;
     }
-    days->SetAsInteger(DaysBetweenSigned(dateOnly(from->AsDateTime()), dateOnly(now)));
+    // Sold (or made) today: no unsold days to show.
+    SetIntFieldOrNull(*days, DaysBetweenSigned(dateOnly(from->AsDateTime()), dateOnly(now)));
 }
 
 int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo)

@@ -18,7 +18,8 @@ void GetSecondKeyValueList(TBaseDataCache &cache, int32_t moduleNo, int64_t firs
 // "ExpirationFlag" (remaining days below 0). When the figures cannot be computed those two
 // are cleared. True when computed.
 bool ApplyShelfLifeFields(TBaseDataCache &cache, TClientDataSet &dataSet, bool fromProductionDate);
-// "UnsalableDays" := the days from "LastSaleDate" (else "CreateDate") to the business date.
+// "UnsalableDays" := the days from "LastSaleDate" (else "CreateDate") to the business date,
+// Null for 0 days.
 void CalcUnsalableDays(TClientDataSet &dataSet, TDateTime now);
 // Rows of the module, brought up to date, whose InventoryQuantityField is below a positive
 // "MinQuantityLimit" or above a positive "MaxQuantityLimit"; 0 for an unknown module.

@@ -1157,7 +1157,10 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                     auto known = daysFrom.find(start);
                     if (known == daysFrom.end())
                         known = daysFrom.emplace(start, DaysBetweenSigned(start, today)).first;
-                    TCellValue::setInt64(days, row, st.defs[rows.UnsalableDays], known->second);
+                    if (known->second != 0)
+                        TCellValue::setInt64(days, row, st.defs[rows.UnsalableDays], known->second);
+                    else if (!days.isNull(row))
+                        days.setNull(row);
                     written = true;
                 }
             }

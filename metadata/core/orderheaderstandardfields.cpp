@@ -83,6 +83,10 @@ struct THeaderBuilder {
         }
         if (!m.IsReturnModule || !q || q->ParentOrderNoField.isEmpty())
             return;
+        // A return whose own rows name the column keeps its row (and the role the row gives):
+        // a copy beside it would put the column into the module twice.
+        if (rowsHaveField(q->ParentOrderNoField))
+            return;
         if (const TModuleFieldClass *source = md.Fields.GetModuleField(q->ModuleNo, kHeader, q->ParentOrderNoField)) {
             TModuleFieldClass *f = appendCopy(*source);
             ClearModuleFieldUseType(*f);
@@ -156,6 +160,15 @@ struct THeaderBuilder {
         } else {
             name.ReadOnlyFlag = true;
         }
+    }
+
+    bool rowsHaveField(const QString &name) const
+    {
+        for (int r : mainRows()) {
+            if (rows.Table().record(r).textValue(u"FieldName").compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
     }
 
     bool rowsHaveUseTypeNo(int32_t useTypeNo) const

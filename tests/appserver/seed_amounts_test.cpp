@@ -142,8 +142,9 @@ TEST(SeedAmounts, EveryStoredOrderRowKeepsItsFiguresWhenTheAmountRuleRecomputesT
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    // The demo's priced rows: 144 of 12 tables carry a discount rate and a price percentage.
-    EXPECT_EQ(withDiscount, 144);
+    // The demo's priced rows: 145 of 12 tables carry a discount rate and a price percentage
+    // (among them the receipt of the shelf-life goods' bottles).
+    EXPECT_EQ(withDiscount, 145);
     EXPECT_GE(tables, 12);
     EXPECT_GE(rows, withDiscount);
 }

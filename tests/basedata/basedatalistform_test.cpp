@@ -4,6 +4,7 @@
 // without key fields, select mode, the recent-selection file, the colour-size button, the
 // label list over an outer data set, the settings kept at close and the registration.
 #include "tests/basedata/basedatalisttesting.h"
+#include "tests/support/sqlitefile.h"
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/formhotkeys.h"
@@ -398,7 +399,12 @@ TEST_F(BaseDataListForm, TheSearchRowTheGridAndThePeriodicProcedure)
 // and "×" switching it and storing the choice; an empty module opens the bar at once.
 TEST_F(BaseDataListForm, SelectModeShowsTheSelectBarAndTheStoredOperatingBar)
 {
+    // The demo's dated stock (one row of its shelf-life goods) is cleared first, so that the
+    // dated-stock module below has no records.
     Start();
+    ExecOnDatabaseFile(QDir(server->DataFolder())
+                           .filePath(QStringLiteral("accountset-%1.sqlite").arg(env->context.Call.UserDatabaseCode)),
+                       QStringLiteral("delete from InventoryProductionDate"));
     const int customers = module(QStringLiteral("frmCustomer")).ModuleNo;
     WriteModuleRecentValue(customers, ShowOperatingControlWhileSelectingKey, QStringLiteral("0"));
     TfrmBaseData *list = ShowSelecting(QStringLiteral("frmCustomer"));

@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QStackedWidget>
 
@@ -125,8 +126,9 @@ TEST_F(NavigationMapE2E, TheHomeMapShowsTheDemoRowsAndItsItemsOpenMapsAndModules
 
 TEST_F(NavigationMapE2E, BadgesCountWhatTheServerAndTheCacheHold)
 {
-    // Stock near or past expiry: the demo has none, so some are added (the demo's goods
-    // carry no shelf life, which puts every row in the one-day window).
+    // Stock near or past expiry: the demo holds one batch of its shelf-life goods (counted
+    // below), and some are added (goods G001 carries no shelf life, which puts every added
+    // row in the one-day window).
     const QDate today = QDate::currentDate();
     const struct {
         int days;
@@ -140,6 +142,21 @@ TEST_F(NavigationMapE2E, BadgesCountWhatTheServerAndTheCacheHold)
                    {QStringLiteral("SizeNo"), 1}, {QStringLiteral("ProductionDate"), QDateTime(expires.addDays(-60), QTime())},
                    {QStringLiteral("ExpirationDate"), QDateTime(expires, QTime())}, {QStringLiteral("Quantity"), 5}});
         expiryWarnings += e.warned ? 1 : 0;
+    }
+    // The demo's dated stock: expired, or within the window of its goods' shelf life (1 day
+    // up to 10 days of shelf life, 2 up to 30, else 3), the expiry counted from the production.
+    {
+        QHash<QString, int> shelfLife;
+        for (const auto &row : SeedRows(QStringLiteral("Goods")))
+            shelfLife.insert(row.value(QStringLiteral("GoodsNo")), row.value(QStringLiteral("ShelfLifeDays")).toInt());
+        for (const auto &row : SeedRows(QStringLiteral("InventoryProductionDate"))) {
+            const int life = shelfLife.value(row.value(QStringLiteral("GoodsNo")));
+            const QDate made = QDate::fromString(row.value(QStringLiteral("ProductionDate")).left(10), Qt::ISODate);
+            if (life <= 0 || !made.isValid())
+                continue;
+            const qint64 left = today.daysTo(made.addDays(life));
+            expiryWarnings += left <= (life <= 10 ? 1 : life <= 30 ? 2 : 3) ? 1 : 0;
+        }
     }
     // A customer born on this day.
     addRecord(QStringLiteral("frmCustomer"),

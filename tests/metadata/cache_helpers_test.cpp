@@ -105,6 +105,9 @@ TEST(DerivedFields, DayCountsAndAmountsFromTheProgramClock)
         EXPECT_EQ(text(ds, "UnsalableDays"), QString::number(Today - 1));
         CalcUnsalableDays(oneRow(ds, cols, {QVariant(), QVariant(), 5}), now);
         EXPECT_EQ(text(ds, "UnsalableDays"), "");
+        // Sold earlier today: no unsold days, an empty field rather than 0.
+        CalcUnsalableDays(oneRow(ds, cols, {at(8, 0, 0, Today), at(1), 5}), now);
+        EXPECT_EQ(text(ds, "UnsalableDays"), "");
     }
     {
         SCOPED_TRACE("hold days count the first day");

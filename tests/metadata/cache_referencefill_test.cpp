@@ -412,8 +412,11 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         std::vector<QVariantList> data;
         for (size_t i = 0; i < c.goods.size(); ++i) {
             // Unsalable days from the last sale, else the creation, else none (a stale value
-            // is cleared); sales persons 0, none and 3.
-            const QVariant lastSale = i % 3 == 0 ? QVariant(at(9, 0, 0, 5)) : null;
+            // is cleared; every other such row was sold today, which counts no days either);
+            // sales persons 0, none and 3.
+            const QVariant lastSale = i % 3 == 0   ? QVariant(at(9, 0, 0, 5))
+                                      : i % 6 == 5 ? QVariant(at(8, 0, 0, 15)) // the clock's day
+                                                   : null;
             const QVariant created = i % 3 == 1 ? QVariant(at(9, 0, 0, 1)) : null;
             const QVariant staleDays = i % 3 == 2 ? QVariant(77) : null;
             const QVariant person = i % 3 == 0 ? QVariant(0) : i % 3 == 1 ? null : QVariant(3);
@@ -488,6 +491,10 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
                 EXPECT_EQ(column(inPlace, "SKU").at(1), c.goods[1] == QVariant(10) ? "10-R" : "11-R");
             }
         }
+        // A sale today counts no days: the field stays empty, as it does without any date.
+        const QStringList days = column(inPlace, "UnsalableDays");
+        for (int i = 5; i < days.size(); i += 6)
+            EXPECT_EQ(days.at(i), "") << "row " << i;
         if (c.logChanges)
             EXPECT_EQ(inPlace.ChangeCount(), int(c.goods.size())); // every row was written
         else

@@ -76,7 +76,7 @@ inline void WriteApplicationTypeFile(const QString &systemDataFolder, const QStr
         const char *exe, *demo;
     } rows[] = {
         {1, "EditionAlpha", u"商贸版", false, false, false, "TesmoraTrade", "demoa"},
-        {6, "EditionZeta", u"服装生产版", true, true, false, "Tesmora", "demo"},
+        {6, "EditionZeta", u"服装生产版", true, true, true, "Tesmora", "demo"},
     };
     for (const auto &r : rows) {
         // The sixth edition's row carries the code asked for (another code: no such row).

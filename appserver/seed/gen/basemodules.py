@@ -257,7 +257,12 @@ def goods_modules():
                    flag("UniqueCodeEnabled", "启用唯一码~Unique codes"),
                    flag("ShelfLifeEnabled", "启用保质期~Shelf life"),
                    integer("ShelfLifeDays", "保质期天数~Shelf-life days", width=56),
-                   integer("UnsalableDays", "滞销天数~Days until unsaleable", width=56),
+                   # Days unsold, counted on the client from the last sale (else the goods'
+                   # creation) to the business date whenever rows are filled: a figure, never
+                   # a stored setting, so it has no column of its own.
+                   date("LastSaleDate", "最近销售日期~Last sale", edit=False, read_only=True),
+                   integer("UnsalableDays", "滞销天数~Days unsold", width=56, temp=True, edit=False,
+                           read_only=True),
                    code("BarCode", "条码~Bar code", width=110),
                    ref("SupplierNo", "frmSupplier", "默认供应商~Usual supplier", width=120),
                    _goods_promotion_fields(),

@@ -249,7 +249,8 @@ def application_types():
         ("EditionGamma", "食品版~Food edition", False, False, True, "TesmoraFood", "democ"),
         ("EditionDelta", "鞋帽版~Footwear edition", True, True, False, "TesmoraShoes", "demod"),
         ("EditionEpsilon", "生产版~Manufacturing edition", False, False, True, "TesmoraFactory", "demoe"),
-        ("EditionZeta", "服装生产版~Clothing manufacturing edition", True, True, False, "Tesmora", "demo"),
+        # The program's own edition: colours, sizes and shelf life (the demo sells goods with one).
+        ("EditionZeta", "服装生产版~Clothing manufacturing edition", True, True, True, "Tesmora", "demo"),
         ("FinanceTool", "财务工具~Finance tool", False, False, False, "TesmoraFinanceTool", ""),
         ("WarehousePickingTool", "仓库拣货工具~Warehouse picking tool", False, False, False,
          "TesmoraPickingTool", ""),

@@ -152,7 +152,7 @@ def add_goods_option_examples(t, goods_count, color_code, size_code):
         "GoodsTypeNo": 5, "BrandNo": 1, "UnitNo": 1, "SizeTypeNo": 1, "ColorCount": len(cells),
         "SizeCount": len({s for sizes in cells.values() for s in sizes}), "PurchasePrice": "88", "SalePrice": "158",
         "RetailPrice": "269", "TaxRate": "13", "MinQuantityLimit": "20", "MaxQuantityLimit": "500",
-        "UniqueCodeEnabled": False, "ShelfLifeEnabled": False, "UnsalableDays": 90,
+        "UniqueCodeEnabled": False, "ShelfLifeEnabled": False,
         "BarCode": "69%011d" % (20240000 + g), "StopFlag": False, "CreateDate": "2024-05-22 09:30:00"})
     for col, sizes in cells.items():
         for s in sizes:
@@ -426,7 +426,7 @@ def build(cat, schema):
             "ColorCount": len(cols), "SizeCount": len(size_types[st]), "PurchasePrice": num(pp), "SalePrice": num(sp),
             "RetailPrice": num(rp), "TaxRate": "13", "MinQuantityLimit": "20" if st != 3 else "50",
             "MaxQuantityLimit": "500", "UniqueCodeEnabled": unique, "ShelfLifeEnabled": False,
-            "UnsalableDays": 90, "BarCode": "69%011d" % (20240000 + i), "SupplierNo": sup,
+            "BarCode": "69%011d" % (20240000 + i), "SupplierNo": sup,
             "StopFlag": c in stopped_goods, "CreateDate": "2024-05-22 09:30:00"})
         for col in cols:
             for s in size_types[st]:
@@ -557,7 +557,9 @@ def build(cat, schema):
     approvaldemo.add_orders(o)
     mrpdemo.add_orders(o)
     o.stock_tables()
+    o.last_sale_dates()
     o.dated_piece_location_row()
+    ordereditingdemo.add_stock_rows(o)
     o.approvals()
     approvaldemo.add_steps(o)
 

@@ -210,8 +210,9 @@ class Orders:
         self.purchase_no = h["OrderNo"]
         code = "frmPurchaseReturnOrder"
         back = [(4, 1, 2, 2, 55)]
+        # The return names the receipt it sends goods back from.
         r = self.header(code, "2024-06-08", True, 4, auditor=6, SupplierNo=3, WarehouseNo=1,
-                        ParentOrderNo=plan["OrderNo"], Remark="领口污渍，退回供应商")
+                        ParentOrderNo=self.purchase_no, Remark="领口污渍，退回供应商")
         rows, totals = self.lines(code, r["OrderNo"], back, location=self.location_of)
         self.save(code, r, rows, totals)
         self.move(1, back, -1, 55)
@@ -522,6 +523,24 @@ class Orders:
         for (wh, m), q in sorted(self.material_stock.items()):
             t.add("MaterialInventory", {"MaterialWarehouseNo": wh, "MaterialNo": m, "Quantity": num(q),
                                         "Amount": num(self.material_value[(wh, m)])})
+
+    def last_sale_dates(self):
+        """Each goods' last sale: the latest date of an audited sales delivery or retail sale
+        that holds it (goods never sold keep none, and count their unsold days from their
+        creation)."""
+        t = self.t
+        last = {}
+        for code in ("frmSaleOrder", "frmRetailOrder"):
+            m = self.module(code)
+            audited = {h["OrderNo"]: h["OrderDate"] for h in t.rows.get(m.table, [])
+                       if h.get((m.prefix or "") + "AuditFlag")}
+            for r in t.rows.get(m.detail, []):
+                day = audited.get(r["OrderNo"])
+                if day is not None and day > last.get(r["GoodsNo"], ""):
+                    last[r["GoodsNo"]] = day
+        for g in t.rows["Goods"]:
+            if g["GoodsNo"] in last:
+                g["LastSaleDate"] = last[g["GoodsNo"]]
 
     def approvals(self):
         t = self.t

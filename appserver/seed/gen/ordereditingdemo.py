@@ -9,9 +9,15 @@ The records added or changed here (tests of the order screen refer to them by th
                (use type QuantityInBox).
   Box counts   customer C001 (1) with goods G002 (2): 12 a box; C001 with G003 (3): 20 a box;
                supplier S003 (3) with goods G004 (4): 10 a box.
-  Shelf life   the account set's shelf-life switch is on (setting DemoShelfLifeEnabled, which
-               the log-in answers); goods G015 (15) 衣物护理喷雾, one size, white, SKU
-               "G015-01-F", 365 days of shelf life (ShelfLifeEnabled, ShelfLifeDays).
+  Shelf life   the shelf-life switch is on, both the account set's (setting DemoShelfLifeEnabled,
+               which the log-in answers) and the program edition's (frmApplicationType), so
+               order rows of goods show their production and expiry dates; goods G015 (15)
+               衣物护理喷雾, one size, white, SKU "G015-01-F", 365 days of shelf life
+               (ShelfLifeEnabled, ShelfLifeDays). 120 bottles made on 2024-05-20 (expiring
+               2025-05-20) came in by the audited other receipt 2406030001 into warehouse WH01,
+               location A01-01: a stock row, a stock row by production date and a dated location
+               row. Stock-in rows of G015 need a production date to be saved; stock-out rows
+               without one are saved with a warning.
   Unique codes goods G012 (12) keeps its six unique codes JC2406000001 to JC2406000006.
   Copied values two unaudited sale orders created by the administrator (employee 0001) on
                one day, so that a new sale order of his has an order to copy from:
@@ -40,6 +46,10 @@ from demovalues import num
 from model import quantity
 
 SHELF_LIFE_GOODS = 15
+SHELF_LIFE_RECEIVED = "2024-06-03"
+SHELF_LIFE_MADE = "2024-05-20"
+SHELF_LIFE_EXPIRES = "2025-05-20"  # 365 days of shelf life
+SHELF_LIFE_QUANTITY = 120
 PAYMENT_SUPPLIER = 5
 
 
@@ -75,7 +85,7 @@ def add_base_records(t, color_code, size_code):
         "GoodsTypeNo": 10, "BrandNo": 1, "UnitNo": 4, "Specification": "250ml", "SizeTypeNo": 3, "ColorCount": 1,
         "SizeCount": 1, "PurchasePrice": "12", "SalePrice": "25", "RetailPrice": "39", "TaxRate": "13",
         "MinQuantityLimit": "50", "MaxQuantityLimit": "500", "UniqueCodeEnabled": False, "ShelfLifeEnabled": True,
-        "ShelfLifeDays": 365, "UnsalableDays": 90, "BarCode": "69%011d" % (20240000 + g), "StopFlag": False,
+        "ShelfLifeDays": 365, "BarCode": "69%011d" % (20240000 + g), "StopFlag": False,
         "CreateDate": "2024-05-22 09:30:00"})
     t.add("GoodsSKU", {"GoodsNo": g, "ColorNo": 1, "SizeNo": 13, "SKU": "-".join((code, color_code[1], size_code[13])),
                        "SKUBarCode": "69%06d%02d%02d" % (20240 + g, 1, 13)})
@@ -99,6 +109,17 @@ def add_orders(o):
         rows, totals = o.lines(code, h["OrderNo"], [goods])
         o.save(code, h, rows, totals)
 
+    # The shelf-life goods comes in with its production date.
+    code = "frmOtherToWarehouseOrder"
+    h = o.header(code, SHELF_LIFE_RECEIVED, True, 6, Reason="保质期商品入库", WarehouseNo=1,
+                 Remark="衣物护理喷雾 2024-05-20 批次")
+    item = (SHELF_LIFE_GOODS, 1, 13, SHELF_LIFE_QUANTITY, 12)
+    rows, totals = o.lines(code, h["OrderNo"], [item])
+    rows[0].update({"ProductionDate": SHELF_LIFE_MADE, "ExpirationDate": SHELF_LIFE_EXPIRES,
+                    "ExpirationFlag": False, "StorageLocationCodeQuantity": "A01-01:%d" % SHELF_LIFE_QUANTITY})
+    o.save(code, h, rows, totals)
+    o.move(1, [item], 1, item[4], location=False)
+
     # A sale return without its warehouse; its parent delivery has one.
     code = "frmSaleReturnOrder"
     h = o.header(code, "2024-06-19", False, 5, CustomerNo=1, ParentOrderNo=o.sale_no, Remark="客户退回一件")
@@ -120,3 +141,17 @@ def add_orders(o):
                      "PaymentHandlerNo": 3, "PaymentDate": "2024-06-18"}, strict=False)
     h["SumAmount"] = num(Decimal(600))
     t.add(m.table, h, strict=False)
+
+
+def add_stock_rows(o):
+    """The shelf-life goods' stock by production date and its dated location row (run after
+    the stock tables are counted)."""
+    t = o.t
+    t.add("InventoryProductionDate", {"InventoryProductionDateNo": len(t.rows.get("InventoryProductionDate", [])) + 1,
+                                      "WarehouseNo": 1, "GoodsNo": SHELF_LIFE_GOODS, "ColorNo": 1, "SizeNo": 13,
+                                      "ProductionDate": SHELF_LIFE_MADE, "ExpirationDate": SHELF_LIFE_EXPIRES,
+                                      "Quantity": str(SHELF_LIFE_QUANTITY)})
+    t.add("InventoryStorageLocation", {"InventoryStorageLocationNo": len(t.rows.get("InventoryStorageLocation", [])) + 1,
+                                       "WarehouseNo": 1, "StorageLocationCode": "A01-01", "GoodsNo": SHELF_LIFE_GOODS,
+                                       "ColorNo": 1, "SizeNo": 13, "ProductionDate": SHELF_LIFE_MADE,
+                                       "Quantity": str(SHELF_LIFE_QUANTITY)})

@@ -39,6 +39,12 @@ def paid_order():
                  search=True)
 
 
+def returned_order(caption):
+    """The order a return takes goods back from (an order of its parent module): the audit
+    holds the returned quantities to that order's."""
+    return Field("ParentOrderNo", caption, "bigint", "ParentOrderNo", "Text", "=", width=96, search=True)
+
+
 def delivery():
     return [
         text("ContactPerson", "联系人~Contact person", width=72, search=False),
@@ -87,7 +93,8 @@ def purchase_modules():
         Module(13003, "frmPurchaseReturnOrder", "采购退货单~Purchase returns", "Order",
                table="PurchaseReturnOrder", detail="PurchaseReturnOrderDetail", short="采购退货~Purchase return",
                use="Goods", inventory=-1, amount=True, require_audit=True, parent="frmPurchaseOrder",
-               report="frmReportPurchaseOrder", supplier_unfinish=True, fields=[partner_exchange()]),
+               report="frmReportPurchaseOrder", supplier_unfinish=True,
+               fields=[returned_order("原采购入库单~Purchase receipt returned from"), partner_exchange()]),
         Module(13004, "frmPurchaseOrderInvoice", "采购发票~Purchase invoices", "Order",
                table="PurchaseOrderInvoice", detail="PurchaseOrderInvoiceDetail",
                short="采购发票~Purchase invoice", use="Invoice", amount=True, require_audit=True,
@@ -115,7 +122,8 @@ def sale_modules():
         Module(14003, "frmSaleReturnOrder", "销售退货单~Sales returns", "Order", table="SaleReturnOrder",
                detail="SaleReturnOrderDetail", short="销售退货~Sales return", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmSaleOrder", report="frmReportSaleOrder",
-               customer_unfinish=True, consumption_quantity=True, consumption_amount=True),
+               customer_unfinish=True, consumption_quantity=True, consumption_amount=True,
+               fields=[returned_order("原销售出库单~Sales delivery returned from")]),
         Module(14004, "frmSaleOrderInvoice", "销售发票~Sales invoices", "Order", table="SaleOrderInvoice",
                detail="SaleOrderInvoiceDetail", short="销售发票~Sales invoice", use="Invoice", amount=True,
                require_audit=True, parent="frmSaleOrder"),

@@ -221,7 +221,8 @@ class SchemaBuilder:
             tf(h, "ParentOrderNo")
         elif self.is_return(m) and q is not None:
             parent_field = self.role(q.code, "ParentOrderNo")
-            if parent_field:
+            # A return that lists the column among its own rows keeps that row (and its role).
+            if parent_field and not any(f.name == parent_field for f in m.fields):
                 h.append((parent_field, self.header_type(q.code, parent_field), None, None, None, True))
         stock = self.updates_inventory(m)
         if not stock and self.need_finish(m):
