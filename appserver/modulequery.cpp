@@ -286,18 +286,28 @@ QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, i
 {
     const QString grouping = Unqualified(groupBy);
     const QSet<QString> grouped = ListedNames(grouping);
+    // Grouped by the module's own key (an order's number), each group is one record (the
+    // order list without its detail rows): a column with one value in the group keeps it.
+    // Any other grouping answers the grouped columns and the sums only, nothing that might
+    // hold just one of its rows' values.
+    const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
+    bool groupIsOneOrder = false;
+    if (module)
+        for (const QString &key : {module->OrderNoField, module->PrimaryKeyFieldIsMulti ? QString()
+                                                                                         : module->PrimaryKeyField})
+            groupIsOneOrder = groupIsOneOrder || (!key.isEmpty() && grouped.contains(key.toLower()));
     TSqliteStatement probe = Prepare(db, inner);
     QStringList columns;
     for (int c = 0; c < probe.ColumnCount(); ++c) {
         const QString name = probe.ColumnName(c);
         const QString column = QStringLiteral("g.") + Bracketed(name);
         const TModuleFieldClass *field = m_model.Metadata().Fields.GetModuleField(moduleNo, tableNo, name);
-        // A grouped row stands for its group: the grouped columns and the sums, nothing that
-        // might hold only one of its rows' values.
         if (grouped.contains(name.toLower()))
             columns << column + QStringLiteral(" as ") + Bracketed(name);
         else if (field && field->SumFlag)
             columns << QStringLiteral("sum(%1) as %2").arg(column, Bracketed(name));
+        else if (groupIsOneOrder)
+            columns << QStringLiteral("case when min(%1)=max(%1) then min(%1) end as %2").arg(column, Bracketed(name));
     }
     const QString &nl = SqlLineBreak();
     return QStringLiteral("select ") + columns.join(u',') + nl + QStringLiteral(" from (") + nl + inner + nl +

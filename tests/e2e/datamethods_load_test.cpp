@@ -165,8 +165,13 @@ TEST_F(DataMethodsLoad, GroupingSumsTheSummedFieldsOfEachGroup)
     ASSERT_NE(quantity, nullptr);
     ASSERT_TRUE(quantity->SumFlag) << "the detail quantity is a summed field";
     QMap<QString, double> expected;
-    for (const auto &row : SeedRows(sale.DetailTableName))
-        expected[row.value(QStringLiteral("OrderNo"))] += row.value(sale.QuantityField).toDouble();
+    QMap<QString, QString> goodsOfOrder; // the goods when every row of the order has the same
+    for (const auto &row : SeedRows(sale.DetailTableName)) {
+        const QString order = row.value(QStringLiteral("OrderNo"));
+        expected[order] += row.value(sale.QuantityField).toDouble();
+        const QString goods = row.value(QStringLiteral("GoodsNo"));
+        goodsOfOrder[order] = !goodsOfOrder.contains(order) || goodsOfOrder[order] == goods ? goods : QString();
+    }
     ASSERT_FALSE(expected.isEmpty());
     TPacketVariant packet;
     ASSERT_TRUE(CallInterfaceGetModuleSqlFieldData(client->context, sale.ModuleNo, 2, {}, QStringLiteral("b.OrderNo"),
@@ -174,17 +179,12 @@ TEST_F(DataMethodsLoad, GroupingSumsTheSummedFieldsOfEachGroup)
     TClientDataSet rows;
     rows.SetData(*packet);
     ASSERT_EQ(rows.RecordCount(), expected.size());
-    // A group answers its grouped column and the summed fields, no column that could hold
-    // only one of its rows' values (an order of one goods has no goods column either).
-    for (const QString &name : rows.FieldNames()) {
-        const TModuleFieldClass *field = client->md.Fields.GetModuleField(sale.ModuleNo, 2, name);
-        EXPECT_TRUE(name == QStringLiteral("OrderNo") || (field && field->SumFlag)) << name.toStdString();
-    }
-    EXPECT_EQ(rows.FindField(QStringLiteral("GoodsNo")), nullptr);
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString order = rows.FieldByName(QStringLiteral("OrderNo")).AsString();
         SCOPED_TRACE(order.toStdString());
         EXPECT_DOUBLE_EQ(rows.FieldByName(sale.QuantityField).AsFloat(), expected.value(order));
+        // A column with one value in the group keeps it; one with several is empty.
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("GoodsNo")).AsString(), goodsOfOrder.value(order));
     }
 }
 

@@ -441,9 +441,10 @@ TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
     }
     EXPECT_TRUE(driver.Messages.empty());
 }
-// 销售出库报表 of June, by hand from the seed: five sales deliveries and one return, 15 rows,
-// 103 pieces and 6,021.00 in all. Grouped by 客户 and 商品编号 they make 7 groups:
-//   上海衣尚贸易有限公司  G001 60 + 1 returned = 61, G003 8
+// 销售出库报表 of June, by hand from the seed: six sales deliveries (one of them, 2406160001,
+// not yet audited: 3 rows of G003 x 10 at 88.00) and one return, 18 rows, 133 pieces and
+// 8,661.00 in all. Grouped by 客户 and 商品编号 they make 7 groups:
+//   上海衣尚贸易有限公司  G001 60 + 1 returned = 61, G003 8 + 30 = 38
 //   苏州美衣服饰商行      G002 2, G005 7, G001 8 + 2 = 10, G003 12
 //   宁波海曙华联商场      G002 3
 // The group of G001 for 上海衣尚 has rows of two dates (12 and 19 June): with a start date
@@ -471,9 +472,9 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
             return std::nullopt;
         return TCurrency::fromString(grid.footerText(column).remove(u',').trimmed());
     };
-    EXPECT_EQ(rows.RecordCount(), 15);
-    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("103")));
-    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("6021")));
+    EXPECT_EQ(rows.RecordCount(), 18);
+    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("133")));
+    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("8661")));
 
     QCheckBox *customer = nullptr;
     QCheckBox *goodsCode = nullptr;
@@ -498,7 +499,7 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
                       rows.FieldByName(QStringLiteral("Quantity")).AsCurrency().toString();
     groups.sort();
     QStringList expectedGroups{
-        QStringLiteral("上海衣尚贸易有限公司|G001|61"), QStringLiteral("上海衣尚贸易有限公司|G003|8"),
+        QStringLiteral("上海衣尚贸易有限公司|G001|61"), QStringLiteral("上海衣尚贸易有限公司|G003|38"),
         QStringLiteral("苏州美衣服饰商行|G002|2"),     QStringLiteral("苏州美衣服饰商行|G005|7"),
         QStringLiteral("苏州美衣服饰商行|G001|10"),    QStringLiteral("苏州美衣服饰商行|G003|12"),
         QStringLiteral("宁波海曙华联商场|G002|3"),
@@ -506,8 +507,8 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
     expectedGroups.sort();
     EXPECT_EQ(groups, expectedGroups) << groups.join(u' ').toStdString();
     // The grouped totals are the ungrouped footer's.
-    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("103")));
-    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("6021")));
+    EXPECT_EQ(footer("Quantity"), TCurrency::fromString(QStringLiteral("133")));
+    EXPECT_EQ(footer("Amount"), TCurrency::fromString(QStringLiteral("8661")));
 
     // Exactly the two grouped columns are the keys: the table button is offered, and the
     // table of the quantities has the grid's totals.
@@ -547,15 +548,15 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
         rowTotals[table[r].first()] = table[r].last();
     for (int c = 1; c < table.front().size(); ++c)
         columnTotals[table.front().at(c)] = table.back().at(c);
-    EXPECT_EQ(rowTotals, (QMap<QString, QString>{{QStringLiteral("上海衣尚贸易有限公司"), QStringLiteral("69")},
+    EXPECT_EQ(rowTotals, (QMap<QString, QString>{{QStringLiteral("上海衣尚贸易有限公司"), QStringLiteral("99")},
                                                  {QStringLiteral("苏州美衣服饰商行"), QStringLiteral("31")},
                                                  {QStringLiteral("宁波海曙华联商场"), QStringLiteral("3")},
-                                                 {QStringLiteral("合计"), QStringLiteral("103")}}));
+                                                 {QStringLiteral("合计"), QStringLiteral("133")}}));
     EXPECT_EQ(columnTotals, (QMap<QString, QString>{{QStringLiteral("G001"), QStringLiteral("71")},
                                                     {QStringLiteral("G002"), QStringLiteral("5")},
-                                                    {QStringLiteral("G003"), QStringLiteral("20")},
+                                                    {QStringLiteral("G003"), QStringLiteral("50")},
                                                     {QStringLiteral("G005"), QStringLiteral("7")},
-                                                    {QStringLiteral("合计"), QStringLiteral("103")}}));
+                                                    {QStringLiteral("合计"), QStringLiteral("133")}}));
     EXPECT_EQ(TCurrency::fromString(table.back().last()), footer("Quantity"));
     EXPECT_TRUE(driver.Messages.empty());
 }
