@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xlsxpackage.h"
 
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <zip.h>
@@ -58,6 +59,43 @@ TXlsxPackageReader::TXlsxPackageReader(QByteArrayView bytes, const TXlsxReadLimi
         zip_error_fini(&error);
         throw EXlsxError(QStringLiteral("Damaged zip archive: %1").arg(text));
     }
+    zip_error_fini(&error);
+    open(source);
+}
+
+std::unique_ptr<TXlsxPackageReader> TXlsxPackageReader::OpenFile(const QString &fileName, const TXlsxReadLimits &limits)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EXlsxError(QStringLiteral("Cannot open %1").arg(fileName));
+    if (file.size() > limits.FileBytes)
+        throw EXlsxError(QStringLiteral("The file is larger than %1 bytes").arg(limits.FileBytes));
+    const QByteArray head = file.read(4);
+    if (head != "PK\x03\x04") {
+        if (head == "\xD0\xCF\x11\xE0")
+            throw EXlsxError(QStringLiteral("Legacy .xls workbooks cannot be read; save the workbook as .xlsx"));
+        throw EXlsxError(QStringLiteral("Not an .xlsx workbook (no zip archive)"));
+    }
+    file.close();
+    std::unique_ptr<TXlsxPackageReader> reader(new TXlsxPackageReader(limits));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(fileName).constData(), 0, -1, &error);
+    if (!source) {
+        const QString text = libzipText(&error);
+        zip_error_fini(&error);
+        throw EXlsxError(QStringLiteral("Cannot open %1: %2").arg(fileName, text));
+    }
+    zip_error_fini(&error);
+    reader->open(source);
+    return reader;
+}
+
+void TXlsxPackageReader::open(zip_source *source)
+{
+    const TXlsxReadLimits &limits = m_limits;
+    zip_error_t error;
+    zip_error_init(&error);
     m_zip = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error);
     if (!m_zip) {
         zip_source_free(source);
@@ -106,6 +144,17 @@ bool TXlsxPackageReader::Contains(const QString &name) const
 
 QByteArray TXlsxPackageReader::Read(const QString &name)
 {
+    QByteArray data;
+    ReadPieces(name, [&](const char *piece, qsizetype size) {
+        if (data.isEmpty())
+            data.reserve(m_reserveHint);
+        data.append(piece, size);
+    });
+    return data;
+}
+
+void TXlsxPackageReader::ReadPieces(const QString &name, const std::function<void(const char *, qsizetype)> &piece)
+{
     const auto it = m_index.find(lowerKey(name));
     if (it == m_index.end())
         throw EXlsxError(QStringLiteral("The part is missing"), name);
@@ -127,31 +176,31 @@ QByteArray TXlsxPackageReader::Read(const QString &name)
     std::unique_ptr<zip_file_t, TCloser> file(zip_fopen_index(m_zip, it->second, 0));
     if (!file)
         throw EXlsxError(QStringLiteral("Damaged entry: %1").arg(QString::fromUtf8(zip_strerror(m_zip))), name);
-    QByteArray data;
-    // The declared size sizes the first allocation only as far as the compressed bytes
-    // actually present could inflate (deflate stays below 1:1100).
+    // The declared size sizes a whole read's first allocation only as far as the compressed
+    // bytes actually present could inflate (deflate stays below 1:1100).
     const zip_uint64_t plausible = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size * 1100 + 65536 : 65536;
-    data.reserve(qsizetype(std::min(st.size, plausible)));
-    char buffer[64 * 1024];
+    m_reserveHint = qsizetype(std::min(st.size, plausible));
+    qint64 read = 0;
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
         if (got < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(file.get()));
             throw EXlsxError(code == ZIP_ER_CRC ? QStringLiteral("Checksum mismatch")
                                                 : QStringLiteral("Damaged entry: %1")
                                                       .arg(QString::fromUtf8(zip_file_strerror(file.get()))),
-                             name, data.size());
+                             name, read);
         }
         if (got == 0)
             break;
-        if (data.size() + got > allowed)
-            throw EXlsxError(QStringLiteral("The part is larger than the reader allows"), name, data.size());
-        data.append(buffer, qsizetype(got));
+        if (read + got > allowed)
+            throw EXlsxError(QStringLiteral("The part is larger than the reader allows"), name, read);
+        read += got;
+        piece(buffer.data(), qsizetype(got));
     }
-    if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(data.size()) != st.size)
-        throw EXlsxError(QStringLiteral("The part is shorter than recorded"), name, data.size());
-    m_inflated += data.size();
-    return data;
+    if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(read) != st.size)
+        throw EXlsxError(QStringLiteral("The part is shorter than recorded"), name, read);
+    m_inflated += read;
 }
 
 void TXlsxPackageWriter::Add(const QString &name, QByteArray data)

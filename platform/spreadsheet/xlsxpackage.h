@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +25,9 @@ class TXlsxPackageReader {
 public:
     // Throws EXlsxError when the bytes are no zip archive or its directory breaks a limit.
     TXlsxPackageReader(QByteArrayView bytes, const TXlsxReadLimits &limits);
+    // Reads the file where it lies, never holding it whole in memory: a large workbook costs
+    // only the parts read from it. Throws EXlsxError also when the file cannot be opened.
+    static std::unique_ptr<TXlsxPackageReader> OpenFile(const QString &fileName, const TXlsxReadLimits &limits);
     ~TXlsxPackageReader();
     TXlsxPackageReader(const TXlsxPackageReader &) = delete;
     TXlsxPackageReader &operator=(const TXlsxPackageReader &) = delete;
@@ -32,16 +37,22 @@ public:
     const QStringList &EntryNames() const { return m_names; }
     // The inflated part; throws EXlsxError when it is missing, damaged or too large.
     QByteArray Read(const QString &name);
+    // The same, handed out piece by piece as it inflates (pieces of at most 64 KiB), so that a
+    // part need never be held whole; the same checks and limits.
+    void ReadPieces(const QString &name, const std::function<void(const char *data, qsizetype size)> &piece);
     qint64 InflatedBytes() const { return m_inflated; }
 
 private:
     friend class TXlsxPackageWriter;
-    QByteArray m_bytes; // libzip reads from this copy for the reader's whole life
+    TXlsxPackageReader(const TXlsxReadLimits &limits) : m_limits(limits) {}
+    void open(zip_source *source); // takes the source
+    QByteArray m_bytes; // libzip reads from this copy for the reader's whole life (empty for a file)
     TXlsxReadLimits m_limits;
     zip *m_zip = nullptr;
     std::unordered_map<std::string, uint64_t> m_index; // lower-case name → entry
     QStringList m_names;
     qint64 m_inflated = 0;
+    qsizetype m_reserveHint = 0; // for Read: what the part being read may inflate to
 };
 
 class TXlsxPackageWriter {

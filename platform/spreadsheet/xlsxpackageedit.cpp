@@ -117,6 +117,7 @@ public:
     QString Name() const override { return m_name; }
     TCellValue Value(int row, int column) const override;
     QString Formula(int row, int column) const override;
+    std::vector<TCellRange> FormulaCells() const override;
     QString NumberFormat(int row, int column) const override;
     void SetValue(int row, int column, const TCellValue &value) override;
     void SetFormula(int row, int column, const QString &formula) override;
@@ -132,6 +133,8 @@ public:
     bool Dirty() const;
     // Written into every edited sheet before saving: its dimension and the row spans.
     void Tidy();
+    // Every formula cell loses the result the file carried (and the result's type).
+    void DropFormulaResults();
     // Shared formulas turned into plain ones, each cell with its own text.
     void ExpandSharedFormulas();
     bool HasSharedFormulaNaming(const QString &text) const;
@@ -564,6 +567,11 @@ QByteArray TPackage::Save()
                 RemoveContentOverride(r.Target);
             }
         }
+        // A spreadsheet program that does not recalculate on load (LibreOffice by default)
+        // shows a formula's stored result: a total the edit did not touch would still show
+        // the template's figure. Without a stored result every program computes the formula.
+        for (auto &sheet : m_sheets)
+            sheet->DropFormulaResults();
         TXmlDoc &workbook = Xml(m_workbookPart);
         pugi::xml_node calc = ensureChild(workbook.Doc.document_element(), "calcPr", WorkbookOrder);
         setAttr(calc, "fullCalcOnLoad", QStringLiteral("1"));
@@ -801,6 +809,18 @@ QString TSheet::Formula(int row, int column) const
     pugi::xml_node c = cellNode(row, column);
     pugi::xml_node f = Child(c, "f");
     return f ? sharedFormulaText(f, row, column) : QString();
+}
+
+std::vector<TCellRange> TSheet::FormulaCells() const
+{
+    std::vector<TCellRange> out;
+    for (const auto &[number, row] : m_rows)
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling())
+            if (IsNamed(c, "c") && Child(c, "f")) {
+                const int column = cellColumn(c);
+                out.push_back({number, column, number, column});
+            }
+    return out;
 }
 
 QString TSheet::NumberFormat(int row, int column) const
@@ -1640,6 +1660,31 @@ void TSheet::Tidy()
     }
     if (pugi::xml_node dimension = Child(root(), "dimension"))
         setAttr(dimension, "ref", top ? RangeReference({top, left, bottom, right}) : QStringLiteral("A1"));
+}
+
+void TSheet::DropFormulaResults()
+{
+    bool dropped = false;
+    for (auto &[number, row] : m_rows)
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (!IsNamed(c, "c") || !Child(c, "f"))
+                continue;
+            // The type tells how to read the result ("str", "b", "e"; a number without one).
+            // An empty <v> without such a type holds no result (openpyxl writes it so): a
+            // sheet holding only those stays as it was.
+            const QString type = attrText(c, "t");
+            const bool typed = !type.isEmpty() && type != u"n" && type != u"inlineStr";
+            const pugi::xml_node v = Child(c, "v");
+            if (!typed && !(v && !textOf(v).trimmed().isEmpty()))
+                continue;
+            while (pugi::xml_node old = Child(c, "v"))
+                c.remove_child(old);
+            if (typed)
+                c.remove_attribute("t");
+            dropped = true;
+        }
+    if (dropped)
+        markDirty();
 }
 
 } // namespace

@@ -35,6 +35,9 @@ public:
     virtual TCellValue Value(int row, int column) const = 0;
     // The cell's formula without "=", empty when it has none.
     virtual QString Formula(int row, int column) const = 0;
+    // Every cell that holds a formula, in sheet order, whatever result it stores (a file
+    // written by openpyxl stores none).
+    virtual std::vector<TCellRange> FormulaCells() const = 0;
     // The number format code of the cell's style: "General", "@", "0.00", "yyyy-mm-dd"...
     virtual QString NumberFormat(int row, int column) const = 0;
     // Writes the value and drops a formula the cell had; the cell keeps its style. An empty
@@ -83,8 +86,9 @@ public:
     // True for a macro-enabled workbook (.xlsm): its result must keep that type and extension.
     bool IsMacroEnabled() const;
 
-    // The package with the edited parts written anew and every other entry as it was. Formulas
-    // are marked for recalculation when the file is next opened.
+    // The package with the edited parts written anew and every other entry as it was. After
+    // an edit, formulas are marked for recalculation when the file is next opened and no
+    // formula cell of the workbook keeps the result it had before the edit.
     QByteArray Save();
     // Written to a temporary file beside the target, then renamed over it; throws EAppError.
     void SaveFile(const QString &fileName);

@@ -103,12 +103,35 @@ QImage DrawCode39Barcode(const QString &text, int height)
     return image;
 }
 
-void InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text)
+bool IsCode39Encodable(const QString &text)
 {
-    AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
+    QString pattern;
+    for (const QChar c : text)
+        if (c == u'*' || !GetCode39Pattern(upper(c), pattern))
+            return false;
+    return true;
 }
 
-void InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text)
+QString Code39Text(const QString &text)
 {
+    QString out = text;
+    for (QChar &c : out)
+        c = upper(c);
+    return out;
+}
+
+bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text)
+{
+    if (!IsCode39Encodable(text))
+        return false;
     AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
+    return true;
+}
+
+bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text)
+{
+    if (!IsCode39Encodable(text))
+        return false;
+    AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
+    return true;
 }

@@ -27,6 +27,14 @@ void DrawCode39Char(QChar character, QImage &image, int &x, int narrow = Code39N
 // The barcode of "*" + text + "*" on a white image of the given height (empty text: the
 // image stays white).
 QImage DrawCode39Barcode(const QString &text, int height = Code39ImageHeight);
-// Lays the barcode picture of the text over the cell and the merged area it starts.
-void InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text);
-void InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text);
+// Whether the bars can carry the text exactly: every character has a pattern (a lower-case
+// letter as its upper case) and none is "*", which a scanner reads as the end of the symbol.
+// A text with any other character would scan as another text (its unknown characters left
+// out), so it gets no barcode at all. An empty text has nothing to lose.
+bool IsCode39Encodable(const QString &text);
+// The text the bars of an encodable text carry: lower-case letters as upper case.
+QString Code39Text(const QString &text);
+// Lays the barcode picture of the text over the cell and the merged area it starts; a text
+// that is not encodable gets no picture, and false.
+bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text);
+bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text);

@@ -5,11 +5,17 @@
 #include "foundation/progresswindow.h"
 #include "foundation/widgets/translation.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/errors.h"
+#include "platform/spreadsheet/xlsxsheetstream.h"
 #include "shell/excel/excelfiles.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 constexpr int ImportTextSize = 4096;
@@ -56,91 +62,148 @@ private:
 };
 } // namespace
 
-bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool typed,
-                    const QMetaObject *recordClass)
+namespace {
+
+// Walks the rows of a sheet that hold cells, in sheet order, until `each` answers false.
+using TRowWalk = std::function<void(const std::function<bool(const TSheetRow &row)> &each)>;
+
+void refuseFormulasWithoutValue(const TSheetReadNotes &notes)
 {
-    const TWorksheet *sheet = worksheet.Sheet();
-    if (!sheet)
-        return false;
+    ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + notes.FormulasWithoutValue.front() + u' ' +
+                     TranslateText(QStringLiteral("的公式没有计算结果，请用电子表格程序打开并保存后再导入。")));
+}
+
+// The import of one sheet, whether it lies in memory or is read from its file as it goes:
+// the rows are taken one at a time, so a streamed sheet is never held whole. `notes` grows
+// while the rows are read.
+bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes, TClientDataSet &dataSet, bool typed,
+                const QMetaObject *recordClass)
+{
     // A formula saved without its result would import as an empty value and overwrite what
     // the record holds: the sheet is refused until a spreadsheet program has calculated it.
-    if (!sheet->ReadNotes.FormulasWithoutValue.isEmpty()) {
-        ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + sheet->ReadNotes.FormulasWithoutValue.front() +
-                         u' ' + TranslateText(QStringLiteral("的公式没有计算结果，请用电子表格程序打开并保存后再导入。")));
+    if (!notes.FormulasWithoutValue.isEmpty()) {
+        refuseFormulasWithoutValue(notes);
         return false;
     }
-    // The used area counted from A1, so a sheet whose first rows or columns are empty still
-    // reads to its last row and column.
-    const int rows = sheet->LastUsedRow();
-    const int columns = sheet->LastUsedColumn();
-    TProgressScope progress(TranslateText(QStringLiteral("加载")) + QStringLiteral("【Excel】......"), rows);
+    TProgressScope progress(TranslateText(QStringLiteral("加载")) + QStringLiteral("【Excel】......"), rowHint);
 
     ClearDataSetSort(dataSet);
     dataSet.Close();
     dataSet.FieldDefs().Clear();
 
     std::vector<TTitle> titles;
-    QSet<QString> seen;
-    for (int c = 1; c <= columns; ++c) {
-        const QString title = sheet->Text(1, c);
-        if (title.isEmpty())
-            break;
-        if (seen.contains(title.toLower()))
-            continue;
-        seen.insert(title.toLower());
-        titles.push_back({title, c});
-        const TFieldType type = typed ? titleFieldType(recordClass, title) : TFieldType::String;
-        dataSet.FieldDefs().Add(title, type, type == TFieldType::String ? ImportTextSize : 0);
+    std::vector<TField *> fields;
+    bool titlesRead = false, refused = false, tooLarge = false;
+    int lastRecordRow = 1; // the sheet row of the last record appended
+    std::optional<TEnableControlsScope> quiet;
+    const auto appendRecord = [&](const TSheetRow *row) {
+        progress.Step();
+        dataSet.Append();
+        if (row) {
+            auto cell = row->Cells.begin();
+            for (size_t i = 0; i < titles.size(); ++i) {
+                // Titles are in column order, so one pass over the row's cells serves them all.
+                while (cell != row->Cells.end() && cell->Column < titles[i].Column)
+                    ++cell;
+                const QString text =
+                    cell != row->Cells.end() && cell->Column == titles[i].Column ? cell->Value.ToText() : QString();
+                if (typed)
+                    SetFieldFromText(fields[i], text, false);
+                else if (!text.isEmpty())
+                    fields[i]->SetAsString(text);
+            }
+        }
+        dataSet.Post();
+    };
+    walk([&](const TSheetRow &row) {
+        if (!notes.FormulasWithoutValue.isEmpty()) {
+            refused = true;
+            return false;
+        }
+        if (!titlesRead) {
+            titlesRead = true;
+            if (row.Row == 1) {
+                // Titles from column 1 up to the first empty one.
+                QSet<QString> seen;
+                int column = 1;
+                for (const TCell &c : row.Cells) {
+                    const QString title = c.Column == column ? c.Value.ToText() : QString();
+                    if (title.isEmpty())
+                        break;
+                    ++column;
+                    if (seen.contains(title.toLower()))
+                        continue;
+                    seen.insert(title.toLower());
+                    titles.push_back({title, c.Column});
+                    const TFieldType type = typed ? titleFieldType(recordClass, title) : TFieldType::String;
+                    dataSet.FieldDefs().Add(title, type, type == TFieldType::String ? ImportTextSize : 0);
+                }
+            }
+            if (titles.empty())
+                return false;
+            dataSet.CreateDataSet();
+            for (const TTitle &t : titles)
+                fields.push_back(&dataSet.FieldByName(t.Name));
+            quiet.emplace(dataSet);
+            if (row.Row == 1)
+                return true;
+        }
+        // Rows up to the last one holding a value become records; a row between without one
+        // is an empty record.
+        if (std::none_of(row.Cells.begin(), row.Cells.end(), [](const TCell &c) { return !c.Value.IsEmpty(); }))
+            return true;
+        if (qint64(row.Row - 1) * qint64(titles.size()) > MaxImportCells) {
+            tooLarge = true;
+            return false;
+        }
+        while (lastRecordRow < row.Row - 1) {
+            appendRecord(nullptr);
+            ++lastRecordRow;
+        }
+        appendRecord(&row);
+        lastRecordRow = row.Row;
+        return true;
+    });
+    quiet.reset();
+    if (refused || !notes.FormulasWithoutValue.isEmpty()) {
+        dataSet.Close();
+        refuseFormulasWithoutValue(notes);
+        return false;
     }
     if (titles.empty()) {
         ShowPlainMessage(TranslateText(QStringLiteral("列标题必须放在第一行。")));
         return false;
     }
-    if (qint64(std::max(rows - 1, 0)) * qint64(titles.size()) > MaxImportCells) {
+    if (tooLarge) {
+        dataSet.Close();
         ShowPlainMessage(TranslateText(QStringLiteral("数据量太大，无法导入。")));
         return false;
     }
-
-    dataSet.CreateDataSet();
-    {
-        TEnableControlsScope quiet(dataSet);
-        std::vector<TField *> fields;
-        for (const TTitle &t : titles)
-            fields.push_back(&dataSet.FieldByName(t.Name));
-        const std::vector<TSheetRow> &sheetRows = sheet->Rows();
-        auto next = std::lower_bound(sheetRows.begin(), sheetRows.end(), 2,
-                                     [](const TSheetRow &r, int n) { return r.Row < n; });
-        for (int r = 2; r <= rows; ++r) {
-            progress.Step();
-            dataSet.Append();
-            // Rows are walked in step with the sheet's own row list; a row missing there is empty.
-            const TSheetRow *row = next != sheetRows.end() && next->Row == r ? &*next++ : nullptr;
-            if (row) {
-                auto cell = row->Cells.begin();
-                for (size_t i = 0; i < titles.size(); ++i) {
-                    // Titles are in column order, so one pass over the row's cells serves them all.
-                    while (cell != row->Cells.end() && cell->Column < titles[i].Column)
-                        ++cell;
-                    const QString text =
-                        cell != row->Cells.end() && cell->Column == titles[i].Column ? cell->Value.ToText() : QString();
-                    if (typed)
-                        SetFieldFromText(fields[i], text, false);
-                    else if (!text.isEmpty())
-                        fields[i]->SetAsString(text);
-                }
-            }
-            dataSet.Post();
-        }
-    }
     // Texts longer than a cell holds were cut while the file was read; the user learns which.
-    if (!sheet->ReadNotes.CutTexts.isEmpty()) {
-        QString cells = sheet->ReadNotes.CutTexts.join(QStringLiteral(", "));
-        if (sheet->ReadNotes.CutTextsCount > sheet->ReadNotes.CutTexts.size())
+    if (!notes.CutTexts.isEmpty()) {
+        QString cells = notes.CutTexts.join(QStringLiteral(", "));
+        if (notes.CutTextsCount > notes.CutTexts.size())
             cells += QStringLiteral(", ...");
         ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + cells + u' ' +
                          TranslateText(QStringLiteral("的文字超过32767个字符，已截断。")));
     }
     return dataSet.RecordCount() > 0;
+}
+
+} // namespace
+
+bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool typed,
+                    const QMetaObject *recordClass)
+{
+    const TWorksheet *sheet = worksheet.Sheet();
+    if (!sheet)
+        return false;
+    const TRowWalk walk = [sheet](const std::function<bool(const TSheetRow &)> &each) {
+        for (const TSheetRow &row : sheet->Rows())
+            if (!row.Cells.empty() && !each(row))
+                return;
+    };
+    return importRows(walk, sheet->LastUsedRow(), sheet->ReadNotes, dataSet, typed, recordClass);
 }
 
 bool ReadExcelSheetToDataSet(TExcelWorksheet &worksheet, TClientDataSet &dataSet)
@@ -151,6 +214,27 @@ bool ReadExcelSheetToDataSet(TExcelWorksheet &worksheet, TClientDataSet &dataSet
 bool LoadExcelFileToDataSetEx(const QString &fileName, const QString &sheetName, TClientDataSet &dataSet,
                               const QMetaObject *recordClass, bool typed)
 {
+    // A workbook the user has open in the running instance is read where it lies, as it is
+    // there; any other file is read from the disk row by row straight into the dataset, so
+    // an import costs about what the dataset itself costs.
+    const TExcelInstancePtr running = RunningExcelInstance();
+    if (!fileName.isEmpty() && !(running && running->FindWorkbook(QFileInfo(fileName).fileName()))) {
+        if (!QFileInfo(fileName).isFile()) {
+            ShowPlainMessage(fileName + QStringLiteral("\r\n") + TranslateText(QStringLiteral("该文件不存在！")));
+            return false;
+        }
+        try {
+            TXlsxSheetStream stream(fileName, sheetName);
+            if (!stream.Found())
+                return false;
+            const TRowWalk walk = [&stream](const std::function<bool(const TSheetRow &)> &each) { stream.ReadRows(each); };
+            return importRows(walk, stream.RowHint(), stream.Notes(), dataSet, typed, recordClass);
+        } catch (const EAppError &e) {
+            ShowPlainMessage(fileName + QStringLiteral("\r\n") + TranslateText(QStringLiteral("无法打开Excel文件！")) +
+                             QStringLiteral("\r\n\r\n") + e.message());
+            return false;
+        }
+    }
     std::unique_ptr<TExcelApplication> app;
     std::unique_ptr<TExcelWorkbook> workbook;
     std::unique_ptr<TExcelWorksheet> worksheet;

@@ -26,10 +26,13 @@ bool ReadExcelSheet(TExcelWorksheet &worksheet, TClientDataSet &dataSet, bool ty
                     const QMetaObject *recordClass);
 bool ReadExcelSheetToDataSet(TExcelWorksheet &worksheet, TClientDataSet &dataSet);
 
-// Opens the workbook file read-only (or uses it where it is already open in the running
-// instance), reads the active sheet (sheetName empty) or the sheet of that name, and
-// leaves everything as it found it: a workbook opened here is closed again, an instance
-// started here quits.
+// Reads the active sheet (sheetName empty) or the sheet of that name of the workbook file.
+// A workbook already open in the running instance is read where it is open and stays open;
+// any other file is read from the disk row by row straight into the dataset (the sheet is
+// never held whole, so the import needs little more memory than the dataset it fills) and
+// nothing is opened in the running instance. A missing file gives the plain message
+// path + "\r\n" + "该文件不存在！", an unreadable one path + "\r\n" + "无法打开Excel文件！" +
+// "\r\n\r\n" + the reason.
 bool LoadExcelFileToDataSetEx(const QString &fileName, const QString &sheetName, TClientDataSet &dataSet,
                               const QMetaObject *recordClass, bool typed);
 bool LoadExcelFileToDataSet(const QString &fileName, const QString &sheetName, TClientDataSet &dataSet);

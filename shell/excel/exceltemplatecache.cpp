@@ -43,7 +43,7 @@ namespace {
 // The scan's state over one sheet.
 class TUsedAreaScan {
 public:
-    explicit TUsedAreaScan(const TWorksheet &sheet) : m_sheet(sheet) {}
+    TUsedAreaScan(const TWorksheet &sheet, const TFormulaCells &formulas) : m_sheet(sheet), m_formulas(formulas) {}
 
     // Scans one row up to where its run of empty cells ends it; a row that reaches further
     // than the columns found so far widens them, and the rows above are scanned again since
@@ -71,7 +71,7 @@ private:
         bool found = false;
         int emptyCells = 0;
         for (int c = 1; c <= TemplateScanMaxColumns; ++c) {
-            if (!cellText(row, c).isEmpty()) {
+            if (cellUsed(row, c)) {
                 found = true;
                 emptyCells = 0;
                 continue;
@@ -86,20 +86,21 @@ private:
         return found;
     }
 
-    QString cellText(int row, int column) const
+    bool cellUsed(int row, int column) const
     {
         const TCellRange area = m_sheet.MergeArea(row, column);
-        return m_sheet.Text(area.Row1, area.Column1);
+        return !m_sheet.Text(area.Row1, area.Column1).isEmpty() || m_formulas.count({area.Row1, area.Column1}) > 0;
     }
 
     const TWorksheet &m_sheet;
+    const TFormulaCells &m_formulas;
 };
 
 } // namespace
 
-bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int maxRows)
+bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int maxRows, const TFormulaCells &formulas)
 {
-    TUsedAreaScan scan(sheet);
+    TUsedAreaScan scan(sheet, formulas);
     int rows = 0;
     int emptyRows = 0;
     int row = 1;
@@ -121,16 +122,16 @@ bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int 
     return usedRows >= 1 && usedColumns >= 1;
 }
 
-bool GetTemplateUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns)
+bool GetTemplateUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, const TFormulaCells &formulas)
 {
-    return ScanUsedArea(sheet, usedRows, usedColumns);
+    return ScanUsedArea(sheet, usedRows, usedColumns, TemplateScanMaxRows, formulas);
 }
 
-bool ParseTemplateCells(const TWorksheet &sheet, TExcelFileProperty &entry)
+bool ParseTemplateCells(const TWorksheet &sheet, TExcelFileProperty &entry, const TFormulaCells &formulas)
 {
     entry.CellTemplateList.clear();
     int rows = 0, columns = 0;
-    const bool found = GetTemplateUsedArea(sheet, rows, columns);
+    const bool found = GetTemplateUsedArea(sheet, rows, columns, formulas);
     entry.UsedRowsCount = rows;
     entry.UsedColumnsCount = columns;
     if (!found)
@@ -227,7 +228,11 @@ bool OpenExcelTemplateCached(const QString &fileName, int &index, std::unique_pt
             if (book.SheetCount() == 0)
                 return false;
             const int active = std::clamp(editor->ActiveSheet(), 0, book.SheetCount() - 1);
-            return ParseTemplateCells(book.Sheet(active), entry);
+            // The reader gives results, not formulas: the editor knows which cells hold one.
+            TFormulaCells formulas;
+            for (const TCellRange &c : editor->Sheet(active).FormulaCells())
+                formulas.insert({c.Row1, c.Column1});
+            return ParseTemplateCells(book.Sheet(active), entry, formulas);
         });
 }
 

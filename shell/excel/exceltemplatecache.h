@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class TXlsxPackageEditor;
@@ -33,14 +35,20 @@ inline constexpr int TemplateScanMaxRows = 65535;
 inline constexpr int TemplateScanMaxColumns = 255;
 inline constexpr int TemplateScanEmptyRun = 16;
 
+// The cells of a sheet that hold a formula, as (row, column). A formula counts as used
+// whatever it shows: one saved without its result (openpyxl writes them so) reads as an
+// empty cell, and a total in a column of its own must still be inside the used area.
+using TFormulaCells = std::set<std::pair<int, int>>;
+
 // Finds the used area of a sheet: rows and columns end after runs of 16 empty rows and 16
-// empty cells; a merged cell reads as the first cell of its area. True when at least one
-// row and one column were found.
-bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int maxRows = TemplateScanMaxRows);
-bool GetTemplateUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns);
+// empty cells; a cell is used when it shows a text or holds a formula, and a merged cell
+// reads as the first cell of its area. True when at least one row and one column were found.
+bool ScanUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, int maxRows = TemplateScanMaxRows,
+                  const TFormulaCells &formulas = {});
+bool GetTemplateUsedArea(const TWorksheet &sheet, int &usedRows, int &usedColumns, const TFormulaCells &formulas = {});
 // Stores the used area and the placeholder cells of the sheet in the entry; false (cells
 // cleared) when the sheet has no used area.
-bool ParseTemplateCells(const TWorksheet &sheet, TExcelFileProperty &entry);
+bool ParseTemplateCells(const TWorksheet &sheet, TExcelFileProperty &entry, const TFormulaCells &formulas = {});
 
 // The file's modification stamp; 0 when it does not exist.
 qint64 TemplateFileStamp(const QString &fileName);

@@ -236,7 +236,8 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
     return n - 1;
 }
 
-void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry)
+void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
+                             QStringList *unencodable)
 {
     const auto &cells = entry.CellTemplateList;
     const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
@@ -259,16 +260,26 @@ void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, co
             if (!isBlockCell(c))
                 continue;
             const int row = (record - 1) * h + c.RowNo;
-            if (c.TemplateTypeNo == int(TExcelTemplateType::Barcode))
-                InsertBarcodePicture(sheet, row, c.ColumnNo,
-                                     GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue);
-            WriteTemplateCell(sheet, row, c.ColumnNo, nullptr, detail, c);
+            if (c.TemplateTypeNo != int(TExcelTemplateType::Barcode)) {
+                WriteTemplateCell(sheet, row, c.ColumnNo, nullptr, detail, c);
+                continue;
+            }
+            // The readable line under a barcode says what the bars say; a text the bars cannot
+            // say gets none, rather than bars that scan as another code.
+            const QString text = GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue;
+            if (InsertBarcodePicture(sheet, row, c.ColumnNo, text)) {
+                sheet.SetValue(row, c.ColumnNo, textValue(Code39Text(text)));
+            } else {
+                sheet.SetValue(row, c.ColumnNo, textValue(text));
+                if (unencodable && !unencodable->contains(text))
+                    unencodable->append(text);
+            }
         }
     });
 }
 
 void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
-                       const TExcelFileProperty &entry)
+                       const TExcelFileProperty &entry, QStringList *unencodable)
 {
     bool detailDone = false;
     int shift = 0;
@@ -284,7 +295,7 @@ void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TC
             }
             break;
         case int(TExcelTemplateType::RepeatedBlock):
-            FillExcelRepeatedBlocks(sheet, detail, entry);
+            FillExcelRepeatedBlocks(sheet, detail, entry, unencodable);
             return;
         default:
             // A barcode cell before any repeated block gets its text alone.
@@ -305,6 +316,7 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
         return false;
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
     const QString copy = TemplateWorkingCopyName(templateFile);
+    QStringList unencodable;
     try {
         // A step per placeholder, per copy of the detail row or label and per record.
         const TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(
@@ -313,11 +325,14 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
             explicit TCurrent(TProgressWindow *w) { fillProgress = w; }
             ~TCurrent() { fillProgress = nullptr; }
         } current(progress.get());
-        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry);
+        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &unencodable);
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + e.message());
         return false;
     }
+    if (!unencodable.isEmpty())
+        ShowPlainMessage(TranslateText(QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：")) +
+                         LineSeparator + unencodable.join(LineSeparator));
 
     // The result keeps the template's type: a macro-enabled template stays one.
     const QString extension = SpreadsheetExtension(editor->IsMacroEnabled() ? QStringLiteral("xlsm") : QStringLiteral("xls"));

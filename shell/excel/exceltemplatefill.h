@@ -10,6 +10,7 @@
 #include "shell/excel/exceltemplatecache.h"
 
 #include <QString>
+#include <QStringList>
 
 class TClientDataSet;
 class TXlsxSheetEditor;
@@ -52,13 +53,16 @@ void WriteTemplateCell(TXlsxSheetEditor &sheet, int row, int column, const TClie
 // below moves as a row insertion moves it), the detail row is copied into each of them and
 // ranges below that end at the detail row grow over the whole block; returns the row shift
 // that later cells of the sheet get. Repeated blocks: the used area is copied once per
-// further record, below the previous copy.
+// further record, below the previous copy. A barcode cell shows the text its bars carry
+// (lower case as upper case); a text Code 39 cannot carry gets no picture, keeps its own text
+// in the cell and is added once to `unencodable` when that is given.
 int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
                         size_t firstKind2Cell);
-void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry);
+void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
+                             QStringList *unencodable = nullptr);
 // Writes the datasets into the sheet by the entry's placeholder list.
 void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
-                       const TExcelFileProperty &entry);
+                       const TExcelFileProperty &entry, QStringList *unencodable = nullptr);
 
 // A formula from below a detail row at `row` after the row became a block of `count` rows:
 // every range of this sheet (sheetName; unqualified or named) ending at that row ("D4:D4",
@@ -70,6 +74,7 @@ QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count, 
 // asks for a file name (the template's own type: "xlsm" for a macro-enabled one, "xls"
 // otherwise) and saves it there, then opens it; for FillModePrint saves it beside the
 // working copy and hands it to the desktop's program to print. The master may be null.
+// Barcode texts that got no picture are listed in one plain message after the fill.
 // False when the template could not be loaded, the user cancelled or the result could not
 // be written.
 bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QString &templateFile,

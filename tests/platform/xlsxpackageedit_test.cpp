@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -706,6 +707,85 @@ TEST_F(XlsxPackageEditTest, MacrosAndCalculationChain)
     EXPECT_TRUE(after.at(QStringLiteral("[Content_Types].xml")).contains("macroEnabled.main+xml"));
     EXPECT_TRUE(TXlsxPackageEditor(saved).IsMacroEnabled());
     EXPECT_EQ(cell(inspect(saved), "Data", "B3")["v"].toDouble(), 5);
+}
+
+// Results a spreadsheet program stored beside the formulas (openpyxl stores none, so they are
+// written in here): after an edit none survives, on the edited sheet or any other, so a
+// program that shows stored results instead of recalculating cannot show a stale figure.
+TEST_F(XlsxPackageEditTest, AnEditDropsTheStoredResultOfEveryFormula)
+{
+    const QByteArray original = templateBook();
+    std::map<QString, QByteArray> withResults;
+    // Each formula gets a result of another type: a number, a text, a Boolean, an error.
+    const char *const results[][2] = {{"", "0"}, {"str", "Title"}, {"b", "1"}, {"e", "#REF!"}};
+    int next = 0;
+    for (const auto &[name, bytes] : entries(original)) {
+        if (!name.startsWith(u"xl/worksheets/sheet"))
+            continue;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+        for (const pugi::xpath_node &n : doc.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
+            pugi::xml_node c = n.node();
+            const auto &r = results[next++ % 4];
+            while (pugi::xml_node empty = c.child("v")) // openpyxl writes an empty one
+                c.remove_child(empty);
+            if (*r[0])
+                c.append_attribute("t").set_value(r[0]);
+            c.append_child("v").text().set(r[1]);
+        }
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw);
+        withResults[name] = QByteArray::fromStdString(out.str());
+    }
+    ASSERT_GE(next, 5); // two formulas on Data, three on Summary
+
+    const QByteArray stored = withEntries(original, withResults);
+    const auto formulaCells = [](const QByteArray &package) {
+        // Per formula cell: its reference, its formula, whether a result and a type remain.
+        std::vector<std::tuple<QString, QString, bool, bool>> out;
+        for (const auto &[name, bytes] : entries(package)) {
+            if (!name.startsWith(u"xl/worksheets/sheet"))
+                continue;
+            pugi::xml_document doc;
+            doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+            for (const pugi::xpath_node &n : doc.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
+                const pugi::xml_node c = n.node();
+                out.emplace_back(name + u'!' + QString::fromUtf8(c.attribute("r").value()),
+                                 QString::fromUtf8(c.select_node("*[local-name()='f']").node().child_value()),
+                                 bool(c.select_node("*[local-name()='v']")), bool(c.attribute("t")));
+            }
+        }
+        return out;
+    };
+    const auto before = formulaCells(stored);
+    ASSERT_EQ(int(before.size()), next);
+    for (const auto &[ref, formula, result, type] : before)
+        ASSERT_TRUE(result) << ref.toStdString();
+    EXPECT_EQ(TXlsxPackageEditor(stored).Sheet(0).Value(4, 4), TCellValue::FromText(QStringLiteral("Title")));
+
+    // Saved untouched, the results stay as they were.
+    EXPECT_EQ(entries(TXlsxPackageEditor(stored).Save()), entries(stored));
+
+    // One value written on the first sheet: every formula of both sheets loses its result and
+    // keeps its text; plain values keep theirs; the workbook asks for a recalculation.
+    TXlsxPackageEditor book(stored);
+    book.Sheet(0).SetValue(3, 2, TCellValue::FromNumber(5));
+    const QByteArray saved = book.Save();
+    const auto after = formulaCells(saved);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        const auto &[ref, formula, result, type] = after[i];
+        SCOPED_TRACE(ref.toStdString());
+        EXPECT_EQ(ref, std::get<0>(before[i]));
+        EXPECT_EQ(formula, std::get<1>(before[i]));
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(type);
+    }
+    TXlsxPackageEditor reread(saved);
+    EXPECT_EQ(reread.Sheet(0).Value(3, 2), TCellValue::FromNumber(5));
+    EXPECT_EQ(reread.Sheet(0).Value(3, 7), TCellValue::FromText(QStringLiteral("00123")));
+    EXPECT_TRUE(reread.Sheet(0).Value(4, 4).IsEmpty());
+    EXPECT_TRUE(entries(saved).at(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
 }
 
 // A template file (.xltx, .xltm) filled is saved as a workbook of the same kind.

@@ -3,10 +3,12 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/image.h"
 #include "shell/excel/code39barcode.h"
+#include "shell/excel/excelfiles.h"
 #include "shell/excel/exceltemplatefill.h"
 #include "shell/excel/exceltemplatewriter.h"
 #include "shell/excel/qrcodeimage.h"
@@ -198,6 +200,48 @@ TEST_F(LabelScan, EveryFilledLabelsBarcodeDecodesAsItsRecordsText)
                                 {QStringLiteral("CODE-39:") + QString::fromLatin1(barcodes[n]).toUpper()}});
         EXPECT_EQ(ScanWorkbookPictures(answer), expected);
     }
+}
+
+TEST_F(LabelScan, ATextCode39CannotCarryGetsNoBarcodeAndOneMessage)
+{
+    // A Chinese name would scan as its Latin letters alone and "*" ends the symbol early, so
+    // neither gets bars; lower case gets the upper-case bars and shows them under the bars.
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("label.xlsx"));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(templateFile, GoodsSKULabelKind));
+    QStringList messages;
+    SetPlainMessageHandler([&](const QString &text) { messages << text; });
+    TClientDataSet detail;
+    defineFields(detail, {{"Code", TFieldType::WideString}, {"Sku", TFieldType::WideString}});
+    const struct {
+        const char *sku, *cell, *decoded; // decoded empty: no picture on that label
+    } labels[] = {
+        {"商品ABC", "商品ABC", ""}, {"A*B", "A*B", ""},          {"ts-1", "TS-1", "TS-1"},
+        {"OK1", "OK1", "OK1"},        {"商品ABC", "商品ABC", ""}, {"x y/2", "X Y/2", "X Y/2"},
+    };
+    for (const auto &l : labels)
+        appendRows(detail, {{QStringLiteral("G"), QString::fromUtf8(l.sku)}});
+    detail.Fields(0).SetDisplayLabel(QStringLiteral("商品编号"));
+    detail.Fields(1).SetDisplayLabel(QStringLiteral("SKU"));
+    answer = dir.filePath(QStringLiteral("labels.xlsx"));
+    ASSERT_TRUE(FillExcelTemplate(nullptr, &detail, templateFile, QStringLiteral("labels"), FillModeSave));
+    SetPlainMessageHandler({});
+
+    std::vector<TScannedPicture> expected;
+    const TWorkbook book = ReadXlsxFile(answer);
+    for (int n = 0; n < int(std::size(labels)); ++n) {
+        SCOPED_TRACE(n);
+        const int row = n * 7 + 3; // the barcode cell of the n-th label
+        EXPECT_EQ(book.Sheet(0).Text(row, 1), QString::fromUtf8(labels[n].cell));
+        if (*labels[n].decoded)
+            expected.push_back({QStringLiteral("Sheet1"), row, 1,
+                                {QStringLiteral("CODE-39:") + QString::fromLatin1(labels[n].decoded)}});
+    }
+    EXPECT_EQ(ScanWorkbookPictures(answer), expected);
+    // One message names each text without a barcode once.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].count(QStringLiteral("商品ABC")), 1) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\r\n商品ABC\r\nA*B"))) << messages[0].toStdString();
 }
 
 // The viewer dialog draws the same symbol at its own scale; what it shows scans as the text.

@@ -8,6 +8,7 @@
 #include "shell/excel/excelapplication.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/excelsheetimport.h"
+#include "tests/support/heappeak.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,32 @@ TEST_F(ExcelImportTest, FilesOfOtherProgramsFormulasLongTextsAndTimes)
     EXPECT_TRUE(memo.size() <= 32767 && memo.size() >= 4096 && memo == QString(memo.size(), u'备')) << memo.size();
     ds.Next();
     EXPECT_EQ(ds.FieldByName(u"Memo").AsString(), QStringLiteral("short"));
+}
+
+// A workbook of 20,000 rows of ten different texts each (shared strings, as spreadsheet
+// programs write them): the import reads the sheet into the dataset as it goes, so at its
+// peak it holds no more than three times what the dataset holds at the end.
+TEST_F(ExcelImportTest, AnImportNeedsAtMostThreeTimesTheMemoryOfItsDataSet)
+{
+    constexpr int Rows = 20000, Columns = 10;
+    const QString file = dir.filePath(QStringLiteral("large.xlsx"));
+    {
+        TWorkbook book;
+        TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
+        for (int c = 1; c <= Columns; ++c)
+            sheet.SetText(1, c, QStringLiteral("列%1").arg(c));
+        for (int r = 2; r <= Rows + 1; ++r)
+            for (int c = 1; c <= Columns; ++c)
+                sheet.AppendCell(r, c, TCellValue::FromText(QStringLiteral("文字%1-%2").arg(r).arg(c)), 0);
+        WriteXlsxFile(book, file);
+    }
+    THeapPeak heap;
+    ASSERT_TRUE(LoadExcelFileToDataSet(file, {}, ds));
+    const size_t peak = heap.Stop(), kept = heap.Grown();
+    ASSERT_EQ(ds.RecordCount(), Rows);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(u"列10").AsString(), QStringLiteral("文字%1-10").arg(Rows + 1));
+    EXPECT_LE(peak, 3 * kept) << "peak " << peak << " bytes for a dataset of " << kept;
 }
 
 TEST_F(ExcelImportTest, TypedImportTakesFieldTypesFromTheRecordClass)

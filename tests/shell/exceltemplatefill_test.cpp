@@ -259,7 +259,7 @@ print(json.dumps(out))
         SCOPED_TRACE(n);
         const int top = n * 7;
         EXPECT_EQ(s.Text(top + 2, 1), QString::fromLatin1(codes[n]));
-        EXPECT_EQ(s.Text(top + 3, 1), QString::fromLatin1(skus[n]));
+        EXPECT_EQ(s.Text(top + 3, 1), QString::fromLatin1(skus[n]).toUpper()); // what the bars carry
         EXPECT_EQ(s.Text(top + 7, 3), QString::fromLatin1(sizes[n]));
         EXPECT_EQ(s.MergeArea(top + 4, 2), (TCellRange{top + 3, 1, top + 6, 3}));
         // The picture covers the merged barcode area of its block exactly: from the top-left

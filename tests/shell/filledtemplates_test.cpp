@@ -340,6 +340,145 @@ TEST_F(FilledTemplate, MacroEnabledTemplateStaysMacroEnabled)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// ---------------------------------------------------------------- formulas the fill leaves alone
+
+// A template as a user's program stores it: every formula with the result it last computed
+// (0, since the placeholders are texts). The detail row is row 4; a line total beside it, a
+// total below it, a header formula over a master field and a formula on another sheet.
+const char *const StaleTotalsTemplate = R"py(
+import re, sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Order"
+ws["A1"] = "{0:单号}"
+ws["B1"] = "{1:单号}"
+ws["E1"] = "=LEN(B1)"
+ws["A3"] = "{0:商品}"
+ws["C3"] = "{0:数量}"
+ws["A4"] = "{2:商品}"
+ws["C4"] = "{2:数量}"
+ws["D4"] = "=C4*2"
+ws["A5"] = "{0:合计}"
+ws["C5"] = "=SUM(C4:C4)"
+other = wb.create_sheet("Other")
+other["A1"] = "=Order!C5"
+wb.save(sys.argv[1] + ".tmp")
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as src, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename.startswith("xl/worksheets/sheet"):
+            data = data.replace(b"</f><v></v>", b"</f><v>0</v>").replace(b"</f><v />", b"</f><v>0</v>")
+        out.writestr(item, data)
+print("{}")
+)py";
+
+// Per sheet, its formula cells: [formula, stored result (null when none)].
+const char *const ReadFormulas = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+results = openpyxl.load_workbook(sys.argv[1], data_only=True)
+out = {}
+for ws in wb.worksheets:
+    out[ws.title] = {c.coordinate: [c.value, results[ws.title][c.coordinate].value]
+                     for row in ws.iter_rows() for c in row if c.data_type == "f"}
+print(json.dumps(out))
+)py";
+
+TEST_F(FilledTemplate, NoFormulaKeepsTheResultStoredInTheTemplate)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("t")));
+    const QString file = dir.filePath(QStringLiteral("t/stale.xlsx"));
+    RunPythonJson(QString::fromLatin1(StaleTotalsTemplate), {file});
+    const QJsonObject before = RunPythonJson(QString::fromLatin1(ReadFormulas), {file}).object();
+    ASSERT_EQ(before[u"Order"].toObject()[u"C5"].toArray().at(1).toInt(-1), 0); // the stored result
+
+    lines(1); // one shirt, quantity 2: the fill rewrites no formula
+    answer = dir.filePath(QStringLiteral("one"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave))
+        << messages.join(u'|').toStdString();
+    const QJsonObject after = RunPythonJson(QString::fromLatin1(ReadFormulas), {opened.value(0)}).object();
+    const struct {
+        const char *sheet, *cell, *formula;
+    } formulas[] = {{"Order", "E1", "=LEN(B1)"}, {"Order", "D4", "=C4*2"}, {"Order", "C5", "=SUM(C4:C4)"},
+                    {"Other", "A1", "=Order!C5"}};
+    for (const auto &f : formulas) {
+        SCOPED_TRACE(f.cell);
+        const QJsonArray cell = after[QLatin1String(f.sheet)].toObject()[QLatin1String(f.cell)].toArray();
+        EXPECT_EQ(cell.at(0).toString(), QLatin1String(f.formula));
+        EXPECT_TRUE(cell.at(1).isNull()) << "a stored result is left: " << cell.at(1).toDouble();
+    }
+    EXPECT_EQ(after[u"Order"].toObject().size(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(FilledTemplate, LibreOfficeShowsTheTotalsOfAOneRowFill)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QDir().mkpath(dir.filePath(QStringLiteral("t")));
+    const QString file = dir.filePath(QStringLiteral("t/stale.xlsx"));
+    RunPythonJson(QString::fromLatin1(StaleTotalsTemplate), {file});
+    lines(1);
+    answer = dir.filePath(QStringLiteral("one"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave));
+    const QString out = dir.filePath(QStringLiteral("csv"));
+    const TOutsideRun run = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                 QStringLiteral("--outdir"), out, opened.value(0)});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const QStringList rows = QString::fromUtf8(readAll(out + QStringLiteral("/one.csv"))).split(u'\n');
+    ASSERT_GE(rows.size(), 5);
+    const auto at = [&](int row, int column) { return rows[row - 1].split(u',').value(column - 1).remove(u'"'); };
+    EXPECT_EQ(at(1, 5), u"6"); // LEN("SO-001")
+    EXPECT_EQ(at(4, 4), u"4"); // 2 × 2
+    EXPECT_EQ(at(5, 3), u"2"); // the total of the one row
+}
+
+// A template openpyxl saved: its formulas carry no result, so a column whose only content is
+// a formula shows no text at all. The detail row is row 5; G5 is a line amount, H6 a count
+// below the block, and nothing else is in columns G and H.
+const char *const FormulaColumnsTemplate = R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A1"] = "{0:销售订单}"
+for col, text in zip("ABC", ["{0:商品}", "{0:单价}", "{0:数量}"]):
+    ws[col + "4"] = text
+for col, text in zip("ABC", ["{2:商品}", "{2:单价}", "{2:数量}"]):
+    ws[col + "5"] = text
+ws["G5"] = "=B5*C5"
+ws["A6"] = "{0:合计}"
+ws["H6"] = "=COUNT(C5:C5)"
+wb.save(sys.argv[1])
+print("{}")
+)py";
+
+TEST_F(FilledTemplate, FormulasInColumnsWithoutTextAreFilledLikeTheOthers)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("t")));
+    const QString file = dir.filePath(QStringLiteral("t/count.xlsx"));
+    RunPythonJson(QString::fromLatin1(FormulaColumnsTemplate), {file});
+    lines(3);
+    answer = dir.filePath(QStringLiteral("three"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave))
+        << messages.join(u'|').toStdString();
+    const QJsonObject sheet =
+        RunPythonJson(QString::fromLatin1(ReadFormulas), {opened.value(0)}).object()[u"Sheet"].toObject();
+    const auto formula = [&](const char *ref) { return sheet[QLatin1String(ref)].toArray().at(0).toString(); };
+    // Every record's row carries the line amount; the count below covers the three rows.
+    EXPECT_EQ(formula("G5"), u"=B5*C5");
+    EXPECT_EQ(formula("G6"), u"=B6*C6");
+    EXPECT_EQ(formula("G7"), u"=B7*C7");
+    EXPECT_EQ(formula("H8"), u"=COUNT(C5:C7)");
+    EXPECT_EQ(sheet.size(), 4);
+    const int index = FindExcelFileProperty(file);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ExcelTemplateCache()[size_t(index)].UsedColumnsCount, 8);
+    EXPECT_EQ(ExcelTemplateCache()[size_t(index)].UsedRowsCount, 6);
+}
+
 TEST_F(FilledTemplate, LibreOfficeRecalculatesTheFormulas)
 {
     const QString office = LibreOfficeProgram();
