@@ -197,6 +197,8 @@ PROGRAM_TEXTS = {
         "This goods item uses unique codes; the quantity must be 0, 1 or empty.",
     "该商品的唯一码已经存在于本单据的明细列表中。": "This unique code is already on a row of this order.",
     "该数据是无效的。": "This value is not valid.", "该文件不存在！": "The file does not exist!",
+    "以下内容含有 Code 39 条码不能表示的字符，没有生成条码：":
+        "These texts hold characters a Code 39 barcode cannot show; no barcode was made for them:",
     "该账号已经被停用。": "This account has been stopped.", "该页面处在编辑状态。": "This page is being edited.",
     "该项已经存在了。": "This exists already.", "该项已经存在于另一个记录中了。": "Another record has this already.",
     "详细": "Details", "详细内容": "Details", "语言": "Language",
