@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <map>
+
 namespace {
 
 TWorksheet blockSheet()
@@ -70,6 +72,16 @@ QByteArray tinyPng()
     return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 }
 
+// Each part of a package by name, with its inflated contents.
+std::map<QString, QByteArray> PartsOf(const QByteArray &bytes)
+{
+    TXlsxPackageReader reader(bytes, TXlsxReadLimits{});
+    std::map<QString, QByteArray> parts;
+    for (const QString &name : reader.EntryNames())
+        parts[name] = reader.Read(name);
+    return parts;
+}
+
 TEST(SheetPictures, AreWrittenAsADrawingTheReaderAccepts)
 {
     TWorkbook book;
@@ -120,8 +132,9 @@ TEST(SheetPictures, AreWrittenAsADrawingTheReaderAccepts)
     EXPECT_EQ(pictures[1].Cells, (TCellRange{10, 2, 10, 2}));
     EXPECT_EQ(pictures[1].Image, tinyPng());
     EXPECT_EQ(pictures[1].PixelWidth, 1);
-    // Written again, the file is the same.
-    EXPECT_EQ(WriteXlsx(back), WriteXlsx(ReadXlsx(WriteXlsx(back))));
+    // Written again, the file is the same: the same parts with the same contents (each write
+    // stamps its new parts with the clock, so two writes may differ in their zip times).
+    EXPECT_EQ(PartsOf(WriteXlsx(back)), PartsOf(WriteXlsx(ReadXlsx(WriteXlsx(back)))));
 }
 
 TEST(SheetPictures, FormatsAreKeptAndUnknownDataIsRefused)
