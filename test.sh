@@ -15,4 +15,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
 # Tests that start servers use ephemeral ports and temporary folders, so they run in parallel.
-ctest --output-on-failure -j "$JOBS" --timeout 600 "$@"
+# Many of them spend most of their time waiting (for a server, a timer, a stalled peer), so
+# twice as many run as there are jobs: on 2 cores the whole run took 16 minutes instead of 25.
+CTEST_JOBS=${CTEST_JOBS:-$((JOBS * 2))}
+ctest --output-on-failure -j "$CTEST_JOBS" --timeout 600 "$@"
