@@ -2,6 +2,7 @@
 
 #include "appserver/appservermethods.h"
 #include "appserver/basedatasave.h"
+#include "appserver/requestdigest.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
 #include "foundation/packing.h"
@@ -11,8 +12,6 @@
 #include "platform/dataset/field.h"
 #include "platform/rpc/rpcerrors.h"
 
-#include <QCryptographicHash>
-#include <QtEndian>
 
 namespace {
 
@@ -56,22 +55,11 @@ QByteArray OwnedBy(const QByteArray &packet, qint64 goodsNo)
 
 QByteArray TGoodsSave::Digest(const TGoodsSaveRequest &request)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto number = [&hash](qint64 n) {
-        const quint64 le = qToLittleEndian(quint64(n));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&le), sizeof le));
-    };
-    number(request.ModuleNo);
-    const QByteArray key = request.KeyText.toUtf8();
-    number(key.size());
-    hash.addData(key);
-    // Each packet with its length first (-1 for Null), so that no two requests run together.
-    for (const TRpcPacket *packet : {&request.Original, &request.Data, &request.SkuOriginal, &request.Sku}) {
-        number(*packet ? (*packet)->size() : -1);
-        if (*packet)
-            hash.addData(**packet);
-    }
-    return hash.result();
+    TRequestDigest digest;
+    digest.AddNumber(request.ModuleNo);
+    digest.AddText(request.KeyText);
+    digest.AddPackets({&request.Original, &request.Data, &request.SkuOriginal, &request.Sku});
+    return digest.Result();
 }
 
 void TGoodsSave::EnsureTables(TSqliteDatabase &db)

@@ -3,6 +3,7 @@
 #include "appserver/appservermethods.h"
 
 #include "appserver/ordertable.h"
+#include "appserver/requestdigest.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
@@ -11,7 +12,6 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcerrors.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 #include <QtEndian>
@@ -204,20 +204,10 @@ const QVariant *StampOf(const TColumnValues &row, const TModuleClass &module)
 
 QByteArray TOrderSave::Digest(const TOrderSaveRequest &request)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto number = [&hash](qint64 n) {
-        const quint64 le = qToLittleEndian(quint64(n));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&le), sizeof le));
-    };
-    number(request.ModuleNo);
-    // Each packet with its length first (-1 for Null), so that no two requests run together.
-    for (const TRpcPacket *packet :
-         {&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail}) {
-        number(*packet ? (*packet)->size() : -1);
-        if (*packet)
-            hash.addData(**packet);
-    }
-    return hash.result();
+    TRequestDigest digest;
+    digest.AddNumber(request.ModuleNo);
+    digest.AddPackets({&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail});
+    return digest.Result();
 }
 
 void TOrderSave::EnsureTables(TSqliteDatabase &db)
