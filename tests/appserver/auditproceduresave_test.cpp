@@ -15,7 +15,11 @@
 
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -280,88 +284,114 @@ TEST_F(AuditProcedureSave, AnOrderWithoutStepsGetsItsFirstStepsAndStepsOfOtherMo
     EXPECT_TRUE(Stored(PurchaseOrder).isEmpty());
 }
 
-// Each refusal answers its hint and changes nothing.
-TEST_F(AuditProcedureSave, RefusalsLeaveTheStoredStepsAsTheyWere)
+// Each refusal answers its hint and changes nothing. Each starts from a fresh account set, so each
+// is a test of its own and they run side by side.
+struct TRefusal {
+    const char *name;
+    const char *hint;
+    std::function<void(TClientDataSet &)> edit;
+    QString meanwhile; // run on the database after the client loaded
+};
+
+void PrintTo(const TRefusal &c, std::ostream *os)
 {
-    const auto newStep = [](int auditor, QVariant type) {
-        return [auditor, type](TClientDataSet &ds) {
-            ds.Append();
-            ds.FieldByName(QStringLiteral("OrderNo")).SetAsLargeInt(PurchaseOrder);
-            if (auditor != 0)
-                ds.FieldByName(QStringLiteral("AuditorNo")).SetAsInteger(auditor);
-            ds.FieldByName(QStringLiteral("AuditProcedureTypeNo")).SetAsVariant(type);
-        };
-    };
-    const struct {
-        const char *name;
-        const char *hint;
-        std::function<void(TClientDataSet &)> edit;
-        QString meanwhile; // run on the database after the client loaded
-    } cases[] = {
-        {"an approved step moved down", "AuditProcedureHint_ApprovedStepChanged",
-         [](TClientDataSet &ds) { Swap(ds, 2, true); }, {}},
-        {"a waiting step moved above an approved one", "AuditProcedureHint_ApprovedStepChanged",
-         [](TClientDataSet &ds) { Swap(ds, 3, false); }, {}},
-        {"an approved step's notes changed", "AuditProcedureHint_ApprovedStepChanged",
-         [](TClientDataSet &ds) {
-             ds.SetRecNo(1);
-             ds.Edit();
-             ds.FieldByName(QStringLiteral("Remark")).SetAsString(QStringLiteral("改了"));
-             ds.Post();
-         },
-         {}},
-        {"an approved step removed", "AuditProcedureHint_ApprovedStepChanged",
-         [](TClientDataSet &ds) {
-             ds.SetRecNo(2);
-             ds.Delete();
-         },
-         {}},
-        {"an approval the client made up", "AuditProcedureHint_ApprovedStepChanged",
-         [](TClientDataSet &ds) {
-             ds.SetRecNo(3);
-             ds.Edit();
-             ds.FieldByName(QStringLiteral("AuditFlag")).SetAsBoolean(true);
-             ds.Post();
-         },
-         {}},
-        {"a step without an auditor", "AuditProcedureHint_StepIncomplete", newStep(0, 1), {}},
-        {"a step without a type", "AuditProcedureHint_StepIncomplete", newStep(Wang, QVariant()), {}},
-        {"an auditor who does not exist", "AuditProcedureHint_StepIncomplete", newStep(999, 1), {}},
-        {"a type that does not exist", "AuditProcedureHint_StepIncomplete", newStep(Wang, 99), {}},
-        {"a step of another order", "SaveHint_InvalidValue",
-         [](TClientDataSet &ds) {
-             ds.SetRecNo(4);
-             ds.Edit();
-             ds.FieldByName(QStringLiteral("OrderNo")).SetAsLargeInt(AuditedPurchaseOrder);
-             ds.Post();
-         },
-         {}},
-        {"a step approved meanwhile", "SaveHint_EditByOthers", [](TClientDataSet &) {},
-         QStringLiteral("update OrderAuditProcedure set AuditFlag = 1, AuditDate = '2024-06-20 08:00:00' "
-                        "where OrderNo = 2406190001 and SerialNo = 3")},
-        {"a step saved meanwhile", "SaveHint_EditByOthers", [](TClientDataSet &) {},
-         QStringLiteral("insert into OrderAuditProcedure (ModuleNo, OrderNo, SerialNo, AuditorNo, "
-                        "AuditProcedureTypeNo, AuditFlag) values (13001, 2406190001, 5, 6, 1, 0)")},
-        {"the order audited meanwhile", "SaveHint_OrderIsAudited", [](TClientDataSet &) {},
-         QStringLiteral("update PurchasePlanOrder set AuditFlag = 1 where OrderNo = 2406190001")},
-        {"the order deleted meanwhile", "SaveHint_DataNotFound", [](TClientDataSet &) {},
-         QStringLiteral("delete from PurchasePlanOrder where OrderNo = 2406190001")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp(); // a fresh account set
-        ASSERT_FALSE(HasFatalFailure());
-        const QByteArray loaded = Loaded(PurchaseOrder);
-        const QByteArray edited = Edited(loaded, c.edit);
-        QStringList before = Stored(PurchaseOrder);
-        if (!c.meanwhile.isEmpty()) {
-            db().Run(c.meanwhile);
-            before = Stored(PurchaseOrder);
-        }
-        EXPECT_EQ(Save(loaded, edited), hint(c.hint));
-        EXPECT_EQ(Stored(PurchaseOrder), before);
-    }
+    *os << c.name;
 }
+
+class AuditProcedureRefusal : public AuditProcedureSave, public ::testing::WithParamInterface<TRefusal> {
+public:
+    static std::vector<TRefusal> Cases()
+    {
+        const auto newStep = [](int auditor, QVariant type) {
+            return [auditor, type](TClientDataSet &ds) {
+                ds.Append();
+                ds.FieldByName(QStringLiteral("OrderNo")).SetAsLargeInt(PurchaseOrder);
+                if (auditor != 0)
+                    ds.FieldByName(QStringLiteral("AuditorNo")).SetAsInteger(auditor);
+                ds.FieldByName(QStringLiteral("AuditProcedureTypeNo")).SetAsVariant(type);
+            };
+        };
+        return {
+            {"an approved step moved down", "AuditProcedureHint_ApprovedStepChanged",
+             [](TClientDataSet &ds) { Swap(ds, 2, true); }, {}},
+            {"a waiting step moved above an approved one", "AuditProcedureHint_ApprovedStepChanged",
+             [](TClientDataSet &ds) { Swap(ds, 3, false); }, {}},
+            {"an approved step's notes changed", "AuditProcedureHint_ApprovedStepChanged",
+             [](TClientDataSet &ds) {
+                 ds.SetRecNo(1);
+                 ds.Edit();
+                 ds.FieldByName(QStringLiteral("Remark")).SetAsString(QStringLiteral("改了"));
+                 ds.Post();
+             },
+             {}},
+            {"an approved step removed", "AuditProcedureHint_ApprovedStepChanged",
+             [](TClientDataSet &ds) {
+                 ds.SetRecNo(2);
+                 ds.Delete();
+             },
+             {}},
+            {"an approval the client made up", "AuditProcedureHint_ApprovedStepChanged",
+             [](TClientDataSet &ds) {
+                 ds.SetRecNo(3);
+                 ds.Edit();
+                 ds.FieldByName(QStringLiteral("AuditFlag")).SetAsBoolean(true);
+                 ds.Post();
+             },
+             {}},
+            {"a step without an auditor", "AuditProcedureHint_StepIncomplete", newStep(0, 1), {}},
+            {"a step without a type", "AuditProcedureHint_StepIncomplete", newStep(Wang, QVariant()), {}},
+            {"an auditor who does not exist", "AuditProcedureHint_StepIncomplete", newStep(999, 1), {}},
+            {"a type that does not exist", "AuditProcedureHint_StepIncomplete", newStep(Wang, 99), {}},
+            {"a step of another order", "SaveHint_InvalidValue",
+             [](TClientDataSet &ds) {
+                 ds.SetRecNo(4);
+                 ds.Edit();
+                 ds.FieldByName(QStringLiteral("OrderNo")).SetAsLargeInt(AuditedPurchaseOrder);
+                 ds.Post();
+             },
+             {}},
+            {"a step approved meanwhile", "SaveHint_EditByOthers", [](TClientDataSet &) {},
+             QStringLiteral("update OrderAuditProcedure set AuditFlag = 1, AuditDate = '2024-06-20 08:00:00' "
+                            "where OrderNo = 2406190001 and SerialNo = 3")},
+            {"a step saved meanwhile", "SaveHint_EditByOthers", [](TClientDataSet &) {},
+             QStringLiteral("insert into OrderAuditProcedure (ModuleNo, OrderNo, SerialNo, AuditorNo, "
+                            "AuditProcedureTypeNo, AuditFlag) values (13001, 2406190001, 5, 6, 1, 0)")},
+            {"the order audited meanwhile", "SaveHint_OrderIsAudited", [](TClientDataSet &) {},
+             QStringLiteral("update PurchasePlanOrder set AuditFlag = 1 where OrderNo = 2406190001")},
+            {"the order deleted meanwhile", "SaveHint_DataNotFound", [](TClientDataSet &) {},
+             QStringLiteral("delete from PurchasePlanOrder where OrderNo = 2406190001")},
+        };
+    }
+};
+
+TEST_P(AuditProcedureRefusal, LeavesTheStoredStepsAsTheyWere)
+{
+    const TRefusal &c = GetParam();
+    const QByteArray loaded = Loaded(PurchaseOrder);
+    const QByteArray edited = Edited(loaded, c.edit);
+    QStringList before = Stored(PurchaseOrder);
+    if (!c.meanwhile.isEmpty()) {
+        db().Run(c.meanwhile);
+        before = Stored(PurchaseOrder);
+    }
+    EXPECT_EQ(Save(loaded, edited), hint(c.hint));
+    EXPECT_EQ(Stored(PurchaseOrder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AuditProcedureRefusal, ::testing::ValuesIn(AuditProcedureRefusal::Cases()),
+                         [](const ::testing::TestParamInfo<TRefusal> &info) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char ch : std::string_view(info.param.name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) {
+                                     name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                                     upper = false;
+                                 } else {
+                                     upper = true;
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST_F(AuditProcedureSave, AHistoryTravelsOnlyWithTheStoredStepItBelongsTo)
 {

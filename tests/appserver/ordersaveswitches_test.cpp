@@ -120,102 +120,118 @@ protected:
 
 } // namespace
 
-TEST_F(OrderSaveSwitches, ASaveBrokenInsideStoresAllOrNothingAndTheResendStoresItOnce)
-{
-    enum class TSwitch { FailInside, CrashInside, DropReply, DropReplyTwice };
-    const struct {
-        const char *name;
-        TSwitch broken;
-        bool changeOfStoredOrder;
-    } cases[] = {
-        {"fail-inside, new order", TSwitch::FailInside, false},
-        {"fail-inside, changed order", TSwitch::FailInside, true},
-        {"crash-inside, new order", TSwitch::CrashInside, false},
-        {"crash-inside, changed order", TSwitch::CrashInside, true},
-        {"drop-reply, new order", TSwitch::DropReply, false},
-        {"drop-reply, changed order", TSwitch::DropReply, true},
-        {"drop-reply on both attempts, new order", TSwitch::DropReplyTwice, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        StartServer();
-        // The order as saved: a new one of two rows, or the demo's 2406180001 (one row of
-        // quantity 2, no contact) with a new contact, its row at 5 and a second row.
-        TOrderEdit edit;
-        qint64 expectedNo = 2612140001;
-        if (c.changeOfStoredOrder) {
-            expectedNo = 2406180001;
-            edit.Load(*methods, localCode, sale, expectedNo);
-            ASSERT_EQ(edit.detail.RecordCount(), 1);
-            edit.master.Edit();
-            edit.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("新联系人"));
-            edit.master.Post();
-            edit.detail.First();
-            edit.detail.Edit();
-            edit.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(5));
-            edit.detail.Post();
-            AddRow(edit, 2, 3);
-        } else {
-            NewGoodsOrder(*methods, localCode, edit, sale, 2);
-            edit.master.Edit();
-            edit.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("新联系人"));
-            edit.master.Post();
-        }
-        const TOrderSaveRequest request = edit.Request();
-        const QString before = c.changeOfStoredOrder ? QStringLiteral("0/-/1:2/0") : QStringLiteral("0///0");
-        const QString after = c.changeOfStoredOrder ? QStringLiteral("0/新联系人/1:5 2:3/0")
-                                                    : QStringLiteral("1/新联系人/1:1 2:2/0");
+namespace {
 
-        switch (c.broken) {
-        case TSwitch::FailInside: {
-            server->ArmFailInside();
-            const TAnswer first = Save(request);
-            EXPECT_TRUE(first.answered && first.error);
-            EXPECT_EQ(Stored(expectedNo), before);
-            break;
-        }
-        case TSwitch::CrashInside: {
-            server->ArmCrashInside();
-            EXPECT_FALSE(Save(request).answered);
-            EXPECT_EQ(server->WaitForExit(), TWriteFault::CrashExitCode);
-            server->Restart();
-            ASSERT_GT(server->Port(), 0);
-            server->Command(QStringLiteral("clock 2026-12-14 10:00:00"));
-            EXPECT_EQ(Stored(expectedNo), before);
-            Connect();
-            break;
-        }
-        case TSwitch::DropReply:
-        case TSwitch::DropReplyTwice: {
-            server->ArmDropReply(QStringLiteral("InterfaceApplyUpdateOrder"));
-            if (c.broken == TSwitch::DropReplyTwice)
-                server->ArmDropReply(QStringLiteral("19"));
-            // The read a client makes before its save is answered.
-            const std::optional<TRpcMessage> read =
-                client->Invoke(Method("ServerGetMaxOrderNo"), {qint32(653), code, qint32(sale)});
-            ASSERT_TRUE(read && read->kind == TRpcMessageKind::Returned);
-            EXPECT_EQ(std::get<qint64>(read->values.back()), 2406180002);
-            EXPECT_FALSE(Save(request).answered);
-            EXPECT_TRUE(client->ClosedByServer());
-            EXPECT_EQ(Stored(expectedNo), after);
-            if (c.broken == TSwitch::DropReplyTwice) {
-                Connect();
-                EXPECT_FALSE(Save(request).answered);
-                EXPECT_EQ(Stored(expectedNo), after);
-            }
-            Connect();
-            break;
-        }
-        }
-        // The client's next attempt: the same request.
-        const TAnswer resent = Save(request);
-        EXPECT_TRUE(resent.answered && !resent.error);
-        EXPECT_EQ(resent.hint, 0);
-        EXPECT_EQ(resent.orderNo, expectedNo);
-        EXPECT_EQ(Stored(expectedNo), after);
-        server.reset();
-    }
+enum class TSwitch { FailInside, CrashInside, DropReply, DropReplyTwice };
+
+struct TBrokenSave {
+    const char *name;
+    TSwitch broken;
+    bool changeOfStoredOrder;
+};
+
+void PrintTo(const TBrokenSave &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+// Each way of breaking a save starts a stand-in of its own, so each is a test of its own and they
+// run side by side.
+class OrderSaveBroken : public OrderSaveSwitches, public ::testing::WithParamInterface<TBrokenSave> {};
+
+} // namespace
+
+TEST_P(OrderSaveBroken, StoresAllOrNothingAndTheResendStoresItOnce)
+{
+    const TBrokenSave &c = GetParam();
+    StartServer();
+    // The order as saved: a new one of two rows, or the demo's 2406180001 (one row of
+    // quantity 2, no contact) with a new contact, its row at 5 and a second row.
+    TOrderEdit edit;
+    qint64 expectedNo = 2612140001;
+    if (c.changeOfStoredOrder) {
+        expectedNo = 2406180001;
+        edit.Load(*methods, localCode, sale, expectedNo);
+        ASSERT_EQ(edit.detail.RecordCount(), 1);
+        edit.master.Edit();
+        edit.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("新联系人"));
+        edit.master.Post();
+        edit.detail.First();
+        edit.detail.Edit();
+        edit.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(5));
+        edit.detail.Post();
+        AddRow(edit, 2, 3);
+    } else {
+        NewGoodsOrder(*methods, localCode, edit, sale, 2);
+        edit.master.Edit();
+        edit.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("新联系人"));
+        edit.master.Post();
+    }
+    const TOrderSaveRequest request = edit.Request();
+    const QString before = c.changeOfStoredOrder ? QStringLiteral("0/-/1:2/0") : QStringLiteral("0///0");
+    const QString after = c.changeOfStoredOrder ? QStringLiteral("0/新联系人/1:5 2:3/0")
+                                                : QStringLiteral("1/新联系人/1:1 2:2/0");
+
+    switch (c.broken) {
+    case TSwitch::FailInside: {
+        server->ArmFailInside();
+        const TAnswer first = Save(request);
+        EXPECT_TRUE(first.answered && first.error);
+        EXPECT_EQ(Stored(expectedNo), before);
+        break;
+    }
+    case TSwitch::CrashInside: {
+        server->ArmCrashInside();
+        EXPECT_FALSE(Save(request).answered);
+        EXPECT_EQ(server->WaitForExit(), TWriteFault::CrashExitCode);
+        server->Restart();
+        ASSERT_GT(server->Port(), 0);
+        server->Command(QStringLiteral("clock 2026-12-14 10:00:00"));
+        EXPECT_EQ(Stored(expectedNo), before);
+        Connect();
+        break;
+    }
+    case TSwitch::DropReply:
+    case TSwitch::DropReplyTwice: {
+        server->ArmDropReply(QStringLiteral("InterfaceApplyUpdateOrder"));
+        if (c.broken == TSwitch::DropReplyTwice)
+            server->ArmDropReply(QStringLiteral("19"));
+        // The read a client makes before its save is answered.
+        const std::optional<TRpcMessage> read =
+            client->Invoke(Method("ServerGetMaxOrderNo"), {qint32(653), code, qint32(sale)});
+        ASSERT_TRUE(read && read->kind == TRpcMessageKind::Returned);
+        EXPECT_EQ(std::get<qint64>(read->values.back()), 2406180002);
+        EXPECT_FALSE(Save(request).answered);
+        EXPECT_TRUE(client->ClosedByServer());
+        EXPECT_EQ(Stored(expectedNo), after);
+        if (c.broken == TSwitch::DropReplyTwice) {
+            Connect();
+            EXPECT_FALSE(Save(request).answered);
+            EXPECT_EQ(Stored(expectedNo), after);
+        }
+        Connect();
+        break;
+    }
+    }
+    // The client's next attempt: the same request.
+    const TAnswer resent = Save(request);
+    EXPECT_TRUE(resent.answered && !resent.error);
+    EXPECT_EQ(resent.hint, 0);
+    EXPECT_EQ(resent.orderNo, expectedNo);
+    EXPECT_EQ(Stored(expectedNo), after);
+    server.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, OrderSaveBroken,
+    ::testing::Values(TBrokenSave{"FailInsideANewOrder", TSwitch::FailInside, false},
+                      TBrokenSave{"FailInsideAChangedOrder", TSwitch::FailInside, true},
+                      TBrokenSave{"CrashInsideANewOrder", TSwitch::CrashInside, false},
+                      TBrokenSave{"CrashInsideAChangedOrder", TSwitch::CrashInside, true},
+                      TBrokenSave{"DropReplyANewOrder", TSwitch::DropReply, false},
+                      TBrokenSave{"DropReplyAChangedOrder", TSwitch::DropReply, true},
+                      TBrokenSave{"DropReplyOnBothAttemptsANewOrder", TSwitch::DropReplyTwice, false}),
+    [](const ::testing::TestParamInfo<TBrokenSave> &info) { return std::string(info.param.name); });
 
 TEST(OrderServerOptions, TheWebPortAndTheHostedAnswerComeFromTheOptions)
 {

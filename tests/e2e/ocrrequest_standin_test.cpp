@@ -179,20 +179,24 @@ TEST_F(OcrRequestE2E, ATokenTheServiceRefusesGivesAnEmptyResultUntilTheNextLogin
     EXPECT_EQ(server->OcrTokenCalls(), 1) << "a refused token is not renewed";
 }
 
-TEST_F(OcrRequestE2E, AServerErrorAndAStalledReplyRaiseTheHttpError)
+TEST_F(OcrRequestE2E, AServerErrorRaisesTheHttpError)
 {
     Start();
     ASSERT_FALSE(HasFatalFailure());
-    const QByteArray picture = DrawTextPicture({QStringLiteral("超时")});
-
     ocr->ArmServerError();
     try {
-        Recognise(QStringLiteral("general_basic"), picture);
+        Recognise(QStringLiteral("general_basic"), DrawTextPicture({QStringLiteral("超时")}));
         ADD_FAILURE() << "a 500 reply was taken";
     } catch (const EHttpError &e) {
         EXPECT_EQ(e.status(), 500);
     }
+}
 
+TEST_F(OcrRequestE2E, AStalledReplyRaisesTheHttpErrorAndTheNextRequestIsServed)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray picture = DrawTextPicture({QStringLiteral("超时")});
     // The service holds the stalled reply for 60 seconds; the client's 5-second read limit
     // ends the request long before (the bound below is a guard, not a measure of speed).
     ocr->ArmStall();
@@ -201,7 +205,6 @@ TEST_F(OcrRequestE2E, AServerErrorAndAStalledReplyRaiseTheHttpError)
     EXPECT_THROW(Recognise(QStringLiteral("general_basic"), picture), EHttpError);
     EXPECT_LT(clock.elapsed(), 30'000);
 
-    // The next request is served again.
     EXPECT_TRUE(Recognise(QStringLiteral("general_basic"), picture).startsWith(u'['));
 }
 

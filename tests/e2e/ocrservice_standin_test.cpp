@@ -205,8 +205,13 @@ TEST_F(OcrServiceScreensE2E, AFolderSendsItsTwoPicturesAsTheirOwnBytes)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("读取：\n【2】个")});
 }
 
-TEST_F(OcrServiceScreensE2E, AServerErrorOrAStallEndsTheRunNamingTheFile)
+// A failed request ends the run with an error box titled with the file; what was read stays.
+// The read limit of 5 s ends a stalled reply; each way is a test of its own so they run side by side.
+class OcrServiceFailure : public OcrServiceScreensE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OcrServiceFailure, EndsTheRunNamingTheFile)
 {
+    const bool stall = GetParam();
     Start();
     ASSERT_FALSE(HasFatalFailure());
     TfrmOcrInvoice *screen = Open<TfrmOcrInvoice>(QStringLiteral("frmOcrInvoice"));
@@ -217,26 +222,27 @@ TEST_F(OcrServiceScreensE2E, AServerErrorOrAStallEndsTheRunNamingTheFile)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("读取：\n【1】个")});
 
     const QString failing = Write(QStringLiteral("failing.png"), DrawTextPicture({QStringLiteral("失败")}, "PNG"));
-    for (const bool stall : {false, true}) {
-        SCOPED_TRACE(stall ? "stall" : "500");
-        if (stall)
-            ocr->ArmStall();
-        else
-            ocr->ArmServerError();
-        QElapsedTimer clock;
-        clock.start();
-        Run(*screen, failing);
-        // The read limit of 5 s ends a stalled reply; the bound is a guard, not a measure.
-        EXPECT_LT(clock.elapsed(), 30'000);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].kind, DialogTypeError);
-        EXPECT_EQ(boxes[0].title, failing);
-        EXPECT_FALSE(boxes[0].detail.isEmpty());
-        boxes.clear();
-        EXPECT_EQ(screen->dtsResult->RecordCount(), 1);
-        EXPECT_EQ(ProgressWindowsTaken(), 0);
-    }
+    if (stall)
+        ocr->ArmStall();
+    else
+        ocr->ArmServerError();
+    QElapsedTimer clock;
+    clock.start();
+    Run(*screen, failing);
+    // The bound is a guard, not a measure.
+    EXPECT_LT(clock.elapsed(), 30'000);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, DialogTypeError);
+    EXPECT_EQ(boxes[0].title, failing);
+    EXPECT_FALSE(boxes[0].detail.isEmpty());
+    EXPECT_EQ(screen->dtsResult->RecordCount(), 1);
+    EXPECT_EQ(ProgressWindowsTaken(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerErrorOrStall, OcrServiceFailure, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "AStalledReply" : "AServerError");
+                         });
 
 TEST_F(OcrServiceScreensE2E, WithoutATokenNothingIsSent)
 {
