@@ -14,14 +14,19 @@
 //     one hash pass over the rows summing each key pair;
 //  4. the allocation of parent payments over 100,000 rows of the unfinished sale-payment
 //     report (about ten rows to a parent) against sorting the same rows by parent order, and
-//     against that sort with one edit writing each row's two results and the sort back.
+//     against that sort with one edit writing each row's two results and the sort back;
+//  5. the memory the report screen takes for the stock-movement report over every date with
+//     the --movements rows on a stand-in of its own (from the click to the shown rows: the
+//     reply, its decoding, the shaping, the reference fill, the charts), at its peak, against
+//     the decoded rows it holds afterwards: the heap in use (sampled every millisecond) and
+//     the process's resident memory (its peak reset before the search).
 // Prints the minimum and median of every ratio over the repeats with its goal beside it, of
 // wall time and ("cpu_") of this thread's CPU time; nothing here asserts on time.
 //
 // Options: "--small" (what ctest runs; it shows that the program runs, its figures mean
 // nothing: 10,000 movements, about 2,000 rows shown, 1,000 cross-table rows, 2,000 payment
 // rows, 2 repeats), "--movements=N", "--display-rows=N" (section 2), "--repeats=N" (5 by default), "--verbose"
-// (every repeat and the statement).
+// (every repeat and the statement), "--only=N" (one section: 1 to 5).
 #include "appserver/appservermethods.h"
 #include "bench/demorig.h"
 #include "appserver/memoryreuse.h"
@@ -47,11 +52,14 @@
 #include "reports/paymentallocation.h"
 
 #include "bench/wallratios.h"
+#include "platform/widgets/datetimeediteh.h"
+#include "tests/support/heappeak.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -90,6 +98,7 @@ struct TTimes {
 };
 
 struct TBenchOptions {
+    int only = 0;                 // one section only; 0: every one
     int64_t movements = 1000000;
     int repeats = 5;
     int displayRows = 1000000;    // 2. the rows the report screen shows
@@ -322,8 +331,8 @@ void MeasureReportDisplay(const TBenchOptions &options)
                 qPrintable(filter), charted ? "drawn" : "not drawn");
     for (const TSeenMessage &m : driver.Messages)
         std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
-    PrintRatio("report_display_vs_decode", size, display.wall, decoding.wall, "none");
-    PrintRatio("cpu_report_display_vs_decode", size, display.cpu, decoding.cpu, "none");
+    PrintRatio("report_display_vs_decode", size, display.wall, decoding.wall, "<= 5");
+    PrintRatio("cpu_report_display_vs_decode", size, display.cpu, decoding.cpu, "<= 5");
     screen->close();
     delete screen;
     QCoreApplication::processEvents();
@@ -536,6 +545,120 @@ void MeasurePaymentAllocation(const TBenchOptions &options)
     PrintRatio("cpu_payment_allocation_vs_sort_and_write", size, allocation.cpu, writing.cpu, "<= 3");
 }
 
+// ---- 5. the report screen's memory for the stock-movement report ---------------------
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unreadable.
+size_t ProcessStatusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+// The process's peak resident memory starts again from what it holds now (Linux 4.0 on).
+bool ResetPeakResidentMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The demo rig with the stand-in started with arguments of its own.
+class TScaledReportRig : public TDemoRig {
+public:
+    TScaledReportRig() : TDemoRig("report_bench") {}
+    bool Start(const QStringList &serverArguments)
+    {
+        server = std::make_unique<TAppServerProcess>(serverArguments);
+        if (server->Port() <= 0)
+            return fail("the stand-in did not start");
+        env = std::make_unique<TShellTestContext>();
+        env->UseCacheDataServices();
+        InstallProgramServices(env->context);
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+        main = std::make_unique<TfrmMain>(env->context);
+        if (!main->Created())
+            return fail("the main window was not made");
+        main->resize(1366, 768);
+        main->show();
+        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
+            return fail("the start-up did not finish");
+        return true;
+    }
+};
+
+void MeasureReportMemory(const TBenchOptions &options)
+{
+    const QString code = QStringLiteral("frmReportWarehouse");
+    TModalDriver driver;
+    TScaledReportRig rig;
+    // Without the stand-in's bound on one statement: the figure is the client's memory, and
+    // a busy machine can pass the bound on a million rows.
+    if (!rig.Start({QStringLiteral("--scale"), QStringLiteral("movements=%1").arg(options.movements),
+                    QStringLiteral("--query-time-limit"), QStringLiteral("0")})) {
+        std::printf("SKIP report_memory: the stand-in or the main window did not start\n");
+        return;
+    }
+    TAppContext &context = rig.Context();
+    if (!context.Forms->HasScreen(code))
+        RegisterReportScreens(*context.FormFactory);
+    TModuleForm *form = nullptr;
+    const TModuleClass *module = context.Metadata.Modules.GetModuleByCode(code);
+    auto *screen = module && context.Forms->OpenModule(*module, QString(), &form)
+                       ? qobject_cast<TfrmBaseReport *>(form)
+                       : nullptr;
+    if (!screen || !screen->dtsReport) {
+        std::printf("SKIP report_memory: %s does not open as a report screen\n", qPrintable(code));
+        return;
+    }
+    // Its first search (this month) runs once it is shown; then every date, as a user
+    // empties the date boxes.
+    RunUntil([screen] { return screen->FormIsInitialized && screen->btnSearch->text().contains(u'\r'); });
+    for (TDateTimeEditEh *edit : screen->pnlSearch->findChildren<TDateTimeEditEh *>())
+        edit->setValue(std::nullopt);
+    QCoreApplication::processEvents();
+    const size_t residentBefore = ProcessStatusBytes("VmRSS");
+    const bool peakReset = ResetPeakResidentMemory();
+    size_t heapPeak = 0;
+    const double seconds = SecondsOf([&] {
+        THeapPeak heap;
+        screen->SearchReport();
+        heapPeak = heap.Stop();
+    });
+    const size_t residentPeak = ProcessStatusBytes("VmHWM");
+    const int rows = screen->dtsReport->Active() ? screen->dtsReport->RecordCount() : 0;
+    const size_t decoded = screen->dtsReport->Active() ? screen->dtsReport->Storage().memoryBytes() : 0;
+    for (const TSeenMessage &m : driver.Messages)
+        std::printf("MESSAGE %s\n", m.title.toUtf8().constData());
+    if (rows == 0 || decoded == 0) {
+        std::printf("SKIP report_memory: the search of %s showed no rows\n", qPrintable(code));
+        return;
+    }
+    const double mb = 1024.0 * 1024.0;
+    std::printf("report memory of %s: %d rows in %s s, %s MB decoded; heap peak %s MB above the start; resident "
+                "memory %s MB before, peak %s MB%s\n",
+                qPrintable(code), rows, Figure(seconds).c_str(), Figure(double(decoded) / mb).c_str(),
+                Figure(double(heapPeak) / mb).c_str(), Figure(double(residentBefore) / mb).c_str(),
+                Figure(double(residentPeak) / mb).c_str(), peakReset ? "" : " (peak not reset: since the start)");
+    const std::string size = "rows " + std::to_string(rows);
+    const double heapRatio = double(heapPeak) / double(decoded);
+    std::printf("RATIO report_memory_heap_peak_vs_decoded %s min %s median %s goal <= 3\n", size.c_str(),
+                Figure(heapRatio).c_str(), Figure(heapRatio).c_str());
+    if (peakReset && residentPeak > residentBefore) {
+        const double residentRatio = double(residentPeak - residentBefore) / double(decoded);
+        std::printf("RATIO report_memory_resident_peak_vs_decoded %s min %s median %s goal <= 3\n", size.c_str(),
+                    Figure(residentRatio).c_str(), Figure(residentRatio).c_str());
+    }
+    std::fflush(stdout);
+    screen->close();
+    delete screen;
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -557,6 +680,8 @@ int main(int argc, char **argv)
             options.repeats = std::max(1, std::atoi(argv[i] + 10));
         } else if (std::strncmp(argv[i], "--display-rows=", 15) == 0) {
             options.displayRows = std::max(1, std::atoi(argv[i] + 15));
+        } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
+            options.only = std::atoi(argv[i] + 7);
         } else if (std::strncmp(argv[i], "--movements=", 12) == 0) {
             options.movements = std::max<int64_t>(1, std::atoll(argv[i] + 12));
         } else {
@@ -564,13 +689,20 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    MeasureReportReply(options); // 1.
-    // The screen's section needs the application, offscreen, as the program runs in tests.
+    const auto runs = [&options](int section) { return options.only == 0 || options.only == section; };
+    if (runs(1))
+        MeasureReportReply(options);
+    // The screen's sections need the application, offscreen, as the program runs in tests.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApp();
     SetInDevelopmentMode(true);
-    MeasureReportDisplay(options);     // 2.
-    MeasureCrossTable(options);        // 3.
-    MeasurePaymentAllocation(options); // 4.
+    if (runs(2))
+        MeasureReportDisplay(options);
+    if (runs(3))
+        MeasureCrossTable(options);
+    if (runs(4))
+        MeasurePaymentAllocation(options);
+    if (runs(5))
+        MeasureReportMemory(options);
     return 0;
 }

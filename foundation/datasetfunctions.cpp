@@ -6,6 +6,7 @@
 #include "foundation/numberfunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/stringfunctions.h"
+#include "platform/dataset/cellvalue.h"
 #include "platform/dataset/datasetguard.h"
 #include "platform/dataset/recordset.h"
 
@@ -17,6 +18,17 @@
 namespace {
 
 const QString Comma = QStringLiteral(",");
+
+// A percentage column written without an edit and post of each row changes nothing else:
+// no handler would have seen the edits, no read-only flag refused them, and no sort or filter
+// would have moved a row on its post.
+bool percentagesWritableInPlace(const TClientDataSet &ds, const TField &pct)
+{
+    if (ds.BeforeEdit || ds.AfterEdit || ds.BeforePost || ds.AfterPost || pct.OnChange || pct.ReadOnly() ||
+        ds.IsSortField(pct.Index()) || pct.Index() < 0 || size_t(pct.Index()) >= ds.Storage().columns.size())
+        return false;
+    return !ds.Filtered() || ds.Filter().isEmpty() || !ds.Filter().contains(pct.FieldName(), Qt::CaseInsensitive);
+}
 
 bool isOpenWithRecords(const TClientDataSet &ds)
 {
@@ -430,9 +442,12 @@ TCurrency SumFieldFiltered(TClientDataSet &ds, const QString &fieldName, const Q
         ds.SetFilter(filter);
         ds.SetFiltered(true);
     }
+    // Every record of the view read where it is stored: a million rows cost no cursor moves.
+    const TColumn &column = ds.Storage().columns.at(size_t(field.Index()));
+    const TFieldDef &def = ds.Storage().defs[field.Index()];
     int64_t sum = 0;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        sum += field.AsCurrency().raw;
+    for (int pos = 0, n = ds.ViewCount(); pos < n; ++pos)
+        sum += TCellValue::toCurrency(column, ds.PhysicalRowAt(pos), def).raw;
     return TCurrency::fromRaw(sum);
 }
 
@@ -452,6 +467,24 @@ bool SetPercentageOfTotal(TClientDataSet &ds, const QString &partField, const QS
     TField &pct = ds.FieldByName(percentageField);
     TQuietScope quiet(ds, TQuietScope::ReturnToRecord);
     ds.CheckBrowseMode();
+    if (percentagesWritableInPlace(ds, pct)) {
+        // What an edit and post of every row would do, written where the values are
+        // stored: a million edits of a report's rows cost a second.
+        const TDataSetStorage &st = ds.Storage();
+        const TColumn &parts = st.columns.at(size_t(part.Index()));
+        const TFieldDef &partDef = st.defs[part.Index()];
+        const TFieldDef pctDef = st.defs[pct.Index()];
+        std::vector<uint32_t> rows(size_t(ds.ViewCount()));
+        for (size_t pos = 0; pos < rows.size(); ++pos)
+            rows[pos] = ds.PhysicalRowAt(int(pos));
+        ds.KeepOriginalsForDirectWrite(rows);
+        TColumn &out = ds.ColumnForDirectWrite(pct.Index());
+        for (const uint32_t row : rows)
+            TCellValue::setCurrency(out, row, pctDef,
+                                    percentage(TCellValue::toCurrency(parts, row, partDef), total));
+        ds.MarkDirectlyWritten(rows);
+        return true;
+    }
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ds.Edit();
         pct.SetAsCurrency(percentage(part.AsCurrency(), total));

@@ -21,6 +21,7 @@
 #include "orders/orderworkflowhooks.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/recordset.h"
+#include "platform/longwork.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/color.h"
@@ -117,6 +118,9 @@ void TfrmBaseOrder::btnSearchOrderListClick()
             return;
         }
     }
+    // From the click to the painted list: a long search shows a window within a second.
+    TLongWorkScope longWork(Tx(u"加载") + QStringLiteral("【") + TranslateText(OrderListModule->ModuleName) +
+                            QStringLiteral("】..."));
     QString condition, description;
     BuildSearchCondition(fields, *OrderListModule, pnlOrderListSearchControl, condition, nullptr, description);
     const bool oneRowPerDetail = ckbOrderListShowDetail && ckbOrderListShowDetail->isChecked();
@@ -125,10 +129,16 @@ void TfrmBaseOrder::btnSearchOrderListClick()
                                                              groupBy, QString(), QString()) ||
         !dtsOrderList->Active())
         return;
+    LongWorkCheckpoint();
     QString emptyFields;
     TReferenceFiller(*cache).FillDataSetReferenceFieldsAndList(*OrderListModule, 1, *dtsOrderList, emptyFields);
-    if (dbgOrderList)
+    LongWorkCheckpoint();
+    if (dbgOrderList) {
         SetGridColumnsVisibility(context, *OrderListModule, 1, dbgOrderList, emptyFields, false);
+        // The window of a long search goes only once the rows show.
+        if (LongWorkTold() && dbgOrderList->isVisible())
+            dbgOrderList->repaint();
+    }
 }
 
 void TfrmBaseOrder::SearchControlChange(QObject *)

@@ -25,6 +25,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
+#include "platform/longwork.h"
 #include "platform/widgets/alignlayout.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/color.h"
@@ -437,6 +438,10 @@ void TfrmBaseReport::SearchReport()
     if (!MP || !dtsReport || !IsControlVisibleEnabled(btnSearch))
         return;
     TAppContext &context = Context();
+    // From the click to the painted rows: a long search shows a window within a second,
+    // through the call, the work on its reply and the paint.
+    TLongWorkScope longWork(Tx(u"加载") + QStringLiteral("【") + TranslateText(MP->ModuleName) +
+                            QStringLiteral("】..."));
     if (!m_suggestionKnown) {
         m_hasSuggestion = HasOrderSuggestion(context, MP->ModuleNo);
         m_suggestionKnown = true;
@@ -466,8 +471,12 @@ void TfrmBaseReport::SearchReport()
             }
         }
     }
+    LongWorkCheckpoint();
     ShowReportResult();
     btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
+    // The window of a long search goes only once the rows show.
+    if (LongWorkTold() && isVisible())
+        repaint();
 }
 
 void TfrmBaseReport::FilterReportBySearchPanel()
@@ -500,9 +509,11 @@ void TfrmBaseReport::ShowReportResult()
         return;
     TAppContext &context = Context();
     CalculatePercentage();
+    LongWorkCheckpoint();
     QString emptyFields;
     if (TBaseDataCache *cache = BaseFormCacheOf(context); cache && dtsReport->Active())
         TReferenceFiller(*cache).FillDataSetReferenceFieldsAndList(*MP, 1, *dtsReport, emptyFields);
+    LongWorkCheckpoint();
     // Without rows (no answer) no column is bound: the grid keeps its columns as they were.
     if (dtsReport->Active())
         SetGridColumnsVisibility(context, *MP, 1, dbgReport, emptyFields, false);
@@ -524,7 +535,9 @@ void TfrmBaseReport::ShowReportResult()
     const bool charted =
         dtsReport->Active() && FillLineChart(context, ReportChartLine, MP->ModuleNo, 1, *dtsReport);
     pnlChart->setVisible(charted);
+    LongWorkCheckpoint();
     RefreshPieChart(true);
+    LongWorkCheckpoint();
     if (MP->ModuleCode == WarehouseReportCode && dtsReport->Active() && dtsReport->FindField(OrderDateField))
         dtsReport->SetSortText(OrderDateField + QStringLiteral(" ASC"));
     UpdateColorSizeButton();
@@ -538,6 +551,7 @@ void TfrmBaseReport::ShowReportResult()
                                                                            QString());
             };
         AllocateParentPayments(*MP, context.Metadata.Fields, *dtsReport, wholeParents);
+        LongWorkCheckpoint();
     }
     dtsDetailAfterScroll();
 }

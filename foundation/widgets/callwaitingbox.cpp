@@ -1,5 +1,6 @@
 #include "foundation/widgets/callwaitingbox.h"
 
+#include "foundation/progresswindow.h"
 #include "foundation/widgets/translation.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -137,6 +140,10 @@ TCallWaitingIndicator::TCallWaitingIndicator() : m_gate(std::make_unique<TInputG
 
 TCallWaitingIndicator::~TCallWaitingIndicator()
 {
+    if (LongWorkObserver() == this)
+        SetLongWorkObserver(nullptr);
+    if (m_workWindow)
+        ReleasePooledProgressBar(std::exchange(m_workWindow, nullptr));
     if (QCoreApplication::instance()) // past the application object no widget may be touched
         delete m_box.data();
 }
@@ -157,6 +164,10 @@ void TCallWaitingIndicator::CallEnds()
         QApplication::restoreOverrideCursor();
     m_cursorSet = false;
     if (m_box && m_box->isVisible()) {
+        // Inside a long action the reply is not the end: its window shows before the box
+        // goes, so that something shows all the way to the painted rows.
+        if (LongWorkElapsedMs() >= 0)
+            LongWorkShowNow();
         m_box->hide();
         if (m_activeBefore)
             m_activeBefore->activateWindow();
@@ -168,7 +179,9 @@ bool TCallWaitingIndicator::StillWaiting(const TRpcWaitState &state)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return true;
-    if (state.waitedMs >= BoxAfterMs) {
+    // Inside a long action the box counts from the action's start.
+    const qint64 actionMs = LongWorkElapsedMs();
+    if (state.waitedMs >= BoxAfterMs || (actionMs >= 0 && actionMs >= LongWorkShowAfterMs())) {
         if (!m_box)
             m_box = new TfrmCallWaiting;
         m_box->ShowProgress(state.peer, state.waitedMs);
@@ -186,13 +199,47 @@ bool TCallWaitingIndicator::StillWaiting(const TRpcWaitState &state)
     }
     // Paints, the window system's own events and the box's input go through; timers wait
     // for the call's end and the gate drops every other input.
+    passPaints();
+    return !(m_box && m_box->Cancelled());
+}
+
+void TCallWaitingIndicator::passPaints()
+{
     struct TGateOpen {
         QObject *gate;
         explicit TGateOpen(QObject *g) : gate(g) { qApp->installEventFilter(gate); }
         ~TGateOpen() { qApp->removeEventFilter(gate); }
     } gateOpen(m_gate.get());
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
-    return !(m_box && m_box->Cancelled());
+}
+
+void TCallWaitingIndicator::WorkTakesLong(const QString &title, qint64)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (!m_workWindow) {
+        // No end known: the bar runs as a busy bar.
+        m_workWindow = GetPooledProgressBar(title, 0);
+        m_workWindow->SetCaption(title);
+        if (!m_cursorSet && !QApplication::overrideCursor()) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            m_workCursorSet = true;
+        }
+        if (OnWorkWindowShown)
+            OnWorkWindowShown(*m_workWindow);
+    }
+    // Only the window's paints: the work it stands for is not done yet, and the user's
+    // input waits for its end as a call's does.
+    passPaints();
+}
+
+void TCallWaitingIndicator::WorkEnds()
+{
+    if (m_workCursorSet)
+        QApplication::restoreOverrideCursor();
+    m_workCursorSet = false;
+    if (m_workWindow)
+        ReleasePooledProgressBar(std::exchange(m_workWindow, nullptr));
 }
 
 namespace {
@@ -209,6 +256,7 @@ TCallWaitingIndicator &InstallCallWaitingIndicator()
     if (!slot)
         slot = std::make_unique<TCallWaitingIndicator>();
     SetRpcWaitObserver(slot.get());
+    SetLongWorkObserver(slot.get());
     return *slot;
 }
 
@@ -217,6 +265,8 @@ void RemoveCallWaitingIndicator()
     auto &slot = indicatorSlot();
     if (RpcWaitObserver() == slot.get())
         SetRpcWaitObserver(nullptr);
+    if (LongWorkObserver() == slot.get())
+        SetLongWorkObserver(nullptr);
     slot.reset();
 }
 

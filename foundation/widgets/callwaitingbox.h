@@ -6,6 +6,14 @@
 // nothing queued fires once the call returns. Timers do not fire inside the wait: a timed
 // procedure (the clock, the counters, a delayed call) runs after the call has returned,
 // never as a second call inside it.
+//
+// The same indicator watches a user's long action (TLongWorkScope): its waiting box counts
+// from the action's start, and once the action has run about a second, the progress window
+// shows, named after the action, and stays until the action ends: when the call's box
+// closes on the reply, the window takes over and stays through the work that follows
+// (decoding, reference fill, charts) until the rows are painted. Its paints go through as
+// the box's do, under the same gate.
+#include "platform/longwork.h"
 #include "platform/rpc/rpcwait.h"
 
 #include <QPointer>
@@ -40,7 +48,9 @@ private:
     bool m_cancelled = false;
 };
 
-class TCallWaitingIndicator final : public TRpcWaitObserver {
+class TProgressWindow;
+
+class TCallWaitingIndicator final : public TRpcWaitObserver, public TLongWorkObserver {
 public:
     TCallWaitingIndicator();
     ~TCallWaitingIndicator() override;
@@ -54,17 +64,29 @@ public:
     void CallEnds() override;
     bool StillWaiting(const TRpcWaitState &state) override;
 
+    void WorkTakesLong(const QString &title, qint64 elapsedMs) override;
+    void WorkEnds() override;
+
     // The box, once made (it is kept, hidden, between calls).
     TfrmCallWaiting *Box() const { return m_box; }
+    // The progress window of a long action while it shows; null otherwise.
+    TProgressWindow *WorkWindow() const { return m_workWindow; }
     // Told each time the box is shown.
     std::function<void(TfrmCallWaiting &box)> OnBoxShown;
+    // Told each time a long action's progress window is shown.
+    std::function<void(TProgressWindow &window)> OnWorkWindowShown;
 
 private:
     class TInputGate;
+    // Paints and the window system's events go through, timers wait and the gate drops
+    // the user's input.
+    void passPaints();
+    TProgressWindow *m_workWindow = nullptr;
     std::unique_ptr<TInputGate> m_gate;
     QPointer<TfrmCallWaiting> m_box;
     QPointer<QWidget> m_activeBefore;
     bool m_cursorSet = false;
+    bool m_workCursorSet = false;
 };
 
 // The indicator watching the user-interface thread's calls; Install makes it when needed.

@@ -10,8 +10,10 @@ namespace {
 // From this many rows the columns are copied on several threads.
 constexpr uint32_t ParallelCopyMinRows = 50000;
 
+// `taken`: the source itself, when its columns may be taken instead of copied.
 void copyPositions(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
-                   const std::vector<TFieldDef> &extraDefs, const QStringList &excluded)
+                   const std::vector<TFieldDef> &extraDefs, const QStringList &excluded,
+                   TClientDataSet *taken = nullptr)
 {
     TDataSetStorage storage;
     std::vector<int> sourceColumn; // per target column: the source column, or -1
@@ -66,7 +68,9 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
         if (col && (col->storage() != to.storage() || col->scale() != to.scale()))
             col = nullptr;
         // A column with replaced texts is copied cell by cell, which leaves their old bytes behind.
-        if (col && wholeRows && col->garbageBytes() == 0)
+        if (col && wholeRows && col->garbageBytes() == 0 && taken)
+            to = std::move(taken->ColumnForDirectWrite(s));
+        else if (col && wholeRows && col->garbageBytes() == 0)
             to = *col;
         else if (col)
             to.assignRows(*col, physical, everyRowOnce && col->garbageBytes() == 0);
@@ -75,6 +79,8 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     };
     // Each column is its own memory: a long table's columns are copied side by side.
     RunSideBySide(storage.columns.size(), n >= ParallelCopyMinRows ? SideBySideThreads() : 1, copyColumn);
+    if (taken)
+        taken->Close(); // what was not taken goes before the target is opened
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
     storage.natural.resize(n);
     std::iota(storage.natural.begin(), storage.natural.end(), 0u);
@@ -106,4 +112,17 @@ void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const st
                   const QStringList &excludedColumns)
 {
     copyPositions(source, target, positions, {}, excludedColumns);
+}
+
+void MoveRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
+                  const QStringList &excludedColumns)
+{
+    std::vector<int> positions;
+    if (source.Active()) {
+        source.CheckBrowseMode();
+        positions.resize(size_t(source.ViewCount()));
+        std::iota(positions.begin(), positions.end(), 0);
+    }
+    copyPositions(source, target, positions, extraDefs, excludedColumns, source.Active() ? &source : nullptr);
+    source.Close();
 }

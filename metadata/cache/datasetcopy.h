@@ -18,3 +18,9 @@ void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vec
 // the source is not posted first).
 void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
                   const QStringList &excludedColumns = {});
+// CopyRowsInto of a source that is done with: the columns it holds row for row, in their
+// own order and without leftover bytes, are taken rather than copied (a loaded reply of a
+// million rows is not held twice while it is shaped), the others copied. The source is
+// closed afterwards.
+void MoveRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs = {},
+                  const QStringList &excludedColumns = {});

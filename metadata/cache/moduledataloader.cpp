@@ -8,6 +8,7 @@
 #include "platform/dataset/cellvalue.h"
 #include "platform/dataset/recordset.h"
 #include "platform/errors.h"
+#include "platform/longwork.h"
 #include "platform/packet/packetreader.h"
 
 #include <QHash>
@@ -152,7 +153,7 @@ bool TModuleDataLoader::QueryModuleDataCore(TClientDataSet &target, int moduleNo
         return false;
     TClientDataSet source;
     source.SetData(packet ? QByteArrayView(*packet) : QByteArrayView());
-    ReshapeModuleData(moduleNo, tableNo, target, source);
+    ReshapeModuleData(moduleNo, tableNo, target, source, true);
     return true;
 }
 
@@ -229,7 +230,11 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     if (!reply)
         return false;
 
-    const std::vector<TPacketVariant> packets = nestedPackets(reply);
+    // Each step on a large reply takes its while: a long action's window is told between them.
+    LongWorkCheckpoint();
+    std::vector<TPacketVariant> packets = nestedPackets(reply);
+    reply.reset(); // the nested packets hold what is still needed
+    LongWorkCheckpoint();
     size_t next = 0;
     TPacketVariant mainPacket, detailPacket, thirdPacket;
     if (!isBaseData) {
@@ -251,13 +256,21 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
             ReshapeModuleData(moduleNo, 1, main, slot->DataSet);
         return true;
     }
+    LongWorkCheckpoint();
     TClientDataSet source;
     loadNested(mainPacket, source);
-    ReshapeModuleData(moduleNo, 1, main, source);
+    // The decoded rows alone stand for the reply from here: its bytes go before the rows
+    // are shaped, and the decoded columns are taken, not copied.
+    mainPacket.reset();
+    if (!isBaseData && !packets.empty())
+        packets.front().reset();
+    LongWorkCheckpoint();
+    ReshapeModuleData(moduleNo, 1, main, source, true);
+    LongWorkCheckpoint();
     if (isOrder && detail) {
         TClientDataSet detailSource;
         loadNested(detailPacket, detailSource);
-        ReshapeModuleData(moduleNo, 2, *detail, detailSource);
+        ReshapeModuleData(moduleNo, 2, *detail, detailSource, true);
         if (thirdPacket && third)
             loadNested(thirdPacket, *third);
     }
@@ -282,7 +295,8 @@ QString TModuleDataLoader::BuildSyncStampList(const QList<int32_t> &modules) con
     return stamps.join(u',');
 }
 
-void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source)
+void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source,
+                                          bool takeSource)
 {
     TModuleMetadata &md = m_cache.Metadata();
     const TModuleClass *module = md.Modules.GetModuleByNo(moduleNo);
@@ -300,7 +314,10 @@ void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientData
         extra.push_back(def);
     }
     const QStringList secrets = tableNo == 1 ? m_cache.SecretColumns().ColumnsOf(moduleNo) : QStringList();
-    CopyRowsInto(source, target, extra, secrets);
+    if (takeSource)
+        MoveRowsInto(source, target, extra, secrets);
+    else
+        CopyRowsInto(source, target, extra, secrets);
 }
 
 void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,

@@ -51,8 +51,10 @@ public:
     QString BuildSyncStampList(const QList<int32_t> &modules) const;
     // Copies fetched rows into the target with the columns the module table's fields define
     // (reference and temporary columns the rows lack are added empty). Nothing for an
-    // unregistered module.
-    void ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source);
+    // unregistered module. With takeSource the source is done with: its columns are taken
+    // where they fit (MoveRowsInto) and it is closed.
+    void ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source,
+                           bool takeSource = false);
     // Merges one module's removed and changed rows into its cache: when both hold rows, the
     // newer of a removal and a change of the same key wins.
     void MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed, const TPacketVariant &changed);

@@ -3,6 +3,7 @@
 #include "foundation/datefunctions.h"
 #include "foundation/programclock.h"
 #include "foundation/progresswindow.h"
+#include "platform/longwork.h"
 #include "foundation/widgets/callwaitingbox.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/languagetable.h"
@@ -48,6 +49,10 @@ void TShellMetadataUi::ProgressStep(const QString &text)
 {
     if (m_window)
         StepPooledProgressBar(m_window, text);
+    // A fill steps once a row; a long action's window is told (and the windows painted)
+    // a few times a second, the clock read once every so many rows.
+    if ((++m_steps & 1023) == 0)
+        LongWorkCheckpoint();
 }
 
 void TShellMetadataUi::ProgressEnd()

@@ -30,6 +30,7 @@ public:
 
 private:
     class TProgressWindow *m_window = nullptr;
+    unsigned m_steps = 0;
 };
 
 // Wires every hook above for the context (its call-context UI object is kept by the

@@ -3,6 +3,10 @@
 // across a search, the warehouse report in date order, and every report module of the demo
 // opening and searching without an error.
 #include "foundation/datefunctions.h"
+#include "foundation/progresswindow.h"
+#include "foundation/widgets/callwaitingbox.h"
+#include "foundation/widgets/publicprogressbar.h"
+#include "platform/longwork.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -21,6 +25,7 @@
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordertesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHash>
 #include <QMap>
@@ -29,6 +34,34 @@
 #include <QSignalBlocker>
 
 namespace {
+
+// Calls back on every event of one type an object receives.
+class TEventSpy final : public QObject {
+public:
+    TEventSpy(QObject *watched, QEvent::Type type, std::function<void()> seen)
+        : m_watched(watched), m_type(type), m_seen(std::move(seen))
+    {
+        m_watched->installEventFilter(this);
+    }
+    ~TEventSpy() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_watched && event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_watched;
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 class ReportScreenE2E : public TOrderScreenFixture {
 protected:
@@ -558,5 +591,94 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
                                                     {QStringLiteral("G005"), QStringLiteral("7")},
                                                     {QStringLiteral("合计"), QStringLiteral("133")}}));
     EXPECT_EQ(TCurrency::fromString(table.back().last()), footer("Quantity"));
+    EXPECT_TRUE(driver.Messages.empty());
+}
+
+// What the user sees of a long search: a window (the call's waiting box or the progress
+// window) from before the rows arrive until they are painted, also through the work on the
+// reply after the call's box has gone. The wiring is the program's (the main window installs
+// the indicator, main() the progress window); the threshold is set to nothing so that the
+// window shows at the first point it could, without a second of waiting.
+TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyArePainted)
+{
+    // As main() does before the start-up takes its first window.
+    FreeProgressBarPool();
+    InstallPublicProgressBar();
+    // Its windows go while the application still stands, whatever way the test ends.
+    struct TPoolEnd {
+        ~TPoolEnd()
+        {
+            SetProgressWindowFactory({});
+            FreeProgressBarPool();
+        }
+    } poolEnd;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const TModuleClass &m = module(QStringLiteral("frmReportSaleOrder"));
+    TfrmBaseReport *report = OpenReport(m);
+    ASSERT_NE(report, nullptr);
+    TCallWaitingIndicator *indicator = CallWaitingIndicator();
+    ASSERT_NE(indicator, nullptr) << "the main window installs the indicator";
+    // A month without sales shows no rows; the search below, over every date, brings rows
+    // the grid has not shown yet.
+    QList<TDateTimeEditEh *> dateBoxes = report->pnlSearch->findChildren<TDateTimeEditEh *>();
+    ASSERT_EQ(dateBoxes.size(), 2);
+    for (TDateTimeEditEh *edit : dateBoxes)
+        edit->setValue(QDateTime(QDate(2024, 5, edit == dateBoxes.front() ? 1 : 31), QTime(12, 0)));
+    report->SearchReport();
+    const int monthRows = report->dtsReport->RecordCount();
+    ASSERT_EQ(monthRows, 0);
+    QCoreApplication::processEvents();
+    ClearDateBoxes(*report);
+
+    const auto windowShows = [indicator] {
+        auto *window = dynamic_cast<QWidget *>(indicator->WorkWindow());
+        return window && window->isVisible();
+    };
+    const auto boxShows = [indicator] { return indicator->Box() && indicator->Box()->isVisible(); };
+    struct TPaint {
+        int rows;
+        bool window, box;
+    };
+    std::vector<TPaint> paints;
+    TEventSpy spy(report->dbgReport->viewport(), QEvent::Paint, [&] {
+        paints.push_back({report->dbgReport->model() ? report->dbgReport->model()->rowCount() : 0, windowShows(),
+                          boxShows()});
+    });
+    struct TFirstShown {
+        bool seen = false;
+        size_t paintsBefore = 0;
+        bool rowsLoaded = false;
+        QString caption;
+    } first;
+    const auto shown = [&](const QString &caption) {
+        if (first.seen)
+            return;
+        first = {true, paints.size(), report->dtsReport->Active(), caption};
+    };
+    indicator->OnBoxShown = [&](TfrmCallWaiting &box) { shown(box.windowTitle()); };
+    indicator->OnWorkWindowShown = [&](TProgressWindow &window) { shown(window.Caption()); };
+    LongWorkShowAfterMs() = 0;
+    report->SearchReport();
+    LongWorkShowAfterMs() = LongWorkDefaultShowAfterMs;
+    indicator->OnBoxShown = nullptr;
+    indicator->OnWorkWindowShown = nullptr;
+
+    const int allRows = report->dtsReport->RecordCount();
+    ASSERT_GT(allRows, monthRows) << "the demo's sales lie in more than this month";
+    ASSERT_TRUE(first.seen) << "nothing showed during the search";
+    EXPECT_FALSE(first.rowsLoaded) << "the window showed only once the rows were loaded";
+    for (size_t i = 0; i < first.paintsBefore; ++i)
+        EXPECT_NE(paints[i].rows, allRows) << "the new rows were painted before anything showed";
+    EXPECT_FALSE(first.caption.isEmpty());
+    // The rows were painted while the progress window still showed, the call's box gone.
+    const auto painted = std::find_if(paints.begin(), paints.end(), [&](const TPaint &p) { return p.rows == allRows; });
+    ASSERT_NE(painted, paints.end()) << "the search did not paint its rows";
+    EXPECT_TRUE(painted->window) << "the window went before the rows were painted";
+    EXPECT_FALSE(painted->box);
+    // And it is gone once they are.
+    EXPECT_EQ(indicator->WorkWindow(), nullptr);
+    EXPECT_FALSE(windowShows());
+    EXPECT_FALSE(boxShows());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(driver.Messages.empty());
 }

@@ -30,13 +30,14 @@ std::vector<QVariantList> copyRows()
             {4, 40, null, "D", "0", "-1.0001", true, at(23, 59, 59), "s4"}};
 }
 
-TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
+struct TShapeCase {
+    const char *name;
+    std::function<void(TClientDataSet &)> shape;
+};
+
+std::vector<TShapeCase> shapeCases()
 {
-    struct TCase {
-        const char *name;
-        std::function<void(TClientDataSet &)> shape;
-    };
-    const std::vector<TCase> cases = {
+    return {
         {"a table as loaded", [](TClientDataSet &) {}},
         {"sorted by name", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("Name")); }},
         {"filtered", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("No > 1")); d.SetFiltered(true); }},
@@ -65,6 +66,12 @@ TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
              d.Post();
          }},
     };
+}
+
+TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
+{
+    using TCase = TShapeCase;
+    const std::vector<TCase> cases = shapeCases();
     // The four rows, and 60,000 rows made of them, which are copied column by column on
     // several threads.
     const std::vector<QVariantList> few = copyRows();
@@ -116,6 +123,51 @@ TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
         target.Post();
         EXPECT_EQ(source.Data(), before);
     }
+}
+
+// A source that is done with gives its rows up: the target holds what a copy holds, the
+// source is closed, and the target stands on its own.
+TEST(DataSetCopy, TakingTheRowsOfEverySourceShapeGivesWhatACopyGives)
+{
+    std::vector<QVariantList> many;
+    for (int k = 0; k < 15000; ++k)
+        for (QVariantList row : copyRows()) {
+            row[0] = row[0].toInt() + 10 * k;
+            many.push_back(row);
+        }
+    TFieldDef extra;
+    extra.Name = QStringLiteral("Extra");
+    extra.DataType = TFieldType::WideString;
+    extra.Size = 20;
+    for (const std::vector<QVariantList> &rows : {copyRows(), many})
+        for (const TShapeCase &c : shapeCases()) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rows.size());
+            TClientDataSet copied, taken, copy, take;
+            for (TClientDataSet *source : {&copied, &taken}) {
+                source->SetData(packet(copyCols(), rows));
+                c.shape(*source);
+            }
+            CopyRowsInto(copied, copy, {extra}, {QStringLiteral("secret")});
+            int opened = 0;
+            take.AfterOpen = [&](TClientDataSet &) { ++opened; };
+            MoveRowsInto(taken, take, {extra}, {QStringLiteral("secret")});
+            EXPECT_EQ(opened, 1);
+            EXPECT_FALSE(taken.Active());
+            EXPECT_EQ(take.FieldNames(), copy.FieldNames());
+            EXPECT_EQ(take.ChangeCount(), 0);
+            EXPECT_EQ(take.Data(), copy.Data());
+            // The taken rows are the target's own: editing them works as on a copy.
+            take.First();
+            take.Edit();
+            take.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("改"));
+            take.Post();
+            copy.First();
+            copy.Edit();
+            copy.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("改"));
+            copy.Post();
+            EXPECT_EQ(take.Data(), copy.Data());
+        }
 }
 
 } // namespace
