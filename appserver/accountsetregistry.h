@@ -43,6 +43,8 @@ public:
     void Remove(const QString &name);
     // The database file of an account set.
     QString DatabasePath(qint64 code) const;
+    // The registry's own database (the receipts of the calls that change it live there).
+    TSqliteDatabase &Database() { return m_db; }
 
 private:
     std::optional<TAccountSet> Find(const QString &where, const QVariant &value, QString *passwordHash = nullptr);

@@ -2,10 +2,12 @@
 
 #include "appserver/accountsetservices.h"
 #include "appserver/basedatasave.h"
+#include "appserver/callreceipts.h"
 #include "appserver/datausage.h"
 #include "appserver/employeepassword.h"
 #include "appserver/orderauditsteps.h"
 #include "appserver/ordernavigate.h"
+#include "appserver/requestdigest.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/sqladapter.h"
 #include "appserver/taxpagesbase.h"
@@ -14,12 +16,35 @@
 #include "platform/dataset/fieldtype.h"
 #include "platform/packet/packetformat.h"
 #include "platform/packet/packetwriter.h"
+#include "platform/passwordhash.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QUrl>
 #include <utility>
 
 namespace {
+
+// The receipt key of a request that writes rows of a module's table: a table with a secret
+// column (a login password) may carry one in clear, so its fingerprint is stretched as slowly
+// as the passwords are stored.
+QByteArray RowsReceiptKey(const TAccountSetModel &model, int32_t moduleNo, int32_t tableNo, const QByteArray &digest)
+{
+    const TModuleMetadata &md = model.Metadata();
+    if (const TSchemaTable *table = model.Schema().TableOf(md, moduleNo, tableNo)) {
+        for (const TSchemaColumn &column : table->Columns) {
+            if (TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, column.Name))
+                return TPasswordHash::Stretched(digest, QByteArrayLiteral("ServerCallReceipt"));
+        }
+    }
+    return digest;
+}
+
+// What a base-data save made, for the receipt that answers the save sent again: dropped with
+// the record.
+QString SavedRecordSubject(int32_t moduleNo, const QString &keyText)
+{
+    return QStringLiteral("SaveBaseData %1 %2").arg(moduleNo).arg(keyText);
+}
 
 // What ServerCheckDatabase answers for an unknown name and for a wrong password alike,
 // so that the answer does not tell which account sets exist.
@@ -92,6 +117,11 @@ void TAppServerMethods::CreateDemoAccountSet()
         m_registry.Remove(created.name);
         throw;
     }
+}
+
+void TAppServerMethods::BeforeInvoke(const TRpcMethod &, std::vector<TRpcValue> &)
+{
+    TCallReceipts::CallBegins();
 }
 
 void TAppServerMethods::AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values)
@@ -197,38 +227,83 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
 {
     if (!m_allowClientCreate)
         return QStringLiteral("服务器不允许客户端创建账套。");
-    TAccountSet wanted;
-    wanted.name = strDatabaseName;
-    wanted.userName = strUserName;
-    wanted.contactInformation = strContactInformation;
-    wanted.channelOfHearingAbout = strChannelOfHearingAbout;
-    wanted.goodsColorEnabled = blnGoodsColorEnabled;
-    wanted.goodsSizeEnabled = blnGoodsSizeEnabled;
-    wanted.shelfLifeEnabled = blnShelfLifeEnabled;
-    TAccountSet created;
-    const QString refusal = m_registry.Create(wanted, strUserDatabasePassword, &created);
-    if (!refusal.isEmpty())
-        return refusal;
-    try {
-        m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Empty);
-    } catch (...) {
-        m_registry.Remove(created.name);
-        throw;
-    }
-    return {};
+    // The password stays out of the fingerprint: a repeat is known by the account set of that
+    // name taking it.
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerCreateUserDatabase"));
+    for (const QString *text : {&strDatabaseName, &strUserName, &strContactInformation, &strChannelOfHearingAbout})
+        request.AddText(*text);
+    for (const bool flag : {blnGoodsColorEnabled, blnGoodsSizeEnabled, blnShelfLifeEnabled})
+        request.AddNumber(flag ? 1 : 0);
+    return TCallReceipts::Run(
+               m_registry.Database(), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+               QStringLiteral("ServerCreateUserDatabase"), request.Result(),
+               [&] {
+                   TAccountSet wanted;
+                   wanted.name = strDatabaseName;
+                   wanted.userName = strUserName;
+                   wanted.contactInformation = strContactInformation;
+                   wanted.channelOfHearingAbout = strChannelOfHearingAbout;
+                   wanted.goodsColorEnabled = blnGoodsColorEnabled;
+                   wanted.goodsSizeEnabled = blnGoodsSizeEnabled;
+                   wanted.shelfLifeEnabled = blnShelfLifeEnabled;
+                   TAccountSet created;
+                   const QString refusal = m_registry.Create(wanted, strUserDatabasePassword, &created);
+                   if (!refusal.isEmpty())
+                       return TCallReceipts::TReply{{refusal}, false};
+                   try {
+                       m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Empty);
+                   } catch (...) {
+                       m_registry.Remove(created.name);
+                       throw;
+                   }
+                   return TCallReceipts::TReply{{QString()}, true};
+               },
+               [&] { return m_registry.Check(strDatabaseName, strUserDatabasePassword).has_value(); })
+        .Values.value(0)
+        .toString();
 }
 
 bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QString &strUserDatabaseName,
                                                             const QString &strPassword, const QString &strNewPassword)
 {
-    return m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+    // As for an employee's password: a repeat is known by the new password being the stored one.
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceUserDatabaseModifyPassword"));
+    request.AddText(TAccountSetRegistry::NormalName(strUserDatabaseName));
+    return TCallReceipts::Run(
+               m_registry.Database(), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+               QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
+               [&] {
+                   const bool changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+                   return TCallReceipts::TReply{{changed}, changed};
+               },
+               [&] { return m_registry.Check(strUserDatabaseName, strNewPassword).has_value(); })
+        .Values.value(0)
+        .toBool();
 }
 
 bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode, qint32 intEmployeeNo,
                                                         const QString &strPassword, const QString &strNewPassword)
 {
-    return TEmployeePasswords(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .Change(intEmployeeNo, strPassword, strNewPassword);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    // The passwords stay out of the fingerprint (a fast hash of them would undo the slow one
+    // they are stored as): a repeat is known by the new password being the stored one.
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceEmployeeModifyPassword"));
+    request.AddNumber(intCode);
+    request.AddNumber(intEmployeeNo);
+    return TCallReceipts::Run(
+               db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+               QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
+               [&] {
+                   const bool changed = TEmployeePasswords(*m_model, db, m_clock.Stamp())
+                                            .Change(intEmployeeNo, strPassword, strNewPassword);
+                   return TCallReceipts::TReply{{changed}, changed};
+               },
+               [&] { return TEmployeePasswords(*m_model, db, QString()).Holds(intEmployeeNo, strNewPassword); })
+        .Values.value(0)
+        .toBool();
 }
 
 TRpcPacket TAppServerMethods::InterfaceGetUserDatabaseInfo(qint32 &, qint64 intCode)
@@ -431,8 +506,22 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleRefTableList(qint32 &, qint64 i
 bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                                   const QString &strFieldName)
 {
-    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .AddFieldColumn(intModuleNo, intTableNo, strFieldName);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerModuleTableAddField"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intTableNo);
+    request.AddText(strFieldName);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("ServerModuleTableAddField"), request.Result(),
+                              [&] {
+                                  const bool added = TAccountSetServices(*m_model, db, m_clock.Stamp())
+                                                         .AddFieldColumn(intModuleNo, intTableNo, strFieldName);
+                                  return TCallReceipts::TReply{{added}, added};
+                              })
+        .Values.value(0)
+        .toBool();
 }
 
 // ---- saving -------------------------------------------------------------------------
@@ -444,7 +533,23 @@ qint32 TAppServerMethods::InterfaceApplyUpdates(qint32 &, qint64 intCode, qint32
     const std::optional<QByteArray> delta = Unpacked(OleDelta);
     if (!delta || delta->isEmpty())
         return 0;
-    return TBaseDataSave(*m_model, db, m_clock.Stamp()).ApplyDelta(intModuleNo, intTableNo, *delta).HintNo;
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceApplyUpdates"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intTableNo);
+    request.AddPackets({&OleDelta});
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceApplyUpdates"),
+                              RowsReceiptKey(*m_model, intModuleNo, intTableNo, request.Result()),
+                              [&] {
+                                  const qint32 hint = TBaseDataSave(*m_model, db, m_clock.Stamp())
+                                                          .ApplyDelta(intModuleNo, intTableNo, *delta)
+                                                          .HintNo;
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleOriginalData,
@@ -457,16 +562,34 @@ qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModul
     const std::optional<QByteArray> data = Unpacked(DataSetData);
     if (!data || data->isEmpty())
         throw EServerError(QStringLiteral("SaveBaseData received no rows."));
-    const TSaveOutcome outcome =
-        TBaseDataSave(*m_model, db, m_clock.Stamp()).Save(intModuleNo, Unpacked(oleOriginalData), *data, strKeyFieldValue);
-    strKeyFieldValue = outcome.KeyText;
-    strAnotherKeyFieldValue = outcome.AnotherKeyText;
-    return outcome.HintNo;
+    // The rows as loaded carry their edit stamps: an equal request on any connection is this
+    // save sent again (a new record's included: the one it made is answered, not a second).
+    TRequestDigest request;
+    request.AddText(QStringLiteral("SaveBaseData"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddPackets({&oleOriginalData, &DataSetData});
+    request.AddText(strKeyFieldValue);
+    const QVariantList reply =
+        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::AnyConnection, QStringLiteral("SaveBaseData"),
+                           RowsReceiptKey(*m_model, intModuleNo, 1, request.Result()),
+                           [&] {
+                               const TSaveOutcome outcome = TBaseDataSave(*m_model, db, m_clock.Stamp())
+                                                                .Save(intModuleNo, Unpacked(oleOriginalData), *data,
+                                                                      strKeyFieldValue);
+                               return TCallReceipts::TReply{
+                                   {outcome.HintNo, outcome.KeyText, outcome.AnotherKeyText}, outcome.HintNo == 0,
+                                   SavedRecordSubject(intModuleNo, outcome.KeyText)};
+                           })
+            .Values;
+    strKeyFieldValue = reply.value(1).toString();
+    strAnotherKeyFieldValue = reply.value(2).toString();
+    return reply.value(0).toInt();
 }
 
 qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint32 intModuleNo,
-                                                  const QString &strKeyFieldValue, qint32, qint32 &intUseModuleNo,
-                                                  QString &strUsedKeyFieldValue)
+                                                  const QString &strKeyFieldValue, qint32 intEmployeeNo,
+                                                  qint32 &intUseModuleNo, QString &strUsedKeyFieldValue)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
     const TDataUsage usage(*m_model, db);
@@ -474,17 +597,34 @@ qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint
     const std::optional<QVariantList> key = usage.KeyValues(intModuleNo, strKeyFieldValue);
     if (!key)
         throw EServerError(QStringLiteral("\"%1\" is not a key of module %2.").arg(strKeyFieldValue).arg(intModuleNo));
-    TSqliteTransaction transaction(db);
-    bool deleted = false;
-    if (const std::optional<TDataUse> use = usage.Delete(intModuleNo, *key, m_clock.Stamp(), deleted)) {
-        intUseModuleNo = use->ModuleNo;
-        strUsedKeyFieldValue = use->KeyText;
-        return m_model->HintNo(QStringLiteral("DeleteHint_UsedByAnotherRecord"));
-    }
-    transaction.Commit();
-    intUseModuleNo = 0;
-    strUsedKeyFieldValue.clear();
-    return 0;
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceDeleteBaseData"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddText(strKeyFieldValue);
+    request.AddNumber(intEmployeeNo);
+    request.AddNumber(intUseModuleNo);
+    request.AddText(strUsedKeyFieldValue);
+    const QVariantList reply =
+        TCallReceipts::Run(
+            db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection, QStringLiteral("InterfaceDeleteBaseData"),
+            request.Result(),
+            [&] {
+                TSqliteTransaction transaction(db);
+                bool deleted = false;
+                if (const std::optional<TDataUse> use = usage.Delete(intModuleNo, *key, m_clock.Stamp(), deleted)) {
+                    const qint32 hint = m_model->HintNo(QStringLiteral("DeleteHint_UsedByAnotherRecord"));
+                    return TCallReceipts::TReply{{hint, use->ModuleNo, use->KeyText}, false};
+                }
+                // A new record's save sent again after this is a new record again.
+                TCallReceipts::Forget(db, SavedRecordSubject(intModuleNo, strKeyFieldValue));
+                transaction.Commit();
+                return TCallReceipts::TReply{{0, 0, QString()}, true};
+            })
+            .Values;
+    intUseModuleNo = reply.value(1).toInt();
+    strUsedKeyFieldValue = reply.value(2).toString();
+    return reply.value(0).toInt();
 }
 
 qint32 TAppServerMethods::CheckDataUsage(qint32 &, qint64 intCode, qint32 intModuleNo, const QString &strFieldValue,
@@ -522,21 +662,60 @@ bool TAppServerMethods::CheckEditedGoodsSKU(qint32 &, qint64 intCode, const TRpc
 
 qint32 TAppServerMethods::ServerInsertEmployeeModuleRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
 {
-    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .InsertEmployeeModuleRights(intEmployeeNo);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerInsertEmployeeModuleRight"));
+    request.AddNumber(intCode);
+    request.AddNumber(intEmployeeNo);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("ServerInsertEmployeeModuleRight"), request.Result(),
+                              [&] {
+                                  const qint32 hint =
+                                      TAccountSetServices(*m_model, db, m_clock.Stamp()).InsertEmployeeModuleRights(intEmployeeNo);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::ServerInsertEmployeeModuleOperationRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
 {
-    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .InsertEmployeeOperationRights(intEmployeeNo);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerInsertEmployeeModuleOperationRight"));
+    request.AddNumber(intCode);
+    request.AddNumber(intEmployeeNo);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("ServerInsertEmployeeModuleOperationRight"), request.Result(),
+                              [&] {
+                                  const qint32 hint =
+                                      TAccountSetServices(*m_model, db, m_clock.Stamp()).InsertEmployeeOperationRights(intEmployeeNo);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intEmployeeNo,
                                                  const QString &strOperationContent)
 {
-    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .SaveOperationLog(intModuleNo, intEmployeeNo, strOperationContent);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerSaveOperationLog"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intEmployeeNo);
+    request.AddText(strOperationContent);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("ServerSaveOperationLog"), request.Result(),
+                              [&] {
+                                  const qint32 hint = TAccountSetServices(*m_model, db, m_clock.Stamp())
+                                                          .SaveOperationLog(intModuleNo, intEmployeeNo,
+                                                                            strOperationContent);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::GetUnAuditOrderCount(qint32 &, qint64 intCode, qint32 intModuleNo)

@@ -250,6 +250,8 @@ public:
     bool Interface_UserDatabase_IsAllowClientCreate(qint32 &intVersionNo) override;
 
 protected:
+    // Counts the calls of the connection (callreceipts.h: a repeat comes first on its own).
+    void BeforeInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
     void AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
 
 private:
@@ -257,6 +259,8 @@ private:
     std::atomic<qint64> m_ocrTokenCalls = 0;
     [[noreturn]] static void Refuse(const char *name);
     void CreateDemoAccountSet();
+    // InterfaceMrpCalculate's run itself (the method adds the receipt of a run that commits).
+    TRpcPacket MrpCalculate(qint64 intCode, const QString &strOrderNoList, bool blnCommitTrans);
     // The reply packet of a data method, packed at the fast level.
     static TRpcPacket Reply(const QByteArray &packet);
     static TRpcPacket Reply(const std::optional<QByteArray> &packet);

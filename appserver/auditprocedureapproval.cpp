@@ -1,6 +1,8 @@
 #include "appserver/auditprocedureapproval.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 #include "appserver/orderaudit.h"
 #include "appserver/orderauditsteps.h"
 #include "appserver/sqlitepacket.h"
@@ -257,25 +259,75 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderAuditProcedureRecordData(qint32 &
     return Reply(TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp()).Records(intModuleNo, intOrderNo));
 }
 
+namespace {
+
+// An approval step's request: the same approver may rightly take the next step with the same
+// words, so only the call layer's second attempt, first on its connection, is a repeat.
+QByteArray StepRequest(const char *method, qint64 code, qint32 moduleNo, qint64 orderNo, qint32 operatorNo,
+                       const QString *remark)
+{
+    TRequestDigest request;
+    request.AddText(QLatin1StringView(method));
+    request.AddNumber(code);
+    request.AddNumber(moduleNo);
+    request.AddNumber(orderNo);
+    request.AddNumber(operatorNo);
+    if (remark)
+        request.AddText(*remark);
+    return request.Result();
+}
+
+} // namespace
+
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                                qint64 intOrderNo, qint32 intOperatorNo,
                                                                const QString &strRemark)
 {
-    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .Approve(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceOrderAuditProcedure_Approve"),
+                              StepRequest("InterfaceOrderAuditProcedure_Approve", intCode, intModuleNo, intOrderNo,
+                                          intOperatorNo, &strRemark),
+                              [&] {
+                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
+                                                          .Approve(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                               qint64 intOrderNo, qint32 intOperatorNo,
                                                               const QString &strRemark)
 {
-    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .Reject(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceOrderAuditProcedure_Reject"),
+                              StepRequest("InterfaceOrderAuditProcedure_Reject", intCode, intModuleNo, intOrderNo,
+                                          intOperatorNo, &strRemark),
+                              [&] {
+                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
+                                                          .Reject(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }
 
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                                      qint64 intOrderNo, qint32 intOperatorNo)
 {
-    return TOrderApproval(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .CancelApprove(intModuleNo, intOrderNo, intOperatorNo);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceOrderAuditProcedure_CancelApprove"),
+                              StepRequest("InterfaceOrderAuditProcedure_CancelApprove", intCode, intModuleNo,
+                                          intOrderNo, intOperatorNo, nullptr),
+                              [&] {
+                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
+                                                          .CancelApprove(intModuleNo, intOrderNo, intOperatorNo);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }

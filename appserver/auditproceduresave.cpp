@@ -9,6 +9,8 @@
 // are ignored. The history of a step (its approval and rejection columns) only travels with
 // a stored step: a step the client made up gets none.
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 
 #include "appserver/orderaudit.h"
 #include "appserver/orderauditsteps.h"
@@ -377,6 +379,20 @@ qint32 TAppServerMethods::InterfaceSaveOrderAuditProcedure(qint32 &, qint64 intC
                                                            const TRpcPacket &oleOriginalData,
                                                            const TRpcPacket &oleData)
 {
-    return TAuditProcedureSave(*m_model, m_store->Database(intCode), m_clock.Stamp(), &m_writeFault)
-        .Run(intModuleNo, Unpacked(oleOriginalData), Unpacked(oleData));
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceSaveOrderAuditProcedure"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddPackets({&oleOriginalData, &oleData});
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceSaveOrderAuditProcedure"), request.Result(),
+                              [&] {
+                                  const qint32 hint =
+                                      TAuditProcedureSave(*m_model, db, m_clock.Stamp(), &m_writeFault)
+                                          .Run(intModuleNo, Unpacked(oleOriginalData), Unpacked(oleData));
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }

@@ -17,6 +17,13 @@ bool Matches(const QString &typed, const QString &stored)
 
 } // namespace
 
+bool TEmployeePasswords::Holds(qint64 employeeNo, const QString &password)
+{
+    TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
+    row.Bind(1, employeeNo);
+    return row.Step() && Matches(password, row.IsNull(0) ? QString() : row.Text(0));
+}
+
 bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword)
 {
     TSqliteTransaction transaction(m_db);

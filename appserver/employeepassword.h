@@ -22,6 +22,8 @@ public:
     // raised, so that clients' caches take it. False for an unknown employee or a wrong old
     // password; nothing changes then.
     bool Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword);
+    // Whether the employee's stored password is this one (as Change matches an old one).
+    bool Holds(qint64 employeeNo, const QString &password);
 
     // Replaces every secret value still kept as typed (an account set made before passwords
     // were hashed) by its hash and raises those rows' edit stamps; the number of rows changed.

@@ -22,6 +22,8 @@
 // orders planned, all in one transaction.
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 #include "appserver/ordersave.h"
 #include "appserver/ordertable.h"
 #include "appserver/tablewriter.h"
@@ -201,6 +203,27 @@ TRpcPacket TAppServerMethods::GetUnMrpGoodsManufactureOrder(qint32 &, qint64 int
 
 TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, const QString &strOrderNoList,
                                                     bool blnCommitTrans)
+{
+    if (!blnCommitTrans)
+        return MrpCalculate(intCode, strOrderNoList, false);
+    // A run that commits plans its orders: sent again, it would find them planned and answer
+    // an empty result, as if nothing had been planned.
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceMrpCalculate"));
+    request.AddNumber(intCode);
+    request.AddText(strOrderNoList);
+    const QVariant reply =
+        TCallReceipts::Run(m_store->Database(intCode), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                           QStringLiteral("InterfaceMrpCalculate"), request.Result(),
+                           [&] {
+                               const TRpcPacket result = MrpCalculate(intCode, strOrderNoList, true);
+                               return TCallReceipts::TReply{{result ? QVariant(*result) : QVariant()}, true};
+                           })
+            .Values.value(0);
+    return reply.typeId() == QMetaType::QByteArray ? TRpcPacket(reply.toByteArray()) : TRpcPacket();
+}
+
+TRpcPacket TAppServerMethods::MrpCalculate(qint64 intCode, const QString &strOrderNoList, bool blnCommitTrans)
 {
     const std::vector<qint64> listed = ParsedOrderNoList(strOrderNoList);
     TSqliteDatabase &db = m_store->Database(intCode);

@@ -1,6 +1,8 @@
 #include "appserver/orderaudit.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
 #include "appserver/pendingauditsteps.h"
 #include "metadata/core/modulefieldfunctions.h"
@@ -1083,19 +1085,59 @@ qint32 TAppServerMethods::InterfaceAuditOrder(qint32 &, qint64 intCode, qint32 i
                                               QString &strKeyFieldValue, QString &strField,
                                               TRpcPacket &dataChangedField)
 {
-    const TAuditOutcome outcome = TOrderAudit(*m_model, m_store->Database(intCode), m_clock.Stamp())
-                                      .Run(intModuleNo, intOrderNo, intAuditorNo, IsAudit);
-    intUseModuleNo = outcome.UseModuleNo;
-    strKeyFieldValue = outcome.KeyText;
-    strField = outcome.Field;
-    dataChangedField = Reply(TOrderAudit::ChangePacket(outcome.Changes));
-    return outcome.HintNo;
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceAuditOrder"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intOrderNo);
+    request.AddNumber(intAuditorNo);
+    request.AddNumber(IsAudit ? 1 : 0);
+    request.AddNumber(intUseModuleNo);
+    request.AddText(strKeyFieldValue);
+    request.AddText(strField);
+    request.AddPackets({&dataChangedField});
+    const QVariantList reply =
+        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                           QStringLiteral("InterfaceAuditOrder"), request.Result(),
+                           [&] {
+                               const TAuditOutcome outcome = TOrderAudit(*m_model, db, m_clock.Stamp())
+                                                                 .Run(intModuleNo, intOrderNo, intAuditorNo, IsAudit);
+                               const TRpcPacket changes = Reply(TOrderAudit::ChangePacket(outcome.Changes));
+                               return TCallReceipts::TReply{{outcome.HintNo, outcome.UseModuleNo, outcome.KeyText,
+                                                             outcome.Field,
+                                                             changes ? QVariant(*changes) : QVariant()},
+                                                            outcome.HintNo == 0};
+                           })
+            .Values;
+    intUseModuleNo = reply.value(1).toInt();
+    strKeyFieldValue = reply.value(2).toString();
+    strField = reply.value(3).toString();
+    const QVariant changes = reply.value(4);
+    dataChangedField = changes.typeId() == QMetaType::QByteArray ? TRpcPacket(changes.toByteArray()) : TRpcPacket();
+    return reply.value(0).toInt();
 }
 
 qint32 TAppServerMethods::InterfaceUpdateQuantityAbandonFinishFlag(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                                    qint64 intOrderNo,
                                                                    bool blnQuantityAbandonFinishFlag)
 {
-    return TOrderAudit(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .SetQuantityAbandonFinishFlag(intModuleNo, intOrderNo, blnQuantityAbandonFinishFlag);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceUpdateQuantityAbandonFinishFlag"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intOrderNo);
+    request.AddNumber(blnQuantityAbandonFinishFlag ? 1 : 0);
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                              QStringLiteral("InterfaceUpdateQuantityAbandonFinishFlag"), request.Result(),
+                              [&] {
+                                  const qint32 hint =
+                                      TOrderAudit(*m_model, db, m_clock.Stamp())
+                                          .SetQuantityAbandonFinishFlag(intModuleNo, intOrderNo,
+                                                                        blnQuantityAbandonFinishFlag);
+                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                              })
+        .Values.value(0)
+        .toInt();
 }

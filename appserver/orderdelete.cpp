@@ -1,6 +1,8 @@
 #include "appserver/orderdelete.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 #include "appserver/operationright.h"
 #include "appserver/ordersave.h"
 #include "appserver/ordertable.h"
@@ -142,10 +144,27 @@ qint32 TAppServerMethods::ServerDeleteOrder(qint32 &, qint64 intCode, qint32 int
                                             qint32 intOperatorNo, const QString &strOrderNo,
                                             qint32 &intUseModuleNo, QString &strKeyFieldValue)
 {
-    const TOrderDeleteOutcome outcome =
-        TOrderDelete(*m_model, *m_query, m_store->Database(intCode), m_clock, &m_writeFault)
-            .Delete(intModuleNo, intOperatorNo, strOrderNo);
-    intUseModuleNo = outcome.UseModuleNo;
-    strKeyFieldValue = outcome.UsedKeyText;
-    return outcome.HintNo;
+    TSqliteDatabase &db = m_store->Database(intCode);
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerDeleteOrder"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intOperatorNo);
+    request.AddText(strOrderNo);
+    request.AddNumber(intUseModuleNo);
+    request.AddText(strKeyFieldValue);
+    const QVariantList reply =
+        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                           QStringLiteral("ServerDeleteOrder"), request.Result(),
+                           [&] {
+                               const TOrderDeleteOutcome outcome =
+                                   TOrderDelete(*m_model, *m_query, db, m_clock, &m_writeFault)
+                                       .Delete(intModuleNo, intOperatorNo, strOrderNo);
+                               return TCallReceipts::TReply{
+                                   {outcome.HintNo, outcome.UseModuleNo, outcome.UsedKeyText}, outcome.HintNo == 0};
+                           })
+            .Values;
+    intUseModuleNo = reply.value(1).toInt();
+    strKeyFieldValue = reply.value(2).toString();
+    return reply.value(0).toInt();
 }

@@ -2,6 +2,8 @@
 // the port of its web pages (the order-state page a customer scans) and whether it runs as
 // the maker's hosted service.
 #include "appserver/appservermethods.h"
+#include "appserver/callreceipts.h"
+#include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
@@ -17,16 +19,29 @@ void TAppServerMethods::ServerIncPrintedCount(qint32 &, qint64 intCode, qint32 i
         module.PrintedCountField.isEmpty() ? nullptr : table->Column(module.PrintedCountField);
     if (!count)
         throw EServerError(QStringLiteral("Module %1 keeps no printed count.").arg(intModuleNo));
-    TSqliteTransaction transaction(db);
-    // Stamped like every change: a screen that loaded the order before the print reloads it
-    // before its next save (printing ends with a reload).
-    db.Run(QStringLiteral("update %1 set %2 = ifnull(%2, 0) + 1, %3 = ? where %4 = ?")
-               .arg(TAccountSetSchema::Quoted(table->Name), TAccountSetSchema::Quoted(count->Name),
-                    TAccountSetSchema::Quoted(TAccountSetSchema::EditDateColumn()),
-                    TAccountSetSchema::Quoted(module.PrimaryKeyField.section(u',', 0, 0))),
-           {m_clock.Stamp(), intOrderNo});
-    m_writeFault.AfterFirstWrite("ServerIncPrintedCount");
-    transaction.Commit();
+    // Every print is counted: only the call layer's second attempt, first on its connection,
+    // is taken for the print counted before.
+    TRequestDigest request;
+    request.AddText(QStringLiteral("ServerIncPrintedCount"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intOrderNo);
+    TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+                       QStringLiteral("ServerIncPrintedCount"), request.Result(), [&] {
+                           TSqliteTransaction transaction(db);
+                           // Stamped like every change: a screen that loaded the order before
+                           // the print reloads it before its next save (printing ends with a
+                           // reload).
+                           db.Run(QStringLiteral("update %1 set %2 = ifnull(%2, 0) + 1, %3 = ? where %4 = ?")
+                                      .arg(TAccountSetSchema::Quoted(table->Name),
+                                           TAccountSetSchema::Quoted(count->Name),
+                                           TAccountSetSchema::Quoted(TAccountSetSchema::EditDateColumn()),
+                                           TAccountSetSchema::Quoted(module.PrimaryKeyField.section(u',', 0, 0))),
+                                  {m_clock.Stamp(), intOrderNo});
+                           m_writeFault.AfterFirstWrite("ServerIncPrintedCount");
+                           transaction.Commit();
+                           return TCallReceipts::TReply{};
+                       });
 }
 
 qint32 TAppServerMethods::ServerGetHttpPortNo(qint32 &)

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 [[noreturn]] void Fail(sqlite3 *db, const QString &doing)
@@ -261,18 +263,31 @@ qint64 TSqliteDatabase::Changes() const
 
 TSqliteTransaction::TSqliteTransaction(TSqliteDatabase &db) : m_db(db)
 {
-    m_db.Exec(QStringLiteral("begin immediate"));
+    if (m_db.InAutocommit()) {
+        m_db.Exec(QStringLiteral("begin immediate"));
+        return;
+    }
+    // Each one names its own savepoint, so that an inner one never releases an outer.
+    static std::atomic<quint64> counter{0};
+    m_savepoint = QStringLiteral("nested_%1").arg(++counter);
+    m_db.Exec(QStringLiteral("savepoint ") + m_savepoint);
 }
 
 TSqliteTransaction::~TSqliteTransaction()
 {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_savepoint.isEmpty()) {
         sqlite3_exec(m_db.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return;
+    }
+    const QByteArray undo = QStringLiteral("rollback to %1; release %1").arg(m_savepoint).toUtf8();
+    sqlite3_exec(m_db.Handle(), undo.constData(), nullptr, nullptr, nullptr);
 }
 
 void TSqliteTransaction::Commit()
 {
-    m_db.Exec(QStringLiteral("commit"));
+    m_db.Exec(m_savepoint.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release ") + m_savepoint);
     m_done = true;
 }
 

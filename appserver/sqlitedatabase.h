@@ -79,7 +79,10 @@ private:
     sqlite3_stmt *m_statement;
 };
 
-// Runs a block in one transaction: rolled back unless Commit is called.
+// Runs a block in one transaction: rolled back unless Commit is called. Opened while the
+// connection is already in a transaction it becomes a part of that one (a savepoint): its
+// Commit keeps its work for the outer transaction to commit, its rollback undoes its own work
+// only.
 class TSqliteTransaction {
 public:
     explicit TSqliteTransaction(class TSqliteDatabase &db);
@@ -90,6 +93,7 @@ public:
 
 private:
     class TSqliteDatabase &m_db;
+    QString m_savepoint; // empty for the outermost transaction
     bool m_done = false;
 };
 

@@ -19,9 +19,8 @@ constexpr int MaxIterations = 10'000'000;
 
 // PBKDF2 with HMAC-SHA-256 over the password's UTF-8 bytes; libcrypto's runs on the CPU's
 // SHA instructions, a check takes a fraction of what a generic HMAC loop costs.
-QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
+QByteArray Derive(const QByteArray &secret, const QByteArray &salt, int iterations)
 {
-    const QByteArray secret = password.toUtf8();
     QByteArray key(HashBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), HashBytes,
@@ -41,7 +40,17 @@ bool SameBytes(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    return Derive(password.toUtf8(), salt, iterations);
+}
+
 } // namespace
+
+QByteArray TPasswordHash::Stretched(const QByteArray &bytes, const QByteArray &salt, int iterations)
+{
+    return Derive(bytes, salt, iterations);
+}
 
 QString TPasswordHash::Make(const QString &password, int iterations)
 {

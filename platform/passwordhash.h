@@ -17,4 +17,8 @@ public:
     // Whether a stored text is such a hash (scheme, a count within bounds, a salt and a hash
     // of the right length), as opposed to a password kept as it was typed.
     static bool IsHash(const QString &stored);
+    // The same slow derivation over any bytes with a fixed salt: a fingerprint of a request
+    // that carries a password, which a fast hash would expose to guessing.
+    static QByteArray Stretched(const QByteArray &bytes, const QByteArray &salt,
+                                int iterations = DefaultIterations);
 };
