@@ -22,10 +22,12 @@ QString SourceDir()
 QString PrintedScreenshotCommand()
 {
     QFile file(SourceDir() + "/run.sh");
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].contains("A picture of it")) continue;
+        if (!lines[i].contains("A picture of it"))
+            continue;
         static const QRegularExpression echoed(R"re(^\s*echo\s+"\s*(.*)"\s*$)re");
         const QRegularExpressionMatch m = echoed.match(lines[i + 1]);
         return m.hasMatch() ? m.captured(1) : QString();
@@ -38,7 +40,8 @@ QString RunOutput(const QString &program, const QStringList &args, int *exitCode
     QProcess p;
     p.start(program, args);
     p.waitForFinished(60000);
-    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -48,7 +51,8 @@ TEST(RunScriptHint, TheScreenshotCommandNeedsOnlyWhatDepsInstallsAndWritesAPictu
     ASSERT_FALSE(command.isEmpty()) << "run.sh prints no screenshot command";
 
     const QStringList packages =
-        RunOutput("bash", {"-c", "source \"$0/scripts/deps.sh\" && printf '%s\\n' \"${TESMORA_PACKAGES[@]}\"", SourceDir()})
+        RunOutput("bash", {"-c", "source \"$0/scripts/deps.sh\" && printf '%s\\n' \"${TESMORA_PACKAGES[@]}\"",
+                           SourceDir()})
             .split('\n');
     ASSERT_GT(packages.size(), 10);
 
@@ -58,7 +62,8 @@ TEST(RunScriptHint, TheScreenshotCommandNeedsOnlyWhatDepsInstallsAndWritesAPictu
         SCOPED_TRACE(program.toStdString());
         const QString path = QStandardPaths::findExecutable(program);
         ASSERT_FALSE(path.isEmpty()) << "not installed";
-        const QString owner = RunOutput("dpkg", {"-S", QFileInfo(path).canonicalFilePath()}).section(':', 0, 0);
+        const QString owner =
+            RunOutput("dpkg", {"-S", QFileInfo(path).canonicalFilePath()}).section(':', 0, 0);
         const QString ownerByLink = RunOutput("dpkg", {"-S", path}).section(':', 0, 0);
         EXPECT_TRUE(packages.contains(owner) || packages.contains(ownerByLink))
             << "its package (" << owner.toStdString() << ") is not in scripts/deps.sh";
@@ -66,12 +71,14 @@ TEST(RunScriptHint, TheScreenshotCommandNeedsOnlyWhatDepsInstallsAndWritesAPictu
 
     // Run as printed against a virtual display of our own.
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
     QProcess display;
     display.start(xvfb, {"-displayfd", "1", "-screen", "0", "320x200x24", "-nolisten", "tcp"});
     ASSERT_TRUE(display.waitForStarted());
     QByteArray number;
-    while (!number.contains('\n') && display.waitForReadyRead(30000)) number += display.readAllStandardOutput();
+    while (!number.contains('\n') && display.waitForReadyRead(30000))
+        number += display.readAllStandardOutput();
     ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
     const QString displayName = ":" + QString::fromLatin1(number.trimmed());
 
