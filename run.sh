@@ -155,8 +155,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${TESMORA_RUN_XVFB:-0}" = 1 ]
   read -r -t 30 display_no <&"$xvfb_out" || { echo "run.sh: Xvfb did not start (see $RUN_DIR/xvfb.log)" >&2; exit 1; }
   export DISPLAY=":$display_no"
   unset WAYLAND_DISPLAY
-  echo "Virtual display: $DISPLAY (1600x1000). A picture of it, from another terminal (ImageMagick):"
-  echo "    import -window root -display $DISPLAY screen.png"
+  echo "Virtual display: $DISPLAY (1600x1000). A picture of it, from another terminal:"
+  echo "    xwd -root -silent -display $DISPLAY | xwdtopnm | pnmtopng > screen.png"
   echo "Ctrl+C here ends the client (it closes as from its close box), the stand-in and the display."
   QT_QPA_PLATFORM=xcb "$CLIENT"
 else

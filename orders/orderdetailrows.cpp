@@ -338,24 +338,33 @@ void TfrmBaseOrder::CopyDetailFromLastOrder(const QString &keyField, const QStri
 
 // ---- the parent order ----------------------------------------------------------------------
 
-// The parent order's department into the master row, when both modules keep one and the
-// parent names one.
-static void CopyParentOrderDepartment(TBaseDataCache &cache, const TModuleClass &module, const TModuleClass &parent,
-                                      const QString &orderNo, TClientDataSet &master)
+// The parent order's department and handling employee into the master row, each when both
+// modules keep it and the parent names one: a new order took both from the last order, which
+// may be another customer's business.
+static void CopyParentOrderPeople(TBaseDataCache &cache, const TModuleClass &module, const TModuleClass &parent,
+                                  const QString &orderNo, TClientDataSet &master)
 {
-    if (module.DepartmentNoField.isEmpty() || parent.DepartmentNoField.isEmpty() ||
-        !master.FindField(module.DepartmentNoField))
+    QList<std::pair<QString, QString>> roles; // (parent's field, this module's field)
+    for (const auto &[from, to] : {std::pair{parent.DepartmentNoField, module.DepartmentNoField},
+                                   std::pair{parent.EmployeeNoField, module.EmployeeNoField}})
+        if (!from.isEmpty() && !to.isEmpty() && master.FindField(to))
+            roles.append({from, to});
+    if (roles.isEmpty())
         return;
+    QStringList fields;
+    for (const auto &role : roles)
+        fields << role.first;
     TPooled<TClientDataSet> parentRow = GetPooledClientDataSetHandle();
     if (!TModuleDataLoader(cache).QueryModuleDataWithResult(*parentRow, parent.ModuleNo, 1,
                                                            OrderNoField + u'=' + SqlValueLiteral(orderNo), QString(),
-                                                           parent.DepartmentNoField, QString()) ||
+                                                           fields.join(u','), QString()) ||
         !HasRows(parentRow.get()))
         return;
-    const TField *department = parentRow->FindField(parent.DepartmentNoField);
-    if (!department || department->IsNull())
-        return;
-    CopyFieldValue(*parentRow, master, parent.DepartmentNoField, module.DepartmentNoField);
+    for (const auto &[from, to] : roles) {
+        const TField *value = parentRow->FindField(from);
+        if (value && !value->IsNull())
+            CopyFieldValue(*parentRow, master, from, to);
+    }
     PostIfEditing(master);
 }
 
@@ -390,12 +399,12 @@ void TfrmBaseOrder::ProcFieldRefToParentOrderNo(QObject *sender)
     }
 
     TBaseDataCache *cache = BaseFormCacheOf(context);
-    // The order now belongs to the parent's business: its department too replaces the one a
-    // new order took from the last order, and every column looked up from a key the parent
-    // gave (the customer's discount rate beside the customer) is read again, so the parent's
-    // rows below are priced for the customer that is on the order now.
+    // The order now belongs to the parent's business: its department and employee too replace
+    // the ones a new order took from the last order, and every column looked up from a key the
+    // parent gave (the customer's discount rate beside the customer) is read again, so the
+    // parent's rows below are priced for the customer that is on the order now.
     if (cache && HasRows(dtsMain)) {
-        CopyParentOrderDepartment(*cache, *MP, *parent, orderNo, *dtsMain);
+        CopyParentOrderPeople(*cache, *MP, *parent, orderNo, *dtsMain);
         TReferenceFiller(*cache).FillRecordReferenceFields(*MP, 1, *dtsMain, nullptr);
     }
 

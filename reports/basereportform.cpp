@@ -510,10 +510,30 @@ void TfrmBaseReport::ShowReportResult()
     TAppContext &context = Context();
     CalculatePercentage();
     LongWorkCheckpoint();
+    if (dtsReport->Active()) {
+        // A parent's payment is shared over all of its documents, not only those of this
+        // search, so a row's share does not change with the period searched. The shares and
+        // open amounts come before the columns are chosen and the chart is drawn: the server
+        // sends the open amount empty, and an empty read-only column would be hidden.
+        TReportRowsQuery wholeParents;
+        if (TBaseDataCache *cache = BaseFormCacheOf(context))
+            wholeParents = [cache, moduleNo = MP->ModuleNo](const QString &where, TClientDataSet &rows) {
+                return TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, moduleNo, where, QString(), QString(),
+                                                                           QString());
+            };
+        AllocateParentPayments(*MP, context.Metadata.Fields, *dtsReport, wholeParents);
+        LongWorkCheckpoint();
+    }
     QString emptyFields;
     if (TBaseDataCache *cache = BaseFormCacheOf(context); cache && dtsReport->Active())
         TReferenceFiller(*cache).FillDataSetReferenceFieldsAndList(*MP, 1, *dtsReport, emptyFields);
     LongWorkCheckpoint();
+    // The open amount of an unpaid report is its point: shown even when every row is covered.
+    if (IsUnfinishedPaymentReport(MP->ModuleCode) && !MP->UnFinishAmountField.isEmpty()) {
+        QStringList empty = emptyFields.split(u',', Qt::SkipEmptyParts);
+        empty.removeAll(MP->UnFinishAmountField);
+        emptyFields = empty.join(u',');
+    }
     // Without rows (no answer) no column is bound: the grid keeps its columns as they were.
     if (dtsReport->Active())
         SetGridColumnsVisibility(context, *MP, 1, dbgReport, emptyFields, false);
@@ -541,18 +561,6 @@ void TfrmBaseReport::ShowReportResult()
     if (MP->ModuleCode == WarehouseReportCode && dtsReport->Active() && dtsReport->FindField(OrderDateField))
         dtsReport->SetSortText(OrderDateField + QStringLiteral(" ASC"));
     UpdateColorSizeButton();
-    if (dtsReport->Active()) {
-        // A parent's payment is shared over all of its documents, not only those of this
-        // search, so a row's share does not change with the period searched.
-        TReportRowsQuery wholeParents;
-        if (TBaseDataCache *cache = BaseFormCacheOf(context))
-            wholeParents = [cache, moduleNo = MP->ModuleNo](const QString &where, TClientDataSet &rows) {
-                return TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, moduleNo, where, QString(), QString(),
-                                                                           QString());
-            };
-        AllocateParentPayments(*MP, context.Metadata.Fields, *dtsReport, wholeParents);
-        LongWorkCheckpoint();
-    }
     dtsDetailAfterScroll();
 }
 

@@ -8,6 +8,7 @@ TESMORA_PACKAGES=(
   tango-icon-theme
   python3-openpyxl zbar-tools
   xvfb xauth fonts-wqy-microhei
+  x11-apps netpbm
   libtesseract-dev libleptonica-dev tesseract-ocr-chi-sim tesseract-ocr-eng
   qt6-webengine-dev lighttpd lighttpd-mod-openssl libnss3-tools
   python3-pyftpdlib

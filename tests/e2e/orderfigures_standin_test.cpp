@@ -217,6 +217,9 @@ TEST_F(OrderFiguresE2E, AnOrderFilledFromItsParentTakesTheParentCustomersDiscoun
     ASSERT_EQ(Master(*s, m.CustomerNoField), QStringLiteral("5"));
     ASSERT_EQ(Money(*s->dtsMain, QStringLiteral("CustomerDiscountRate")), QStringLiteral("8"));
     ASSERT_EQ(Master(*s, m.DepartmentNoField), QStringLiteral("7"));
+    // 孙丽 (8) handles the West Lake shop's delivery; 刘洋 (5) the sale order of C001.
+    ASSERT_FALSE(m.EmployeeNoField.isEmpty());
+    ASSERT_EQ(Master(*s, m.EmployeeNoField), QStringLiteral("8"));
 
     const TModuleFieldClass *field = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, m.ParentOrderNoField);
     ASSERT_NE(field, nullptr);
@@ -230,6 +233,8 @@ TEST_F(OrderFiguresE2E, AnOrderFilledFromItsParentTakesTheParentCustomersDiscoun
     EXPECT_EQ(Money(*s->dtsMain, QStringLiteral("CustomerDiscountRate")), QStringLiteral("5"));
     EXPECT_EQ(Master(*s, m.DepartmentNoField), QStringLiteral("4"));
     EXPECT_EQ(Master(*s, QStringLiteral("DepartmentName")), QStringLiteral("销售部"));
+    EXPECT_EQ(Master(*s, m.EmployeeNoField), QStringLiteral("5"));
+    EXPECT_EQ(Master(*s, QStringLiteral("EmployeeName")), QStringLiteral("刘洋"));
     ASSERT_EQ(s->dtsDetail->RecordCount(), 2);
     QStringList rows;
     s->dtsDetail->CheckBrowseMode();
@@ -246,10 +251,10 @@ TEST_F(OrderFiguresE2E, AnOrderFilledFromItsParentTakesTheParentCustomersDiscoun
     ASSERT_FALSE(s->OrderIsInEditing()) << SeenMessages();
     const QString number = Master(*s, QStringLiteral("OrderNo"));
     ASSERT_FALSE(number.isEmpty());
-    EXPECT_EQ(Query(QStringLiteral("select CustomerNo || ' ' || DepartmentNo || ' ' || (SumAmount+0) from SaleOrder"
-                                   " where OrderNo=%1")
+    EXPECT_EQ(Query(QStringLiteral("select CustomerNo || ' ' || DepartmentNo || ' ' || EmployeeNo || ' ' ||"
+                                   " (SumAmount+0) from SaleOrder where OrderNo=%1")
                         .arg(number)),
-              QStringLiteral("1 4 668.8"));
+              QStringLiteral("1 4 5 668.8"));
     for (int serial : {1, 2})
         EXPECT_EQ(StoredFigures(QStringLiteral("SaleOrderDetail"), number, serial, true),
                   QStringLiteral("5 95 88 4 334.4 295.93 38.47"));

@@ -449,6 +449,13 @@ TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
         }
         return out;
     };
+    // The open amount's column is shown: the server sends the column empty, the screen fills it.
+    const auto openColumnShown = [report] {
+        for (const TColumnEh &column : report->dbgReport->columns())
+            if (column.fieldName == QStringLiteral("UnFinishAmount"))
+                return column.visible;
+        return false;
+    };
     const struct {
         QDate from, to;
         QStringList expected;
@@ -464,6 +471,7 @@ TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
          {QStringLiteral("2406060001: 5000 / 6000"), QStringLiteral("2406150001: 600 / 400")}},
     };
     EXPECT_EQ(rows(), periods[0].expected);
+    EXPECT_TRUE(openColumnShown());
     for (const auto &period : periods) {
         SCOPED_TRACE(period.from.toString(Qt::ISODate).toStdString() + " .. " +
                      period.to.toString(Qt::ISODate).toStdString());
@@ -471,6 +479,7 @@ TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
         dateBoxes[1]->setValue(QDateTime(period.to, QTime(23, 59, 59)));
         report->SearchReport();
         EXPECT_EQ(rows(), period.expected);
+        EXPECT_TRUE(openColumnShown());
     }
     EXPECT_TRUE(driver.Messages.empty());
 }
