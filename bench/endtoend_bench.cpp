@@ -2,9 +2,10 @@
 // automatic log-in, the list and report screens opened as the menu opens them) against the
 // real stand-in started with --scale, from the click to the rows painted, beside the same
 // rows read by SQLite from the stand-in's own file:
-//  - the SKU list ("frmGoodsSKU") and the goods list with its category tree ("frmGoods"),
-//    opened with the base-data cache empty (the whole table comes from the server), against
-//    a typed read of the stored statement of the module's table (and of the category table);
+//  - the SKU list ("frmGoodsSKU") and the goods list with its category tree ("frmGoods"):
+//    opened from the menu with the base-data cache empty (the whole table comes from the
+//    server; "_opened"), and "搜索" pressed on the open list ("_searched"), against a typed read
+//    of the stored statement of the module's table (and of the category table);
 //  - the sale-order list ("frmSaleOrder") of every order (the date range emptied), the search
 //    button pressed, against a typed read of the statement the stand-in composes from the
 //    texts the screen sent (read from the stand-in's query log);
@@ -25,7 +26,7 @@
 //                  [--server-time-limit] [--verbose]
 //
 // "--quick" (what ctest runs: it shows that the program works) one size of 1,000 rows and
-// one repeat; "--only TEXT" the lists whose name holds TEXT.
+// one repeat; "--only TEXT" the lists whose name holds TEXT (or one of several, comma-separated).
 #include "appserver/appservermethods.h"
 #include "appserver/modulequery.h"
 #include "basedata/basedatalistform.h"
@@ -215,9 +216,20 @@ struct TFigure {
     TTimed base;
 };
 
+// Whether "--only" lets the figure run: its name holds one of the comma-separated texts.
+bool chosen(const std::string &name)
+{
+    if (g_options.only.empty())
+        return true;
+    for (const QString &part : QString::fromStdString(g_options.only).split(u',', Qt::SkipEmptyParts))
+        if (name.find(part.toStdString()) != std::string::npos)
+            return true;
+    return false;
+}
+
 void runFigure(const TFigure &figure)
 {
-    if (!g_options.only.empty() && figure.name.find(g_options.only) == std::string::npos)
+    if (!chosen(figure.name))
         return;
     std::vector<double> what, base;
     for (long long i = 0; i < g_options.repeats; ++i) {
@@ -272,21 +284,44 @@ TTimed baseDataList(TEndToEndRig &rig, const QString &code)
     };
 }
 
-void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const char *name, const QString &code,
+void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std::string &name, const QString &code,
                          const QString &treeCode, long long rows)
 {
     std::vector<QByteArray> statements{
         composer.Statement(composer.ModuleNo(code), TModuleStatement::NullReferences, {})};
     if (!treeCode.isEmpty())
         statements.push_back(composer.Statement(composer.ModuleNo(treeCode), TModuleStatement::NullReferences, {}));
-    runFigure({name, rows, baseDataList(rig, code), sqliteRead(rig, statements)});
+    runFigure({name + "_opened_vs_sqlite", rows, baseDataList(rig, code), sqliteRead(rig, statements)});
+    // "搜索" on the open list: the server sends what changed since the cache's stamps (here
+    // nothing), and the list is made again from the cache.
+    const std::string searched = name + "_searched_vs_sqlite";
+    if (!chosen(searched))
+        return;
+    TfrmBaseData *form = rig.Open<TfrmBaseData>(code);
+    if (!form || !form->dtsBaseData) {
+        failed("a base-data list did not open");
+        return;
+    }
+    runFigure({searched, rows,
+               [form]() -> std::optional<double> {
+                   const double seconds = SecondsOf([form] {
+                       form->btnSearchClick();
+                       paint(form->dbgDetail);
+                   });
+                   if (!form->dtsBaseData->Active() || form->dtsBaseData->IsEmpty())
+                       return failed("a base-data list's search showed no rows");
+                   keep(form->dtsBaseData->RecordCount());
+                   return seconds;
+               },
+               sqliteRead(rig, statements)});
+    rig.Discard(form);
 }
 
 // The sale-order list of every order, the search button pressed on the open screen.
 void measureSaleOrderList(TEndToEndRig &rig, const TComposer &composer, long long rows)
 {
     const std::string name = "sale_order_list_vs_sqlite";
-    if (!g_options.only.empty() && name.find(g_options.only) == std::string::npos)
+    if (!chosen(name))
         return;
     TfrmBaseOrder *screen = rig.Open<TfrmBaseOrder>(QStringLiteral("frmSaleOrder"));
     if (!screen || !screen->pnlOrderListSearchControl || !screen->dtsOrderList) {
@@ -311,6 +346,7 @@ void measureSaleOrderList(TEndToEndRig &rig, const TComposer &composer, long lon
         std::printf("sale-order list: where=[%s] groupby=[%s], %d rows\n", qPrintable(texts.Where),
                     qPrintable(texts.GroupBy), screen->dtsOrderList->RecordCount());
     const QByteArray statement = composer.Statement(moduleNo, TModuleStatement::WithReferences, texts);
+    std::printf("ROWS sale-order list of %lld orders added: %d rows shown\n", rows, screen->dtsOrderList->RecordCount());
     runFigure({name, rows,
                [&]() -> std::optional<double> {
                    const double seconds = SecondsOf(search);
@@ -327,7 +363,7 @@ void measureSaleOrderList(TEndToEndRig &rig, const TComposer &composer, long lon
 void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long long rows)
 {
     const std::string name = "stock_movement_report_vs_sqlite";
-    if (!g_options.only.empty() && name.find(g_options.only) == std::string::npos)
+    if (!chosen(name))
         return;
     TfrmBaseReport *report = rig.Open<TfrmBaseReport>(QStringLiteral("frmReportWarehouse"));
     if (!report || !report->pnlSearch || !report->dtsReport) {
@@ -354,6 +390,8 @@ void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long lo
         std::printf("stock-movement report: where=[%s] groupby=[%s], %d rows\n", qPrintable(texts.Where),
                     qPrintable(texts.GroupBy), report->dtsReport->RecordCount());
     const QByteArray statement = composer.Statement(moduleNo, TModuleStatement::WithReferences, texts);
+    std::printf("ROWS stock-movement report of %lld movements added: %d rows shown\n", rows,
+                report->dtsReport->RecordCount());
     runFigure({name, rows,
                [&]() -> std::optional<double> {
                    const double seconds = SecondsOf(search);
@@ -378,9 +416,9 @@ bool measureSize(const TComposer &composer, long long size)
     TEndToEndRig rig;
     if (!rig.Start(scale))
         return false;
-    measureBaseDataList(rig, composer, "sku_list_vs_sqlite", QStringLiteral("frmGoodsSKU"), QString(), size);
+    measureBaseDataList(rig, composer, "sku_list", QStringLiteral("frmGoodsSKU"), QString(), size);
     if (goods == size)
-        measureBaseDataList(rig, composer, "goods_list_vs_sqlite", QStringLiteral("frmGoods"),
+        measureBaseDataList(rig, composer, "goods_list", QStringLiteral("frmGoods"),
                             QStringLiteral("frmGoodsType"), goods);
     if (orders)
         measureSaleOrderList(rig, composer, size);
