@@ -7,6 +7,7 @@
 #include "foundation/datasetscopes.h"
 #include "foundation/datefunctions.h"
 #include "foundation/objectpool.h"
+#include "foundation/progresswindow.h"
 #include "foundation/recorditeration.h"
 #include "foundation/sqlfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -33,8 +34,10 @@
 #include "shell/search/moduledataretry.h"
 #include "shell/shelltext.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QWidget>
 
 // Search, cache, filters, sorting and group numbers of the base-data list.
 
@@ -90,6 +93,47 @@ bool HasFields(const TClientDataSet &ds, std::initializer_list<const char *> nam
     return true;
 }
 
+// A search of a large list loads, copies, sorts and fills its rows for seconds before the
+// first of them paints, on a busy machine many more, and the call's waiting box covers only
+// the wait for the server. Such a search shows the progress window at once and keeps it
+// until its rows are painted. A list the cache does not hold yet counts as large: its first
+// load brings the whole table.
+constexpr int LargeListRows = 10000;
+
+bool ExpectsLongSearch(TBaseDataCache *cache, const TModuleClass &module)
+{
+    if (!cache || IsSystemModuleNo(module.ModuleNo))
+        return false;
+    const TBaseDataCacheSlot *slot = cache->Slot(module.ModuleNo);
+    return slot && (!slot->DataSet.Active() || slot->DataSet.RecordCount() >= LargeListRows);
+}
+
+class TLongSearchNotice {
+public:
+    TLongSearchNotice(const QString &title, bool on)
+    {
+        if (!on)
+            return;
+        m_window = GetPooledProgressBar(title, 1);
+        m_window->SetCaption(title);
+        // How far the work has come is not known: the bar stays hidden.
+        m_window->SetBarVisible(false);
+        // The work that follows keeps the event loop away: the window is painted now. User
+        // input and timers wait, as they do while a call waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    }
+    ~TLongSearchNotice()
+    {
+        if (m_window)
+            ReleasePooledProgressBar(m_window);
+    }
+    TLongSearchNotice(const TLongSearchNotice &) = delete;
+    TLongSearchNotice &operator=(const TLongSearchNotice &) = delete;
+
+private:
+    TProgressWindow *m_window = nullptr;
+};
+
 } // namespace
 
 QString SearchTimeCaption(const QString &firstCaption, qint64 elapsedMs)
@@ -104,6 +148,8 @@ void TfrmBaseData::procSearch()
         return;
     QElapsedTimer clock;
     clock.start();
+    const TLongSearchNotice notice(Tx(u"加载") + QStringLiteral("【") + TranslateText(MP->ModuleName) + QStringLiteral("】..."),
+                                   ExpectsLongSearch(BaseFormCacheOf(Context()), *MP));
     if (QObject *printingCount = FindOwnedComponent(this, u"dynamicPrintingCount"))
         SetControlValue(printingCount, QString(), false);
     ClearDataSetSort(*dtsBaseData);
@@ -123,6 +169,10 @@ void TfrmBaseData::procSearch()
     LastSearchTime = ToQDateTime(DateServices().ComputerNow());
     if (btnSearch)
         btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
+    // The notice goes when the rows are painted (a screen still being built paints them
+    // as it shows).
+    if (dbgDetail && dbgDetail->isVisible())
+        dbgDetail->viewport()->repaint();
 }
 
 void TfrmBaseData::btnSearchClick()

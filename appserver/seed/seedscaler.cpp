@@ -521,7 +521,10 @@ TSeedScaleResult ScaleDemoAccountSet(sqlite3 *db, const TSeedScale &scale)
         // Rows written one after another carry stamps one second apart, ending at kStamp: a
         // client that synchronises after a full load is sent only what changed since, not
         // every row of a table whose rows share one stamp.
-        const QDateTime last = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // Counted in UTC: in local time each step asks the C library for the zone's offset,
+        // which reads the zone file's state anew, and a million SKUs took seconds of it.
+        QDateTime last = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        last = QDateTime(last.date(), last.time(), Qt::UTC);
         auto stampBefore = [&last](int64_t secondsBefore) {
             return last.addSecs(-secondsBefore).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         };
