@@ -1,6 +1,7 @@
 #include "appserver/appservermethods.h"
 
 #include "appserver/accountsetservices.h"
+#include "appserver/admittedpackets.h"
 #include "appserver/basedatasave.h"
 #include "appserver/datausage.h"
 #include "appserver/employeepassword.h"
@@ -118,7 +119,7 @@ TRpcPacket TAppServerMethods::Reply(const std::optional<QByteArray> &packet)
 
 std::optional<QByteArray> TAppServerMethods::Unpacked(const TRpcPacket &packet)
 {
-    return DecompressVariantData(packet);
+    return UnpackedPacket(packet);
 }
 
 // ---- connection, version, links ------------------------------------------------------
