@@ -68,6 +68,7 @@ qint64 TAccountSetRegistry::UnusedCode()
 
 QString TAccountSetRegistry::Create(const TAccountSet &accountSet, const QString &password, TAccountSet *created)
 {
+    const std::lock_guard lock(m_lock);
     const QString name = NormalName(accountSet.name);
     if (name.isEmpty())
         return QStringLiteral("账套名称不能为空。");
@@ -95,6 +96,7 @@ QString TAccountSetRegistry::Create(const TAccountSet &accountSet, const QString
 std::optional<TAccountSet> TAccountSetRegistry::Find(const QString &where, const QVariant &value,
                                                      QString *passwordHash)
 {
+    const std::lock_guard lock(m_lock);
     TSqliteStatement statement = m_db.Prepare(QStringLiteral("select %1 from AccountSet where %2").arg(Columns, where));
     statement.Bind(1, value);
     if (!statement.Step())
@@ -137,6 +139,7 @@ std::optional<TAccountSet> TAccountSetRegistry::Check(const QString &name, const
 
 bool TAccountSetRegistry::ModifyPassword(const QString &name, const QString &password, const QString &newPassword)
 {
+    const std::lock_guard lock(m_lock);
     if (!Check(name, password))
         return false;
     m_db.Run(QStringLiteral("update AccountSet set PasswordHash = ? where Name = ?"),
@@ -146,5 +149,6 @@ bool TAccountSetRegistry::ModifyPassword(const QString &name, const QString &pas
 
 void TAccountSetRegistry::Remove(const QString &name)
 {
+    const std::lock_guard lock(m_lock);
     m_db.Run(QStringLiteral("delete from AccountSet where Name = ?"), {NormalName(name)});
 }

@@ -3,10 +3,12 @@
 // data folder, with its name (lower case, unique), password hash, code, public key,
 // user (company) name, contact details and the goods colour, size, shelf-life,
 // manufacturing and unique-code switches. Each account set's data lives in a database file of its own, named by
-// its code (never by the name a client typed).
+// its code (never by the name a client typed). Calls of several threads may use it at once:
+// it orders their uses of its one connection.
 #include "appserver/sqlitedatabase.h"
 
 #include <QString>
+#include <mutex>
 #include <optional>
 
 struct TAccountSet {
@@ -52,4 +54,5 @@ private:
 
     QString m_folder;
     TSqliteDatabase m_db;
+    std::recursive_mutex m_lock; // held while m_db is used
 };

@@ -10,7 +10,27 @@
 
 #include <QFile>
 
+#include <atomic>
+
 namespace {
+
+// The reading connections of this thread, by store and account-set code; closed when the
+// thread ends.
+struct TThreadReader {
+    quint64 made = 0; // the file it reads: the store's count of makings of that code
+    std::unique_ptr<TSqliteDatabase> db;
+};
+struct TThreadReaders {
+    const TAccountSetStore *reading = nullptr; // the store whose TReadingScope is open here
+    std::map<std::pair<quint64, qint64>, TThreadReader> open;
+};
+thread_local TThreadReaders t_readers;
+
+quint64 NextStoreId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 void RemoveDatabaseFiles(const QString &path)
 {
@@ -22,17 +42,56 @@ void RemoveDatabaseFiles(const QString &path)
 
 TAccountSetStore::TAccountSetStore(TAccountSetRegistry &registry, const TAccountSetModel &model,
                                    const TSeedSet *seed, const TServerClock &clock)
-    : m_registry(registry), m_model(model), m_seed(seed), m_clock(clock)
+    : m_registry(registry), m_model(model), m_seed(seed), m_clock(clock), m_id(NextStoreId())
 {
+}
+
+TAccountSetStore::TReadingScope::TReadingScope(const TAccountSetStore &store) : m_before(t_readers.reading)
+{
+    t_readers.reading = &store;
+}
+
+TAccountSetStore::TReadingScope::~TReadingScope()
+{
+    t_readers.reading = m_before;
 }
 
 TSqliteDatabase &TAccountSetStore::Database(qint64 code)
 {
-    const auto it = m_open.find(code);
-    if (it != m_open.end())
-        return *it->second;
+    quint64 made = 0;
+    TSqliteDatabase &writer = Writer(code, &made);
+    if (t_readers.reading != this)
+        return writer;
+    TThreadReader &reader = t_readers.open[{m_id, code}];
+    if (!reader.db || reader.made != made) {
+        reader.db.reset();
+        reader.db = std::make_unique<TSqliteDatabase>(writer.Path(), TSqliteDatabase::TAccess::ReadOnly);
+        reader.made = made;
+    }
+    return *reader.db;
+}
+
+TSqliteDatabase &TAccountSetStore::Writer(qint64 code, quint64 *made)
+{
+    {
+        const std::lock_guard lock(m_openLock);
+        const auto it = m_open.find(code);
+        if (it != m_open.end()) {
+            if (made)
+                *made = m_made[code];
+            return *it->second;
+        }
+    }
+    // The registry is asked without holding the lock: a call that creates an account set
+    // holds the registry while it makes the database.
     if (!m_registry.FindByCode(code))
         throw EServerError(QStringLiteral("No account set has the code %1.").arg(code));
+    // Opened (and brought up to the schema) once, by whichever call asks first.
+    const std::lock_guard lock(m_openLock);
+    if (made)
+        *made = m_made[code];
+    if (const auto it = m_open.find(code); it != m_open.end())
+        return *it->second;
     auto db = std::make_unique<TSqliteDatabase>(m_registry.DatabasePath(code));
     m_model.Schema().Apply(*db);
     TAccountSetSchema::FillHelperRows(*db);
@@ -43,6 +102,8 @@ TSqliteDatabase &TAccountSetStore::Database(qint64 code)
 
 void TAccountSetStore::CreateDatabase(qint64 code, TContent content)
 {
+    const std::lock_guard lock(m_openLock);
+    ++m_made[code];
     m_open.erase(code);
     const QString path = m_registry.DatabasePath(code);
     RemoveDatabaseFiles(path);

@@ -155,25 +155,26 @@ TAppServer::~TAppServer()
 
 void TAppServer::ArmDrop()
 {
-    const std::lock_guard lock(m_callLock);
+    const std::lock_guard lock(m_switchLock);
     ++m_dropsArmed;
 }
 
 void TAppServer::ArmStall()
 {
-    const std::lock_guard lock(m_callLock);
+    const std::lock_guard lock(m_switchLock);
     ++m_stallsArmed;
 }
 
 void TAppServer::ArmDropReply(const QString &methodFilter)
 {
-    const std::lock_guard lock(m_callLock);
+    const std::lock_guard lock(m_switchLock);
     m_dropRepliesArmed.push_back(methodFilter);
 }
 
 TRpcHookAction TAppServer::BeforeExecute(const TRpcMethod &method)
 {
-    // Runs inside the dispatcher, with the call lock held.
+    // Runs inside the dispatcher, before the call takes its turn.
+    const std::lock_guard lock(m_switchLock);
     const QString name = QLatin1StringView(method.name);
     ++m_executedCalls;
     if (m_dropsArmed > 0) {
@@ -193,10 +194,33 @@ TRpcHookAction TAppServer::BeforeExecute(const TRpcMethod &method)
     });
     if (armed != m_dropRepliesArmed.end()) {
         m_dropRepliesArmed.erase(armed);
-        m_dropReplyOf = name;
+        return TRpcHookAction::DropReply;
     }
     return TRpcHookAction::Run;
 }
+
+TRpcTurn TAppServer::TakeTurn(TRpcCallSharing sharing)
+{
+    switch (sharing) {
+    case TRpcCallSharing::Reads:
+        m_turns.lock_shared();
+        return TRpcTurn([this] { m_turns.unlock_shared(); });
+    case TRpcCallSharing::Writes:
+        // The writing turn first, so that a writer waiting for it holds no share that would
+        // keep a call that runs alone waiting as well.
+        m_writes.lock();
+        m_turns.lock_shared();
+        return TRpcTurn([this] {
+            m_turns.unlock_shared();
+            m_writes.unlock();
+        });
+    case TRpcCallSharing::Alone:
+        break;
+    }
+    m_turns.lock();
+    return TRpcTurn([this] { m_turns.unlock(); });
+}
+
 void TAppServer::Listen(const QHostAddress &address, quint16 port)
 {
     auto fail = [&](const char *doing) {
@@ -343,6 +367,7 @@ void TAppServer::Serve(TConnection &connection)
     const int fd = connection.fd; // set before the thread started; only this thread closes it
     TRpcDispatcher dispatcher(m_methods);
     dispatcher.SetBeforeExecute([this](const TRpcMethod &method) { return BeforeExecute(method); });
+    dispatcher.SetTurnTaker([this](TRpcCallSharing sharing) { return TakeTurn(sharing); });
     TRpcServerSession session;
     TRpcFrameBuffer frames;
     qint64 counted = 0; // bytes of `frames` counted in the server's buffered total
@@ -398,19 +423,10 @@ void TAppServer::Serve(TConnection &connection)
                 std::optional<QByteArray> payload = frames.TakeFrame();
                 if (!payload)
                     break;
-                TRpcDispatchResult result;
-                {
-                    const std::lock_guard lock(m_callLock);
-                    // The frame is handed over, so a large packet in it is not copied out again.
-                    result = dispatcher.Handle(session, std::move(*payload));
-                    if (const std::optional<QString> dropped = std::exchange(m_dropReplyOf, std::nullopt)) {
-                        // The call ran (and committed); its answer is lost with the connection.
-                        if (m_eventSink)
-                            m_eventSink(QStringLiteral("dropped reply ") + *dropped);
-                        result.reply.clear();
-                        result.close = true;
-                    }
-                }
+                // The frame is handed over, so a large packet in it is not copied out again.
+                TRpcDispatchResult result = dispatcher.Handle(session, std::move(*payload));
+                if (result.replyDropped && m_eventSink)
+                    m_eventSink(QStringLiteral("dropped reply ") + QLatin1StringView(result.method->name));
                 if (!result.reply.isEmpty())
                     outgoing.push_back(std::move(result.reply));
                 if (result.stall || result.close) {

@@ -3,9 +3,11 @@
 // of its own, which waits in a blocking receive for whole frames, answers them through a
 // dispatcher and sends every answer in one gathered write. A small call then costs the
 // server a receive and a send, as a plain echo would; no event loop wakes in between.
-// The calls of all connections run one at a time, under one lock (the methods' state is
-// shared and not made for concurrent use). Accepting stays on the event loop of the
-// thread that made the server.
+// Each call takes its turn as its methods say (TServerMethodsBase::Serve): a call that runs
+// alone waits for every other call, and every other waits for it; calls that read run side
+// by side; writing calls run one at a time, beside those that read. What a request carries
+// is decoded before the call waits. Accepting stays on the event loop of the thread that
+// made the server.
 //
 // Tests can arm it to drop the next call (close the connection without an answer), to
 // hold it (never answer), or to run the next call and then drop its answer (the call's
@@ -33,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class QSocketNotifier;
@@ -77,8 +80,7 @@ public:
     // empty matches any method. Each arming drops one more answer.
     void ArmDropReply(const QString &methodFilter = {});
     // Told "dropped <method>", "stalled <method>" or "dropped reply <method>" when an armed
-    // switch fires (on the thread of the call's connection, while no other call runs).
-    // Set it before Listen.
+    // switch fires (on the thread of the call's connection). Set it before Listen.
     void SetEventSink(std::function<void(const QString &)> sink) { m_eventSink = std::move(sink); }
     // Run first on each connection's thread as it starts (benchmarks and tests meter it).
     // Set it before Listen.
@@ -89,7 +91,7 @@ public:
     template <class TWork>
     decltype(auto) WhileNoCallRuns(TWork &&work)
     {
-        const std::lock_guard lock(m_callLock);
+        const TRpcTurn turn = TakeTurn(TRpcCallSharing::Alone);
         return std::forward<TWork>(work)();
     }
 
@@ -111,6 +113,7 @@ private:
     void Reap();
     void Sweep();
     TRpcHookAction BeforeExecute(const TRpcMethod &method);
+    TRpcTurn TakeTurn(TRpcCallSharing sharing);
 
     TServerMethodsBase &m_methods;
     TAppServerLimits m_limits;
@@ -129,10 +132,13 @@ private:
     std::atomic<qint64> m_buffered{0};
     std::atomic<qint64> m_executedCalls{0};
 
-    // Held while a call runs, and while its switches are armed or consulted.
-    std::mutex m_callLock;
+    // The turns of the calls: shared by the calls that do not run alone, whole for those that
+    // do (and for work from outside); the writing calls hold the second one as well.
+    std::shared_mutex m_turns;
+    std::mutex m_writes;
+    // Held while the switches are armed or consulted.
+    std::mutex m_switchLock;
     int m_dropsArmed = 0;
     int m_stallsArmed = 0;
     std::vector<QString> m_dropRepliesArmed;
-    std::optional<QString> m_dropReplyOf; // the method of the call being run now, to lose its answer
 };

@@ -1,6 +1,7 @@
 #include "appserver/appservermethods.h"
 
 #include "appserver/accountsetservices.h"
+#include "appserver/admittedpackets.h"
 #include "appserver/basedatasave.h"
 #include "appserver/callreceipts.h"
 #include "appserver/datausage.h"
@@ -148,7 +149,7 @@ TRpcPacket TAppServerMethods::Reply(const std::optional<QByteArray> &packet)
 
 std::optional<QByteArray> TAppServerMethods::Unpacked(const TRpcPacket &packet)
 {
-    return DecompressVariantData(packet);
+    return UnpackedPacket(packet);
 }
 
 // ---- connection, version, links ------------------------------------------------------

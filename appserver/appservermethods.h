@@ -33,10 +33,13 @@ struct TAppServerConfig {
     QString taxPagesBase;       // where the demo's tax-bureau pages are served (empty: as seeded)
     QString exeZipDownloadBase; // "<base>/<type>.zip" for the upgrade archive
     // The longest one statement composed from a client's texts may run before it is
-    // stopped and the call refused (zero: no bound); the server thread answers nobody else
-    // meanwhile.
+    // stopped and the call refused (zero: no bound). Such statements run in reading calls,
+    // side by side with every other call: a long one holds only its own client's connection
+    // and a core, so the bound is there to end a runaway text, and its default leaves the
+    // largest report of the scaled demo room to spare (and ends before the client's own
+    // time-out of an attempt).
     std::chrono::milliseconds queryTimeLimit{DefaultQueryTimeLimitMs};
-    static constexpr int DefaultQueryTimeLimitMs = 10000;
+    static constexpr int DefaultQueryTimeLimitMs = 120000;
     // The port of the server's web pages (the order-state page), answered to clients; 0: none.
     qint32 httpPortNo = 0;
     // Runs as the maker's hosted service (clients then offer the customer's order-state page).
@@ -248,6 +251,13 @@ public:
     bool ServerModuleTableAddField(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                    const QString &strFieldName) override;
     bool Interface_UserDatabase_IsAllowClientCreate(qint32 &intVersionNo) override;
+
+    // Serves a client's call (servedcalls.cpp): the methods that only read run side by side,
+    // the others one at a time beside them.
+    std::optional<TRpcValue> Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
+                                   const TRpcTurnTaker &takeTurn) override;
+    // Whether a method only reads (and so runs beside other calls).
+    static bool IsReadingMethod(const TRpcMethod &method);
 
 protected:
     // Counts the calls of the connection (callreceipts.h: a repeat comes first on its own).

@@ -1,5 +1,6 @@
 #include "appserver/goodsskusave.h"
 
+#include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 #include "appserver/basedatasave.h"
 #include "appserver/requestdigest.h"
@@ -79,11 +80,11 @@ TGoodsSaveOutcome TGoodsSave::Apply(const TGoodsSaveRequest &request)
     const TSchemaTable *skuTable = skuModule ? m_model.Schema().TableOf(md, skuModule->ModuleNo, 1) : nullptr;
     if (goodsModule.ModuleCode != GoodsModuleCode || !skuTable)
         throw EServerError(QStringLiteral("Module %1 keeps no SKU rows.").arg(request.ModuleNo));
-    const std::optional<QByteArray> data = DecompressVariantData(request.Data);
+    const std::optional<QByteArray> data = UnpackedPacket(request.Data);
     if (!data || data->isEmpty())
         throw EServerError(QStringLiteral("SaveGoodsWithSKU received no goods row."));
-    const std::optional<QByteArray> skuOriginal = DecompressVariantData(request.SkuOriginal);
-    const std::optional<QByteArray> skus = DecompressVariantData(request.Sku);
+    const std::optional<QByteArray> skuOriginal = UnpackedPacket(request.SkuOriginal);
+    const std::optional<QByteArray> skus = UnpackedPacket(request.Sku);
     auto refuse = [&](const char *code) {
         out.HintNo = m_model.HintNo(QLatin1StringView(code));
         return out;
@@ -107,7 +108,7 @@ TGoodsSaveOutcome TGoodsSave::Apply(const TGoodsSaveRequest &request)
     const QString stamp = m_clock.Stamp();
     TBaseDataSave save(m_model, m_db, stamp);
     const TSaveOutcome goods =
-        save.SaveInTransaction(request.ModuleNo, DecompressVariantData(request.Original), *data, request.KeyText);
+        save.SaveInTransaction(request.ModuleNo, UnpackedPacket(request.Original), *data, request.KeyText);
     if (goods.HintNo != 0) {
         out.HintNo = goods.HintNo;
         out.AnotherKeyText = goods.AnotherKeyText;

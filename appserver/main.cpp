@@ -42,9 +42,12 @@
 //   "crash-inside"         the process ends abruptly (exit status 70) at that point, before the
 //                          commit; started again on the same data folder the server holds
 //                          nothing of that call.
+//   "hold-inside"          the next order-writing call waits at that point, inside its
+//                          transaction, until "release-inside" (tests of what runs beside a
+//                          write under way).
 // Each is acknowledged with "ok <command>"; arming one twice breaks two calls. A fired switch
 // prints "dropped <method>", "stalled <method>", "dropped reply <method>", "failed inside
-// <method>" or "crashing inside <method>".
+// <method>", "crashing inside <method>" or "holding inside <method>".
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
@@ -121,6 +124,11 @@ private:
             Locked([&] { m_methods.WriteFault().Arm(TWriteFault::TKind::Fail); });
         } else if (command == u"crash-inside" && words.size() == 1) {
             Locked([&] { m_methods.WriteFault().Arm(TWriteFault::TKind::Crash); });
+        } else if (command == u"hold-inside" && words.size() == 1) {
+            Locked([&] { m_methods.WriteFault().Arm(TWriteFault::TKind::Hold); });
+        } else if (command == u"release-inside" && words.size() == 1) {
+            // Not while no call runs: the call it lets go is one that runs.
+            m_methods.WriteFault().Release();
         } else if (command == u"version" && words.size() == 2) {
             const int version = words[1].toInt(&ok);
             if (ok)

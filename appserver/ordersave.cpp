@@ -1,5 +1,6 @@
 #include "appserver/ordersave.h"
 
+#include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 
 #include "appserver/ordertable.h"
@@ -302,9 +303,9 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     // ---- the header ----
     TClientDataSet loadedMaster, master;
     TColumnValues loaded;
-    if (FirstRow(DecompressVariantData(request.MasterOriginal), loadedMaster))
+    if (FirstRow(UnpackedPacket(request.MasterOriginal), loadedMaster))
         loaded = TColumnMap(loadedMaster, *masterTable).Values(loadedMaster);
-    if (!FirstRow(DecompressVariantData(request.Master), master))
+    if (!FirstRow(UnpackedPacket(request.Master), master))
         throw EServerError(QStringLiteral("The order to save has no header row."));
     const TColumnMap masterMap(master, *masterTable);
     TColumnValues edited = masterMap.Values(master);
@@ -365,7 +366,7 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     QStringList detailColumns;
     // No detail packet at all (the screen had no detail open) leaves the stored rows as they
     // are; an empty one removes them.
-    const std::optional<QByteArray> detailData = DecompressVariantData(request.Detail);
+    const std::optional<QByteArray> detailData = UnpackedPacket(request.Detail);
     const bool detailSentAtAll = detailData && !detailData->isEmpty();
     TClientDataSet detail;
     if (detailSentAtAll) {
@@ -394,7 +395,7 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     }
     if (existing && detailTable && detailSentAtAll) {
         TClientDataSet before;
-        const std::optional<QByteArray> beforeData = DecompressVariantData(request.DetailOriginal);
+        const std::optional<QByteArray> beforeData = UnpackedPacket(request.DetailOriginal);
         if (beforeData && !beforeData->isEmpty()) {
             before.SetData(*beforeData);
             const TColumnMap map(before, *detailTable);

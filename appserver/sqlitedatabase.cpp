@@ -188,11 +188,12 @@ TSqliteDatabase::TSqliteDatabase(const QString &path, TAccess access) : m_path(p
     // Multi-thread mode: the connection has no mutex of its own, which a serialized one
     // takes and drops in every sqlite3_column_* call (about a quarter of the time of a
     // million-row reply). Safe because no two threads ever use one connection at once: the
-    // server opens and fills its databases before it serves, runs every call under its one
-    // call lock, and runs the control commands that touch the methods' state while no call
-    // runs; the time limit's progress handler runs inside the step it stops. That lock also
-    // orders one connection thread's use of a database before the next thread's. Separate
-    // connections on separate threads stay safe: SQLite keeps its global mutexes.
+    // server's writing calls run one at a time on an account set's one writing connection,
+    // its reading calls each on read-only connections of their own thread, and the control
+    // commands that touch the methods' state while no call runs; the time limit's progress
+    // handler runs inside the step it stops. The server's locks also order one thread's use
+    // of a connection before the next thread's. Separate connections on separate threads
+    // stay safe: SQLite keeps its global mutexes.
     const int mode = access == TAccess::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -15,6 +15,7 @@
 // order made before instead of making a second one.
 #include "appserver/appservermethods.h"
 
+#include "appserver/admittedpackets.h"
 #include "appserver/ordersave.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
@@ -111,7 +112,7 @@ void ReadPacket(const TRpcPacket &packet, const char *what, int maxRows, TClient
                                .arg(QLatin1StringView(what))
                                .arg(MaxPackedBytes));
     try {
-        const std::optional<QByteArray> bytes = DecompressVariantData(packet);
+        const std::optional<QByteArray> bytes = UnpackedPacket(packet);
         if (!bytes || bytes->isEmpty())
             throw EServerError(QString());
         ds.SetData(*bytes);

@@ -4,6 +4,8 @@
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcwait.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -58,6 +60,14 @@ QString CallFailureText(const TServerCallContext &context, const EAppError &erro
     QString technical = error.message();
     if (!error.detail().isEmpty())
         technical += QStringLiteral(" (") + error.detail() + u')';
+    if (const std::optional<qint64> limitMs = StoppedQueryTimeLimitMs(error)) {
+        // Whole seconds as such, a limit below them with its fraction.
+        const QString seconds = *limitMs % 1000 == 0 ? QString::number(*limitMs / 1000)
+                                                     : QString::number(double(*limitMs) / 1000.0, 'g', 6);
+        return context.TranslateText(QStringLiteral("服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。"))
+                   .arg(seconds) +
+               CrLf + technical;
+    }
     return context.TranslateText(FailureLine(error)) + CrLf + technical;
 }
 
@@ -65,6 +75,26 @@ bool IsCancelledCall(const EAppError &error)
 {
     const auto *transport = dynamic_cast<const ETransportError *>(&error);
     return transport && transport->failure() == TTransportFailure::Cancelled;
+}
+
+bool IsRefusedCall(const EAppError &error)
+{
+    const auto *server = dynamic_cast<const EServerError *>(&error);
+    return server && !server->ClosedConnection();
+}
+
+std::optional<qint64> StoppedQueryTimeLimitMs(const EAppError &error)
+{
+    if (!IsRefusedCall(error))
+        return std::nullopt;
+    // The stand-in's words for a statement it stopped (docs/rpc-frames.md).
+    static const QRegularExpression stopped(QStringLiteral("time limit of (\\d+) ms"));
+    const QRegularExpressionMatch match = stopped.match(error.message());
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 ms = match.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(ms) : std::nullopt;
 }
 
 TServerMethodsBaseClient &GetServerMethods(TServerCallContext &context)
@@ -172,8 +202,14 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
             finished = true; // an answer, matching or not, is never followed by another attempt
         } catch (const EAppError &e) {
             context.ServerConnection.Close();
-            // A cancel is the user's answer: no second attempt asks them to wait again.
-            if (attempt == 2 || IsCancelledCall(e)) {
+            if (IsRefusedCall(e)) {
+                // The server decided: the same request would be refused again, and the
+                // connection was never the trouble.
+                context.Ui->ShowErrorMessage(TCallBox::Refused, CallFailureText(context, e));
+                end = TAttemptEnd::Failed;
+                finished = true;
+            } else if (attempt == 2 || IsCancelledCall(e)) {
+                // A cancel is the user's answer: no second attempt asks them to wait again.
                 ShowConnectionBox(context, CallFailureText(context, e));
                 end = TAttemptEnd::Failed;
                 finished = true;

@@ -9,6 +9,7 @@
 #include "server/servercallcontext.h"
 
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 // Returns the proxy, opening the connection (and making a new proxy) when it is closed.
@@ -31,6 +32,12 @@ void ShowConnectionBox(TServerCallContext &context, const QString &message);
 QString CallFailureText(const TServerCallContext &context, const EAppError &error);
 // True for the failure a user's cancel of the waiting box raises.
 bool IsCancelledCall(const EAppError &error);
+// True for a call the server ran and refused while it kept the connection (a query stopped
+// at its time limit, a text it does not take): asking again would only be refused again.
+bool IsRefusedCall(const EAppError &error);
+// The time limit in milliseconds that a refusal names, when the server stopped the call's
+// query at its limit.
+std::optional<qint64> StoppedQueryTimeLimitMs(const EAppError &error);
 
 // Runs after every attempt of every call, after ReconnectServer and TestServerConnection;
 // a place to hang diagnostics, without effect.
@@ -52,7 +59,7 @@ enum class TAttemptEnd {
     Succeeded,       // the server answered with our version and the reply was processed
     VersionMismatch, // the server answered another version: nothing was processed
     FailedRetrying,  // the attempt failed; the second one follows
-    Failed,          // the second attempt failed: the connection box has been shown
+    Failed,          // the second attempt failed, or the server refused the call: its box has been shown
 };
 
 // The parts of a wrapper that differ from method to method.
@@ -74,7 +81,9 @@ struct TServerCallSteps {
 
 // The server-call procedure. Returns how the last attempt ended (never FailedRetrying).
 // Each attempt is bounded by the connection's attempt time-out; a cancel from the
-// waiting box ends the call as a failed second attempt would.
+// waiting box ends the call as a failed second attempt would. A call the server refused is
+// not tried again: the box says what the server did, with its text, instead of the
+// connection box.
 // Errors that are not EAppError are not caught: they leave at once.
 TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &steps);
 

@@ -18,6 +18,7 @@ enum class TCallBox {
     Version,        // the server answered another protocol version
     Hint,           // a result number's interface-hint text
     PartnerAddress, // a partner server could not be reached
+    Refused,        // the server refused the call (stopped its query at the time limit, refused a text)
 };
 
 // How the call layer reaches the user. The window layer shows modal message dialogs;

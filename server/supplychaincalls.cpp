@@ -41,7 +41,11 @@ bool RunPartnerCall(TServerCallContext &context, const QString &host, int port, 
                 finished = true;
             } catch (const EAppError &e) {
                 context.ServerConnection.Close();
-                if (attempt == 2 || IsCancelledCall(e)) {
+                if (IsRefusedCall(e)) {
+                    // The partner decided: asking again would be refused again.
+                    context.Ui->ShowErrorMessage(TCallBox::Refused, CallFailureText(context, e));
+                    finished = true;
+                } else if (attempt == 2 || IsCancelledCall(e)) {
                     ShowConnectionBox(context, CallFailureText(context, e));
                     finished = true;
                 }

@@ -118,7 +118,7 @@ TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> request
     if (reply.kind == TRpcMessageKind::Error) {
         if (reply.closing)
             Close();
-        throw EServerError(reply.errorText);
+        throw EServerError(reply.errorText).SetClosedConnection(reply.closing);
     }
     return reply;
 }

@@ -110,6 +110,7 @@ TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessag
     if (!session.prepared.test(size_t(method.number)))
         return Refuse(QStringLiteral("%1 was executed before it was prepared.").arg(QLatin1StringView(method.name)));
     ++session.executeCount;
+    result.method = &method;
     const TRpcHookAction action = m_beforeExecute ? m_beforeExecute(method) : TRpcHookAction::Run;
     if (action == TRpcHookAction::Drop) {
         result.close = true;
@@ -120,7 +121,7 @@ TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessag
         return result;
     }
     try {
-        const std::optional<TRpcValue> value = m_methods.Invoke(method, request.values);
+        const std::optional<TRpcValue> value = m_methods.Serve(method, request.values, m_takeTurn);
         result.reply = EncodeRpcReturned(method, RpcReplyValues(method, request.values, value), &m_replyRoom);
     } catch (const EAppError &e) {
         result.reply = EncodeRpcError(e.message(), false);
@@ -129,6 +130,12 @@ TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessag
     } catch (...) {
         result.reply = EncodeRpcError(QStringLiteral("The server failed to run %1.").arg(QLatin1StringView(method.name)),
                                       false);
+    }
+    if (action == TRpcHookAction::DropReply) {
+        // The call ran (and committed); its answer is lost with the connection.
+        result.reply.clear();
+        result.close = true;
+        result.replyDropped = true;
     }
     return result;
 }

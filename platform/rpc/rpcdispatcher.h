@@ -43,15 +43,18 @@ struct TRpcServerSession {
 };
 
 enum class TRpcHookAction {
-    Run,   // run the request and answer it
-    Drop,  // close the connection without an answer
-    Stall, // keep the connection, never answer
+    Run,       // run the request and answer it
+    Drop,      // close the connection without an answer
+    Stall,     // keep the connection, never answer
+    DropReply, // run the request, then close the connection without its answer
 };
 
 struct TRpcDispatchResult {
-    QByteArray reply; // empty for Drop and Stall
+    QByteArray reply; // empty for Drop, Stall and DropReply
     bool close = false;
     bool stall = false;
+    bool replyDropped = false;          // DropReply: the call ran, its answer was not sent
+    const TRpcMethod *method = nullptr; // an Execute's method
 };
 
 // One dispatcher serves every connection of a server thread; its calls must not overlap
@@ -62,6 +65,9 @@ public:
 
     // Consulted before each Execute (never before Prepare): lets a test server drop or hold a call.
     void SetBeforeExecute(std::function<TRpcHookAction(const TRpcMethod &)> hook) { m_beforeExecute = std::move(hook); }
+    // Where an Execute waits for its turn (TServerMethodsBase::Serve); without one every
+    // call runs at once.
+    void SetTurnTaker(TRpcTurnTaker takeTurn) { m_takeTurn = std::move(takeTurn); }
 
     TRpcDispatchResult Handle(TRpcServerSession &session, const char *payload, size_t size);
     // The same with the payload's buffer handed over: a large packet in it becomes the
@@ -75,5 +81,6 @@ private:
 
     TServerMethodsBase &m_methods;
     std::function<TRpcHookAction(const TRpcMethod &)> m_beforeExecute;
+    TRpcTurnTaker m_takeTurn;
     QByteArray m_replyRoom; // the last Returned frame, reused once the socket let go of it
 };

@@ -31,4 +31,15 @@ private:
 class EServerError : public EAppError {
 public:
     using EAppError::EAppError;
+    // The server closed the connection after the error (a request it could not take in, a
+    // connection past its limits), as against refusing the call and serving on.
+    bool ClosedConnection() const { return m_closedConnection; }
+    EServerError &SetClosedConnection(bool closed)
+    {
+        m_closedConnection = closed;
+        return *this;
+    }
+
+private:
+    bool m_closedConnection = false;
 };

@@ -4,6 +4,13 @@
 
 TServerMethodsBase::~TServerMethodsBase() = default;
 
+std::optional<TRpcValue> TServerMethodsBase::Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
+                                                   const TRpcTurnTaker &takeTurn)
+{
+    const TRpcTurn turn = takeTurn ? takeTurn(TRpcCallSharing::Alone) : TRpcTurn();
+    return Invoke(method, values);
+}
+
 void TServerMethodsBase::NotOffered(const char *name)
 {
     throw EServerError(QStringLiteral("%1.%2 is not offered by this server.")

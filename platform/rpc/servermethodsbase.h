@@ -6,8 +6,39 @@
 #include "platform/rpc/methodtable.h"
 #include "platform/rpc/rpcexpand.h"
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
+
+// How a call may run beside the calls of other connections.
+enum class TRpcCallSharing {
+    Alone,  // beside no other call
+    Reads,  // beside any call that does not run alone: it only reads
+    Writes, // beside the calls that read, one at a time with the other writing calls
+};
+
+// A call's turn to run, held while the object lives (a server's locks, say).
+class TRpcTurn {
+public:
+    TRpcTurn() = default;
+    explicit TRpcTurn(std::function<void()> release) : m_release(std::move(release)) {}
+    ~TRpcTurn()
+    {
+        if (m_release)
+            m_release();
+    }
+    TRpcTurn(TRpcTurn &&other) noexcept : m_release(std::exchange(other.m_release, {})) {}
+    TRpcTurn &operator=(TRpcTurn &&) = delete;
+    TRpcTurn(const TRpcTurn &) = delete;
+    TRpcTurn &operator=(const TRpcTurn &) = delete;
+
+private:
+    std::function<void()> m_release;
+};
+
+// Waits until a call of that sharing may run and returns its turn.
+using TRpcTurnTaker = std::function<TRpcTurn(TRpcCallSharing)>;
 
 class TServerMethodsBase {
 public:
@@ -20,6 +51,13 @@ public:
     // `values` holds every parameter in the method's types; on return the Var parameters
     // hold what the method wrote. Returns the result (nullopt for a method without one).
     std::optional<TRpcValue> Invoke(const TRpcMethod &method, std::vector<TRpcValue> &values);
+
+    // Runs a call a client sent, taking its turn from `takeTurn` (none: at once) before it
+    // touches anything other calls share. By default the call runs alone and is invoked as
+    // it came; a server overrides it to work on a request before it waits (unpacking what
+    // it carries) and to run its reading calls beside others.
+    virtual std::optional<TRpcValue> Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
+                                           const TRpcTurnTaker &takeTurn);
 
 protected:
     // Runs around every method; a server stamps its protocol version here, for example.

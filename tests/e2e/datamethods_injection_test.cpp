@@ -160,7 +160,7 @@ TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
     EXPECT_FALSE(CallInterfaceGetModuleSqlFieldData(client->context, goods.ModuleNo, 1,
                                                     QStringLiteral("1=1; delete from Goods"),
                                                     {}, {}, {}, packet));
-    ASSERT_EQ(client->ui.Count(TCallBox::Connection), 1);
+    ASSERT_EQ(client->ui.Count(TCallBox::Refused), 1);
     EXPECT_TRUE(client->ui.boxes.front().text.contains(QStringLiteral(";")));
     client->ui.boxes.clear();
 

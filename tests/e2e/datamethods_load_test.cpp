@@ -392,7 +392,7 @@ TEST_F(DataMethodsLoad, TheModuleSqlMethodRunsTheComposedSelectWithTheClientsWhe
                                                     QStringLiteral("1=1; delete from %1").arg(sale.DetailTableName), {},
                                                     {}, {}, refused));
     EXPECT_FALSE(refused);
-    ASSERT_EQ(client->ui.Count(TCallBox::Connection), 1);
+    ASSERT_EQ(client->ui.Count(TCallBox::Refused), 1);
     client->ui.boxes.clear();
     qint32 version = ClientVersionNo;
     const TRpcPacket after = client->Proxy().InterfaceGetModuleSqlData(version, client->context.UserDatabaseCode,

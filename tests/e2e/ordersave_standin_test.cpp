@@ -240,8 +240,9 @@ TEST_F(OrderSaveE2E, NoEditIsLostWhenTheServerFailsDuringTheSave)
         bool crashes;
     };
     const std::vector<Scenario> scenarios{
-        // Both attempts fail inside: nothing stored, the request kept and applied by the next Save.
-        {"fail-inside", {QStringLiteral("fail-inside"), QStringLiteral("fail-inside")}, true, true, false, false},
+        // The attempt fails inside, and a failure the server answered is not asked again:
+        // nothing stored, the request kept and applied by the next Save.
+        {"fail-inside", {QStringLiteral("fail-inside")}, true, true, false, false},
         // The second attempt is answered from the receipt of the first.
         {"drop-reply once", {DropReply}, false, false, false, false},
         {"drop-reply twice, Save unchanged", {DropReply, DropReply}, true, true, false, false},

@@ -194,10 +194,11 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
     EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 99, QString(), QStringLiteral("x")));
     EXPECT_TRUE(client.ui.boxes.empty());
 
-    // A code no account set has is an error on the server, so both attempts fail.
+    // A code no account set has is refused by the server: one attempt, the server's text in
+    // the box.
     c.UserDatabaseCode = code + 1;
     EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 1, QStringLiteral("p2"), QStringLiteral("p3")));
-    ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+    ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Refused});
     EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("No account set")));
 }
 

@@ -80,14 +80,33 @@ TEST(ServerCall, ConnectionBoxStartsWithTheConnectionTextOnceItIsBuilt)
         << rig.ui.boxes[1].text.toStdString();
 }
 
-TEST(ServerCall, AServerErrorIsAFailedAttemptAndItsTextReachesTheBox)
+TEST(ServerCall, AServerRefusalIsNotAskedAgainAndItsBoxSaysWhatTheServerDid)
 {
-    TCallRig rig;
-    rig.methods.failWith = QStringLiteral("数据库出错");
-    EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, QStringLiteral("P")), QString());
-    EXPECT_EQ(rig.methods.calls.value(QStringLiteral("InterfaceGetSystemParameter")), 2);
-    ASSERT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
-    EXPECT_TRUE(rig.ui.boxes[0].text.endsWith(QStringLiteral("数据库出错")));
+    // The server's error (it ran the call and kept the connection) and its time limit.
+    const struct {
+        const char *name;
+        QString error;
+        QString firstLine;
+    } cases[] = {
+        {"error", QStringLiteral("数据库出错"), QStringLiteral("<服务器报告了一个错误。>")},
+        {"time limit",
+         QStringLiteral("The query was stopped: it ran past the server's time limit of 120000 ms for one statement."),
+         QStringLiteral("<服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。>").arg(120)},
+        {"time limit below a second",
+         QStringLiteral("The query was stopped: it ran past the server's time limit of 300 ms for one statement."),
+         QStringLiteral("<服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。>").arg(QStringLiteral("0.3"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCallRig rig;
+        rig.context.Translate = [](const QString &t) { return QStringLiteral("<") + t + QStringLiteral(">"); };
+        BuildConnectionErrorText(rig.context); // as after the log-in: a connection box would begin with it
+        rig.methods.failWith = c.error;
+        EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, QStringLiteral("P")), QString());
+        EXPECT_EQ(rig.methods.calls.value(QStringLiteral("InterfaceGetSystemParameter")), 1);
+        ASSERT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Refused});
+        EXPECT_EQ(rig.ui.boxes[0].text, c.firstLine + QStringLiteral("\r\n") + c.error);
+    }
 }
 
 TEST(ServerCall, AnotherVersionShowsTheVersionBoxEndsTheProgramAndIsNeverRetried)

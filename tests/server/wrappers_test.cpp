@@ -623,14 +623,14 @@ TEST(ServerWrappers, PartnerCallsAlwaysEndOnTheOwnServer)
         EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
     }
     {
-        SCOPED_TRACE("partner fails twice: each attempt tests the partner and comes back");
+        SCOPED_TRACE("partner refuses: not asked again, the connection comes back");
         TPartnerRig rig;
         rig.partnerMethods.failWith = QStringLiteral("no such account set");
         rig.partnerMethods.failOnly = QStringLiteral("InterfaceCheck_MyCodeInForeignSystem");
         EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(rig.context, "partner", 7000, "theirs", 3, "me"));
-        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("InterfaceCheck_MyCodeInForeignSystem")), 2);
-        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("TestConnectToServer")), 2);
-        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
+        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("InterfaceCheck_MyCodeInForeignSystem")), 1);
+        EXPECT_EQ(rig.partnerMethods.calls.value(QStringLiteral("TestConnectToServer")), 1);
+        EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Refused});
         EXPECT_EQ(rig.context.ServerConnection.HostName(), QStringLiteral("own"));
     }
     {

@@ -231,6 +231,8 @@ PROGRAM_TEXTS = {
     "已取消等待服务器的应答。": "Waiting for the server's answer was cancelled.", "已等待": "Waited",
     "服务器在规定的时间内没有应答。": "The server did not answer in time.",
     "服务器报告了一个错误。": "The server reported an error.",
+    "服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。":
+        "The server stopped the query after %1 seconds. Narrow the search and try again.",
     "服务器的应答不合规则。": "The server's answer did not follow the protocol.",
     "服务器的应答无法读取。": "The server's answer could not be read.", "服务器请求失败。": "The server request failed.",
     "正在取消…": "Cancelling…", "正在等待服务器的应答…": "Waiting for the server's answer…",
