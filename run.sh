@@ -6,7 +6,9 @@
 # everything it started when the client exits.
 #
 #   ./run.sh                 the demo account set "demo", password "907";
-#                            log in as "0001 | 系统管理员" with the password "admin"
+#                            log in as "0001 | 系统管理员" with the password "admin"; the demo's
+#                            dates are moved by whole months so that its newest orders are of
+#                            the current month (lists and reports open on "this month")
 #   BUILD_DIR=...            build folder (default build/release)
 #   TESMORA_SERVER_ARGS=...  more options of the stand-in, e.g. "--hosted --http-port 8080"
 #   TESMORA_RUN_XVFB=1       run the client on a virtual display of its own (machines without
@@ -130,7 +132,8 @@ read -r -t 60 OCR_PORT <&"$ocr_out" || { echo "run.sh: the OCR service did not s
 # may still save an order), and the trap above stops them afterwards.
 # The stand-in's first line of output names the port it got.
 exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" \
-  --ocr-token "$OCR_TOKEN" --tax-pages-base "http://127.0.0.1:$TAXPAGES_PORT" ${TESMORA_SERVER_ARGS:-} </dev/null)
+  --ocr-token "$OCR_TOKEN" --tax-pages-base "http://127.0.0.1:$TAXPAGES_PORT" --demo-month "$(date +%Y-%m)" \
+  ${TESMORA_SERVER_ARGS:-} </dev/null)
 SERVER_PID=$!
 read -r -t 60 line <&"$server_out" || { echo "run.sh: the stand-in server did not start" >&2; exit 1; }
 PORT=${line##*:}

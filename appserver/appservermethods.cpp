@@ -9,6 +9,7 @@
 #include "appserver/orderauditsteps.h"
 #include "appserver/ordernavigate.h"
 #include "appserver/requestdigest.h"
+#include "appserver/seed/seeddatemove.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/sqladapter.h"
 #include "appserver/taxpagesbase.h"
@@ -69,6 +70,8 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
     m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder, config.seedOverlayFolder));
     if (!config.taxPagesBase.isEmpty() && !PointTaxPagesAt(*m_seed, config.taxPagesBase))
         throw EAppError(QStringLiteral("--tax-pages-base needs an http or https address."));
+    if (config.demoMonth.isValid())
+        MoveSeedDatesToMonth(*m_seed, config.demoMonth);
     // A folder of system tables replaces the seed's (a test's small set); the seed's demo
     // company then does not fit the metadata and new account sets start empty.
     const bool seedSystemData = config.systemDataFolder.isEmpty();

@@ -15,6 +15,7 @@
 #include "appserver/writefault.h"
 #include "platform/rpc/servermethodsbase.h"
 
+#include <QDate>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ struct TAppServerConfig {
     QString ocrAccessToken;
     // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
     std::optional<TSeedScale> demoScale;
+    // The month the demo's newest business day is moved into (its dates move by whole
+    // months); invalid: the seed's own dates.
+    QDate demoMonth;
 
     // The folder of the seed tables built into the server.
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }

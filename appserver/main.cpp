@@ -7,6 +7,7 @@
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
 //                     [--http-port N] [--hosted] [--ocr-token TEXT] [--tax-pages-base URL]
+//                     [--demo-month YYYY-MM]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -19,6 +20,9 @@
 // --ocr-token TEXT is the OCR service's access token handed to clients (none without it:
 // clients get empty text and send no picture).
 // --tax-pages-base URL serves the demo's tax-bureau query pages from that base (path kept).
+// --demo-month YYYY-MM moves the demo's dates by whole months so that its newest business
+// day falls in that month (the run command gives the current one, so that lists opening on
+// "this month" show the demo's orders); the edit stamps stay as they are.
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop" (close the
@@ -240,8 +244,13 @@ int main(int argc, char **argv)
     const QCommandLineOption taxPagesBase(QStringLiteral("tax-pages-base"),
                                           QStringLiteral("Base address of the demo's tax-bureau query pages."),
                                           QStringLiteral("url"));
+    const QCommandLineOption demoMonth(
+        QStringLiteral("demo-month"),
+        QStringLiteral("Move the demo's dates by whole months so that its newest business day falls in this month."),
+        QStringLiteral("YYYY-MM"));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
-                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken, taxPagesBase});
+                       queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken, taxPagesBase,
+                       demoMonth});
     parser.process(app);
 
     bool portOk = false;
@@ -258,6 +267,14 @@ int main(int argc, char **argv)
     if (!httpPortOk || httpPortNo > 65535) {
         std::fprintf(stderr, "tesmora-appserver: bad --http-port\n");
         return 2;
+    }
+    QDate demoMonthDay;
+    if (parser.isSet(demoMonth)) {
+        demoMonthDay = QDate::fromString(parser.value(demoMonth) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        if (!demoMonthDay.isValid()) {
+            std::fprintf(stderr, "tesmora-appserver: bad --demo-month (YYYY-MM)\n");
+            return 2;
+        }
     }
     bool limitsOk[4] = {};
     const int queryLimitMs = parser.value(queryTimeLimit).toInt(&limitsOk[0]);
@@ -293,6 +310,7 @@ int main(int argc, char **argv)
         config.httpPortNo = qint32(httpPortNo);
         config.hosted = parser.isSet(hosted);
         config.ocrAccessToken = parser.value(ocrToken);
+        config.demoMonth = demoMonthDay;
 
         TAppServerMethods methods(config);
         TAppServer server(methods, limits);

@@ -2,7 +2,8 @@
 // What the client remembers per computer: the modules used most recently, the module tabs
 // open at the last exit, small view settings per module and the last values of some
 // fields. Two ini files in "RecentLog/" below the software-data folder:
-//   RecentLog_ModuleValue.ini       [RecentModule] ModuleNoList, LastVisibleModuleNoList;
+//   RecentLog_ModuleValue.ini       [RecentModule] ModuleNoList, LastVisibleModuleNoList_<account
+//                                   set>_<employee code> (percent-encoded);
 //                                   [<module number>] DBGridFontSize, BackgroundColorBegin,
 //                                   BackgroundColorEnd, HideEmptyInputControl, ContinueEdit,
 //                                   TypePanelWidth, ShowOperatingControlWhileSelecting

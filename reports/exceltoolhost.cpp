@@ -650,6 +650,12 @@ void TExcelToolOutput::Commit()
     for (const auto &sheet : m_sheets)
         sheets.push_back(sheet.get());
     WriteSheetsIntoWorkbookFile(m_fileName, sheets);
+    // The result sheets go into the workbook file, which no program shows by itself here:
+    // the user is told where they are.
+    QStringList names;
+    for (const TWorksheet *sheet : sheets)
+        names << QStringLiteral("【") + sheet->Name + QStringLiteral("】");
+    ShowFloatMessage(names.join(QString()) + QStringLiteral("\r\n") + WrittenFileText(m_fileName));
 }
 
 // ---------------------------------------------------------------- sheet-writing routines

@@ -62,7 +62,9 @@ QString ControlText(const QWidget *control)
 }
 
 // The day count typed into the field's search control, 0 when it is no number. Above 0 it
-// is kept as the field's recent value; otherwise the user is told to fill it in.
+// is kept as the field's recent value; otherwise the search is refused as any missing
+// required input is: a box naming the field that stays until it is read (a box closing by
+// itself went by unread while the grid stayed empty), then the field takes the focus.
 int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportModule,
                               const QWidget *searchPanel, const QString &fieldName)
 {
@@ -70,7 +72,7 @@ int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportMo
     context.Metadata.Fields.FindModuleField(reportModule.ModuleNo, 1, fieldName, field);
     // The search controls belong to the screen that made the panel: looked for from the
     // panel outwards.
-    const QWidget *control = nullptr;
+    QWidget *control = nullptr;
     for (const QObject *owner = searchPanel; field && owner && !control; owner = owner->parent())
         control = FindModuleFieldControl(owner, *field);
     bool ok = false;
@@ -79,7 +81,9 @@ int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportMo
         days = 0;
     if (days <= 0) {
         const QString caption = field ? TranslateText(field->FieldCaption) : fieldName;
-        ShowAutoCloseMessage(Tx(u"请填写") + Bracketed(caption) + Tx(u"。"));
+        ShowHintMessage(Tx(u"请填写") + Bracketed(caption) + Tx(u"。"));
+        if (control && control->isVisible() && control->isEnabled())
+            control->setFocus();
         return 0;
     }
     WriteModuleFieldRecentValue(reportModule.ModuleNo, 1, field->FieldName, QString::number(days));
@@ -267,6 +271,20 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context,
     PostIfEditing(rows);
     rows.DisableControls();
     const auto enable = qScopeGuard([&rows] { rows.EnableControls(); });
+    // Grouping sorts the rows by their keys and the walk leaves the cursor on the last row;
+    // the user's grid gets its own order and its current row back, so that the rows just
+    // ticked stay in view whether or not orders were made.
+    const QString indexName = rows.IndexName();
+    const QString indexFields = rows.IndexFieldNames();
+    const TBookmark current = rows.GetBookmark();
+    const auto restoreView = qScopeGuard([&] {
+        if (!indexName.isEmpty())
+            rows.SetIndexName(indexName);
+        else
+            rows.SetIndexFieldNames(indexFields);
+        if (rows.BookmarkValid(current))
+            rows.GotoBookmark(current);
+    });
 
     TClientDataSet master, detail;
     CopyDataSetStructureList(rows, master, masterMap);

@@ -1,10 +1,12 @@
 #include "shell/excel/excelfiles.h"
 
+#include "foundation/widgets/messageroutines.h"
 #include "platform/errors.h"
 #include "shell/shelltext.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -132,6 +134,18 @@ QString SelectFileToSave(const QString &defaultName, const QString &extension)
     RemoveInvalidFileNameChars(proposed);
     const QString ext = SpreadsheetExtension(extension);
     return CompleteSaveFileName(showFileDialog(true, proposed, FileDialogFilter(ext)), ext);
+}
+
+QString WrittenFileText(const QString &fileName)
+{
+    return TranslateText(QStringLiteral("文件已写入：")) + QStringLiteral("\r\n") +
+           QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+}
+
+void ShowWrittenFile(const QString &fileName)
+{
+    if (!ShellOpenFile(fileName))
+        ShowFloatMessage(WrittenFileText(fileName));
 }
 
 bool ShellOpenFile(const QString &fileName)

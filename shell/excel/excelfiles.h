@@ -47,3 +47,9 @@ QString CompleteSaveFileName(const QString &chosen, const QString &extension);
 QString SelectFileToSave(const QString &defaultName, const QString &extension);
 // Asks the desktop to open the file with its associated program; false when it could not.
 bool ShellOpenFile(const QString &fileName);
+// A file the program has just written for the user (an export, a filled template): handed to
+// the desktop's program for it; where none takes it (no spreadsheet program installed) a
+// floating message says where the file is, so that the work is never lost from sight.
+void ShowWrittenFile(const QString &fileName);
+// The floating message naming a written file (its full path).
+QString WrittenFileText(const QString &fileName);

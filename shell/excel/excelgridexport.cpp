@@ -200,6 +200,6 @@ bool ExportGridToExcel(TDBGridEh &grid, const QString &defaultFileName)
         ShowFileWriteFailure(fileName, e);
         return false;
     }
-    ShellOpenFile(fileName);
+    ShowWrittenFile(fileName);
     return true;
 }

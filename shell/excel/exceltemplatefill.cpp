@@ -354,6 +354,6 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
         ShowFileWriteFailure(target, e);
         return false;
     }
-    ShellOpenFile(target);
+    ShowWrittenFile(target);
     return true;
 }

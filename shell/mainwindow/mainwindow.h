@@ -75,6 +75,8 @@ public:
     void CalcTabFormRect();
     void ReopenLastTabs();
     void SaveOpenTabs();
+    // The key of the open-tab list of the logged-in employee in the account set.
+    QString LastVisibleModulesKey() const;
     void RzPageControlNavigatorClose(int index);
     void RzPageControlNavigatorTabClick(int index);
     void NCloseOtherTabsClick();

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QUrl>
+
 
 namespace {
 const QString HomeMapCode = QStringLiteral("frmMapSystemNavigation");
@@ -206,6 +208,17 @@ void TfrmMain::CalcTabFormRect()
     TabFormHeight = height() - (corner.y() - mapToGlobal(QPoint(0, 0)).y() + pnlTab->height()) - 8;
 }
 
+// The open tabs are remembered per account set and employee: several employees share one
+// computer, and the next one to log in gets his own tabs, not those of the one before (whose
+// modules he may not even be allowed to open). Names are percent-encoded, so that any
+// account-set name or employee code makes a plain ini key.
+QString TfrmMain::LastVisibleModulesKey() const
+{
+    const auto part = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    return LastVisibleModuleNoListKey + u'_' + part(m_context.State.CurrentUserDatabaseName) + u'_' +
+           part(m_context.State.CurrentEmployeeCode);
+}
+
 void TfrmMain::SaveOpenTabs()
 {
     QStringList numbers;
@@ -214,7 +227,7 @@ void TfrmMain::SaveOpenTabs()
             numbers << QString::number(m->ModuleNo);
     const QString file = RecentLogModuleValueIniFileName();
     if (!file.isEmpty())
-        WriteIniString(file, RecentModuleSection, LastVisibleModuleNoListKey, numbers.join(u','));
+        WriteIniString(file, RecentModuleSection, LastVisibleModulesKey(), numbers.join(u','));
 }
 
 void TfrmMain::ReopenLastTabs()
@@ -222,11 +235,17 @@ void TfrmMain::ReopenLastTabs()
     const QString file = RecentLogModuleValueIniFileName();
     if (file.isEmpty())
         return;
-    const QString list = ReadIniString(file, RecentModuleSection, LastVisibleModuleNoListKey);
+    const QString list = ReadIniString(file, RecentModuleSection, LastVisibleModulesKey());
     for (const QString &item : list.split(u',', Qt::SkipEmptyParts)) {
         TModuleClass *module = nullptr;
-        if (m_context.Metadata.Modules.FindModuleByNo(item.trimmed().toInt(), module))
-            LoadTabForm(module->ModuleCode, QString());
+        if (!m_context.Metadata.Modules.FindModuleByNo(item.trimmed().toInt(), module))
+            continue;
+        // A right taken away since: the tab is left closed without a word; the employee did
+        // not ask for it now.
+        if (module->RightControlEnabled && m_context.DataServices &&
+            !m_context.DataServices->EmployeeHasModuleRight(module->ModuleNo))
+            continue;
+        LoadTabForm(module->ModuleCode, QString());
     }
 }
 

@@ -89,7 +89,7 @@ void TfrmMain::CreateTitleInfo(TPanel *panel, int &lowestBottom)
         this, panel, lastValue->x() + lastValue->width() - 8, 0, 24, 24,
         QStringLiteral("Shape_MyPendingAuditProcedureOrder_Count"),
         QStringLiteral("Label_MyPendingAuditProcedureOrder_Count"), QString(), Qt::AlignCenter, TColors::White,
-        [this](QObject *) { OpenForm_MyPendingAuditProcedureOrder_OnClick(); }, true, true, &shape);
+        [this](QObject *) { OpenForm_MyPendingAuditProcedureOrder_OnClick(); }, true, false, &shape);
     Shape_MyPendingAuditProcedureOrder_Count = shape;
 
     CreateTitleRightIcons(panel, rowTop - 2, lowestBottom);
@@ -192,10 +192,16 @@ void TfrmMain::ResizeMenuWidth()
             MenuControlList[i]->setGeometry(places[i]);
 }
 
+// The badge stands for work waiting: with nothing waiting (or before the first count) it is
+// not shown at all, neither as a "0" nor as an empty red dot.
 void TfrmMain::Refresh_PendingAuditProcedureOrder_Count(int count)
 {
-    if (Label_MyPendingAuditProcedureOrder_Count)
+    if (Label_MyPendingAuditProcedureOrder_Count) {
         Label_MyPendingAuditProcedureOrder_Count->setText(QString::number(count));
+        Label_MyPendingAuditProcedureOrder_Count->setVisible(count > 0);
+    }
+    if (Shape_MyPendingAuditProcedureOrder_Count)
+        Shape_MyPendingAuditProcedureOrder_Count->setVisible(count > 0);
 }
 
 void TfrmMain::OpenForm_MyPendingAuditProcedureOrder_OnClick()

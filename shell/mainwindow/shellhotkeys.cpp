@@ -56,10 +56,18 @@ bool HandleShellHotKey(TAppContext &context, QWidget *form, int key, int modifie
         }
     }
     QWidget *target = form;
-    if (context.MainWindow && form == context.MainWindow && isTestBenchKey(key, mods) &&
+    // Under a window manager the key often lands in another window of the program than the
+    // main window: a map module's own window, or the pending approvals shown after the
+    // log-in. The bench opens in the main window from any of them (never from a modal one,
+    // whose answer is awaited), and the main window comes to the front to show it.
+    if (context.MainWindow && !modal && isTestBenchKey(key, mods) &&
         (InDevelopmentMode() || context.State.CurrentEmployeeIsSystem)) {
         if (context.Forms)
             context.Forms->OpenModuleByCode(QStringLiteral("frmTest"), QString());
+        if (form != context.MainWindow) {
+            context.MainWindow->raise();
+            context.MainWindow->activateWindow();
+        }
         return true;
     }
     if (context.MainWindow && form == context.MainWindow) {

@@ -5,8 +5,9 @@
 //    Windows key brings the home map to the front. Many Linux desktops take the Windows
 //    key (Super) for themselves, so that shortcut often never reaches the program; the
 //    home map's tab stays one click away;
-//  - Ctrl+Shift+Alt+T in the main window opens the developer test bench ("frmTest"), only
-//    in development mode or for a system employee;
+//  - Ctrl+Shift+Alt+T in the main window, or in any other window of the program that is
+//    not modal (a map's window, the pending approvals), opens the developer test bench
+//    ("frmTest") in the main window, only in development mode or for a system employee;
 //  - keys in the main window belong to the module screen that holds the focus: Escape
 //    closes that screen, never the main window.
 class TAppContext;

@@ -706,6 +706,42 @@ TEST_F(ListLabelsStandIn, TheExportLeavesThePrintingCountOutAndShowsItAgain)
     EXPECT_TRUE(l.dbgDetail->column(countColumn).visible);
 }
 
+// No spreadsheet program on the computer: the desktop opens nothing, so the export and the
+// filled printing template each say in a floating message where the file was written.
+TEST_F(ListLabelsStandIn, WithoutASpreadsheetProgramTheExportAndThePrintSayWhereTheFileIs)
+{
+    TCountedSearchList &l = labelList();
+    const QString templateFile = GetPrintingTemplateFileName(ctx(), QStringLiteral("frmCustomer"));
+    QDir().mkpath(QFileInfo(templateFile).absolutePath());
+    {
+        TWorkbook book;
+        TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
+        sheet.SetText(1, 1, QStringLiteral("标签"));
+        WriteXlsxFile(book, templateFile);
+    }
+    TExcelFileRecorder dialogs;
+    QStringList refused;
+    SetShellOpenHandler([&refused](const QString &file) {
+        refused << file;
+        return false;
+    });
+    dialogs.answer = files.filePath(QStringLiteral("export.xlsx"));
+    floats.clear();
+    l.btnExportClick();
+    ASSERT_TRUE(QFile::exists(dialogs.answer));
+    ASSERT_EQ(refused, QStringList{dialogs.answer});
+    EXPECT_EQ(floats, QStringList{QStringLiteral("文件已写入：\r\n") + QDir::toNativeSeparators(dialogs.answer)});
+
+    refused.clear();
+    floats.clear();
+    l.btnPrintClick();
+    ASSERT_EQ(refused.size(), 1);
+    ASSERT_TRUE(QFile::exists(refused[0]));
+    EXPECT_EQ(floats, QStringList{QStringLiteral("文件已写入：\r\n") +
+                                  QDir::toNativeSeparators(QFileInfo(refused[0]).absoluteFilePath())});
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ListCommandsStandIn, TheSkuListAddsEditsAndDeletesInTheGoods)
 {
     TCountedSearchList &l = list(QStringLiteral("frmGoodsSKU"));

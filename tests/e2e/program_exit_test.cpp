@@ -321,7 +321,9 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
         EXPECT_EQ(client.exitCode(), 0) << errors.toStdString();
         EXPECT_FALSE(errors.contains("QPixmap")) << errors.toStdString();
 
-        // The main window tore down in its order: its open tabs were kept for the next start.
-        EXPECT_FALSE(FindIniValue(program.DataTree(), QStringLiteral("LastVisibleModuleNoList")).isEmpty());
+        // The main window tore down in its order: its open tabs were kept for the employee's next
+        // start in the account set.
+        const QString tabsKey = QStringLiteral("LastVisibleModuleNoList_demo_%1").arg(c.employeeNo, 4, 10, QLatin1Char('0'));
+        EXPECT_FALSE(FindIniValue(program.DataTree(), tabsKey).isEmpty());
     }
 }

@@ -5,6 +5,8 @@
 // module rights; the loading paths of "测试5" fill the reference names. Picture: the bench.
 #include "devtools/devtoolsregistry.h"
 #include "devtools/testbench.h"
+#include "orders/mypendingauditprocedureorder.h"
+#include "shell/map/basemap.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/widgets/button.h"
@@ -174,6 +176,39 @@ INSTANTIATE_TEST_SUITE_P(, TestBenchGateE2E,
                              return std::string(info.param.opens ? "Opens" : "Refused") + "_" +
                                     std::to_string(info.index);
                          });
+
+// Under a window manager the key lands in whichever window of the program is active: after
+// the log-in that is the system employee's pending approvals, and a map opened from the menu
+// has a window of its own. From either the bench opens in the main window.
+TEST_F(TestBenchE2E, CtrlShiftAltTOpensTheBenchFromTheProgramsOtherWindows)
+{
+    startAs(1, QStringLiteral("admin"), false);
+    ASSERT_TRUE(ctx().Forms->OpenModuleByCode(QStringLiteral("frmMapSale"), QString()));
+    TfrmBaseMap *saleMap = map(QStringLiteral("frmMapSale"));
+    ASSERT_NE(saleMap, nullptr);
+    ASSERT_TRUE(saleMap->isWindow());
+    TfrmMyPendingAuditProcedureOrder *pending = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrmMyPendingAuditProcedureOrder *>(w))
+            pending = p;
+    ASSERT_NE(pending, nullptr);
+    pending->show();
+    const struct {
+        const char *what;
+        QWidget *window;
+    } windows[] = {{"the sale map's window", saleMap}, {"the pending approvals", pending}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.what);
+        ctx().Forms->CloseModuleForms(BenchCode);
+        FlushDeletes();
+        ASSERT_EQ(bench(), nullptr);
+        w.window->activateWindow();
+        PressKey(w.window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        ASSERT_NE(bench(), nullptr);
+        EXPECT_TRUE(isCurrentTab(BenchCode));
+        EXPECT_TRUE(bench()->isVisible());
+    }
+}
 
 TEST_F(TestBenchE2E, APlainEmployeeKeepsTheModuleRightsInTheBench)
 {

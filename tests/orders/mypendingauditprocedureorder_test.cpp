@@ -14,6 +14,7 @@
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/shape.h"
 #include "server/approvalcalls.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
@@ -145,6 +146,9 @@ TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCo
         EXPECT_EQ(orderNos(), c.orders);
         EXPECT_EQ(w->isVisible(), !c.orders.isEmpty());
         EXPECT_EQ(badge(), QString::number(c.orders.size()));
+        // The red badge appears only for a count above 0: never a "0", never an empty dot.
+        EXPECT_EQ(main->Label_MyPendingAuditProcedureOrder_Count->isVisibleTo(main.get()), !c.orders.isEmpty());
+        EXPECT_EQ(main->Shape_MyPendingAuditProcedureOrder_Count->isVisibleTo(main.get()), !c.orders.isEmpty());
 
         // The badge shows the window again, empty or not, and reloads it.
         rows().EmptyDataSet();

@@ -153,11 +153,11 @@ TEST_F(ModuleFormsTest, OpenTabsAreKeptAcrossRuns)
     main->SaveOpenTabs();
     const QString file = RecentLogModuleValueIniFileName();
     TIniFile ini(file);
-    EXPECT_EQ(ini.readString(RecentModuleSection, LastVisibleModuleNoListKey), QStringLiteral("5000,20001,10001"));
+    EXPECT_EQ(ini.readString(RecentModuleSection, main->LastVisibleModulesKey()), QStringLiteral("5000,20001,10001"));
 
     // The next run: a module refused meanwhile gets no tab; stray entries are skipped; the
     // home map finds its tab.
-    ini.writeString(RecentModuleSection, LastVisibleModuleNoListKey, QStringLiteral("5000,abc,20001,99999,10001"));
+    ini.writeString(RecentModuleSection, main->LastVisibleModulesKey(), QStringLiteral("5000,abc,20001,99999,10001"));
     main->RzPageControlNavigator->setCurrentIndex(0);
     main->NCloseOtherTabsClick();
     ASSERT_EQ(tabNames(), QStringList{QStringLiteral("frmMapSystemNavigation")});

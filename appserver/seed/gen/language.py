@@ -225,6 +225,7 @@ PROGRAM_TEXTS = {
     "重新初始化系统数据": "Reload system data", "重新加载明细表": "Reload rows",
     "重新登陆之后才会生效。": "Takes effect after the next log-in.", "重置": "Reset", "重试": "Retry",
     "设置未能保存。": "The settings could not be saved.", "无法写入文件：": "Unable to write the file: ",
+    "文件已写入：": "The file was written to:",
     "警告": "Warning",
     "上一个服务器请求还在等待应答。": "An earlier server request is still waiting for its answer.",
     "与服务器的连接中断了。": "The connection to the server was lost.",

@@ -1,0 +1,54 @@
+// The run command's demo (the stand-in started with --demo-month) seen through the client: the
+// order screen opens on "this month" of the server's clock, and that is the month the demo's
+// orders were moved into, so a newcomer meets the demo's orders instead of an empty list.
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "tests/orders/ordertesting.h"
+
+#include <QSet>
+
+namespace {
+
+class DemoDatesE2E : public TOrderScreenFixture {
+protected:
+    void SetUp() override
+    {
+        TOrderScreenFixture::SetUp();
+        // Today is in February 2030 for the server, and its demo was made for that month.
+        server = std::make_unique<TAppServerProcess>(QStringList{QStringLiteral("--demo-month"), QStringLiteral("2030-02")});
+        ASSERT_GT(server->Port(), 0);
+        server->Command(QStringLiteral("clock 2030-02-25 10:00:00"));
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+    }
+};
+
+} // namespace
+
+TEST_F(DemoDatesE2E, TheSaleOrderListOpensOnThisMonthWithTheDemosSaleOrders)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TModuleForm *form = nullptr;
+    ASSERT_TRUE(ctx().Forms->OpenModule(module(QStringLiteral("frmSaleOrder")), QString(), &form));
+    auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->IsShowingOrderList);
+    ASSERT_NE(screen->dtsOrderList, nullptr);
+    ASSERT_TRUE(screen->dtsOrderList->Active());
+    // The list holds the sales and the sale returns: the demo's six sale orders of 11 to 18
+    // June 2024 and its sale return of 19 June, now of 11 to 19 February 2030.
+    const TField *no = screen->dtsOrderList->FindField(QStringLiteral("OrderNo"));
+    const TField *date = screen->dtsOrderList->FindField(QStringLiteral("OrderDate"));
+    ASSERT_NE(no, nullptr);
+    ASSERT_NE(date, nullptr);
+    QSet<QString> listed;
+    for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof(); screen->dtsOrderList->Next()) {
+        listed << no->AsString();
+        const QDate day = QDate(1899, 12, 30).addDays(qint64(date->AsDateTime()));
+        EXPECT_TRUE(day >= QDate(2030, 2, 11) && day <= QDate(2030, 2, 19)) << day.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("2406110001"), QStringLiteral("2406110002"),
+                                     QStringLiteral("2406120001"), QStringLiteral("2406160001"),
+                                     QStringLiteral("2406180001"), QStringLiteral("2406180002"),
+                                     QStringLiteral("2406190001")}));
+}

@@ -1,0 +1,185 @@
+// The purchase suggestion report as a clerk uses it, on the real report screen over the real
+// stand-in: a search without a day count is refused by a box naming the field that waits to
+// be read, and the field takes the focus; rows ticked by clicks stay where the clerk ticked
+// them when the order making is declined.
+#include "foundation/widgets/messagedialog.h"
+#include "metadata/core/modulefieldclass.h"
+#include "metadata/core/modulefieldregistry.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/dbgrideh.h"
+#include "reports/basereportform.h"
+#include "reports/reportservices.h"
+#include "shell/search/fieldcontrolroutines.h"
+#include "tests/orders/ordertesting.h"
+#include "tests/platformwidgets/widgettesting.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace {
+
+// A left click at a point of the widget (its middle by default), as the mouse makes it.
+void Click(QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPointF local(at), global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+const QString PurchaseSuggestion = QStringLiteral("frmReportInventoryChangeAndPurchaseSuggestion");
+
+struct TBox {
+    int type = -1;
+    QString text;
+    int countdown = 0;
+};
+
+class SuggestionScreenE2E : public TOrderScreenFixture {
+protected:
+    void SetUp() override
+    {
+        TOrderScreenFixture::SetUp();
+        InstallReportServices(env->context);
+        RegisterReportScreens(*env->context.FormFactory);
+        // Every box is read; a question (make the orders?) is declined.
+        driver.On([this](QWidget *w) {
+            auto *dialog = qobject_cast<TfrmMessageDialog *>(w);
+            if (!dialog)
+                return false;
+            boxes.push_back({dialog->DialogType, dialog->txtTitle->toPlainText(), dialog->SecondsCountdown});
+            (dialog->DialogType == DialogTypeAsk ? dialog->btnCancel : dialog->btnOK)->click();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        delete report.data();
+        TOrderScreenFixture::TearDown();
+    }
+    void Open()
+    {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        TModuleForm *form = nullptr;
+        ASSERT_TRUE(ctx().Forms->OpenModule(module(PurchaseSuggestion), QString(), &form));
+        report = qobject_cast<TfrmBaseReport *>(form);
+        ASSERT_NE(report.data(), nullptr);
+        ASSERT_TRUE(RunUntil([this] { return report->FormIsInitialized && searched(); }));
+    }
+    bool searched() const { return report->btnSearch->text().contains(QStringLiteral("\r\n")); }
+    QLineEdit *daysEdit(const char *field)
+    {
+        TModuleFieldClass *f =
+            ctx().Metadata.Fields.GetModuleField(module(PurchaseSuggestion).ModuleNo, 1, QLatin1String(field));
+        return f ? qobject_cast<QLineEdit *>(FindModuleFieldControl(report, *f)) : nullptr;
+    }
+    void typeDays(const char *field, const QString &text)
+    {
+        QLineEdit *edit = daysEdit(field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setFocus();
+        edit->selectAll();
+        PressKey(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+    }
+    void clickSearch()
+    {
+        report->btnSearch->setText(QStringLiteral("-"));
+        Click(report->btnSearch);
+        ASSERT_TRUE(RunUntil([this] { return searched(); }));
+    }
+    // Clicks the tick box of the grid row.
+    void clickTick(int row)
+    {
+        TDBGridEh *grid = report->dbgReport;
+        const int column = grid->findColumn(QStringLiteral("CheckedFlag"));
+        ASSERT_GE(column, 0);
+        const QModelIndex cell = grid->model()->index(row, grid->fieldIndexOfColumn(column));
+        grid->scrollTo(cell);
+        const QPoint at = grid->visualRect(cell).center();
+        Click(grid->viewport(), at);
+    }
+    QString sku() const { return report->dtsReport->FieldByName(QStringLiteral("SKU")).AsString(); }
+    QStringList skus() const
+    {
+        QStringList out;
+        TClientDataSet &rows = *report->dtsReport;
+        const TBookmark here = rows.GetBookmark();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            out << rows.FieldByName(QStringLiteral("SKU")).AsString();
+        rows.GotoBookmark(here);
+        return out;
+    }
+
+    QPointer<TfrmBaseReport> report;
+    std::vector<TBox> boxes;
+};
+
+} // namespace
+
+TEST_F(SuggestionScreenE2E, ASearchWithoutADayCountIsRefusedByABoxNamingTheField)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const struct {
+        const char *lastDays, *transportationDays, *field, *box;
+    } cases[] = {
+        {"", "", "LastDays", "请填写【最近销售天数】。"},
+        {"30", "", "TransportationDays", "请填写【运输天数】。"},
+        {"0", "7", "LastDays", "请填写【最近销售天数】。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        typeDays("LastDays", QString::fromUtf8(c.lastDays));
+        typeDays("TransportationDays", QString::fromUtf8(c.transportationDays));
+        boxes.clear();
+        const qint64 calls = server->ExecutedCalls();
+        ASSERT_NO_FATAL_FAILURE(clickSearch());
+        EXPECT_EQ(server->ExecutedCalls(), calls);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].type, DialogTypeHint);
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.box));
+        // It waits to be read: no countdown closes it.
+        EXPECT_EQ(boxes[0].countdown, 0);
+        // Then the field takes the focus (the window's focus child: no window is active here).
+        EXPECT_EQ(report->window()->focusWidget(), daysEdit(c.field));
+    }
+}
+
+TEST_F(SuggestionScreenE2E, TickedRowsStayInViewWhenTheOrdersAreDeclined)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    typeDays("LastDays", QStringLiteral("30"));
+    typeDays("TransportationDays", QStringLiteral("7"));
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(clickSearch());
+    ASSERT_TRUE(boxes.empty());
+    TClientDataSet &rows = *report->dtsReport;
+    ASSERT_GT(rows.RecordCount(), 9);
+    const QStringList before = skus();
+    // The clerk ticks the 7th to 9th rows.
+    for (int row : {6, 7, 8})
+        ASSERT_NO_FATAL_FAILURE(clickTick(row));
+    int ticked = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("CheckedFlag")).AsBoolean())
+            ++ticked;
+    ASSERT_EQ(ticked, 3);
+    rows.SetRecNo(9);
+    const QString current = sku();
+    ASSERT_EQ(current, before[8]);
+
+    Click(report->btnSelect);
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, DialogTypeAsk);
+    // The grid shows the rows in the order it had, on the row the clerk was on.
+    EXPECT_EQ(skus(), before);
+    EXPECT_EQ(sku(), current);
+    EXPECT_EQ(report->dbgReport->currentIndex().row(), 8);
+}
