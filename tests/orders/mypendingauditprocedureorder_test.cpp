@@ -19,6 +19,7 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/popups/floatmessageform.h"
 #include "shell/shelltext.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/shell/shelltesting.h"
@@ -145,6 +146,16 @@ TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCo
         EXPECT_EQ(orderNos(), c.orders);
         EXPECT_EQ(w->isVisible(), !c.orders.isEmpty());
         EXPECT_EQ(badge(), QString::number(c.orders.size()));
+        // The start-up's hint is still up, but not over the approvals.
+        int hints = 0;
+        for (TfrmFloatMessage *hint : FloatMessageFormPool()) {
+            if (!hint->isVisible())
+                continue;
+            ++hints;
+            if (w->isVisible())
+                EXPECT_FALSE(hint->frameGeometry().intersects(w->frameGeometry()));
+        }
+        EXPECT_EQ(hints, 1);
 
         // The badge shows the window again, empty or not, and reloads it.
         rows().EmptyDataSet();
