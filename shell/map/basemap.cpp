@@ -32,6 +32,7 @@
 
 namespace {
 const QString HomeMapCode = QStringLiteral("frmMapSystemNavigation");
+constexpr int RefreshButtonWidth = 144;
 
 QString bracketed(const char16_t *verb, const char16_t *object)
 {
@@ -264,11 +265,12 @@ void TfrmBaseMap::createBottomButtons()
     TButton *exit = CreateButton(this, pnlMain, panelWidth - 104, top, 96, 40, Tx(u"退出") + QStringLiteral(" (Esc)"),
                                  QString(), [this](QObject *) { btnExitClick(); }, 48, false);
     exit->setObjectName(QStringLiteral("btnExit"));
-    btnRefresh = CreateButton(this, pnlMain, panelWidth - 208, top, 96, 40, Tx(u"刷新"), QString(),
-                              [this](QObject *) { btnRefreshClick(); }, 28, true);
+    // Wide enough for the countdown the timer adds ("刷新 (600 s)") on one line.
+    btnRefresh = CreateButton(this, pnlMain, panelWidth - 104 - RefreshButtonWidth - 8, top, RefreshButtonWidth, 40,
+                              Tx(u"刷新"), QString(), [this](QObject *) { btnRefreshClick(); }, 28, true);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     if (MP && MP->ModuleCode == HomeMapCode) {
-        TButton *search = CreateButton(this, pnlMain, panelWidth - 344, top, 128, 40,
+        TButton *search = CreateButton(this, pnlMain, btnRefresh->x() - 8 - 128, top, 128, 40,
                                        bracketed(u"搜索", u"模块") + QStringLiteral(" (Ctrl+F)"), QString(),
                                        [this](QObject *) { btnSearchClick(); }, 24, true);
         search->setObjectName(QStringLiteral("btnSearch"));

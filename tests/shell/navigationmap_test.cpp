@@ -434,6 +434,10 @@ TEST_F(NavigationMapTest, TheCountdownRecountsEvery600Ticks)
     map->Timer1Timer();
     EXPECT_EQ(counted[20001], before + 1);
     EXPECT_EQ(map->btnRefresh->text(), QStringLiteral("刷新 (600 s)"));
+    // The longest countdown stands on one line beside the button's picture (32 px, its
+    // 4-px margins and 3 px before the text), in the button's bold font.
+    const int room = map->btnRefresh->width() - 8 - 32 - 3;
+    EXPECT_LE(map->btnRefresh->fontMetrics().horizontalAdvance(map->btnRefresh->text()), room);
 }
 
 TEST_F(NavigationMapTest, AMissingParentShowsTheSystemErrorAndKeepsThePlacedItems)
