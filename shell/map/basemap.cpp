@@ -21,6 +21,8 @@
 #include "shell/map/recordcounters.h"
 #include "shell/shelltext.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QCursor>
 #include <QEvent>
@@ -266,7 +268,9 @@ void TfrmBaseMap::createBottomButtons()
                                  QString(), [this](QObject *) { btnExitClick(); }, 48, false);
     exit->setObjectName(QStringLiteral("btnExit"));
     // Wide enough for the countdown the timer adds ("刷新 (600 s)") on one line.
-    btnRefresh = CreateButton(this, pnlMain, panelWidth - 104 - RefreshButtonWidth - 8, top, RefreshButtonWidth, 40,
+    // A narrow map keeps the button inside its left edge.
+    const int refreshWidth = std::max(96, std::min(RefreshButtonWidth, panelWidth - 104 - 8));
+    btnRefresh = CreateButton(this, pnlMain, std::max(0, panelWidth - 104 - refreshWidth - 8), top, refreshWidth, 40,
                               Tx(u"刷新"), QString(), [this](QObject *) { btnRefreshClick(); }, 28, true);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     if (MP && MP->ModuleCode == HomeMapCode) {
