@@ -20,6 +20,7 @@
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/popups/floatmessageform.h"
+#include "shell/popups/popupwindows.h"
 #include "shell/shelltext.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/shell/shelltesting.h"
@@ -75,6 +76,7 @@ protected:
             TIniFile(DataFolders().ConfigIniFileName)
                 .writeString(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
 
+        InstallPopupWindows(); // the floating messages as the program shows them
         main = std::make_unique<TfrmMain>(env->context);
         ASSERT_TRUE(main->Created());
         // The sales order screen carries an approval button.
@@ -89,6 +91,7 @@ protected:
 
     void TearDown() override
     {
+        UninstallPopupWindows();
         main.reset();
         env.reset();
         server.reset();
@@ -146,7 +149,8 @@ TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCo
         EXPECT_EQ(orderNos(), c.orders);
         EXPECT_EQ(w->isVisible(), !c.orders.isEmpty());
         EXPECT_EQ(badge(), QString::number(c.orders.size()));
-        // The start-up's hint is still up, but not over the approvals.
+        // The start-up's hint, where it is still up, is not over the approvals (it moved
+        // below or above them, or went when neither had room).
         int hints = 0;
         for (TfrmFloatMessage *hint : FloatMessageFormPool()) {
             if (!hint->isVisible())
@@ -155,7 +159,7 @@ TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCo
             if (w->isVisible())
                 EXPECT_FALSE(hint->frameGeometry().intersects(w->frameGeometry()));
         }
-        EXPECT_EQ(hints, 1);
+        EXPECT_LE(hints, 1);
 
         // The badge shows the window again, empty or not, and reloads it.
         rows().EmptyDataSet();
