@@ -52,6 +52,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -453,10 +454,38 @@ void TfrmBaseData::ResizeForm()
                                            {dbgDetail, TAlign::Client},
                                            {pnlBottom, TAlign::Bottom}};
     ApplyControlAlignments(entries);
-    if (pnlSearch && !pnlSearch->isHidden())
+    if (pnlSearch && !pnlSearch->isHidden()) {
         FlowLayoutControls(pnlSearch);
+        KeepSearchCaptionClear();
+    }
     ApplyControlAlignments(entries);
     m_resizing = false;
+}
+
+QRect TfrmBaseData::SearchCaptionRect() const
+{
+    if (!pnlSearch)
+        return {};
+    // As wide as the longest "last refreshed" text, so that it never grows under a control.
+    const QString longest = Tx(u"最后") + QStringLiteral("【") + Tx(u"刷新") + QStringLiteral("】") + Tx(u"：") +
+                            QStringLiteral("23 ") + Tx(u"小时") + QStringLiteral(" 59 ") + Tx(u"分钟") +
+                            QStringLiteral(" 59 ") + Tx(u"秒") + u' ' + Tx(u"以前");
+    const QFontMetrics metrics(pnlSearch->font());
+    const int width = std::max(metrics.horizontalAdvance(longest), metrics.horizontalAdvance(pnlSearch->caption())) + 4;
+    const int height = metrics.height() + 2;
+    return QRect(pnlSearch->width() - width, pnlSearch->height() - height, width, height);
+}
+
+void TfrmBaseData::KeepSearchCaptionClear()
+{
+    // The caption stands at the panel's bottom right; when the flowed controls reach under
+    // it (a narrow screen fills every row), the panel takes a line more for it.
+    const QRect caption = SearchCaptionRect();
+    for (const QWidget *w : pnlSearch->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && w->geometry().intersects(caption)) {
+            pnlSearch->resize(pnlSearch->width(), pnlSearch->height() + caption.height());
+            return;
+        }
 }
 
 void TfrmBaseData::ReLocateAndResizePanel()

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -108,6 +109,9 @@ public:
 
     // ---- TfrmBase steps
     bool ResetTemplate(const QString &templateFile) override;
+    // Where the search panel shows its "last refreshed" caption, and the room kept for it.
+    QRect SearchCaptionRect() const;
+    void KeepSearchCaptionClear();
     void ResizeForm() override;
     void InitForm() override;
     void AfterFormShow(QObject *sender) override;

@@ -206,14 +206,11 @@ bool RefreshTypeTree(TAppContext &context, const TModuleClass *typeMP, bool forc
         ShowErrorMessage(TypeTreeInitErrorText + typeMP->ModuleCode);
     }
 
-    // Only the top-level categories' own rows make up the total.
+    // "All" counts every row of the list, those of sub-categories and those without a
+    // category too, not only the top categories' own rows.
     int total = 0;
-    for (int i = 0; i < root->childCount(); ++i) {
-        const QString text = root->child(i)->text(0);
-        const qsizetype open = text.lastIndexOf(u'(');
-        if (open >= 0)
-            total += StrToIntZero(text.mid(open + 1, text.size() - open - 2));
-    }
+    for (int i = 0; i < counts.Count(); ++i)
+        total += StrToIntZero(counts.ValueFromIndex(i));
     root->setText(0, Tx(u"全部") + QStringLiteral("【") + translatedModuleName(*typeMP) + QStringLiteral("】(") +
                          QString::number(total) + u')');
     return true;

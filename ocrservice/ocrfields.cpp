@@ -22,7 +22,9 @@ QString afterLabel(const QString &line, const QStringList &labels, bool *found =
             continue;
         QString rest = line.mid(at + label.size());
         qsizetype i = 0;
-        while (i < rest.size() && (rest[i] == u':' || rest[i] == u'：' || rest[i].isSpace() || rest[i] == u'.'))
+        // The recogniser reads the colon after a label also as a semicolon.
+        while (i < rest.size() && (rest[i] == u':' || rest[i] == u'：' || rest[i] == u';' || rest[i] == u'；' ||
+                                   rest[i].isSpace() || rest[i] == u'.'))
             ++i;
         if (found)
             *found = true;

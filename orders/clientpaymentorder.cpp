@@ -74,8 +74,6 @@ constexpr int AmountRowLeft = 8;
 // The unpaid amount is kept in a label the user never sees: far outside the panel.
 constexpr int OutOfSightOffset = 1000;
 constexpr int GridWidthMargin = 32;
-constexpr int PaymentGridFontSize = 16;
-constexpr int PaymentGridRowHeight = 32;
 
 TCurrency Minus(TCurrency a, TCurrency b) { return TCurrency::fromRaw(a.raw - b.raw); }
 TCurrency Plus(TCurrency a, TCurrency b) { return TCurrency::fromRaw(a.raw + b.raw); }
@@ -499,9 +497,9 @@ void FormatPaymentGrid(const TModuleClass &module, TDBGridEh &detailGrid)
             const int field = detailGrid.fieldIndexOfColumn(i);
             column.width = 2 * (field >= 0 ? detailGrid.columnWidth(field) : column.width);
         }
+        // The columns widen to use the room; the font and rows stay those of every other
+        // grid of the program (a 16-point grid on one screen reads as a different program).
         detailGrid.applyColumns();
-        SetFontSize(&detailGrid, PaymentGridFontSize);
-        detailGrid.setRowHeight(PaymentGridRowHeight);
     }
     const QString amountField = module.AccountPaymentAmountField;
     const int column = amountField.isEmpty() ? -1 : detailGrid.findColumn(amountField);

@@ -15,6 +15,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/planningcalls.h"
@@ -27,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -106,9 +108,20 @@ bool TfrmMrpOperation::BuildMrpFieldList()
     if (!dtsNotSelected->Active() || DataModuleNo == 0)
         return false;
     const TModuleMetadata &md = Context().Metadata;
+    // The key of a reference whose name the rows carry too (the employee's number beside
+    // the employee's name) is no column of its own: the name says it.
+    QSet<QString> namedKeys;
+    for (int i = 0; i < dtsNotSelected->FieldCount(); ++i) {
+        TModuleFieldClass *field = nullptr;
+        if (md.Fields.FindModuleField(DataModuleNo, 1, dtsNotSelected->Fields(i).FieldName(), field) && field &&
+            !field->KeyFieldName.isEmpty() && field->KeyFieldName != field->FieldName)
+            namedKeys.insert(field->KeyFieldName);
+    }
     for (int i = 0; i < dtsNotSelected->FieldCount(); ++i) {
         TModuleFieldClass *field = nullptr;
         if (!md.Fields.FindModuleField(DataModuleNo, 1, dtsNotSelected->Fields(i).FieldName(), field) || !field)
+            continue;
+        if (field->FieldName != OrderNoField && namedKeys.contains(field->FieldName))
             continue;
         std::unique_ptr<TModuleFieldClass> copy = CloneModuleField(md, *field);
         copy->ReadOnlyFlag = true;
@@ -138,10 +151,14 @@ void TfrmMrpOperation::CreateChooser()
         if (open >= 0)
             barKeys << bar->text().mid(open);
     }
+    // The hint names the key too (the key handler reads it): it goes with the caption's.
     for (QAbstractButton *button : pnlMain->findChildren<QAbstractButton *>())
         for (const QString &key : std::as_const(barKeys))
-            if (button->text().endsWith(key))
+            if (button->text().endsWith(key)) {
                 button->setText(button->text().chopped(key.size()));
+                if (Hint(button).endsWith(key))
+                    SetHint(button, Hint(button).chopped(key.size()));
+            }
 }
 
 void TfrmMrpOperation::CreateMrpControls()

@@ -30,6 +30,7 @@
 #include "shell/baseform/baseformservices.h"
 #include "shell/excel/excelgridexport.h"
 #include "shell/layout/templatenames.h"
+#include "shell/map/mapbadges.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/shelltext.h"
@@ -141,6 +142,9 @@ void TfrmBaseOrder::btnDeleteClick()
         ShowErrorMessage(text);
         return;
     }
+    // An order waiting for approval no longer counts on the map's badges.
+    if (MP->RequireAudit)
+        RefreshMapBadgesForModule(Context(), MP->ModuleNo);
     NavigateOrder(1);
 }
 

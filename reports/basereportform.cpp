@@ -90,6 +90,7 @@ constexpr int TopButtonHeight = 36;
 constexpr int TopButtonMaxWidth = 120;
 constexpr int PanelGap = 8;
 constexpr int ChartStripHeight = 104;
+constexpr int ChartStripMaxHeight = 320;
 // The named date range "本月" (this month) of the date-range list.
 constexpr int ThisMonthRangeIndex = 4;
 
@@ -275,6 +276,13 @@ void TfrmBaseReport::ResizeForm()
     if (m_resizing || !pnlSearch || !pnlSummary)
         return;
     m_resizing = true;
+    // The chart strip grows with the screen: at its template height the line chart keeps
+    // only a sliver between its legend and its axis, and its labels shrink to "…".
+    if (pnlChart) {
+        const int strip = std::clamp(height() / 3, ChartStripHeight, ChartStripMaxHeight);
+        if (pnlChart->height() != strip)
+            pnlChart->resize(pnlChart->width(), strip);
+    }
     if (!pnlSearch->isHidden())
         FlowLayoutControls(pnlSearch);
     // The group-by boxes are laid out only while the panel shows them.

@@ -234,8 +234,9 @@ void TfrmBaseOcr::CreateOcrControls()
     if (UseDataSet)
         btnExport = CreateButton(this, pnlTop, next(88), top, 88, ControlHeight, Tx(u"导出") + QStringLiteral(" (F8)"),
                                  QString(), [this](QObject *) { btnExportClick(); }, -1, false);
+    // F8 is the export's: clearing takes the next key, so no key does two things.
     btnClearData = CreateButton(this, pnlTop, next(88), top, 88, ControlHeight,
-                                Tx(u"清空数据") + QStringLiteral(" (F8)"), QString(),
+                                Tx(u"清空数据") + QStringLiteral(" (F9)"), QString(),
                                 [this](QObject *) { btnClearDataClick(); }, -1, false);
 
     Image1 = CreateImage(this, pnlMain, 0, 0, pnlMain->width() / 2 + 32, pnlMain->height(), QString(), QString());
@@ -257,7 +258,10 @@ void TfrmBaseOcr::CreateOcrControls()
         Image1->hide();
     } else {
         SetControlAlign(Image1, TAlign::Left);
+        // Scaled to the room beside the text, the page keeps its shape: a squeezed picture
+        // is hard to read against the lines.
         Image1->setStretched(true);
+        Image1->setProportional(true);
         memoResult = CreateMemo(this, pnlMain, Image1->width(), 0, pnlMain->width() - Image1->width(),
                                 pnlMain->height(), 0, false);
         SetControlAlign(memoResult, TAlign::Client);

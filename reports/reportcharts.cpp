@@ -32,6 +32,7 @@
 #include <QPieSlice>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QValueAxis>
 #include <algorithm>
 #include <limits>
@@ -351,7 +352,21 @@ void placePopup(QDialog *form)
     QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
     const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     const QRect work = screen ? screen->availableGeometry() : whole;
-    form->setGeometry(whole.left() + 16, whole.top() + 8, whole.width() - 32, work.height());
+    // The whole window, its frame and title bar too, stays inside the work area (a panel
+    // at the bottom would hide the chart's axis otherwise). The frame is known once the
+    // window manager framed the window; before that the style's title-bar height stands in.
+    const QRect frame = form->frameGeometry();
+    const QRect client = form->geometry();
+    int top = client.top() - frame.top();
+    const int left = client.left() - frame.left();
+    const int right = frame.right() - client.right();
+    const int bottom = frame.bottom() - client.bottom();
+    if (top <= 0 && form->style())
+        top = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
+    const int x = work.left() + 16;
+    const int y = work.top() + std::max(top, 8);
+    form->setGeometry(x + left, y, std::max(work.width() - 32 - left - right, 0),
+                      std::max(work.bottom() + 1 - y - bottom, 0));
 }
 
 } // namespace

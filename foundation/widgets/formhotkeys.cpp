@@ -12,6 +12,8 @@
 #include "platform/widgets/ownerlist.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -97,6 +99,28 @@ bool isColumnEditable(const TDBGridEh *grid, int column)
 }
 
 
+// A key that presses a button reaches the button before the cell editor with the focus
+// sees it: the value being typed is handed to its cell first, as a click (which takes the
+// focus from the editor) would, so that "OK (Enter)" never drops the last number typed.
+void commitFocusedCellEditor()
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (!view)
+            continue;
+        const QModelIndex index = view->currentIndex();
+        QWidget *editor = index.isValid() ? view->indexWidget(index) : nullptr;
+        if (!editor || (editor != focus && !editor->isAncestorOf(focus)))
+            return;
+        if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index)) {
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        return;
+    }
+}
+
 // What one control does with the key; true when the key was used.
 bool fireControl(QObject *c, const QString &pattern)
 {
@@ -139,6 +163,7 @@ bool fireControl(QObject *c, const QString &pattern)
     }
     if (auto *b = qobject_cast<QAbstractButton *>(c); b && !qobject_cast<QCheckBox *>(c)) {
         if ((endsWithPattern(b->text(), pattern) || endsWithPattern(Hint(b), pattern)) && IsControlShown(b)) {
+            commitFocusedCellEditor();
             b->click();
             return true;
         }
@@ -147,6 +172,7 @@ bool fireControl(QObject *c, const QString &pattern)
     if (auto *l = qobject_cast<TLabel *>(c)) {
         if ((endsWithPattern(l->text(), pattern) || endsWithPattern(Hint(l), pattern)) &&
             !l->testAttribute(Qt::WA_ForceDisabled)) {
+            commitFocusedCellEditor();
             CallOnClick(l);
             return true;
         }
@@ -186,6 +212,46 @@ bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifie
         // key simply counts as not used.
     }
     return false;
+}
+
+QString ShortcutKeyOfText(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    if (!t.endsWith(QLatin1Char(')')))
+        return {};
+    const int open = t.lastIndexOf(QLatin1Char('('));
+    return open < 0 ? QString() : t.mid(open + 1, t.size() - open - 2);
+}
+
+QList<TFormShortcut> FormShortcuts(QWidget *form)
+{
+    QList<TFormShortcut> out;
+    if (!form)
+        return out;
+    const auto add = [&out](QObject *control, const QString &text, int column = -1) {
+        const QString key = ShortcutKeyOfText(text);
+        if (!key.isEmpty())
+            out << TFormShortcut{key, control, column};
+    };
+    for (QObject *c : OwnedComponents(form)) {
+        if (auto *g = qobject_cast<TDBGridEh *>(c)) {
+            for (int column = 0; column < g->gridColumnCount(); ++column)
+                if (g->columns()[column].visible)
+                    add(c, g->columnTitle(column), column);
+        } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
+            add(c, e->placeholderText());
+        } else if (auto *r = qobject_cast<QRadioButton *>(c)) {
+            add(c, r->text());
+        } else if (auto *b = qobject_cast<QAbstractButton *>(c); b && !qobject_cast<QCheckBox *>(c)) {
+            const QString key = ShortcutKeyOfText(b->text());
+            add(c, key.isEmpty() ? Hint(b) : b->text());
+        } else if (auto *l = qobject_cast<TLabel *>(c)) {
+            const QString key = ShortcutKeyOfText(l->text());
+            add(c, key.isEmpty() ? Hint(l) : l->text());
+        }
+    }
+    return out;
 }
 
 // ---- caption makers --------------------------------------------------------------------
@@ -240,6 +306,22 @@ TFormHotKeyHandler &handlerSlot()
 
 constexpr const char *PreviewProperty = "tesmoraKeyPreview";
 
+// The nearest widget around the control (the control itself included) that has key preview,
+// within its window; null when none has.
+QWidget *embeddedPreviewForm(QWidget *control)
+{
+    for (QWidget *w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->property(PreviewProperty).toBool())
+            return w;
+    // A key sent to the plain window itself (nothing in it has the focus) goes to the form
+    // it holds.
+    if (control && control->isWindow())
+        for (QWidget *child : control->findChildren<QWidget *>())
+            if (child->property(PreviewProperty).toBool() && child->window() == control)
+                return child;
+    return nullptr;
+}
+
 // One filter for the whole application: key presses aimed at a window with key preview go
 // to the shared handler first.
 class TFormKeyPreview final : public QObject {
@@ -252,16 +334,20 @@ public:
             return false;
         auto *w = qobject_cast<QWidget *>(obj);
         QWidget *form = w ? w->window() : nullptr;
-        if (!form || !form->property(PreviewProperty).toBool())
+        // A screen shown inside a plain window (a report chosen from in a dialog of its
+        // own) keeps its keys: the nearest form with key preview around the control serves.
+        if (form && !form->property(PreviewProperty).toBool())
+            form = embeddedPreviewForm(w);
+        if (!form)
             return false;
         // A key is delivered first to the focused control (or to the window when none has
         // focus) and travels on to the parents while ignored: it is handled where it arrives
-        // and, when sent to the window itself, there. A key that the handler did not use may
+        // and, when sent to the form itself, there. A key that the handler did not use may
         // pass it twice, which does nothing the first pass did not.
         QWidget *first = QApplication::focusWidget();
-        if (!first || first->window() != form)
+        if (!first || (first != form && !form->isAncestorOf(first)))
             first = form;
-        if (w != first && w != form)
+        if (w != first && w != form && w != form->window())
             return false;
         auto *ke = static_cast<QKeyEvent *>(ev);
         bool used = false;

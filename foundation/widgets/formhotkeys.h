@@ -17,6 +17,7 @@
 //    used when the grid and the column's field can be edited (then a column with an
 //    ellipsis button has it pressed); over a read-only grid the walk goes on.
 // Shortcuts are never declared elsewhere: the caption makers below give the texts.
+#include <QList>
 #include <QString>
 #include <Qt>
 #include <functional>
@@ -57,6 +58,20 @@ bool FocusGridColumn(TDBGridEh *grid, int column);
 // The grid takes the focus on the first visible column whose title, blanks removed, ends
 // with the pattern ("(F2)"); that column, or -1 when none does.
 int FocusGridColumnByCaptionEnd(TDBGridEh *grid, const QString &pattern);
+
+// One control's claim on a key, as the handler above sees it: the key's text ("F5",
+// "Ctrl+F"), the control and, for a grid, the column whose title carries it (else -1).
+struct TFormShortcut {
+    QString key;
+    QObject *control = nullptr;
+    int column = -1;
+};
+// The key a text claims: what stands in its last parentheses, blanks removed ("保存 (F2)"
+// gives "F2"); empty when the text does not end so.
+QString ShortcutKeyOfText(const QString &text);
+// Every claim of the form's controls in the order the handler walks them (hidden controls
+// too, so that a key stays free for a control shown later).
+QList<TFormShortcut> FormShortcuts(QWidget *form);
 
 // Routes the key presses of every control of the form through HandleFormHotKey first.
 // A key the handler used does not reach the control.

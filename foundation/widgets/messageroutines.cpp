@@ -210,6 +210,7 @@ static void floatAt(QWidget *origin, const QString &text, int x, int y, int font
     r.centred = false;
     r.fontSize = fontSize;
     r.blackBackground = black;
+    r.anchor = origin;
     ShowFloatMessageEx(r);
 }
 

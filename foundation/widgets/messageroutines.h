@@ -72,6 +72,9 @@ struct TFloatMessageRequest {
     QRect destination;
     int keepShowingSeconds = 0;
     bool blackBackground = false;
+    // The control the message speaks of: the message goes when that control is hidden
+    // (its screen left for another tab, or closed) and never rises above its screen.
+    QWidget *anchor = nullptr;
 };
 
 struct TPopupButtonListRequest {

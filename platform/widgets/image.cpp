@@ -35,6 +35,12 @@ void TImage::setStretched(bool on)
     update();
 }
 
+void TImage::setProportional(bool on)
+{
+    m_proportional = on;
+    update();
+}
+
 void TImage::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
@@ -42,7 +48,12 @@ void TImage::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!isEnabled())
         p.setOpacity(0.5);
-    if (m_stretched) {
+    if (m_stretched && m_proportional) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = m_picture.deviceIndependentSize().toSize().scaled(size(), Qt::KeepAspectRatio);
+        p.drawPixmap(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
+                     m_picture);
+    } else if (m_stretched) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), m_picture);
     } else if (m_centered) {

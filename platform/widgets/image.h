@@ -18,6 +18,8 @@ public:
     QByteArray pictureData() const { return m_data; }
     void setCentered(bool on);
     void setStretched(bool on);
+    // A stretched picture keeps its width-to-height ratio: scaled to fit, centred.
+    void setProportional(bool on);
 
 signals:
     void clicked();
@@ -32,5 +34,6 @@ private:
     QByteArray m_data;
     bool m_centered = false;
     bool m_stretched = false;
+    bool m_proportional = false;
     TClickTracker m_click;
 };

@@ -24,6 +24,8 @@
 
 namespace {
 constexpr int Left = 16, CaptionWidth = 96, EditWidth = 224, RowHeight = 32, Gap = 8;
+// The shared image of "新增" (adding a record) marks the link that makes a new account set.
+constexpr int CreateImageIndex = 0;
 
 QString bracketed(const char16_t *text)
 {
@@ -84,7 +86,7 @@ void TfrmSelectUserDatabase::CreateControls()
     int right = linkLeft;
     if (CallInterface_UserDatabase_IsAllowClientCreate(m_context.Call)) {
         lblCreateUserDatabase = CreateImageWithLabel(
-            this, pnlMain, right, 64, 136, 32, -1, Tx(u"创建") + bracketed(u"账套") + QStringLiteral(" (F5)"),
+            this, pnlMain, right, 64, 136, 32, CreateImageIndex, Tx(u"创建") + bracketed(u"账套") + QStringLiteral(" (F5)"),
             QString(), QString(), TColors::Blue, false, [this](QObject *) { btnCreateUserDatabaseClick(); });
         right = FitToText(lblCreateUserDatabase) + 8;
     }
@@ -104,9 +106,13 @@ void TfrmSelectUserDatabase::CreateControls()
                                              TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
     FitToText(lblModifyPassword);
 
-    btnOK = CreateButton(this, pnlMain, fieldLeft + (EditWidth - 128) / 2, 160, 128, 40,
-                         Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
-                         true);
+    // OK and Cancel share the width of the boxes above them; Cancel ends the program as
+    // Escape does.
+    btnOK = CreateButton(this, pnlMain, fieldLeft, 160, 128, 40, Tx(u"确定") + QStringLiteral(" (Enter)"), QString(),
+                         [this](QObject *) { btnOKClick(); }, 16, true);
+    btnCancel = CreateButton(this, pnlMain, fieldLeft + EditWidth - 88, 160, 88, 40,
+                             Tx(u"取消") + QStringLiteral(" (Esc)"), QString(), [this](QObject *) { reject(); }, 48,
+                             false);
     FitToText(CreateImageWithLabel(this, pnlMain, linkLeft, 164, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"),
                                    QString(), QString(), TColors::Blue, false,
                                    [this](QObject *) { btnClearRecordClick(); }));
@@ -142,10 +148,14 @@ void TfrmSelectUserDatabase::FormShow()
 {
     // Ticking the box runs its click handler: a stored auto-login starts counting at once.
     CheckBoxAutoLogin->setChecked(ConfigIni::ReadBool(ConfigGroupName, QStringLiteral("AutoLogin")));
-    if (CheckBoxAutoLogin->isChecked())
+    // Without a countdown the user types at once: the name box takes the keys, its
+    // remembered text selected so that typing replaces it, and Tab goes on to the password.
+    if (CheckBoxAutoLogin->isChecked()) {
         CheckBoxAutoLogin->setFocus();
-    else
-        btnOK->setFocus();
+    } else {
+        edtDatabaseName->setFocus();
+        edtDatabaseName->selectAll();
+    }
 }
 
 void TfrmSelectUserDatabase::btnOKClick()

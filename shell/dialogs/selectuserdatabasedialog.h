@@ -26,6 +26,7 @@ public:
     QLineEdit *edtPassword = nullptr;
     QLineEdit *edtCountDown = nullptr;
     TButton *btnOK = nullptr;
+    TButton *btnCancel = nullptr;
     QCheckBox *CheckBoxAutoLogin = nullptr;
     TLabel *lblCreateUserDatabase = nullptr; // null when the server does not allow it
     TLabel *lblEnterDemoDatabase = nullptr;  // null off the hosted service

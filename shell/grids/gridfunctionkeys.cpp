@@ -4,9 +4,16 @@
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/ownerlist.h"
 #include "shell/appcontext.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+
 namespace {
+
+// Room beside a title's text: the header section's margins and a sort marker.
+constexpr int TitlePadding = 20;
 
 // The detail field that refers to the module's key field (empty when none).
 QString detailFieldByKey(TAppContext &context, const TModuleClass &module, const QString &keyFieldName)
@@ -36,11 +43,30 @@ bool AssignGridFunctionKeys(TAppContext &context, TDBGridEh *grid, const TModule
     for (const QStringList &fields : rules) {
         if (fields.first().isEmpty() || grid->findColumn(fields.first()) < 0)
             continue;
-        for (int i = 0; i < fields.size() && i < GridFunctionKeys.size(); ++i)
-            AddKeyToColumnCaption(grid, fields[i], GridFunctionKeys[i]);
+        const QStringList keys = FreeGridFunctionKeys(grid);
+        for (int i = 0; i < fields.size() && i < keys.size(); ++i)
+            AddKeyToColumnCaption(grid, fields[i], keys[i]);
         break;
     }
     return true;
+}
+
+QStringList FreeGridFunctionKeys(TDBGridEh *grid)
+{
+    QStringList candidates = GridFunctionKeys;
+    for (const QString &key : GridFunctionKeys)
+        candidates << QStringLiteral("Shift+") + key;
+    if (!grid)
+        return candidates;
+    auto *form = qobject_cast<QWidget *>(ComponentOwner(grid));
+    if (!form)
+        form = grid->window();
+    // A key the form's buttons (or other grids) already carry would reach only the first
+    // of the two in the handler's walk: the grid takes the keys nobody else has.
+    for (const TFormShortcut &claim : FormShortcuts(form))
+        if (claim.control != grid)
+            candidates.removeAll(claim.key);
+    return candidates;
 }
 
 bool AddKeyToColumnCaption(TDBGridEh *grid, const QString &fieldName, const QString &key)
@@ -57,7 +83,15 @@ bool AddKeyToColumnCaption(TDBGridEh *grid, const QString &fieldName, const QStr
         return true;
     const QString caption = grid->columnTitle(c);
     if (!caption.endsWith(wrapped)) {
-        grid->column(c).title = caption + QLatin1Char(' ') + wrapped;
+        TColumnEh &column = grid->column(c);
+        column.title = caption + QLatin1Char(' ') + wrapped;
+        // The key lengthens the title: the column widens to show it whole ("价格百分比(%)
+        // (F6)" would lose its key, the one part that tells the key).
+        QFont font = grid->horizontalHeader()->font();
+        font.setBold(font.bold() || column.titleBold);
+        const int needed = QFontMetrics(font).horizontalAdvance(column.title) + TitlePadding;
+        if (column.width > 0 && column.width < needed)
+            column.width = needed;
         grid->applyColumns();
     }
     return true;

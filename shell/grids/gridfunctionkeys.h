@@ -16,7 +16,12 @@ inline const QStringList GridFunctionKeys = {QStringLiteral("F2"), QStringLitera
 
 // The target fields of the first matching kind of detail (quantity, account payment,
 // invoice), each with its key; no match leaves the grid as it is. True.
+// The keys are those of GridFunctionKeys, then the same with Shift, that no other control
+// of the grid's form claims (a toolbar's "保存 (F2)" keeps F2), so that one key never
+// names two commands.
 bool AssignGridFunctionKeys(TAppContext &context, TDBGridEh *grid, const TModuleClass &module);
+// The keys the grid's columns may take, in the order they are given.
+QStringList FreeGridFunctionKeys(TDBGridEh *grid);
 // Appends " (key)" to the caption of the field's column unless it already ends so; false
 // for an empty field name.
 bool AddKeyToColumnCaption(TDBGridEh *grid, const QString &fieldName, const QString &key);

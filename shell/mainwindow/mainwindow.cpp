@@ -24,6 +24,7 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/popups/floatmessageform.h"
 #include "shell/shelltext.h"
 #include "shell/startup/applicationtype.h"
 #include "shell/startup/shippedsystemdata.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
@@ -45,6 +47,7 @@
 
 namespace {
 const QString HomeMapCode = QStringLiteral("frmMapSystemNavigation");
+constexpr int PlacementGap = 8;
 } // namespace
 
 TfrmMain::TfrmMain(TAppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
@@ -168,6 +171,26 @@ void TfrmMain::showEvent(QShowEvent *event)
     RunDelayed(this, 500, [this](QObject *) { StartUp(); });
 }
 
+// The start-up's hint stands centred over the main window, where the pending approvals
+// come up too: it moves below or above the approvals window, or goes when neither leaves
+// room, so that the approvals can be read at once.
+static void keepHintClearOf(QWidget *hint, const QRect &window)
+{
+    if (!hint || !hint->frameGeometry().intersects(window))
+        return;
+    const QScreen *screen = hint->screen() ? hint->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect shape = hint->frameGeometry();
+    const int below = window.bottom() + 1 + PlacementGap;
+    const int above = window.top() - PlacementGap - shape.height();
+    if (below + shape.height() <= room.bottom() + 1)
+        hint->move(hint->x(), below);
+    else if (above >= room.top())
+        hint->move(hint->x(), above);
+    else
+        hint->hide();
+}
+
 void TfrmMain::StartUp()
 {
     if (m_context.CreateDataRecycleBinForm)
@@ -207,7 +230,12 @@ void TfrmMain::StartUp()
                      QStringLiteral("Ctrl + Win") + QStringLiteral("】") + Tx(u"返回") + QStringLiteral("【") +
                      homeName + QStringLiteral("】") + LineSeparator + LineSeparator +
                      Tx(u"如果软件未能满足您的要求，欢迎向我们提出您的宝贵建议。"));
-    ShowMyPendingAuditOrders();
+    TfrmFloatMessage *hint = nullptr;
+    for (TfrmFloatMessage *form : FloatMessageFormPool())
+        if (form->isVisible())
+            hint = form;
+    if (QWidget *approvals = ShowMyPendingAuditOrders(); approvals && hint)
+        keepHintClearOf(hint, approvals->frameGeometry());
     m_started = true;
 }
 

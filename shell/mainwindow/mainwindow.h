@@ -110,7 +110,8 @@ private:
     void FormDestroy();
     // Closes every other visible window of the program and ends the message loop.
     void CloseProgramWindows();
-    void ShowMyPendingAuditOrders();
+    // The approvals window when it stays up, else null.
+    QWidget *ShowMyPendingAuditOrders();
     void ShowTabContextMenu(const QPoint &pos);
     void removeTab(int index);
 

@@ -209,14 +209,15 @@ void TfrmMain::OpenForm_MyPendingAuditProcedureOrder_OnClick()
     ShowMyPendingAuditOrders();
 }
 
-void TfrmMain::ShowMyPendingAuditOrders()
+QWidget *TfrmMain::ShowMyPendingAuditOrders()
 {
     if (!m_context.ShowMyPendingAuditOrders)
-        return;
+        return nullptr;
     int rowCount = 0;
     QWidget *window = m_context.ShowMyPendingAuditOrders(m_context, rowCount);
     // At the end of the start-up the window stays only when something waits; a click on the
     // badge (once started) shows it even when empty.
     if (window && !m_started && rowCount == 0)
         window->close();
+    return window && window->isVisible() ? window : nullptr;
 }

@@ -42,8 +42,10 @@ bool HandleShellHotKey(TAppContext &context, QWidget *form, int key, int modifie
     if (!form)
         return false;
     const auto mods = Qt::KeyboardModifiers(modifiers);
-    const bool modal = QApplication::activeModalWidget() == form ||
-                       (qobject_cast<QDialog *>(form) && static_cast<QDialog *>(form)->isModal());
+    // A screen shown inside a modal dialog counts as modal as its dialog does.
+    QWidget *window = form->window();
+    const bool modal = QApplication::activeModalWidget() == form || QApplication::activeModalWidget() == window ||
+                       (qobject_cast<QDialog *>(window) && static_cast<QDialog *>(window)->isModal());
     if (!modal && (mods & Qt::ControlModifier)) {
         if (key == Qt::Key_Tab) {
             ShowRecentModules(context);

@@ -21,6 +21,8 @@
 #include "shell/map/recordcounters.h"
 #include "shell/shelltext.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QCursor>
 #include <QEvent>
@@ -32,6 +34,7 @@
 
 namespace {
 const QString HomeMapCode = QStringLiteral("frmMapSystemNavigation");
+constexpr int RefreshButtonWidth = 144;
 
 QString bracketed(const char16_t *verb, const char16_t *object)
 {
@@ -264,11 +267,14 @@ void TfrmBaseMap::createBottomButtons()
     TButton *exit = CreateButton(this, pnlMain, panelWidth - 104, top, 96, 40, Tx(u"退出") + QStringLiteral(" (Esc)"),
                                  QString(), [this](QObject *) { btnExitClick(); }, 48, false);
     exit->setObjectName(QStringLiteral("btnExit"));
-    btnRefresh = CreateButton(this, pnlMain, panelWidth - 208, top, 96, 40, Tx(u"刷新"), QString(),
-                              [this](QObject *) { btnRefreshClick(); }, 28, true);
+    // Wide enough for the countdown the timer adds ("刷新 (600 s)") on one line.
+    // A narrow map keeps the button inside its left edge.
+    const int refreshWidth = std::max(96, std::min(RefreshButtonWidth, panelWidth - 104 - 8));
+    btnRefresh = CreateButton(this, pnlMain, std::max(0, panelWidth - 104 - refreshWidth - 8), top, refreshWidth, 40,
+                              Tx(u"刷新"), QString(), [this](QObject *) { btnRefreshClick(); }, 28, true);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     if (MP && MP->ModuleCode == HomeMapCode) {
-        TButton *search = CreateButton(this, pnlMain, panelWidth - 344, top, 128, 40,
+        TButton *search = CreateButton(this, pnlMain, btnRefresh->x() - 8 - 128, top, 128, 40,
                                        bracketed(u"搜索", u"模块") + QStringLiteral(" (Ctrl+F)"), QString(),
                                        [this](QObject *) { btnSearchClick(); }, 24, true);
         search->setObjectName(QStringLiteral("btnSearch"));

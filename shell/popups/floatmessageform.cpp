@@ -153,8 +153,26 @@ void TfrmFloatMessage::changeEvent(QEvent *event)
         hide();
 }
 
+void TfrmFloatMessage::SetAnchor(QWidget *anchor)
+{
+    if (m_anchor)
+        m_anchor->removeEventFilter(this);
+    m_anchor = anchor;
+    if (anchor)
+        anchor->installEventFilter(this);
+}
+
 bool TfrmFloatMessage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The control the message points at went out of sight: another tab was chosen or its
+    // screen closed. The message has nothing left to point at.
+    if (watched == m_anchor && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy ||
+                                event->type() == QEvent::DeferredDelete)) {
+        SetAnchor(nullptr);
+        if (isVisible() && !Timer1->isActive())
+            hide();
+        return false;
+    }
     // A click on the text goes to the handler the caller gave, with the text control
     // (whose help keyword is the caller's keyword) as sender.
     if (watched == TextControl->viewport() && event->type() == QEvent::MouseButtonRelease &&

@@ -8,6 +8,7 @@
 //
 // Windows are pooled: a hidden one is reused, and the pool grows when all are showing.
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -36,6 +37,9 @@ public:
     bool AlphaBlendEnabled = false;
     int KeepShowingForSeconds = 0;
     bool UseBlackBackground = false;
+    // The control the message speaks of (none for a message of the whole program): hiding
+    // it hides the message.
+    void SetAnchor(QWidget *anchor);
 
     // Sizes the window to the text and starts its flight or its time; the caller shows it.
     void FormShow();
@@ -63,6 +67,7 @@ private:
     // Each showing has its own number, so that the delayed hide of an earlier showing
     // leaves a reused window alone.
     quint64 m_showing = 0;
+    QPointer<QWidget> m_anchor;
 };
 
 // The first pooled window that is not showing; the pool grows by one when all are.

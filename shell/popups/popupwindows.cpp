@@ -4,6 +4,7 @@
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "shell/mainwindow/generalformobject.h"
+#include "shell/mainwindow/moduleform.h"
 #include "shell/popups/floatmessageform.h"
 #include "shell/popups/popupbuttonlist.h"
 #include "shell/popups/treeviewform.h"
@@ -30,6 +31,20 @@ static QPoint mainFormCentre()
     return {};
 }
 
+// A message about a control starts no higher than the top of the screen that holds the
+// control: above it lie the main window's tabs with their close buttons.
+static QPoint anchoredStart(QWidget *anchor, QPoint start)
+{
+    for (QWidget *w = anchor; w; w = w->parentWidget())
+        if (qobject_cast<TModuleForm *>(w)) {
+            const int top = w->mapToGlobal(QPoint(0, 0)).y();
+            if (start.y() < top)
+                start.setY(top);
+            break;
+        }
+    return start;
+}
+
 void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
 {
     TfrmFloatMessage *form = GetFreeFloatMessageForm();
@@ -45,12 +60,13 @@ void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
     form->DestinationRect = request.destination;
     form->KeepShowingForSeconds = request.keepShowingSeconds;
     form->UseBlackBackground = request.blackBackground;
+    form->SetAnchor(request.anchor);
     form->FormShow();
     if (request.centred && !request.moveToPoint)
         form->move(mainFormCentre() - QPoint(form->width() / 2, form->height() / 2));
     form->show();
     if (!request.centred)
-        form->move(request.startPoint);
+        form->move(anchoredStart(request.anchor, request.startPoint));
 }
 
 bool TPopupWindows::showTreeViewDialog(const QString &caption, bool canSelect)

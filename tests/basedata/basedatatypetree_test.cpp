@@ -174,17 +174,17 @@ protected:
     QStringList calls;
 };
 
-TEST_F(TypeTreeTest, CodesFormAHierarchyAndTheRootTotalsOnlyTopLevelCategories)
+TEST_F(TypeTreeTest, CodesFormAHierarchyAndTheRootCountsEveryRow)
 {
     QTreeWidget *tree = makeTree(GoodsModuleNo, &goods);
     ASSERT_TRUE(hasTypes);
     ASSERT_TRUE(RefreshTypeTree(env->context, categoryModule, false, tree, &goods));
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *root = tree->topLevelItem(0);
-    // 01 → 0101 → 010101 and 02 → 0201; a category without rows shows no count; the total
-    // is 2 + 1, the sub-categories' rows are not added.
+    // 01 → 0101 → 010101 and 02 → 0201; a category without rows shows no count; the root
+    // counts the goods of every category, 2 + 3 + 1 + 4.
     EXPECT_EQ(shape(root), QStringLiteral("01 | 饮料 (2) [0101 | 碳酸 (3) [010101 | 可乐类]]; 02 | 零食 (1) [0201 | 薯片 (4)]"));
-    EXPECT_EQ(root->text(0), QStringLiteral("全部【商品类别】(3)"));
+    EXPECT_EQ(root->text(0), QStringLiteral("全部【商品类别】(10)"));
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         EXPECT_TRUE((*it)->isExpanded() || (*it)->childCount() == 0) << (*it)->text(0).toStdString();
     panel->show();
@@ -268,7 +268,8 @@ TEST_F(TypeTreeTest, AReadingErrorIsShownAndTheRootStillGetsItsTotal)
                                       !tree->topLevelItem(0)->text(0).isEmpty(); }));
     EXPECT_EQ(driver.Messages[0].title, QStringLiteral("Error [function Init Type]: frmGoodsType"));
     EXPECT_TRUE(result);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("全部【商品类别】(0)"));
+    // No category could be read, yet the root still counts the list's ten rows.
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("全部【商品类别】(10)"));
 }
 
 TEST_F(TypeTreeTest, ACategoryModuleWithoutKeyCodeOrNameLeavesTheTreeEmpty)

@@ -228,6 +228,50 @@ TEST_F(QuantityDialog, CellsSumPaintAndConfirmOnlyPositiveRows)
                                                 QStringLiteral("G003-01-XL=10 checked")}));
 }
 
+// Quantities typed on the keyboard: Tab takes a cell and moves on, Enter takes the cell
+// being typed and then confirms. "3", Tab, "1", Tab, "4", Enter fills M, L and XL of the
+// first colour; "5" and Enter at once confirms that one cell.
+TEST_F(QuantityDialog, EnterTakesTheCellBeingTypedThenConfirms)
+{
+    const struct {
+        QStringList typed; // cell texts, Tab between them, Enter after the last
+        QStringList rows;
+    } cases[] = {
+        {{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("4")},
+         {QStringLiteral("G003-01-M=3 checked"), QStringLiteral("G003-01-L=1 checked"),
+          QStringLiteral("G003-01-XL=4 checked")}},
+        {{QStringLiteral("5")}, {QStringLiteral("G003-01-M=5 checked")}},
+    };
+    Open(3, true, nullptr, {}); // the goods' SKUs in the cache before the first typing
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.join(u',').toStdString());
+        TClientDataSet *result = nullptr;
+        bool closedByEnter = false;
+        const bool ok = Open(3, true, nullptr, [&](TForm *form) {
+            QApplication::setActiveWindow(form);
+            TDBGridEh *grid = form->dbgGoodsSKU;
+            ASSERT_TRUE(form->dtsColorSize->Locate(QStringLiteral("ColorNo"), QVariant(1)));
+            const int row = form->dtsColorSize->CurrentViewPos();
+            const int column = grid->findColumn(QStringLiteral("SizeNo2"));
+            ASSERT_GE(column, 0);
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(row, grid->fieldIndexOfColumn(column)));
+            for (int i = 0; i < c.typed.size(); ++i) {
+                if (i > 0)
+                    PressKey(form, Qt::Key_Tab);
+                for (const QChar digit : c.typed[i])
+                    PressKey(form, int(digit.unicode()), Qt::NoModifier, QString(digit));
+            }
+            PressKey(form, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            closedByEnter = !form->isVisible();
+        }, &result);
+        EXPECT_TRUE(closedByEnter);
+        EXPECT_TRUE(ok);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(ResultRows(*result), c.rows);
+    }
+}
+
 // View mode: read-only grid, OK disabled and not run, caption "查看【…】".
 TEST_F(QuantityDialog, ViewModeIsReadOnly)
 {

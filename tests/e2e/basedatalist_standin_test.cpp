@@ -18,6 +18,7 @@
 #include "tests/support/sqlitefile.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -98,6 +99,31 @@ TEST_F(BaseDataListE2E, EveryBaseDataModuleOpensAsTheListScreenWithTheServersRow
     }
     EXPECT_GT(opened, 20);
     EXPECT_GT(compared, 20);
+}
+
+// The goods list at 1366 px: its category tree's root counts every goods item of the demo
+// (15, nearly all in sub-categories), and the "last refreshed" caption of the search panel
+// stands clear of the search controls.
+TEST_F(BaseDataListE2E, TheCategoryRootCountsEveryGoodsAndTheRefreshCaptionStaysClear)
+{
+    StartMainWindow(true);
+    TfrmBaseData *list = open(QStringLiteral("frmGoods"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->TreeViewType, nullptr);
+    ASSERT_GT(list->TreeViewType->topLevelItemCount(), 0);
+    EXPECT_EQ(Count(databaseFile(), QStringLiteral("Goods")), 15);
+    EXPECT_EQ(list->TreeViewType->topLevelItem(0)->text(0), QStringLiteral("全部【商品类别】(15)"));
+
+    list->BaseDataProcedureOnTime();
+    ASSERT_FALSE(list->pnlSearch->caption().isEmpty());
+    const QFontMetrics metrics(list->pnlSearch->font());
+    const QRect caption(list->pnlSearch->width() - metrics.horizontalAdvance(list->pnlSearch->caption()) - 4,
+                        list->pnlSearch->height() - metrics.height() - 2,
+                        metrics.horizontalAdvance(list->pnlSearch->caption()) + 4, metrics.height() + 2);
+    for (const QWidget *w : list->pnlSearch->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            EXPECT_FALSE(w->geometry().intersects(caption)) << w->objectName().toStdString();
+    list->close();
 }
 
 TEST_F(BaseDataListE2E, ASystemListLoadsOnceAndABusinessListSeesServerChangesOnSearch)

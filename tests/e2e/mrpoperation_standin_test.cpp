@@ -374,6 +374,15 @@ TEST_F(MrpOperationE2E, TheBottomBarAndItsKeys)
         if (column.fieldName == QStringLiteral("OrderNo"))
             orderColumn = column.title.contains(module(QStringLiteral("frmGoodsManufactureOrder")).ModuleName);
     EXPECT_TRUE(orderColumn);
+    // A reference shows its name, not its key beside it: no "…序号" column, and the
+    // employee's column shows a name.
+    bool employeeName = false;
+    for (const TColumnEh &column : source->columns()) {
+        EXPECT_FALSE(column.visible && column.title.endsWith(QStringLiteral("序号"))) << column.title.toStdString();
+        EXPECT_NE(column.fieldName, QStringLiteral("EmployeeNo"));
+        employeeName = employeeName || column.fieldName == QStringLiteral("EmployeeName");
+    }
+    EXPECT_TRUE(employeeName);
 
     // Every key a caption names reaches that control: the chooser's add and delete buttons,
     // whose keys the bar's preview and refresh take, name none; its add-all and delete-all

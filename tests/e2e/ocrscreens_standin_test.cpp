@@ -350,6 +350,33 @@ TEST_F(OcrScreensE2E, TextScreenKeepsTheLastPicturesLines)
     EXPECT_TRUE(screen->memoResult->toPlainText().isEmpty());
 }
 
+// The text screen shows the picture beside the lines at its own shape: a page taller than
+// wide is scaled to the picture's height and centred, not pulled out to the width.
+TEST_F(OcrScreensE2E, TheTextScreenShowsThePictureUnsqueezed)
+{
+    TfrmOcrImageText *screen = Text();
+    ASSERT_NE(screen, nullptr);
+    const QString path = folder.filePath(QStringLiteral("tall.png"));
+    QImage tall(40, 400, QImage::Format_RGB32);
+    tall.fill(Qt::darkCyan);
+    ASSERT_TRUE(tall.save(path, "PNG"));
+    OcrScreenSeams().SelectFile = [&](QWidget *) { return path; };
+    replies = {QString::fromUtf8(R"([{"words":"一页"}])")};
+    ASSERT_NO_FATAL_FAILURE(Press(*screen, Qt::Key_F4));
+    EXPECT_EQ(screen->memoResult->toPlainText(), QStringLiteral("一页"));
+    Boxes();
+    const QImage shown = screen->Image1->grab().toImage();
+    ASSERT_GT(shown.width(), 100);
+    const int midY = shown.height() / 2;
+    // The picture's width at the shown height, centred: its middle column is the picture,
+    // the widget's left and right edges are not.
+    const int pictureWidth = 40 * shown.height() / 400;
+    EXPECT_LT(pictureWidth, shown.width() / 2);
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, midY)), QColor(Qt::darkCyan));
+    EXPECT_NE(QColor(shown.pixel(2, midY)), QColor(Qt::darkCyan));
+    EXPECT_NE(QColor(shown.pixel(shown.width() - 3, midY)), QColor(Qt::darkCyan));
+}
+
 TEST_F(OcrScreensE2E, AFolderRunSendsItsPicturesOnly)
 {
     TfrmOcrInvoice *screen = Invoice();
@@ -489,7 +516,7 @@ TEST_F(OcrScreensE2E, TopBarKeysAndTheRememberedFolder)
                        screen->btnClearData})
         captions << b->text() + u'@' + QString::number(b->width());
     EXPECT_EQ(captions.join(u','), QStringLiteral("选择【文件夹】 (F3)@128,选择【文件】 (F4)@128,发票识别 (F5)@152,"
-                                                  "导出 (F8)@88,清空数据 (F8)@88"));
+                                                  "导出 (F8)@88,清空数据 (F9)@88"));
     EXPECT_EQ(screen->edtPath->placeholderText(), QStringLiteral("*.jpg, *.jpeg, *.png, *.bmp"));
     EXPECT_EQ(screen->pnlTop->height(), 52);
 
@@ -511,8 +538,8 @@ TEST_F(OcrScreensE2E, TopBarKeysAndTheRememberedFolder)
     ASSERT_NO_FATAL_FAILURE(Press(*screen, Qt::Key_F3));
     EXPECT_EQ(screen->edtPath->text(), folder.path());
     EXPECT_EQ(sent.size(), 2);
-    // The clear button shares F8 with the export button, which comes first and keeps it.
-    screen->btnClearDataClick();
+    // Each key has one button: F9 clears the rows (F8 stays the export's).
+    ASSERT_NO_FATAL_FAILURE(Press(*screen, Qt::Key_F9));
     EXPECT_EQ(screen->dtsResult->RecordCount(), 0);
     screen->close();
     EXPECT_EQ(ReadIniString(ini, QStringLiteral("frmOcrInvoice"), QStringLiteral("LastDirectory")), folder.path());

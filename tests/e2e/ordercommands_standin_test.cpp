@@ -13,8 +13,11 @@
 #include "server/interfacehints.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/layout/templatenames.h"
+#include "shell/map/basemap.h"
+#include "shell/map/mapbadges.h"
 #include "shell/smalldialogs/qrcodeform.h"
 #include "platform/widgets/image.h"
+#include "platform/widgets/label.h"
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/support/openpyxlworkbook.h"
 
@@ -168,6 +171,34 @@ TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheOldestWaitingOrderO
     ASSERT_EQ(screen->ComboBoxAuditFlag->currentIndex(), 1);
     EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(OldestWaitingSaleOrderNo));
     EXPECT_FALSE(screen->OrderIsInEditing());
+}
+
+// The sales map's badge counts the sale orders waiting for their audit; deleting one of them
+// on the order screen takes it off the badge at once.
+TEST_F(OrderCommandsE2E, DeletingAWaitingOrderTakesItOffTheMapsBadge)
+{
+    const TModuleClass *mapModule = ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmMapSale"));
+    ASSERT_NE(mapModule, nullptr);
+    TModuleForm *form = nullptr;
+    ASSERT_TRUE(ctx().Forms->OpenModule(*mapModule, QString(), &form));
+    auto *map = qobject_cast<TfrmBaseMap *>(form);
+    ASSERT_NE(map, nullptr);
+    TLabel *badge = nullptr;
+    for (const MapItemRecordType &item : map->MapItemList)
+        if (item.IsMessageCountControl && item.ControlTypeCode == u"Label" && item.ModuleCode == SaleOrder)
+            badge = qobject_cast<TLabel *>(item.RelatedControl);
+    ASSERT_NE(badge, nullptr);
+    RefreshMapBadges(ctx(), map->objectName());
+    const int waiting = badge->text().toInt();
+    ASSERT_GT(waiting, 1) << badge->text().toStdString();
+
+    TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    answerYes = true;
+    screen->btnDelete->click();
+    ASSERT_EQ(Stored(QStringLiteral("count(*)"), SecondWaitingSaleOrderNo), QStringLiteral("0"));
+    EXPECT_EQ(badge->text(), MapBadgeText(waiting - 1));
+    map->close();
 }
 
 // ---- print ---------------------------------------------------------------------------------

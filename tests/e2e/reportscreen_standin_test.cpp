@@ -26,6 +26,8 @@
 #include "tests/orders/ordertesting.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QHash>
 #include <QMap>
@@ -292,6 +294,68 @@ TEST_F(ReportScreenE2E, AParentOrderIsChosenThroughTheUnfinishedOrdersReport)
     EXPECT_EQ(orderNo, chosen);
     EXPECT_TRUE(shown->CanSelect);
     EXPECT_FALSE(shown->dtsReport->Active());
+}
+
+// In the chooser's own window the report keeps its keys: F7 ("选择 (F7)") takes the current
+// row as the parent order.
+TEST_F(ReportScreenE2E, F7ChoosesTheParentOrderInTheChoosersWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const TModuleClass &sale = module(QStringLiteral("frmSaleOrder"));
+    const TModuleClass *parent = ctx().Metadata.Modules.GetModuleByNo(sale.ParentModuleNo);
+    const TModuleClass *unfinished = ctx().Metadata.Modules.GetModuleByNo(sale.UnfinishedParentReportModuleNo);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(unfinished, nullptr);
+    QPointer<TfrmBaseReport> shown;
+    QString chosen, caption;
+    bool pressed = false;
+    driver.On([&](QWidget *window) {
+        auto *report = window->findChild<TfrmBaseReport *>();
+        if (!report)
+            return false;
+        shown = report;
+        if (!report->dtsReport->Active() || report->btnSearch->text().indexOf(u'\r') < 0)
+            return true;
+        if (pressed)
+            return true;
+        pressed = true;
+        if (report->dtsReport->IsEmpty()) {
+            window->close();
+            return true;
+        }
+        report->dtsReport->Last();
+        chosen = report->dtsReport->FieldByName(QStringLiteral("OrderNo")).AsString();
+        caption = report->btnSelect->text();
+        QApplication::setActiveWindow(window);
+        PressKey(window, Qt::Key_F7);
+        return true;
+    });
+    QString orderNo, keyText;
+    const bool selected = SelectModuleFieldValue(ctx(), *parent, unfinished->ModuleCode, 0, 1, orderNo, QString(),
+                                                 nullptr, keyText);
+    ASSERT_NE(shown.data(), nullptr);
+    reports << shown;
+    ASSERT_FALSE(chosen.isEmpty()) << "the report listed no unfinished parent order";
+    EXPECT_EQ(caption, QStringLiteral("选择 (F7)"));
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(orderNo, chosen);
+}
+
+// At 1366 x 768 the sale report's chart strip under its rows leaves the line chart a plot
+// area a reader can follow (its labels whole), and the pie beside it keeps its square.
+TEST_F(ReportScreenE2E, TheChartStripHasAReadableHeightAt1366)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    report->resize(1366 - 16, 768 - 160); // the work area of the main window at 1366 x 768
+    report->SearchReport();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(report->pnlChart->isHidden()) << "the search drew no chart";
+    EXPECT_GE(report->pnlChart->height(), report->height() / 4);
+    EXPECT_GE(report->ReportChartLine->chart()->plotArea().height(), 60);
+    EXPECT_EQ(report->ReportChartPie->width(), report->ReportChartPie->height());
+    EXPECT_EQ(report->ReportChartPie->height(), report->pnlChart->height());
 }
 
 TEST_F(ReportScreenE2E, TheWarehouseReportListsItsMovementsInAscendingDate)

@@ -294,6 +294,10 @@ TEST(OcrServiceFields, FindsTheInvoiceMembersByLabelsAndDigitPatterns)
         {QStringLiteral("票日期: 2024年6月18日"), "InvoiceDate", QStringLiteral("2024年06月18日")},
         {QStringLiteral("收坎人: 张三"), "Payee", QStringLiteral("张三")},
         {QStringLiteral("价税合计〈小写 ) : 1130.00"), "AmountInFiguers", QStringLiteral("1130.00")},
+        // A colon read as a semicolon leaves no ";" before the party's name.
+        {QStringLiteral("购买方;名称;杭州锦程服饰有限公司"), "PurchaserName", QStringLiteral("杭州锦程服饰有限公司")},
+        {QStringLiteral("销售方；名称；上海样本贸易有限公司"), "SellerName", QStringLiteral("上海样本贸易有限公司")},
+        {QStringLiteral("收款人; 张三"), "Payee", QStringLiteral("张三")},
     };
     for (const auto &c : misread)
         EXPECT_EQ(VatInvoiceMembers({c.line}).value(QLatin1String(c.member)).toString(), c.value) << c.member;

@@ -455,8 +455,9 @@ TEST_F(PaymentOrderTest, APaymentGridOfFewColumnsGrowsAndItsPaidAmountIsBold)
         FormatPaymentGrid(payment, grid);
         EXPECT_EQ(grid.columnWidth(grid.fieldIndexOfColumn(0)), narrow ? 160 : 80);
         EXPECT_EQ(grid.columnWidth(grid.fieldIndexOfColumn(1)), narrow ? 180 : 90);
-        EXPECT_EQ(grid.font().pointSize(), narrow ? 16 : points);
-        EXPECT_EQ(grid.rowHeight(), narrow ? 32 : rowHeight);
+        // Wider columns, but the font and rows of every other grid.
+        EXPECT_EQ(grid.font().pointSize(), points);
+        EXPECT_EQ(grid.rowHeight(), rowHeight);
         for (int column = 0; column < 2; ++column) {
             TGridCellPaint paint;
             grid.cellPaintHandler()(&grid, TGridCellPaintArgs{column, 0, QRect(), false, nullptr}, paint);

@@ -20,6 +20,8 @@
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
+#include "shell/popups/floatmessageform.h"
+#include "shell/popups/popupwindows.h"
 #include "shell/shelltext.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/shell/shelltesting.h"
@@ -75,6 +77,7 @@ protected:
             TIniFile(DataFolders().ConfigIniFileName)
                 .writeString(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
 
+        InstallPopupWindows(); // the floating messages as the program shows them
         main = std::make_unique<TfrmMain>(env->context);
         ASSERT_TRUE(main->Created());
         // The sales order screen carries an approval button.
@@ -89,6 +92,7 @@ protected:
 
     void TearDown() override
     {
+        UninstallPopupWindows();
         main.reset();
         env.reset();
         server.reset();
@@ -149,6 +153,17 @@ TEST_F(PendingApprovalsTest, StartUpShowsTheWindowOnlyWhenStepsWaitAndTheBadgeCo
         // The red badge appears only for a count above 0: never a "0", never an empty dot.
         EXPECT_EQ(main->Label_MyPendingAuditProcedureOrder_Count->isVisibleTo(main.get()), !c.orders.isEmpty());
         EXPECT_EQ(main->Shape_MyPendingAuditProcedureOrder_Count->isVisibleTo(main.get()), !c.orders.isEmpty());
+        // The start-up's hint, where it is still up, is not over the approvals (it moved
+        // below or above them, or went when neither had room).
+        int hints = 0;
+        for (TfrmFloatMessage *hint : FloatMessageFormPool()) {
+            if (!hint->isVisible())
+                continue;
+            ++hints;
+            if (w->isVisible())
+                EXPECT_FALSE(hint->frameGeometry().intersects(w->frameGeometry()));
+        }
+        EXPECT_LE(hints, 1);
 
         // The badge shows the window again, empty or not, and reloads it.
         rows().EmptyDataSet();

@@ -16,7 +16,9 @@
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
+#include <QAbstractItemView>
 #include <QFile>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -209,6 +211,64 @@ TEST_F(ExcelToolProgramTest, EachToolWorksOnTheChosenSheetAndWritesIntoTheFile)
         RunningExcelInstance().reset();
         OnExcelToolSheetListRefreshed() = {};
     }
+}
+
+// The finance tool started with a workbook: the user's first choice in the sheet list, made
+// with the mouse in the list's pop-up, reads that sheet's rows into the grid.
+TEST_F(ExcelToolProgramTest, TheFirstSheetChosenInTheFinanceToolShowsItsRows)
+{
+    TShellTestContext env;
+    QFile::remove(DataFolders().SystemDataFolder + QStringLiteral("frmApplicationType.dataset"));
+    env.context.Settings.ShippedSystemDataFolder =
+        qEnvironmentVariable("TESMORA_BINARY_DIR") + QStringLiteral("/app/SystemData/");
+    InstallReportServices(env.context);
+    SetFixedApplicationTypeCode(QStringLiteral("FinanceTool"));
+    const QString book = env.folder.Base() + QStringLiteral("/四月.xlsx");
+    {
+        TWorkbook wb;
+        TWorksheet &notes = wb.AddSheet(QStringLiteral("说明"));
+        notes.SetText(1, 1, QStringLiteral("项目"));
+        notes.SetText(2, 1, QStringLiteral("第一行"));
+        notes.SetText(3, 1, QStringLiteral("第二行"));
+        wb.AddSheet(QStringLiteral("其他")).SetText(1, 1, QStringLiteral("x"));
+        WriteXlsxFile(wb, book);
+    }
+    ExcelToolStartFiles() = {book};
+    TModalDriver driver;
+    auto main = std::make_unique<TfrmMain>(env.context);
+    ASSERT_TRUE(main->Created());
+    main->resize(1280, 720);
+    main->show();
+    main->StartUp();
+    ASSERT_TRUE(main->ToolMode());
+    auto *sheets = main->findChild<TComboBoxEh *>(QLatin1String(ExcelToolWorksheetControlName));
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_EQ(sheets->count(), 2);
+    TClientDataSet *rows = ExcelToolDataSet(main.get());
+    ASSERT_NE(rows, nullptr);
+    // What the list shows before any choice is what a choice of the first sheet must load.
+    const int before = sheets->currentIndex();
+
+    static_cast<QComboBox *>(sheets)->showPopup();
+    QAbstractItemView *list = sheets->view();
+    ASSERT_NE(list, nullptr);
+    const QRect item = list->visualRect(list->model()->index(0, sheets->modelColumn()));
+    ASSERT_TRUE(item.isValid());
+    const QPoint at = item.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    QCoreApplication::sendEvent(list->viewport(), &release);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(sheets->currentText(), QStringLiteral("说明")) << "shown before: " << before;
+    EXPECT_TRUE(rows->Active());
+    EXPECT_EQ(rows->RecordCount(), 2);
+    EXPECT_TRUE(driver.Messages.empty());
+    EXPECT_TRUE(plainMessages.isEmpty()) << plainMessages.join(u'|').toStdString();
+    main.reset();
 }
 
 TEST_F(ExcelToolProgramTest, TheClientEditionIsNoTool)

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScreen>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -513,6 +514,10 @@ TEST_F(ReportChartPopupTest, ALineChartOpensTheLineFormWithCopiesOfItsSeries)
         }
         EXPECT_EQ(valuesOf(to[1]), QList<double>({500, 150, 50}));
         EXPECT_EQ(categoriesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+        // The enlarged chart, frame and all, fits the screen's work area, nearly filling it.
+        const QRect work = form->screen()->availableGeometry();
+        EXPECT_TRUE(work.contains(form->frameGeometry())) << form->frameGeometry().bottom() << " " << work.bottom();
+        EXPECT_GE(form->height(), work.height() * 3 / 4);
         SaveScreenshot(form, QStringLiteral("reports_chart_popup_line"));
     });
     EXPECT_TRUE(looked);

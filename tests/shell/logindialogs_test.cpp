@@ -7,6 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
@@ -560,6 +561,46 @@ TEST_F(LoginDialogsTest, TheCreationDialogChecksItsFieldsBeforeTheServer)
 
 namespace {
 
+// Keys typed as the keyboard sends them: each to whichever control holds the focus.
+void TypeKeys(QWidget *window, const QString &text)
+{
+    for (const QChar c : text)
+        PressKey(window, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), Qt::NoModifier, QString(c));
+}
+
+} // namespace
+
+// The account-set dialog takes the keys where they are typed: focus starts in the name box
+// (a remembered name is replaced, not added to), Tab goes on to the password and Enter
+// opens the set. Cancel ends the dialog as Escape does; the create link has its icon.
+TEST_F(LoginDialogsTest, TheAccountSetDialogTakesTypingInOrderAndHasACancelButton)
+{
+    for (const char *remembered : {"", "shop"}) {
+        SCOPED_TRACE(remembered);
+        writeConfig(QStringLiteral("Database"), QStringLiteral("DatabaseName"), QLatin1String(remembered));
+        TfrmSelectUserDatabase dialog(ctx());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.edtDatabaseName);
+        TypeKeys(&dialog, QStringLiteral("demo"));
+        PressKey(&dialog, Qt::Key_Tab);
+        TypeKeys(&dialog, QStringLiteral("907"));
+        EXPECT_EQ(dialog.edtDatabaseName->text(), QStringLiteral("demo"));
+        EXPECT_EQ(dialog.edtPassword->text(), QStringLiteral("907"));
+        ASSERT_NE(dialog.btnCancel, nullptr);
+        EXPECT_TRUE(dialog.btnCancel->isVisible());
+        EXPECT_EQ(dialog.btnCancel->text(), QStringLiteral("取消 (Esc)"));
+        // Cancel lays nothing over the link beside it and stays within the dialog.
+        EXPECT_LE(dialog.btnCancel->geometry().right(), dialog.edtPassword->geometry().right());
+        dialog.btnCancel->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.IsOK);
+    }
+}
+
+namespace {
+
 // Answers every dialog of that class as it comes up: fills it and presses its OK once
 // (from the event loop, so that the hints OK may show are answered too); a dialog still
 // open after that, because its own checks refused, is cancelled.
@@ -1080,4 +1121,29 @@ TEST_F(EmployeeLoginTest, InBothLanguagesEveryCaptionShowsWholeAndNothingOverlap
         ExpectCaptionsWholeAndApart(login.pnlMain);
         SaveScreenshot(&login, QStringLiteral("startup_login_dialog") + suffix);
     }
+}
+
+TEST_F(StandInDialogsTest, TheAccountSetDialogOpensTheSetTypedWithKeysAndItsCreateLinkHasAnIcon)
+{
+    TfrmSelectUserDatabase dialog(ctx());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    TModalDriver driver;
+    TypeKeys(&dialog, QStringLiteral("demo"));
+    PressKey(&dialog, Qt::Key_Tab);
+    TypeKeys(&dialog, QStringLiteral("907"));
+    PressKey(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(driver.Messages.empty());
+    EXPECT_TRUE(dialog.IsOK);
+    EXPECT_EQ(ctx().State.CurrentUserDatabaseName, QStringLiteral("demo"));
+    // The link's picture stands just left of its caption.
+    ASSERT_NE(dialog.lblCreateUserDatabase, nullptr);
+    const TImage *icon = nullptr;
+    for (const TImage *image : dialog.pnlMain->findChildren<TImage *>())
+        if (image->geometry().right() < dialog.lblCreateUserDatabase->x() &&
+            image->geometry().right() >= dialog.lblCreateUserDatabase->x() - 8 &&
+            image->y() == dialog.lblCreateUserDatabase->y())
+            icon = image;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->picture().isNull());
 }

@@ -336,7 +336,10 @@ TEST_F(NavigationMapTest, TheMapScreenIsBuiltFromTheMapDetailRowsAndOpensModules
     EXPECT_EQ(box.topLeft(), QPoint(8, 8));
     EXPECT_EQ(map->height(), box.height() + 8 + 48);
     ASSERT_NE(map->btnRefresh, nullptr);
-    EXPECT_EQ(map->btnRefresh->geometry(), QRect(map->width() - 208, box.height() + 8, 96, 40));
+    // Left of the exit button, as wide as its countdown needs where the map has the room.
+    const int refreshWidth = std::max(96, std::min(144, map->width() - 112));
+    EXPECT_EQ(map->btnRefresh->geometry(),
+              QRect(std::max(0, map->width() - 112 - refreshWidth), box.height() + 8, refreshWidth, 40));
     EXPECT_EQ(map->findChild<TButton *>(QStringLiteral("btnSearch")), nullptr); // the home map's only
 
     map->btnMapItemClick(goods); // disabled: nothing
@@ -434,6 +437,14 @@ TEST_F(NavigationMapTest, TheCountdownRecountsEvery600Ticks)
     map->Timer1Timer();
     EXPECT_EQ(counted[20001], before + 1);
     EXPECT_EQ(map->btnRefresh->text(), QStringLiteral("刷新 (600 s)"));
+    // The longest countdown stands on one line beside the button's picture (32 px, its
+    // 4-px margins and 3 px before the text), in the button's bold font.
+    // (A map narrower than the button and the exit beside it leaves less.)
+    const int room = map->btnRefresh->width() - 8 - 32 - 3;
+    if (map->width() - 112 >= 144)
+        EXPECT_LE(map->btnRefresh->fontMetrics().horizontalAdvance(map->btnRefresh->text()), room);
+    else
+        EXPECT_EQ(map->btnRefresh->width(), std::max(96, map->width() - 112));
 }
 
 TEST_F(NavigationMapTest, AMissingParentShowsTheSystemErrorAndKeepsThePlacedItems)

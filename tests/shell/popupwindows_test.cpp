@@ -9,6 +9,7 @@
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/label.h"
+#include "shell/mainwindow/moduleform.h"
 #include "shell/popups/floatmessageform.h"
 #include "shell/popups/popupbuttonlist.h"
 #include "shell/popups/popupdelay.h"
@@ -16,13 +17,17 @@
 #include "shell/popups/treeviewform.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/shelltesting.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -165,6 +170,60 @@ TEST_F(PopupWindowsTest, MessagesAtAControlAndAtAGridCell)
     EXPECT_EQ(cell->TextFontSize, 18);
     EXPECT_FALSE(cell->UseBlackBackground);
     EXPECT_EQ(cell->TextControl->palette().color(QPalette::Base).alpha(), 0);
+}
+
+// A message about a field of a screen (a default value taken over, say) stays on that
+// screen: it starts no higher than the screen's top, below the main window's tabs and their
+// close buttons, and goes as soon as another tab's screen takes the work area.
+TEST_F(PopupWindowsTest, AMessageAtAControlStaysBelowTheTabsAndGoesWithItsScreen)
+{
+    TShellTestContext env;
+    QWidget main;
+    main.setGeometry(40, 60, 800, 600);
+    auto *tabs = new QTabBar(&main);
+    tabs->addTab(QStringLiteral("系统导航"));
+    tabs->addTab(QStringLiteral("销售出货"));
+    tabs->setTabsClosable(true);
+    tabs->setGeometry(0, 0, 800, 30);
+    auto *area = new QStackedWidget(&main);
+    area->setGeometry(0, 30, 800, 570);
+    auto *home = new TfrmPlaceholderScreen(env.context, QStringLiteral("TfrmBaseMap"));
+    auto *order = new TfrmPlaceholderScreen(env.context, QStringLiteral("TfrmBaseOrder"));
+    area->addWidget(home);
+    area->addWidget(order);
+    QObject::connect(tabs, &QTabBar::currentChanged, area, &QStackedWidget::setCurrentIndex);
+    auto *field = new QLineEdit(order);
+    field->setGeometry(100, 10, 160, 28);
+    main.show();
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(field->isVisible());
+
+    ShowFloatMessageAtControl(field, QStringLiteral("默认值【张三】："), 0, -48);
+    TfrmFloatMessage *form = nullptr;
+    for (TfrmFloatMessage *f : FloatMessageFormPool())
+        if (f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_GE(form->pos().y(), order->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_GT(form->pos().y(), tabs->mapToGlobal(QPoint(0, tabs->height() - 1)).y());
+
+    // The home map's tab clicked: the order screen leaves the work area and its message too.
+    const QPoint homeTab = tabs->tabRect(0).center();
+    QMouseEvent press(QEvent::MouseButtonPress, homeTab, tabs->mapToGlobal(homeTab), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, homeTab, tabs->mapToGlobal(homeTab), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tabs, &press);
+    QCoreApplication::sendEvent(tabs, &release);
+    EXPECT_EQ(area->currentWidget(), home);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(visibleFloats(), 0);
+
+    // A message of the whole program (no control) is not tied to any screen.
+    ShowFloatMessage(QStringLiteral("保存成功"));
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(visibleFloats(), 1);
 }
 
 TEST_F(PopupWindowsTest, ClickOnTheTextCallsTheCallersHandler)
