@@ -102,7 +102,8 @@ TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
     StartMainWindow();
     TfrmBaseData *colors = openList(QStringLiteral("frmColor"));
     ASSERT_NE(colors, nullptr);
-    ASSERT_GT(colors->dtsBaseData->RecordCount(), 0);
+    const int colorCount = colors->dtsBaseData->RecordCount();
+    ASSERT_GT(colorCount, 0);
 
     std::optional<TSeenButtons> box;
     QStringList fileDialogTexts;
@@ -127,7 +128,7 @@ TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
     ASSERT_TRUE(RunUntil([&] { return box.has_value(); }));
     EXPECT_EQ(box->ok, QStringLiteral("删除 (Enter)"));
     EXPECT_EQ(box->cancel, QStringLiteral("取消 (Esc)"));
-    EXPECT_EQ(colors->dtsBaseData->RecordCount(), colors->dtsBaseData->RecordCount()); // nothing deleted
+    EXPECT_EQ(colors->dtsBaseData->RecordCount(), colorCount); // the cancel deleted nothing
 
     Click(colors->btnImport);
     ASSERT_TRUE(RunUntil([&] { return !fileDialogTexts.isEmpty(); }));
