@@ -371,7 +371,9 @@ void CreateExcelToolPanel(QWidget *mainWindow, QWidget *panel, const QString &sh
 {
     auto *tool = new TExcelToolObject(mainWindow, panel);
     ToolMainWindow() = mainWindow;
-    ExcelToolSheetCaption() = sheetCaption.isEmpty() ? QStringLiteral("Excel Sheet 表格") : sheetCaption;
+    // The default caption mixes both languages in Chinese; other languages take its entry.
+    ExcelToolSheetCaption() =
+        sheetCaption.isEmpty() ? TranslateText(QStringLiteral("Excel Sheet 表格")) : sheetCaption;
 
     int top = Gap;
     TLabel *fileLabel = CreateLabel(tool, panel, Gap, top, LabelWidth, RowHeight,

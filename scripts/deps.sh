@@ -5,6 +5,7 @@ TESMORA_PACKAGES=(
   zlib1g-dev libdeflate-dev libssl-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
+  qt6-translations-l10n
   tango-icon-theme
   python3-openpyxl zbar-tools
   xvfb xauth fonts-wqy-microhei

@@ -1,5 +1,6 @@
 #include "foundation/widgets/languagetable.h"
 
+#include "foundation/widgets/qttranslations.h"
 #include "platform/dataset/clientdataset.h"
 
 #include <QFileInfo>
@@ -123,6 +124,8 @@ int CurrentLanguageFlag()
 void SetCurrentLanguageFlag(int language)
 {
     state().language = language;
+    // Qt's own dialogs and menus speak the same language as the program's texts.
+    InstallQtTranslations(language);
 }
 
 bool TranslationEnabled()

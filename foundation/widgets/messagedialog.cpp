@@ -76,6 +76,18 @@ int toInteger(const QString &text)
     return n;
 }
 
+// The buttons speak the display language like the rest of the box: "确定" and "取消" in
+// Chinese, the language table's words otherwise ("OK", "Cancel" in English).
+QString okWord()
+{
+    return TranslateText(QStringLiteral("确定"));
+}
+
+QString cancelCaption()
+{
+    return TranslateText(QStringLiteral("取消")) + QStringLiteral(" (Esc)");
+}
+
 } // namespace
 
 TfrmMessageDialog::TfrmMessageDialog(QWidget *parent) : QDialog(parent)
@@ -102,7 +114,7 @@ TfrmMessageDialog::TfrmMessageDialog(QWidget *parent) : QDialog(parent)
     pnlSetting->setGeometry(0, 284 - BottomHeight - SettingHeight, 506, SettingHeight);
     pnlSetting->hide();
 
-    btnOK = new TButton(QStringLiteral("OK (Enter)"), pnlBottom);
+    btnOK = new TButton(okWord() + QStringLiteral(" (Enter)"), pnlBottom);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     SetHint(btnOK, QStringLiteral("Enter"));
     btnOK->setAutoDefault(false);
@@ -115,7 +127,7 @@ TfrmMessageDialog::TfrmMessageDialog(QWidget *parent) : QDialog(parent)
     btnOK->setImageIndex(16);
     btnOK->setHotImageIndex(17);
 
-    btnCancel = new TButton(QStringLiteral("Cancel (Esc)"), pnlBottom);
+    btnCancel = new TButton(cancelCaption(), pnlBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     SetHint(btnCancel, QStringLiteral("Esc"));
     btnCancel->setAutoDefault(false);
@@ -188,7 +200,7 @@ void TfrmMessageDialog::FormCreate()
                                        TNotifyEvent());
     txtDetail = CreateMemo(this, this, 0, pnlTop->height(), width(), 100, 0, true);
     SetControlAlign(txtDetail, TAlign::Client);
-    btnCancel->setText(TranslateText(btnCancel->text()));
+    btnCancel->setText(cancelCaption());
 }
 
 void TfrmMessageDialog::setTitle(const QString &text, TColor color)
@@ -259,7 +271,7 @@ void TfrmMessageDialog::FormShow()
 
     // 3. Buttons.
     if (btnOK->text().isEmpty())
-        btnOK->setText(QStringLiteral("OK"));
+        btnOK->setText(okWord());
     btnOK->setText(btnOK->text() + QStringLiteral(" (Enter)"));
     if (btnOK->imageIndex() == -1)
         btnOK->setImageIndex(16);
@@ -325,13 +337,17 @@ void TfrmMessageDialog::FormShow()
     // 8. Shared images on the buttons.
     AssignBaseImages(this);
 
+    // The shared box is made before the display language is chosen: its fixed words follow
+    // the language of each showing.
+    suiCheckBoxNoNote->setText(TranslateText(QStringLiteral("记住")));
+
     // 9. Result at show and the second button's caption.
     if (DialogType == DialogTypeAskThreeWay) {
         ReturnResult = QStringLiteral("-1");
         btnCancel->setText(TranslateText(QStringLiteral("否")) + QStringLiteral(" (N)"));
     } else {
         ReturnResult.clear();
-        btnCancel->setText(QStringLiteral("Cancel (Esc)"));
+        btnCancel->setText(cancelCaption());
     }
 
     // 10. The pointer goes to OK once the window is up.
@@ -388,9 +404,9 @@ void TfrmMessageDialog::AfterFormShow()
 void TfrmMessageDialog::Timer1Timer()
 {
     --SecondsCountdown;
-    btnOK->setText(QStringLiteral("OK (%1s)").arg(SecondsCountdown));
+    btnOK->setText(okWord() + QStringLiteral(" (%1s)").arg(SecondsCountdown));
     if (SecondsCountdown < 1) {
-        btnOK->setText(QStringLiteral("OK"));
+        btnOK->setText(okWord());
         Timer1->stop();
         btnOKClick();
     }
@@ -401,7 +417,7 @@ void TfrmMessageDialog::btnOKClick()
     if (!IsControlVisibleEnabled(btnOK))
         return;
     Timer1->stop();
-    btnOK->setText(QStringLiteral("OK"));
+    btnOK->setText(okWord());
     if (DialogType == DialogTypeAsk)
         ReturnResult = QStringLiteral("6");
     else if (DialogType == DialogTypeAskThreeWay)

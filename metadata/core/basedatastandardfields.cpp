@@ -24,6 +24,19 @@ TModuleFieldClass *appendCopy(TModuleMetadata &md, int32_t moduleNo, int32_t tab
     return f;
 }
 
+// A name field's copy for one display language: hidden until that language is chosen,
+// never required, searched or unique.
+void makeLanguageVariant(TModuleFieldClass &v)
+{
+    ClearModuleFieldUseType(v);
+    v.VisibleFlag = false;
+    v.RequiredFlag = false;
+    v.SearchFlag = false;
+    // Two records may well share a translation (or leave it empty) although their names
+    // differ: uniqueness is the name's own rule, not its translations'.
+    v.IsUnique = false;
+}
+
 // The code and name fields of a triplet carry no type of their own: they read the
 // referenced module's column through the key.
 void makeLookupColumn(TModuleFieldClass &f, const QString &oriName, const QString &key, int32_t refModuleNo)
@@ -262,14 +275,34 @@ void AddKeyCodeNameFields(TModuleMetadata &md, TModuleClass &m, int32_t tableNo,
         if (column == u"Chinese")
             continue;
         const TModuleFieldClass *name = md.Fields.GetModuleField(m.ModuleNo, tableNo, nameField);
-        TModuleFieldClass *v = appendCopy(md, m.ModuleNo, tableNo, nameField + u'_' + column, name, serial);
-        ClearModuleFieldUseType(*v);
-        v->VisibleFlag = false;
-        v->RequiredFlag = false;
-        v->SearchFlag = false;
-        // Two records may well share a translation (or leave it empty) although their
-        // names differ: uniqueness is the name's own rule, not its translations'.
-        v->IsUnique = false;
+        makeLanguageVariant(*appendCopy(md, m.ModuleNo, tableNo, nameField + u'_' + column, name, serial));
+    }
+}
+
+void AddMissingLanguageNameFields(TModuleMetadata &md)
+{
+    for (const auto &m : md.Modules.Items()) {
+        if (!m || !IsBaseDataModule(*m))
+            continue;
+        const QString nameField = m->TableName + QStringLiteral("Name");
+        const TModuleFieldClass *name = md.Fields.GetModuleField(m->ModuleNo, 1, nameField);
+        if (!name || name->FieldUseTypeCode != u"PrimaryName")
+            continue;
+        const TModuleFieldClass *after = name;
+        for (const QString &column : md.Languages.ColumnNames) {
+            if (column == u"Chinese")
+                continue;
+            const QString variantName = nameField + u'_' + column;
+            if (const TModuleFieldClass *existing = md.Fields.GetModuleField(m->ModuleNo, 1, variantName)) {
+                after = existing;
+                continue;
+            }
+            TModuleFieldClass *v = md.Fields.InsertModuleFieldAfter(m->ModuleNo, 1, variantName, after);
+            // The insert may move the registry's entries: the name field is looked up again.
+            CopyModuleFieldProperties(md, *md.Fields.GetModuleField(m->ModuleNo, 1, nameField), *v);
+            makeLanguageVariant(*v);
+            after = v;
+        }
     }
 }
 

@@ -42,6 +42,11 @@ TModuleFieldClass *AddReferencedColumn(TModuleMetadata &md, int32_t moduleNo, in
                                        const QString &columnName, int32_t refModuleNo, int &serialNo,
                                        const QString &namePrefix = {});
 void AddKeyCodeNameFields(TModuleMetadata &md, TModuleClass &module, int32_t tableNo, int &serialNo);
+// The per-language copies of the standard name fields that AddKeyCodeNameFields would have
+// made, for fields built while the language columns were not known yet (a first start
+// whose language table arrives with the account set's system data); each goes right after
+// the name field or the copy before it.
+void AddMissingLanguageNameFields(TModuleMetadata &md);
 void AddInventoryStandardFields(TModuleMetadata &md, TModuleClass &module, int32_t tableNo, int &serialNo);
 void AddSKUReferenceFields(TModuleMetadata &md, TModuleClass &module, bool withKey, bool withUniqueCode,
                            int32_t tableNo, int &serialNo);

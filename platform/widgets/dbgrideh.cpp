@@ -414,7 +414,8 @@ void TDBGridEh::rebuildColumns()
         else if (!col.keyList.isEmpty())
             setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TPickListCellDelegate(
                                                 col.pickList, [this] { return itemDelegate(); }, this)));
-        else if (!col.readOnly && ds->Fields(field).DataType() == TFieldType::Boolean)
+        else if (ds->Fields(field).DataType() == TFieldType::Boolean)
+            // Read-only columns too: a box reads in every language, "True"/"False" in one.
             setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TCheckBoxCellDelegate(
                                                 [this](const QModelIndex &index) {
                                                     const int c = gridColumnOfField(index.column());

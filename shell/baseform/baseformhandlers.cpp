@@ -221,8 +221,9 @@ void TfrmBase::DBComboBoxEhRefreshButtonClick(QObject *sender)
 QCheckBox *TfrmBase::CreateHideEmptyInputControl(QWidget *panel, int left, int height, int width, int top)
 {
     const bool checked = MP && TextToBool(ReadModuleRecentValue(MP->ModuleNo, HideEmptyInputControlKey));
+    // As wide as its caption needs: the English "Hide empty inputs" is longer than the box.
     ckbHideEmptyInput = CreateCheckBox(this, panel, left, top, width, height, QVariant(), Tx(u"隐藏空的输入框"),
-                                       QString(), QString(), checked, false,
+                                       QString(), QString(), checked, true,
                                        [this](QObject *sender) { ckbHideEmptyInputOnClick(sender); });
     return ckbHideEmptyInput;
 }

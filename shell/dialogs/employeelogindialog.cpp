@@ -2,6 +2,7 @@
 
 #include "foundation/scrambledtext.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/core/featureswitches.h"
 #include "platform/dataset/clientdataset.h"
@@ -18,6 +19,7 @@
 #include "shell/dialogs/autologincountdown.h"
 #include "shell/dialogs/dialogchecks.h"
 #include "shell/dialogs/dialoglayout.h"
+#include "shell/dialogs/displaylanguage.h"
 #include "shell/dialogs/modifypassworddialog.h"
 #include "shell/dialogs/operatinginstruction.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -126,9 +128,20 @@ void TfrmEmployeeLogin::CreateControls()
     FitToText(CreateImageWithLabel(this, pnlMain, clearLeft, 160, 120, 32, 8,
                                    Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(), QString(), TColors::Blue,
                                    false, [this](QObject *) { btnClearRecordClick(); }));
+    // The display language, as in the server dialog: a clerk who meets the log-in in a
+    // language he does not read changes it here.
+    cmbLanguage = CreateDBComboBoxEh(this, pnlMain, fieldLeft, 208, FieldWidth, 32, {}, QStringLiteral("cmbLanguage"),
+                                     QString(), Tx(u"语言"), QString(), TKeyEvent(), QString(), TNotifyEvent(),
+                                     TNotifyEvent());
+    CreateEditCaptionLabel(this, pnlMain, Left, 208, CaptionWidth - 8, 32, 8, {}, QString(), Tx(u"语言"), QString(),
+                           TColors::Black, false, cmbLanguage);
+    cmbLanguage->setFont(cbbEmployee->font());
+    FillDisplayLanguageList(cmbLanguage);
+    // Attached only now, so that the initial selection does not fire it.
+    SetOnChange(cmbLanguage, [this](QObject *) { cmbLanguageChange(); });
     // As wide as the rightmost control needs: the "修改密码" link in Chinese, another one in
     // a language whose captions are longer.
-    setFixedSize(RightmostChildEdge(pnlMain) + 16, 160 + 48);
+    setFixedSize(RightmostChildEdge(pnlMain) + 16, 208 + 48);
 }
 
 void TfrmEmployeeLogin::FillEmployeeList()
@@ -142,6 +155,9 @@ void TfrmEmployeeLogin::FillEmployeeList()
         const TField *key = table->FindField(keyField());
         const TField *code = table->FindField(MPEmployee->PrimaryCodeField);
         const TField *name = table->FindField(GetModuleNameField(*MPEmployee));
+        // The display language's copy of the name where the record has one.
+        const QString languageName = GetLanguageFieldName(m_context.Metadata, *MPEmployee, GetModuleNameField(*MPEmployee));
+        const TField *nameInLanguage = languageName != GetModuleNameField(*MPEmployee) ? table->FindField(languageName) : nullptr;
         const TField *canLogin = table->FindField(QStringLiteral("CanLoginSystem"));
         for (int pos = 0; key && pos < table->ViewCount(); ++pos) {
             const QString keyText = table->TextAt(pos, key->Index());
@@ -149,8 +165,11 @@ void TfrmEmployeeLogin::FillEmployeeList()
                                  table->ValueAt(pos, canLogin->Index()).toBool();
             if (keyText.toInt() != 1 && !allowed)
                 continue;
-            const QString shown = (code ? table->TextAt(pos, code->Index()) : QString()) + QStringLiteral(" | ") +
-                                  (name ? table->TextAt(pos, name->Index()) : QString());
+            QString shownName = nameInLanguage ? table->TextAt(pos, nameInLanguage->Index()) : QString();
+            if (shownName.isEmpty() && name)
+                shownName = table->TextAt(pos, name->Index());
+            const QString shown =
+                (code ? table->TextAt(pos, code->Index()) : QString()) + QStringLiteral(" | ") + shownName;
             cbbEmployee->addKeyedItem(shown, keyText);
         }
     }
@@ -268,6 +287,11 @@ void TfrmEmployeeLogin::btnOKClick()
     // Read from the row now: a warning below runs the event loop.
     const QString code = MPEmployee ? fieldText(*table, MPEmployee->PrimaryCodeField) : QString();
     const QString name = MPEmployee ? fieldText(*table, GetModuleNameField(*MPEmployee)) : QString();
+    QString displayName =
+        MPEmployee ? fieldText(*table, GetLanguageFieldName(m_context.Metadata, *MPEmployee, GetModuleNameField(*MPEmployee)))
+                   : QString();
+    if (displayName.isEmpty())
+        displayName = name;
     const bool isSystem = fieldBool(*table, QStringLiteral("SystemFlag"));
     const bool financeFields = isSystem || fieldBool(*table, QStringLiteral("CanViewFinanceField"));
     SaveDialogSettings([&] {
@@ -283,6 +307,7 @@ void TfrmEmployeeLogin::btnOKClick()
     TLoggedInState &state = m_context.State;
     state.CurrentEmployeeCode = code;
     state.CurrentEmployeeName = name;
+    state.CurrentEmployeeDisplayName = displayName;
     state.CurrentEmployeeIsSystem = isSystem;
     state.CanViewFinanceFields = financeFields;
     state.LoggedIn = true;
@@ -334,14 +359,28 @@ void TfrmEmployeeLogin::Timer1Timer()
     Countdown->Tick();
 }
 
+void TfrmEmployeeLogin::cmbLanguageChange()
+{
+    const int index = std::max(0, cmbLanguage->currentIndex());
+    if (index == CurrentLanguageFlag())
+        return;
+    Countdown->Stop();
+    ReCreateForm = true;
+    SwitchDisplayLanguage(m_context, index);
+    reject();
+}
+
 bool ShowEmployeeLoginDialog(TAppContext &context, int selectedOperatorNo)
 {
     bool ok = false;
-    {
+    for (;;) {
         TfrmEmployeeLogin dialog(context, FindMainForm());
         dialog.SelectedOperatorNo = selectedOperatorNo;
         dialog.exec();
+        if (dialog.ReCreateForm)
+            continue; // built again in the language just chosen
         ok = dialog.IsOK;
+        break;
     }
     if (!ok) {
         ShowAutoCloseMessage(Tx(u"登陆失败，系统将退出。"));

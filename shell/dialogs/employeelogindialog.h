@@ -4,7 +4,8 @@
 // table. The password column of that table is only ever compared in memory: it is never
 // shown, put into a control or written anywhere. The dialog remembers the last employee
 // and, when asked, the typed password (scrambled, in Config.ini at mode 0600), and offers
-// auto-login with a countdown.
+// auto-login with a countdown. The display language can be changed here too: the dialog
+// is then built again in the new language.
 #include <QDialog>
 
 class QCheckBox;
@@ -27,6 +28,7 @@ public:
     QString EmployeePasswordFieldName;
     int SelectedOperatorNo = -1;
     bool IsOK = false;
+    bool ReCreateForm = false;
     TPanel *pnlMain = nullptr;
     TComboBoxEh *cbbEmployee = nullptr;
     TLabel *lblPassword = nullptr;
@@ -37,6 +39,7 @@ public:
     QLineEdit *edtCountDown = nullptr;
     TLabel *lblModifyPassword = nullptr;
     TAutoLoginCountdown *Countdown = nullptr;
+    TComboBoxEh *cmbLanguage = nullptr;
 
     void CreateControls();
     void FillEmployeeList();
@@ -51,6 +54,7 @@ public:
     void btnClearRecordClick();
     void CheckBoxAutoLoginClick();
     void Timer1Timer();
+    void cmbLanguageChange();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -13,6 +13,7 @@
 #include "shell/dialogs/autologincountdown.h"
 #include "shell/dialogs/dialogchecks.h"
 #include "shell/dialogs/dialoglayout.h"
+#include "shell/dialogs/displaylanguage.h"
 #include "shell/dialogs/operatinginstruction.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
@@ -122,16 +123,7 @@ void TfrmSelectServer::CreateControls()
 
 void TfrmSelectServer::FillLanguageList()
 {
-    cmbLanguage->clearItems();
-    const TLanguageTable &table = LanguageTable();
-    if (table.ColumnCount() == 0) {
-        cmbLanguage->addKeyedItem(TLanguageTable::CaptionOfColumn(QStringLiteral("Chinese")), QStringLiteral("0"));
-    } else {
-        for (int i = 0; i < table.ColumnCount(); ++i)
-            cmbLanguage->addKeyedItem(table.Caption(i), QString::number(i));
-    }
-    const int flag = CurrentLanguageFlag();
-    cmbLanguage->setCurrentIndex(flag < cmbLanguage->count() ? flag : -1);
+    FillDisplayLanguageList(cmbLanguage);
     // Attached only now, so that the initial selection does not fire it.
     SetOnChange(cmbLanguage, [this](QObject *) { cmbLanguageChange(); });
 }
@@ -143,10 +135,7 @@ void TfrmSelectServer::cmbLanguageChange()
         return;
     ReCreateForm = true;
     // Saved or not, the choice holds for this run: the next dialog is made in it.
-    SaveDialogSettings(
-        [&] { ConfigIni::Write(LanguageSection, QStringLiteral("LanguageFlag"), QString::number(index)); });
-    SetCurrentLanguageFlag(index);
-    m_context.Metadata.Languages.CurrentLanguageFlag = index;
+    SwitchDisplayLanguage(m_context, index);
     reject();
 }
 

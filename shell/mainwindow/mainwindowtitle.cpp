@@ -71,7 +71,8 @@ void TfrmMain::CreateTitleInfo(TPanel *panel, int &lowestBottom)
     } pairs[] = {
         {u"服务器", m_context.Call.CurrentServerAddress},
         {u"账套", m_context.State.CurrentUserDatabaseName},
-        {u"当前登陆员工", m_context.State.CurrentEmployeeName},
+        {u"当前登陆员工", m_context.State.CurrentEmployeeDisplayName.isEmpty() ? m_context.State.CurrentEmployeeName
+                                                                            : m_context.State.CurrentEmployeeDisplayName},
     };
     int left = logo->width() + link->width() + 36;
     TLabel *lastValue = nullptr;

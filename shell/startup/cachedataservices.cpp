@@ -1,5 +1,7 @@
 #include "shell/startup/cachedataservices.h"
 
+#include "foundation/widgets/languagetable.h"
+
 #include "foundation/progresswindow.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
@@ -53,6 +55,9 @@ struct TCacheDataServices::TParts {
         : server(context.Call, &context.MakeSystemData()), cache(context.Metadata, server, &ui), rights(cache),
           names(cache, DataFolders().SystemDataFolder)
     {
+        // The account set's own translations (captions and module names the users chose)
+        // join the language table whenever their module is brought up to date.
+        cache.OnUserLanguageRefreshed = [](const TClientDataSet &rows) { BuildTranslationTable(rows, false); };
     }
     TShellCacheUi ui;
     TServerCacheServer server;
@@ -86,6 +91,14 @@ void TCacheDataServices::InitBaseDataCache()
 {
     parts().cache.InitBaseDataCache();
     WireCacheLookups(parts().cache, m_context.Call);
+    // The users' translations before any screen shows a caption of theirs.
+    if (m_context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmUserLanguage"))) {
+        TBaseDataRecordSet *rows = nullptr;
+        parts().cache.RefreshCachedBaseDataSetByCode(QStringLiteral("frmUserLanguage"), rows);
+        // A first load is no sync: the rows are merged here.
+        if (rows && rows->Active())
+            BuildTranslationTable(*rows, false);
+    }
 }
 
 void TCacheDataServices::FreeBaseDataCache()

@@ -29,12 +29,17 @@ struct TLoggedInState {
 
     QString CurrentEmployeeCode;
     QString CurrentEmployeeName;
+    // The employee's and the company's names as the title shows them: the display
+    // language's copy when the record has one. The names above are the records' own, which
+    // orders and invoices keep.
+    QString CurrentEmployeeDisplayName;
     bool CurrentEmployeeIsSystem = false;
     bool CanViewFinanceFields = false;
     bool LoggedIn = false;
 
     TModuleClass *EmployeeModuleOperationRightModule = nullptr;
     QString CompanyName;
+    QString CompanyDisplayName;
     QString CompanyTaxpayerID;
     QString OcrAccessToken;
     // The application server's HTTP port, asked on first use and kept for the rest of the

@@ -7,6 +7,7 @@
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/core/basedatastandardfields.h"
 #include "metadata/core/featureswitches.h"
 #include "metadata/datafolders.h"
 #include "metadata/metadatabootstrap.h"
@@ -47,6 +48,23 @@ void Step(const char *name)
         observer(QLatin1String(name));
 }
 
+// The metadata learns the language table's columns before the modules are loaded: the
+// standard name fields get their per-language variants from them (GoodsName_English, ...),
+// and the lists, references and pickers read a record's name in the display language
+// through those variants.
+void CopyLanguageColumns(TAppContext &context)
+{
+    const TLanguageTable &table = LanguageTable();
+    TLanguageColumns &columns = context.Metadata.Languages;
+    columns.ColumnNames.clear();
+    columns.Captions.clear();
+    for (int i = 0; i < table.ColumnCount(); ++i) {
+        columns.ColumnNames << table.ColumnName(i);
+        columns.Captions << table.Caption(i);
+    }
+    columns.CurrentLanguageFlag = CurrentLanguageFlag();
+}
+
 } // namespace
 
 void SetStartupStepObserver(TStartupStepObserver observer)
@@ -76,6 +94,7 @@ bool InitApplicationAndLogin(TAppContext &context)
         return false;
 
     Step("InitModules");
+    CopyLanguageColumns(context);
     TSystemDataCache &systemData = context.MakeSystemData();
     std::function<void(TMetaTable &)> adjust;
     if (context.DataServices)
@@ -89,7 +108,13 @@ bool InitApplicationAndLogin(TAppContext &context)
         context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmEmployeeModuleOperationRight"));
     if (!languageLoaded) {
         Step("LoadLanguageTable");
-        LoadLanguageTable();
+        if (LoadLanguageTable()) {
+            // The fields were built without the language columns: their name copies are
+            // added now, so that a first start shows the names in its language too.
+            CopyLanguageColumns(context);
+            AddMissingLanguageNameFields(context.Metadata);
+            SetLanguageNameFieldCaptions(context.Metadata);
+        }
     }
 
     Step("InitBaseDataCache");
@@ -172,6 +197,12 @@ bool LoadCompanyInfo(TAppContext &context)
     table->First();
     if (const TField *f = table->FindField(company->PrimaryNameField))
         context.State.CompanyName = f->AsString();
+    // The title shows the display language's copy of the name where the record has one.
+    const TField *inLanguage =
+        table->FindField(GetLanguageFieldName(context.Metadata, *company, company->PrimaryNameField));
+    context.State.CompanyDisplayName = inLanguage ? inLanguage->AsString() : QString();
+    if (context.State.CompanyDisplayName.isEmpty())
+        context.State.CompanyDisplayName = context.State.CompanyName;
     if (const TField *f = table->FindField(QStringLiteral("TaxpayerID")))
         context.State.CompanyTaxpayerID = f->AsString();
     if (const TField *logo = table->FindField(QStringLiteral("CompanyLogo")); logo && !logo->IsNull()) {
@@ -184,6 +215,8 @@ bool LoadCompanyInfo(TAppContext &context)
 
 QString MainFormCaption(const TAppContext &context)
 {
-    return context.State.CompanyName + u' ' + TranslateText(context.ApplicationType.ApplicationTypeName) +
+    const QString &company =
+        context.State.CompanyDisplayName.isEmpty() ? context.State.CompanyName : context.State.CompanyDisplayName;
+    return company + u' ' + TranslateText(context.ApplicationType.ApplicationTypeName) +
            QStringLiteral(" v") + QString::number(ClientVersionNo);
 }

@@ -67,13 +67,13 @@ TEST_F(MessageDialogTest, KindsPickIconButtonsAndResultAtShow)
         QString cancelCaption;
         QString resultAtShow;
     } cases[] = {
-        {DialogTypeHint, &TfrmMessageDialog::imgHint, false, QStringLiteral("Cancel (Esc)"), QString()},
-        {DialogTypeAsk, &TfrmMessageDialog::imgAsk, true, QStringLiteral("Cancel (Esc)"), QString()},
+        {DialogTypeHint, &TfrmMessageDialog::imgHint, false, QStringLiteral("取消 (Esc)"), QString()},
+        {DialogTypeAsk, &TfrmMessageDialog::imgAsk, true, QStringLiteral("取消 (Esc)"), QString()},
         {DialogTypeAskThreeWay, nullptr, true, QStringLiteral("否 (N)"), QStringLiteral("-1")},
-        {DialogTypeWarn, &TfrmMessageDialog::imgWarn, false, QStringLiteral("Cancel (Esc)"), QString()},
-        {DialogTypeError, &TfrmMessageDialog::imgError, false, QStringLiteral("Cancel (Esc)"), QString()},
-        {DialogTypeEdit, &TfrmMessageDialog::imgEdit, false, QStringLiteral("Cancel (Esc)"), QString()},
-        {7, nullptr, false, QStringLiteral("Cancel (Esc)"), QString()},
+        {DialogTypeWarn, &TfrmMessageDialog::imgWarn, false, QStringLiteral("取消 (Esc)"), QString()},
+        {DialogTypeError, &TfrmMessageDialog::imgError, false, QStringLiteral("取消 (Esc)"), QString()},
+        {DialogTypeEdit, &TfrmMessageDialog::imgEdit, false, QStringLiteral("取消 (Esc)"), QString()},
+        {7, nullptr, false, QStringLiteral("取消 (Esc)"), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -134,7 +134,7 @@ TEST_F(MessageDialogTest, ButtonCaptionsImagesAndPlaces)
         QString shown;
         int shownImage, okLeft, cancelLeft;
     } cases[] = {
-        {DialogTypeHint, QString(), -1, QStringLiteral("OK (Enter)"), 16, (506 - 160) / 2, -1},
+        {DialogTypeHint, QString(), -1, QStringLiteral("确定 (Enter)"), 16, (506 - 160) / 2, -1},
         {DialogTypeAsk, QStringLiteral("删除"), 8, QStringLiteral("删除 (Enter)"), 8, 506 / 2 - 160, 506 / 2 + 32},
         {DialogTypeAskThreeWay, QStringLiteral("保存"), 12, QStringLiteral("保存 (Enter)"), 12, 506 / 2 - 160,
          506 / 2 + 32},
@@ -164,16 +164,16 @@ TEST_F(MessageDialogTest, CountdownConfirmsByItself)
     r.countdown = 3;
     show(r);
     EXPECT_TRUE(dlg.Timer1->isActive());
-    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("OK (Enter)"));
+    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("确定 (Enter)"));
     dlg.Timer1Timer();
-    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("OK (2s)"));
+    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("确定 (2s)"));
     dlg.Timer1Timer();
-    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("OK (1s)"));
+    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("确定 (1s)"));
     EXPECT_TRUE(dlg.isVisible());
     dlg.Timer1Timer();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.Timer1->isActive());
-    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("确定"));
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_TRUE(dlg.ReturnResult.isEmpty());
 

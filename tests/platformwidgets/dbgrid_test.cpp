@@ -379,7 +379,8 @@ TEST_F(GridTest, AnEditableBooleanColumnIsTickedByAClickOrTheSpaceKey)
     grid.setReadOnly(false);
     columns[4].readOnly = true;
     grid.setColumns(columns);
-    EXPECT_EQ(qobject_cast<TCheckBoxCellDelegate *>(grid.itemDelegateForColumn(field)), nullptr);
+    // A read-only column still shows its values as boxes, which a click does not turn.
+    EXPECT_NE(qobject_cast<TCheckBoxCellDelegate *>(grid.itemDelegateForColumn(field)), nullptr);
     clickBox(1);
     EXPECT_EQ(value(2), QStringLiteral("true"));
 }

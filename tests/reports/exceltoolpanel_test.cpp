@@ -2,6 +2,7 @@
 // from files, the workbook and sheet pickers, the grid holding the rows of the chosen sheet
 // as they were read, the common input step of a command, and result sheets written back
 // into the user's file only when a command completes.
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/dataset/clientdataset.h"
@@ -18,6 +19,7 @@
 #include "reports/exceltoolwrapper.h"
 #include "shell/excel/excelapplication.h"
 #include "shell/excel/excelfiles.h"
+#include "tests/foundation/testdatasets.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QFile>
@@ -178,6 +180,32 @@ protected:
 const TRows Entries = {{QStringLiteral("日期"), QStringLiteral("摘要")},
                        {QStringLiteral("2024-01-02"), QStringLiteral("买纸")},
                        {QStringLiteral("2024-01-03"), QStringLiteral("卖书")}};
+
+// In English the generic sheet caption is the language table's entry, not the Chinese
+// display's mixed text.
+TEST_F(ExcelToolPanelTest, TheGenericSheetCaptionSpeaksTheDisplayLanguage)
+{
+    TClientDataSet rows;
+    defineFields(rows, {{"Chinese", TFieldType::WideString}, {"English", TFieldType::WideString}});
+    appendRows(rows, {{QStringLiteral("Excel Sheet 表格"), QStringLiteral("Excel sheet")},
+                      {QStringLiteral("Excel文件"), QStringLiteral("Excel file")}});
+    SetLanguageDataLoader([data = std::make_shared<QByteArray>(rows.Data())](TClientDataSet &into) {
+        into.SetData(*data);
+        return true;
+    });
+    ASSERT_TRUE(LoadLanguageTable());
+    SetCurrentLanguageFlag(1);
+    build(QString(), {{QStringLiteral("甲"), {}}});
+    QStringList labels;
+    for (const TLabel *l : panel->findChildren<TLabel *>())
+        labels << l->text();
+    SetCurrentLanguageFlag(0);
+    SetLanguageDataLoader({});
+    LanguageTable().Clear();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Excel sheet"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Excel file")));
+    EXPECT_EQ(ExcelToolSheetCaption(), QStringLiteral("Excel sheet"));
+}
 
 TEST_F(ExcelToolPanelTest, ThePanelIsLaidOutAsDesigned)
 {

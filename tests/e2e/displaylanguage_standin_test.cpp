@@ -1,0 +1,290 @@
+// One language at a time, on the demo account set against the real stand-in: the message
+// boxes, Qt's own dialogs, the names of the demo's records and the captions follow the
+// display language; read-only Boolean cells are check boxes; the log-in dialog offers the
+// language switch too.
+#include "basedata/basedatalistform.h"
+#include "foundation/widgets/languagetable.h"
+#include "foundation/widgets/messagedialog.h"
+#include "orders/baseorderform.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/recordset.h"
+#include "platform/inifile.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/griddelegates.h"
+#include "shell/dialogs/employeelogindialog.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "platform/widgets/comboboxeh.h"
+#include "tests/platformwidgets/widgettesting.h"
+#include "tests/e2e/demomainwindow.h"
+#include "tests/orders/ordertesting.h"
+#include "tests/platformwidgets/fixedscreen.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <optional>
+
+namespace {
+
+// A left click as the mouse gives it, in the middle of the widget.
+void Click(QWidget *w)
+{
+    const QPointF at = QRectF(w->rect()).center();
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+class DisplayLanguageE2E : public TFixedScreenOf<1366, 768>, public TDemoMainWindowE2E {
+protected:
+    void SetUp() override
+    {
+        TDemoMainWindowE2E::SetUp();
+        // The demo's orders are of June 2024: the stand-in's clock stands there.
+        server->Command(QStringLiteral("clock ") + OrderTestServerClock);
+        RegisterOrderScreens(*env->context.FormFactory);
+    }
+    void UseLanguage(int language)
+    {
+        TIniFile(DataFolders().ConfigIniFileName)
+            .writeString(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
+    }
+    TModuleForm *open(const QString &code)
+    {
+        TModuleClass *module = ctx().Metadata.Modules.GetModuleByCode(code);
+        TModuleForm *form = nullptr;
+        if (!module || !ctx().Forms->OpenModule(*module, QString(), &form))
+            return nullptr;
+        return form;
+    }
+    TfrmBaseData *openList(const QString &code)
+    {
+        auto *list = qobject_cast<TfrmBaseData *>(open(code));
+        if (list)
+            RunUntil([&] { return list->dtsBaseData && list->dtsBaseData->Active(); });
+        return list;
+    }
+};
+
+QString Text(const TClientDataSet *ds, const QString &field)
+{
+    const TField *f = ds ? ds->FindField(field) : nullptr;
+    return f ? f->AsString() : QStringLiteral("<none>");
+}
+
+bool HasChinese(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
+// What a box or a dialog showed before the test answered it.
+struct TSeenButtons {
+    QString ok, cancel;
+};
+
+} // namespace
+
+// The Chinese display: the box of a delete asks with "删除 (Enter)" and "取消 (Esc)", and
+// Qt's own file dialog, which the import opens, speaks Chinese.
+TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
+{
+    UseLanguage(0);
+    StartMainWindow();
+    TfrmBaseData *colors = openList(QStringLiteral("frmColor"));
+    ASSERT_NE(colors, nullptr);
+    const int colorCount = colors->dtsBaseData->RecordCount();
+    ASSERT_GT(colorCount, 0);
+
+    std::optional<TSeenButtons> box;
+    QStringList fileDialogTexts;
+    driver.On([&](QWidget *w) {
+        if (auto *d = qobject_cast<TfrmMessageDialog *>(w); d && d->DialogType == DialogTypeAsk) {
+            box = TSeenButtons{d->btnOK->text(), d->btnCancel->text()};
+            Click(d->btnCancel);
+            return true;
+        }
+        if (auto *f = qobject_cast<QFileDialog *>(w)) {
+            for (QLabel *l : f->findChildren<QLabel *>())
+                if (!l->text().isEmpty())
+                    fileDialogTexts << l->text();
+            for (QPushButton *b : f->findChildren<QPushButton *>())
+                fileDialogTexts << b->text();
+            f->reject();
+            return true;
+        }
+        return false;
+    });
+    Click(colors->btnDelete);
+    ASSERT_TRUE(RunUntil([&] { return box.has_value(); }));
+    EXPECT_EQ(box->ok, QStringLiteral("删除 (Enter)"));
+    EXPECT_EQ(box->cancel, QStringLiteral("取消 (Esc)"));
+    EXPECT_EQ(colors->dtsBaseData->RecordCount(), colorCount); // the cancel deleted nothing
+
+    Click(colors->btnImport);
+    ASSERT_TRUE(RunUntil([&] { return !fileDialogTexts.isEmpty(); }));
+    // "Look in:", "File name:", "Files of type:", "Open", "Cancel" in Chinese.
+    int chinese = 0;
+    for (const QString &t : fileDialogTexts)
+        chinese += HasChinese(t) ? 1 : 0;
+    EXPECT_GE(chinese, 4) << fileDialogTexts.join(u'|').toStdString();
+}
+
+// The English display: the demo's English copies of the names in the log-in list, the
+// title, the order screen, the goods categories; the user's own caption in English; the
+// box buttons in English; the Hide empty inputs box shows its whole caption.
+TEST_F(DisplayLanguageE2E, EnglishShowsTheDemosEnglishNamesAndCaptions)
+{
+    UseLanguage(1);
+    QStringList loginItems;
+    driver.On([&](QWidget *w) {
+        if (auto *login = qobject_cast<TfrmEmployeeLogin *>(w); login && loginItems.isEmpty())
+            for (int i = 0; i < login->cbbEmployee->count(); ++i)
+                loginItems << login->cbbEmployee->itemText(i);
+        return false; // the log-in confirms itself
+    });
+    StartMainWindow();
+    // Employees of the demo and their English copies (seed: 0001 系统管理员 / Administrator).
+    ASSERT_FALSE(loginItems.isEmpty());
+    EXPECT_EQ(loginItems.first(), QStringLiteral("0001 | Administrator"));
+    for (const QString &item : loginItems)
+        EXPECT_FALSE(HasChinese(item)) << item.toStdString();
+    auto *employee = main->findChild<QLabel *>(QStringLiteral("lblTitle_当前登陆员工"));
+    ASSERT_NE(employee, nullptr);
+    EXPECT_EQ(employee->text(), QStringLiteral("Administrator"));
+    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Hangzhou Jincheng Apparel Co., Ltd. ")))
+        << main->windowTitle().toStdString();
+
+    // The first sale order of June not audited yet: customer C002 苏州美衣服饰商行, its
+    // first row the goods G005 加绒连帽卫衣.
+    auto *order = qobject_cast<TfrmBaseOrder *>(open(QStringLiteral("frmSaleOrder")));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return order->dtsMain && order->dtsMain->Active(); }));
+    EXPECT_EQ(Text(order->dtsMain, QStringLiteral("CustomerName")), QStringLiteral("Suzhou Meiyi Clothing Store"));
+    order->dtsDetail->First();
+    EXPECT_EQ(Text(order->dtsDetail, QStringLiteral("GoodsName")), QStringLiteral("Fleece hoodie"));
+    ASSERT_TRUE(order->dtsOrderList && order->dtsOrderList->Active());
+    for (order->dtsOrderList->First(); !order->dtsOrderList->Eof(); order->dtsOrderList->Next())
+        EXPECT_FALSE(HasChinese(Text(order->dtsOrderList, QStringLiteral("CustomerName"))));
+
+    // Goods: the category tree and the rows' category in English, the English name column
+    // shown beside the name.
+    TfrmBaseData *goods = openList(QStringLiteral("frmGoods"));
+    ASSERT_NE(goods, nullptr);
+    ASSERT_NE(goods->TreeViewType, nullptr);
+    ASSERT_GT(goods->TreeViewType->topLevelItemCount(), 0);
+    QTreeWidgetItem *top = goods->TreeViewType->topLevelItem(0);
+    ASSERT_GT(top->childCount(), 0);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("01 | Tops"));
+    goods->dtsBaseData->First();
+    EXPECT_FALSE(HasChinese(Text(goods->dtsBaseData, QStringLiteral("GoodsTypeName"))));
+    const TModuleFieldClass *englishName = ctx().Metadata.Fields.GetModuleField(
+        goods->MP->ModuleNo, 1, QStringLiteral("GoodsName_English"));
+    ASSERT_NE(englishName, nullptr);
+    EXPECT_TRUE(englishName->VisibleFlag);
+
+    // The user's caption of the customer's sales person, with its English entry.
+    TfrmBaseData *customers = openList(QStringLiteral("frmCustomer"));
+    ASSERT_NE(customers, nullptr);
+    const int salesPerson = customers->dbgDetail->findColumn(QStringLiteral("SalesPersonName"));
+    ASSERT_GE(salesPerson, 0);
+    EXPECT_EQ(customers->dbgDetail->columnTitle(salesPerson), QStringLiteral("Account manager"));
+
+    // Hide empty inputs: the whole caption fits the box.
+    ASSERT_NE(customers->ckbHideEmptyInput, nullptr);
+    EXPECT_EQ(customers->ckbHideEmptyInput->text(), QStringLiteral("Hide empty inputs"));
+    EXPECT_GE(customers->ckbHideEmptyInput->width(), customers->ckbHideEmptyInput->sizeHint().width());
+
+    std::optional<TSeenButtons> box;
+    driver.On([&](QWidget *w) {
+        if (auto *d = qobject_cast<TfrmMessageDialog *>(w); d && d->DialogType == DialogTypeAsk) {
+            box = TSeenButtons{d->btnOK->text(), d->btnCancel->text()};
+            Click(d->btnCancel);
+            return true;
+        }
+        return false;
+    });
+    Click(customers->btnDelete);
+    ASSERT_TRUE(RunUntil([&] { return box.has_value(); }));
+    EXPECT_EQ(box->ok, QStringLiteral("Delete (Enter)"));
+    EXPECT_EQ(box->cancel, QStringLiteral("Cancel (Esc)"));
+}
+
+// Read-only Boolean cells read as check boxes, not "True"/"False": the employees' system
+// administrator flag; a click on one changes nothing.
+TEST_F(DisplayLanguageE2E, ReadOnlyBooleanCellsAreCheckBoxes)
+{
+    StartMainWindow();
+    TfrmBaseData *employees = openList(QStringLiteral("frmEmployee"));
+    ASSERT_NE(employees, nullptr);
+    TDBGridEh *grid = employees->dbgDetail;
+    const TField *flag = employees->dtsBaseData->FindField(QStringLiteral("SystemFlag"));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_NE(qobject_cast<TCheckBoxCellDelegate *>(grid->itemDelegateForColumn(flag->Index())), nullptr);
+    employees->dtsBaseData->First();
+    const bool before = flag->AsBoolean();
+    const QRect cell = grid->visualRect(grid->model()->index(0, flag->Index()));
+    const QPoint at = TCheckBoxCellDelegate::boxRect(cell).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &release);
+    employees->dtsBaseData->First();
+    EXPECT_EQ(flag->AsBoolean(), before);
+}
+
+// The log-in dialog offers the display language: choosing English there builds the dialog
+// again in English with the English names, stores the choice and the program goes on in
+// English.
+TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
+{
+    UseLanguage(0);
+    WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"), false);
+    int logins = 0;
+    QString secondTitle, secondFirstItem;
+    driver.On([&](QWidget *w) {
+        auto *login = qobject_cast<TfrmEmployeeLogin *>(w);
+        if (!login)
+            return false;
+        ++logins;
+        if (logins == 1) {
+            EXPECT_EQ(login->windowTitle(), QStringLiteral("员工登陆"));
+            EXPECT_EQ(login->cmbLanguage->currentText(), QStringLiteral("中文"));
+            login->cmbLanguage->setFocus();
+            PressKey(login->cmbLanguage, Qt::Key_Down);
+        } else {
+            secondTitle = login->windowTitle();
+            secondFirstItem = login->cbbEmployee->itemText(0);
+            Click(login->btnOK);
+        }
+        return true;
+    });
+    StartMainWindow();
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(secondTitle, QStringLiteral("Employee log-in"));
+    EXPECT_EQ(secondFirstItem, QStringLiteral("0001 | Administrator"));
+    EXPECT_EQ(CurrentLanguageFlag(), 1);
+    EXPECT_EQ(TIniFile(DataFolders().ConfigIniFileName).readString(QStringLiteral("Language"),
+                                                                   QStringLiteral("LanguageFlag")),
+              QStringLiteral("1"));
+    auto *employee = main->findChild<QLabel *>(QStringLiteral("lblTitle_当前登陆员工"));
+    ASSERT_NE(employee, nullptr);
+    EXPECT_EQ(employee->text(), QStringLiteral("Administrator"));
+    // The name fields' English copies are the visible ones now.
+    const TModuleClass *goods = ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmGoods"));
+    const TModuleFieldClass *englishName =
+        ctx().Metadata.Fields.GetModuleField(goods->ModuleNo, 1, QStringLiteral("GoodsName_English"));
+    ASSERT_NE(englishName, nullptr);
+    EXPECT_TRUE(englishName->VisibleFlag);
+}
