@@ -14,6 +14,8 @@
 // a send repeated before the sender stored the number (a lost reply, a retry) updates the
 // order made before instead of making a second one.
 #include "appserver/appservermethods.h"
+#include "appserver/requestdigest.h"
+#include "appserver/callreceipts.h"
 
 #include "appserver/admittedpackets.h"
 #include "appserver/ordersave.h"
@@ -548,11 +550,25 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &
             continue;
         TSqliteDatabase &db = m_store->Database(side->AccountSetCode);
         EnsureReceiptTable(db);
-        db.Run(QStringLiteral("update %1 set ConfirmCount = ConfirmCount + 1, ConfirmDate = ?"
-                              " where CounterpartModuleNo = ? and OrderNo = ? and SenderModuleNo = ?")
-                   .arg(TAccountSetSchema::Quoted(ReceiptTable())),
-               {m_clock.Stamp(), qint64(side->Counterpart->ModuleNo), intOrderNo, qint64(intForeignModuleNo)});
-        if (db.Changes() > 0) {
+        // Each confirmation is counted once: the call layer's second attempt, first on its
+        // connection, is answered from the receipt of the first.
+        TRequestDigest request;
+        request.AddText(QStringLiteral("InterfaceSupplyChain_SaveToForeignOrder_Confirm"));
+        request.AddText(strUserDatabaseName);
+        request.AddNumber(intForeignModuleNo);
+        request.AddNumber(intOrderNo);
+        const TCallReceipts::TOutcome outcome = TCallReceipts::Run(
+            db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
+            QStringLiteral("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), request.Result(), [&] {
+                db.Run(QStringLiteral("update %1 set ConfirmCount = ConfirmCount + 1, ConfirmDate = ?"
+                                      " where CounterpartModuleNo = ? and OrderNo = ? and SenderModuleNo = ?")
+                           .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+                       {m_clock.Stamp(), qint64(side->Counterpart->ModuleNo), intOrderNo,
+                        qint64(intForeignModuleNo)});
+                const bool applied = db.Changes() > 0;
+                return TCallReceipts::TReply{{applied}, applied, {}};
+            });
+        if (!outcome.Values.isEmpty() && outcome.Values.front().toBool()) {
             confirmed = true;
             break;
         }

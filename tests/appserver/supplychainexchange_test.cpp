@@ -13,6 +13,7 @@
 #include "tests/appserver/ordersavetesting.h"
 #include "tests/appserver/rawrpcclient.h"
 #include "tests/support/appserverprocess.h"
+#include "tests/support/sqlitefile.h"
 
 #include <gtest/gtest.h>
 
@@ -628,7 +629,8 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     const qint64 ownCode = login(toOwn, QStringLiteral("demo"), OrderSaveTesting::DemoPassword());
     ASSERT_NE(ownCode, 0);
     EXPECT_EQ(login(toOwn, PartnerName, QStringLiteral("908")), 0) << "the demo's server has no partner set";
-    EXPECT_NE(login(toPartner, PartnerName, QStringLiteral("908")), 0);
+    const qint64 partnerCode = login(toPartner, PartnerName, QStringLiteral("908"));
+    EXPECT_NE(partnerCode, 0);
 
     const auto check = [&](RawRpc::TRawClient &client) {
         const std::optional<TRpcMessage> reply =
@@ -660,8 +662,29 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
             method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, orderNo});
         return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
     };
+    const auto confirmations = [&] {
+        return QueryOnDatabaseFile(
+            QDir(partner.DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(partnerCode)),
+            QStringLiteral("select ConfirmCount from ServerSupplyChainReceipt where OrderNo = %1").arg(number));
+    };
     EXPECT_TRUE(confirm(number));
+    EXPECT_EQ(confirmations(), QStringLiteral("1"));
     EXPECT_FALSE(confirm(number + 1));
+
+    // The call layer's second attempt comes first on a new connection: the confirmation its
+    // lost answer applied is answered, not counted again.
+    {
+        RawRpc::TRawClient again(partner.Port());
+        ASSERT_TRUE(again.Connected());
+        const std::optional<TRpcMessage> reply = again.Invoke(
+            method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, number});
+        ASSERT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
+        EXPECT_TRUE(std::get<bool>(reply->values.back()));
+    }
+    EXPECT_EQ(confirmations(), QStringLiteral("1"));
+    // A confirmation made again on a connection in use is a new one.
+    EXPECT_TRUE(confirm(number));
+    EXPECT_EQ(confirmations(), QStringLiteral("2"));
 }
 
 } // namespace
