@@ -374,6 +374,9 @@ void TfrmBaseData::CreateSelectPanel()
     pnlBottom->hide();
     btnSelect = CreateButton(this, pnlBottom, 128, 1, 104, 32, Tx(u"选择") + QStringLiteral(" (Enter)"), QString(),
                              [this](QObject *) { btnSelectClick(); }, 44, false);
+    // Shown with its bar in select mode only: Enter in the grid and the select command act
+    // on a shown button, so that Enter after a typed label count does not close the list.
+    btnSelect->hide();
     btnMoreOperate = CreateButton(this, pnlBottom, std::max(pnlBottom->width() - 120, 0), 1, 120, 32,
                                   Tx(u"更多") + QStringLiteral("【") + Tx(u"操作") + QStringLiteral("】"), QString(),
                                   [this](QObject *) { SetOperatingControlsVisible(false, true); }, -1, false);

@@ -18,5 +18,5 @@ TfrmCheckInvoiceModule::TfrmCheckInvoiceModule(TAppContext &context, const QStri
 
 QString TfrmCheckInvoiceModule::HintText()
 {
-    return Tx(u"发票在发票单据中查验：") + LineSeparator + Tx(u"请打开发票单据，修改时在发票明细行上点击【查验发票】。");
+    return Tx(u"发票在发票单据中查验：") + LineSeparator + Tx(u"请打开发票单据，修改时选中发票明细行，再点击【查验发票】。");
 }

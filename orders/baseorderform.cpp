@@ -5,6 +5,7 @@
 #include "foundation/columnwidthstore.h"
 #include "foundation/progresswindow.h"
 #include "foundation/recentlog.h"
+#include "foundation/stringfunctions.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
@@ -461,5 +462,24 @@ void InstallOrderScreenSeams()
     controls.ProcFieldRefToParentOrderNo = [](QObject *sender) {
         if (TfrmBaseOrder *order = OrderFormOf(sender))
             order->ProcFieldRefToParentOrderNo(sender);
+    };
+    // The commands a header field of the "Button" kind may name: the row commands that no
+    // toolbar button carries.
+    controls.FieldCommand = [](QWidget *form, const TModuleFieldClass &field) -> TNotifyEvent {
+        using TCommand = void (TfrmBaseOrder::*)(QObject *);
+        static const struct {
+            const char16_t *name;
+            TCommand command;
+        } commands[] = {{u"btnCheckInvoice", &TfrmBaseOrder::btnCheckInvoice}};
+        if (!qobject_cast<TfrmBaseOrder *>(form))
+            return {};
+        const QString name = TextAfterDot(field.FieldName);
+        for (const auto &c : commands)
+            if (name == QStringView(c.name))
+                return [command = c.command](QObject *sender) {
+                    if (TfrmBaseOrder *order = OrderFormOf(sender))
+                        (order->*command)(sender);
+                };
+        return {};
     };
 }

@@ -350,6 +350,7 @@ bool DetailUseKeyFieldIsEditable(const QString &detailUseKeyField,
 TfrmBaseOrder *OrderFormOf(const QObject *control);
 
 // Registers "TfrmBaseOrder" (over its placeholder) and fills the shell's seams that wait
-// for it: the editing hint, opening an order by number, the parent-order caption click.
+// for it: the editing hint, opening an order by number, the parent-order caption click,
+// the commands of header fields of the "Button" kind.
 void RegisterOrderScreens(TModuleFormFactory &factory);
 void InstallOrderScreenSeams();

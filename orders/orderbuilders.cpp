@@ -622,8 +622,16 @@ void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode)
         SetShown(screen.btnAuditProcedure, !editing && keyed);
         screen.btnAuditProcedure->setEnabled(screen.btnEdit && screen.btnEdit->isEnabled());
     }
-    if (auto *checkInvoice = screen.findChild<QWidget *>(QStringLiteral("dynamicbtnCheckInvoice")))
+    // The invoice check writes into the row being edited: its field button is there only
+    // while editing, and the header closes the gap it leaves.
+    if (auto *checkInvoice = screen.findChild<QWidget *>(QStringLiteral("dynamicbtnCheckInvoice"))) {
         checkInvoice->setEnabled(editing);
+        if (IsShownFlag(checkInvoice) != editing) {
+            SetShown(checkInvoice, editing);
+            if (checkInvoice->parentWidget() == screen.pnlMasterField)
+                FlowLayoutControls(screen.pnlMasterField);
+        }
+    }
     // The list page's export follows the same right as every other export.
     SetEnabledIf(screen.btnExport, right(u"export"));
     SetEnabledIf(screen.btnExportReport, right(u"export"));

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QWidget;
+struct TModuleFieldClass;
 
 struct TModuleFieldControlSeams {
     // The form is a module screen on the base form / an order screen.
@@ -33,6 +34,10 @@ struct TModuleFieldControlSeams {
     TNotifyEvent ButtonEditSelectData;
     // Click on the link caption of a reference field: opens the referenced module.
     TNotifyEvent ClickToOpenRefModule;
+    // The command a push button of a "Button" field runs on its screen: the screen's command
+    // named by the field; none when the screen has no such command (the button then stays
+    // disabled, so that no shown button does nothing).
+    std::function<TNotifyEvent(QWidget *form, const TModuleFieldClass &field)> FieldCommand;
     // Context pop-up of a caption label in edit mode: renames the field for the account set.
     std::function<void(QObject *label, const QPoint &position, bool &handled)> PopupToEditUserModuleField;
 

@@ -304,6 +304,23 @@ QWidget *CreateModuleFieldControl(TAppContext &context, QWidget *form, QWidget *
     }
 
     NextFieldControlPosition(panel, x, y, flow, FieldControlHeight, width);
+    if (type == QLatin1String("Button") && b.editMode()) {
+        // A command, not a value: the button stands where the caption and the input would,
+        // under the caption's text, and runs the screen's command that the field names.
+        const auto &commandOf = ModuleFieldControlSeams().FieldCommand;
+        const TNotifyEvent command = commandOf ? commandOf(form, *field) : TNotifyEvent();
+        TButton *button = CreateButton(form, panel, x, y, FieldCaptionWidth + 4 + width, FieldControlHeight,
+                                       TranslateText(field->FieldCaption), b.helpKeyword(), command,
+                                       field->ImageIndex, field->BoldFlag);
+        nameComponent(button, GetModuleFieldControlName(*field, prefix));
+        SetHelpContextObject(button, field);
+        button->setToolTip(hint);
+        button->setEnabled(command && !field->ReadOnlyFlag);
+        if (!flow)
+            y += FieldControlHeight;
+        x += FieldCaptionWidth + 4 + width;
+        return button;
+    }
     TLabel *caption = b.caption(x, y);
     x += caption->width() + 4;
 

@@ -31,7 +31,11 @@ void NextFieldControlPosition(const QWidget *panel, int &x, int &y, bool flow, i
 
 // The label and control(s) of one field at the caller's position, which then advances.
 // The last input control made; null for a field without control type (nothing made, the
-// position unchanged) or of an unknown type (only the label).
+// position unchanged) or of an unknown type (only the label). A field of the "Button" kind
+// makes, in edit mode, one push button in the place of caption and input, captioned with
+// the field's caption, that runs the screen's command the field names (the seam
+// FieldCommand) and is disabled when the screen has none or the field is read-only; in
+// search mode it is of an unknown type.
 QWidget *CreateModuleFieldControl(TAppContext &context, QWidget *form, QWidget *panel, TDataSource *source,
                                   const QString &prefix, int &keyCounter, bool keyCaptions, bool flow, int width,
                                   int &y, int &x, const TKeyEvent &onKeyDown, TModuleFieldClass *field);

@@ -10,13 +10,18 @@
 #include "foundation/widgets/webtools.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/dataset/recordset.h"
+#include "platform/widgets/dbgrideh.h"
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
+#include "tests/support/sqlitefile.h"
 #include "tests/support/taxpagesserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -368,6 +373,140 @@ TEST_F(CheckInvoiceTest, TheOrderScreensInvoiceCheckOpensTheScreenAndTakesTheOut
     EXPECT_EQ(detail.FieldByName(QStringLiteral("InvoiceCheckResultTypeName")).AsString(), QStringLiteral("查验一致"));
     EXPECT_EQ(detail.FieldByName(QStringLiteral("InvoiceCheckResult")).AsString(), QStringLiteral("一致"));
     EXPECT_EQ(detail.State(), TDataSetState::Browse);
+}
+
+// The invoice check as a clerk reaches it: the demo purchase invoice, with a second invoice
+// row of a bureau whose page takes the code at once, opened on its screen. Its header button
+// "查验发票" is not there until "修改"; then a click on the second row and on the button
+// opens the check screen filled from that row, the bureau page gets the row's values, and
+// the outcome saved there lands in that row (the first keeps its own), and with the order in
+// the account set. After saving the order the button is gone again.
+TEST_F(CheckInvoiceTest, TheInvoiceOrdersButtonChecksTheClickedRowWhileEditing)
+{
+    const qint64 order = 2406090001;
+    const QString database = QDir(server->DataFolder())
+                                 .filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode));
+    ExecOnDatabaseFile(database,
+                       QStringLiteral("insert into PurchaseOrderInvoiceDetail (OrderNo, SerialNo, InvoiceTypeNo, "
+                                      "InvoiceCode, InvoiceNo, Amount, InvoiceYear, InvoiceDate, TaxBureauTypeNo, "
+                                      "TaxRegionNo, TaxIndustryName, InvoiceCheckResultTypeNo, EditDate) values "
+                                      "(%1, 2, 1, '011002410011', '02468013', 2260.5, '2024', '2024-06-12', 0, 1100, "
+                                      "'工业', 4, '2024-06-20 18:00:00')")
+                           .arg(order));
+    const auto click = [](QWidget *w, QPoint at = {}) {
+        if (at.isNull())
+            at = w->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &event);
+        }
+    };
+
+    TfrmBaseOrder *screen = Show(QStringLiteral("frmPurchaseOrderInvoice"));
+    ASSERT_NE(screen, nullptr);
+    // The module opens on its list of this month's orders: a double click on the order's row
+    // opens it.
+    ASSERT_TRUE(screen->IsShowingOrderList);
+    ASSERT_TRUE(screen->dtsOrderList->Locate(QStringLiteral("OrderNo"), QVariant(order)));
+    {
+        TDBGridEh *list = screen->dbgOrderList;
+        const int column = list->fieldIndexOfColumn(list->findColumn(QStringLiteral("OrderNo")));
+        ASSERT_GE(column, 0);
+        const QPoint at = list->visualRect(list->model()->index(screen->dtsOrderList->CurrentViewPos(), column)).center();
+        click(list->viewport(), at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &twice);
+        click(list->viewport(), at);
+    }
+    ASSERT_FALSE(screen->IsShowingOrderList);
+    ASSERT_EQ(screen->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString(), QString::number(order));
+    auto *button = screen->findChild<TButton *>(QStringLiteral("dynamicbtnCheckInvoice"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("查验发票"));
+    EXPECT_EQ(button->parentWidget(), screen->pnlMasterField);
+    // Not editing: out of sight and dead to a click.
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(button->isEnabled());
+    click(button);
+    EXPECT_TRUE(driver.Windows.isEmpty()) << driver.Windows.join(u',').toStdString();
+
+    click(screen->btnEdit);
+    ASSERT_TRUE(screen->OrderIsInEditing());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+
+    // The second row, clicked in the grid.
+    TDBGridEh *grid = screen->dbgOrderDetail;
+    TClientDataSet &detail = *screen->dtsDetail;
+    ASSERT_EQ(detail.RecordCount(), 2);
+    ASSERT_TRUE(detail.Locate(QStringLiteral("SerialNo"), QVariant(1)));
+    const int column = grid->fieldIndexOfColumn(grid->findColumn(QStringLiteral("InvoiceNo")));
+    ASSERT_GE(column, 0);
+    const QRect second = grid->visualRect(grid->model()->index(1, column));
+    ASSERT_TRUE(second.isValid());
+    click(grid->viewport(), second.center());
+    ASSERT_EQ(detail.FieldByName(QStringLiteral("SerialNo")).AsString(), QStringLiteral("2"));
+
+    struct {
+        QString code, number, amount, date, url;
+        QStringList inputs;
+    } seen;
+    driver.On([&](QWidget *w) {
+        auto *form = qobject_cast<TfrmCheckInvoice *>(w);
+        if (!form)
+            return false;
+        // Waits for the bureau page to be filled once.
+        if (form->FillPassCount < 1)
+            return true;
+        seen.code = form->edtInvoiceCode->text();
+        seen.number = form->edtInvoiceNo->text();
+        seen.amount = form->edtInvoiceAmount->text();
+        seen.date = form->edtInvoiceDate->text();
+        seen.url = form->edtURL->text();
+        seen.inputs = Inputs(*form);
+        form->cbbInvoiceCheckResultType->setCurrentIndex(
+            form->cbbInvoiceCheckResultType->findText(QStringLiteral("查验一致")));
+        form->edtInvoiceCheckResult->setText(QStringLiteral("税务机关：一致"));
+        click(form->btnSave);
+        return true;
+    });
+    click(button);
+    EXPECT_EQ(driver.Windows, QStringList{QStringLiteral("frmCheckInvoice")});
+    EXPECT_EQ(seen.code, QStringLiteral("011002410011"));
+    EXPECT_EQ(seen.number, QStringLiteral("02468013"));
+    EXPECT_EQ(seen.amount, QStringLiteral("2260.5"));
+    EXPECT_EQ(seen.date, QStringLiteral("2024-06-12"));
+    EXPECT_EQ(seen.url, pages->Url(QStringLiteral("index.html")));
+    EXPECT_EQ(seen.inputs, (QStringList{"fpdm=011002410011", "fpdm_confirm=", "fphm=02468013", "kprq=2024-06-12",
+                                        "kjje=2260.5", "yzm="}));
+
+    const auto row = [&detail](int serialNo) {
+        if (!detail.Locate(QStringLiteral("SerialNo"), QVariant(serialNo)))
+            return QStringLiteral("<no row>");
+        return QStringList{detail.FieldByName(QStringLiteral("InvoiceCheckResultTypeNo")).AsString(),
+                           detail.FieldByName(QStringLiteral("InvoiceCheckResultTypeName")).AsString(),
+                           detail.FieldByName(QStringLiteral("InvoiceCheckResult")).AsString()}
+            .join(u'|');
+    };
+    EXPECT_EQ(row(2), QStringLiteral("1|查验一致|税务机关：一致"));
+    EXPECT_EQ(row(1), QStringLiteral("4|未查验|"));
+
+    click(screen->btnSave);
+    ASSERT_FALSE(screen->OrderIsInEditing()) << TitlesOf(driver.Messages).toStdString();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(button->isEnabled());
+    const auto stored = [&](int serialNo) {
+        return QueryOnDatabaseFile(database, QStringLiteral("select InvoiceCheckResultTypeNo || '|' || "
+                                                            "IfNull(InvoiceCheckResult, '') from "
+                                                            "PurchaseOrderInvoiceDetail where OrderNo=%1 and "
+                                                            "SerialNo=%2")
+                                                 .arg(order)
+                                                 .arg(serialNo));
+    };
+    EXPECT_EQ(stored(2), QStringLiteral("1|税务机关：一致"));
+    EXPECT_EQ(stored(1), QStringLiteral("4|"));
 }
 
 TEST_F(CheckInvoiceTest, TheMapsModuleSaysWhereInvoicesAreChecked)

@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,6 +200,80 @@ TEST_F(FieldControls, ControlClassFollowsTheControlTypeAndTheMode)
     TModuleFieldClass *none = field(QStringLiteral("None"), QString());
     EXPECT_EQ(make(none, nullptr), nullptr);
     EXPECT_EQ(component<TLabel>(form, QStringLiteral("Label_dynamicNone")), nullptr);
+    EXPECT_EQ(x, 268);
+}
+
+// A field of the button kind is a command: in edit mode one push button in the place of
+// caption and input, under the field's caption, that runs the command its screen gives for
+// the field; without such a command, or on a read-only field, it cannot be pressed. In
+// search mode it is a type without control (its label only).
+TEST_F(FieldControls, AButtonFieldRunsTheCommandItsScreenGivesForIt)
+{
+    QList<QObject *> ran;
+    QStringList asked;
+    const TNotifyEvent command = [&ran](QObject *sender) { ran << sender; };
+    const auto click = [](QWidget *w) {
+        const QPoint centre = w->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, w->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &event);
+        }
+    };
+    const struct {
+        const char *what;
+        bool seam, hasCommand, readOnly;
+        bool runs;
+    } cases[] = {
+        {"the screen has the command", true, true, false, true},
+        {"the screen has no such command", true, false, false, false},
+        {"no screen gives commands", false, false, false, false},
+        {"a read-only field", true, true, true, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        asked.clear();
+        ModuleFieldControlSeams().FieldCommand = nullptr;
+        if (c.seam)
+            ModuleFieldControlSeams().FieldCommand = [&, hasCommand = c.hasCommand](QWidget *owner,
+                                                                                     const TModuleFieldClass &f) {
+                asked << QString(owner == &form ? QStringLiteral("form ") : QStringLiteral("other ")) + f.FieldName;
+                return hasCommand ? command : TNotifyEvent();
+            };
+        const QString name = QStringLiteral("btnRun%1").arg(n++);
+        TModuleFieldClass *f = field(name, QStringLiteral("Button"), QString(), [&](TModuleFieldClass &m) {
+            m.ReadOnlyFlag = c.readOnly;
+            m.Hint = QStringLiteral("Runs it");
+        });
+        x = 0;
+        y = 2;
+        QWidget *made = make(f, &source);
+        auto *button = qobject_cast<TButton *>(made);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->objectName(), QStringLiteral("dynamic") + name);
+        EXPECT_EQ(component<TButton>(form, QStringLiteral("dynamic") + name), button);
+        EXPECT_EQ(button->text(), name + QStringLiteral("Caption"));
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Runs it"));
+        EXPECT_EQ(HelpContextObject<TModuleFieldClass>(button), f);
+        // Caption and input: 128 + 4 + 128 px from the first cell's start.
+        EXPECT_EQ(button->geometry(), QRect(8, 2, 260, 24));
+        EXPECT_EQ(x, 268);
+        EXPECT_EQ(component<TLabel>(form, GetModuleFieldCaptionName(*f, QString())), nullptr);
+        EXPECT_EQ(asked, c.seam ? QStringList{QStringLiteral("form ") + name} : QStringList());
+        EXPECT_EQ(button->isEnabled(), c.runs);
+        click(button);
+        EXPECT_EQ(ran, c.runs ? QList<QObject *>{button} : QList<QObject *>());
+    }
+
+    ModuleFieldControlSeams().FieldCommand = [&](QWidget *, const TModuleFieldClass &) { return command; };
+    x = 0;
+    y = 2;
+    TModuleFieldClass *searched = field(QStringLiteral("btnSearched"), QStringLiteral("Button"));
+    EXPECT_EQ(make(searched, nullptr), nullptr);
+    EXPECT_EQ(component<TButton>(form, QStringLiteral("dynamicbtnSearched")), nullptr);
+    EXPECT_NE(component<TLabel>(form, QStringLiteral("Label_dynamicbtnSearched")), nullptr);
     EXPECT_EQ(x, 268);
 }
 

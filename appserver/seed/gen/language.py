@@ -56,8 +56,8 @@ PROGRAM_TEXTS = {
     "发票年份": "Invoice year", "发票日期": "Invoice date", "发票金额": "Invoiced amount",
     "发票验证结果内容": "Check details", "发票验证结果类型": "Check result", "发送单据信息给": "Send the order to",
     "发票在发票单据中查验：": "Invoices are checked on invoice orders:",
-    "请打开发票单据，修改时在发票明细行上点击【查验发票】。":
-        "open an invoice order and, while editing, click [Invoice verification] on the invoice row.",
+    "请打开发票单据，修改时选中发票明细行，再点击【查验发票】。":
+        "open an invoice order and, while editing, select the invoice row and click [Invoice verification].",
     "不是有效的图片文件": "is not a valid picture file", "无法读取文件": "Cannot read the file",
     "只能打开 .xlsx 或 .xlsm 文件。": "Only .xlsx or .xlsm files can be opened.",
     "已打开同名的Excel文件。": "An Excel file of the same name is open already.",

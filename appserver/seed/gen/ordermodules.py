@@ -73,6 +73,16 @@ def partner_exchange():
     ]
 
 
+def check_invoice():
+    """The button that checks the invoice of the current detail row on the tax bureau's page
+    and writes the outcome back into the row: a header field of the button kind, made only
+    on the screen (no column), there while the order is being edited."""
+    from moduleimages import ICON
+    return Field("btnCheckInvoice", "查验发票~Invoice verification", "varchar(255)", None, "Button", None, width=96,
+                 visible=False, report_visible=False, print_flag=False, temp=True, image=ICON["certificate"],
+                 hint="查验当前发票明细行的发票~Check the invoice of the current invoice row")
+
+
 def received_from():
     """The sending partner's account set, taken from the partner's record on receipt."""
     return code("UserDatabaseName", "对方账套~Partner account set", use="UserDatabaseName", width=96,
@@ -98,7 +108,7 @@ def purchase_modules():
         Module(13004, "frmPurchaseOrderInvoice", "采购发票~Purchase invoices", "Order",
                table="PurchaseOrderInvoice", detail="PurchaseOrderInvoiceDetail",
                short="采购发票~Purchase invoice", use="Invoice", amount=True, require_audit=True,
-               parent="frmPurchaseOrder"),
+               parent="frmPurchaseOrder", fields=[check_invoice()]),
         Module(13005, "frmPayToSupplierOrder", "付款单~Payments to suppliers", "Order",
                table="PayToSupplierOrder", detail="PayToSupplierOrderDetail", short="付款~Payment",
                use="Account", account=-1, amount=True, require_audit=True, supplier_unfinish=True,
@@ -126,7 +136,7 @@ def sale_modules():
                fields=[returned_order("原销售出库单~Sales delivery returned from")]),
         Module(14004, "frmSaleOrderInvoice", "销售发票~Sales invoices", "Order", table="SaleOrderInvoice",
                detail="SaleOrderInvoiceDetail", short="销售发票~Sales invoice", use="Invoice", amount=True,
-               require_audit=True, parent="frmSaleOrder"),
+               require_audit=True, parent="frmSaleOrder", fields=[check_invoice()]),
         Module(14005, "frmCustomerPayOrder", "收款单~Receipts from customers", "Order", table="CustomerPayOrder",
                detail="CustomerPayOrderDetail", short="收款~Receipt", use="Account", account=1, amount=True,
                require_audit=True, customer_unfinish=True, fields=[customer(), paid_order()]),
