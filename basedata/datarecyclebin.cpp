@@ -317,15 +317,20 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
     if (!master)
         return;
     // A restored record is a new record: its old key never comes back.
-    QStringList presetValues;
+    // The edit screen looks a reference column's text up by name and sets (or, not found,
+    // clears) the key behind it; a code column or an empty name would thus clear the key the
+    // row was deleted with. The row's own values, keys among them, go after those columns,
+    // so that the record comes back with the references it had.
+    QStringList referenceValues, presetValues;
     int cursor = 0;
     TModuleFieldClass *field = nullptr;
     while (context.Metadata.Fields.NextModuleField(module->ModuleNo, 1, cursor, field)) {
         if (field->FieldName.compare(module->PrimaryKeyField, Qt::CaseInsensitive) == 0)
             continue;
         if (const TField *value = master->FindField(field->FieldName))
-            presetValues << field->FieldName + u'=' + value->AsString();
+            (field->RefModuleNo > 0 ? referenceValues : presetValues) << field->FieldName + u'=' + value->AsString();
     }
+    presetValues = referenceValues + presetValues;
     QString keyText, errorText;
     if (!context.EditBaseDataRecordByModule ||
         !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))
