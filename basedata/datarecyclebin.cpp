@@ -24,6 +24,7 @@
 #include "shell/baseform/baseform.h"
 #include "shell/grids/gridcolumnvisibility.h"
 #include "shell/grids/modulegrid.h"
+#include "shell/mainwindow/generalformobject.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -295,10 +296,14 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
     }
     detailGrid->setVisible(detailRows);
 
-    // Made before the main window had its first size: take the work area's size now.
-    if (form->width() <= 0 || form->height() <= 0)
-        if (TfrmMain *main = context.MainWindow; main && main->TabFormWidth > 0 && main->TabFormHeight > 0)
+    // The window is made at start-up, when the main window may not have its working size
+    // yet (a window of 200 × 100 makes a bin of 192 × 54): shown anew, it takes the size
+    // of the main window's tab area as it is now, centred over it.
+    if (!form->isVisible())
+        if (TfrmMain *main = context.MainWindow; main && main->TabFormWidth > 0 && main->TabFormHeight > 0) {
             form->resize(main->TabFormWidth, main->TabFormHeight);
+            CentreGeneralForm(form);
+        }
     form->show();
     form->raise();
     form->activateWindow();
