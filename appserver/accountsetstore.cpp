@@ -114,8 +114,10 @@ void TAccountSetStore::CreateDatabase(qint64 code, TContent content)
                                                 : QList<TSeedTableKind>{TSeedTableKind::System, TSeedTableKind::Helper};
         // The seed's tables first, whole, then what the metadata adds: every column added to
         // an existing table makes SQLite read the whole schema again, so the fewer the better.
+        // An empty account set gets every table too (the approval steps, say, which no module
+        // describes), only without the demo's rows.
         if (m_seed)
-            TSeedLoader(*m_seed).CreateTables(db->Handle(), kinds);
+            TSeedLoader(*m_seed).CreateTables(db->Handle(), TSeedLoader::AccountSetKinds());
         m_model.Schema().Apply(*db);
         if (m_seed)
             TSeedLoader(*m_seed).Load(db->Handle(), kinds);

@@ -24,6 +24,7 @@
 #include "shell/baseform/baseform.h"
 #include "shell/grids/gridcolumnvisibility.h"
 #include "shell/grids/modulegrid.h"
+#include "shell/mainwindow/generalformobject.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -295,10 +296,14 @@ void TDataRecycleBinClass::Show(TAppContext &context, QObject *sender)
     }
     detailGrid->setVisible(detailRows);
 
-    // Made before the main window had its first size: take the work area's size now.
-    if (form->width() <= 0 || form->height() <= 0)
-        if (TfrmMain *main = context.MainWindow; main && main->TabFormWidth > 0 && main->TabFormHeight > 0)
+    // The window is made at start-up, when the main window may not have its working size
+    // yet (a window of 200 × 100 makes a bin of 192 × 54): shown anew, it takes the size
+    // of the main window's tab area as it is now, centred over it.
+    if (!form->isVisible())
+        if (TfrmMain *main = context.MainWindow; main && main->TabFormWidth > 0 && main->TabFormHeight > 0) {
             form->resize(main->TabFormWidth, main->TabFormHeight);
+            CentreGeneralForm(form);
+        }
     form->show();
     form->raise();
     form->activateWindow();
@@ -317,15 +322,20 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
     if (!master)
         return;
     // A restored record is a new record: its old key never comes back.
-    QStringList presetValues;
+    // The edit screen looks a reference column's text up by name and sets (or, not found,
+    // clears) the key behind it; a code column or an empty name would thus clear the key the
+    // row was deleted with. The row's own values, keys among them, go after those columns,
+    // so that the record comes back with the references it had.
+    QStringList referenceValues, presetValues;
     int cursor = 0;
     TModuleFieldClass *field = nullptr;
     while (context.Metadata.Fields.NextModuleField(module->ModuleNo, 1, cursor, field)) {
         if (field->FieldName.compare(module->PrimaryKeyField, Qt::CaseInsensitive) == 0)
             continue;
         if (const TField *value = master->FindField(field->FieldName))
-            presetValues << field->FieldName + u'=' + value->AsString();
+            (field->RefModuleNo > 0 ? referenceValues : presetValues) << field->FieldName + u'=' + value->AsString();
     }
+    presetValues = referenceValues + presetValues;
     QString keyText, errorText;
     if (!context.EditBaseDataRecordByModule ||
         !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))

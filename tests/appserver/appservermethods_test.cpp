@@ -275,6 +275,12 @@ TEST(AppServerMethods, ANewAccountSetHoldsTheSystemTablesAndTheSystemEmployeeOnl
               1);
     EXPECT_EQ(Count(db, QStringLiteral("select count(*) from Module")), qint64(Seed().Table("Module")->Rows.size()));
     EXPECT_EQ(Count(db, QStringLiteral("select count(*) from TempTableCheckBox")), 2);
+    // Every table of an account set is there, empty, also those no module describes: the
+    // first log-in asks for the approvals waiting for the employee.
+    for (const char *table : {"OrderAuditProcedure", "OrderAuditProcedureRecord", "GoodsImage"})
+        EXPECT_EQ(Count(db, QStringLiteral("select count(*) from ") + QLatin1String(table)), 0) << table;
+    qint32 version = rig.version;
+    EXPECT_NO_THROW(DecompressVariantData(rig.methods->InterfaceGetPendingOrderAuditProcedureData(version, *code, 1)));
 }
 
 TEST(AppServerMethods, TheOperationLogKeepsWhoDidWhatAndWhen)

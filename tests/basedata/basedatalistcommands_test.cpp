@@ -972,6 +972,55 @@ TEST_F(ListCommandsStandIn, ImportAndRestoreSaveThroughTheRealEditScreen)
     EXPECT_TRUE(locate(l, restored.FieldByName(QStringLiteral("CustomerNo")).AsString())) << "the list shows it";
 }
 
+// A restored record comes back as it went into the bin: its references (the category and the
+// salesperson, kept as keys) and its plain values are saved again, not only its name. The
+// values are the demo's: category 3 is "华东批发", employee 5 is "刘洋".
+TEST_F(ListCommandsStandIn, ARestoredRecordKeepsItsReferencesAndValues)
+{
+    ctx().FormFactory->RegisterClass(
+        QStringLiteral("TfrmBaseDataEdit"),
+        [](TAppContext &context, const QString &name) -> TModuleForm * { return new TfrmBaseDataEdit(context, name); },
+        {QStringLiteral("TfrmBase")});
+    const int no = module(QStringLiteral("frmCustomer")).ModuleNo;
+    QString key;
+    {
+        TClientDataSet row;
+        CallInterfaceGetModuleTableData(ctx().Call, row, no, QStringLiteral("0=1"));
+        row.Append();
+        row.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("BIN-K"));
+        row.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("带类别的客户"));
+        row.FieldByName(QStringLiteral("CustomerTypeNo")).SetAsString(QStringLiteral("3"));
+        row.FieldByName(QStringLiteral("SalesPersonNo")).SetAsString(QStringLiteral("5"));
+        row.FieldByName(QStringLiteral("ContactPerson")).SetAsString(QStringLiteral("钱坤"));
+        row.FieldByName(QStringLiteral("CreditDays")).SetAsString(QStringLiteral("15"));
+        row.Post();
+        QString other;
+        ASSERT_EQ(CallSaveBaseData(ctx().Call, no, TPacketVariant(), row, key, other), 0);
+    }
+    TCountedSearchList &l = list(QStringLiteral("frmCustomer"));
+    l.procSearch();
+    TButton *restore = nullptr;
+    ASSERT_NO_FATAL_FAILURE(deleteIntoBinAndOpenIt(l, key, restore));
+    ASSERT_TRUE(restore->isEnabled());
+    driver.On([&](QWidget *w) {
+        auto *edit = w->findChild<TfrmBaseDataEdit *>();
+        if (!edit || edit->AutoSaveAfterShow || !edit->btnSave || !edit->btnSave->isVisible())
+            return false;
+        edit->btnSave->click();
+        return true;
+    });
+    ASSERT_TRUE(CallOnClick(restore));
+    TClientDataSet restored;
+    CallInterfaceGetModuleTableData(ctx().Call, restored, no, QStringLiteral("CustomerCode='BIN-K'"));
+    ASSERT_EQ(restored.RecordCount(), 1);
+    const struct {
+        const char *field, *value;
+    } kept[] = {{"CustomerName", "带类别的客户"}, {"CustomerTypeNo", "3"}, {"SalesPersonNo", "5"},
+                {"ContactPerson", "钱坤"},       {"CreditDays", "15"}};
+    for (const auto &k : kept)
+        EXPECT_EQ(restored.FieldByName(QString::fromLatin1(k.field)).AsString(), QString::fromUtf8(k.value)) << k.field;
+}
+
 TEST_F(ListCommandsStandIn, TheAccountAndEmployeeButtonsOpenTheirScreensForTheRow)
 {
     TCountedSearchList &accounts = list(QStringLiteral("frmAccount"));

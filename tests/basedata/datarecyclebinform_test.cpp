@@ -174,6 +174,27 @@ TEST_F(DataRecycleBinFormTest, TheWindowIsLaidOutAsDesignedAndNotShown)
     ctx().MainWindow = nullptr;
 }
 
+// The window is made at start-up, while the main window still has its first small size; it
+// shows with the size of the tab area the main window has when the bin is opened.
+TEST_F(DataRecycleBinFormTest, TheWindowShowsWithTheTabAreaOfTheMainWindowAsItIsThen)
+{
+    TfrmMain main(ctx());
+    ASSERT_TRUE(main.Created());
+    main.TabFormWidth = 192; // a main window of 200 × 100 before it was maximised
+    main.TabFormHeight = 54;
+    ctx().CreateDataRecycleBinForm(ctx());
+    form = DataRecycleBinForm();
+    ASSERT_TRUE(form);
+    main.TabFormWidth = 900;
+    main.TabFormHeight = 640;
+    WriteGoodsBin({1});
+    ShowBin(GoodsModuleNo);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->size(), QSize(900, 640));
+    form->hide();
+    ctx().MainWindow = nullptr;
+}
+
 TEST_F(DataRecycleBinFormTest, AnEmptyOrMissingBinSaysSoAndAnUnknownModuleDoesNothing)
 {
     ShowBin(99999);

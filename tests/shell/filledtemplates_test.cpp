@@ -388,7 +388,7 @@ TEST_F(FilledTemplate, NoFormulaKeepsTheResultStoredInTheTemplate)
 {
     QDir().mkpath(dir.filePath(QStringLiteral("t")));
     const QString file = dir.filePath(QStringLiteral("t/stale.xlsx"));
-    RunPythonJson(QString::fromLatin1(StaleTotalsTemplate), {file});
+    RunPythonJson(QString::fromUtf8(StaleTotalsTemplate), {file});
     const QJsonObject before = RunPythonJson(QString::fromLatin1(ReadFormulas), {file}).object();
     ASSERT_EQ(before[u"Order"].toObject()[u"C5"].toArray().at(1).toInt(-1), 0); // the stored result
 
@@ -418,7 +418,7 @@ TEST_F(FilledTemplate, LibreOfficeShowsTheTotalsOfAOneRowFill)
         GTEST_SKIP() << "LibreOffice is not installed";
     QDir().mkpath(dir.filePath(QStringLiteral("t")));
     const QString file = dir.filePath(QStringLiteral("t/stale.xlsx"));
-    RunPythonJson(QString::fromLatin1(StaleTotalsTemplate), {file});
+    RunPythonJson(QString::fromUtf8(StaleTotalsTemplate), {file});
     lines(1);
     answer = dir.filePath(QStringLiteral("one"));
     ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave));
@@ -459,7 +459,7 @@ TEST_F(FilledTemplate, FormulasInColumnsWithoutTextAreFilledLikeTheOthers)
 {
     QDir().mkpath(dir.filePath(QStringLiteral("t")));
     const QString file = dir.filePath(QStringLiteral("t/count.xlsx"));
-    RunPythonJson(QString::fromLatin1(FormulaColumnsTemplate), {file});
+    RunPythonJson(QString::fromUtf8(FormulaColumnsTemplate), {file});
     lines(3);
     answer = dir.filePath(QStringLiteral("three"));
     ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave))
