@@ -340,6 +340,13 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
         if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold))
             return *std::move(rows);
     }
+    // Under a condition of the client's the union's first row may lie far in; every row of it
+    // is read side by side.
+    if (texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() && texts.FieldList.trimmed().isEmpty() &&
+        texts.OrderBy.trimmed().isEmpty()) {
+        if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold))
+            return *std::move(rows);
+    }
     const TModuleMetadata &md = m_model.Metadata();
     QByteArray rows;
     RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, withhold); });
@@ -525,6 +532,158 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
                                       withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                       : SqlitePacket::TColumnWithheld(),
                                       expected, split ? &fixed : nullptr);
+    } catch (const EAppError &) {
+        for (const auto &limit : limits)
+            if (limit->Exceeded())
+                StoppedByTimeLimit(m_timeLimit);
+        throw;
+    }
+}
+
+namespace {
+
+// Where a node of the tree ends in its text.
+int EndOf(const TSqlNode &node)
+{
+    const TSqlToken &last = node.isGroup() ? node.close : node.token;
+    return last.position + int(last.text.size());
+}
+
+} // namespace
+
+std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
+                                                             int32_t moduleNo, int32_t tableNo,
+                                                             bool withholdSecrets) const
+{
+    if (!db.InAutocommit() || statement.ParameterCount() != 0)
+        return std::nullopt;
+    const TModuleMetadata &md = m_model.Metadata();
+    const TModuleSQLClass *entry = md.SQLs.GetModuleSQL(moduleNo, tableNo);
+    if (!entry || !entry->TableName.trimmed().startsWith(u'('))
+        return std::nullopt;
+    const QString whole = statement.Sql();
+    // The statement's first table is a bracketed union of plain selects ("union all" only).
+    std::vector<std::pair<int, QString>> edits; // text put in at a position, the last first
+    size_t partCount = 0;
+    try {
+        const TSqlNodes nodes = TopLevel(whole);
+        size_t i = TSqlTokenizer::skipBlanks(nodes, 0, nodes.size());
+        if (i >= nodes.size() || !nodes[i].isWord(u"select"))
+            return std::nullopt;
+        while (i < nodes.size() && !nodes[i].isWord(u"from"))
+            ++i;
+        i = i < nodes.size() ? TSqlTokenizer::skipBlanks(nodes, i + 1, nodes.size()) : i;
+        if (i >= nodes.size() || nodes[i].kind != TSqlNode::Kind::Paren)
+            return std::nullopt;
+        const TSqlNodes &inner = nodes[i].children;
+        // The parts between the "union all"s.
+        std::vector<std::pair<size_t, size_t>> parts;
+        size_t begin = 0;
+        for (size_t j = 0; j <= inner.size(); ++j) {
+            if (j < inner.size()) {
+                const TSqlNode &n = inner[j];
+                if (n.isWord(u"except") || n.isWord(u"intersect"))
+                    return std::nullopt;
+                if (!n.isWord(u"union"))
+                    continue;
+                const size_t all = TSqlTokenizer::skipBlanks(inner, j + 1, inner.size());
+                if (all >= inner.size() || !inner[all].isWord(u"all"))
+                    return std::nullopt;
+                parts.emplace_back(begin, j);
+                begin = all + 1;
+                j = all;
+            } else {
+                parts.emplace_back(begin, j);
+            }
+        }
+        if (parts.size() < 2)
+            return std::nullopt;
+        partCount = parts.size();
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const auto [from, to] = parts[k];
+            const size_t first = TSqlTokenizer::skipBlanks(inner, from, to);
+            if (first >= to || !inner[first].isWord(u"select"))
+                return std::nullopt;
+            size_t last = to;
+            while (last > first && inner[last - 1].isBlank())
+                --last;
+            std::optional<size_t> where;
+            for (size_t j = first; j < last; ++j) {
+                const TSqlNode &n = inner[j];
+                for (QStringView w : {u"group", u"order", u"having", u"limit", u"window", u"values"})
+                    if (n.isWord(w))
+                        return std::nullopt;
+                if (n.isWord(u"where")) {
+                    if (where)
+                        return std::nullopt;
+                    where = j;
+                }
+            }
+            // Part k reads its rows only for the span (k, k + 1): a test of the parameters
+            // alone, which SQLite makes once before it reads a row.
+            const QString mine = QStringLiteral("?1 <= %1 and %1 < ?2").arg(k);
+            if (where) {
+                edits.emplace_back(EndOf(inner[*where]), QStringLiteral(" ("));
+                edits.emplace_back(EndOf(inner[last - 1]), QStringLiteral(") and ") + mine);
+            } else {
+                edits.emplace_back(EndOf(inner[last - 1]), QStringLiteral(" where ") + mine);
+            }
+        }
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    const size_t readerCount = std::min(SideBySideThreads(), partCount);
+    if (readerCount < 2)
+        return std::nullopt;
+    QString spanned = whole;
+    std::stable_sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[at, text] : edits)
+        spanned.insert(at, text);
+    // Each part must be read as the whole statement reads it.
+    const QStringList plan = PlanOf(db, whole), part = PlanOf(db, spanned);
+    if (plan.isEmpty() || plan != part)
+        return std::nullopt;
+
+    TSqlAuthorizer::Options authorizerOptions;
+    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
+        return m_model.Schema().IsKnown(table, column);
+    };
+    const TSqlAuthorizer authorizer(authorizerOptions);
+    std::vector<TSqliteDatabase *> connections{&db};
+    std::vector<TSqliteStatement> statements;
+    std::vector<TSqliteStatement *> reads;
+    statements.reserve(readerCount);
+    try {
+        for (size_t i = 1; i < readerCount; ++i) {
+            TSqliteDatabase *reader = db.Reader(i - 1);
+            if (!reader)
+                return std::nullopt;
+            connections.push_back(reader);
+        }
+        for (size_t i = 0; i < readerCount; ++i) {
+            TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
+            statements.emplace_back(connections[i]->Handle(), prepared.release());
+        }
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    for (TSqliteStatement &s : statements)
+        reads.push_back(&s);
+    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
+    for (TSqliteDatabase *connection : connections)
+        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
+    std::vector<SqlitePacket::TRowSpan> spans;
+    for (size_t k = 0; k < partCount; ++k)
+        spans.emplace_back(qint64(k), qint64(k + 1));
+    try {
+        // The columns no field types take the type of the union's first value, as the one
+        // statement takes it.
+        TSqliteStatement first = db.Prepare(whole);
+        const SqlitePacket::TFirstRow firstRow{&first, first.Step()};
+        return SqlitePacket::ToPacket(reads, spans, ColumnTypes(md, moduleNo, tableNo),
+                                      withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                      : SqlitePacket::TColumnWithheld(),
+                                      0, nullptr, &firstRow);
     } catch (const EAppError &) {
         for (const auto &limit : limits)
             if (limit->Exceeded())

@@ -114,6 +114,11 @@ private:
     // connections side by side; nullopt when it must be read by the one statement.
     std::optional<QByteArray> RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
                                              int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const;
+    // The rows of a statement that reads a union of several selects (a report over several
+    // order kinds) with each select on a connection of its own side by side, put one after
+    // another in the union's order; nullopt when it must be read by the one statement.
+    std::optional<QByteArray> UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
+                                                   int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const;
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 

@@ -333,14 +333,17 @@ QByteArray ToPacket(TSqliteStatement &statement, const TColumnTypeOf &typeOf, co
 
 std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
                                    const TColumnTypeOf &typeOf, const TColumnWithheld &withheld,
-                                   uint32_t expectedRowsPerSpan, const TFixedColumns *fixed)
+                                   uint32_t expectedRowsPerSpan, const TFixedColumns *fixed, const TFirstRow *firstRow)
 {
     if (readers.empty() || spans.empty())
         return std::nullopt;
+    if (fixed)
+        firstRow = nullptr;
     TFieldDefs defs;
     bool allTyped = true;
     std::vector<int> source =
-        ResultColumns(fixed ? *fixed->Whole : *readers[0], typeOf, withheld, false, defs, &allTyped);
+        ResultColumns(fixed ? *fixed->Whole : firstRow ? *firstRow->Statement : *readers[0], typeOf, withheld,
+                      firstRow && firstRow->HasRow, defs, firstRow ? nullptr : &allTyped);
     if (!allTyped)
         return std::nullopt;
     // The fixed columns' one value each, in a row of their own; their cells in every row are

@@ -61,9 +61,17 @@ struct TFixedColumns {
 // value, which the spans could settle differently. The columns of each span are made for
 // the rows expected at once (0: none expected). With `fixed`, the columns are those of the
 // whole statement, some of them fixed.
+// With `firstRow` (and no fixed columns), a column neither its declared type nor `typeOf` types
+// takes the type of the value in that row of the whole statement (stepped once; text when it
+// has none), as the one statement reading the rows would type it.
+struct TFirstRow {
+    const TSqliteStatement *Statement = nullptr;
+    bool HasRow = false;
+};
 std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &readers, const std::vector<TRowSpan> &spans,
                                    const TColumnTypeOf &typeOf = {}, const TColumnWithheld &withheld = {},
-                                   uint32_t expectedRowsPerSpan = 0, const TFixedColumns *fixed = nullptr);
+                                   uint32_t expectedRowsPerSpan = 0, const TFixedColumns *fixed = nullptr,
+                                   const TFirstRow *firstRow = nullptr);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

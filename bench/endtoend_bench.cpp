@@ -10,11 +10,16 @@
 //    button pressed, against a typed read of the statement the stand-in composes from the
 //    texts the screen sent (read from the stand-in's query log);
 //  - the stock-movement report ("frmReportWarehouse") over every movement (the date boxes
-//    emptied), the search button pressed, against the same read of its statement.
+//    emptied), the search button pressed, against the same read of its statement; beside it
+//    the call alone (the stand-in's reply received and decoded into a dataset of its own,
+//    "_call"), and the client's memory for the report at its peak against the decoded rows
+//    it holds afterwards (goal: at most 3 times).
 // Each list is measured at three sizes, the stand-in started once per size (its start-up,
 // the growing of the demo included, is timed and printed): 10,000, 100,000 and 1,000,000
 // rows, where the million is the SKU list's and the report's ("goods" stays at 100,000 and
-// the sale orders are not grown at that size). Goal of every list: at most 2.5 times.
+// the sale orders are not grown at that size). Every sale order is a stock movement too
+// (three rows each), so the report is measured on a stand-in grown without sale orders:
+// its rows are the size's movements and the demo's own. Goal of every list: at most 2.5 times.
 // Every repeat times the screen and then its baseline, one after the other, so that both
 // see the same machine; each ratio is taken within a repeat and printed as its minimum and
 // median over the repeats ("RATIO <name> <rows> min <x> median <y> goal <g> ..."). The
@@ -32,6 +37,7 @@
 #include "basedata/basedatalistform.h"
 #include "bench/demorig.h"
 #include "bench/wallratios.h"
+#include "metadata/cache/moduledataloader.h"
 #include "metadata/core/moduleclass.h"
 #include "orders/baseorderform.h"
 #include "platform/dataset/recordset.h"
@@ -39,10 +45,13 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
 #include "reports/basereportform.h"
+#include "shell/baseform/baseformservices.h"
 #include "shell/mainwindow/moduleformfactory.h"
+#include "tests/support/heappeak.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -98,6 +107,12 @@ public:
         const TModuleQuery query(m_methods->Model(), m_methods->Clock());
         const QString tsql = query.Compose(moduleNo, 1, kind, texts, *m_db);
         return query.Prepare(*m_db, tsql).Sql().toUtf8();
+    }
+    // The rows a statement gives on the unscaled demo.
+    long long Rows(const QByteArray &sql) const
+    {
+        TSqliteStatement count = m_db->Prepare(QStringLiteral("select count(*) from (") + QString::fromUtf8(sql) + u')');
+        return count.Step() ? count.Int64(0) : -1;
     }
 
 private:
@@ -359,8 +374,29 @@ void measureSaleOrderList(TEndToEndRig &rig, const TComposer &composer, long lon
     rig.Discard(screen);
 }
 
-// The stock-movement report over every movement, the search button pressed.
-void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long long rows)
+// The process's peak resident memory starts again from what it holds now (Linux 4.0 on).
+bool resetPeakResidentMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A figure of this process's status file ("VmRSS", "VmHWM") in bytes; 0 when unknown.
+size_t processStatusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+// The stock-movement report over every movement, the search button pressed. `movements`:
+// the movements the stand-in was grown by, each a row of the report beside the demo's own.
+void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long long movements)
 {
     const std::string name = "stock_movement_report_vs_sqlite";
     if (!chosen(name))
@@ -390,9 +426,16 @@ void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long lo
         std::printf("stock-movement report: where=[%s] groupby=[%s], %d rows\n", qPrintable(texts.Where),
                     qPrintable(texts.GroupBy), report->dtsReport->RecordCount());
     const QByteArray statement = composer.Statement(moduleNo, TModuleStatement::WithReferences, texts);
-    std::printf("ROWS stock-movement report of %lld movements added: %d rows shown\n", rows,
-                report->dtsReport->RecordCount());
-    runFigure({name, rows,
+    // One row per movement: the demo's rows and the added ones, nothing more.
+    const long long demoRows = composer.Rows(statement);
+    const long long shown = report->dtsReport->RecordCount();
+    std::printf("ROWS stock-movement report of %lld movements added: %lld rows shown (%lld expected: the demo's %lld "
+                "and one a movement)\n",
+                movements, shown, movements + demoRows, demoRows);
+    if (shown != movements + demoRows)
+        std::printf("FAILED %s %lld: %lld rows shown, %lld expected\n", name.c_str(), movements, shown,
+                    movements + demoRows);
+    runFigure({name, movements,
                [&]() -> std::optional<double> {
                    const double seconds = SecondsOf(search);
                    if (!report->dtsReport->Active() || report->dtsReport->IsEmpty())
@@ -401,6 +444,63 @@ void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long lo
                    return seconds;
                },
                sqliteRead(rig, {statement})});
+
+    // The call alone: the stand-in's reply (its statement, encoding and packing), the way
+    // over the socket, unpacking and decoding into a dataset; what the whole search takes
+    // beyond it is the screen's display of the rows.
+    TBaseDataCache *cache = BaseFormCacheOf(rig.Context());
+    const QString where = report->BuildReportWhereText(), groupBy = report->GetGroupByField();
+    if (cache && chosen("stock_movement_report_call_vs_sqlite"))
+        runFigure({"stock_movement_report_call_vs_sqlite", movements,
+                   [&]() -> std::optional<double> {
+                       TClientDataSet rows;
+                       bool answered = false;
+                       const double seconds = SecondsOf([&] {
+                           answered = TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, moduleNo, where,
+                                                                                          groupBy, QString(), QString());
+                       });
+                       if (!answered || !rows.Active() || rows.RecordCount() != shown)
+                           return failed("the stock-movement report's call gave other rows");
+                       return seconds;
+                   },
+                   sqliteRead(rig, {statement})});
+
+    // The client's memory for the report: a search with no rows held before (the base-data
+    // cache already up to date), its peak against the decoded rows it holds afterwards, as the
+    // heap in use (sampled every millisecond) and as the resident memory's peak.
+    if (chosen("stock_movement_report_memory")) {
+        report->dtsReport->Close();
+        QCoreApplication::processEvents();
+        const size_t residentBefore = processStatusBytes("VmRSS");
+        const bool peakReset = resetPeakResidentMemory();
+        size_t heapPeak = 0;
+        {
+            THeapPeak heap;
+            search();
+            heapPeak = heap.Stop();
+        }
+        const size_t residentPeak = processStatusBytes("VmHWM");
+        const size_t decoded = report->dtsReport->Active() ? report->dtsReport->Storage().memoryBytes() : 0;
+        if (decoded == 0) {
+            failed("the stock-movement report showed no rows for its memory");
+        } else {
+            const double mb = 1024.0 * 1024.0;
+            std::printf("MEMORY stock-movement report of %lld movements: %d rows, %s MB decoded; heap peak %s MB above "
+                        "the start; resident %s MB before, peak %s MB%s\n",
+                        movements, report->dtsReport->RecordCount(), Figure(double(decoded) / mb).c_str(),
+                        Figure(double(heapPeak) / mb).c_str(), Figure(double(residentBefore) / mb).c_str(),
+                        Figure(double(residentPeak) / mb).c_str(), peakReset ? "" : " (peak not reset: since the start)");
+            const double heapRatio = double(heapPeak) / double(decoded);
+            std::printf("RATIO stock_movement_report_memory_heap_peak_vs_decoded %lld min %s median %s goal 3\n",
+                        movements, Figure(heapRatio).c_str(), Figure(heapRatio).c_str());
+            if (peakReset && residentPeak > residentBefore) {
+                const double residentRatio = double(residentPeak - residentBefore) / double(decoded);
+                std::printf("RATIO stock_movement_report_memory_resident_peak_vs_decoded %lld min %s median %s goal 3\n",
+                            movements, Figure(residentRatio).c_str(), Figure(residentRatio).c_str());
+            }
+            std::fflush(stdout);
+        }
+    }
     rig.Discard(report);
 }
 
@@ -422,6 +522,25 @@ bool measureSize(const TComposer &composer, long long size)
                             QStringLiteral("frmGoodsType"), goods);
     if (orders)
         measureSaleOrderList(rig, composer, size);
+    // Without sale orders added the same stand-in serves the report.
+    if (!orders)
+        measureMovementReport(rig, composer, size);
+    for (const TSeenMessage &m : driver.Messages)
+        std::printf("MESSAGE %s %s\n", m.title.toUtf8().constData(), m.detail.left(200).toUtf8().constData());
+    return true;
+}
+
+// The stock-movement report at one size on a stand-in of its own when the lists' stand-in
+// holds added sale orders, whose rows would be the report's rows too.
+bool measureReportSize(const TComposer &composer, long long size)
+{
+    if (size > LargestSaleOrders || !chosen("stock_movement_report"))
+        return true;
+    const long long goods = std::min(size, LargestGoods);
+    TModalDriver driver;
+    TEndToEndRig rig;
+    if (!rig.Start(QStringLiteral("goods=%1,skus=%2,movements=%3").arg(goods).arg(size).arg(size)))
+        return false;
     measureMovementReport(rig, composer, size);
     for (const TSeenMessage &m : driver.Messages)
         std::printf("MESSAGE %s %s\n", m.title.toUtf8().constData(), m.detail.left(200).toUtf8().constData());
@@ -486,9 +605,12 @@ int main(int argc, char **argv)
     int result = 0;
     {
         const TComposer composer;
-        for (long long size : g_options.sizes)
+        for (long long size : g_options.sizes) {
             if (!measureSize(composer, size))
                 result = 1;
+            if (!measureReportSize(composer, size))
+                result = 1;
+        }
     }
     benchmark::Shutdown();
     return result;

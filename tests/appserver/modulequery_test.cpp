@@ -6,6 +6,8 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/constantjoins.h"
 #include "appserver/modulequery.h"
+#include "appserver/seed/seedloader.h"
+#include "appserver/seed/seedscaler.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlitedatabase.h"
@@ -311,6 +313,48 @@ TEST_F(ModuleQueryComposition, IntegerTypedNullsAnswerAsThroughTheKeyIndex)
         const QByteArray throughKeyIndex = query.Packet(own, module, 1, TModuleStatement::NullReferences, {});
         model->Schema().Apply(own); // makes the index again
         EXPECT_EQ(throughNullIndex, throughKeyIndex);
+    }
+}
+
+// A report over several order kinds (the union of one select per kind) reads each kind's
+// select on a connection of its own side by side. The parts one after another must be the
+// very packet the one statement reads: every row once, in the union's order, also under a
+// condition of the client's; what another connection could not see (a transaction still open
+// here) is read by the one statement, and the time limit holds for every part.
+TEST_F(ModuleQueryComposition, AReportOverSeveralOrderKindsReadKindByKindIsTheSameAsOneStatement)
+{
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("r.sqlite")));
+    TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
+    model->Schema().Apply(own);
+    // Purchases, sales, other receipts and issues over a year beside the demo's own orders.
+    ScaleDemoAccountSet(own.Handle(), TSeedScale{0, 0, 0, 0, 0, 20003});
+    TServerClock clock;
+    TModuleQuery query(*model, clock);
+    const int32_t report = No("frmReportWarehouse");
+    const TClientSqlTexts every{{}, {}, {}, {}, true};
+    const TClientSqlTexts june{QStringLiteral(" and a.OrderDate >='2024-06-01' and a.OrderDate <='2024-06-30 23:59:59'"),
+                               {}, {}, {}, true};
+    for (const TClientSqlTexts *texts : {&every, &june}) {
+        SCOPED_TRACE(texts->Where.toStdString());
+        QByteArray oneStatement;
+        {
+            TSqliteTransaction pending(own);
+            oneStatement = query.Packet(own, report, 1, TModuleStatement::WithReferences, *texts);
+        }
+        if (texts == &every)
+            EXPECT_EQ(own.ReaderCount(), 0u) << "a transaction open here is read by the one statement";
+        const QByteArray sideBySide = query.Packet(own, report, 1, TModuleStatement::WithReferences, *texts);
+        EXPECT_GE(own.ReaderCount(), std::min<size_t>(SideBySideThreads(), 4) - 1);
+        EXPECT_EQ(sideBySide, oneStatement);
+    }
+
+    query.SetTimeLimit(std::chrono::milliseconds(1));
+    try {
+        query.Packet(own, report, 1, TModuleStatement::WithReferences, every);
+        ADD_FAILURE() << "no part was stopped";
+    } catch (const EAppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("time limit of 1 ms"))) << error.message().toStdString();
     }
 }
 

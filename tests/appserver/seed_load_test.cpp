@@ -287,6 +287,26 @@ qint64 StockMovementReportRows(const TDb &db)
     return db.One(TSqlAdapter().toSqlite(QStringLiteral("select count(*) from ") + entry->TableName)).toLongLong();
 }
 
+// The same rows counted per source module, "<module number>:<rows>" in module order.
+QString StockMovementReportRowsByModule(const TDb &db)
+{
+    static const TModuleMetadata *md = [] {
+        auto *built = new TModuleMetadata;
+        built->Languages.ColumnNames = Seed().Table(QStringLiteral("SystemLanguage"))->Columns;
+        BuildModuleMetadataFromTables(*built, SeedSystemTableSource(Seed()));
+        return built;
+    }();
+    const TModuleClass *report = md->Modules.GetModuleByCode(QStringLiteral("frmReportWarehouse"));
+    const TModuleSQLClass *entry = report ? md->SQLs.GetModuleSQL(report->ModuleNo, 1) : nullptr;
+    if (!entry) {
+        ADD_FAILURE() << "no stock-movement report";
+        return {};
+    }
+    return db.One(TSqlAdapter().toSqlite(QStringLiteral("select group_concat(m || ':' || n, ' ') from (select "
+                                                        "a.ModuleNo m, count(*) n from ") +
+                                         entry->TableName + QStringLiteral(" group by a.ModuleNo order by a.ModuleNo)")));
+}
+
 // A fingerprint of the stock-moving orders and their rows, kind by kind.
 QString MovementPrint(const TDb &db)
 {
@@ -299,6 +319,44 @@ QString MovementPrint(const TDb &db)
                                        "Amount, ';') from (select * from %1Detail order by OrderNo, SerialNo)")
                             .arg(QLatin1String(table)));
     return print;
+}
+
+// The stock-movement report lists one row per detail row of every saved order of a
+// stock-moving goods module, nothing joined in more than once. The demo's own, counted by hand
+// from the seed's tables (detail rows whose order has an edit stamp): purchases 13, purchase
+// returns 1, sales 17, sale returns 1, retail sales 2, points gifts 1, transfers 5 (twice:
+// their issue and their receipt read the same rows), other receipts 61, other issues 2,
+// stock checks 1, passed and failed quality checks 18 and 4: 131 rows. Grown, every kind the
+// scaler adds is a stock movement: a sale order's three rows, the large sale order's rows and
+// each added movement's row.
+TEST(SeedLoad, TheStockMovementReportHasOneRowPerMovedRowOfTheDemoAndOfWhatIsAdded)
+{
+    constexpr qint64 DemoRows = 131;
+    TDb demo;
+    TSeedLoader(Seed()).Load(demo.get(), TSeedLoader::AccountSetKinds());
+    EXPECT_EQ(StockMovementReportRowsByModule(demo),
+              QStringLiteral("13002:13 13003:1 14002:17 14003:1 14006:2 14009:1 15004:5 15005:5 15006:61 15007:2 "
+                             "15008:1 17005:18 17006:4"));
+    EXPECT_EQ(StockMovementReportRows(demo), DemoRows);
+
+    const struct {
+        const char *what;
+        TSeedScale scale; // goods, SKUs, customers, sale orders, large sale order rows, movements
+        qint64 added;     // report rows
+    } cases[] = {
+        {"sale orders, three rows each", {0, 0, 0, 20, 0, 0}, 60},
+        {"the large sale order", {0, 0, 0, 0, 50, 0}, 50},
+        {"movements, a row each", {0, 0, 0, 0, 0, 40}, 40},
+        {"all three", {0, 0, 0, 20, 50, 40}, 60 + 50 + 40},
+        {"goods and SKUs: no movement", {30, 60, 0, 0, 0, 0}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDb db;
+        TSeedLoader(Seed()).Load(db.get(), TSeedLoader::AccountSetKinds());
+        ScaleDemoAccountSet(db.get(), c.scale);
+        EXPECT_EQ(StockMovementReportRows(db), DemoRows + c.added);
+    }
 }
 
 TEST(SeedLoad, TheScaledMovementsAreRowsOfTheStockMovementReportOverAYear)
