@@ -6,6 +6,7 @@
 #include "platform/dataset/cellvalue.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,18 @@ int64_t cellInt(const TDataSetStorage &st, int column, uint32_t row)
     if (c.storage() == TStorageClass::Int64)
         return c.int64At(row);
     return TCellValue::text(c, row, st.defs[column].DataType).toLongLong();
+}
+
+// A decimal of `scale` (0 to 4) places as ten-thousandths; false when that leaves 64 bits.
+bool decimalAsCurrency(__int128 unscaled, int scale, __int128 &raw)
+{
+    const auto fits = [](__int128 v) {
+        return v <= std::numeric_limits<int64_t>::max() && v >= std::numeric_limits<int64_t>::min();
+    };
+    raw = unscaled;
+    for (int s = scale; s < 4 && fits(raw); ++s)
+        raw *= 10;
+    return fits(raw);
 }
 
 } // namespace
@@ -150,10 +163,18 @@ void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
     const TDataSetStorage &st = dataSet.Storage();
     const TColumn &rate = st.columns[size_t(m_discount)];
     TCurrency discount;
-    if (!rate.isNull(row))
-        discount = rate.storage() == TStorageClass::Currency
-                       ? TCurrency::fromRaw(rate.int64At(row))
-                       : StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
+    if (!rate.isNull(row)) {
+        // An amount of at most four decimals is its text's amount exactly; others go through
+        // the text as the record's routine reads them.
+        __int128 raw = 0;
+        if (rate.storage() == TStorageClass::Currency)
+            discount = TCurrency::fromRaw(rate.int64At(row));
+        else if (rate.storage() == TStorageClass::Decimal && rate.scale() >= 0 && rate.scale() <= 4 &&
+                 decimalAsCurrency(rate.decimalAt(row), rate.scale(), raw))
+            discount = TCurrency::fromRaw(int64_t(raw));
+        else
+            discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
+    }
     TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_percentage), row, st.defs[m_percentage],
                             TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw));
 }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -240,6 +241,9 @@ struct TReferenceFiller::TRowPlan {
             std::unordered_map<int64_t, int32_t> m_sparse;
         };
         TKnownValues Known;
+        // The same for keys of several whole numbers (an SKU by its goods and SKU numbers),
+        // none of them null.
+        std::map<std::vector<int64_t>, TKnown> KnownTuples;
         uint32_t LastTargetRow = NoTargetRow; // the same for the last value
 
         // The bulk fill's way for a chain of one step from one whole-number key to one text
@@ -854,6 +858,17 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     if (!chain.Direct.Settled)
         settleChainDirect(rows, c, dataSet);
     TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
+    // Keys of several whole-number columns are known by their numbers: making their text for
+    // every row cost more than the rest of the row's fill.
+    bool wholeNumberKeys = chain.KeyFields.size() > 1;
+    std::vector<const TColumn *> keyColumns;
+    for (const TField *keyField : chain.KeyFields) {
+        const TColumn &keyColumn = st.columns[size_t(keyField->Index())];
+        wholeNumberKeys = wholeNumberKeys && (keyColumn.storage() == TStorageClass::Int32 ||
+                                              keyColumn.storage() == TStorageClass::Int64);
+        keyColumns.push_back(&keyColumn);
+    }
+    std::vector<int64_t> numbers;
     for (size_t p = from; p < to; ++p) {
         if (step)
             step(int(p) + 1);
@@ -893,11 +908,39 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
                     sameKeyRow = &chain.LastTargetRow;
             }
         } else {
-            QString key;
-            for (const TField *keyField : chain.KeyFields)
-                AppendWithDelimiter(key, QStringLiteral(","),
-                                    TCellValue::text(st.columns[size_t(keyField->Index())], row, keyField->DataType()));
-            value = &chainValue(rows, c, key);
+            bool byNumbers = wholeNumberKeys;
+            numbers.clear();
+            for (size_t k = 0; byNumbers && k < keyColumns.size(); ++k) {
+                const TColumn &keyColumn = *keyColumns[k];
+                byNumbers = !keyColumn.isNull(row);
+                if (byNumbers)
+                    numbers.push_back(keyColumn.storage() == TStorageClass::Int32 ? keyColumn.int32At(row)
+                                                                                  : keyColumn.int64At(row));
+            }
+            const auto known = byNumbers ? chain.KnownTuples.find(numbers) : chain.KnownTuples.end();
+            if (known != chain.KnownTuples.end()) {
+                knownBytes = &known->second.Bytes;
+                value = &known->second.Value;
+                sameKeyRow = &known->second.TargetRow;
+            } else {
+                QString key;
+                for (const TField *keyField : chain.KeyFields)
+                    AppendWithDelimiter(
+                        key, QStringLiteral(","),
+                        TCellValue::text(st.columns[size_t(keyField->Index())], row, keyField->DataType()));
+                value = &chainValue(rows, c, key);
+                // A failed lookup is not kept: the next row with the key reports it again.
+                if (byNumbers && chain.HasLast && chain.KnownTuples.size() < MaxKnownKeysPerChain) {
+                    if (chain.BytesGeneration != chain.Generation) {
+                        chain.LastBytes = chain.LastValue.toStdString();
+                        chain.BytesGeneration = chain.Generation;
+                    }
+                    TRowPlan::TChain::TKnown &kept =
+                        chain.KnownTuples.emplace(numbers, TRowPlan::TChain::TKnown{chain.LastValue, chain.LastBytes})
+                            .first->second;
+                    sameKeyRow = &kept.TargetRow;
+                }
+            }
             chain.LastRawValid = false;
         }
         const std::string *bytes = knownBytes;
