@@ -20,8 +20,8 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <map>
 #include <exception>
+#include <map>
 #include <memory>
 #include <thread>
 #include <unordered_map>
