@@ -40,6 +40,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <climits>
 
 // The order list, its local filter, opening one order, navigation and the set-up after each
 // load.
@@ -312,10 +313,24 @@ void TfrmBaseOrder::AfterOpenOrderDetail()
         const TClientDataSet *rows = dtsDetailCopy && dtsDetailCopy->Active() ? dtsDetailCopy : dtsDetail;
         if (loaded) {
             const int serial = rows->FieldDefs().IndexOf(QStringLiteral("SerialNo"));
-            if (serial >= 0)
-                for (int pos = 0; pos < rows->ViewCount(); ++pos)
-                    if (!rows->IsNullAt(pos, serial))
-                        OrderSerialNo = std::max(OrderSerialNo, int(StrToIntZero(rows->TextAt(pos, serial))));
+            if (serial >= 0) {
+                // A number column's numbers as they stand; any other's through its text.
+                const TColumn &numbers = rows->Storage().columns[size_t(serial)];
+                const bool whole =
+                    numbers.storage() == TStorageClass::Int32 || numbers.storage() == TStorageClass::Int64;
+                for (int pos = 0; pos < rows->ViewCount(); ++pos) {
+                    if (rows->IsNullAt(pos, serial))
+                        continue;
+                    const uint32_t row = rows->PhysicalRowAt(pos);
+                    const int64_t n = !whole ? 0
+                                      : numbers.storage() == TStorageClass::Int32 ? numbers.int32At(row)
+                                                                                  : numbers.int64At(row);
+                    const int number = whole && n >= INT_MIN && n <= INT_MAX
+                                           ? int(n)
+                                           : int(StrToIntZero(rows->TextAt(pos, serial)));
+                    OrderSerialNo = std::max(OrderSerialNo, number);
+                }
+            }
         }
     };
     keepAsLoaded();

@@ -672,8 +672,12 @@ void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool 
             TModuleFieldClass *field = nullptr;
             if (!fields.FindModuleField(module.ModuleNo, 1, HelpKeyword(control), field))
                 continue;
-            SetModuleFieldControlEnabled(&screen, *field, inEditing);
-            if (auto *edit = qobject_cast<TButtonEdit *>(FindModuleFieldControl(&screen, *field)))
+            // The field's control is looked up once: the search by name runs through every
+            // component of the screen, for each field at every opening.
+            QWidget *own = FindModuleFieldControl(&screen, *field);
+            if (own)
+                own->setEnabled(inEditing);
+            if (auto *edit = qobject_cast<TButtonEdit *>(own))
                 edit->setEnabled(!field->ReadOnlyFlag);
         }
     }

@@ -205,21 +205,26 @@ void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
     if (skuColumn < 0)
         return;
     const int uniqueCodeColumn = grid->findColumn(QStringLiteral("UniqueCode"));
-    bool changed = false;
-    setColumnVisible(grid, skuColumn, false, changed);
-    setColumnVisible(grid, uniqueCodeColumn, false, changed);
+    bool showSku = false;
+    bool showUniqueCode = false;
     // Rows are read by position: the cursor and the row-change handlers stay as they are.
+    // The columns are looked up once: this runs over every row of each order opened.
     if (ds->Active()) {
-        bool showSku = false;
-        bool showUniqueCode = false;
+        const int sku = ds->FieldDefs().IndexOf(u"SKU");
+        const int goodsCode = ds->FieldDefs().IndexOf(u"GoodsCode");
+        const int enabled = ds->FieldDefs().IndexOf(u"UniqueCodeEnabled");
+        const auto text = [&](int pos, int field) { return field < 0 ? QString() : ds->TextAt(pos, field); };
         for (int pos = 0, count = ds->ViewCount(); pos < count && !(showSku && showUniqueCode); ++pos) {
-            const TDataRow row(*ds, pos);
-            showSku = showSku || skuDiffersFromGoodsCode(row);
-            showUniqueCode = showUniqueCode || isTrue(row, QStringLiteral("UniqueCodeEnabled"));
+            // The SKU column is worth showing when a row's SKU is not just its goods code.
+            showSku = showSku || text(pos, sku) != text(pos, goodsCode);
+            // A Boolean read leniently: Null is false.
+            if (!showUniqueCode && enabled >= 0 && !ds->IsNullAt(pos, enabled))
+                showUniqueCode = ds->ValueAt(pos, enabled).toBool();
         }
-        setColumnVisible(grid, skuColumn, showSku, changed);
-        setColumnVisible(grid, uniqueCodeColumn, showUniqueCode, changed);
     }
+    bool changed = false;
+    setColumnVisible(grid, skuColumn, showSku, changed);
+    setColumnVisible(grid, uniqueCodeColumn, showUniqueCode, changed);
     if (changed)
         grid->applyColumns();
 }

@@ -7,6 +7,7 @@
 #include "foundation/stringfunctions.h"
 #include "metadata/cache/basedatahelpers.h"
 #include "metadata/cache/cachedkeyindex.h"
+#include "metadata/cache/derivedcellsfill.h"
 #include "metadata/cache/derivedfields.h"
 #include "metadata/moduledatasetroutines.h"
 #include "platform/dataset/cellvalue.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <map>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -238,6 +241,9 @@ struct TReferenceFiller::TRowPlan {
             std::unordered_map<int64_t, int32_t> m_sparse;
         };
         TKnownValues Known;
+        // The same for keys of several whole numbers (an SKU by its goods and SKU numbers),
+        // none of them null.
+        std::map<std::vector<int64_t>, TKnown> KnownTuples;
         uint32_t LastTargetRow = NoTargetRow; // the same for the last value
 
         // The bulk fill's way for a chain of one step from one whole-number key to one text
@@ -310,6 +316,9 @@ struct TReferenceFiller::TRowPlan {
          Unsalable = false, Age = false, PublicCustomer = false, Inventory = false;
     // The columns the bulk fill's derived values read and write (-1: absent).
     int UnsalableDays = -1, LastSaleDate = -1, CreateDate = -1, IsPublicCustomer = -1, SalesPersonNo = -1;
+    // The bulk fill's form of the price share, the shelf-life dates and the stock at hand;
+    // null when the dataset has none of them.
+    std::unique_ptr<TDerivedCellsFill> Derived;
     bool NeedsNow() const { return HoldDays || FixedAsset || Unsalable || Age; }
 };
 
@@ -356,7 +365,7 @@ void resolveStep(TReferenceFiller::TRowPlan::TStep &step, const QString &readNam
 } // namespace
 
 void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet,
-                                      TRowPlan &rows)
+                                      TRowPlan &rows, const TClientDataSet *master)
 {
     GetModuleTableFieldList(module.ModuleNo, tableNo, rows.Plan);
     if (rows.Plan) {
@@ -414,6 +423,9 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
     rows.CreateDate = indexOf("CreateDate");
     rows.IsPublicCustomer = indexOf("IsPublicCustomer");
     rows.SalesPersonNo = indexOf("SalesPersonNo");
+    if (rows.Price || rows.ShelfLife || rows.Inventory)
+        rows.Derived = std::make_unique<TDerivedCellsFill>(
+            m_cache, module, dataSet, master, TDerivedCellsFill::TWanted{rows.Price, rows.ShelfLife, rows.Inventory});
 }
 
 void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet)
@@ -798,12 +810,20 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
         if (dataSet.Storage().defs[i].Required)
             return false;
     // The derived columns with a bulk form; the others are filled record by record.
-    if (rows.Invoice || rows.Price || rows.ShelfLife || rows.HoldDays || rows.FixedAsset || rows.Age ||
-        rows.Inventory)
+    if (rows.Invoice || rows.HoldDays || rows.FixedAsset || rows.Age)
         return false;
-    // Only writes that cannot fail part-way: texts into text columns, days into integers.
+    // Only writes that cannot fail part-way: texts into text columns, days into integers. A
+    // set that logs no changes (an order's detail while it is set up after a load) also takes
+    // values that could be refused (a text into a number column, a number into a decimal
+    // column of fewer digits): a refusal raises as the record's write would, and there is no
+    // change log that the rows written before it would have to agree with.
+    const bool mayRefuse = !dataSet.LogChanges();
+    if (rows.Derived &&
+        !rows.Derived->Applies(dataSet, mayRefuse,
+                               [&](const TField *field) { return writableInPlace(dataSet, field); }))
+        return false;
     for (const TRowPlan::TChain &chain : rows.Chains)
-        if (!writableInPlace(dataSet, chain.Target) || !isTextColumn(dataSet, chain.Target->Index()))
+        if (!writableInPlace(dataSet, chain.Target) || (!mayRefuse && !isTextColumn(dataSet, chain.Target->Index())))
             return false;
     for (const TRowPlan::TSum &sum : rows.Sums)
         if (!writableInPlace(dataSet, sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
@@ -838,6 +858,17 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     if (!chain.Direct.Settled)
         settleChainDirect(rows, c, dataSet);
     TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
+    // Keys of several whole-number columns are known by their numbers: making their text for
+    // every row cost more than the rest of the row's fill.
+    bool wholeNumberKeys = chain.KeyFields.size() > 1;
+    std::vector<const TColumn *> keyColumns;
+    for (const TField *keyField : chain.KeyFields) {
+        const TColumn &keyColumn = st.columns[size_t(keyField->Index())];
+        wholeNumberKeys = wholeNumberKeys && (keyColumn.storage() == TStorageClass::Int32 ||
+                                              keyColumn.storage() == TStorageClass::Int64);
+        keyColumns.push_back(&keyColumn);
+    }
+    std::vector<int64_t> numbers;
     for (size_t p = from; p < to; ++p) {
         if (step)
             step(int(p) + 1);
@@ -877,11 +908,39 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
                     sameKeyRow = &chain.LastTargetRow;
             }
         } else {
-            QString key;
-            for (const TField *keyField : chain.KeyFields)
-                AppendWithDelimiter(key, QStringLiteral(","),
-                                    TCellValue::text(st.columns[size_t(keyField->Index())], row, keyField->DataType()));
-            value = &chainValue(rows, c, key);
+            bool byNumbers = wholeNumberKeys;
+            numbers.clear();
+            for (size_t k = 0; byNumbers && k < keyColumns.size(); ++k) {
+                const TColumn &keyColumn = *keyColumns[k];
+                byNumbers = !keyColumn.isNull(row);
+                if (byNumbers)
+                    numbers.push_back(keyColumn.storage() == TStorageClass::Int32 ? keyColumn.int32At(row)
+                                                                                  : keyColumn.int64At(row));
+            }
+            const auto known = byNumbers ? chain.KnownTuples.find(numbers) : chain.KnownTuples.end();
+            if (known != chain.KnownTuples.end()) {
+                knownBytes = &known->second.Bytes;
+                value = &known->second.Value;
+                sameKeyRow = &known->second.TargetRow;
+            } else {
+                QString key;
+                for (const TField *keyField : chain.KeyFields)
+                    AppendWithDelimiter(
+                        key, QStringLiteral(","),
+                        TCellValue::text(st.columns[size_t(keyField->Index())], row, keyField->DataType()));
+                value = &chainValue(rows, c, key);
+                // A failed lookup is not kept: the next row with the key reports it again.
+                if (byNumbers && chain.HasLast && chain.KnownTuples.size() < MaxKnownKeysPerChain) {
+                    if (chain.BytesGeneration != chain.Generation) {
+                        chain.LastBytes = chain.LastValue.toStdString();
+                        chain.BytesGeneration = chain.Generation;
+                    }
+                    TRowPlan::TChain::TKnown &kept =
+                        chain.KnownTuples.emplace(numbers, TRowPlan::TChain::TKnown{chain.LastValue, chain.LastBytes})
+                            .first->second;
+                    sameKeyRow = &kept.TargetRow;
+                }
+            }
             chain.LastRawValid = false;
         }
         const std::string *bytes = knownBytes;
@@ -919,10 +978,14 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
 {
     if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
         return false;
-    // Each chain writes a column of its own that no chain reads as a key.
+    // Each chain writes a text column of its own that no chain reads as a key (a write that
+    // could be refused stays on the screens' thread).
     std::vector<int> targets;
-    for (const TRowPlan::TChain &chain : rows.Chains)
+    for (const TRowPlan::TChain &chain : rows.Chains) {
+        if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes)
+            return false;
         targets.push_back(chain.Target->Index());
+    }
     std::sort(targets.begin(), targets.end());
     if (std::adjacent_find(targets.begin(), targets.end()) != targets.end())
         return false;
@@ -1107,10 +1170,12 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
 
     // With reference columns alone, every row was written and nothing is left to do row by row.
     int rowByRow = count;
-    if (stepped && rows.Sums.empty() && !rows.Unsalable && !rows.PublicCustomer) {
+    if (stepped && rows.Sums.empty() && !rows.Unsalable && !rows.PublicCustomer && !rows.Derived) {
         dataSet.MarkDirectlyWritten(physical);
         rowByRow = 0;
     }
+    // The shelf life's day of reference, once for the whole set.
+    const TDateTime derivedNow = rows.Derived && rows.Derived->NeedsNow() ? m_cache.Now() : TDateTime(0);
     const auto deriveRows = [&](size_t first, size_t last) {
         // Unsalable days by start day, for one day of "now" (rows share their dates).
         std::unordered_map<double, int> daysFrom;
@@ -1175,6 +1240,10 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                                     st.defs[rows.IsPublicCustomer], person == 0);
                 written = true;
             }
+            if (rows.Derived) {
+                rows.Derived->Fill(dataSet, row, derivedNow);
+                written = true;
+            }
             // What the Post of a row with written fields does to the change log.
             if (written)
                 dataSet.MarkDirectlyWritten(row);
@@ -1182,8 +1251,9 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     };
     // A long list whose every row is filled in its own order, without the sums' lookups, is
     // derived in runs of rows side by side: runs of whole 64 rows, so that no two threads
-    // write one word of a column's null bits.
-    bool runs = stepped && rows.Sums.empty() && rowByRow >= ParallelFillMinRows() &&
+    // write one word of a column's null bits. The derived columns keep what they looked up
+    // for the rows after, and read the base-data cache: they stay on this thread.
+    bool runs = stepped && rows.Sums.empty() && !rows.Derived && rowByRow >= ParallelFillMinRows() &&
                 SideBySideThreads() > 1 && size_t(rowByRow) == st.rowCount();
     for (size_t p = 0; runs && p < size_t(rowByRow); ++p)
         runs = physical[p] == p;
@@ -1204,12 +1274,13 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     dataSet.Post();
 }
 
-bool TReferenceFiller::FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet)
+bool TReferenceFiller::FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet,
+                                   const TClientDataSet *master)
 {
     if (!dataSet.Active() || dataSet.IsEmpty())
         return false;
     TRowPlan rows;
-    prepareRowPlan(module, tableNo, dataSet, rows);
+    prepareRowPlan(module, tableNo, dataSet, rows, master);
     return bulkFillApplies(rows, dataSet);
 }
 
@@ -1267,7 +1338,7 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
     {
         TQuietScope quiet(dataSet, TQuietScope::ReturnToRecNo);
         TRowPlan rows;
-        prepareRowPlan(module, tableNo, dataSet, rows);
+        prepareRowPlan(module, tableNo, dataSet, rows, master);
         QElapsedTimer clock;
         clock.start();
         // The speed text is rebuilt a few times a second, not per row: the bar shows no more.

@@ -76,7 +76,8 @@ public:
     // than editing and posting record by record (both give the same data, change log and
     // cursor; the record-by-record way is kept wherever a handler, a sort or filter, or a
     // derived column without a whole-set form could tell them apart).
-    bool FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet);
+    bool FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet,
+                     const TClientDataSet *master = nullptr);
 
     // Rows above this count get the progress bar.
     static constexpr int ProgressRowThreshold = 512;
@@ -88,7 +89,8 @@ public:
     struct TRowPlan;
 
 private:
-    void prepareRowPlan(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet, TRowPlan &rows);
+    void prepareRowPlan(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet, TRowPlan &rows,
+                        const TClientDataSet *master = nullptr);
     void fillRow(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet, const TClientDataSet *master,
                  bool &invoiceFlag, bool &priceFlag);
     void fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet);

@@ -1,0 +1,266 @@
+#include "metadata/cache/derivedcellsfill.h"
+
+#include "foundation/numberfunctions.h"
+#include "metadata/cache/basedatahelpers.h"
+#include "metadata/core/moduleroles.h"
+#include "platform/dataset/cellvalue.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int columnOf(const TClientDataSet &dataSet, const char *name)
+{
+    const TField *f = dataSet.FindField(QLatin1String(name));
+    return f ? f->Index() : -1;
+}
+
+bool isInteger(const TColumn &c)
+{
+    return c.storage() == TStorageClass::Int32 || c.storage() == TStorageClass::Int64;
+}
+
+// A cell's whole number as the record routines read it: its text as a number, 0 for null.
+int64_t cellInt(const TDataSetStorage &st, int column, uint32_t row)
+{
+    const TColumn &c = st.columns[size_t(column)];
+    if (c.isNull(row))
+        return 0;
+    if (c.storage() == TStorageClass::Int32)
+        return c.int32At(row);
+    if (c.storage() == TStorageClass::Int64)
+        return c.int64At(row);
+    return TCellValue::text(c, row, st.defs[column].DataType).toLongLong();
+}
+
+// A decimal of `scale` (0 to 4) places as ten-thousandths; false when that leaves 64 bits.
+bool decimalAsCurrency(__int128 unscaled, int scale, __int128 &raw)
+{
+    const auto fits = [](__int128 v) {
+        return v <= std::numeric_limits<int64_t>::max() && v >= std::numeric_limits<int64_t>::min();
+    };
+    raw = unscaled;
+    for (int s = scale; s < 4 && fits(raw); ++s)
+        raw *= 10;
+    return fits(raw);
+}
+
+} // namespace
+
+TDerivedCellsFill::TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &module, const TClientDataSet &dataSet,
+                                     const TClientDataSet *master, TWanted wanted)
+    : m_cache(cache), m_wanted(wanted)
+{
+    if (m_wanted.Price) {
+        const TField *rate = module.DiscountRateField.isEmpty() ? nullptr : dataSet.FindField(module.DiscountRateField);
+        m_discount = rate ? rate->Index() : -1;
+        m_percentage = columnOf(dataSet, "PricePercentage");
+        m_wanted.Price = m_discount >= 0 && m_percentage >= 0;
+    }
+    if (m_wanted.ShelfLife) {
+        m_production = columnOf(dataSet, "ProductionDate");
+        m_expiration = columnOf(dataSet, "ExpirationDate");
+        m_remaining = columnOf(dataSet, "ShelfLifeRemainingDays");
+        m_expired = columnOf(dataSet, "ExpirationFlag");
+        m_ownDays = columnOf(dataSet, "ShelfLifeDays");
+        m_goods = columnOf(dataSet, "GoodsNo");
+        m_goodsModule = cache.Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmGoods"));
+        m_wanted.ShelfLife = m_production >= 0;
+    }
+    if (m_wanted.Inventory) {
+        m_stock = columnOf(dataSet, "CurrentInventoryQuantity");
+        TModuleClass *inventory = nullptr;
+        m_wanted.Inventory = m_stock >= 0 && GetInventoryModule(cache.Metadata(), module, inventory);
+        if (m_wanted.Inventory) {
+            m_inventoryModule = inventory->ModuleNo;
+            m_inventoryQuantityField = inventory->InventoryQuantityField;
+            TKeyPart part;
+            m_stockKeyed = !module.DetailUseKeyField.isEmpty() && keyPart(dataSet, master, module.WarehouseNoField, part);
+            m_stockKey.push_back(part);
+            for (const QString &name : module.DetailUseKeyField.split(u',')) {
+                if (!m_stockKeyed)
+                    break;
+                m_stockKeyed = keyPart(dataSet, master, name, part);
+                m_stockKey.push_back(part);
+            }
+        }
+    }
+}
+
+bool TDerivedCellsFill::keyPart(const TClientDataSet &dataSet, const TClientDataSet *master, const QString &name,
+                                TKeyPart &part)
+{
+    part = TKeyPart();
+    if (name.isEmpty())
+        return false;
+    if (const TField *f = dataSet.FindField(name)) {
+        part.Column = f->Index();
+        return true;
+    }
+    const TField *f = master ? master->FindField(name) : nullptr;
+    if (!f)
+        return false;
+    part.FromMaster = true;
+    part.MasterText = f->AsString();
+    part.MasterValue = f->IsNull() ? 0 : part.MasterText.toLongLong();
+    return true;
+}
+
+int64_t TDerivedCellsFill::partValue(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const
+{
+    return part.FromMaster ? part.MasterValue : cellInt(dataSet.Storage(), part.Column, row);
+}
+
+QString TDerivedCellsFill::partText(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const
+{
+    if (part.FromMaster)
+        return part.MasterText;
+    const TDataSetStorage &st = dataSet.Storage();
+    return TCellValue::text(st.columns[size_t(part.Column)], row, st.defs[part.Column].DataType);
+}
+
+bool TDerivedCellsFill::Applies(const TClientDataSet &dataSet, bool mayRefuse,
+                                const std::function<bool(const TField *)> &writable) const
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const auto target = [&](int column, TStorageClass storage) {
+        return column < 0 || (writable(&dataSet.Fields(column)) && st.columns[size_t(column)].storage() == storage);
+    };
+    // An amount: exact in a currency column, refused by a decimal column of too few digits.
+    const auto amount = [&](int column) {
+        return target(column, TStorageClass::Currency) || (mayRefuse && target(column, TStorageClass::Decimal));
+    };
+    if (m_wanted.Price && !amount(m_percentage))
+        return false;
+    if (m_wanted.ShelfLife) {
+        // The production date is read as a date: a text there could refuse part-way.
+        if (st.columns[size_t(m_production)].storage() != TStorageClass::Double ||
+            !target(m_expiration, TStorageClass::Double) || !target(m_expired, TStorageClass::Bool))
+            return false;
+        if (m_remaining >= 0 && (!writable(&dataSet.Fields(m_remaining)) ||
+                                 (st.defs[m_remaining].DataType != TFieldType::Integer &&
+                                  st.defs[m_remaining].DataType != TFieldType::Largeint)))
+            return false;
+    }
+    if (m_wanted.Inventory && !amount(m_stock))
+        return false;
+    return true;
+}
+
+void TDerivedCellsFill::Fill(TClientDataSet &dataSet, uint32_t row, TDateTime now)
+{
+    if (m_wanted.Price)
+        fillPrice(dataSet, row);
+    if (m_wanted.ShelfLife)
+        fillShelfLife(dataSet, row, now);
+    if (m_wanted.Inventory)
+        fillInventory(dataSet, row);
+}
+
+void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const TColumn &rate = st.columns[size_t(m_discount)];
+    TCurrency discount;
+    if (!rate.isNull(row)) {
+        // An amount of at most four decimals is its text's amount exactly; others go through
+        // the text as the record's routine reads them.
+        __int128 raw = 0;
+        if (rate.storage() == TStorageClass::Currency)
+            discount = TCurrency::fromRaw(rate.int64At(row));
+        else if (rate.storage() == TStorageClass::Decimal && rate.scale() >= 0 && rate.scale() <= 4 &&
+                 decimalAsCurrency(rate.decimalAt(row), rate.scale(), raw))
+            discount = TCurrency::fromRaw(int64_t(raw));
+        else
+            discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
+    }
+    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_percentage), row, st.defs[m_percentage],
+                            TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw));
+}
+
+int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row)
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const int own = m_ownDays >= 0 ? int(cellInt(st, m_ownDays, row)) : 0;
+    if (own > 0)
+        return own;
+    const int64_t goods = m_goods >= 0 ? cellInt(st, m_goods, row) : 0;
+    if (goods == 0 || m_goodsModule <= 0)
+        return 0;
+    // The goods' number and its text name the same record only for a number column.
+    const bool byNumber = isInteger(st.columns[size_t(m_goods)]);
+    if (byNumber) {
+        const auto known = m_goodsDays.find(goods);
+        if (known != m_goodsDays.end())
+            return known->second;
+    }
+    const int days =
+        m_cache
+            .CachedFieldValue(m_goodsModule,
+                              TCellValue::text(st.columns[size_t(m_goods)], row, st.defs[m_goods].DataType),
+                              QStringLiteral("ShelfLifeDays"))
+            .toInt();
+    if (byNumber)
+        m_goodsDays.emplace(goods, days);
+    return days;
+}
+
+void TDerivedCellsFill::fillShelfLife(TClientDataSet &dataSet, uint32_t row, TDateTime now)
+{
+    const TDataSetStorage &st = dataSet.Storage();
+    const int days = shelfLifeDays(dataSet, row);
+    const TColumn &production = st.columns[size_t(m_production)];
+    if (days > 0 && m_expiration >= 0 && !production.isNull(row)) {
+        const TShelfLifeDates dates =
+            ShelfLifeDatesFrom(days, true, std::floor(TCellValue::toDouble(production, row, st.defs[m_production])), now);
+        const TFieldDef &expirationDef = st.defs[m_expiration];
+        TCellValue::setDouble(dataSet.ColumnForDirectWrite(m_expiration), row, expirationDef,
+                              expirationDef.DataType == TFieldType::Date ? std::trunc(dates.expirationDate)
+                                                                         : dates.expirationDate);
+        if (m_remaining >= 0) {
+            TColumn &remaining = dataSet.ColumnForDirectWrite(m_remaining);
+            if (dates.remainingDays > 0)
+                TCellValue::setInt64(remaining, row, st.defs[m_remaining], dates.remainingDays);
+            else
+                remaining.setNull(row);
+        }
+        if (m_expired >= 0)
+            TCellValue::setBool(dataSet.ColumnForDirectWrite(m_expired), row, st.defs[m_expired],
+                                dates.remainingDays < 0);
+        return;
+    }
+    if (m_remaining >= 0)
+        dataSet.ColumnForDirectWrite(m_remaining).setNull(row);
+    if (m_expired >= 0)
+        dataSet.ColumnForDirectWrite(m_expired).setNull(row);
+}
+
+void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
+{
+    if (!m_stockKeyed)
+        return;
+    const TDataSetStorage &st = dataSet.Storage();
+    m_scratch.clear();
+    bool byNumber = true;
+    for (const TKeyPart &part : m_stockKey) {
+        const int64_t value = partValue(dataSet, part, row);
+        if (value == 0)
+            return;
+        m_scratch.push_back(value);
+        byNumber = byNumber && (part.FromMaster || isInteger(st.columns[size_t(part.Column)]));
+    }
+    TCurrency stock;
+    const auto known = byNumber ? m_stockByKey.find(m_scratch) : m_stockByKey.end();
+    if (known != m_stockByKey.end()) {
+        stock = known->second;
+    } else {
+        QString key = partText(dataSet, m_stockKey.front(), row);
+        for (size_t i = 1; i < m_stockKey.size(); ++i)
+            key += u',' + partText(dataSet, m_stockKey[i], row);
+        stock = StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
+        if (byNumber)
+            m_stockByKey.emplace(m_scratch, stock);
+    }
+    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_stock), row, st.defs[m_stock], stock);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The derived columns of an order's detail rows written straight into the cells, for the
+// whole-set reference fill: the price share, the shelf-life dates and the stock at hand, with
+// the values FillPricePercentage, ApplyShelfLifeFields (from the production date) and
+// FillCurrentInventoryQuantity give a row, without the row's Edit, field writes and Post.
+// Opening an order of a thousand rows spent most of its time in those per-row steps (field
+// lookups by name, texts made of keys) rather than in the values.
+#include "metadata/cache/basedatacache.h"
+
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class TDerivedCellsFill {
+public:
+    // Which of the three the whole-set fill asked for (the dataset has their columns).
+    struct TWanted {
+        bool Price = false, ShelfLife = false, Inventory = false;
+    };
+    TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &module, const TClientDataSet &dataSet,
+                      const TClientDataSet *master, TWanted wanted);
+
+    // Whether every written column takes its value in place (`writable` tells the fill's own
+    // conditions: no handler, not read-only, no sort key), without a refusal part-way unless
+    // `mayRefuse` (an amount into a decimal column of too few digits).
+    bool Applies(const TClientDataSet &dataSet, bool mayRefuse,
+                 const std::function<bool(const TField *)> &writable) const;
+    // Writes a row's derived cells; `now` is the shelf-life's day of reference.
+    void Fill(TClientDataSet &dataSet, uint32_t row, TDateTime now);
+    bool NeedsNow() const { return m_wanted.ShelfLife; }
+    // Whether filling reads the base-data cache (which is not shared between threads).
+    bool ReadsCache() const { return m_wanted.ShelfLife || m_wanted.Inventory; }
+
+private:
+    // A key part read from the row's column or, when the row lacks it, the master's current
+    // row (a constant for the fill).
+    struct TKeyPart {
+        int Column = -1;
+        bool FromMaster = false;
+        int64_t MasterValue = 0;
+        QString MasterText;
+    };
+    bool keyPart(const TClientDataSet &dataSet, const TClientDataSet *master, const QString &name, TKeyPart &part);
+    int64_t partValue(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const;
+    QString partText(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const;
+    void fillPrice(TClientDataSet &dataSet, uint32_t row);
+    void fillShelfLife(TClientDataSet &dataSet, uint32_t row, TDateTime now);
+    void fillInventory(TClientDataSet &dataSet, uint32_t row);
+    int shelfLifeDays(const TClientDataSet &dataSet, uint32_t row);
+
+    TBaseDataCache &m_cache;
+    TWanted m_wanted;
+    // Price: the discount rate read, the share written.
+    int m_discount = -1, m_percentage = -1;
+    // Shelf life: the production date read, the expiration date, remaining days and flag
+    // written; the row's own shelf life, else its goods'.
+    int m_production = -1, m_expiration = -1, m_remaining = -1, m_expired = -1, m_ownDays = -1, m_goods = -1;
+    int32_t m_goodsModule = 0;
+    std::unordered_map<int64_t, int> m_goodsDays; // by goods number
+    // Stock: the warehouse and the detail's key fields, the quantity written; nothing is
+    // written when a part is missing from both sets.
+    int m_stock = -1;
+    bool m_stockKeyed = false;
+    int32_t m_inventoryModule = 0;
+    QString m_inventoryQuantityField;
+    std::vector<TKeyPart> m_stockKey; // the warehouse first
+    std::map<std::vector<int64_t>, TCurrency> m_stockByKey;
+    std::vector<int64_t> m_scratch;
+};
