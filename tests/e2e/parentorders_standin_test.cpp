@@ -3,10 +3,18 @@
 // - 销售出库单 and 销售退货单 share the report 销售出库报表, which holds the rows of both; each
 //   screen's list shows its own module's orders: the six sales deliveries of 11 to 18 June
 //   (2406120001 delivers sale order 2406100001, the others have no parent), and the one sale
-//   return 2406190001, which takes goods back from delivery 2406120001.
+//   return 2406190001, which takes goods back from delivery 2406120001;
+// - the choice of a new delivery's parent sale order through the report of unfinished sale
+//   orders.
+#include "basedata/basedatapicker.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
+#include "platform/widgets/dbbuttonedit.h"
+#include "platform/widgets/dbgrideh.h"
+#include "reports/basereportform.h"
+#include "reports/reportservices.h"
+#include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordereditingtesting.h"
 
 #include <QCheckBox>
@@ -89,4 +97,79 @@ TEST_F(ParentOrdersE2E, ADoubleClickedListRowOpensItsOrder)
     EXPECT_EQ(opened.join(u' ').toStdString(),
               "2406110001>2406110001 2406110002>2406110002 2406120001>2406120001 2406160001>2406160001 "
               "2406180001>2406180001 2406180002>2406180002");
+}
+
+
+namespace {
+class ParentChooserE2E : public ParentOrdersE2E {
+protected:
+    void SetUp() override
+    {
+        ParentOrdersE2E::SetUp();
+        if (HasFatalFailure())
+            return;
+        InstallReportServices(env->context);
+        RegisterReportScreens(*env->context.FormFactory);
+    }
+};
+} // namespace
+
+// The chooser of the parent sale order is the report 未完成的销售订单 in select mode: one row per
+// unfinished row of an audited, unfinished sale order, with the row's columns. Of 2406100001
+// (C001) rows 7 and 8 are open: G003 白色 M and L, 8 ordered and 4 delivered each; its six
+// G001 rows are finished. Choosing one of its rows takes the order's open rows into the new
+// delivery.
+TEST_F(ParentChooserE2E, TheChooserListsTheOpenRowsOfTheParentWithTheirColumns)
+{
+    const TModuleClass &m = module(QStringLiteral("frmSaleOrder"));
+    TfrmBaseOrder *s = Show(m.ModuleCode);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    const QStringList rowColumns{QStringLiteral("SKU"),      QStringLiteral("GoodsName"),
+                                 QStringLiteral("ColorName"), QStringLiteral("SizeName"),
+                                 QStringLiteral("Quantity"),  QStringLiteral("UnFinishQuantity")};
+    QStringList rows, hidden;
+    bool chosen = false;
+    driver.On([&](QWidget *window) {
+        auto *report = window->findChild<TfrmBaseReport *>();
+        if (!report)
+            return false;
+        if (!report->dtsReport->Active() || report->btnSearch->text().indexOf(u'\r') < 0 || chosen)
+            return true;
+        chosen = true;
+        for (const QString &field : rowColumns) {
+            const int c = report->dbgReport->findColumn(field);
+            if (c < 0 || !report->dbgReport->columns().at(c).visible)
+                hidden << field;
+        }
+        for (report->dtsReport->First(); !report->dtsReport->Eof(); report->dtsReport->Next()) {
+            QStringList values{report->dtsReport->FieldByName(QStringLiteral("OrderNo")).AsString()};
+            for (const QString &field : rowColumns)
+                if (const TField *f = report->dtsReport->FindField(field))
+                    values << f->AsString();
+            rows << values.join(u' ');
+        }
+        report->dtsReport->Last();
+        report->btnSelect->click();
+        return true;
+    });
+    const TModuleFieldClass *field = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, m.ParentOrderNoField);
+    ASSERT_NE(field, nullptr);
+    auto *edit = qobject_cast<TDBButtonEdit *>(FindModuleFieldControl(s, *field));
+    ASSERT_NE(edit, nullptr);
+    s->ProcFieldRefToParentOrderNo(edit);
+
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(hidden, QStringList());
+    rows.sort();
+    EXPECT_EQ(rows.join(u'\n').toStdString(), "2406100001 G003-01-L 牛津纺长袖衬衫 白色 L 8 4\n"
+                                              "2406100001 G003-01-M 牛津纺长袖衬衫 白色 M 8 4");
+    EXPECT_EQ(Master(*s, m.ParentOrderNoField), QStringLiteral("2406100001"));
+    QStringList loaded;
+    s->dtsDetail->CheckBrowseMode();
+    for (s->dtsDetail->First(); !s->dtsDetail->Eof(); s->dtsDetail->Next())
+        loaded << s->dtsDetail->FieldByName(QStringLiteral("SKU")).AsString() + u' ' +
+                      s->dtsDetail->FieldByName(m.QuantityField).AsString();
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("G003-01-M 4"), QStringLiteral("G003-01-L 4")}));
 }
