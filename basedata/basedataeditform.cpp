@@ -54,6 +54,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 int TfrmBaseDataEdit::ServerClockWaitLimitMs = 10000;
@@ -345,6 +346,14 @@ void TfrmBaseDataEdit::showEvent(QShowEvent *event)
     focusNameField();
     if (dialog)
         dialog->setWindowTitle(windowTitle());
+    // The after-show step waits a moment so that a user sees the form painted first. A form
+    // that saves by itself (an import shows one per sheet row) has no user to wait for: its
+    // step, the save, runs as soon as the showing is done, the steps the same and in the same
+    // order.
+    if (AutoSaveAfterShow)
+        for (QTimer *timer : findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            if (timer->isSingleShot() && timer->isActive() && timer->interval() == AfterFormShowDelayMs)
+                timer->start(0);
 }
 
 void TfrmBaseDataEdit::focusNameField()

@@ -412,17 +412,24 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
     // The record's stamp must sort after every stamp the cache holds: wait until the server's
     // clock is past the newest one, to the millisecond. A clock that stays behind gives up
     // after the limit rather than holding the screen for ever.
+    // The program's copy of the server clock moves by whole seconds, so right after a save
+    // (an import saves row after row) it lies behind the stamp just written although the
+    // server is already past it: the server is asked first, and a wait lasts only as long as
+    // the server still lacks (at most half a second before it is asked again).
     const qint64 newest = WholeMilliseconds(cache ? cache->GetCachedMaxEditDate(MP->ModuleNo) : 0);
     QElapsedTimer waited;
     waited.start();
-    while (WholeMilliseconds(ServerDateTime()) <= newest) {
+    qint64 now = WholeMilliseconds(ServerDateTime());
+    if (now <= newest)
+        now = WholeMilliseconds(RefreshServerNow());
+    while (now <= newest) {
         const qint64 left = ServerClockWaitLimitMs - waited.elapsed();
         if (left <= 0) {
             errorText = Tx(u"等待服务器时间超时，数据未保存。");
             return;
         }
-        Delay(int(std::min<qint64>(500, left)));
-        RefreshServerNow();
+        Delay(int(std::min<qint64>({500, left, std::max<qint64>(newest - now + 1, 1)})));
+        now = WholeMilliseconds(RefreshServerNow());
     }
 
     QString keyText = strBasePrivateKeyFieldValue;

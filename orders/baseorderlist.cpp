@@ -4,6 +4,7 @@
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/numberfunctions.h"
+#include "foundation/sqlfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
@@ -40,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <climits>
 
 // The order list, its local filter, opening one order, navigation and the set-up after each
@@ -87,6 +89,24 @@ QString CaptionSuffix(const QString &caption)
     return open < 0 ? caption : caption.mid(open);
 }
 
+// A report that several order modules share (a delivery and its return) holds the orders of
+// all of them, each row carrying its module's number. The order screen lists its own
+// module's orders only: a row of another module would open, by its number, another order or
+// none, and its parent number would stand under this module's parent caption.
+QString OwnModuleListCondition(const TModuleFieldRegistry &fields, const TModuleClass &module,
+                               const TModuleClass &list)
+{
+    if (list.ModuleNo == module.ModuleNo)
+        return {};
+    const TModuleFieldClass *moduleName = fields.GetModuleField(list.ModuleNo, 1, QStringLiteral("ModuleName"));
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!moduleName || !plainName.match(moduleName->KeyFieldName).hasMatch())
+        return {};
+    const QString alias = moduleName->KeyFieldNameTableAlias;
+    return (alias.isEmpty() ? QString() : alias + u'.') + moduleName->KeyFieldName + u'=' +
+           QString::number(module.ModuleNo);
+}
+
 } // namespace
 
 // ---- the list ------------------------------------------------------------------------------
@@ -124,6 +144,8 @@ void TfrmBaseOrder::btnSearchOrderListClick()
                             QStringLiteral("】..."));
     QString condition, description;
     BuildSearchCondition(fields, *OrderListModule, pnlOrderListSearchControl, condition, nullptr, description);
+    if (MP)
+        condition = AddCondition(condition, OwnModuleListCondition(fields, *MP, *OrderListModule));
     const bool oneRowPerDetail = ckbOrderListShowDetail && ckbOrderListShowDetail->isChecked();
     const QString groupBy = oneRowPerDetail ? QString() : OrderNoField;
     if (!TModuleDataLoader(*cache).FetchModuleDataAndRefData(*dtsOrderList, OrderListModule->ModuleNo, condition,

@@ -35,8 +35,8 @@ TEST_F(DemoDatesE2E, TheSaleOrderListOpensOnThisMonthWithTheDemosSaleOrders)
     ASSERT_TRUE(screen->IsShowingOrderList);
     ASSERT_NE(screen->dtsOrderList, nullptr);
     ASSERT_TRUE(screen->dtsOrderList->Active());
-    // The list holds the sales and the sale returns: the demo's six sale orders of 11 to 18
-    // June 2024 and its sale return of 19 June, now of 11 to 19 February 2030.
+    // The list holds the demo's six sales deliveries of 11 to 18 June 2024, now of 11 to 18
+    // February 2030 (its sale return of 19 June is the return screen's).
     const TField *no = screen->dtsOrderList->FindField(QStringLiteral("OrderNo"));
     const TField *date = screen->dtsOrderList->FindField(QStringLiteral("OrderDate"));
     ASSERT_NE(no, nullptr);
@@ -45,10 +45,9 @@ TEST_F(DemoDatesE2E, TheSaleOrderListOpensOnThisMonthWithTheDemosSaleOrders)
     for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof(); screen->dtsOrderList->Next()) {
         listed << no->AsString();
         const QDate day = QDate(1899, 12, 30).addDays(qint64(date->AsDateTime()));
-        EXPECT_TRUE(day >= QDate(2030, 2, 11) && day <= QDate(2030, 2, 19)) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(day >= QDate(2030, 2, 11) && day <= QDate(2030, 2, 18)) << day.toString(Qt::ISODate).toStdString();
     }
     EXPECT_EQ(listed, (QSet<QString>{QStringLiteral("2406110001"), QStringLiteral("2406110002"),
                                      QStringLiteral("2406120001"), QStringLiteral("2406160001"),
-                                     QStringLiteral("2406180001"), QStringLiteral("2406180002"),
-                                     QStringLiteral("2406190001")}));
+                                     QStringLiteral("2406180001"), QStringLiteral("2406180002")}));
 }

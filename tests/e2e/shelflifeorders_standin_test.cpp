@@ -183,3 +183,36 @@ TEST_F(ShelfLifeOrdersE2E, ADeliveryRowWithoutItsDateIsWarnedAndWithItAudited)
               QStringLiteral("1"));
     EXPECT_EQ(Query(stock), QStringLiteral("118"));
 }
+
+// A delivery of bottles made on 2023-05-01: with 365 days of shelf life they expired on
+// 2024-04-30, 51 days before the stand-in's 2024-06-20. The row has its production date, so
+// the save passes without a word; the audit is refused with the expired count and the row's
+// expiry, and no bottle leaves the stock.
+TEST_F(ShelfLifeOrdersE2E, AnExpiredDeliveryRowIsSavedButNotAudited)
+{
+    const TModuleClass &delivery = module(QStringLiteral("frmSaleOrder"));
+    ASSERT_TRUE(delivery.WarnGoodsShelfLifeExpirationBeforeAudit);
+    const QString stock = QStringLiteral("select cast(Quantity as integer) from Inventory where WarehouseNo=1 and "
+                                         "GoodsNo=15 and ColorNo=1 and SizeNo=13");
+    ASSERT_EQ(Query(stock), QStringLiteral("120"));
+    TfrmBaseOrder *s = NewOrderOfTheSku(delivery.ModuleCode, delivery.CustomerNoField, QDate(2023, 5, 1));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(asked, QStringList{"365"});
+    EXPECT_EQ(Dates(*s), Sku + QStringLiteral(" 2023-05-01 2024-04-30"));
+
+    driver.Messages.clear();
+    s->btnSaveClick();
+    ASSERT_FALSE(s->OrderIsInEditing()) << Titles().join(u'\n').toStdString();
+    EXPECT_TRUE(driver.Messages.empty()) << Titles().join(u'\n').toStdString();
+    const QString orderNo = Master(*s, QStringLiteral("OrderNo"));
+    EXPECT_EQ(StoredDates(delivery.DetailTableName, orderNo), QStringLiteral("2023-05-01 2024-04-30"));
+
+    s->btnAuditClick();
+    const QString caption = SkuCaption(delivery);
+    EXPECT_EQ(Titles().join(u'\n'), QStringLiteral("1 ") + caption + QStringLiteral(" 【保质期（天）】已到期。\r\n\r\n") +
+                                        caption + QStringLiteral(" 【") + Sku + QStringLiteral("】：到期日期: 2024-04-30"));
+    EXPECT_EQ(Query(QStringLiteral("select %1 from %2 where OrderNo=%3")
+                        .arg(delivery.AuditFlagField, delivery.TableName, orderNo)),
+              QStringLiteral("0"));
+    EXPECT_EQ(Query(stock), QStringLiteral("120"));
+}
