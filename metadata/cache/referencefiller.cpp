@@ -3,6 +3,7 @@
 #include "foundation/datasetscopes.h"
 #include "foundation/datefunctions.h"
 #include "foundation/fieldfunctions.h"
+#include "foundation/numberfunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/stringfunctions.h"
 #include "metadata/cache/basedatahelpers.h"
@@ -10,6 +11,7 @@
 #include "metadata/cache/derivedfields.h"
 #include "metadata/moduledatasetroutines.h"
 #include "platform/dataset/cellvalue.h"
+#include "platform/dataset/datasetfiltersource.h"
 #include "platform/sidebyside.h"
 #include "platform/errors.h"
 
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <exception>
 #include <thread>
 #include <unordered_map>
@@ -310,6 +313,9 @@ struct TReferenceFiller::TRowPlan {
          Unsalable = false, Age = false, PublicCustomer = false, Inventory = false;
     // The columns the bulk fill's derived values read and write (-1: absent).
     int UnsalableDays = -1, LastSaleDate = -1, CreateDate = -1, IsPublicCustomer = -1, SalesPersonNo = -1;
+    int DiscountRate = -1, PricePercentage = -1;
+    int ProductionDate = -1, ExpirationDate = -1, RemainingDays = -1, ExpirationFlag = -1, ShelfLifeDays = -1,
+        GoodsNo = -1;
     bool NeedsNow() const { return HoldDays || FixedAsset || Unsalable || Age; }
 };
 
@@ -414,6 +420,16 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
     rows.CreateDate = indexOf("CreateDate");
     rows.IsPublicCustomer = indexOf("IsPublicCustomer");
     rows.SalesPersonNo = indexOf("SalesPersonNo");
+    if (rows.Price) {
+        rows.DiscountRate = dataSet.FindField(module.DiscountRateField)->Index();
+        rows.PricePercentage = indexOf("PricePercentage");
+    }
+    rows.ProductionDate = indexOf("ProductionDate");
+    rows.ExpirationDate = indexOf("ExpirationDate");
+    rows.RemainingDays = indexOf("ShelfLifeRemainingDays");
+    rows.ExpirationFlag = indexOf("ExpirationFlag");
+    rows.ShelfLifeDays = indexOf("ShelfLifeDays");
+    rows.GoodsNo = indexOf("GoodsNo");
 }
 
 void TReferenceFiller::fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet)
@@ -534,6 +550,63 @@ bool isTextColumn(const TClientDataSet &dataSet, int field)
 bool writableInPlace(const TClientDataSet &dataSet, const TField *field)
 {
     return field && !field->OnChange && !field->ReadOnly() && !dataSet.IsSortField(field->Index());
+}
+
+// As FillPricePercentage: a hundred less the row's discount rate, the rate read as its text
+// reads as money (an unreadable one as 0).
+TCurrency pricePercentageOf(const TDataSetStorage &st, int rateField, uint32_t row)
+{
+    const TColumn &rate = st.columns[size_t(rateField)];
+    int64_t discount = 0;
+    if (!rate.isNull(row)) {
+        if (rate.storage() == TStorageClass::Currency) {
+            discount = rate.int64At(row);
+        } else if (rate.storage() == TStorageClass::Decimal && rate.scale() <= 4) {
+            __int128 raw = rate.decimalAt(row);
+            for (int i = rate.scale(); i < 4; ++i)
+                raw *= 10;
+            constexpr __int128 most = std::numeric_limits<int64_t>::max();
+            discount = raw <= most && raw >= -most ? int64_t(raw) : 0;
+        } else {
+            discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[rateField].DataType)).raw;
+        }
+    }
+    return TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount);
+}
+
+// A chain into a flag or whole-number column whose values come from a column of the same
+// type in the cached table: their texts ("True", "12", or empty for none) always read back.
+bool readsOwnKind(const TReferenceFiller::TRowPlan::TChain &chain)
+{
+    if (chain.Steps.empty() || !chain.Steps.back().Step->Slot)
+        return false;
+    const TStorageClass storage = chain.Target->Storage();
+    if (storage != TStorageClass::Bool && storage != TStorageClass::Int32 && storage != TStorageClass::Int64)
+        return false;
+    const TRForeignModuleFieldDataset &last = *chain.Steps.back().Step;
+    const TFieldDefs &defs = last.Slot->DataSet.Storage().defs;
+    for (const QString &name : {last.OriField, last.IsTranslate ? last.FieldName_InLanguage : last.OriField}) {
+        const int column = name.contains(u',') ? -1 : defs.IndexOf(name);
+        if (column < 0 || defs[column].DataType != chain.Target->DataType())
+            return false;
+    }
+    return true;
+}
+
+// Whether the filter in force reads any of the fields (a filter that does not compile counts
+// as reading them all).
+bool filterReadsAny(const TClientDataSet &dataSet, const std::vector<int> &fields)
+{
+    if (!dataSet.Filtered() || dataSet.Filter().trimmed().isEmpty())
+        return false;
+    try {
+        const TDataSetFilterSource source(dataSet);
+        const TFilter filter = TFilter::compile(dataSet.Filter(), source,
+                                                dataSet.FilterOptions().testFlag(TFilterOption::CaseInsensitive));
+        return std::any_of(fields.begin(), fields.end(), [&](int field) { return filter.readsField(field); });
+    } catch (const EAppError &) {
+        return true;
+    }
 }
 
 // SetAsString of a text column, with the bytes of the value when the caller has them.
@@ -790,28 +863,33 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
 bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet)
 {
     // Anything that would have watched a record being moved to, edited or posted, or that
-    // posting would have acted on (a filter dropping the row, a required field refusing it).
-    if (dataSet.State() != TDataSetState::Browse || dataSet.Filtered() || !dataSet.StatusFilter().isEmpty() ||
-        dataSet.BeforeEdit || dataSet.AfterEdit || dataSet.BeforePost || dataSet.AfterPost || dataSet.BeforeScroll)
+    // posting would have acted on (a required field refusing it; a filter dropping it, which
+    // is checked below against the columns written).
+    if (dataSet.State() != TDataSetState::Browse || !dataSet.StatusFilter().isEmpty() || dataSet.BeforeEdit ||
+        dataSet.AfterEdit || dataSet.BeforePost || dataSet.AfterPost || dataSet.BeforeScroll)
         return false;
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         if (dataSet.Storage().defs[i].Required)
             return false;
     // The derived columns with a bulk form; the others are filled record by record.
-    if (rows.Invoice || rows.Price || rows.ShelfLife || rows.HoldDays || rows.FixedAsset || rows.Age ||
-        rows.Inventory)
+    if (rows.Invoice || rows.HoldDays || rows.FixedAsset || rows.Age || rows.Inventory)
         return false;
+    std::vector<int> written;
+    const auto writable = [&](const TField *field) {
+        written.push_back(field->Index());
+        return writableInPlace(dataSet, field);
+    };
+
     // Only writes that cannot fail part-way: texts into text columns, days into integers.
     for (const TRowPlan::TChain &chain : rows.Chains)
-        if (!writableInPlace(dataSet, chain.Target) || !isTextColumn(dataSet, chain.Target->Index()))
+        if (!writable(chain.Target) || (!isTextColumn(dataSet, chain.Target->Index()) && !readsOwnKind(chain)))
             return false;
     for (const TRowPlan::TSum &sum : rows.Sums)
-        if (!writableInPlace(dataSet, sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
+        if (!writable(sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
             return false;
     if (rows.Unsalable) {
         const TField &days = dataSet.Fields(rows.UnsalableDays);
-        if (!writableInPlace(dataSet, &days) ||
-            (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
+        if (!writable(&days) || (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
             return false;
         for (int from : {rows.LastSaleDate, rows.CreateDate})
             if (from >= 0 && isTextColumn(dataSet, from))
@@ -819,10 +897,58 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
     }
     if (rows.PublicCustomer) {
         const TField &isPublic = dataSet.Fields(rows.IsPublicCustomer);
-        if (!writableInPlace(dataSet, &isPublic) || isPublic.Storage() != TStorageClass::Bool)
+        if (!writable(&isPublic) || isPublic.Storage() != TStorageClass::Bool)
             return false;
     }
-    return true;
+    if (rows.Price) {
+        // A money value into a money or floating column, or into a decimal column every row's
+        // value fits (one that does not is refused there, record by record, as before).
+        const TField &percentage = dataSet.Fields(rows.PricePercentage);
+        if (!writable(&percentage))
+            return false;
+        const TColumn &column = dataSet.Storage().columns[size_t(rows.PricePercentage)];
+        const TFieldDef &def = dataSet.Storage().defs[rows.PricePercentage];
+        if (column.storage() == TStorageClass::Decimal) {
+            if (def.Precision > 0 && def.Precision <= 38) {
+                __int128 limit = 1;
+                for (int i = 0; i < def.Precision; ++i)
+                    limit *= 10;
+                for (int pos = 0, n = dataSet.ViewCount(); pos < n; ++pos) {
+                    const TCurrency p = pricePercentageOf(dataSet.Storage(), rows.DiscountRate, dataSet.PhysicalRowAt(pos));
+                    const __int128 unscaled = TDecimal{p.raw, 4}.rescaled(column.scale()).unscaled;
+                    if (unscaled >= limit || unscaled <= -limit)
+                        return false;
+                }
+            }
+        } else if (column.storage() != TStorageClass::Currency && column.storage() != TStorageClass::Double) {
+            return false;
+        }
+    }
+    if (rows.ShelfLife) {
+        // Dates from a date column into a date column, days into integers, the flag into a
+        // Boolean.
+        const auto isDate = [&](int field) {
+            const TFieldType type = dataSet.Fields(field).DataType();
+            return type == TFieldType::Date || type == TFieldType::DateTime;
+        };
+        if (!isDate(rows.ProductionDate))
+            return false;
+        if (rows.ExpirationDate >= 0 && (!writable(&dataSet.Fields(rows.ExpirationDate)) || !isDate(rows.ExpirationDate)))
+            return false;
+        if (rows.RemainingDays >= 0) {
+            const TField &days = dataSet.Fields(rows.RemainingDays);
+            if (!writable(&days) || (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
+                return false;
+        }
+        if (rows.ExpirationFlag >= 0) {
+            const TField &flag = dataSet.Fields(rows.ExpirationFlag);
+            if (!writable(&flag) || flag.Storage() != TStorageClass::Bool)
+                return false;
+        }
+    }
+    // A filter that reads none of the columns written keeps every row in the view through
+    // the posts, as it did before.
+    return !filterReadsAny(dataSet, written);
 }
 
 void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet &dataSet,
@@ -1107,10 +1233,72 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
 
     // With reference columns alone, every row was written and nothing is left to do row by row.
     int rowByRow = count;
-    if (stepped && rows.Sums.empty() && !rows.Unsalable && !rows.PublicCustomer) {
+    if (stepped && rows.Sums.empty() && !rows.Unsalable && !rows.PublicCustomer && !rows.Price && !rows.ShelfLife) {
         dataSet.MarkDirectlyWritten(physical);
         rowByRow = 0;
     }
+    // A goods' shelf life as the cache gives it, looked up once per goods of the fill.
+    const int32_t goodsModule =
+        rows.ShelfLife ? m_cache.Metadata().Modules.GetModuleNoByCode(QStringLiteral("frmGoods")) : 0;
+    std::unordered_map<int64_t, int> goodsShelfLife;
+    // A whole number as the record-by-record fill reads one (its text, as a whole number).
+    const auto wholeNumber = [&st](int field, uint32_t row) -> int64_t {
+        const TColumn &column = st.columns[size_t(field)];
+        if (column.isNull(row))
+            return 0;
+        if (column.storage() == TStorageClass::Int32)
+            return column.int32At(row);
+        if (column.storage() == TStorageClass::Int64)
+            return column.int64At(row);
+        return TCellValue::text(column, row, st.defs[field].DataType).toLongLong();
+    };
+    // As ApplyShelfLifeFields from the production date; true when it wrote a cell.
+    const auto shelfLifeRow = [&](uint32_t row) {
+        int days = rows.ShelfLifeDays >= 0 ? int(wholeNumber(rows.ShelfLifeDays, row)) : 0;
+        if (days <= 0 && rows.GoodsNo >= 0 && goodsModule > 0) {
+            days = 0;
+            if (const int64_t goods = wholeNumber(rows.GoodsNo, row); goods != 0) {
+                auto known = goodsShelfLife.find(goods);
+                if (known == goodsShelfLife.end()) {
+                    const QString key = TCellValue::text(st.columns[size_t(rows.GoodsNo)], row, st.defs[rows.GoodsNo].DataType);
+                    known = goodsShelfLife
+                                .emplace(goods, m_cache.CachedFieldValue(goodsModule, key, QStringLiteral("ShelfLifeDays")).toInt())
+                                .first;
+                }
+                days = known->second;
+            }
+        } else if (days <= 0) {
+            days = 0;
+        }
+        const TColumn &production = st.columns[size_t(rows.ProductionDate)];
+        if (days > 0 && rows.ExpirationDate >= 0 && !production.isNull(row)) {
+            const TShelfLifeDates dates = ShelfLifeDatesFrom(
+                days, true, std::floor(TCellValue::toDouble(production, row, st.defs[rows.ProductionDate])),
+                m_cache.Now());
+            const TFieldDef &expirationDef = st.defs[rows.ExpirationDate];
+            TCellValue::setDouble(dataSet.ColumnForDirectWrite(rows.ExpirationDate), row, expirationDef,
+                                  expirationDef.DataType == TFieldType::Date ? std::trunc(dates.expirationDate)
+                                                                             : dates.expirationDate);
+            if (rows.RemainingDays >= 0) {
+                TColumn &remaining = dataSet.ColumnForDirectWrite(rows.RemainingDays);
+                if (dates.remainingDays > 0)
+                    TCellValue::setInt64(remaining, row, st.defs[rows.RemainingDays], dates.remainingDays);
+                else
+                    remaining.setNull(row);
+            }
+            if (rows.ExpirationFlag >= 0)
+                TCellValue::setBool(dataSet.ColumnForDirectWrite(rows.ExpirationFlag), row,
+                                    st.defs[rows.ExpirationFlag], dates.remainingDays < 0);
+            return true;
+        }
+        bool cleared = false;
+        for (const int field : {rows.RemainingDays, rows.ExpirationFlag})
+            if (field >= 0 && !st.columns[size_t(field)].isNull(row)) {
+                dataSet.ColumnForDirectWrite(field).setNull(row);
+                cleared = true;
+            }
+        return cleared;
+    };
     const auto deriveRows = [&](size_t first, size_t last) {
         // Unsalable days by start day, for one day of "now" (rows share their dates).
         std::unordered_map<double, int> daysFrom;
@@ -1175,6 +1363,13 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
                                     st.defs[rows.IsPublicCustomer], person == 0);
                 written = true;
             }
+            if (rows.Price) {
+                TCellValue::setCurrency(dataSet.ColumnForDirectWrite(rows.PricePercentage), row,
+                                        st.defs[rows.PricePercentage], pricePercentageOf(st, rows.DiscountRate, row));
+                written = true;
+            }
+            if (rows.ShelfLife && shelfLifeRow(row))
+                written = true;
             // What the Post of a row with written fields does to the change log.
             if (written)
                 dataSet.MarkDirectlyWritten(row);
@@ -1183,7 +1378,7 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     // A long list whose every row is filled in its own order, without the sums' lookups, is
     // derived in runs of rows side by side: runs of whole 64 rows, so that no two threads
     // write one word of a column's null bits.
-    bool runs = stepped && rows.Sums.empty() && rowByRow >= ParallelFillMinRows() &&
+    bool runs = stepped && rows.Sums.empty() && !rows.ShelfLife && rowByRow >= ParallelFillMinRows() &&
                 SideBySideThreads() > 1 && size_t(rowByRow) == st.rowCount();
     for (size_t p = 0; runs && p < size_t(rowByRow); ++p)
         runs = physical[p] == p;
