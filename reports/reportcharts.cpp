@@ -5,6 +5,7 @@
 #include "foundation/widgets/controlfactory.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldfunctions.h"
+#include "platform/dataset/cellvalue.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/alignlayout.h"
@@ -36,6 +37,8 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -420,6 +423,56 @@ void PrepareChartSeries(TChartModel &model, TChartKind kind, const QStringList &
     }
 }
 
+namespace {
+
+// Appends a cell's stored form to a key: equal stored cells give equal keys, and so equal
+// label texts. (Unequal ones may still read alike, as -0 and 0 do; the text decides then.)
+void appendCellKey(std::string &key, const TColumn &column, uint32_t row)
+{
+    const auto append = [&key](const void *bytes, size_t size) { key.append(static_cast<const char *>(bytes), size); };
+    if (column.isNull(row)) {
+        key.push_back('\0');
+        return;
+    }
+    key.push_back('\1');
+    switch (column.storage()) {
+    case TStorageClass::Int32: {
+        const int32_t v = column.int32At(row);
+        append(&v, sizeof v);
+        break;
+    }
+    case TStorageClass::Int64:
+    case TStorageClass::Currency: {
+        const int64_t v = column.int64At(row);
+        append(&v, sizeof v);
+        break;
+    }
+    case TStorageClass::Bool:
+        key.push_back(column.boolAt(row) ? '\1' : '\0');
+        break;
+    case TStorageClass::Double: {
+        const double v = column.doubleAt(row);
+        append(&v, sizeof v);
+        break;
+    }
+    case TStorageClass::Decimal: {
+        const __int128 v = column.decimalAt(row);
+        append(&v, sizeof v);
+        break;
+    }
+    case TStorageClass::Text:
+    case TStorageClass::Bytes: {
+        const std::string_view text = column.textAt(row);
+        const uint32_t length = uint32_t(text.size());
+        append(&length, sizeof length);
+        key.append(text);
+        break;
+    }
+    }
+}
+
+} // namespace
+
 void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QStringList &labelFields,
                            const QStringList &fieldList)
 {
@@ -435,17 +488,26 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
     for (size_t i = 0; i < n; ++i)
         values.push_back(&dataSet.FieldByName(itemName(fieldList[qsizetype(i)])));
 
-    const int recNo = dataSet.RecNo();
+    // Every record of the view read where its cells are stored, without moving the cursor
+    // through a million rows; a label's text is made once for each different stored label.
+    dataSet.CheckBrowseMode();
+    const TDataSetStorage &st = dataSet.Storage();
     QHash<QString, int> positions;
-    {
-        TRecordWalk walk(dataSet);
-        QString label;
-        while (NextRecordNoControls(walk)) {
+    std::unordered_map<std::string, int> positionOfKey;
+    std::string key;
+    QString label;
+    for (int pos = 0, count = dataSet.ViewCount(); pos < count; ++pos) {
+        const uint32_t row = dataSet.PhysicalRowAt(pos);
+        key.clear();
+        for (const TField *field : labels)
+            appendCellKey(key, st.columns[size_t(field->Index())], row);
+        auto known = positionOfKey.find(key);
+        if (known == positionOfKey.end()) {
             label.clear();
             for (const TField *field : labels) {
                 if (!label.isEmpty())
                     label += u',';
-                label += field->AsString();
+                label += TCellValue::text(st.columns[size_t(field->Index())], row, field->DataType());
             }
             auto found = positions.constFind(label);
             int at;
@@ -457,12 +519,14 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
             } else {
                 at = found.value();
             }
-            for (size_t i = 0; i < n; ++i)
-                model.Series[i].Points[size_t(at)].Value += values[i]->AsFloat();
+            known = positionOfKey.emplace(key, at).first;
+        }
+        const size_t at = size_t(known->second);
+        for (size_t i = 0; i < n; ++i) {
+            const int field = values[i]->Index();
+            model.Series[i].Points[at].Value += TCellValue::toDouble(st.columns[size_t(field)], row, st.defs[field]);
         }
     }
-    if (recNo > 0)
-        GoToRecNo(dataSet, recNo);
 }
 
 QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,

@@ -131,7 +131,26 @@ bool TDerivedCellsFill::Applies(const TClientDataSet &dataSet, bool mayRefuse,
     const auto amount = [&](int column) {
         return target(column, TStorageClass::Currency) || (mayRefuse && target(column, TStorageClass::Decimal));
     };
-    if (m_wanted.Price && !amount(m_percentage))
+    // The price share also goes into a floating column, and into a decimal column that every
+    // row's share fits (one that does not is refused there, record by record, as before).
+    const auto shareFits = [&] {
+        const TColumn &column = st.columns[size_t(m_percentage)];
+        const int precision = st.defs[m_percentage].Precision;
+        if (precision <= 0 || precision > 38)
+            return true;
+        __int128 limit = 1;
+        for (int i = 0; i < precision; ++i)
+            limit *= 10;
+        for (int pos = 0, n = dataSet.ViewCount(); pos < n; ++pos) {
+            const TCurrency share = priceShare(st, dataSet.PhysicalRowAt(pos));
+            const __int128 unscaled = TDecimal{share.raw, 4}.rescaled(column.scale()).unscaled;
+            if (unscaled >= limit || unscaled <= -limit)
+                return false;
+        }
+        return true;
+    };
+    if (m_wanted.Price && !amount(m_percentage) && !target(m_percentage, TStorageClass::Double) &&
+        !(target(m_percentage, TStorageClass::Decimal) && shareFits()))
         return false;
     if (m_wanted.ShelfLife) {
         // The production date is read as a date: a text there could refuse part-way.
@@ -158,9 +177,8 @@ void TDerivedCellsFill::Fill(TClientDataSet &dataSet, uint32_t row, TDateTime no
         fillInventory(dataSet, row);
 }
 
-void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
+TCurrency TDerivedCellsFill::priceShare(const TDataSetStorage &st, uint32_t row) const
 {
-    const TDataSetStorage &st = dataSet.Storage();
     const TColumn &rate = st.columns[size_t(m_discount)];
     TCurrency discount;
     if (!rate.isNull(row)) {
@@ -175,8 +193,14 @@ void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
         else
             discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
     }
+    return TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw);
+}
+
+void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
+{
+    const TDataSetStorage &st = dataSet.Storage();
     TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_percentage), row, st.defs[m_percentage],
-                            TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw));
+                            priceShare(st, row));
 }
 
 int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row)

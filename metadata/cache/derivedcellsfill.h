@@ -44,6 +44,7 @@ private:
     bool keyPart(const TClientDataSet &dataSet, const TClientDataSet *master, const QString &name, TKeyPart &part);
     int64_t partValue(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const;
     QString partText(const TClientDataSet &dataSet, const TKeyPart &part, uint32_t row) const;
+    TCurrency priceShare(const TDataSetStorage &st, uint32_t row) const;
     void fillPrice(TClientDataSet &dataSet, uint32_t row);
     void fillShelfLife(TClientDataSet &dataSet, uint32_t row, TDateTime now);
     void fillInventory(TClientDataSet &dataSet, uint32_t row);

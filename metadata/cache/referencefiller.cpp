@@ -3,6 +3,7 @@
 #include "foundation/datasetscopes.h"
 #include "foundation/datefunctions.h"
 #include "foundation/fieldfunctions.h"
+#include "foundation/numberfunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/stringfunctions.h"
 #include "metadata/cache/basedatahelpers.h"
@@ -11,6 +12,7 @@
 #include "metadata/cache/derivedfields.h"
 #include "metadata/moduledatasetroutines.h"
 #include "platform/dataset/cellvalue.h"
+#include "platform/dataset/datasetfiltersource.h"
 #include "platform/sidebyside.h"
 #include "platform/errors.h"
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <exception>
 #include <map>
 #include <memory>
@@ -548,6 +551,41 @@ bool writableInPlace(const TClientDataSet &dataSet, const TField *field)
     return field && !field->OnChange && !field->ReadOnly() && !dataSet.IsSortField(field->Index());
 }
 
+// A chain into a flag or whole-number column whose values come from a column of the same
+// type in the cached table: their texts ("True", "12", or empty for none) always read back.
+bool readsOwnKind(const TReferenceFiller::TRowPlan::TChain &chain)
+{
+    if (chain.Steps.empty() || !chain.Steps.back().Step->Slot)
+        return false;
+    const TStorageClass storage = chain.Target->Storage();
+    if (storage != TStorageClass::Bool && storage != TStorageClass::Int32 && storage != TStorageClass::Int64)
+        return false;
+    const TRForeignModuleFieldDataset &last = *chain.Steps.back().Step;
+    const TFieldDefs &defs = last.Slot->DataSet.Storage().defs;
+    for (const QString &name : {last.OriField, last.IsTranslate ? last.FieldName_InLanguage : last.OriField}) {
+        const int column = name.contains(u',') ? -1 : defs.IndexOf(name);
+        if (column < 0 || defs[column].DataType != chain.Target->DataType())
+            return false;
+    }
+    return true;
+}
+
+// Whether the filter in force reads any of the fields (a filter that does not compile counts
+// as reading them all).
+bool filterReadsAny(const TClientDataSet &dataSet, const std::vector<int> &fields)
+{
+    if (!dataSet.Filtered() || dataSet.Filter().trimmed().isEmpty())
+        return false;
+    try {
+        const TDataSetFilterSource source(dataSet);
+        const TFilter filter = TFilter::compile(dataSet.Filter(), source,
+                                                dataSet.FilterOptions().testFlag(TFilterOption::CaseInsensitive));
+        return std::any_of(fields.begin(), fields.end(), [&](int field) { return filter.readsField(field); });
+    } catch (const EAppError &) {
+        return true;
+    }
+}
+
 // SetAsString of a text column, with the bytes of the value when the caller has them.
 void writeText(TColumn &column, uint32_t row, const TFieldDef &def, const QString &value, const std::string *bytes)
 {
@@ -802,9 +840,10 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
 bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet)
 {
     // Anything that would have watched a record being moved to, edited or posted, or that
-    // posting would have acted on (a filter dropping the row, a required field refusing it).
-    if (dataSet.State() != TDataSetState::Browse || dataSet.Filtered() || !dataSet.StatusFilter().isEmpty() ||
-        dataSet.BeforeEdit || dataSet.AfterEdit || dataSet.BeforePost || dataSet.AfterPost || dataSet.BeforeScroll)
+    // posting would have acted on (a required field refusing it; a filter dropping it, which
+    // is checked below against the columns written).
+    if (dataSet.State() != TDataSetState::Browse || !dataSet.StatusFilter().isEmpty() || dataSet.BeforeEdit ||
+        dataSet.AfterEdit || dataSet.BeforePost || dataSet.AfterPost || dataSet.BeforeScroll)
         return false;
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         if (dataSet.Storage().defs[i].Required)
@@ -812,26 +851,30 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
     // The derived columns with a bulk form; the others are filled record by record.
     if (rows.Invoice || rows.HoldDays || rows.FixedAsset || rows.Age)
         return false;
-    // Only writes that cannot fail part-way: texts into text columns, days into integers. A
-    // set that logs no changes (an order's detail while it is set up after a load) also takes
-    // values that could be refused (a text into a number column, a number into a decimal
-    // column of fewer digits): a refusal raises as the record's write would, and there is no
-    // change log that the rows written before it would have to agree with.
+    std::vector<int> written;
+    const auto writable = [&](const TField *field) {
+        written.push_back(field->Index());
+        return writableInPlace(dataSet, field);
+    };
+    // Only writes that cannot fail part-way: texts into text columns, days into integers,
+    // references into columns of their own kind. A set that logs no changes (an order's
+    // detail while it is set up after a load) also takes values that could be refused (a text
+    // into a number column, a number into a decimal column of fewer digits): a refusal raises
+    // as the record's write would, and there is no change log that the rows written before it
+    // would have to agree with.
     const bool mayRefuse = !dataSet.LogChanges();
-    if (rows.Derived &&
-        !rows.Derived->Applies(dataSet, mayRefuse,
-                               [&](const TField *field) { return writableInPlace(dataSet, field); }))
+    if (rows.Derived && !rows.Derived->Applies(dataSet, mayRefuse, writable))
         return false;
     for (const TRowPlan::TChain &chain : rows.Chains)
-        if (!writableInPlace(dataSet, chain.Target) || (!mayRefuse && !isTextColumn(dataSet, chain.Target->Index())))
+        if (!writable(chain.Target) ||
+            (!mayRefuse && !isTextColumn(dataSet, chain.Target->Index()) && !readsOwnKind(chain)))
             return false;
     for (const TRowPlan::TSum &sum : rows.Sums)
-        if (!writableInPlace(dataSet, sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
+        if (!writable(sum.Column) || !isTextColumn(dataSet, sum.Column->Index()) || sum.KeyIndex < 0)
             return false;
     if (rows.Unsalable) {
         const TField &days = dataSet.Fields(rows.UnsalableDays);
-        if (!writableInPlace(dataSet, &days) ||
-            (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
+        if (!writable(&days) || (days.DataType() != TFieldType::Integer && days.DataType() != TFieldType::Largeint))
             return false;
         for (int from : {rows.LastSaleDate, rows.CreateDate})
             if (from >= 0 && isTextColumn(dataSet, from))
@@ -839,10 +882,12 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
     }
     if (rows.PublicCustomer) {
         const TField &isPublic = dataSet.Fields(rows.IsPublicCustomer);
-        if (!writableInPlace(dataSet, &isPublic) || isPublic.Storage() != TStorageClass::Bool)
+        if (!writable(&isPublic) || isPublic.Storage() != TStorageClass::Bool)
             return false;
     }
-    return true;
+    // A filter that reads none of the columns written keeps every row in the view through
+    // the posts, as it did before.
+    return !filterReadsAny(dataSet, written);
 }
 
 void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet &dataSet,

@@ -294,6 +294,13 @@ TDecimal TDecimal::fromDouble(double v, int scale)
 
 double TDecimal::toDouble() const
 {
+    // Both numbers held exactly (at most 2^53, and a power of ten up to 10^22): one rounding
+    // of their quotient is the double nearest the decimal, as reading its text gives.
+    constexpr __int128 exactLimit = __int128(1) << 53;
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (unscaled >= -exactLimit && unscaled <= exactLimit && scale < std::size(powers))
+        return double(int64_t(unscaled)) / powers[scale];
     return toString().toDouble();
 }
 

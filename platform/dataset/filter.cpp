@@ -604,6 +604,14 @@ public:
     {
     }
 
+    // The fields the bound terms name, each once, sorted.
+    std::vector<int> takeFields()
+    {
+        std::sort(m_fields.begin(), m_fields.end());
+        m_fields.erase(std::unique(m_fields.begin(), m_fields.end()), m_fields.end());
+        return std::move(m_fields);
+    }
+
     std::unique_ptr<TFilterNode> bind(const TFilterExpr &expr)
     {
         switch (expr.kind) {
@@ -677,6 +685,7 @@ private:
             index = m_source.filterFieldIndex(operand.alias + u'.' + operand.text);
         if (index < 0)
             bindError(operand.position, QStringLiteral("unknown field '%1'").arg(operand.text));
+        m_fields.push_back(index);
         return index;
     }
 
@@ -854,6 +863,7 @@ private:
 
     const TFilterRowSource &m_source;
     bool m_caseInsensitive;
+    mutable std::vector<int> m_fields; // every field named, also in terms folded away
 };
 
 } // namespace
@@ -868,8 +878,11 @@ TFilter TFilter::compile(const QString &text, const TFilterRowSource &source, bo
     TFilter filter;
     const auto syntax = TFilterParser::parse(text);
     filter.m_text = text;
-    if (syntax)
-        filter.m_root = TBinder(source, caseInsensitive).bind(*syntax);
+    if (syntax) {
+        TBinder binder(source, caseInsensitive);
+        filter.m_root = binder.bind(*syntax);
+        filter.m_fields = binder.takeFields();
+    }
     return filter;
 }
 
@@ -887,4 +900,9 @@ void TFilter::select(const TFilterRowSource &source, std::vector<uint32_t> &rows
 bool TFilter::isEmpty() const
 {
     return !m_root;
+}
+
+bool TFilter::readsField(int field) const
+{
+    return m_root && std::binary_search(m_fields.begin(), m_fields.end(), field);
 }

@@ -48,10 +48,14 @@ public:
     // passed; OR tests later terms only on rows that failed so far.
     void select(const TFilterRowSource &source, std::vector<uint32_t> &rows) const;
     bool isEmpty() const; // an empty or all-blank text accepts every row
+    // Whether the filter names the field (by its source's index): a write into any other
+    // field cannot change which rows pass.
+    bool readsField(int field) const;
 
     const QString &text() const { return m_text; }
 
 private:
     QString m_text;
     std::unique_ptr<TFilterNode> m_root; // null when empty
+    std::vector<int> m_fields;           // the fields it names, sorted
 };

@@ -110,7 +110,7 @@ TEST(DerivedCellsFill, AnOrderDetailWithoutChangeLogFillsInPlaceWithTheRulesValu
 // What could refuse a value part-way (a number column taking a looked-up text, a decimal
 // column of too few digits) keeps the record-by-record way while the set logs its changes,
 // so that a refusal never leaves rows written in place beside a change log that missed them.
-TEST(DerivedCellsFill, WritesThatCouldBeRefusedGoInPlaceOnlyWithoutChangeLog)
+TEST(DerivedCellsFill, WritesThatCannotBeRefusedGoInPlaceWithOrWithoutChangeLog)
 {
     TWorld w;
     TModuleFieldClass *days = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QStringLiteral("ShelfLifeDays"),
@@ -135,9 +135,9 @@ TEST(DerivedCellsFill, WritesThatCouldBeRefusedGoInPlaceOnlyWithoutChangeLog)
     const std::vector<TCase> cases = {
         {"texts and an exact amount, logged", textOnly, true, true},
         {"texts and an exact amount, not logged", textOnly, false, true},
-        {"a number reference, logged", numberReference, true, false},
+        {"a number reference read from a number column, logged", numberReference, true, true},
         {"a number reference, not logged", numberReference, false, true},
-        {"a decimal share, logged", decimalShare, true, false},
+        {"a decimal share every row fits, logged", decimalShare, true, true},
         {"a decimal share, not logged", decimalShare, false, true},
     };
     for (const TCase &c : cases) {

@@ -556,6 +556,85 @@ TEST(ReferenceFill, DamagedNameBytesInTheCacheFillInPlaceAsRecordByRecord)
     }
 }
 
+// A report's rows (a sale report shows discounts, shelf lives and the goods' own shelf life
+// looked up as a whole number) are filled in place under a filter that reads a key, with the
+// values and the change log the record-by-record fill leaves, and the rows the filter leaves
+// out untouched. The clock is 2024-01-15 12:00; goods 10 keeps 180 days, 11 none, 12 90 days.
+TEST(ReferenceFill, ReportRowsWithPricesAndShelfLivesFillInPlaceUnderAFilter)
+{
+    const QVariant null;
+    const auto day = [](int y, int m, int d) { return QVariant(TDateTimeValue::fromDateTime(y, m, d)); };
+    // GoodsNo, DiscountRate, ProductionDate, stale remaining days, stale flag.
+    const std::vector<QVariantList> rows = {
+        {10, "15", day(2023, 8, 1), 5, true},     // expires 2024-01-28: 13 days left
+        {12, null, day(2023, 10, 1), null, null}, // expired 2023-12-30: flagged, no days left
+        {11, "12.5", day(2023, 10, 1), 5, true},  // no shelf life: the stale values go
+        {10, "0", null, 5, true},                 // no production date: the same
+        {99, "100", day(2023, 10, 1), 5, false},  // no such goods: the same
+        {5, "15", day(2023, 8, 1), 5, true},      // left out by the filter: untouched
+    };
+    struct TCase {
+        const char *name;
+        TFieldType money;
+    };
+    for (const TCase &c : std::vector<TCase>{{"currency", TFieldType::Currency},
+                                             {"decimal", TFieldType::BCD},
+                                             {"floating", TFieldType::Float}}) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        // The goods' shelf life shown as a reference column of whole numbers.
+        TModuleFieldClass *shelfLife = w.md.Fields.InsertModuleFieldAfter(
+            SaleOrderNo, 2, QStringLiteral("ShelfLifeDays"), w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+        shelfLife->RefModuleNo = GoodsNo;
+        shelfLife->KeyFieldName = QStringLiteral("GoodsNo");
+        shelfLife->OriFieldName = QStringLiteral("ShelfLifeDays");
+        const std::vector<TCol> cols = {{"OrderNo", TFieldType::Integer},
+                                        {"GoodsNo", TFieldType::Integer},
+                                        {"GoodsName", TFieldType::WideString, 40},
+                                        {"DiscountRate", c.money, c.money == TFieldType::BCD ? 4 : 0},
+                                        {"PricePercentage", c.money, c.money == TFieldType::BCD ? 4 : 0},
+                                        {"ShelfLifeDays", TFieldType::Integer},
+                                        {"ProductionDate", TFieldType::Date},
+                                        {"ExpirationDate", TFieldType::Date},
+                                        {"ShelfLifeRemainingDays", TFieldType::Integer},
+                                        {"ExpirationFlag", TFieldType::Boolean}};
+        std::vector<QVariantList> data;
+        for (const QVariantList &r : rows)
+            data.push_back({7, r[0], null, r[1], null, null, r[2], null, r[3], r[4]});
+
+        TClientDataSet inPlace, byRecord;
+        byRecord.AfterPost = [](TClientDataSet &) {};
+        for (TClientDataSet *ds : {&inPlace, &byRecord}) {
+            ds->SetData(packet(cols, data));
+            ds->SetFilter(QStringLiteral("GoodsNo >= 10"));
+            ds->SetFiltered(true);
+        }
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_FALSE(filler.FillsInBulk(w.module(SaleOrderNo), 2, byRecord));
+        QString inPlaceEmpty, byRecordEmpty;
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, inPlace, inPlaceEmpty));
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, byRecord, byRecordEmpty));
+        EXPECT_EQ(inPlaceEmpty, byRecordEmpty);
+        EXPECT_EQ(inPlace.RecNo(), byRecord.RecNo());
+        EXPECT_EQ(inPlace.RecordCount(), 5);
+        for (TClientDataSet *ds : {&inPlace, &byRecord})
+            ds->SetFiltered(false);
+        EXPECT_EQ(inPlace.Packet(TPacketContent::WithChangeLog), byRecord.Packet(TPacketContent::WithChangeLog));
+
+        EXPECT_EQ(column(inPlace, "GoodsName"), QStringList({"可乐", "雪碧", "薯片", "可乐", "", ""}));
+        EXPECT_EQ(column(inPlace, "PricePercentage"), QStringList({"85", "100", "87.5", "100", "0", ""}));
+        EXPECT_EQ(column(inPlace, "ShelfLifeDays"), QStringList({"180", "90", "0", "180", "", ""}));
+        EXPECT_EQ(column(inPlace, "ShelfLifeRemainingDays"), QStringList({"13", "", "", "", "", "5"}));
+        EXPECT_EQ(column(inPlace, "ExpirationFlag"), QStringList({"False", "True", "", "", "", "True"}));
+        const int expiration = inPlace.FieldByName(QStringLiteral("ExpirationDate")).Index();
+        EXPECT_EQ(inPlace.Storage().columns[size_t(expiration)].doubleAt(0), TDateTimeValue::fromDateTime(2024, 1, 28));
+        EXPECT_EQ(inPlace.Storage().columns[size_t(expiration)].doubleAt(1), TDateTimeValue::fromDateTime(2023, 12, 30));
+        for (int p = 2; p < 6; ++p)
+            EXPECT_TRUE(inPlace.IsNullAt(p, expiration)) << "row " << p;
+    }
+}
+
 // The record-by-record way stays wherever something would see the records pass.
 TEST(ReferenceFill, HandlersSortsAndFiltersKeepTheRecordByRecordFill)
 {
@@ -581,7 +660,13 @@ TEST(ReferenceFill, HandlersSortsAndFiltersKeepTheRecordByRecordFill)
         {"a required field", [](TClientDataSet &d) { d.FieldByName(QStringLiteral("OrderNo")).SetRequired(true); }, false},
         {"sorted by a filled field", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("GoodsName")); }, false},
         {"sorted by a key only", [](TClientDataSet &d) { d.SetIndexFieldNames(QStringLiteral("GoodsNo")); }, true},
-        {"filtered", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsNo > 10")); d.SetFiltered(true); }, false},
+        // A filter on a column the fill does not write keeps every row in the view or out of it.
+        {"filtered by a key only", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsNo > 10")); d.SetFiltered(true); }, true},
+        {"filtered by a filled field",
+         [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsNo > 10 and GoodsName <> 'x'")); d.SetFiltered(true); }, false},
+        {"filtered by a filled field, in a term that cannot fail",
+         [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsNo > 0 or GoodsName = 'x'")); d.SetFiltered(true); }, false},
+        {"filter set but off", [](TClientDataSet &d) { d.SetFilter(QStringLiteral("GoodsName = 'x'")); }, true},
         {"in edit", [](TClientDataSet &d) { d.Edit(); }, false},
     };
     for (const TCase &c : cases) {

@@ -97,6 +97,34 @@ TEST(Decimal, TextScaleAndOrdering)
     EXPECT_EQ(TDecimal::fromDouble(2.675, 2).toString(), "2.68");
 }
 
+// A decimal reads as the double nearest its value (what the compiler makes of the same
+// literal), both where the quotient of two exact numbers gives it and where it is too long
+// for that (more than 2^53, or more than 22 digits after the point).
+TEST(Decimal, ReadsAsTheNearestDouble)
+{
+    const struct {
+        const char *text;
+        double nearest;
+    } cases[] = {
+        {"123.45", 123.45},
+        {"0.1", 0.1},
+        {"-0.0005", -0.0005},
+        {"87.5", 87.5},
+        {"0", 0.0},
+        {"9007199254740.992", 9007199254740.992},             // 2^53 thousandths: exact
+        {"9007199254740.993", 9007199254740.993},             // one more: by its text
+        {"0.3333333333333333333333", 0.3333333333333333333333}, // 22 decimals
+        {"0.0000000000000000000000123", 1.23e-23},            // 25 decimals
+        {"-12345678901234567890.1234", -12345678901234567890.1234},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto d = TDecimal::fromString(QString::fromLatin1(c.text));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->toDouble(), c.nearest);
+    }
+}
+
 TEST(DateTimeValue, DaysSince1899AndText)
 {
     const struct {

@@ -546,6 +546,32 @@ TEST(Filter, EmptyTextAcceptsEveryRow)
     EXPECT_TRUE(TFilter().isEmpty());
 }
 
+// A filter names the fields it reads, so that a caller writing other fields knows no row
+// enters or leaves the view; fields of terms that fold to a constant count too.
+TEST(Filter, NamesTheFieldsItReads)
+{
+    const TTable table = sampleTable(); // Id 0, Name 1, Flag 2, Price 3, Rate 4, Amount 5, Day 6
+    struct TCase {
+        const char *text;
+        std::vector<int> reads;
+    };
+    const std::vector<TCase> cases = {
+        {"Id=1", {0}},
+        {"name like 'a%' and (Flag=True or Price>3)", {1, 2, 3}},
+        {"Rate=null or not Amount<0", {4, 5}},
+        {"Id=1 or 1=1", {0}},
+        {"Day >= '2024-01-01' and Day <= '2024-12-31' and Id > 0", {0, 6}},
+        {"", {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TFilter filter = TFilter::compile(QString::fromUtf8(c.text), table);
+        for (int field = 0; field < 7; ++field)
+            EXPECT_EQ(filter.readsField(field), std::count(c.reads.begin(), c.reads.end(), field) == 1)
+                << "field " << field;
+    }
+}
+
 TEST(Filter, RejectsBadTextsNamingThePosition)
 {
     const TTable table = sampleTable();

@@ -265,6 +265,24 @@ TEST_F(ReportChartsTest, WithoutDateFieldsTheFirstGroupingFieldTheRowsHaveLabels
     EXPECT_FALSE(FillLineChart(context(), other.get(), GroupedReportNo, 1, bare));
 }
 
+// Labels of numbers and decimal values add up as the rows show them: only the rows the filter
+// keeps, rows with the same number in one point, the cursor left where it was.
+TEST_F(ReportChartsTest, OnlyTheFilteredRowsAddUpUnderLabelsOfNumbers)
+{
+    define(sales, {{"Customer", TFieldType::Float}, {"Quantity", TFieldType::BCD, 2}});
+    addRow(sales, {1.5, "2.5"});
+    addRow(sales, {2.25, "4"});
+    addRow(sales, {1.5, "0.5"});
+    addRow(sales, {1.5, "3.25"});
+    sales.SetFilter(QStringLiteral("Quantity > 1"));
+    sales.SetFiltered(true);
+    sales.SetRecNo(2);
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"1.5=5.75", "2.25=4"}));
+    EXPECT_EQ(sales.RecNo(), 2);
+}
+
 TEST_F(ReportChartsTest, SeriesAreKeptBetweenSearchesFiveThenThree)
 {
     auto chart = makeChart();
