@@ -29,10 +29,32 @@ const QString &ReshapeAlias()
     return alias;
 }
 
-// The packets the rows of a combined reply carry, in row order (Null for a null blob).
+// A nested packet as it came: a server may pack the inner packets as it packs whole replies.
+TPacketVariant nestedPacket(QByteArray bytes)
+{
+    if (!bytes.isEmpty() && !IsDataPacket(bytes))
+        bytes = UnpackBytes(bytes);
+    return bytes.isEmpty() ? TPacketVariant() : TPacketVariant(std::move(bytes));
+}
+
+// The packets the rows of a combined reply carry, in row order (Null for a null blob). A
+// reply of the plain shape servers write is not decoded: its packets are read where they lie
+// in its bytes (a list's rows can make a reply of hundreds of megabytes, which decoding and
+// taking the cell's value copied twice), so `reply` must outlive them.
 std::vector<TPacketVariant> nestedPackets(const TPacketVariant &reply)
 {
     std::vector<TPacketVariant> packets;
+    if (const auto views = ViewBlobRows(*reply)) {
+        for (const std::optional<QByteArrayView> &view : *views) {
+            if (!view || view->isEmpty())
+                packets.emplace_back();
+            else if (IsDataPacket(*view))
+                packets.emplace_back(QByteArray::fromRawData(view->data(), view->size()));
+            else
+                packets.push_back(nestedPacket(view->toByteArray()));
+        }
+        return packets;
+    }
     TClientDataSet rows;
     rows.SetData(*reply);
     if (!rows.Active())
@@ -45,11 +67,7 @@ std::vector<TPacketVariant> nestedPackets(const TPacketVariant &reply)
             packets.emplace_back();
             continue;
         }
-        QByteArray bytes = rows.ValueAt(p, blob).toByteArray();
-        // A server may pack the inner packets as it packs whole replies.
-        if (!bytes.isEmpty() && !IsDataPacket(bytes))
-            bytes = UnpackBytes(bytes);
-        packets.emplace_back(bytes.isEmpty() ? TPacketVariant() : TPacketVariant(std::move(bytes)));
+        packets.push_back(nestedPacket(rows.ValueAt(p, blob).toByteArray()));
     }
     return packets;
 }
@@ -232,8 +250,8 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
 
     // Each step on a large reply takes its while: a long action's window is told between them.
     LongWorkCheckpoint();
+    // The nested packets may be read inside the reply's bytes: it is let go once they are used.
     std::vector<TPacketVariant> packets = nestedPackets(reply);
-    reply.reset(); // the nested packets hold what is still needed
     LongWorkCheckpoint();
     size_t next = 0;
     TPacketVariant mainPacket, detailPacket, thirdPacket;
@@ -260,10 +278,13 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     TClientDataSet source;
     loadNested(mainPacket, source);
     // The decoded rows alone stand for the reply from here: its bytes go before the rows
-    // are shaped, and the decoded columns are taken, not copied.
+    // are shaped, and the decoded columns are taken, not copied. An order's detail rows
+    // and steps are still to be read from it.
     mainPacket.reset();
-    if (!isBaseData && !packets.empty())
-        packets.front().reset();
+    if (!isOrder) {
+        packets.clear();
+        reply.reset();
+    }
     LongWorkCheckpoint();
     ReshapeModuleData(moduleNo, 1, main, source, true);
     LongWorkCheckpoint();

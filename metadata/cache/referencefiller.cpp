@@ -313,6 +313,7 @@ struct TReferenceFiller::TRowPlan {
     };
     const TRModuleForeignTableField_FieldList *Plan = nullptr;
     std::vector<TChain> Chains;
+    std::vector<TChain> RecordChains; // of a split fill, those filled record by record
     std::vector<TSum> Sums;
     // The derived columns present in the dataset (a fill routine without its columns does nothing).
     bool Invoice = false, Price = false, ShelfLife = false, HoldDays = false, FixedAsset = false,
@@ -512,6 +513,14 @@ void TReferenceFiller::fillRow(const TModuleClass &module, TRowPlan &rows, TClie
             GetSecondKeyValueList(m_cache, source.SumMF->ModuleNo, key, source.SumMF->FieldName, text);
         sum.Column->SetAsString(text);
     }
+    fillDerived(module, rows, dataSet, master, invoiceFlag, priceFlag, true);
+    PostIfEditing(dataSet);
+}
+
+void TReferenceFiller::fillDerived(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet,
+                                   const TClientDataSet *master, bool &invoiceFlag, bool &priceFlag,
+                                   bool withWholeSetForms)
+{
     const TDateTime now = rows.NeedsNow() ? m_cache.Now() : TDateTime(0);
     if (invoiceFlag && rows.Invoice)
         invoiceFlag = FillInvoiceDerivedFields(m_cache, dataSet);
@@ -523,15 +532,14 @@ void TReferenceFiller::fillRow(const TModuleClass &module, TRowPlan &rows, TClie
         FillHoldDays(dataSet, now);
     if (rows.FixedAsset)
         FillFixedAssetCurrentAmount(dataSet, now);
-    if (rows.Unsalable)
+    if (rows.Unsalable && withWholeSetForms)
         CalcUnsalableDays(dataSet, now);
     if (rows.Age)
         FillAgeFromBirthDate(dataSet, now);
-    if (rows.PublicCustomer)
+    if (rows.PublicCustomer && withWholeSetForms)
         FillIsPublicCustomer(dataSet);
     if (rows.Inventory)
         FillCurrentInventoryQuantity(m_cache, module, dataSet, master);
-    PostIfEditing(dataSet);
 }
 
 // ---- the bulk fill ----------------------------------------------------------------------------
@@ -837,7 +845,7 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
 
 } // namespace
 
-bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet)
+bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet, bool derivedByRecord)
 {
     // Anything that would have watched a record being moved to, edited or posted, or that
     // posting would have acted on (a required field refusing it; a filter dropping it, which
@@ -849,7 +857,7 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
         if (dataSet.Storage().defs[i].Required)
             return false;
     // The derived columns with a bulk form; the others are filled record by record.
-    if (rows.Invoice || rows.HoldDays || rows.FixedAsset || rows.Age)
+    if (!derivedByRecord && (rows.Invoice || rows.HoldDays || rows.FixedAsset || rows.Age))
         return false;
     std::vector<int> written;
     const auto writable = [&](const TField *field) {
@@ -861,9 +869,9 @@ bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSe
     // detail while it is set up after a load) also takes values that could be refused (a text
     // into a number column, a number into a decimal column of fewer digits): a refusal raises
     // as the record's write would, and there is no change log that the rows written before it
-    // would have to agree with.
+    // would have to agree with. Derived columns left to the records are not written here.
     const bool mayRefuse = !dataSet.LogChanges();
-    if (rows.Derived && !rows.Derived->Applies(dataSet, mayRefuse, writable))
+    if (!derivedByRecord && rows.Derived && !rows.Derived->Applies(dataSet, mayRefuse, writable))
         return false;
     for (const TRowPlan::TChain &chain : rows.Chains)
         if (!writable(chain.Target) ||
@@ -1326,7 +1334,62 @@ bool TReferenceFiller::FillsInBulk(const TModuleClass &module, int32_t tableNo, 
         return false;
     TRowPlan rows;
     prepareRowPlan(module, tableNo, dataSet, rows, master);
-    return bulkFillApplies(rows, dataSet);
+    return bulkFillApplies(rows, dataSet) || splitForBulkFill(rows, dataSet);
+}
+
+bool TReferenceFiller::splitForBulkFill(TRowPlan &rows, const TClientDataSet &dataSet)
+{
+    std::vector<TRowPlan::TChain> &recordChains = rows.RecordChains;
+    recordChains.clear();
+    if (bulkFillApplies(rows, dataSet))
+        return false;
+    std::vector<bool> byRecordTarget(size_t(dataSet.FieldCount()), false), anyTarget = byRecordTarget;
+    size_t inPlace = 0;
+    for (const TRowPlan::TChain &chain : rows.Chains) {
+        anyTarget[size_t(chain.Target->Index())] = true;
+        // A handler or a sort key sees the order of the writes: all of them record by record.
+        if (!writableInPlace(dataSet, chain.Target))
+            return false;
+        if (isTextColumn(dataSet, chain.Target->Index()))
+            ++inPlace;
+        else
+            byRecordTarget[size_t(chain.Target->Index())] = true;
+    }
+    if (inPlace == 0)
+        return false;
+    // Nothing filled in place may read a column that is only written record by record later.
+    const auto late = [&](int field) { return field >= 0 && byRecordTarget[size_t(field)]; };
+    // A column written record by record reads no key another chain writes: the record-by-record
+    // fill would have read it before or after that chain by their order.
+    for (const TRowPlan::TChain &chain : rows.Chains)
+        for (const TField *key : chain.KeyFields)
+            if (late(key->Index()) ||
+                (!isTextColumn(dataSet, chain.Target->Index()) && anyTarget[size_t(key->Index())]))
+                return false;
+    for (const TRowPlan::TSum &sum : rows.Sums)
+        if (late(sum.KeyIndex))
+            return false;
+    if ((rows.Unsalable && (late(rows.LastSaleDate) || late(rows.CreateDate))) ||
+        (rows.PublicCustomer && late(rows.SalesPersonNo)))
+        return false;
+    // The in-place part must be fillable in place on its own.
+    std::vector<TRowPlan::TChain> all = std::move(rows.Chains), text;
+    std::vector<bool> isText;
+    for (TRowPlan::TChain &chain : all) {
+        isText.push_back(isTextColumn(dataSet, chain.Target->Index()));
+        (isText.back() ? text : recordChains).push_back(std::move(chain));
+    }
+    rows.Chains = std::move(text);
+    if (bulkFillApplies(rows, dataSet, true))
+        return true;
+    // Back as they were, in their order.
+    std::vector<TRowPlan::TChain> restored;
+    size_t t = 0, r = 0;
+    for (const bool wasText : isText)
+        restored.push_back(std::move(wasText ? rows.Chains[t++] : recordChains[r++]));
+    rows.Chains = std::move(restored);
+    recordChains.clear();
+    return false;
 }
 
 bool TReferenceFiller::FillRecordReferenceFieldsCore(const TModuleClass &module, int32_t tableNo,
@@ -1413,7 +1476,29 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
                 }
             }
         };
-        if (bulkFillApplies(rows, dataSet)) {
+        if (splitForBulkFill(rows, dataSet)) {
+            // The text reference columns in place, then record by record the other reference
+            // columns and the derived ones: the values a record gets read its own columns and
+            // the cache only, and its reference columns come before its derived ones either
+            // way. The bar follows the records.
+            rows.Derived.reset();
+            fillInBulk(rows, dataSet, [](int) {});
+            std::swap(rows.Chains, rows.RecordChains);
+            for (int n = 1; n <= rowCount; ++n) {
+                dataSet.SetRecNo(n);
+                step(n);
+                EditIfBrowsing(dataSet);
+                for (size_t c = 0; c < rows.Chains.size(); ++c)
+                    fillChain(rows, c, dataSet);
+                fillDerived(module, rows, dataSet, master, invoiceFlag, priceFlag, false);
+                PostIfEditing(dataSet);
+                if (collectEmpty)
+                    collect(dataSet.CurrentRow());
+            }
+            if (rowCount >= ParallelFillMinRows())
+                DestroyInBackground(std::exchange(rows, TRowPlan()));
+            result = true;
+        } else if (bulkFillApplies(rows, dataSet)) {
             fillInBulk(rows, dataSet, step);
             // A long fill remembers a value for each key it met (a hundred thousand goods
             // names for a million SKUs); freeing them one by one held the list up by some

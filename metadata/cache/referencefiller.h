@@ -74,8 +74,9 @@ public:
 
     // Whether a whole-set fill of the dataset as it stands writes the cells in place rather
     // than editing and posting record by record (both give the same data, change log and
-    // cursor; the record-by-record way is kept wherever a handler, a sort or filter, or a
-    // derived column without a whole-set form could tell them apart).
+    // cursor; the record-by-record way is kept wherever a handler, a sort or filter could tell
+    // them apart). Where the derived columns or some reference columns cannot be written in
+    // place, the text reference columns still are, and the rest follow record by record.
     bool FillsInBulk(const TModuleClass &module, int32_t tableNo, const TClientDataSet &dataSet,
                      const TClientDataSet *master = nullptr);
 
@@ -93,14 +94,24 @@ private:
                         const TClientDataSet *master = nullptr);
     void fillRow(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet, const TClientDataSet *master,
                  bool &invoiceFlag, bool &priceFlag);
+    // The derived columns of the current record, in fillRow's order; those with a whole-set
+    // form (unsalable days, public customer) only with `withWholeSetForms`.
+    void fillDerived(const TModuleClass &module, TRowPlan &rows, TClientDataSet &dataSet,
+                     const TClientDataSet *master, bool &invoiceFlag, bool &priceFlag, bool withWholeSetForms);
     void fillChain(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet);
     // The value of a chain for a key, through the chain's last key.
     const QString &chainValue(TRowPlan &rows, size_t chainIndex, const QString &key);
-    // Whether the rows can be filled by writing the cells in place (see fillInBulk).
-    static bool bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet);
+    // Whether the rows can be filled by writing the cells in place (see fillInBulk); with
+    // `derivedByRecord`, whether their reference columns can, the derived columns without a
+    // whole-set form being filled record by record afterwards.
+    static bool bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet, bool derivedByRecord = false);
     // Fills every row of the view as fillRow would, without moving through the rows, editing
     // or posting them: the values are written straight into the columns.
     void fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step);
+    // Whether the rows can be filled by writing their text reference columns in place, the
+    // other reference columns and the derived ones being filled record by record afterwards;
+    // if so, the chains filled record by record are moved from its Chains to its RecordChains.
+    static bool splitForBulkFill(TRowPlan &rows, const TClientDataSet &dataSet);
     // The bulk fill of one reference column over the rows physical[from, to).
     void fillChainInBulk(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet,
                          const std::vector<uint32_t> &physical, size_t from, size_t to,

@@ -308,3 +308,59 @@ bool LoadNestedPacket(const TField &blobField, TClientDataSet &target)
     DecodePacket(bytes, target, blobField.DataSet().NestingLevel() + 1);
     return true;
 }
+
+std::optional<std::vector<std::optional<QByteArrayView>>> ViewBlobRows(QByteArrayView bytes)
+{
+    using TViews = std::vector<std::optional<QByteArrayView>>;
+    if (uint64_t(bytes.size()) > TesmoraLimits::MaxPacketBytes || bytes.size() < qsizetype(TPacketFormat::HeaderBytes))
+        return std::nullopt;
+    TByteSource in(bytes);
+    try {
+        if (std::memcmp(in.take(4), TPacketFormat::Magic, 4) != 0 || in.get<uint16_t>() != TPacketFormat::Version ||
+            in.get<uint16_t>() != 0)
+            return std::nullopt;
+        const uint32_t fieldCount = in.get<uint32_t>();
+        const uint32_t rowCount = in.get<uint32_t>();
+        const uint32_t origCount = in.get<uint32_t>();
+        if (fieldCount != 1 || origCount != 0 || rowCount > TesmoraLimits::MaxPacketRows)
+            return std::nullopt;
+        const std::optional<TFieldType> type = FieldTypeFromCode(in.get<uint8_t>());
+        const uint8_t fieldFlags = in.get<uint8_t>();
+        in.take(4 + 1); // size, precision: nothing a blob uses
+        if (!type || StorageClassOf(*type) != TStorageClass::Bytes ||
+            (fieldFlags & ~(TPacketFormat::FieldReadOnly | TPacketFormat::FieldRequired | TPacketFormat::FieldHidden)))
+            return std::nullopt;
+        const uint16_t nameLength = in.get<uint16_t>();
+        if (nameLength == 0 || nameLength > TesmoraLimits::MaxFieldNameBytes)
+            return std::nullopt;
+        in.take(nameLength);
+        const uint16_t labelLength = in.get<uint16_t>();
+        if (labelLength > TesmoraLimits::MaxFieldNameBytes)
+            return std::nullopt;
+        in.take(labelLength);
+        const size_t n = rowCount;
+        const size_t bitmapBytes = (n + 7) / 8;
+        in.need(uint64_t(bitmapBytes) + uint64_t(n) * 4);
+        const char *bitmap = in.take(bitmapBytes);
+        if (n % 8 && (uint8_t(bitmap[bitmapBytes - 1]) >> (n % 8)) != 0)
+            return std::nullopt;
+        const char *lengths = in.take(n * 4);
+        TViews views(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t length = 0;
+            std::memcpy(&length, lengths + i * 4, 4);
+            const bool null = (uint8_t(bitmap[i / 8]) >> (i % 8)) & 1u;
+            if (null) {
+                if (length != 0)
+                    return std::nullopt;
+                continue;
+            }
+            views[i] = QByteArrayView(in.take(length), qsizetype(length));
+        }
+        if (in.left() != 0)
+            return std::nullopt;
+        return views;
+    } catch (const EDecodeError &) {
+        return std::nullopt;
+    }
+}

@@ -6,6 +6,9 @@
 
 #include <QByteArrayView>
 
+#include <optional>
+#include <vector>
+
 class TClientDataSet;
 class TField;
 
@@ -30,3 +33,8 @@ void DecodePacket(QByteArrayView bytes, TClientDataSet &target, int nestingLevel
 // "DataBlobFieldName" of a combined reply) into target, one nesting level deeper
 // than the field's dataset. A null or empty blob closes target and returns false.
 bool LoadNestedPacket(const TField &blobField, TClientDataSet &target);
+// The cells of a packet that holds one Bytes field and plain rows (a combined reply, as
+// EncodeBlobRowsPacket writes it), viewed where they lie in `bytes` rather than copied out:
+// nullopt for a null cell. Nullopt as a whole for a packet of any other shape or one that
+// does not add up, which the caller then decodes as any packet (and has refused there).
+std::optional<std::vector<std::optional<QByteArrayView>>> ViewBlobRows(QByteArrayView bytes);

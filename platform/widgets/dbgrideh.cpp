@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 TColumnEh MakeGridColumn(const QString &fieldName, const QString &title, int width, TFooterValueType footer,
@@ -443,20 +444,50 @@ QString TDBGridEh::footerFor(const TColumnEh &c) const
     const int n = ds->ViewCount();
     if (c.footer == TFooterValueType::Count)
         return QString::number(n);
+    // The cells are read as stored: a variant per row, and a decimal's text on the way to
+    // its double, cost more than the rest of filling a list of a few hundred thousand rows.
+    const TColumn &column = ds->Storage().columns[size_t(f->Index())];
     // Money adds up exactly; other numbers as doubles.
     if (f->DataType() == TFieldType::Currency) {
         int64_t raw = 0;
         for (int r = 0; r < n; ++r)
-            if (!ds->IsNullAt(r, f->Index()))
-                raw += ds->ValueAt(r, f->Index()).value<TCurrency>().raw;
+            if (const uint32_t row = ds->PhysicalRowAt(r); !column.isNull(row))
+                raw += column.int64At(row);
         if (c.footer == TFooterValueType::Avg)
             return n ? QString::number(double(raw) / TCurrency::Scale / n, 'f', 2) : QString();
         return TCurrency::fromRaw(raw).toString();
     }
+    // Each cell's double as its value reads: a decimal's is the double nearest its text.
+    const auto cellValue = [&](int r, uint32_t row) -> double {
+        switch (column.storage()) {
+        case TStorageClass::Int32:
+            return double(column.int32At(row));
+        case TStorageClass::Int64:
+            return double(column.int64At(row));
+        case TStorageClass::Double:
+            if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::Time ||
+                f->DataType() == TFieldType::DateTime)
+                return ds->ValueAt(r, f->Index()).toDouble();
+            return column.doubleAt(row);
+        case TStorageClass::Decimal: {
+            // Both operands exact in a double: their one rounded quotient is the nearest double.
+            static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const __int128 unscaled = column.decimalAt(row);
+            constexpr __int128 Exact = __int128(1) << 53;
+            if (unscaled > -Exact && unscaled < Exact && column.scale() < std::size(Powers))
+                return double(int64_t(unscaled)) / Powers[column.scale()];
+            return TDecimal{unscaled, column.scale()}.toDouble();
+        }
+        default:
+            return ds->ValueAt(r, f->Index()).toDouble();
+        }
+    };
     double sum = 0;
     for (int r = 0; r < n; ++r)
-        if (!ds->IsNullAt(r, f->Index()))
-            sum += ds->ValueAt(r, f->Index()).toDouble();
+        if (const uint32_t row = ds->PhysicalRowAt(r); !column.isNull(row))
+            sum += cellValue(r, row);
     if (c.footer == TFooterValueType::Avg)
         return n ? QString::number(sum / n, 'f', 2) : QString();
     return QString::number(sum, 'g', 15);

@@ -332,6 +332,9 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         int startRecNo = 1;
         bool editFirstRowBefore = false; // a row already changed before the fill
         bool sums = true;                // the list summed from the SKUs
+        // An order's price percentage and shelf-life dates: derived columns without a
+        // whole-set form, filled record by record after the reference columns.
+        bool derived = false;
     };
     const QVariant null;
     // Enough rows for several pieces and runs of 64 rows when filled side by side.
@@ -351,6 +354,9 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         {"a row changed before", TFieldType::Integer, {10, 11, 12}, false, true, 2, true},
         {"many rows", TFieldType::Integer, manyRows, false, true, 150},
         {"many rows without sums", TFieldType::Integer, manyRows, false, true, 150, false, false},
+        {"derived columns", TFieldType::Integer, {10, 11, 12, 0, 10, null, 12}, false, true, 2, false, true, true},
+        {"many rows with derived columns", TFieldType::Integer, manyRows, false, true, 150, false, false, true},
+        {"derived columns, change log off", TFieldType::Integer, {12, 10, 11}, false, false, 1, true, true, true},
     };
 
     // Long lists fill their reference columns side by side on several threads; a low
@@ -391,9 +397,17 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
             list->KeyFieldName = QStringLiteral("GoodsNo");
             list->OriFieldName = QStringLiteral("SKU");
         }
+        if (c.derived) {
+            // A whole-number reference column, filled record by record; the shelf-life dates
+            // read it.
+            TModuleFieldClass *days = add("ShelfLifeDays");
+            days->RefModuleNo = GoodsNo;
+            days->KeyFieldName = QStringLiteral("GoodsNo");
+            days->OriFieldName = QStringLiteral("ShelfLifeDays");
+        }
         add("Remark");
 
-        const std::vector<TCol> cols = {
+        std::vector<TCol> cols = {
             {"OrderNo", TFieldType::Integer},
             {"GoodsNo", c.keyType, c.keyType == TFieldType::WideString ? 20 : 0},
             {"SKUNo", TFieldType::Integer},
@@ -422,7 +436,20 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
             const QVariant person = i % 3 == 0 ? QVariant(0) : i % 3 == 1 ? null : QVariant(3);
             data.push_back({7, c.goods[i], int(i % 3), null, null, null, null, null, i == 1 ? "x" : "", staleDays,
                             lastSale, created, null, person});
+            // Discounts 0, none, 10 and 15 %; produced on the 1st to the 5th, or not known.
+            if (c.derived)
+                data.back() << (i % 4 == 1 ? null : QVariant(QString::number(i % 4 * 5))) << null
+                            << (i % 5 == 4 ? null : QVariant(at(0, 0, 0, int(i % 5) + 1))) << null << null << null
+                            << null;
         }
+        if (c.derived)
+            cols.insert(cols.end(), {{"DiscountRate", TFieldType::Currency},
+                                     {"PricePercentage", TFieldType::Currency},
+                                     {"ProductionDate", TFieldType::DateTime},
+                                     {"ExpirationDate", TFieldType::DateTime},
+                                     {"ShelfLifeRemainingDays", TFieldType::Integer},
+                                     {"ExpirationFlag", TFieldType::Boolean},
+                                     {"ShelfLifeDays", TFieldType::Integer}});
 
         TClientDataSet inPlace, byRecord;
         int posts = 0;
@@ -491,6 +518,12 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
                 EXPECT_EQ(column(inPlace, "SKU").at(1), c.goods[1] == QVariant(10) ? "10-R" : "11-R");
             }
         }
+        // 100 % less the discount; no discount leaves the whole price.
+        if (c.derived && c.goods.size() >= 3)
+            EXPECT_EQ(column(inPlace, "PricePercentage").mid(0, 3), QStringList({"100", "100", "90"}));
+        // Goods 10 keeps 180 days, goods 11 0.
+        if (c.derived && c.goods.front() == QVariant(10))
+            EXPECT_EQ(column(inPlace, "ShelfLifeDays").mid(0, 2), QStringList({"180", "0"}));
         // A sale today counts no days: the field stays empty, as it does without any date.
         const QStringList days = column(inPlace, "UnsalableDays");
         for (int i = 5; i < days.size(); i += 6)

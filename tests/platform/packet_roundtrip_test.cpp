@@ -8,6 +8,8 @@
 #include "platform/packet/packetwriter.h"
 
 #include <QTemporaryDir>
+#include "tests/foundation/testdatasets.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
@@ -321,6 +323,18 @@ TEST(PacketRoundTrip, BlobRowsWrittenStraightAreTheDatasetsPacket)
         ds.MergeChangeLog();
         const QByteArray straight = EncodeBlobRowsPacket(TPacketFormat::NestedBlobFieldName, values);
         EXPECT_EQ(straight, ds.Data());
+        // Read back in place, each cell where it lies in the packet's bytes.
+        const auto views = ViewBlobRows(straight);
+        ASSERT_TRUE(views);
+        ASSERT_EQ(views->size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            ASSERT_EQ(bool((*views)[i]), bool(values[i]));
+            if (values[i]) {
+                EXPECT_EQ((*views)[i]->toByteArray(), *values[i]);
+                EXPECT_GE((*views)[i]->data(), straight.constData());
+                EXPECT_LE((*views)[i]->data() + (*views)[i]->size(), straight.constData() + straight.size());
+            }
+        }
         TClientDataSet back;
         back.SetData(straight);
         ASSERT_EQ(back.RecordCount(), int(values.size()));
@@ -332,6 +346,49 @@ TEST(PacketRoundTrip, BlobRowsWrittenStraightAreTheDatasetsPacket)
             back.Next();
         }
     }
+}
+
+// Packets of any other shape, or whose counts and lengths do not add up, are not read in
+// place: the caller decodes them as any packet, which refuses the faulty ones.
+TEST(PacketRoundTrip, BlobRowsAreReadInPlaceOnlyFromThePlainShape)
+{
+    const QByteArray blobs = EncodeBlobRowsPacket(TPacketFormat::NestedBlobFieldName,
+                                                  {std::nullopt, QByteArray("ab"), QByteArray("cde")});
+    // Header 20 bytes, then the field: type, flags, size 4, precision, name length 2 and 17
+    // bytes, label length 2: the null bitmap starts at byte 48.
+    constexpr int BitmapAt = 20 + 1 + 1 + 4 + 1 + 2 + 17 + 2;
+    ASSERT_EQ(blobs.at(BitmapAt), char(0x01));
+    QByteArray nullWithLength = blobs;
+    nullWithLength[BitmapAt] = char(0x03); // the row of "ab" marked null, its length kept
+    const auto packetOf = [](std::initializer_list<TTestField> fields, bool edited) {
+        TClientDataSet ds;
+        defineFields(ds, fields);
+        ds.Append();
+        ds.Fields(0).SetAsString(QStringLiteral("x"));
+        ds.Post();
+        if (!edited)
+            return ds.Data();
+        return EncodePacket(ds, TPacketContent::Delta);
+    };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"two fields", packetOf({{"DataBlobFieldName", TFieldType::Blob}, {"N", TFieldType::Integer}}, false)},
+        {"a text field", packetOf({{"DataBlobFieldName", TFieldType::WideString}}, false)},
+        {"a change log", packetOf({{"DataBlobFieldName", TFieldType::Blob}}, true)},
+        {"a byte too many", blobs + QByteArray(1, 'x')},
+        {"a byte short", blobs.left(blobs.size() - 1)},
+        {"a null with a length", nullWithLength},
+        {"no packet", QByteArray("TSDP")},
+        {"empty", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ViewBlobRows(c.bytes));
+    }
+    ASSERT_TRUE(ViewBlobRows(blobs));
+    EXPECT_EQ(ViewBlobRows(blobs)->size(), 3u);
 }
 
 TEST(PacketRoundTrip, FilesAreReplacedWholeAndMissingFilesRaise)

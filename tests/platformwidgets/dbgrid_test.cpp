@@ -437,3 +437,49 @@ TEST(GridRowHeader, AsWideAsQtsOwnHeaderForAnyRowCount)
     rows.setSectionHidden(12344, true);
     EXPECT_EQ(rows.sizeHint(), plain.sizeHint());
 }
+
+// Sums read as the cells' values: decimals (the order lists' quantities and prices) as the
+// double nearest each value's text, whole numbers and floats as they are, only the rows the
+// view shows; a decimal too long for a double to hold exactly still counts at its value.
+TEST(GridFooterSums, AddTheValuesOfTheRowsShown)
+{
+    TestApp();
+    TClientDataSet ds;
+    defineFields(ds, {{"Tag", TFieldType::WideString}, {"Dec", TFieldType::FMTBcd, 4},
+                      {"Big", TFieldType::Largeint}, {"Real", TFieldType::Float}});
+    ds.FieldDefs()[1].Precision = 24;
+    appendRows(ds, {{QStringLiteral("a"), QStringLiteral("0.1"), 3000000000LL, 0.5},
+                    {QStringLiteral("a"), QStringLiteral("0.2"), -1LL, 0.25},
+                    {QStringLiteral("a"), QVariant(), QVariant(), QVariant()},
+                    {QStringLiteral("a"), QStringLiteral("-0.05"), 2LL, -1.5},
+                    {QStringLiteral("b"), QStringLiteral("98765432109876.5432"), 5LL, 1e10}});
+    TDataSource source;
+    source.setDataSet(&ds);
+    TDBGridEh grid;
+    grid.setDataSource(&source);
+    grid.setColumns({MakeGridColumn(QStringLiteral("Dec"), QStringLiteral("Dec"), 80, TFooterValueType::Sum),
+                     MakeGridColumn(QStringLiteral("Big"), QStringLiteral("Big"), 80, TFooterValueType::Sum),
+                     MakeGridColumn(QStringLiteral("Real"), QStringLiteral("Real"), 80, TFooterValueType::Sum),
+                     MakeGridColumn(QStringLiteral("Dec"), QStringLiteral("Avg"), 80, TFooterValueType::Avg)});
+    grid.setFooterRowCount(1);
+    struct TCase {
+        const char *filter;
+        const char *dec, *big, *real, *avg;
+    };
+    // 0.1 + 0.2 - 0.05 = 0.25 (the doubles' error stays below 15 digits); + 98765432109876.5432
+    // = 98765432109876.7932, 15 digits; averages over the rows shown, nulls counted.
+    const TCase cases[] = {
+        {"", "98765432109876.8", "3000000006", "9999999999.25", "19753086421975.36"},
+        {"Tag='a'", "0.25", "3000000001", "-0.75", "0.06"},
+        {"Tag='c'", "0", "0", "0", ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.filter);
+        ds.SetFilter(QString::fromLatin1(c.filter));
+        ds.SetFiltered(*c.filter != 0);
+        EXPECT_EQ(grid.footerText(0), QString::fromLatin1(c.dec));
+        EXPECT_EQ(grid.footerText(1), QString::fromLatin1(c.big));
+        EXPECT_EQ(grid.footerText(2), QString::fromLatin1(c.real));
+        EXPECT_EQ(grid.footerText(3), QString::fromLatin1(c.avg));
+    }
+}
