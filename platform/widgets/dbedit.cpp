@@ -25,6 +25,9 @@ void TDBEdit::showValue()
         setText(QString());
     else
         setText(hasFocus() ? f->AsString() : f->DisplayText());
+    // Shown, not typed into: a text longer than the box shows its start.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void TDBEdit::focusInEvent(QFocusEvent *event)
