@@ -591,8 +591,15 @@ TEST_F(LoginDialogsTest, TheAccountSetDialogTakesTypingInOrderAndHasACancelButto
         ASSERT_NE(dialog.btnCancel, nullptr);
         EXPECT_TRUE(dialog.btnCancel->isVisible());
         EXPECT_EQ(dialog.btnCancel->text(), QStringLiteral("取消 (Esc)"));
-        // Cancel lays nothing over the link beside it and stays within the dialog.
-        EXPECT_LE(dialog.btnCancel->geometry().right(), dialog.edtPassword->geometry().right());
+        // Cancel lays nothing over the link beside it and stays within the dialog (the
+        // buttons may reach past the boxes above when their captions need it).
+        TLabel *forget = nullptr;
+        for (TLabel *l : dialog.findChildren<TLabel *>())
+            if (l->text().startsWith(QStringLiteral("清除记录")))
+                forget = l;
+        ASSERT_NE(forget, nullptr);
+        EXPECT_LT(dialog.btnCancel->geometry().right(), forget->x());
+        EXPECT_LE(dialog.btnCancel->geometry().right(), dialog.width());
         dialog.btnCancel->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
