@@ -257,9 +257,11 @@ bool TfrmBaseOrder::HasUnsavedOrder() const { return OrderIsInEditing(); }
 void TfrmBaseOrder::closeEvent(QCloseEvent *event)
 {
     // At the program's end the main window has asked once for every screen; a question
-    // asked again from inside this one's answer would be the same question twice.
+    // asked again from inside this one's answer would be the same question twice. A save
+    // that closes the screen itself (a prepared order) is the answer already.
     const TfrmMain *main = Context().MainWindow;
-    if (m_askingToClose || !OrderIsInEditing() || (main && main->Closing())) {
+    if (m_askingToClose || SavingOrderNow || OrderDataToEdit.Saved || !OrderIsInEditing() ||
+        (main && main->Closing())) {
         TfrmBase::closeEvent(event);
         return;
     }
