@@ -25,9 +25,6 @@ void TDBEdit::showValue()
         setText(QString());
     else
         setText(hasFocus() ? f->AsString() : f->DisplayText());
-    // Shown, not typed into: a text longer than the box shows its start.
-    if (!hasFocus())
-        setCursorPosition(0);
 }
 
 void TDBEdit::focusInEvent(QFocusEvent *event)
