@@ -33,11 +33,13 @@
 #include "shell/grids/gridfunctionkeys.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/layout/layouthelpers.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/search/moduleformseams.h"
 #include "shell/shelltext.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QResizeEvent>
@@ -252,6 +254,42 @@ void TfrmBaseOrder::OpenRecord(const QString &keyValue)
 }
 
 bool TfrmBaseOrder::HasUnsavedOrder() const { return OrderIsInEditing(); }
+
+void TfrmBaseOrder::closeEvent(QCloseEvent *event)
+{
+    // At the program's end the main window has asked once for every screen; a question
+    // asked again from inside this one's answer would be the same question twice. A save
+    // that closes the screen itself (a prepared order) is the answer already.
+    const TfrmMain *main = Context().MainWindow;
+    if (m_askingToClose || SavingOrderNow || OrderDataToEdit.Saved || !OrderIsInEditing() ||
+        (main && main->Closing())) {
+        TfrmBase::closeEvent(event);
+        return;
+    }
+    int answer = -1;
+    {
+        m_askingToClose = true;
+        struct TAskingScope {
+            bool &flag;
+            ~TAskingScope() { flag = false; }
+        } asking{m_askingToClose};
+        runGuarded([&] {
+            answer = AskYesNoCancel(QStringLiteral("【") + (MP ? TranslateText(MP->ModuleName) : QString()) +
+                                        QStringLiteral("】：") + Tx(u"数据未保存。") + LineSeparator +
+                                        Tx(u"是否要保存？"),
+                                    Tx(u"保存"), btnSave ? btnSave->imageIndex() : 12);
+            if (answer > 0)
+                SaveUnsavedOrder();
+            else if (answer == 0 && OrderIsInEditing())
+                btnRefreshClick(btnCancel);
+        });
+    }
+    if (answer < 0 || OrderIsInEditing()) {
+        event->ignore();
+        return;
+    }
+    TfrmBase::closeEvent(event);
+}
 
 bool TfrmBaseOrder::OrderIsInEditing() const { return btnSave && IsControlVisibleEnabled(btnSave); }
 

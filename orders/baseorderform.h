@@ -335,9 +335,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Closing an order in editing asks first: save (the screen closes only when the save went
+    // through), discard (the edits are cancelled), or keep the screen as it is.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool m_formDestroyed = false;
+    bool m_askingToClose = false;
 };
 
 // Every part of a comma list of detail key fields (DetailUseKeyField) has a detail field

@@ -632,10 +632,15 @@ void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode)
                 FlowLayoutControls(screen.pnlMasterField);
         }
     }
-    // The list page's export follows the same right as every other export.
-    SetEnabledIf(screen.btnExport, right(u"export"));
+    // The list page's export follows the same right as every other export. Without an order
+    // shown (a new one cancelled, a filter that finds none) there is nothing to export or
+    // print and no neighbour to step to: those buttons wait disabled, while first and last
+    // still lead into the orders.
+    SetEnabledIf(screen.btnExport, right(u"export") && keyed);
     SetEnabledIf(screen.btnExportReport, right(u"export"));
-    SetEnabledIf(screen.btnPrint, right(u"print"));
+    SetEnabledIf(screen.btnPrint, right(u"print") && keyed);
+    SetEnabledIf(screen.btnPreviousOrder, keyed);
+    SetEnabledIf(screen.btnNextOrder, keyed);
     SetEnabledIf(screen.btnInputDetailItem, editing);
 
     UpdateMasterFieldControlsState(screen, editing, audited);

@@ -124,6 +124,21 @@ QString FieldText(const TClientDataSet &ds, const QString &name)
     return f ? f->AsString() : QString();
 }
 
+// A key value as the panel's read-only box shows it: a yes/no field reads as a word of the
+// display language, as a read-only flag cell reads as a ticked or empty box, never as
+// "True"/"False".
+QString KeyValueText(const TClientDataSet &ds, const QString &name)
+{
+    const TField *f = name.isEmpty() ? nullptr : ds.FindField(name);
+    if (!f)
+        return {};
+    if (f->DataType() != TFieldType::Boolean)
+        return f->AsString();
+    if (f->IsNull())
+        return {};
+    return TranslateText(f->AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+}
+
 // The panel key values of the current merged row, kept apart by a character no value holds.
 QString PanelKeyValues(const TClientDataSet &mergedRows, const QStringList &panelKeys)
 {
@@ -396,7 +411,7 @@ int FillDayReportKeyEdits(TAppContext &context, QWidget *report, const TModuleCl
                 label->move(left, top);
             edit->move(left + EditLabelWidth + EditGap, top);
         }
-        edit->setText(FieldText(mergedRows, f->FieldName));
+        edit->setText(KeyValueText(mergedRows, f->FieldName));
         if (firstWidth < 0)
             firstWidth = edit->geometry().right() + 1;
         last = edit;

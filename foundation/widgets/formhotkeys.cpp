@@ -121,6 +121,21 @@ void commitFocusedCellEditor()
     }
 }
 
+// True while the focused control is the open editor of a grid cell (or inside one).
+bool focusIsInCellEditor()
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (!view)
+            continue;
+        const QModelIndex index = view->currentIndex();
+        QWidget *editor = index.isValid() ? view->indexWidget(index) : nullptr;
+        return editor && (editor == focus || editor->isAncestorOf(focus));
+    }
+    return false;
+}
+
 // What one control does with the key; true when the key was used.
 bool fireControl(QObject *c, const QString &pattern)
 {
@@ -187,6 +202,10 @@ bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifie
     if (!form)
         return false;
     if (key == Qt::Key_Escape) {
+        // With a cell being edited, Escape belongs to that cell: its editor drops what was
+        // typed and the screen stays, so a key meant for one cell never closes the screen.
+        if (focusIsInCellEditor())
+            return false;
         CloseForm(form);
         return true;
     }

@@ -3,7 +3,7 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
-#include "platform/errors.h"
+#include "platform/dataset/fieldvalueerror.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/dbgrideh.h"
@@ -14,6 +14,7 @@
 
 #include <QCursor>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -53,9 +54,36 @@ static int rowIconNumber(const QString &name)
     return n;
 }
 
+static QString FieldValueErrorText(const EFieldValueError &error)
+{
+    // A column title may end in its key, "数量 (F2)": the field is named without it.
+    static const QRegularExpression keySuffix(
+        QStringLiteral("\\s*\\(((Ctrl|Shift|Alt)\\+)*(F[0-9]{1,2}|[A-Z0-9]|Enter|Space|End|Del)\\)$"));
+    QString caption = error.caption().isEmpty() ? error.fieldName() : error.caption();
+    caption.remove(keySuffix);
+    QString what;
+    switch (error.kind()) {
+    case EFieldValueError::TKind::Integer: what = TranslateText(QStringLiteral("不是有效的整数。")); break;
+    case EFieldValueError::TKind::Number: what = TranslateText(QStringLiteral("不是有效的数字。")); break;
+    case EFieldValueError::TKind::DateTime: what = TranslateText(QStringLiteral("不是有效的日期。")); break;
+    case EFieldValueError::TKind::Other: what = TranslateText(QStringLiteral("不是有效的值。")); break;
+    }
+    return QStringLiteral("【") + caption.trimmed() + QStringLiteral("】：") + QStringLiteral("\r\n") +
+           QStringLiteral("“") + error.value() + QStringLiteral("”") + what;
+}
+
 void InstallMessageDialogErrorReporter()
 {
     SetErrorReporter([](const std::exception_ptr &error) {
+        // A value a field refused is said in the display language; the program's own English
+        // text stays as the detail.
+        try {
+            std::rethrow_exception(error);
+        } catch (const EFieldValueError &e) {
+            ShowErrorMessage(FieldValueErrorText(e), e.message());
+            return;
+        } catch (...) {
+        }
         const TErrorText text = DescribeException(error);
         ShowErrorMessage(text.message, text.detail);
     });

@@ -3,7 +3,7 @@
 #include "platform/dataset/cellvalue.h"
 
 #include "platform/dataset/field.h"
-#include "platform/errors.h"
+#include "platform/dataset/fieldvalueerror.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,8 +16,16 @@ namespace TCellValue {
 namespace internal {
 [[noreturn]] void badValue(const TFieldDef &def, const QString &value, const char *kind)
 {
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                             .arg(value, QString::fromLatin1(kind), def.Name));
+    const QLatin1StringView k(kind);
+    const EFieldValueError::TKind what =
+        k == QLatin1StringView("integer")                                   ? EFieldValueError::TKind::Integer
+        : k == QLatin1StringView("floating point") || k == QLatin1StringView("currency") ||
+                k == QLatin1StringView("decimal")                           ? EFieldValueError::TKind::Number
+        : k == QLatin1StringView("date and time")                           ? EFieldValueError::TKind::DateTime
+                                                                            : EFieldValueError::TKind::Other;
+    throw EFieldValueError(
+        QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(value, QString::fromLatin1(kind), def.Name),
+        def.Name, value, what);
 }
 
 TRange rangeOf(TFieldType t)

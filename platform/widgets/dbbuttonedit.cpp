@@ -13,4 +13,6 @@ void TDBButtonEdit::showValue()
     const TField *f = m_link->field();
     const QSignalBlocker block(this);
     setText(f ? f->DisplayText() : QString());
+    // A name longer than the box shows its start, as the box's own text would be read.
+    setCursorPosition(0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/fieldvalueerror.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/griddelegates.h"
 #include "platform/widgets/gridfooter.h"
@@ -72,13 +73,20 @@ public:
                 else if (!text.isEmpty() && !c->keyList.contains(text))
                     return false;
             }
+        std::exception_ptr error;
         try {
             return TDataSetModel::setData(index, written, role);
+        } catch (EFieldValueError &e) {
+            // The message names the column as the user sees it, not the field's inner name.
+            const int column = m_grid->gridColumnOfField(index.column());
+            if (column >= 0)
+                e.setCaption(m_grid->columnTitle(column));
+            error = std::make_exception_ptr(e);
         } catch (...) {
-            QMetaObject::invokeMethod(
-                m_grid, [error = std::current_exception()] { ReportException(error); }, Qt::QueuedConnection);
-            return false;
+            error = std::current_exception();
         }
+        QMetaObject::invokeMethod(m_grid, [error] { ReportException(error); }, Qt::QueuedConnection);
+        return false;
     }
 
 private:

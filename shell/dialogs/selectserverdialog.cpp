@@ -94,8 +94,13 @@ void TfrmSelectServer::CreateControls()
                                   TColors::Red, true, false, false, TKeyEvent(), QString());
     top += RowHeight + 24;
     const int fieldLeft = Left + CaptionWidth + Gap;
-    btnOK = CreateOKCancelButtons(this, pnlMain, fieldLeft, top, [this](QObject *) { btnOKClick(); },
-                                  [this](QObject *) { reject(); });
+    TButton *cancel = nullptr;
+    btnOK = CreateOKCancelButtonsAt(this, pnlMain, fieldLeft, top, 16, [this](QObject *) { btnOKClick(); },
+                                    [this](QObject *) { reject(); }, &cancel);
+    // Each caption on one line, in any language.
+    FitToText(btnOK);
+    cancel->move(std::max(cancel->x(), btnOK->x() + btnOK->width() + Gap), cancel->y());
+    FitToText(cancel);
     top += btnOK->height() + 16;
     edtCountDown = CreateEditFull(this, pnlMain, fieldLeft, top, 32, 32, {}, QStringLiteral("edtCountDown"),
                                   QString(), QString(), QString(), QChar(), true, false, false, TKeyEvent(), QString());

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 constexpr int Left = 16, CaptionWidth = 96, EditWidth = 224, RowHeight = 32, Gap = 8;
@@ -106,16 +107,18 @@ void TfrmSelectUserDatabase::CreateControls()
                                              TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
     FitToText(lblModifyPassword);
 
-    // OK and Cancel share the width of the boxes above them; Cancel ends the program as
-    // Escape does.
+    // OK and Cancel share the width of the boxes above them, each as wide as its caption
+    // needs on one line (wider in another language); Cancel ends the program as Escape does.
     btnOK = CreateButton(this, pnlMain, fieldLeft, 160, 128, 40, Tx(u"确定") + QStringLiteral(" (Enter)"), QString(),
                          [this](QObject *) { btnOKClick(); }, 16, true);
-    btnCancel = CreateButton(this, pnlMain, fieldLeft + EditWidth - 88, 160, 88, 40,
-                             Tx(u"取消") + QStringLiteral(" (Esc)"), QString(), [this](QObject *) { reject(); }, 48,
-                             false);
-    FitToText(CreateImageWithLabel(this, pnlMain, linkLeft, 164, 120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"),
-                                   QString(), QString(), TColors::Blue, false,
-                                   [this](QObject *) { btnClearRecordClick(); }));
+    FitToText(btnOK);
+    btnCancel = CreateButton(this, pnlMain, fieldLeft, 160, 88, 40, Tx(u"取消") + QStringLiteral(" (Esc)"), QString(),
+                             [this](QObject *) { reject(); }, 48, false);
+    FitToText(btnCancel);
+    btnCancel->move(std::max(btnOK->x() + btnOK->width() + Gap, fieldLeft + EditWidth - btnCancel->width()), 160);
+    FitToText(CreateImageWithLabel(this, pnlMain, std::max(linkLeft, btnCancel->x() + btnCancel->width() + 16), 164,
+                                   120, 32, 8, Tx(u"清除记录") + QStringLiteral(" (F8)"), QString(), QString(),
+                                   TColors::Blue, false, [this](QObject *) { btnClearRecordClick(); }));
 
     edtCountDown = CreateEditFull(this, pnlMain, fieldLeft, 208, 32, 32, {}, QStringLiteral("edtCountDown"), QString(),
                                   QString(), QString(), QChar(), true, false, false, TKeyEvent(),

@@ -98,6 +98,8 @@ public:
     void TitlePanelMouseDown();
     // The home map's shortcut: its tab comes to the front.
     void ShowHomeMap();
+    // The program is ending: its one question about unsaved orders has been answered.
+    bool Closing() const { return m_closing; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -133,7 +133,12 @@ void TfrmMain::RzPageControlNavigatorClose(int index)
         for (TModuleForm *form : m_context.Forms->Forms())
             if (HelpKeyword(form) == name) {
                 SetHelpKeyword(form, QString());
-                form->close(); // hidden, kept for the next opening
+                // Hidden, kept for the next opening; a screen that refuses (an order the
+                // user chose to keep editing) keeps its tab.
+                if (!form->close()) {
+                    SetHelpKeyword(form, name);
+                    return;
+                }
                 break;
             }
     removeTab(index);

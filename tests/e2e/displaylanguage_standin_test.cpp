@@ -18,7 +18,7 @@
 #include "platform/widgets/comboboxeh.h"
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/e2e/demomainwindow.h"
-#include "tests/orders/ordertesting.h"
+#include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/fixedscreen.h"
 
 #include <QCheckBox>
@@ -217,6 +217,25 @@ TEST_F(DisplayLanguageE2E, EnglishShowsTheDemosEnglishNamesAndCaptions)
     ASSERT_TRUE(RunUntil([&] { return box.has_value(); }));
     EXPECT_EQ(box->ok, QStringLiteral("Delete (Enter)"));
     EXPECT_EQ(box->cancel, QStringLiteral("Cancel (Esc)"));
+}
+
+// In English the balloons over the sale order's sub-order buttons read "Sub-order 1" and
+// "Sub-order 2", one sub-order each, as "下级单据 1" and "下级单据 2" do in Chinese.
+TEST_F(DisplayLanguageE2E, TheSubOrderBalloonsNameOneSubOrderEachInEnglish)
+{
+    UseLanguage(1);
+    StartMainWindow();
+    QStringList balloons;
+    SetMessageWindows(std::make_unique<TFloatMessageRecorder>(balloons));
+    struct TRestore {
+        ~TRestore() { SetMessageWindows(nullptr); }
+    } restore;
+    auto *order = qobject_cast<TfrmBaseOrder *>(open(QStringLiteral("frmSaleOrder")));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return order->FormIsShowed; }));
+    ASSERT_EQ(order->GotoSubOrderControlList.size(), 2);
+    EXPECT_EQ(balloons.filter(QStringLiteral("Sub-")),
+              (QStringList{QStringLiteral(" Sub-order 1 "), QStringLiteral(" Sub-order 2 ")}));
 }
 
 // Read-only Boolean cells read as check boxes, not "True"/"False": the employees' system

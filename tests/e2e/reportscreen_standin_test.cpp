@@ -15,10 +15,12 @@
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/datetimeediteh.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
 #include "basedata/basedatapicker.h"
 #include "basedata/shelflife.h"
 #include "reports/basereportform.h"
+#include "reports/manufacturedayreport.h"
 #include "reports/reportservices.h"
 #include "reports/crosstable.h"
 #include "reports/showtableform.h"
@@ -753,5 +755,24 @@ TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyA
     EXPECT_FALSE(windowShows());
     EXPECT_FALSE(boxShows());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(driver.Messages.empty());
+}
+
+// The day report's panel shows the goods' yes/no keys as words, as the grids show such a
+// flag, never as "True"/"False": the demo's manufactured T-shirt G001 keeps neither unique
+// codes nor a shelf life.
+TEST_F(ReportScreenE2E, TheDayReportsPanelShowsYesNoKeysAsWords)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportGoodsManufactureOrderDay")));
+    ASSERT_NE(report, nullptr);
+    const auto keyText = [report](const char *field) {
+        auto *edit = FindOwnedComponentAs<QLineEdit>(
+            report, DayReportEditName(DayReportPanelName(1), QString::fromLatin1(field)));
+        return edit ? edit->text() : QStringLiteral("<no box>");
+    };
+    ASSERT_EQ(keyText("GoodsCode"), QStringLiteral("G001"));
+    EXPECT_EQ(keyText("UniqueCodeEnabled"), QStringLiteral("否"));
+    EXPECT_EQ(keyText("ShelfLifeEnabled"), QStringLiteral("否"));
     EXPECT_TRUE(driver.Messages.empty());
 }

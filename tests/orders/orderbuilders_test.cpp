@@ -690,7 +690,7 @@ TEST_F(OrderBuilders, ButtonRulesPerModeAuditKeyStepAndRights)
         bool preset; // enabled state of add/edit/delete/audit/unaudit before the call
         const char *shown; // one letter per entry of the enum above
         bool rightsEnabled; // add/edit/delete/audit/unaudit enabled afterwards
-        bool exportEnabled; // export, list export and print
+        bool exportEnabled; // the export and print rights (export and print need an order shown too)
         bool gridReadOnly;
     } cases[] = {
         //                                          AEDSCAURIIABADAD
@@ -740,8 +740,13 @@ TEST_F(OrderBuilders, ButtonRulesPerModeAuditKeyStepAndRights)
         EXPECT_EQ(shown, QLatin1String(c.shown));
         for (TButton *b : governed)
             EXPECT_EQ(b->isEnabled(), c.rightsEnabled) << b->objectName().toStdString();
-        for (TButton *b : {s->btnExport, s->btnExportReport, s->btnPrint})
-            EXPECT_EQ(b->isEnabled(), c.exportEnabled) << b->objectName().toStdString();
+        // The list's export follows the right; the order's export and print need an order
+        // shown as well, and so do the steps to the previous and next order.
+        EXPECT_EQ(s->btnExportReport->isEnabled(), c.exportEnabled);
+        for (TButton *b : {s->btnExport, s->btnPrint})
+            EXPECT_EQ(b->isEnabled(), c.exportEnabled && c.keyed) << b->objectName().toStdString();
+        for (TButton *b : {s->btnPreviousOrder, s->btnNextOrder})
+            EXPECT_EQ(b->isEnabled(), c.keyed) << b->objectName().toStdString();
         EXPECT_EQ(s->btnSave->isEnabled(), !s->btnSave->isHidden());
         EXPECT_EQ(s->btnAuditProcedure->isEnabled(), s->btnEdit->isEnabled());
         EXPECT_EQ(s->btnInputDetailItem->isEnabled(), c.mode != 0);

@@ -311,6 +311,8 @@ TEST_F(OrderEditingTest, EditingAReturnOrderFillsAnEmptyWarehouseFromItsParentOr
         ASSERT_NE(display, nullptr);
         EXPECT_EQ(Master(*screen, display->FieldName), c.expected.isEmpty() ? QString() : nameOf(c.expected));
         EXPECT_EQ(screen->dtsMain->State(), TDataSetState::Browse);
+        // Left unsaved: cancelled, so that closing asks nothing.
+        screen->btnCancel->click();
         screen->close();
     }
     returns = savedReturns;

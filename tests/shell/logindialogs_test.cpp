@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -590,8 +591,15 @@ TEST_F(LoginDialogsTest, TheAccountSetDialogTakesTypingInOrderAndHasACancelButto
         ASSERT_NE(dialog.btnCancel, nullptr);
         EXPECT_TRUE(dialog.btnCancel->isVisible());
         EXPECT_EQ(dialog.btnCancel->text(), QStringLiteral("取消 (Esc)"));
-        // Cancel lays nothing over the link beside it and stays within the dialog.
-        EXPECT_LE(dialog.btnCancel->geometry().right(), dialog.edtPassword->geometry().right());
+        // Cancel lays nothing over the link beside it and stays within the dialog (the
+        // buttons may reach past the boxes above when their captions need it).
+        TLabel *forget = nullptr;
+        for (TLabel *l : dialog.findChildren<TLabel *>())
+            if (l->text().startsWith(QStringLiteral("清除记录")))
+                forget = l;
+        ASSERT_NE(forget, nullptr);
+        EXPECT_LT(dialog.btnCancel->geometry().right(), forget->x());
+        EXPECT_LE(dialog.btnCancel->geometry().right(), dialog.width());
         dialog.btnCancel->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -1146,4 +1154,51 @@ TEST_F(StandInDialogsTest, TheAccountSetDialogOpensTheSetTypedWithKeysAndItsCrea
             icon = image;
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->picture().isNull());
+}
+
+// The buttons of the server and account-set dialogs show their captions on one line in both
+// languages ("取消 (Esc)" broke onto two lines in a box sized for the Chinese word alone), and
+// the log-in dialog's language box is written in the font of the boxes above it.
+TEST_F(EmployeeLoginTest, StartUpButtonsKeepTheirCaptionsOnOneLineAndTheLanguageBoxTakesTheInputsFont)
+{
+    struct TRestore {
+        ~TRestore()
+        {
+            SetCurrentLanguageFlag(0);
+            SetLanguageDataLoader({});
+            LanguageTable().Clear();
+        }
+    } restore;
+    ASSERT_TRUE(LoadShippedLanguageTable());
+    writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("1"));
+    TModalDriver driver;
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeConfig(QStringLiteral("Language"), QStringLiteral("LanguageFlag"), QString::number(language));
+        TfrmSelectServer server(ctx());
+        server.show();
+        TfrmSelectUserDatabase database(ctx());
+        database.show();
+        for (QWidget *dialog : {static_cast<QWidget *>(&server), static_cast<QWidget *>(&database)}) {
+            QList<TButton *> buttons;
+            for (TButton *b : dialog->findChildren<TButton *>()) {
+                if (!b->isVisibleTo(dialog))
+                    continue;
+                buttons << b;
+                // Narrower than the one-line caption needs, the caption wraps.
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                EXPECT_LE(b->geometry().right(), dialog->width()) << b->text().toStdString();
+            }
+            ASSERT_EQ(buttons.size(), 2) << dialog->objectName().toStdString();
+            EXPECT_FALSE(buttons[0]->geometry().intersects(buttons[1]->geometry()));
+        }
+        TfrmEmployeeLogin login(ctx());
+        login.show();
+        const QFontInfo box(login.cmbLanguage->font());
+        for (QWidget *input : {static_cast<QWidget *>(login.edtPassword), static_cast<QWidget *>(login.cbbEmployee)}) {
+            const QFontInfo other(input->font());
+            EXPECT_EQ(box.pixelSize(), other.pixelSize()) << input->objectName().toStdString();
+            EXPECT_EQ(box.family(), other.family()) << input->objectName().toStdString();
+        }
+    }
 }

@@ -23,7 +23,7 @@ PROGRAM_TEXTS = {
     "星期四": "Thursday", "星期五": "Friday", "星期六": "Saturday",
     "上一个": "Previous", "上传": "Upload", "上周": "Last week", "上季度": "Last quarter", "上年": "Last year",
     "上月": "Last month", "上移": "Move up", "上级单据": "Parent order", "上级类别": "Parent category",
-    "下一个": "Next", "下移": "Move down", "下级单据": "Sub-orders", "下载压缩包：": "Download archive: ",
+    "下一个": "Next", "下移": "Move down", "下级单据": "Sub-order", "下载压缩包：": "Download archive: ",
     "下载文件": "Download file", "不一致。": " do not match.", "不为空。": " is not empty.",
     "不允许两者相同。": " must not be the same.", "不允许为零。": " must not be zero.",
     "不允许删除系统数据。": "System data cannot be deleted.", "不允许同时选择两者。": "Both cannot be chosen at once.",
@@ -280,6 +280,9 @@ PROGRAM_TEXTS = {
     "搜": "F", "财": "Fi", "临": "T", "复": "C", "员": "Ce",
     "尚未连接FTP服务器。": "Not connected to an FTP server.", "FTP操作失败：": "FTP operation failed: ",
     "上传失败，服务器上的原文件保持不变。": "The upload failed; the file on the server was left as it was.",
+    # A value a field refuses, after the field's caption and the value typed.
+    "不是有效的数字。": " is not a valid number.", "不是有效的日期。": " is not a valid date.",
+    "不是有效的值。": " is not a valid value.",
 }
 
 
