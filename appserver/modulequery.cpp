@@ -406,6 +406,53 @@ QStringList PlanOf(TSqliteDatabase &db, const QString &sqlite)
     return lines;
 }
 
+// One statement prepared on the writer's connection and on readers of their own, each read
+// under the time limit, so that the parts of a long read go side by side.
+struct TSideBySideReads {
+    std::vector<TSqliteDatabase *> connections;
+    std::vector<TSqliteStatement> statements;
+    std::vector<TSqliteStatement *> reads;
+    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
+
+    // After a read failed: the time limit's own error when a read ran into it.
+    void raiseIfStopped(std::chrono::milliseconds limit) const
+    {
+        for (const auto &each : limits)
+            if (each->Exceeded())
+                StoppedByTimeLimit(limit);
+    }
+};
+
+// Nothing when a reader cannot be had: a further connection that cannot be opened (no file
+// handle left, say) costs only the speed, since the one statement reads the rows anyway.
+std::unique_ptr<TSideBySideReads> OpenSideBySide(TSqliteDatabase &db, const TSqlAuthorizer &authorizer,
+                                                 const QString &text, size_t readerCount,
+                                                 std::chrono::milliseconds timeLimit)
+{
+    auto sides = std::make_unique<TSideBySideReads>();
+    sides->connections.push_back(&db);
+    sides->statements.reserve(readerCount);
+    try {
+        for (size_t i = 1; i < readerCount; ++i) {
+            TSqliteDatabase *reader = db.Reader(i - 1);
+            if (!reader)
+                return nullptr;
+            sides->connections.push_back(reader);
+        }
+        for (size_t i = 0; i < readerCount; ++i) {
+            TSqlStatement prepared = authorizer.prepare(sides->connections[i]->Handle(), text);
+            sides->statements.emplace_back(sides->connections[i]->Handle(), prepared.release());
+        }
+    } catch (const EAppError &) {
+        return nullptr;
+    }
+    for (TSqliteStatement &s : sides->statements)
+        sides->reads.push_back(&s);
+    for (TSqliteDatabase *connection : sides->connections)
+        sides->limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, timeLimit));
+    return sides;
+}
+
 } // namespace
 
 std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
@@ -492,32 +539,9 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
         plan.mid(1) != part.mid(1))
         return std::nullopt;
 
-    std::vector<TSqliteDatabase *> connections{&db};
-    std::vector<TSqliteStatement> statements;
-    std::vector<TSqliteStatement *> reads;
-    statements.reserve(readerCount);
-    try {
-        for (size_t i = 1; i < readerCount; ++i) {
-            TSqliteDatabase *reader = db.Reader(i - 1);
-            if (!reader)
-                return std::nullopt;
-            connections.push_back(reader);
-        }
-        for (size_t i = 0; i < readerCount; ++i) {
-            TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
-            statements.emplace_back(connections[i]->Handle(), prepared.release());
-        }
-    } catch (const EAppError &) {
-        // A further connection that cannot be had (no file handle left, say) costs only the
-        // speed: the one statement reads the table as it would anyway.
+    const std::unique_ptr<TSideBySideReads> sides = OpenSideBySide(db, authorizer, spanned, readerCount, m_timeLimit);
+    if (!sides)
         return std::nullopt;
-    }
-    for (TSqliteStatement &s : statements)
-        reads.push_back(&s);
-
-    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
-    for (TSqliteDatabase *connection : connections)
-        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
     std::vector<SqlitePacket::TRowSpan> spans;
     for (size_t i = 0; i < spanCount; ++i)
         spans.emplace_back(qint64(low + span * __int128(i) / __int128(spanCount)),
@@ -528,14 +552,12 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
         SqlitePacket::TFixedColumns fixed;
         if (split)
             fixed = {&statement, split->ReducedColumn, &*values};
-        return SqlitePacket::ToPacket(reads, spans, ColumnTypes(md, moduleNo, tableNo),
+        return SqlitePacket::ToPacket(sides->reads, spans, ColumnTypes(md, moduleNo, tableNo),
                                       withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                       : SqlitePacket::TColumnWithheld(),
                                       expected, split ? &fixed : nullptr);
     } catch (const EAppError &) {
-        for (const auto &limit : limits)
-            if (limit->Exceeded())
-                StoppedByTimeLimit(m_timeLimit);
+        sides->raiseIfStopped(m_timeLimit);
         throw;
     }
 }
@@ -649,29 +671,9 @@ std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db
         return m_model.Schema().IsKnown(table, column);
     };
     const TSqlAuthorizer authorizer(authorizerOptions);
-    std::vector<TSqliteDatabase *> connections{&db};
-    std::vector<TSqliteStatement> statements;
-    std::vector<TSqliteStatement *> reads;
-    statements.reserve(readerCount);
-    try {
-        for (size_t i = 1; i < readerCount; ++i) {
-            TSqliteDatabase *reader = db.Reader(i - 1);
-            if (!reader)
-                return std::nullopt;
-            connections.push_back(reader);
-        }
-        for (size_t i = 0; i < readerCount; ++i) {
-            TSqlStatement prepared = authorizer.prepare(connections[i]->Handle(), spanned);
-            statements.emplace_back(connections[i]->Handle(), prepared.release());
-        }
-    } catch (const EAppError &) {
+    const std::unique_ptr<TSideBySideReads> sides = OpenSideBySide(db, authorizer, spanned, readerCount, m_timeLimit);
+    if (!sides)
         return std::nullopt;
-    }
-    for (TSqliteStatement &s : statements)
-        reads.push_back(&s);
-    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
-    for (TSqliteDatabase *connection : connections)
-        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
     std::vector<SqlitePacket::TRowSpan> spans;
     for (size_t k = 0; k < partCount; ++k)
         spans.emplace_back(qint64(k), qint64(k + 1));
@@ -680,14 +682,12 @@ std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db
         // statement takes it.
         TSqliteStatement first = db.Prepare(whole);
         const SqlitePacket::TFirstRow firstRow{&first, first.Step()};
-        return SqlitePacket::ToPacket(reads, spans, ColumnTypes(md, moduleNo, tableNo),
+        return SqlitePacket::ToPacket(sides->reads, spans, ColumnTypes(md, moduleNo, tableNo),
                                       withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                       : SqlitePacket::TColumnWithheld(),
                                       0, nullptr, &firstRow);
     } catch (const EAppError &) {
-        for (const auto &limit : limits)
-            if (limit->Exceeded())
-                StoppedByTimeLimit(m_timeLimit);
+        sides->raiseIfStopped(m_timeLimit);
         throw;
     }
 }
