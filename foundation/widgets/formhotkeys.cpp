@@ -99,41 +99,43 @@ bool isColumnEditable(const TDBGridEh *grid, int column)
 }
 
 
-// A key that presses a button reaches the button before the cell editor with the focus
-// sees it: the value being typed is handed to its cell first, as a click (which takes the
-// focus from the editor) would, so that "OK (Enter)" never drops the last number typed.
-void commitFocusedCellEditor()
+// The grid whose cell editor holds the focus (or a control inside it), with that cell;
+// null when the focus is in no open cell editor.
+QAbstractItemView *focusedCellEditor(QModelIndex &index, QWidget *&editor)
 {
     QWidget *focus = QApplication::focusWidget();
     for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget()) {
         auto *view = qobject_cast<QAbstractItemView *>(w);
         if (!view)
             continue;
-        const QModelIndex index = view->currentIndex();
-        QWidget *editor = index.isValid() ? view->indexWidget(index) : nullptr;
-        if (!editor || (editor != focus && !editor->isAncestorOf(focus)))
-            return;
+        index = view->currentIndex();
+        editor = index.isValid() ? view->indexWidget(index) : nullptr;
+        return editor && (editor == focus || editor->isAncestorOf(focus)) ? view : nullptr;
+    }
+    return nullptr;
+}
+
+// A key that presses a button reaches the button before the cell editor with the focus
+// sees it: the value being typed is handed to its cell first, as a click (which takes the
+// focus from the editor) would, so that "OK (Enter)" never drops the last number typed.
+void commitFocusedCellEditor()
+{
+    QModelIndex index;
+    QWidget *editor = nullptr;
+    if (QAbstractItemView *view = focusedCellEditor(index, editor)) {
         if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index)) {
             emit delegate->commitData(editor);
             emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
-        return;
     }
 }
 
 // True while the focused control is the open editor of a grid cell (or inside one).
 bool focusIsInCellEditor()
 {
-    QWidget *focus = QApplication::focusWidget();
-    for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        auto *view = qobject_cast<QAbstractItemView *>(w);
-        if (!view)
-            continue;
-        const QModelIndex index = view->currentIndex();
-        QWidget *editor = index.isValid() ? view->indexWidget(index) : nullptr;
-        return editor && (editor == focus || editor->isAncestorOf(focus));
-    }
-    return false;
+    QModelIndex index;
+    QWidget *editor = nullptr;
+    return focusedCellEditor(index, editor) != nullptr;
 }
 
 // What one control does with the key; true when the key was used.
