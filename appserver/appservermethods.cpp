@@ -664,40 +664,35 @@ bool TAppServerMethods::CheckEditedGoodsSKU(qint32 &, qint64 intCode, const TRpc
 
 // ---- rights, log, counts ------------------------------------------------------------
 
-qint32 TAppServerMethods::ServerInsertEmployeeModuleRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
+// An employee's rights rows written once: a repeat of the request answers from its receipt.
+qint32 TAppServerMethods::insertEmployeeRights(const QString &method, qint64 intCode, qint32 intEmployeeNo,
+                                               qint32 (TAccountSetServices::*insert)(int32_t) const)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
     TRequestDigest request;
-    request.AddText(QStringLiteral("ServerInsertEmployeeModuleRight"));
+    request.AddText(method);
     request.AddNumber(intCode);
     request.AddNumber(intEmployeeNo);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("ServerInsertEmployeeModuleRight"), request.Result(),
+    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection, method, request.Result(),
                               [&] {
                                   const qint32 hint =
-                                      TAccountSetServices(*m_model, db, m_clock.Stamp()).InsertEmployeeModuleRights(intEmployeeNo);
+                                      (TAccountSetServices(*m_model, db, m_clock.Stamp()).*insert)(intEmployeeNo);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })
         .Values.value(0)
         .toInt();
 }
 
+qint32 TAppServerMethods::ServerInsertEmployeeModuleRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
+{
+    return insertEmployeeRights(QStringLiteral("ServerInsertEmployeeModuleRight"), intCode, intEmployeeNo,
+                                &TAccountSetServices::InsertEmployeeModuleRights);
+}
+
 qint32 TAppServerMethods::ServerInsertEmployeeModuleOperationRight(qint32 &, qint64 intCode, qint32 intEmployeeNo)
 {
-    TSqliteDatabase &db = m_store->Database(intCode);
-    TRequestDigest request;
-    request.AddText(QStringLiteral("ServerInsertEmployeeModuleOperationRight"));
-    request.AddNumber(intCode);
-    request.AddNumber(intEmployeeNo);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("ServerInsertEmployeeModuleOperationRight"), request.Result(),
-                              [&] {
-                                  const qint32 hint =
-                                      TAccountSetServices(*m_model, db, m_clock.Stamp()).InsertEmployeeOperationRights(intEmployeeNo);
-                                  return TCallReceipts::TReply{{hint}, hint == 0};
-                              })
-        .Values.value(0)
-        .toInt();
+    return insertEmployeeRights(QStringLiteral("ServerInsertEmployeeModuleOperationRight"), intCode, intEmployeeNo,
+                                &TAccountSetServices::InsertEmployeeOperationRights);
 }
 
 qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intEmployeeNo,

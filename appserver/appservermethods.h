@@ -58,6 +58,8 @@ struct TAppServerConfig {
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }
 };
 
+class TAccountSetServices;
+
 class TAppServerMethods final : public TServerMethodsBase {
 public:
     explicit TAppServerMethods(const TAppServerConfig &config);
@@ -269,6 +271,8 @@ protected:
     void AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
 
 private:
+    qint32 insertEmployeeRights(const QString &method, qint64 intCode, qint32 intEmployeeNo,
+                                qint32 (TAccountSetServices::*insert)(int32_t) const);
     std::function<void(const QString &)> m_queryLog;
     std::atomic<qint64> m_ocrTokenCalls = 0;
     [[noreturn]] static void Refuse(const char *name);

@@ -59,8 +59,13 @@ public:
     // company as it is.
     bool StartDemo(const QString &scale)
     {
-        server = std::make_unique<TAppServerProcess>(
-            scale.isEmpty() ? QStringList() : QStringList{QStringLiteral("--scale"), scale});
+        return StartDemoWith(scale.isEmpty() ? QStringList() : QStringList{QStringLiteral("--scale"), scale});
+    }
+
+    // The same with the stand-in's own arguments.
+    bool StartDemoWith(const QStringList &serverArguments)
+    {
+        server = std::make_unique<TAppServerProcess>(serverArguments);
         if (server->Port() <= 0)
             return fail("the stand-in did not start");
         env = std::make_unique<TShellTestContext>();

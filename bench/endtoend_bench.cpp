@@ -374,26 +374,6 @@ void measureSaleOrderList(TEndToEndRig &rig, const TComposer &composer, long lon
     rig.Discard(screen);
 }
 
-// The process's peak resident memory starts again from what it holds now (Linux 4.0 on).
-bool resetPeakResidentMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-// A figure of this process's status file ("VmRSS", "VmHWM") in bytes; 0 when unknown.
-size_t processStatusBytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
-
 // The stock-movement report over every movement, the search button pressed. `movements`:
 // the movements the stand-in was grown by, each a row of the report beside the demo's own.
 void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long long movements)
@@ -471,15 +451,15 @@ void measureMovementReport(TEndToEndRig &rig, const TComposer &composer, long lo
     if (chosen("stock_movement_report_memory")) {
         report->dtsReport->Close();
         QCoreApplication::processEvents();
-        const size_t residentBefore = processStatusBytes("VmRSS");
-        const bool peakReset = resetPeakResidentMemory();
+        const size_t residentBefore = ProcessStatusBytes("VmRSS");
+        const bool peakReset = ResetPeakResidentMemory();
         size_t heapPeak = 0;
         {
             THeapPeak heap;
             search();
             heapPeak = heap.Stop();
         }
-        const size_t residentPeak = processStatusBytes("VmHWM");
+        const size_t residentPeak = ProcessStatusBytes("VmHWM");
         const size_t decoded = report->dtsReport->Active() ? report->dtsReport->Storage().memoryBytes() : 0;
         if (decoded == 0) {
             failed("the stock-movement report showed no rows for its memory");

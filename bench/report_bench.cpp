@@ -547,48 +547,13 @@ void MeasurePaymentAllocation(const TBenchOptions &options)
 
 // ---- 5. the report screen's memory for the stock-movement report ---------------------
 
-// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unreadable.
-size_t ProcessStatusBytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
 
-// The process's peak resident memory starts again from what it holds now (Linux 4.0 on).
-bool ResetPeakResidentMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 // The demo rig with the stand-in started with arguments of its own.
 class TScaledReportRig : public TDemoRig {
 public:
     TScaledReportRig() : TDemoRig("report_bench") {}
-    bool Start(const QStringList &serverArguments)
-    {
-        server = std::make_unique<TAppServerProcess>(serverArguments);
-        if (server->Port() <= 0)
-            return fail("the stand-in did not start");
-        env = std::make_unique<TShellTestContext>();
-        env->UseCacheDataServices();
-        InstallProgramServices(env->context);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
-        main = std::make_unique<TfrmMain>(env->context);
-        if (!main->Created())
-            return fail("the main window was not made");
-        main->resize(1366, 768);
-        main->show();
-        if (!RunUntil([&] { return main->Started() || env->terminations > 0; }) || !main->Started())
-            return fail("the start-up did not finish");
-        return true;
-    }
+    bool Start(const QStringList &serverArguments) { return StartDemoWith(serverArguments); }
 };
 
 void MeasureReportMemory(const TBenchOptions &options)

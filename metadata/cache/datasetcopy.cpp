@@ -94,10 +94,9 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
         handler(target);
 }
 
-} // namespace
-
-void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
-                  const QStringList &excludedColumns)
+// Every row of the source's view, in its order (none when it is closed); an edit under way
+// is posted first.
+std::vector<int> viewPositions(TClientDataSet &source)
 {
     std::vector<int> positions;
     if (source.Active()) {
@@ -105,6 +104,15 @@ void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vec
         positions.resize(size_t(source.ViewCount()));
         std::iota(positions.begin(), positions.end(), 0);
     }
+    return positions;
+}
+
+} // namespace
+
+void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
+                  const QStringList &excludedColumns)
+{
+    const std::vector<int> positions = viewPositions(source);
     copyPositions(source, target, positions, extraDefs, excludedColumns);
 }
 
@@ -117,12 +125,7 @@ void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const st
 void MoveRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
                   const QStringList &excludedColumns)
 {
-    std::vector<int> positions;
-    if (source.Active()) {
-        source.CheckBrowseMode();
-        positions.resize(size_t(source.ViewCount()));
-        std::iota(positions.begin(), positions.end(), 0);
-    }
+    const std::vector<int> positions = viewPositions(source);
     copyPositions(source, target, positions, extraDefs, excludedColumns, source.Active() ? &source : nullptr);
     source.Close();
 }

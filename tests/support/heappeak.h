@@ -5,6 +5,9 @@
 // peak can only read low, never high.
 #include <malloc.h>
 
+#include <QByteArray>
+#include <QFile>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -62,3 +65,23 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// A figure of this process's status file ("VmRSS", "VmHWM") in bytes; 0 when unreadable.
+inline size_t ProcessStatusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+// The process's peak resident memory starts again from what it holds now (Linux 4.0 on).
+inline bool ResetPeakResidentMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
