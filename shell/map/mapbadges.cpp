@@ -10,6 +10,13 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"
 
+#include <algorithm>
+
+namespace {
+// The main window's badge: a 24-pixel disc made with the menu buttons.
+constexpr int MenuBadgeSize = 24;
+} // namespace
+
 QString MapBadgeText(int count)
 {
     return count >= 99 ? QStringLiteral("99+") : QString::number(count);
@@ -68,7 +75,17 @@ int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int
                                             QStringLiteral("_MessageCount"));
     if (!label || !shape)
         return total;
-    label->setText(QString::number(total));
+    const QString text = QString::number(total);
+    label->setText(text);
+    // The total is shown whole (a scaled account set can wait on 100,000 orders): past two digits
+    // the disc widens into an oval to the left, keeping its right edge on the image's corner.
+    const int width = std::max(MenuBadgeSize, label->fontMetrics().horizontalAdvance(text) + MenuBadgeSize / 2);
+    if (label->width() != width) {
+        QRect place = label->geometry();
+        place.setLeft(place.right() + 1 - width);
+        label->setGeometry(place);
+    }
+    shape->setGeometry(label->geometry());
     label->setVisible(total > 0);
     shape->setVisible(label->isVisibleTo(label->parentWidget()));
     return total;

@@ -374,8 +374,9 @@ TEST_F(NavigationMapTest, BadgesShowTheCountsAndTheMainWindowShowsTheirTotal)
         int total;
     } cases[] = {
         {98, 0, "98", nullptr, 98},  {99, 51, "99+", "51", 150}, {150, 1, "99+", "1", 151},
-        {0, 0, nullptr, nullptr, 0}, {1, 0, "1", nullptr, 1},
+        {100000, 50, "99+", "50", 100050}, {0, 0, nullptr, nullptr, 0}, {1, 0, "1", nullptr, 1},
     };
+    const QRect menuPlace = menuLabel->geometry();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.total);
         counts = {{10003, c.customer}, {20001, c.sale}};
@@ -395,6 +396,11 @@ TEST_F(NavigationMapTest, BadgesShowTheCountsAndTheMainWindowShowsTheirTotal)
         EXPECT_EQ(menuShape->isVisibleTo(main.get()), c.total > 0);
         if (c.total > 0) {
             EXPECT_EQ(menuLabel->text(), QString::number(c.total));
+            // The whole total fits its disc, which keeps its height and its right edge.
+            EXPECT_GT(menuLabel->width(), menuLabel->fontMetrics().horizontalAdvance(menuLabel->text()));
+            EXPECT_EQ(menuLabel->height(), menuPlace.height());
+            EXPECT_EQ(menuLabel->geometry().right(), menuPlace.right());
+            EXPECT_EQ(menuShape->geometry(), menuLabel->geometry());
         }
     }
 
