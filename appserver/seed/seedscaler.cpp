@@ -58,6 +58,10 @@ public:
     bool Row() { return sqlite3_step(m_st) == SQLITE_ROW; }
     int64_t ColumnInt(int c) const { return sqlite3_column_int64(m_st, c); }
     double ColumnDouble(int c) const { return sqlite3_column_double(m_st, c); }
+    QString ColumnText(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)));
+    }
 
 private:
     sqlite3 *m_db;
@@ -213,13 +217,24 @@ struct TSaleOrderMaker {
     }
 };
 
+// The first day of the month of the demo's newest sale order: the seed's month, or the month
+// the run command moved the demo to, so that the added orders fall beside the demo's own.
+QDate DemoOrderMonth(sqlite3 *db)
+{
+    TStatement newest(db, "select max(substr(OrderDate, 1, 7)) from SaleOrder");
+    const QString month = newest.Row() ? newest.ColumnText(0) : QString();
+    const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+    return first.isValid()
+               ? first
+               : QDate::fromString(QString::fromLatin1(kStamp).left(7) + QStringLiteral("-01"), Qt::ISODate);
+}
+
 void AddSaleOrders(sqlite3 *db, const TSeedScale &scale, TSeedScaleResult &result)
 {
     if (scale.SaleOrders == 0 && scale.LargeSaleOrderRows == 0)
         return;
     TSaleOrderMaker maker(db);
-    // The month of the demo's orders.
-    const QDate first = QDate::fromString(QString::fromLatin1(kStamp).left(7) + QStringLiteral("-01"), Qt::ISODate);
+    const QDate first = DemoOrderMonth(db);
     const int days = first.daysInMonth();
     int64_t index = 0;
     for (int d = 0; d < days; ++d) {
@@ -434,9 +449,9 @@ void AddMovements(sqlite3 *db, const TSeedScale &scale, TSeedScaleResult &result
 {
     if (scale.Movements == 0)
         return;
-    TMovementMaker maker(db);
     // The twelve months that end with the demo's month.
-    const QDate demoMonth = QDate::fromString(QString::fromLatin1(kStamp).left(7) + QStringLiteral("-01"), Qt::ISODate);
+    const QDate demoMonth = DemoOrderMonth(db);
+    TMovementMaker maker(db);
     const QDate first = demoMonth.addMonths(-11);
     const int64_t days = first.daysTo(demoMonth.addMonths(1));
     const int64_t orders = (scale.Movements + kRowsPerMovementOrder - 1) / kRowsPerMovementOrder;

@@ -1,6 +1,7 @@
 // Loading the seed into SQLite and growing it: all tables in one transaction, typed columns,
 // keys enforced, a failed load that leaves nothing behind, and a scaler that adds exactly the
 // rows asked for, the same rows every time.
+#include "appserver/seed/seeddatemove.h"
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedmetatable.h"
 #include "appserver/seed/seedscaler.h"
@@ -255,6 +256,41 @@ TEST(SeedLoad, TheScaledSaleOrdersFollowTheDemosRules)
               u"0");
     EXPECT_EQ(a.One(QStringLiteral("select count(*)") + added + QStringLiteral(" and ifnull(AuditFlag, 0) = 0")),
               u"3001");
+}
+
+TEST(SeedLoad, AddedOrdersFollowTheDemoMovedToAnotherMonth)
+{
+    // The run command moves the demo to the current month; the added orders go with it.
+    TSeedSet moved = Seed();
+    ASSERT_GT(MoveSeedDatesToMonth(moved, QDate(2026, 12, 1)), 0);
+    TDb db;
+    TSeedLoader(moved).Load(db.get(), TSeedLoader::AccountSetKinds());
+    const char *tables[] = {"PurchaseOrder", "SaleOrder", "OtherToWarehouseOrder", "OtherOffWarehouseOrder"};
+    ASSERT_TRUE(db.Exec("create temp table DemoOrder (TableName text, OrderNo integer)"));
+    for (const char *t : tables)
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into DemoOrder select '%1', OrderNo from %1")
+                                .arg(QLatin1String(t)).toUtf8().constData()));
+    const QString isNew = QStringLiteral(" from %1 o where o.OrderNo not in (select OrderNo from DemoOrder where "
+                                         "TableName = '%1')");
+
+    // 62 sale orders, two on each of December's 31 days; 400 movement rows, 40 orders of ten
+    // rows over the twelve months ending with December, the four kinds in turn.
+    ScaleDemoAccountSet(db.get(), TSeedScale{0, 0, 0, 62, 0, 400});
+    const QString sale = isNew.arg(QLatin1String("SaleOrder"));
+    EXPECT_EQ(db.One(QStringLiteral("select count(*)") + sale + QStringLiteral(" and OrderDate >= '2026-12-01'")),
+              u"63"); // 62 + one of the movements: the 40 spread over 365 days, December holds the
+                      // 37th to 40th, and the 38th is a sale order (the kinds go in turn)
+    qint64 all = 0;
+    for (const char *t : tables) {
+        SCOPED_TRACE(t);
+        const QString added = isNew.arg(QLatin1String(t));
+        all += db.One(QStringLiteral("select count(*)") + added).toLongLong();
+        EXPECT_EQ(db.One(QStringLiteral("select count(*)") + added +
+                         QStringLiteral(" and (OrderDate < '2026-01-01' or OrderDate >= '2027-01-01' or OrderNo / 10000 "
+                                        "<> cast(replace(substr(OrderDate, 3, 8), '-', '') as integer))")),
+                  u"0");
+    }
+    EXPECT_EQ(all, 62 + 40);
 }
 
 TEST(SeedLoad, SaleOrdersAreAddedOnlyWhenAskedAndOnlyWhenTheyFitTheMonth)
