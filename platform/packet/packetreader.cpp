@@ -3,9 +3,12 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/errors.h"
 #include "platform/limits.h"
+#include "platform/longwork.h"
 #include "platform/packet/packetformat.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,65 @@ private:
     size_t m_size;
     size_t m_pos = 0;
 };
+
+// Reads the values of a fixed-width column where they lie in the packet (not necessarily
+// aligned), so that a column's vector is made straight from them: a resize first would
+// write every value twice, zeros then the values, over memory touched for the first time.
+template <typename T>
+class TPacketValues {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T *;
+    using reference = T;
+
+    explicit TPacketValues(const char *p) : m_p(p) {}
+    T operator*() const
+    {
+        T v;
+        std::memcpy(&v, m_p, sizeof v);
+        return v;
+    }
+    TPacketValues &operator++()
+    {
+        m_p += sizeof(T);
+        return *this;
+    }
+    TPacketValues operator++(int)
+    {
+        TPacketValues was = *this;
+        m_p += sizeof(T);
+        return was;
+    }
+    TPacketValues &operator--()
+    {
+        m_p -= sizeof(T);
+        return *this;
+    }
+    TPacketValues &operator+=(difference_type n)
+    {
+        m_p += n * difference_type(sizeof(T));
+        return *this;
+    }
+    TPacketValues &operator-=(difference_type n) { return *this += -n; }
+    TPacketValues operator+(difference_type n) const { return TPacketValues(*this) += n; }
+    TPacketValues operator-(difference_type n) const { return TPacketValues(*this) -= n; }
+    T operator[](difference_type n) const { return *(*this + n); }
+    bool operator<(const TPacketValues &o) const { return m_p < o.m_p; }
+    difference_type operator-(const TPacketValues &o) const { return (m_p - o.m_p) / difference_type(sizeof(T)); }
+    bool operator==(const TPacketValues &o) const { return m_p == o.m_p; }
+    bool operator!=(const TPacketValues &o) const { return m_p != o.m_p; }
+
+private:
+    const char *m_p;
+};
+
+template <typename T>
+void assignValues(std::vector<T> &to, const char *p, uint32_t n)
+{
+    to.assign(TPacketValues<T>(p), TPacketValues<T>(p + size_t(n) * sizeof(T)));
+}
 
 // Fewest bytes one row of a column takes in a packet (a text row: its length word).
 size_t minRowBytes(TStorageClass sc)
@@ -84,28 +146,23 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
         }
         switch (sc) {
         case TStorageClass::Int32:
-            col.int32Data().resize(n);
-            std::memcpy(col.int32Data().data(), p, size_t(n) * w);
+            assignValues(col.int32Data(), p, n);
             break;
         case TStorageClass::Int64:
         case TStorageClass::Currency:
-            col.int64Data().resize(n);
-            std::memcpy(col.int64Data().data(), p, size_t(n) * w);
+            assignValues(col.int64Data(), p, n);
             break;
         case TStorageClass::Bool:
-            col.boolData().resize(n);
-            std::memcpy(col.boolData().data(), p, n);
             for (uint32_t r = 0; r < n; ++r)
                 if (uint8_t(p[r]) > 1)
                     in.failAt(QStringLiteral("Data packet Boolean value other than 0 or 1"), at + r);
+            col.boolData().assign(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p) + n);
             break;
         case TStorageClass::Double:
-            col.doubleData().resize(n);
-            std::memcpy(col.doubleData().data(), p, size_t(n) * w);
+            assignValues(col.doubleData(), p, n);
             break;
         case TStorageClass::Decimal: {
-            col.decimalData().resize(n);
-            std::memcpy(col.decimalData().data(), p, size_t(n) * w);
+            assignValues(col.decimalData(), p, n);
             // 38 digits at most, so every later rescale and text conversion holds.
             __int128 limit = 1;
             for (int i = 0; i < 38; ++i)
@@ -127,25 +184,31 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
     // Text and bytes: the lengths, then all bytes back to back.
     const size_t lengthsAt = in.offset();
     const char *lengths = in.take(size_t(n) * 4);
-    auto &spans = col.spans();
-    spans.resize(n);
+    // Checked first, then the spans made in one pass, each written once (an empty text
+    // points at offset 0).
     uint64_t total = 0;
     for (uint32_t r = 0; r < n; ++r) {
         uint32_t len;
         std::memcpy(&len, lengths + size_t(r) * 4, 4);
         if (len && isNull(r))
             in.failAt(QStringLiteral("Data packet null value with a length"), lengthsAt + size_t(r) * 4);
-        spans[r] = TColumn::TSpan{uint32_t(total), len};
         total += len;
         if (total > in.left())
             in.failAt(QStringLiteral("Data packet text longer than the packet"), lengthsAt + size_t(r) * 4);
     }
+    auto &spans = col.spans();
+    spans.clear();
+    spans.reserve(n);
+    uint32_t offset = 0;
+    for (uint32_t r = 0; r < n; ++r) {
+        uint32_t len;
+        std::memcpy(&len, lengths + size_t(r) * 4, 4);
+        spans.push_back(TColumn::TSpan{len ? offset : 0u, len});
+        offset += len;
+    }
     const char *bytes = in.take(size_t(total));
     if (total)
         col.arena().assign(bytes, bytes + total);
-    for (uint32_t r = 0; r < n; ++r)
-        if (spans[r].length == 0)
-            spans[r].offset = 0;
     col.setSizeAfterBulkLoad(n);
 }
 
@@ -242,8 +305,11 @@ TDataSetStorage TPacketReader::read()
         in.fail(QStringLiteral("Data packet of %1 rows truncated").arg(rowCount));
 
     st.createColumns();
-    for (TColumn &c : st.columns)
+    for (TColumn &c : st.columns) {
         readColumn(in, c, rowCount);
+        // A million rows take their while: a long action's window is told between columns.
+        LongWorkCheckpoint();
+    }
     st.status.assign(rowCount, uint8_t(TRowStatus::Unmodified));
     uint32_t modified = 0;
     if (flags & TPacketFormat::FlagRowStatus) {
