@@ -5,8 +5,11 @@
 #include "platform/limits.h"
 #include "platform/longwork.h"
 #include "platform/packet/packetformat.h"
+#include "platform/sidebyside.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <iterator>
 #include <vector>
 
@@ -16,7 +19,10 @@ namespace {
 // before touching them; a failed check names the offset where it happened.
 class TByteSource {
 public:
-    explicit TByteSource(QByteArrayView bytes) : m_p(bytes.data()), m_size(size_t(bytes.size())) {}
+    explicit TByteSource(QByteArrayView bytes, size_t from = 0)
+        : m_p(bytes.data()), m_size(size_t(bytes.size())), m_pos(std::min(from, m_size))
+    {
+    }
     size_t offset() const { return m_pos; }
     size_t left() const { return m_size - m_pos; }
     [[noreturn]] void fail(const QString &what) const { throw EDecodeError(what, qint64(m_pos)); }
@@ -44,7 +50,7 @@ public:
 private:
     const char *m_p;
     size_t m_size;
-    size_t m_pos = 0;
+    size_t m_pos;
 };
 
 // Reads the values of a fixed-width column where they lie in the packet (not necessarily
@@ -212,6 +218,46 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
     col.setSizeAfterBulkLoad(n);
 }
 
+// From this many rows the columns of a packet are decoded side by side: each is its own
+// memory, and on a large table the time goes into touching that memory for the first time
+// (on this virtual machine a page fault costs more than filling the page), which several
+// threads do at once.
+constexpr uint32_t SideBySideDecodeMinRows = 50000;
+
+// Where each column of the rows begins and where the last one ends, found from the null
+// bitmaps' and lengths' sizes alone; nothing when the bytes do not hold them (the column by
+// column decoding then reports the fault where it lies).
+std::optional<std::vector<size_t>> columnStarts(QByteArrayView bytes, size_t at, const std::vector<TColumn> &columns,
+                                                uint32_t n)
+{
+    std::vector<size_t> starts;
+    starts.reserve(columns.size() + 1);
+    const size_t size = size_t(bytes.size());
+    const size_t bitmapBytes = (size_t(n) + 7) / 8;
+    for (const TColumn &c : columns) {
+        starts.push_back(at);
+        const size_t w = TColumn::fixedWidth(c.storage());
+        const size_t fixed = bitmapBytes + size_t(n) * (w ? w : 4);
+        if (fixed > size - at)
+            return std::nullopt;
+        const size_t lengthsAt = at + bitmapBytes;
+        at += fixed;
+        if (w)
+            continue;
+        uint64_t total = 0;
+        for (uint32_t r = 0; r < n; ++r) {
+            uint32_t len;
+            std::memcpy(&len, bytes.data() + lengthsAt + size_t(r) * 4, 4);
+            total += len;
+        }
+        if (total > size - at)
+            return std::nullopt;
+        at += size_t(total);
+    }
+    starts.push_back(at);
+    return starts;
+}
+
 } // namespace
 
 TPacketReader::TPacketReader(QByteArrayView bytes, int nestingLevel) : m_bytes(bytes), m_nesting(nestingLevel) {}
@@ -305,11 +351,29 @@ TDataSetStorage TPacketReader::read()
         in.fail(QStringLiteral("Data packet of %1 rows truncated").arg(rowCount));
 
     st.createColumns();
-    for (TColumn &c : st.columns) {
-        readColumn(in, c, rowCount);
-        // A million rows take their while: a long action's window is told between columns.
-        LongWorkCheckpoint();
+    bool decoded = false;
+    if (rowCount >= SideBySideDecodeMinRows && st.columns.size() > 1 && SideBySideThreads() > 1) {
+        if (const auto starts = columnStarts(m_bytes, in.offset(), st.columns, rowCount)) {
+            try {
+                RunSideBySide(st.columns.size(), SideBySideThreads(), [&](size_t c) {
+                    TByteSource part(m_bytes, (*starts)[c]);
+                    readColumn(part, st.columns[c], rowCount);
+                    LongWorkCheckpoint(); // the calling thread's columns tell a long action's window
+                });
+                in.take(starts->back() - in.offset());
+                decoded = true;
+            } catch (const EDecodeError &) {
+                // Decoded once more one column after another, so that the fault reported is
+                // the first in the packet, whichever thread met one first.
+            }
+        }
     }
+    if (!decoded)
+        for (TColumn &c : st.columns) {
+            readColumn(in, c, rowCount);
+            // A million rows take their while: a long action's window is told between columns.
+            LongWorkCheckpoint();
+        }
     st.status.assign(rowCount, uint8_t(TRowStatus::Unmodified));
     uint32_t modified = 0;
     if (flags & TPacketFormat::FlagRowStatus) {
