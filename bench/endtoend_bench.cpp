@@ -36,6 +36,7 @@
 #include "appserver/modulequery.h"
 #include "basedata/basedatalistform.h"
 #include "bench/demorig.h"
+#include "platform/memoryreuse.h"
 #include "bench/gridpaint.h"
 #include "bench/wallratios.h"
 #include "metadata/cache/moduledataloader.h"
@@ -582,6 +583,8 @@ bool takeOptions(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The client keeps the memory it frees as the program does (its main() says so first).
+    KeepFreedMemoryForReuse();
     if (!takeOptions(argc, argv))
         return 2;
     if (const int exitCode = StartScreenBench(argc, argv, {}, "endtoend_bench"))
