@@ -300,6 +300,8 @@ TTimed baseDataList(TEndToEndRig &rig, const QString &code)
                            !form->dtsBaseData->IsEmpty();
         if (shown)
             keep(form->dtsBaseData->RecordCount());
+        if (shown && BenchVerbose())
+            std::printf("  %s: %d rows shown\n", qPrintable(code), form->dtsBaseData->RecordCount());
         rig.Discard(form);
         if (!shown)
             return failed("a base-data list did not open with rows");
