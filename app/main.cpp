@@ -10,6 +10,7 @@
 #include "foundation/widgets/datetimecontrol.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/publicprogressbar.h"
+#include "platform/memoryreuse.h"
 #include "platform/widgets/application.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
@@ -24,6 +25,9 @@
 
 int main(int argc, char **argv)
 {
+    // A list of a million rows is loaded, copied and freed again within seconds: the
+    // memory freed stays in the heap for the next one (see memoryreuse.h).
+    KeepFreedMemoryForReuse();
     // The embedded browser of the invoice check shares the application's OpenGL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);

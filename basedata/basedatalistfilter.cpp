@@ -7,7 +7,6 @@
 #include "foundation/datasetscopes.h"
 #include "foundation/datefunctions.h"
 #include "foundation/objectpool.h"
-#include "foundation/progresswindow.h"
 #include "foundation/recorditeration.h"
 #include "foundation/sqlfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -19,6 +18,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/dataset/recordset.h"
+#include "platform/longwork.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/controlprops.h"
@@ -96,8 +96,9 @@ bool HasFields(const TClientDataSet &ds, std::initializer_list<const char *> nam
 // A search of a large list loads, copies, sorts and fills its rows for seconds before the
 // first of them paints, on a busy machine many more, and the call's waiting box covers only
 // the wait for the server. Such a search shows the progress window at once and keeps it
-// until its rows are painted. A list the cache does not hold yet counts as large: its first
-// load brings the whole table.
+// until its rows are painted; any other search shows it once it has run about a second
+// (the long-work rule: the steps of the load tell it as they pass). A list the cache does
+// not hold yet counts as large: its first load brings the whole table.
 constexpr int LargeListRows = 10000;
 
 bool ExpectsLongSearch(TBaseDataCache *cache, const TModuleClass &module)
@@ -107,32 +108,6 @@ bool ExpectsLongSearch(TBaseDataCache *cache, const TModuleClass &module)
     const TBaseDataCacheSlot *slot = cache->Slot(module.ModuleNo);
     return slot && (!slot->DataSet.Active() || slot->DataSet.RecordCount() >= LargeListRows);
 }
-
-class TLongSearchNotice {
-public:
-    TLongSearchNotice(const QString &title, bool on)
-    {
-        if (!on)
-            return;
-        m_window = GetPooledProgressBar(title, 1);
-        m_window->SetCaption(title);
-        // How far the work has come is not known: the bar stays hidden.
-        m_window->SetBarVisible(false);
-        // The work that follows keeps the event loop away: the window is painted now. User
-        // input and timers wait, as they do while a call waits.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-    }
-    ~TLongSearchNotice()
-    {
-        if (m_window)
-            ReleasePooledProgressBar(m_window);
-    }
-    TLongSearchNotice(const TLongSearchNotice &) = delete;
-    TLongSearchNotice &operator=(const TLongSearchNotice &) = delete;
-
-private:
-    TProgressWindow *m_window = nullptr;
-};
 
 } // namespace
 
@@ -148,8 +123,11 @@ void TfrmBaseData::procSearch()
         return;
     QElapsedTimer clock;
     clock.start();
-    const TLongSearchNotice notice(Tx(u"加载") + QStringLiteral("【") + TranslateText(MP->ModuleName) + QStringLiteral("】..."),
-                                   ExpectsLongSearch(BaseFormCacheOf(Context()), *MP));
+    // From the click to the painted rows (the scope ends after the paint below).
+    const TLongWorkScope longWork(Tx(u"加载") + QStringLiteral("【") + TranslateText(MP->ModuleName) +
+                                  QStringLiteral("】..."));
+    if (ExpectsLongSearch(BaseFormCacheOf(Context()), *MP))
+        LongWorkShowNow();
     if (QObject *printingCount = FindOwnedComponent(this, u"dynamicPrintingCount"))
         SetControlValue(printingCount, QString(), false);
     ClearDataSetSort(*dtsBaseData);
@@ -163,9 +141,13 @@ void TfrmBaseData::procSearch()
                                 loaded, AddCondition(QString(), strPrivateFixedSQLCondition), QString(),
                                 true);
     }
+    LongWorkCheckpoint();
     StampRecentSelections();
+    LongWorkCheckpoint();
     EditControlChange(nullptr);
+    LongWorkCheckpoint();
     BaseDataSortDataSet();
+    LongWorkCheckpoint();
     LastSearchTime = ToQDateTime(DateServices().ComputerNow());
     if (btnSearch)
         btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));

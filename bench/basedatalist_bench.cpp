@@ -21,6 +21,7 @@
 #include "basedata/basedatalistform.h"
 #include "bench/countarguments.h"
 #include "bench/demorig.h"
+#include "platform/memoryreuse.h"
 #include "bench/wallratios.h"
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -414,6 +415,8 @@ std::string takeOnly(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The client keeps the memory it frees as the program does (its main() says so first).
+    KeepFreedMemoryForReuse();
     const std::string only = takeOnly(argc, argv);
     BenchVerbose() = TakeSwitchArgument(argc, argv, "--verbose");
     if (const int exitCode = StartScreenBench(

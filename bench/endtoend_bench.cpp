@@ -36,6 +36,8 @@
 #include "appserver/modulequery.h"
 #include "basedata/basedatalistform.h"
 #include "bench/demorig.h"
+#include "platform/memoryreuse.h"
+#include "bench/gridpaint.h"
 #include "bench/wallratios.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/core/moduleclass.h"
@@ -278,20 +280,28 @@ TTimed sqliteRead(TEndToEndRig &rig, std::vector<QByteArray> statements)
     };
 }
 
-// The first display of a base-data list, the cache emptied before.
+// The first display of a base-data list, the cache emptied before: from the menu's opening
+// to the first paint of the grid's rows (the screen's own, or the event loop's when the
+// screen leaves it to that).
 TTimed baseDataList(TEndToEndRig &rig, const QString &code)
 {
     return [&rig, code]() -> std::optional<double> {
         rig.EmptyCache();
         TfrmBaseData *form = nullptr;
+        bool painted = false;
+        const TGridPaintWatch watch;
         const double seconds = SecondsOf([&] {
-            form = rig.Open<TfrmBaseData>(code);
-            if (form)
-                paint(form->dbgDetail);
+            if (!rig.Context().Forms->OpenModuleByCode(code, QString()))
+                return;
+            form = qobject_cast<TfrmBaseData *>(rig.Context().Forms->FindFormByName(code));
+            painted = form && watch.UntilPainted(form->dbgDetail);
         });
-        const bool shown = form && form->dtsBaseData && form->dtsBaseData->Active() && !form->dtsBaseData->IsEmpty();
+        const bool shown = painted && form && form->dtsBaseData && form->dtsBaseData->Active() &&
+                           !form->dtsBaseData->IsEmpty();
         if (shown)
             keep(form->dtsBaseData->RecordCount());
+        if (shown && BenchVerbose())
+            std::printf("  %s: %d rows shown\n", qPrintable(code), form->dtsBaseData->RecordCount());
         rig.Discard(form);
         if (!shown)
             return failed("a base-data list did not open with rows");
@@ -319,11 +329,13 @@ void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std
     }
     runFigure({searched, rows,
                [form]() -> std::optional<double> {
-                   const double seconds = SecondsOf([form] {
+                   bool painted = false;
+                   const TGridPaintWatch watch;
+                   const double seconds = SecondsOf([&] {
                        form->btnSearchClick();
-                       paint(form->dbgDetail);
+                       painted = watch.UntilPainted(form->dbgDetail);
                    });
-                   if (!form->dtsBaseData->Active() || form->dtsBaseData->IsEmpty())
+                   if (!painted || !form->dtsBaseData->Active() || form->dtsBaseData->IsEmpty())
                        return failed("a base-data list's search showed no rows");
                    keep(form->dtsBaseData->RecordCount());
                    return seconds;
@@ -573,6 +585,8 @@ bool takeOptions(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The client keeps the memory it frees as the program does (its main() says so first).
+    KeepFreedMemoryForReuse();
     if (!takeOptions(argc, argv))
         return 2;
     if (const int exitCode = StartScreenBench(argc, argv, {}, "endtoend_bench"))

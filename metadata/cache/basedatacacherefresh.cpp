@@ -11,6 +11,7 @@
 #include "metadata/core/moduletypes.h"
 #include "platform/dataset/cellvalue.h"
 #include "platform/errors.h"
+#include "platform/longwork.h"
 #include "platform/packet/packetreader.h"
 
 #include <algorithm>
@@ -245,7 +246,8 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             if (first == pending.size())
                 return first;
             // None is ready: the first still unpacking is waited for a moment, then all are
-            // looked at again.
+            // looked at again (a long action's window is told meanwhile).
+            LongWorkCheckpoint();
             if (pending[first].bytes.wait_for(std::chrono::microseconds(200)) == std::future_status::ready)
                 return first;
         }
@@ -262,8 +264,10 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
                     continue;
                 TBaseDataRecordSet loaded;
                 loaded.LoadFromStorage(DecodePacketStorage(*bytes));
+                LongWorkCheckpoint();
                 p.slot->DataSet.TakeDataFrom(loaded);
                 afterFullLoad(*p.slot->Module, *p.slot);
+                LongWorkCheckpoint();
             } catch (const EAppError &e) {
                 m_ui->ShowErrorMessage(e.message()); // a reply that cannot be read loads nothing
             } catch (...) {

@@ -237,6 +237,7 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     const QList<int32_t> modules = GetSyncModuleList(*module, isBaseData);
     // A stamp is only meaningful for a loaded cache: load the missing ones first.
     m_cache.LoadClosedCachedModuleTables(modules);
+    LongWorkCheckpoint();
     const QString stamps = BuildSyncStampList(modules);
     TPacketVariant reply;
     if (isOrder)
@@ -270,8 +271,10 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     }
 
     if (isBaseData) {
+        LongWorkCheckpoint();
         if (TBaseDataCacheSlot *slot = m_cache.Slot(moduleNo))
             ReshapeModuleData(moduleNo, 1, main, slot->DataSet);
+        LongWorkCheckpoint();
         return true;
     }
     LongWorkCheckpoint();

@@ -3,9 +3,15 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/errors.h"
 #include "platform/limits.h"
+#include "platform/longwork.h"
 #include "platform/packet/packetformat.h"
+#include "platform/sidebyside.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -13,7 +19,10 @@ namespace {
 // before touching them; a failed check names the offset where it happened.
 class TByteSource {
 public:
-    explicit TByteSource(QByteArrayView bytes) : m_p(bytes.data()), m_size(size_t(bytes.size())) {}
+    explicit TByteSource(QByteArrayView bytes, size_t from = 0)
+        : m_p(bytes.data()), m_size(size_t(bytes.size())), m_pos(std::min(from, m_size))
+    {
+    }
     size_t offset() const { return m_pos; }
     size_t left() const { return m_size - m_pos; }
     [[noreturn]] void fail(const QString &what) const { throw EDecodeError(what, qint64(m_pos)); }
@@ -41,8 +50,67 @@ public:
 private:
     const char *m_p;
     size_t m_size;
-    size_t m_pos = 0;
+    size_t m_pos;
 };
+
+// Reads the values of a fixed-width column where they lie in the packet (not necessarily
+// aligned), so that a column's vector is made straight from them: a resize first would
+// write every value twice, zeros then the values, over memory touched for the first time.
+template <typename T>
+class TPacketValues {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T *;
+    using reference = T;
+
+    explicit TPacketValues(const char *p) : m_p(p) {}
+    T operator*() const
+    {
+        T v;
+        std::memcpy(&v, m_p, sizeof v);
+        return v;
+    }
+    TPacketValues &operator++()
+    {
+        m_p += sizeof(T);
+        return *this;
+    }
+    TPacketValues operator++(int)
+    {
+        TPacketValues was = *this;
+        m_p += sizeof(T);
+        return was;
+    }
+    TPacketValues &operator--()
+    {
+        m_p -= sizeof(T);
+        return *this;
+    }
+    TPacketValues &operator+=(difference_type n)
+    {
+        m_p += n * difference_type(sizeof(T));
+        return *this;
+    }
+    TPacketValues &operator-=(difference_type n) { return *this += -n; }
+    TPacketValues operator+(difference_type n) const { return TPacketValues(*this) += n; }
+    TPacketValues operator-(difference_type n) const { return TPacketValues(*this) -= n; }
+    T operator[](difference_type n) const { return *(*this + n); }
+    bool operator<(const TPacketValues &o) const { return m_p < o.m_p; }
+    difference_type operator-(const TPacketValues &o) const { return (m_p - o.m_p) / difference_type(sizeof(T)); }
+    bool operator==(const TPacketValues &o) const { return m_p == o.m_p; }
+    bool operator!=(const TPacketValues &o) const { return m_p != o.m_p; }
+
+private:
+    const char *m_p;
+};
+
+template <typename T>
+void assignValues(std::vector<T> &to, const char *p, uint32_t n)
+{
+    to.assign(TPacketValues<T>(p), TPacketValues<T>(p + size_t(n) * sizeof(T)));
+}
 
 // Fewest bytes one row of a column takes in a packet (a text row: its length word).
 size_t minRowBytes(TStorageClass sc)
@@ -84,28 +152,23 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
         }
         switch (sc) {
         case TStorageClass::Int32:
-            col.int32Data().resize(n);
-            std::memcpy(col.int32Data().data(), p, size_t(n) * w);
+            assignValues(col.int32Data(), p, n);
             break;
         case TStorageClass::Int64:
         case TStorageClass::Currency:
-            col.int64Data().resize(n);
-            std::memcpy(col.int64Data().data(), p, size_t(n) * w);
+            assignValues(col.int64Data(), p, n);
             break;
         case TStorageClass::Bool:
-            col.boolData().resize(n);
-            std::memcpy(col.boolData().data(), p, n);
             for (uint32_t r = 0; r < n; ++r)
                 if (uint8_t(p[r]) > 1)
                     in.failAt(QStringLiteral("Data packet Boolean value other than 0 or 1"), at + r);
+            col.boolData().assign(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p) + n);
             break;
         case TStorageClass::Double:
-            col.doubleData().resize(n);
-            std::memcpy(col.doubleData().data(), p, size_t(n) * w);
+            assignValues(col.doubleData(), p, n);
             break;
         case TStorageClass::Decimal: {
-            col.decimalData().resize(n);
-            std::memcpy(col.decimalData().data(), p, size_t(n) * w);
+            assignValues(col.decimalData(), p, n);
             // 38 digits at most, so every later rescale and text conversion holds.
             __int128 limit = 1;
             for (int i = 0; i < 38; ++i)
@@ -127,26 +190,72 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
     // Text and bytes: the lengths, then all bytes back to back.
     const size_t lengthsAt = in.offset();
     const char *lengths = in.take(size_t(n) * 4);
-    auto &spans = col.spans();
-    spans.resize(n);
+    // Checked first, then the spans made in one pass, each written once (an empty text
+    // points at offset 0).
     uint64_t total = 0;
     for (uint32_t r = 0; r < n; ++r) {
         uint32_t len;
         std::memcpy(&len, lengths + size_t(r) * 4, 4);
         if (len && isNull(r))
             in.failAt(QStringLiteral("Data packet null value with a length"), lengthsAt + size_t(r) * 4);
-        spans[r] = TColumn::TSpan{uint32_t(total), len};
         total += len;
         if (total > in.left())
             in.failAt(QStringLiteral("Data packet text longer than the packet"), lengthsAt + size_t(r) * 4);
     }
+    auto &spans = col.spans();
+    spans.clear();
+    spans.reserve(n);
+    uint32_t offset = 0;
+    for (uint32_t r = 0; r < n; ++r) {
+        uint32_t len;
+        std::memcpy(&len, lengths + size_t(r) * 4, 4);
+        spans.push_back(TColumn::TSpan{len ? offset : 0u, len});
+        offset += len;
+    }
     const char *bytes = in.take(size_t(total));
     if (total)
         col.arena().assign(bytes, bytes + total);
-    for (uint32_t r = 0; r < n; ++r)
-        if (spans[r].length == 0)
-            spans[r].offset = 0;
     col.setSizeAfterBulkLoad(n);
+}
+
+// From this many rows the columns of a packet are decoded side by side: each is its own
+// memory, and on a large table the time goes into touching that memory for the first time
+// (on this virtual machine a page fault costs more than filling the page), which several
+// threads do at once.
+constexpr uint32_t SideBySideDecodeMinRows = 50000;
+
+// Where each column of the rows begins and where the last one ends, found from the null
+// bitmaps' and lengths' sizes alone; nothing when the bytes do not hold them (the column by
+// column decoding then reports the fault where it lies).
+std::optional<std::vector<size_t>> columnStarts(QByteArrayView bytes, size_t at, const std::vector<TColumn> &columns,
+                                                uint32_t n)
+{
+    std::vector<size_t> starts;
+    starts.reserve(columns.size() + 1);
+    const size_t size = size_t(bytes.size());
+    const size_t bitmapBytes = (size_t(n) + 7) / 8;
+    for (const TColumn &c : columns) {
+        starts.push_back(at);
+        const size_t w = TColumn::fixedWidth(c.storage());
+        const size_t fixed = bitmapBytes + size_t(n) * (w ? w : 4);
+        if (fixed > size - at)
+            return std::nullopt;
+        const size_t lengthsAt = at + bitmapBytes;
+        at += fixed;
+        if (w)
+            continue;
+        uint64_t total = 0;
+        for (uint32_t r = 0; r < n; ++r) {
+            uint32_t len;
+            std::memcpy(&len, bytes.data() + lengthsAt + size_t(r) * 4, 4);
+            total += len;
+        }
+        if (total > size - at)
+            return std::nullopt;
+        at += size_t(total);
+    }
+    starts.push_back(at);
+    return starts;
 }
 
 } // namespace
@@ -242,8 +351,29 @@ TDataSetStorage TPacketReader::read()
         in.fail(QStringLiteral("Data packet of %1 rows truncated").arg(rowCount));
 
     st.createColumns();
-    for (TColumn &c : st.columns)
-        readColumn(in, c, rowCount);
+    bool decoded = false;
+    if (rowCount >= SideBySideDecodeMinRows && st.columns.size() > 1 && SideBySideThreads() > 1) {
+        if (const auto starts = columnStarts(m_bytes, in.offset(), st.columns, rowCount)) {
+            try {
+                RunSideBySide(st.columns.size(), SideBySideThreads(), [&](size_t c) {
+                    TByteSource part(m_bytes, (*starts)[c]);
+                    readColumn(part, st.columns[c], rowCount);
+                    LongWorkCheckpoint(); // the calling thread's columns tell a long action's window
+                });
+                in.take(starts->back() - in.offset());
+                decoded = true;
+            } catch (const EDecodeError &) {
+                // Decoded once more one column after another, so that the fault reported is
+                // the first in the packet, whichever thread met one first.
+            }
+        }
+    }
+    if (!decoded)
+        for (TColumn &c : st.columns) {
+            readColumn(in, c, rowCount);
+            // A million rows take their while: a long action's window is told between columns.
+            LongWorkCheckpoint();
+        }
     st.status.assign(rowCount, uint8_t(TRowStatus::Unmodified));
     uint32_t modified = 0;
     if (flags & TPacketFormat::FlagRowStatus) {

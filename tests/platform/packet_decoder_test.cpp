@@ -247,4 +247,74 @@ TEST(PacketDecoder, FailedLoadLeavesTheDataSetAsItWas)
     EXPECT_EQ(ds.RecNo(), 2);
 }
 
+// A packet large enough that its columns are read side by side: 60,000 rows of an Integer
+// "A", a Boolean "B" and a text "C" (one byte a row), with faults planted by the case. Where
+// things sit, by hand: the header 20 bytes, three definitions of 12, so A's null bitmap at 56
+// (7,500 bytes) and its values at 7,556; B's bitmap at 247,556 and values at 255,056; C's
+// bitmap at 315,056, its lengths at 322,556 and its bytes at 562,556.
+struct TLargeFault {
+    const char *name;
+    bool nullNotZeroInA; // row 5 of A null, its value 1
+    bool boolTwoInB;     // row 59,999 of B is 2
+    bool nullWithLengthInC; // row 0 of C null, its length still 1
+    bool textPastTheEndInC; // row 59,999 of C says it is 2^31 - 1 bytes long
+    qint64 offset;          // the fault reported: the first in the packet; -1: decodes
+};
+
+QByteArray largePacket(const TLargeFault &fault)
+{
+    constexpr uint32_t n = 60000;
+    TRawPacket p;
+    p.header(0, 3, n).field(TFieldType::Integer, "A").field(TFieldType::Boolean, "B")
+        .field(TFieldType::WideString, "C", 0, 10);
+    QByteArray aNulls((n + 7) / 8, '\0');
+    if (fault.nullNotZeroInA)
+        aNulls[0] = char(1 << 5);
+    p.raw(aNulls);
+    for (uint32_t r = 0; r < n; ++r)
+        p.put(int32_t(fault.nullNotZeroInA && r == 5 ? 1 : r * 3 + 1));
+    p.raw(QByteArray((n + 7) / 8, '\0'));
+    for (uint32_t r = 0; r < n; ++r)
+        p.put(uint8_t(fault.boolTwoInB && r == n - 1 ? 2 : r % 2));
+    QByteArray cNulls((n + 7) / 8, '\0');
+    if (fault.nullWithLengthInC)
+        cNulls[0] = char(1);
+    p.raw(cNulls);
+    for (uint32_t r = 0; r < n; ++r)
+        p.put(uint32_t(fault.textPastTheEndInC && r == n - 1 ? 0x7fffffffu : 1u));
+    QByteArray text(n, 'x');
+    for (uint32_t r = 0; r < n; ++r)
+        text[r] = char('a' + r % 26);
+    return p.raw(text).bytes();
+}
+
+TEST(PacketDecoder, ALargePacketReadColumnBesideColumnReportsItsFirstFault)
+{
+    const TLargeFault cases[] = {
+        {"clean", false, false, false, false, -1},
+        {"a Boolean of 2 in the middle column", false, true, false, false, 255056 + 59999},
+        {"a null text with a length in the last column", false, false, true, false, 322556},
+        {"both: the Boolean comes first", false, true, true, false, 255056 + 59999},
+        {"a null number that is not zero, and the Boolean", true, true, false, false, 7556 + 5 * 4},
+        {"a text past the packet's end, and the Boolean", false, true, false, true, 255056 + 59999},
+        {"a text past the packet's end alone", false, false, false, true, 322556 + 59999 * 4},
+    };
+    for (const TLargeFault &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = largePacket(c);
+        if (c.offset >= 0) {
+            expectDecodeError(bytes, c.offset);
+            continue;
+        }
+        const TDataSetStorage st = DecodePacketStorage(bytes);
+        ASSERT_EQ(st.rowCount(), 60000u);
+        for (uint32_t r : {0u, 1u, 5u, 49999u, 59999u}) {
+            EXPECT_EQ(st.columns[0].int32At(r), int32_t(r * 3 + 1)) << r;
+            EXPECT_EQ(st.columns[1].boolAt(r), r % 2 == 1) << r;
+            EXPECT_EQ(st.columns[2].textAt(r), std::string(1, char('a' + r % 26))) << r;
+            EXPECT_FALSE(st.columns[2].isNull(r)) << r;
+        }
+    }
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "appserver/memoryreuse.h"
+#include "platform/memoryreuse.h"
 
 #include <malloc.h>
 
