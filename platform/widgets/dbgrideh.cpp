@@ -511,9 +511,16 @@ void TDBGridEh::rebuildColumns()
         }
     }
     m_layingColumns = false;
-    // Laid out as it stood: the geometry stands too.
-    if (!changed && !m_geometryPending)
+    // The titles' levels set the header's height.
+    if (const int levels = m_header->levelCount(); levels != m_laidTitleLevels) {
+        m_laidTitleLevels = levels;
+        changed = true;
+    }
+    // Laid out as it stood: the geometry stands too; the titles may read otherwise.
+    if (!changed && !m_geometryPending) {
+        m_header->viewport()->update();
         return;
+    }
     m_geometryPending = false;
     m_header->updateGeometry();
     updateGeometries();

@@ -247,6 +247,7 @@ private:
     // The rows were reset since the columns were last laid out: the next layout lays the
     // grid's geometry out even when it changes no section.
     bool m_geometryPending = true;
+    int m_laidTitleLevels = 0; // the title levels of the last layout
     bool m_sortMarking = false;
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;

@@ -689,3 +689,32 @@ TEST(GridTitleHeader, SectionsMeasureAsQtsOwnHeaderAfterAnyChange)
         EXPECT_EQ(titles.sizeHint().width(), plain.sizeHint().width());
     }
 }
+
+// The header is as high as its titles have levels, one font line and 8 pixels a level, also
+// when a title changes its levels and no column changes its place or width.
+TEST_F(GridTest, TheHeaderFollowsTheLevelsOfItsTitles)
+{
+    const QStringList twoLevels = grid.columnTitles();
+    struct Case {
+        const char *what;
+        QStringList titles;
+        int levels;
+    } cases[] = {
+        {"one level", {QStringLiteral("商品名称"), QStringLiteral("单价"), QStringLiteral("数量"),
+                       QStringLiteral("金额"), QStringLiteral("审核")}, 1},
+        {"two levels again", twoLevels, 2},
+        {"three levels", {QStringLiteral("商品名称"), QStringLiteral("商品金额|单价|含税"), QStringLiteral("数量"),
+                          QStringLiteral("金额"), QStringLiteral("审核")}, 3},
+    };
+    TGridTitleHeader *h = grid.titleHeader();
+    const int line = QFontMetrics(h->font()).height() + 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.titles.size(); ++i)
+            grid.column(i).title = c.titles[i];
+        grid.applyColumns();
+        EXPECT_EQ(h->levelCount(), c.levels);
+        EXPECT_EQ(h->height(), line * c.levels);
+        EXPECT_EQ(grid.viewport()->geometry().top(), h->geometry().bottom() + 1);
+    }
+}
