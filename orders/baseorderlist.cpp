@@ -63,6 +63,23 @@ void TakeRowsOf(const TClientDataSet &source, TClientDataSet &target)
     target.LoadStorage(std::move(rows));
 }
 
+// A set an order is read into before the screen's own sets take its rows: it hands its rows
+// over instead of a copy of them (a copy of a thousand detail rows cost as much as a fifth
+// of decoding them), and is closed after.
+class TLoadedRows final : public TClientDataSet {
+public:
+    void HandRowsTo(TClientDataSet &target)
+    {
+        if (!Active()) {
+            target.Close();
+            return;
+        }
+        TDataSetStorage rows = std::move(m_storage);
+        Close();
+        target.LoadStorage(std::move(rows));
+    }
+};
+
 // The control of a field on the form shows the audit state: red on pink when audited.
 void ShowAuditFlagState(QWidget *control, bool audited)
 {
@@ -221,7 +238,7 @@ void TfrmBaseOrder::OpenOrderNo(const QString &strOrderNo)
     // The order is read into sets of its own: only a whole answer replaces what the screen
     // shows, so a lost connection or a damaged reply leaves the open order, its edits and the
     // editing state as they were.
-    TClientDataSet master, detail, steps;
+    TLoadedRows master, detail, steps;
     bool loaded = false;
     try {
         loaded = TModuleDataLoader(*cache).FetchOrderModuleDataAndRefData(master, detail, steps, MP->ModuleNo,
@@ -239,10 +256,10 @@ void TfrmBaseOrder::OpenOrderNo(const QString &strOrderNo)
     // Another order, or the same one again (Cancel), replaces what a lost save kept.
     DropKeptOrderSave();
     ReopenAfterSaveFailed = false;
-    TakeRowsOf(master, *dtsMain);
-    TakeRowsOf(detail, *dtsDetail);
+    master.HandRowsTo(*dtsMain);
+    detail.HandRowsTo(*dtsDetail);
     if (DatasetProcedure)
-        TakeRowsOf(steps, *DatasetProcedure);
+        steps.HandRowsTo(*DatasetProcedure);
     AfterOpenOrder();
     AfterOpenOrderDetail();
     if (InDevelopmentMode() && btnRefresh)

@@ -25,9 +25,11 @@
 #include "platform/widgets/dbcheckbox.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/radiogroup.h"
 #include "shell/appcontext.h"
+#include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/grids/gridcolumnvisibility.h"
 #include "shell/grids/modulegrid.h"
@@ -38,6 +40,7 @@
 #include "shell/shelltext.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -658,10 +661,12 @@ void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode)
 
     // A button whose command is not in the program yet stays disabled: a shown button never
     // does nothing. Each command takes its button off that list once it exists.
+    // (The walk over every button of the screen is skipped when the list is empty.)
     const QSet<QString> &notYetBuilt = TfrmBaseOrder::CommandsNotYetBuilt();
-    for (TButton *b : screen.findChildren<TButton *>())
-        if (notYetBuilt.contains(b->objectName()))
-            b->setEnabled(false);
+    if (!notYetBuilt.isEmpty())
+        for (TButton *b : screen.findChildren<TButton *>())
+            if (notYetBuilt.contains(b->objectName()))
+                b->setEnabled(false);
 }
 
 void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool audited)
@@ -670,21 +675,38 @@ void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool 
         return;
     const TModuleClass &module = *screen.MP;
     const TModuleFieldRegistry &fields = screen.Context().Metadata.Fields;
-    for (TPanel *panel : {screen.pnlMasterAuditField, screen.pnlMasterField}) {
+    // The field's control, by field: most often one of the panels' children, carrying the
+    // control's name under this screen (its caption comes first among them); the search by
+    // name through every component of the screen runs only for fields whose control is
+    // elsewhere, once per field.
+    const QList<TPanel *> panels{screen.pnlMasterAuditField, screen.pnlMasterField};
+    QList<std::pair<QWidget *, TModuleFieldClass *>> children;
+    QHash<const TModuleFieldClass *, QWidget *> controlOf;
+    for (TPanel *panel : panels) {
         if (!panel)
             continue;
         for (QWidget *control : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             TModuleFieldClass *field = nullptr;
             if (!fields.FindModuleField(module.ModuleNo, 1, HelpKeyword(control), field))
                 continue;
-            // The field's control is looked up once: the search by name runs through every
-            // component of the screen, for each field at every opening.
-            QWidget *own = FindModuleFieldControl(&screen, *field);
-            if (own)
-                own->setEnabled(inEditing);
-            if (auto *edit = qobject_cast<TButtonEdit *>(own))
-                edit->setEnabled(!field->ReadOnlyFlag);
+            children.append({control, field});
+            if (controlOf.contains(field))
+                continue;
+            const QString name = GetModuleFieldControlName(*field, QString());
+            const QString &own = control->objectName();
+            if ((own == name || own.compare(name, Qt::CaseInsensitive) == 0) && ComponentOwner(control) == &screen)
+                controlOf.insert(field, control);
         }
+    }
+    for (const auto &[control, field] : std::as_const(children)) {
+        auto known = controlOf.constFind(field);
+        if (known == controlOf.cend())
+            known = controlOf.insert(field, FindModuleFieldControl(&screen, *field));
+        QWidget *own = known.value();
+        if (own)
+            own->setEnabled(inEditing);
+        if (auto *edit = qobject_cast<TButtonEdit *>(own))
+            edit->setEnabled(!field->ReadOnlyFlag);
     }
     TModuleFieldClass *abandon = nullptr;
     if (module.QuantityAbandonFinishFlagField.isEmpty() ||

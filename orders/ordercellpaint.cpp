@@ -8,9 +8,12 @@
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/core/modulemetadata.h"
 #include "orders/baseorderform.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/column.h"
 #include "shell/appcontext.h"
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -214,9 +217,26 @@ void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
         const int goodsCode = ds->FieldDefs().IndexOf(u"GoodsCode");
         const int enabled = ds->FieldDefs().IndexOf(u"UniqueCodeEnabled");
         const auto text = [&](int pos, int field) { return field < 0 ? QString() : ds->TextAt(pos, field); };
+        // Two text columns are compared by their stored bytes: the same bytes are the same
+        // text, and only rows whose bytes differ are read as text.
+        const auto storedText = [&](int field) -> const TColumn * {
+            const TColumn *c = field >= 0 ? &ds->Storage().columns[size_t(field)] : nullptr;
+            return c && c->storage() == TStorageClass::Text ? c : nullptr;
+        };
+        const TColumn *skuBytes = storedText(sku);
+        const TColumn *goodsCodeBytes = storedText(goodsCode);
+        const auto bytes = [](const TColumn &c, uint32_t row) {
+            return c.isNull(row) ? std::string_view() : c.textAt(row);
+        };
+        const auto sameBytes = [&](int pos) {
+            if (!skuBytes || !goodsCodeBytes)
+                return false;
+            const uint32_t row = ds->PhysicalRowAt(pos);
+            return bytes(*skuBytes, row) == bytes(*goodsCodeBytes, row);
+        };
         for (int pos = 0, count = ds->ViewCount(); pos < count && !(showSku && showUniqueCode); ++pos) {
             // The SKU column is worth showing when a row's SKU is not just its goods code.
-            showSku = showSku || text(pos, sku) != text(pos, goodsCode);
+            showSku = showSku || (!sameBytes(pos) && text(pos, sku) != text(pos, goodsCode));
             // A Boolean read leniently: Null is false.
             if (!showUniqueCode && enabled >= 0 && !ds->IsNullAt(pos, enabled))
                 showUniqueCode = ds->ValueAt(pos, enabled).toBool();

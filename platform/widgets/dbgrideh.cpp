@@ -220,6 +220,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_geometryPending = true;
         rebuildColumns();
         recomputeFooter();
         if (TClientDataSet *ds = dataSet())
@@ -290,6 +291,7 @@ TClientDataSet *TDBGridEh::dataSet() const
 void TDBGridEh::setColumns(const QList<TColumnEh> &columns)
 {
     m_columns = columns;
+    dropColumnMap();
     m_defaultColumns = false;
     applyColumns();
 }
@@ -319,8 +321,20 @@ int TDBGridEh::fieldIndexOfColumn(int gridColumn) const
     TClientDataSet *ds = dataSet();
     if (!ds || !ds->Active() || gridColumn < 0 || gridColumn >= m_columns.size())
         return -1;
-    const TField *f = ds->FindField(m_columns[gridColumn].fieldName);
-    return f ? f->Index() : -1;
+    ensureColumnMap();
+    const int field = m_fieldOfColumn[size_t(gridColumn)];
+    const QString &name = m_columns[gridColumn].fieldName;
+    if (field >= 0 && field < ds->FieldCount()) {
+        const QString &mapped = ds->Fields(field).FieldName();
+        if (mapped == name || (mapped.size() == name.size() && mapped.compare(name, Qt::CaseInsensitive) == 0))
+            return field;
+    } else if (field < 0) {
+        return -1;
+    }
+    // The fields changed under the grid: look the columns up again.
+    dropColumnMap();
+    ensureColumnMap();
+    return m_fieldOfColumn[size_t(gridColumn)];
 }
 
 const TColumnEh *TDBGridEh::valueListColumnOfField(int fieldIndex) const
@@ -333,10 +347,21 @@ const TColumnEh *TDBGridEh::valueListColumnOfField(int fieldIndex) const
 
 int TDBGridEh::gridColumnOfField(int fieldIndex) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (fieldIndexOfColumn(i) == fieldIndex)
-            return i;
-    return -1;
+    TClientDataSet *ds = dataSet();
+    if (!ds || !ds->Active() || fieldIndex < 0)
+        return -1;
+    ensureColumnMap();
+    if (size_t(fieldIndex) >= m_columnOfField.size())
+        return -1;
+    const int c = m_columnOfField[size_t(fieldIndex)];
+    // A column found is checked against the fields as they stand now.
+    if (c >= 0 && fieldIndexOfColumn(c) != fieldIndex) {
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (fieldIndexOfColumn(i) == fieldIndex)
+                return i;
+        return -1;
+    }
+    return c;
 }
 
 QString TDBGridEh::columnTitle(int i) const
@@ -345,9 +370,8 @@ QString TDBGridEh::columnTitle(int i) const
         return {};
     if (!m_columns[i].title.isEmpty())
         return m_columns[i].title;
-    TClientDataSet *ds = dataSet();
-    const TField *f = ds && ds->Active() ? ds->FindField(m_columns[i].fieldName) : nullptr;
-    return f ? f->DisplayLabel() : m_columns[i].fieldName;
+    const int field = fieldIndexOfColumn(i);
+    return field >= 0 ? dataSet()->Fields(field).DisplayLabel() : m_columns[i].fieldName;
 }
 
 QStringList TDBGridEh::columnTitles() const
@@ -367,10 +391,11 @@ void TDBGridEh::setColumnTitles(const QStringList &titles)
 }
 
 // Lays the model's field columns out as the grid columns say: order, widths, visibility,
-// cell painters.
+// cell painters. Only what differs from the sections as they stand is changed.
 void TDBGridEh::rebuildColumns()
 {
     TClientDataSet *ds = dataSet();
+    dropColumnMap();
     m_fieldAlignments.clear();
     m_hasValueLists = std::any_of(m_columns.begin(), m_columns.end(),
                                   [](const TColumnEh &c) { return !c.keyList.isEmpty(); });
@@ -387,54 +412,172 @@ void TDBGridEh::rebuildColumns()
             m_columns.append(c);
         }
     }
-    m_fieldAlignments.resize(m_model->columnCount());
-    for (int i = 0; i < m_model->columnCount(); ++i) {
-        setColumnHidden(i, true);
-        setItemDelegateForColumn(i, nullptr);
+    const int fields = m_model->columnCount();
+    m_fieldAlignments.resize(fields);
+    if (const QString fontKey = font().key(); fontKey != m_titleFontKey) {
+        m_titleWidths.clear();
+        m_titleFontKey = fontKey;
     }
-    // The delegates made for the columns last time go with them: the columns are rebuilt on
-    // every open of the rows, and they would pile up under the grid.
-    for (QAbstractItemDelegate *d : std::exchange(m_columnDelegates, {}))
-        d->deleteLater();
+    // What each model column is to get; a field shown by two grid columns takes the later
+    // one's settings, its alignment from the first.
+    m_layout.assign(size_t(fields), TFieldLayout());
+    bool changed = false;
     int visual = 0;
     m_layingColumns = true;
     const auto laidOut = qScopeGuard([this] { m_layingColumns = false; });
     for (int c = 0; c < m_columns.size(); ++c) {
         const int field = fieldIndexOfColumn(c);
-        if (field < 0)
+        if (field < 0 || field >= fields)
             continue;
         const TColumnEh &col = m_columns[c];
         if (!m_fieldAlignments[field])
             m_fieldAlignments[field] = col.alignment & Qt::AlignHorizontal_Mask;
-        m_header->moveSection(m_header->visualIndex(field), visual++);
-        setColumnHidden(field, !col.visible);
-        int width = col.width;
-        if (width <= 0) {
-            const int chars = std::max(ds->Fields(field).DisplayWidth(), 6);
-            width = std::min(fontMetrics().averageCharWidth() * chars + 8, 240);
-            for (const QString &part : TGridTitleHeader::splitTitle(columnTitle(c)))
-                width = std::max(width, fontMetrics().horizontalAdvance(part) + 12);
+        if (const int from = m_header->visualIndex(field); from != visual) {
+            m_header->moveSection(from, visual);
+            changed = true;
         }
-        setColumnWidth(field, width);
-        if (col.showImage)
-            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TImageCellDelegate(col.imageForTrue, this)));
-        else if (col.editButton)
-            setItemDelegateForColumn(field, m_buttonDelegate);
-        else if (!col.keyList.isEmpty())
-            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TPickListCellDelegate(
-                                                col.pickList, [this] { return itemDelegate(); }, this)));
-        else if (ds->Fields(field).DataType() == TFieldType::Boolean)
+        ++visual;
+        TFieldLayout &layout = m_layout[size_t(field)];
+        layout.hidden = !col.visible;
+        layout.width = col.width > 0 ? col.width : defaultColumnWidth(field, columnTitle(c));
+        TFieldCell &cell = layout.cell;
+        cell = TFieldCell();
+        if (col.showImage) {
+            cell.kind = 1;
+            cell.imageForTrue = col.imageForTrue;
+        } else if (col.editButton) {
+            cell.kind = 2;
+        } else if (!col.keyList.isEmpty()) {
+            cell.kind = 3;
+            cell.pickList = col.pickList;
+        } else if (ds->Fields(field).DataType() == TFieldType::Boolean) {
             // Read-only columns too: a box reads in every language, "True"/"False" in one.
-            setItemDelegateForColumn(field, m_columnDelegates.emplace_back(new TCheckBoxCellDelegate(
-                                                [this](const QModelIndex &index) {
-                                                    const int c = gridColumnOfField(index.column());
-                                                    return !m_readOnly && c >= 0 && !m_columns[c].readOnly;
-                                                },
-                                                this)));
+            cell.kind = 4;
+        }
+    }
+    // The painters kept from the last layout where a column asks for the same again; the
+    // others go (deleted later: a painter may be the caller) and new ones are made.
+    for (size_t field = size_t(fields); field < m_fieldCells.size(); ++field)
+        if (QAbstractItemDelegate *d = m_fieldCells[field].delegate; d && d != m_buttonDelegate) {
+            if (itemDelegateForColumn(int(field)) == d)
+                setItemDelegateForColumn(int(field), nullptr);
+            d->deleteLater();
+        }
+    m_fieldCells.resize(size_t(fields));
+    for (int field = 0; field < fields; ++field) {
+        TFieldCell &want = m_layout[size_t(field)].cell;
+        TFieldCell &have = m_fieldCells[size_t(field)];
+        const bool same = have.kind == want.kind && have.imageForTrue == want.imageForTrue &&
+                          have.pickList == want.pickList && (have.kind == 0 || have.delegate) &&
+                          itemDelegateForColumn(field) == (have.kind == 0 ? nullptr : have.delegate);
+        if (same)
+            continue;
+        changed = true;
+        if (have.delegate && have.delegate != m_buttonDelegate)
+            have.delegate->deleteLater();
+        switch (want.kind) {
+        case 1:
+            want.delegate = new TImageCellDelegate(want.imageForTrue, this);
+            break;
+        case 2:
+            want.delegate = m_buttonDelegate;
+            break;
+        case 3:
+            want.delegate = new TPickListCellDelegate(want.pickList, [this] { return itemDelegate(); }, this);
+            break;
+        case 4:
+            want.delegate = new TCheckBoxCellDelegate(
+                [this](const QModelIndex &index) {
+                    const int c = gridColumnOfField(index.column());
+                    return !m_readOnly && c >= 0 && !m_columns[c].readOnly;
+                },
+                this);
+            break;
+        default:
+            want.delegate = nullptr;
+        }
+        setItemDelegateForColumn(field, want.delegate);
+        have = std::move(want);
+    }
+    for (int field = 0; field < fields; ++field) {
+        const TFieldLayout &layout = m_layout[size_t(field)];
+        if (isColumnHidden(field) != layout.hidden) {
+            setColumnHidden(field, layout.hidden);
+            changed = true;
+        }
+        if (layout.width >= 0 && columnWidth(field) != layout.width) {
+            setColumnWidth(field, layout.width);
+            changed = true;
+        }
     }
     m_layingColumns = false;
+    // The titles' levels set the header's height.
+    if (const int levels = m_header->levelCount(); levels != m_laidTitleLevels) {
+        m_laidTitleLevels = levels;
+        changed = true;
+    }
+    // Laid out as it stood: the geometry stands too; the titles may read otherwise.
+    if (!changed && !m_geometryPending) {
+        m_header->viewport()->update();
+        return;
+    }
+    m_geometryPending = false;
     m_header->updateGeometry();
     updateGeometries();
+}
+
+int TDBGridEh::defaultColumnWidth(int field, const QString &title) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int chars = std::max(dataSet()->Fields(field).DisplayWidth(), 6);
+    const int width = std::min(metrics.averageCharWidth() * chars + 8, 240);
+    auto known = m_titleWidths.constFind(title);
+    if (known == m_titleWidths.cend()) {
+        int widest = 0;
+        for (const QString &part : TGridTitleHeader::splitTitle(title))
+            widest = std::max(widest, metrics.horizontalAdvance(part) + 12);
+        known = m_titleWidths.insert(title, widest);
+    }
+    return std::max(width, known.value());
+}
+
+void TDBGridEh::ensureColumnMap() const
+{
+    TClientDataSet *ds = dataSet();
+    const int fields = ds && ds->Active() ? ds->FieldCount() : -1;
+    if (!m_columnMapStale && m_mappedDataSet == ds && m_mappedFieldCount == fields &&
+        m_fieldOfColumn.size() == size_t(m_columns.size()))
+        return;
+    m_columnMapStale = false;
+    m_mappedDataSet = ds;
+    m_mappedFieldCount = fields;
+    // The rows of an order arrive with the fields of the last one: each column's field is
+    // tried where it was before the search by name.
+    std::vector<int> before;
+    if (m_fieldOfColumn.size() == size_t(m_columns.size()))
+        before.swap(m_fieldOfColumn);
+    m_fieldOfColumn.assign(size_t(m_columns.size()), -1);
+    m_columnOfField.assign(size_t(std::max(fields, 0)), -1);
+    if (fields < 0)
+        return;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QString &name = m_columns[c].fieldName;
+        int field = before.empty() ? -1 : before[size_t(c)];
+        if (field >= 0 && field < fields) {
+            const QString &there = ds->Fields(field).FieldName();
+            if (there != name && (there.size() != name.size() || there.compare(name, Qt::CaseInsensitive) != 0))
+                field = -2;
+        } else {
+            field = -2;
+        }
+        if (field == -2) {
+            const TField *f = ds->FindField(name);
+            field = f ? f->Index() : -1;
+        }
+        m_fieldOfColumn[size_t(c)] = field;
+        if (field >= 0 && field < fields && m_columnOfField[size_t(field)] < 0)
+            m_columnOfField[size_t(field)] = c;
+    }
 }
 
 QString TDBGridEh::footerFor(const TColumnEh &c) const

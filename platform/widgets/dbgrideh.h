@@ -12,6 +12,7 @@
 #include "platform/widgets/datasource.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -211,6 +212,17 @@ private:
     void recomputeFooter();
     void ensureFooter() const;
     void rebuildColumns();
+    // Which field each grid column shows and which grid column shows each field, taken once
+    // per layout: painting, the titles and the handlers ask for every cell and title, and a
+    // search by name over the fields for each column made every such question cost columns
+    // times fields. Checked against the data set's field count and the column's name, so a
+    // change the grid was not told of is looked up again rather than answered wrongly.
+    void ensureColumnMap() const;
+    void dropColumnMap() const { m_columnMapStale = true; }
+    // The width a column without its own takes: from the field's display width, at least as
+    // wide as each part of its title. The titles' widths are kept per text for the grid's
+    // font, so laying the same columns out again measures no text.
+    int defaultColumnWidth(int field, const QString &title) const;
     QString footerFor(const TColumnEh &c) const;
     // Shows the selected rows and the current row as the view's selection.
     void showSelectedRows();
@@ -220,8 +232,6 @@ private:
     TGridTitleHeader *m_header;
     TGridFooter *m_footer;
     TEditButtonDelegate *m_buttonDelegate;
-    // The delegates made for single columns by the last rebuild of the columns.
-    std::vector<QAbstractItemDelegate *> m_columnDelegates;
     QList<TColumnEh> m_columns;
     TGridCellPaintHandler m_cellPaint;
     QAbstractItemDelegate *m_plainDelegate = nullptr; // the view's own, while the hook replaces it
@@ -234,6 +244,10 @@ private:
     // Set while the columns are laid out, which lays the grid's geometry out once at the end
     // rather than after every column moved into place.
     bool m_layingColumns = false;
+    // The rows were reset since the columns were last laid out: the next layout lays the
+    // grid's geometry out even when it changes no section.
+    bool m_geometryPending = true;
+    int m_laidTitleLevels = 0; // the title levels of the last layout
     bool m_sortMarking = false;
     bool m_multiSortMarking = false;
     bool m_searchPanel = false;
@@ -244,4 +258,28 @@ private:
     mutable QStringList m_footerCache;
     mutable bool m_footerStale = true;
     QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
+    mutable std::vector<int> m_fieldOfColumn; // by grid column: model column, -1 none
+    mutable std::vector<int> m_columnOfField; // by model column: first grid column, -1 none
+    mutable const TClientDataSet *m_mappedDataSet = nullptr;
+    mutable int m_mappedFieldCount = -1;
+    mutable bool m_columnMapStale = true;
+    // What the last layout gave each model column, so that laying the same columns out again
+    // (once when the rows arrive, again when the screen hides its empty columns) touches only
+    // what changed: Qt repaints and measures its titles again after every change of a section.
+    struct TFieldCell {
+        int kind = 0; // 0 the view's own, 1 image, 2 edit button, 3 value list, 4 check box
+        int imageForTrue = -1;
+        QStringList pickList;
+        QAbstractItemDelegate *delegate = nullptr;
+    };
+    std::vector<TFieldCell> m_fieldCells;
+    // The layout being made, by model column (kept to reuse its memory).
+    struct TFieldLayout {
+        bool hidden = true;
+        int width = -1;
+        TFieldCell cell;
+    };
+    std::vector<TFieldLayout> m_layout;
+    mutable QHash<QString, int> m_titleWidths; // widest part of a title, for m_titleFontKey
+    mutable QString m_titleFontKey;
 };

@@ -87,6 +87,28 @@ QSize TGridTitleHeader::sizeHint() const
     return s;
 }
 
+QSize TGridTitleHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel *m = model();
+    // Sizes, fonts or icons the model gives a section itself are Qt's to measure.
+    if (!m || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::FontRole).isValid() ||
+        m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (m_measured.style != style() || m_measured.sortIndicator != isSortIndicatorShown() ||
+        m_measured.font != font()) {
+        m_measured.sizes.clear();
+        m_measured.style = style();
+        m_measured.sortIndicator = isSortIndicatorShown();
+        m_measured.font = font();
+    }
+    const QString text = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    auto known = m_measured.sizes.constFind(text);
+    if (known == m_measured.sizes.cend())
+        known = m_measured.sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
+    return known.value();
+}
+
 bool TGridTitleHeader::sameUpTo(int a, int b, int level) const
 {
     const QStringList pa = splitTitle(titleOf(a));

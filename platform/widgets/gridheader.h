@@ -4,6 +4,8 @@
 // the same "商品金额|"). A title with fewer levels than the others fills the rows below its
 // last part. Titles wrap onto several lines inside their cells.
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QStringList>
 #include <functional>
@@ -46,9 +48,22 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
     bool viewportEvent(QEvent *event) override;
+    // A section's size from its text is measured once per text: Qt measures the sections
+    // again after every reset of the model and every change of a section, which on an order
+    // screen happens at each opening, and the texts are the same from one opening to the next.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     bool sameUpTo(int a, int b, int level) const;
+    // The sizes measured, by the model's header text; valid for the font, the style and the
+    // sort indicator setting they were measured with.
+    struct TMeasuredSections {
+        QFont font;
+        const QStyle *style = nullptr;
+        bool sortIndicator = false;
+        QHash<QString, QSize> sizes;
+    };
+    mutable TMeasuredSections m_measured;
     std::function<QString(int)> m_titles;
     std::function<TGridTitleStyle(int)> m_styles;
     int m_titleHeight = 0;

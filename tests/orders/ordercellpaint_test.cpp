@@ -267,6 +267,9 @@ TEST_F(OrderCellPaintTest, SkuAndUniqueCodeColumnsShowOnlyWhenTheyCarryInformati
         {"one row wants a unique code", {{"G1", "G1", false}, {"G2", "G2", true}}, false, true},
         {"both", {{"G1", "G1-S", true}, {"G2", "G2", false}}, true, true},
         {"no rows", {}, false, false},
+        {"a SKU differing in letter case only", {{"G1", "G1", false}, {"g2", "G2", false}}, true, false},
+        {"a SKU that starts with its goods code", {{"G1", "G10", false}}, true, false},
+        {"an empty SKU", {{"G1", "", false}}, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

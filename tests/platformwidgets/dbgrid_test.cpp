@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -481,5 +483,238 @@ TEST(GridFooterSums, AddTheValuesOfTheRowsShown)
         EXPECT_EQ(grid.footerText(1), QString::fromLatin1(c.big));
         EXPECT_EQ(grid.footerText(2), QString::fromLatin1(c.real));
         EXPECT_EQ(grid.footerText(3), QString::fromLatin1(c.avg));
+    }
+}
+
+// A column laid out again takes the painter its settings ask for now, whatever it had
+// before: an image column, an edit button, a value list, a Boolean field's box, or the
+// view's own for a plain column; the field shown moves with the columns' order.
+TEST_F(GridTest, ColumnsLaidOutAgainTakeThePainterTheyAskForNow)
+{
+    enum Kind { Plain, Image, Button, ValueList, CheckBox };
+    struct Case {
+        const char *field;
+        Kind kind;
+        int imageForTrue;
+    } cases[] = {
+        {"Audited", Image, 684}, {"Audited", Image, 12}, {"Audited", CheckBox, -1}, {"Audited", Button, -1},
+        {"Note", ValueList, -1}, {"Note", Plain, -1},    {"Note", Button, -1},      {"Audited", Image, 684},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(int(c.kind)));
+        QList<TColumnEh> columns = grid.columns();
+        TColumnEh &last = columns.last();
+        last = MakeGridColumn(QString::fromLatin1(c.field), QStringLiteral("末列"), 40, TFooterValueType::None,
+                              c.kind == Image ? c.imageForTrue : -1);
+        last.editButton = c.kind == Button;
+        if (c.kind == ValueList) {
+            last.keyList = QStringList{QStringLiteral("a")};
+            last.pickList = QStringList{QStringLiteral("甲")};
+        }
+        grid.setColumns(columns);
+        grid.applyColumns(); // a second layout of the same columns changes nothing
+        const int field = ds.FieldByName(QString::fromLatin1(c.field)).Index();
+        EXPECT_EQ(grid.fieldIndexOfColumn(4), field);
+        EXPECT_EQ(grid.gridColumnOfField(field), 4);
+        EXPECT_EQ(grid.horizontalHeader()->visualIndex(field), 4);
+        EXPECT_FALSE(grid.isColumnHidden(field));
+        QAbstractItemDelegate *painter = grid.itemDelegateForColumn(field);
+        switch (c.kind) {
+        case Plain:
+            EXPECT_EQ(painter, nullptr);
+            break;
+        case Image: {
+            auto *images = dynamic_cast<TImageCellDelegate *>(painter);
+            ASSERT_NE(images, nullptr);
+            EXPECT_EQ(images->iconFor(true), c.imageForTrue);
+            break;
+        }
+        case Button:
+            EXPECT_NE(dynamic_cast<TEditButtonDelegate *>(painter), nullptr);
+            break;
+        case ValueList:
+            EXPECT_NE(dynamic_cast<TPickListCellDelegate *>(painter), nullptr);
+            break;
+        case CheckBox:
+            EXPECT_NE(dynamic_cast<TCheckBoxCellDelegate *>(painter), nullptr);
+            break;
+        }
+        // The field the column left shows no more and paints as the view does.
+        for (const char *other : {"Audited", "Note"})
+            if (std::strcmp(other, c.field) != 0) {
+                const int left = ds.FieldByName(QString::fromLatin1(other)).Index();
+                EXPECT_TRUE(grid.isColumnHidden(left));
+                EXPECT_EQ(grid.itemDelegateForColumn(left), nullptr);
+                EXPECT_EQ(grid.gridColumnOfField(left), -1);
+            }
+    }
+}
+
+// The rows come back with their fields in another order, or with one field fewer: every
+// grid column still shows its own field, in its place and width, and a column whose field
+// is gone shows nothing.
+TEST_F(GridTest, ColumnsFindTheirFieldsAfterTheFieldsChange)
+{
+    const std::map<std::string, TFieldType> types{{"GoodsName", TFieldType::WideString},
+                                                  {"Price", TFieldType::Currency},
+                                                  {"Qty", TFieldType::Integer},
+                                                  {"Amount", TFieldType::Currency},
+                                                  {"Audited", TFieldType::Boolean},
+                                                  {"Note", TFieldType::WideString}};
+    struct Case {
+        std::vector<const char *> fields;
+        const char *missing; // the grid column's field the rows lack, if any
+    } cases[] = {
+        {{"Note", "Audited", "Amount", "Qty", "Price", "GoodsName"}, nullptr},
+        {{"Qty", "GoodsName", "Amount", "Audited", "Note"}, "Price"},
+        {{"GoodsName", "Price", "Qty", "Amount", "Audited", "Note"}, nullptr},
+    };
+    const QList<TColumnEh> columns = grid.columns();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.missing ? c.missing : "all");
+        ds.Close();
+        ds.FieldDefs().Clear();
+        for (const char *name : c.fields) {
+            const TFieldType type = types.at(name);
+            ds.FieldDefs().Add(QString::fromLatin1(name), type, type == TFieldType::WideString ? 40 : 0);
+        }
+        ds.CreateDataSet();
+        QHeaderView *h = grid.horizontalHeader();
+        int visual = 0;
+        for (int col = 0; col < columns.size(); ++col) {
+            SCOPED_TRACE(columns[col].fieldName.toStdString());
+            const TField *f = ds.FindField(columns[col].fieldName);
+            if (c.missing && columns[col].fieldName == QString::fromLatin1(c.missing)) {
+                EXPECT_EQ(f, nullptr);
+                EXPECT_EQ(grid.fieldIndexOfColumn(col), -1);
+                continue;
+            }
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(grid.fieldIndexOfColumn(col), f->Index());
+            EXPECT_EQ(grid.gridColumnOfField(f->Index()), col);
+            EXPECT_EQ(h->visualIndex(f->Index()), visual++);
+            EXPECT_EQ(grid.columnWidth(f->Index()), columns[col].width);
+            EXPECT_EQ(grid.columnTitle(col), columns[col].title);
+        }
+        EXPECT_EQ(grid.gridColumnOfField(ds.FieldByName(u"Note").Index()), -1);
+        EXPECT_TRUE(grid.isColumnHidden(ds.FieldByName(u"Note").Index()));
+    }
+}
+
+// A column without a width of its own is as wide as its field's display width asks (at
+// least 6 characters of the font's average width and 8 pixels, at most 240) and at least
+// as wide as each part of its title with 12 pixels: after a change of the title or of the
+// grid's font it is measured anew.
+TEST_F(GridTest, AColumnWithoutItsOwnWidthFollowsItsTitleAndTheFont)
+{
+    QList<TColumnEh> columns = grid.columns();
+    columns[0].width = 0;
+    grid.setColumns(columns);
+    const int field = grid.fieldIndexOfColumn(0);
+    const int displayChars = std::max(ds.Fields(field).DisplayWidth(), 6);
+    const auto expected = [&](const QString &title) {
+        const QFontMetrics m(grid.font());
+        int width = std::min(m.averageCharWidth() * displayChars + 8, 240);
+        for (const QString &part : title.split(u'|'))
+            width = std::max(width, m.horizontalAdvance(part) + 12);
+        return width;
+    };
+    QFont larger = grid.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    struct Case {
+        QString title;
+        bool largerFont;
+    } cases[] = {
+        {QStringLiteral("名"), false},
+        {QStringLiteral("一个很长很长很长很长很长很长的商品名称标题"), false},
+        {QStringLiteral("名"), false},
+        {QStringLiteral("一个很长很长很长很长很长很长的商品名称标题"), true},
+        {QStringLiteral("上层|一个很长很长很长很长很长很长的商品名称标题"), true},
+        {QStringLiteral("一个很长很长很长很长很长很长的商品名称标题"), false},
+    };
+    const QFont plain = grid.font();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString() + (c.largerFont ? " larger" : ""));
+        grid.setFont(c.largerFont ? larger : plain);
+        grid.column(0).title = c.title;
+        grid.applyColumns();
+        EXPECT_EQ(grid.columnWidth(field), expected(c.title));
+    }
+}
+
+// The title header measures a section's text once; its sizes stay those Qt's own header
+// measures for the same texts when a text, the font or the sort indicator changes.
+TEST(GridTitleHeader, SectionsMeasureAsQtsOwnHeaderAfterAnyChange)
+{
+    TestApp();
+    QStandardItemModel model(1, 4);
+    TGridTitleHeader titles;
+    QHeaderView plain(Qt::Horizontal);
+    titles.setModel(&model);
+    plain.setModel(&model);
+    model.setHorizontalHeaderLabels({QStringLiteral("单号"), QStringLiteral("客户名称"), QStringLiteral("金额"),
+                                     QStringLiteral("备注")});
+    QFont larger = plain.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    struct Case {
+        const char *step;
+        std::function<void(QHeaderView &)> change;
+        std::function<void()> changeModel;
+    } cases[] = {
+        {"as made", [](QHeaderView &) {}, {}},
+        {"a longer text",
+         [](QHeaderView &) {},
+         [&] { model.setHeaderData(1, Qt::Horizontal, QStringLiteral("客户名称及其联系地址")); }},
+        {"a larger font", [&](QHeaderView &h) { h.setFont(larger); }, {}},
+        {"the sort indicator", [](QHeaderView &h) { h.setSortIndicatorShown(true); }, {}},
+        {"the text back", [](QHeaderView &) {}, [&] { model.setHeaderData(1, Qt::Horizontal, QStringLiteral("客户名称")); }},
+        {"an icon", [](QHeaderView &) {}, [&] {
+             QPixmap icon(16, 16);
+             icon.fill(Qt::red);
+             model.setHeaderData(2, Qt::Horizontal, icon, Qt::DecorationRole);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        c.change(titles);
+        c.change(plain);
+        if (c.changeModel)
+            c.changeModel();
+        titles.resizeSections(QHeaderView::ResizeToContents);
+        plain.resizeSections(QHeaderView::ResizeToContents);
+        for (int i = 0; i < model.columnCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(titles.sectionSize(i), plain.sectionSize(i));
+        }
+        EXPECT_EQ(titles.sizeHint().width(), plain.sizeHint().width());
+    }
+}
+
+// The header is as high as its titles have levels, one font line and 8 pixels a level, also
+// when a title changes its levels and no column changes its place or width.
+TEST_F(GridTest, TheHeaderFollowsTheLevelsOfItsTitles)
+{
+    const QStringList twoLevels = grid.columnTitles();
+    struct Case {
+        const char *what;
+        QStringList titles;
+        int levels;
+    } cases[] = {
+        {"one level", {QStringLiteral("商品名称"), QStringLiteral("单价"), QStringLiteral("数量"),
+                       QStringLiteral("金额"), QStringLiteral("审核")}, 1},
+        {"two levels again", twoLevels, 2},
+        {"three levels", {QStringLiteral("商品名称"), QStringLiteral("商品金额|单价|含税"), QStringLiteral("数量"),
+                          QStringLiteral("金额"), QStringLiteral("审核")}, 3},
+    };
+    TGridTitleHeader *h = grid.titleHeader();
+    const int line = QFontMetrics(h->font()).height() + 8;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.titles.size(); ++i)
+            grid.column(i).title = c.titles[i];
+        grid.applyColumns();
+        EXPECT_EQ(h->levelCount(), c.levels);
+        EXPECT_EQ(h->height(), line * c.levels);
+        EXPECT_EQ(grid.viewport()->geometry().top(), h->geometry().bottom() + 1);
     }
 }
