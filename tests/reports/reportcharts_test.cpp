@@ -283,6 +283,28 @@ TEST_F(ReportChartsTest, OnlyTheFilteredRowsAddUpUnderLabelsOfNumbers)
     EXPECT_EQ(sales.RecNo(), 2);
 }
 
+// Many labels, each coming back after many others and after runs of itself: every row adds
+// to the point of its label's first appearance, whatever came between.
+TEST_F(ReportChartsTest, LabelsComingBackAfterManyOthersAddUpInTheirFirstPoints)
+{
+    define(sales, {{"Customer", TFieldType::Integer}, {"Quantity", TFieldType::Float}});
+    // Customers 0 to 199 with 1 each, then 0 with 5 twice in a run, 199 with 2, 100 with 0.5.
+    for (int i = 0; i < 200; ++i)
+        addRow(sales, {i, 1});
+    addRow(sales, {0, 5});
+    addRow(sales, {0, 5});
+    addRow(sales, {199, 2});
+    addRow(sales, {100, 0.5});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    const QStringList points = pointsOf(FindChartModel(chart.get())->Series[0]);
+    ASSERT_EQ(points.size(), 200);
+    EXPECT_EQ(points[0], "0=11");
+    EXPECT_EQ(points[1], "1=1");
+    EXPECT_EQ(points[100], "100=1.5");
+    EXPECT_EQ(points[199], "199=3");
+}
+
 TEST_F(ReportChartsTest, SeriesAreKeptBetweenSearchesFiveThenThree)
 {
     auto chart = makeChart();
