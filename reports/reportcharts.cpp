@@ -152,8 +152,10 @@ bool hasAxes(const QAbstractSeries *series)
     return series->type() != QAbstractSeries::SeriesTypePie;
 }
 
-// The most slices a drawn pie has.
-constexpr qsizetype MaxPieSlices = 500;
+// The most slices a drawn pie has: beyond about a hundred no slice can be told apart in
+// the chart strip, and every slice costs its layout and paint (a year of days took longer
+// than reading the year's rows).
+constexpr qsizetype MaxPieSlices = 100;
 
 void fillSeries(QAbstractSeries *target, const TChartSeries &series)
 {
@@ -194,8 +196,9 @@ void fillSeries(QAbstractSeries *target, const TChartSeries &series)
 }
 
 // Up to this many labels the x axis names every point; beyond, a text for every point would
-// neither fit nor be quick to lay out, so only evenly spaced points are named.
-constexpr qsizetype MaxNamedPoints = 1000;
+// neither fit nor be quick to lay out (a year of days took longer than the year's rows), so
+// only evenly spaced points are named.
+constexpr qsizetype MaxNamedPoints = 100;
 constexpr int SpacedNames = 40;
 
 QString axisText(const QString &label)

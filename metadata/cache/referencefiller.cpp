@@ -1328,7 +1328,7 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
 
 int &TReferenceFiller::ParallelFillMinRows()
 {
-    static int rows = 20000;
+    static int rows = 4096;
     return rows;
 }
 
