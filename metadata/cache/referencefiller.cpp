@@ -955,6 +955,17 @@ void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at,
     }
 }
 
+// Empties a text column whose every row is about to be written again (the originals of the
+// change log are kept apart). Texts written over the rows' old ones would pile up as garbage
+// that the column compacts again and again; written into an empty column they share one copy
+// of each text and leave none.
+void startAnew(TColumn &column)
+{
+    const uint32_t rows = column.size();
+    column.clear();
+    column.resize(rows);
+}
+
 // FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
 bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, int goodsCode)
 {
@@ -1163,11 +1174,13 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
 {
     if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
         return false;
-    // Each chain writes a text column of its own that no chain reads as a key (a write that
-    // could be refused stays on the screens' thread).
+    // Each chain writes a column of its own that no chain reads as a key: a text column, or a
+    // flag or whole-number column from a column of its kind (a write that could be refused
+    // stays on the screens' thread).
     std::vector<int> targets;
     for (const TRowPlan::TChain &chain : rows.Chains) {
-        if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes)
+        if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes &&
+            !readsOwnKind(chain))
             return false;
         targets.push_back(chain.Target->Index());
     }
@@ -1306,8 +1319,9 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
                 written.emplace_back(g, c);
     RunSideBySide(written.size(), threads, [&](size_t i) {
         const TRowPlan::TChain &chain = rows.Chains[written[i].second];
-        writeDirectRows(chain.Direct, dataSet.ColumnForDirectWrite(chain.Target->Index()),
-                        groups[written[i].first].found.data(), uint32_t(n));
+        TColumn &column = dataSet.ColumnForDirectWrite(chain.Target->Index());
+        startAnew(column);
+        writeDirectRows(chain.Direct, column, groups[written[i].first].found.data(), uint32_t(n));
     });
     for (const TGroup &group : groups) {
         if (group.direct)
@@ -1349,6 +1363,18 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     if (chainsRunSideBySide(rows, n)) {
         fillSideBySide(rows, dataSet, physical, step);
     } else {
+        // A text column that only one chain writes, over every row in its own order, is
+        // written into anew.
+        bool everyRowInOrder = n == st.rowCount();
+        for (size_t p = 0; everyRowInOrder && p < n; ++p)
+            everyRowInOrder = physical[p] == p;
+        for (size_t c = 0; everyRowInOrder && c < rows.Chains.size(); ++c) {
+            TRowPlan::TChain &chain = rows.Chains[c];
+            if (!chain.Direct.Settled)
+                settleChainDirect(rows, c, dataSet);
+            if (chain.Direct.SoleWriter && isTextColumn(dataSet, chain.Target->Index()))
+                startAnew(dataSet.ColumnForDirectWrite(chain.Target->Index()));
+        }
         for (size_t from = 0; from < n; from += BulkBlockRows)
             for (size_t c = 0; c < rows.Chains.size(); ++c)
                 fillChainInBulk(rows, c, dataSet, physical, from, std::min(n, from + BulkBlockRows),
