@@ -1063,6 +1063,11 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
         keyColumns.push_back(&keyColumn);
     }
     std::vector<int64_t> numbers;
+    // A flag or number column takes a text's value as the last row written with the same text
+    // took it, without reading the text again.
+    const bool textTarget = column.storage() == TStorageClass::Text;
+    uint32_t lastParsedRow = TRowPlan::NoTargetRow;
+    QString lastParsed;
     for (size_t p = from; p < to; ++p) {
         if (step)
             step(int(p) + 1);
@@ -1147,7 +1152,15 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
             }
             bytes = &chain.LastBytes;
         }
-        if (sameKeyRow) {
+        if (!textTarget) {
+            if (lastParsedRow != TRowPlan::NoTargetRow && *value == lastParsed) {
+                column.copyValue(row, column, lastParsedRow);
+            } else {
+                writeText(column, row, st.defs[target], *value, bytes);
+                lastParsedRow = row;
+                lastParsed = *value;
+            }
+        } else if (sameKeyRow) {
             writeLookedUpText(column, row, st.defs[target], *value, bytes, *sameKeyRow);
             if (added)
                 added->TargetRow = *sameKeyRow;
@@ -1319,9 +1332,8 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
                 written.emplace_back(g, c);
     RunSideBySide(written.size(), threads, [&](size_t i) {
         const TRowPlan::TChain &chain = rows.Chains[written[i].second];
-        TColumn &column = dataSet.ColumnForDirectWrite(chain.Target->Index());
-        startAnew(column);
-        writeDirectRows(chain.Direct, column, groups[written[i].first].found.data(), uint32_t(n));
+        writeDirectRows(chain.Direct, dataSet.ColumnForDirectWrite(chain.Target->Index()),
+                        groups[written[i].first].found.data(), uint32_t(n));
     });
     for (const TGroup &group : groups) {
         if (group.direct)
@@ -1360,21 +1372,19 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     // last value and known keys and writes a column of its own, so on a long list the chains
     // run side by side.
     const size_t n = physical.size();
-    if (chainsRunSideBySide(rows, n)) {
-        fillSideBySide(rows, dataSet, physical, step);
-    } else {
-        // A text column that only one chain writes, over every row in its own order, is
-        // written into anew.
-        bool everyRowInOrder = n == st.rowCount();
-        for (size_t p = 0; everyRowInOrder && p < n; ++p)
-            everyRowInOrder = physical[p] == p;
-        for (size_t c = 0; everyRowInOrder && c < rows.Chains.size(); ++c) {
+    // A text column that only one chain writes, over every row (the view lists a row at most
+    // once), is written into anew.
+    if (n == st.rowCount())
+        for (size_t c = 0; c < rows.Chains.size(); ++c) {
             TRowPlan::TChain &chain = rows.Chains[c];
             if (!chain.Direct.Settled)
                 settleChainDirect(rows, c, dataSet);
             if (chain.Direct.SoleWriter && isTextColumn(dataSet, chain.Target->Index()))
                 startAnew(dataSet.ColumnForDirectWrite(chain.Target->Index()));
         }
+    if (chainsRunSideBySide(rows, n)) {
+        fillSideBySide(rows, dataSet, physical, step);
+    } else {
         for (size_t from = 0; from < n; from += BulkBlockRows)
             for (size_t c = 0; c < rows.Chains.size(); ++c)
                 fillChainInBulk(rows, c, dataSet, physical, from, std::min(n, from + BulkBlockRows),
