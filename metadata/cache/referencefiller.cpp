@@ -963,6 +963,8 @@ void startAnew(TColumn &column)
 {
     const uint32_t rows = column.size();
     column.clear();
+    // The old texts' room goes too: the new texts need less of it, shared.
+    std::vector<char>().swap(column.arena());
     column.resize(rows);
 }
 
