@@ -8,6 +8,7 @@
 #include "platform/dataset/cellvalue.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/longwork.h"
 #include "platform/widgets/alignlayout.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/panel.h"
@@ -36,9 +37,10 @@
 #include <QStyle>
 #include <QValueAxis>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 namespace {
 
@@ -150,8 +152,10 @@ bool hasAxes(const QAbstractSeries *series)
     return series->type() != QAbstractSeries::SeriesTypePie;
 }
 
-// The most slices a drawn pie has.
-constexpr qsizetype MaxPieSlices = 500;
+// The most slices a drawn pie has: beyond about a hundred no slice can be told apart in
+// the chart strip, and every slice costs its layout and paint (a year of days took longer
+// than reading the year's rows).
+constexpr qsizetype MaxPieSlices = 100;
 
 void fillSeries(QAbstractSeries *target, const TChartSeries &series)
 {
@@ -192,8 +196,9 @@ void fillSeries(QAbstractSeries *target, const TChartSeries &series)
 }
 
 // Up to this many labels the x axis names every point; beyond, a text for every point would
-// neither fit nor be quick to lay out, so only evenly spaced points are named.
-constexpr qsizetype MaxNamedPoints = 1000;
+// neither fit nor be quick to lay out (a year of days took longer than the year's rows), so
+// only evenly spaced points are named.
+constexpr qsizetype MaxNamedPoints = 100;
 constexpr int SpacedNames = 40;
 
 QString axisText(const QString &label)
@@ -425,51 +430,146 @@ void PrepareChartSeries(TChartModel &model, TChartKind kind, const QStringList &
 
 namespace {
 
-// Appends a cell's stored form to a key: equal stored cells give equal keys, and so equal
-// label texts. (Unequal ones may still read alike, as -0 and 0 do; the text decides then.)
-void appendCellKey(std::string &key, const TColumn &column, uint32_t row)
-{
-    const auto append = [&key](const void *bytes, size_t size) { key.append(static_cast<const char *>(bytes), size); };
-    if (column.isNull(row)) {
-        key.push_back('\0');
-        return;
+// The label cells of the rows as stored: rows whose label cells are stored alike share one
+// label text, made once. (Unlike stored cells may still read alike, as -0 and 0 do; the
+// text decides then.)
+class TStoredLabels {
+public:
+    TStoredLabels(const TDataSetStorage &storage, const std::vector<const TField *> &fields)
+    {
+        for (const TField *field : fields)
+            m_columns.push_back(&storage.columns[size_t(field->Index())]);
     }
-    key.push_back('\1');
-    switch (column.storage()) {
-    case TStorageClass::Int32: {
-        const int32_t v = column.int32At(row);
-        append(&v, sizeof v);
-        break;
+
+    uint64_t Hash(uint32_t row) const
+    {
+        uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (const TColumn *c : m_columns) {
+            h = (h ^ cellHash(*c, row)) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        }
+        return h;
     }
-    case TStorageClass::Int64:
-    case TStorageClass::Currency: {
-        const int64_t v = column.int64At(row);
-        append(&v, sizeof v);
-        break;
+
+    bool Same(uint32_t a, uint32_t b) const
+    {
+        for (const TColumn *c : m_columns)
+            if (!sameStored(*c, a, b))
+                return false;
+        return true;
     }
-    case TStorageClass::Bool:
-        key.push_back(column.boolAt(row) ? '\1' : '\0');
-        break;
-    case TStorageClass::Double: {
-        const double v = column.doubleAt(row);
-        append(&v, sizeof v);
-        break;
+
+private:
+    static uint64_t cellHash(const TColumn &c, uint32_t row)
+    {
+        if (c.isNull(row))
+            return 0x5bd1e995u;
+        switch (c.storage()) {
+        case TStorageClass::Int32:
+            return uint64_t(uint32_t(c.int32At(row)));
+        case TStorageClass::Int64:
+        case TStorageClass::Currency:
+            return uint64_t(c.int64At(row));
+        case TStorageClass::Bool:
+            return c.boolAt(row) ? 3 : 2;
+        case TStorageClass::Double: {
+            const double v = c.doubleAt(row);
+            uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            return bits;
+        }
+        case TStorageClass::Decimal: {
+            const unsigned __int128 v = static_cast<unsigned __int128>(c.decimalAt(row));
+            return uint64_t(v) ^ uint64_t(v >> 64) * 0x9e3779b97f4a7c15ULL;
+        }
+        case TStorageClass::Text:
+        case TStorageClass::Bytes:
+            return std::hash<std::string_view>()(c.textAt(row));
+        }
+        return 0;
     }
-    case TStorageClass::Decimal: {
-        const __int128 v = column.decimalAt(row);
-        append(&v, sizeof v);
-        break;
+
+    // Equal stored forms: equal values, a floating value by its bits.
+    static bool sameStored(const TColumn &c, uint32_t a, uint32_t b)
+    {
+        const bool nullA = c.isNull(a), nullB = c.isNull(b);
+        if (nullA || nullB)
+            return nullA == nullB;
+        switch (c.storage()) {
+        case TStorageClass::Int32:
+            return c.int32At(a) == c.int32At(b);
+        case TStorageClass::Int64:
+        case TStorageClass::Currency:
+            return c.int64At(a) == c.int64At(b);
+        case TStorageClass::Bool:
+            return c.boolAt(a) == c.boolAt(b);
+        case TStorageClass::Double: {
+            const double x = c.doubleAt(a), y = c.doubleAt(b);
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case TStorageClass::Decimal:
+            return c.decimalAt(a) == c.decimalAt(b);
+        case TStorageClass::Text:
+        case TStorageClass::Bytes:
+            return c.textAt(a) == c.textAt(b);
+        }
+        return false;
     }
-    case TStorageClass::Text:
-    case TStorageClass::Bytes: {
-        const std::string_view text = column.textAt(row);
-        const uint32_t length = uint32_t(text.size());
-        append(&length, sizeof length);
-        key.append(text);
-        break;
+
+    std::vector<const TColumn *> m_columns;
+};
+
+// The point of each stored label met: open addressing over the label's hash, each slot
+// naming a row that holds the label.
+class TLabelPoints {
+public:
+    static constexpr int32_t None = -1;
+    explicit TLabelPoints(const TStoredLabels &labels) : m_labels(labels), m_slots(64) {}
+
+    // The point of the row's label; None when the label is new (then Add it).
+    int32_t Find(uint32_t row, uint64_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const TSlot &slot = m_slots[i];
+            if (slot.point == None)
+                return None;
+            if (slot.hash == hash && m_labels.Same(row, slot.row))
+                return slot.point;
+        }
     }
+    void Add(uint32_t row, uint64_t hash, int32_t point)
+    {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            std::vector<TSlot> old(m_slots.size() * 2);
+            old.swap(m_slots);
+            m_used = 0;
+            for (const TSlot &slot : old)
+                if (slot.point != None)
+                    place(slot);
+        }
+        place({hash, row, point});
     }
-}
+
+private:
+    struct TSlot {
+        uint64_t hash = 0;
+        uint32_t row = 0;
+        int32_t point = None;
+    };
+    void place(const TSlot &entry)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(entry.hash) & mask;
+        while (m_slots[i].point != None)
+            i = (i + 1) & mask;
+        m_slots[i] = entry;
+        ++m_used;
+    }
+    const TStoredLabels &m_labels;
+    std::vector<TSlot> m_slots; // a power of two long
+    size_t m_used = 0;
+};
 
 } // namespace
 
@@ -489,43 +589,54 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
         values.push_back(&dataSet.FieldByName(itemName(fieldList[qsizetype(i)])));
 
     // Every record of the view read where its cells are stored, without moving the cursor
-    // through a million rows; a label's text is made once for each different stored label.
+    // through a million rows; a label's text is made once for each different stored label,
+    // and a row whose label is stored as the row before's is not looked up at all.
     dataSet.CheckBrowseMode();
     const TDataSetStorage &st = dataSet.Storage();
+    const TStoredLabels stored(st, labels);
+    TLabelPoints known(stored);
     QHash<QString, int> positions;
-    std::unordered_map<std::string, int> positionOfKey;
-    std::string key;
+    std::vector<const TColumn *> valueColumns;
+    std::vector<const TFieldDef *> valueDefs;
+    for (const TField *field : values) {
+        valueColumns.push_back(&st.columns[size_t(field->Index())]);
+        valueDefs.push_back(&st.defs[field->Index()]);
+    }
     QString label;
+    uint32_t lastRow = 0;
+    int32_t lastAt = TLabelPoints::None;
     for (int pos = 0, count = dataSet.ViewCount(); pos < count; ++pos) {
         const uint32_t row = dataSet.PhysicalRowAt(pos);
-        key.clear();
-        for (const TField *field : labels)
-            appendCellKey(key, st.columns[size_t(field->Index())], row);
-        auto known = positionOfKey.find(key);
-        if (known == positionOfKey.end()) {
-            label.clear();
-            for (const TField *field : labels) {
-                if (!label.isEmpty())
-                    label += u',';
-                label += TCellValue::text(st.columns[size_t(field->Index())], row, field->DataType());
+        int32_t at = lastAt != TLabelPoints::None && stored.Same(row, lastRow) ? lastAt : TLabelPoints::None;
+        if (at == TLabelPoints::None) {
+            const uint64_t hash = stored.Hash(row);
+            at = known.Find(row, hash);
+            if (at == TLabelPoints::None) {
+                label.clear();
+                for (const TField *field : labels) {
+                    if (!label.isEmpty())
+                        label += u',';
+                    label += TCellValue::text(st.columns[size_t(field->Index())], row, field->DataType());
+                }
+                auto found = positions.constFind(label);
+                if (found == positions.cend()) {
+                    at = int32_t(positions.size());
+                    positions.insert(label, at);
+                    for (size_t i = 0; i < n; ++i)
+                        model.Series[i].Points.push_back({label, 0});
+                } else {
+                    at = found.value();
+                }
+                known.Add(row, hash, at);
             }
-            auto found = positions.constFind(label);
-            int at;
-            if (found == positions.cend()) {
-                at = int(positions.size());
-                positions.insert(label, at);
-                for (size_t i = 0; i < n; ++i)
-                    model.Series[i].Points.push_back({label, 0});
-            } else {
-                at = found.value();
-            }
-            known = positionOfKey.emplace(key, at).first;
         }
-        const size_t at = size_t(known->second);
-        for (size_t i = 0; i < n; ++i) {
-            const int field = values[i]->Index();
-            model.Series[i].Points[at].Value += TCellValue::toDouble(st.columns[size_t(field)], row, st.defs[field]);
-        }
+        lastRow = row;
+        lastAt = at;
+        // A long action's window shows in time through a million rows too.
+        if ((pos & 0xFFFF) == 0xFFFF)
+            LongWorkCheckpoint();
+        for (size_t i = 0; i < n; ++i)
+            model.Series[i].Points[size_t(at)].Value += TCellValue::toDouble(*valueColumns[i], row, *valueDefs[i]);
     }
 }
 

@@ -539,6 +539,62 @@ std::optional<uint32_t> TCachedKeyIndex::FindWhole(const TDataSetStorage &storag
     return Find(storage, QString::fromLatin1(digits, printed.ptr - digits));
 }
 
+std::optional<uint32_t> TCachedKeyIndex::FindWholeTuple(const TDataSetStorage &storage, const int64_t *values,
+                                                        size_t count) const
+{
+    if (m_columns.empty() || count == 0)
+        return std::nullopt;
+    if (count == 1)
+        return FindWhole(storage, values[0]);
+    Settle(storage);
+    // The joined text's hash straight from the digits: every part is ASCII, so each byte is
+    // the UTF-16 unit the text would hold.
+    THasher hasher;
+    char digits[24];
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            hasher.addAscii(",", 1);
+        const auto printed = std::to_chars(digits, digits + sizeof digits, values[i]);
+        hasher.addAscii(digits, size_t(printed.ptr - digits));
+    }
+    bool byValue = m_columns.size() == count;
+    for (size_t i = 0; byValue && i < count; ++i) {
+        const TStorageClass kind = storage.columns[size_t(m_columns[i])].storage();
+        byValue = kind == TStorageClass::Int32 || kind == TStorageClass::Int64;
+    }
+    if (!byValue) {
+        QString text;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                text.append(u',');
+            text.append(QString::number(values[i]));
+        }
+        return Find(storage, text);
+    }
+    if (m_slots.empty())
+        return std::nullopt;
+    // A row matches the text exactly when each of its key cells holds the same number: a
+    // null cell would leave an empty part or a part less (no comma before or after it),
+    // which the key's text, of `count` numbers, never has.
+    const uint32_t hash = hasher.finish();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TEntry &e = m_slots[i];
+        if (e.row == Empty)
+            return std::nullopt;
+        if (e.row == Removed || e.hash != hash || !isLive(storage, e.row))
+            continue;
+        bool same = true;
+        for (size_t k = 0; same && k < count; ++k) {
+            const TColumn &c = storage.columns[size_t(m_columns[k])];
+            same = !c.isNull(e.row) &&
+                   (c.storage() == TStorageClass::Int32 ? int64_t(c.int32At(e.row)) : c.int64At(e.row)) == values[k];
+        }
+        if (same)
+            return e.row;
+    }
+}
+
 std::optional<uint32_t> TCachedKeyIndex::findInt32(const TDataSetStorage &storage, int32_t value) const
 {
     // Only the text the number prints as matches: the candidates are compared by value,

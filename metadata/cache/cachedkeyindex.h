@@ -48,6 +48,10 @@ public:
     // The same for the key text a whole number prints as, without printing it where the
     // table is keyed by one whole-number column.
     std::optional<uint32_t> FindWhole(const TDataSetStorage &storage, int64_t value) const;
+    // The same for the key text whole numbers joined with "," print as (an SKU by its goods,
+    // colour and size numbers). Where the table is keyed by as many whole-number columns, the
+    // candidates are compared by value: no text is made for the key or for any row.
+    std::optional<uint32_t> FindWholeTuple(const TDataSetStorage &storage, const int64_t *values, size_t count) const;
     // Adds a row (a new row whose cells are written).
     void Insert(const TDataSetStorage &storage, uint32_t row);
     // Removes a row; call it while the row still holds its key values.

@@ -249,10 +249,11 @@ struct TReferenceFiller::TRowPlan {
         std::map<std::vector<int64_t>, TKnown> KnownTuples;
         uint32_t LastTargetRow = NoTargetRow; // the same for the last value
 
-        // The bulk fill's way for a chain of one step from one whole-number key to one text
-        // column (the name of an SKU's goods, by the goods number): the key is found by its
-        // value and the text's bytes are copied from the cached table as they stand, with
-        // no text made of either. Settled at the chain's first rows.
+        // The bulk fill's way for a chain of one step from whole-number keys to one text
+        // column (the name of an SKU's goods, by the goods number; an SKU by its goods, colour
+        // and size numbers): the key is found by its values and the text's bytes are copied
+        // from the cached table as they stand, with no text made of either. Settled at the
+        // chain's first rows.
         struct TDirect {
             bool Settled = false;
             bool Applies = false;
@@ -278,6 +279,13 @@ struct TReferenceFiller::TRowPlan {
             int64_t LastRaw = 0;
             bool HasLast = false;
             TValue Unkept; // a key's value when no more are kept
+            // A key of several numbers (a tuple): the last row's numbers and the cached row they
+            // named (NoTargetRow for none), and per cached row a row of this fill holding its
+            // bytes.
+            bool Tuple = false;
+            std::vector<int64_t> LastTuple;
+            uint32_t LastTupleAt = NoTargetRow;
+            std::vector<uint32_t> TargetRowOf;
             // Every key met, by number: keys numbered from 0 up by position, others by hash.
             std::vector<TValue> Dense;
             std::unordered_map<int64_t, TValue> Sparse;
@@ -647,13 +655,15 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
 {
     TDirect &direct = chain.Direct;
     direct.Settled = true;
-    if (chain.Steps.size() != 1 || chain.KeyFields.size() != 1 || target.storage() != TStorageClass::Text)
+    if (chain.Steps.size() != 1 || chain.KeyFields.empty() || target.storage() != TStorageClass::Text)
         return;
-    const int key = chain.KeyFields.front()->Index();
-    const TStorageClass keyStorage = storage.columns[size_t(key)].storage();
     // Whole numbers, whose text is their plain decimal digits.
-    if (keyStorage != TStorageClass::Int32 && keyStorage != TStorageClass::Int64)
-        return;
+    for (const TField *key : chain.KeyFields) {
+        const TStorageClass keyStorage = storage.columns[size_t(key->Index())].storage();
+        if (keyStorage != TStorageClass::Int32 && keyStorage != TStorageClass::Int64)
+            return;
+    }
+    direct.Tuple = chain.KeyFields.size() > 1;
     TReferenceFiller::TRowPlan::TStep &prepared = chain.Steps.front();
     const TRForeignModuleFieldDataset &step = *prepared.Step;
     // The bytes are read from the cached table while the fill writes: never from the rows filled.
@@ -732,17 +742,64 @@ bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
     return true;
 }
 
-// Where the direct way of chains that look up the same key column in the same cached table
+// writeDirect for a key of several whole numbers, none of them null.
+bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std::vector<int64_t> &values)
+{
+    constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
+    if (!direct.HasLast || values != direct.LastTuple) {
+        const std::optional<uint32_t> at = direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
+        direct.LastTuple = values;
+        direct.LastTupleAt = at ? *at : none;
+        direct.HasLast = true;
+    }
+    const uint32_t at = direct.LastTupleAt;
+    std::string_view bytes;
+    if (at != none) {
+        bytes = textOf(*direct.Source, direct.ReadColumn, at);
+        if (bytes.empty() && direct.Translated)
+            bytes = textOf(*direct.Source, direct.OriColumn, at);
+        if (!roundTripsAsText(bytes))
+            return false;
+    }
+    if (bytes.empty()) {
+        if (direct.NullWhenEmpty)
+            column.setNull(row);
+        else
+            column.setText(row, bytes);
+        return true;
+    }
+    // Rows of one cached row share one copy of its bytes, while the row written first still holds them.
+    if (direct.TargetRowOf.size() < direct.Source->rowCount())
+        direct.TargetRowOf.resize(direct.Source->rowCount(), none);
+    uint32_t &first = direct.TargetRowOf[at];
+    if (first != none && (direct.SoleWriter || (!column.isNull(first) && column.textAt(first) == bytes))) {
+        column.shareText(row, first);
+        return true;
+    }
+    column.setText(row, bytes);
+    first = row;
+    return true;
+}
+
+// Where the direct way of chains that look up the same key columns in the same cached table
 // (an SKU's goods code and name) finds the keys of rows [from, to): for each row the row of
 // the cached table (`at[row]`), or NoKeyRow for a key that names none (0, or missing); rows
 // of one key are looked up once. `done` is told of every block of rows. False at a row
-// without a key or whose value for one of the chains the direct way does not copy as it
-// stands: the chains are then filled the usual way.
+// whose value for one of the chains the direct way does not copy as it stands, or, for a
+// key of one column, at a row without a key: the chains are then filled the usual way.
 constexpr uint32_t NoKeyRow = UINT32_MAX;
 
-bool findDirectRows(const std::vector<const TDirect *> &chains, const TColumn &keys, uint32_t from, uint32_t to,
-                    uint32_t *at, const std::function<void(uint32_t rows)> &done)
+bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TDataSetStorage &rows,
+                         const std::vector<int> &keyColumns, uint32_t from, uint32_t to, uint32_t *at,
+                         const std::function<void(uint32_t rows)> &done);
+
+bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetStorage &rows,
+                    const std::vector<int> &keyColumns, uint32_t from, uint32_t to, uint32_t *at,
+                    const std::function<void(uint32_t rows)> &done)
 {
+    if (keyColumns.size() > 1)
+        return findDirectTupleRows(chains, rows, keyColumns, from, to, at, done);
+    const TColumn &keys = rows.columns[size_t(keyColumns.front())];
     constexpr uint32_t Unclean = UINT32_MAX - 1;
     const TDirect &direct = *chains.front();
     const auto clean = [&](uint32_t a) {
@@ -795,6 +852,79 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TColumn &k
     return true;
 }
 
+// Whether the value of every chain in the cached row copies as it stands.
+bool directRowIsClean(const std::vector<const TDirect *> &chains, uint32_t a)
+{
+    for (const TDirect *chain : chains) {
+        std::string_view bytes = textOf(*chain->Source, chain->ReadColumn, a);
+        if (bytes.empty() && chain->Translated)
+            bytes = textOf(*chain->Source, chain->OriColumn, a);
+        if (!roundTripsAsText(bytes))
+            return false;
+    }
+    return true;
+}
+
+// findDirectRows for keys of several whole-number columns. Rows with a null part are looked
+// up by the text the record-by-record fill joins (a part less, or an empty one).
+bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TDataSetStorage &rows,
+                         const std::vector<int> &keyColumns, uint32_t from, uint32_t to, uint32_t *at,
+                         const std::function<void(uint32_t rows)> &done)
+{
+    const TDirect &direct = *chains.front();
+    const size_t parts = keyColumns.size();
+    std::vector<const TColumn *> columns;
+    for (const int c : keyColumns)
+        columns.push_back(&rows.columns[size_t(c)]);
+    // The keys met lately, each in the slot of its numbers' mix: the rows of a report repeat
+    // their SKUs without coming in runs.
+    constexpr size_t MemoSlots = 4096;
+    struct TMemo {
+        std::vector<int64_t> values;
+        uint32_t at = NoKeyRow;
+    };
+    std::vector<TMemo> memo(MemoSlots);
+    std::vector<int64_t> values(parts);
+    QString text;
+    for (uint32_t block = from; block < to; block += BulkBlockRows) {
+        const uint32_t end = std::min(to, block + BulkBlockRows);
+        for (uint32_t row = block; row < end; ++row) {
+            bool anyNull = false;
+            uint64_t mix = 0x9e3779b97f4a7c15ULL;
+            for (size_t k = 0; k < parts; ++k) {
+                const TColumn &c = *columns[k];
+                if (c.isNull(row)) {
+                    anyNull = true;
+                    break;
+                }
+                values[k] = c.storage() == TStorageClass::Int32 ? c.int32At(row) : c.int64At(row);
+                mix = (mix ^ uint64_t(values[k])) * 0xff51afd7ed558ccdULL;
+            }
+            if (anyNull) {
+                TCachedKeyIndex::JoinedKeyText(rows, row, keyColumns, text);
+                std::optional<uint32_t> found;
+                if (!text.isEmpty() && text != u"0")
+                    found = direct.Index->Find(*direct.Source, text);
+                if (found && !directRowIsClean(chains, *found))
+                    return false;
+                at[row] = found ? *found : NoKeyRow;
+                continue;
+            }
+            TMemo &slot = memo[size_t(mix >> 52) & (MemoSlots - 1)];
+            if (slot.values != values) {
+                const std::optional<uint32_t> found = direct.Index->FindWholeTuple(*direct.Source, values.data(), parts);
+                if (found && !directRowIsClean(chains, *found))
+                    return false;
+                slot.values = values;
+                slot.at = found ? *found : NoKeyRow;
+            }
+            at[row] = slot.at;
+        }
+        done(end - block);
+    }
+    return true;
+}
+
 // Writes rows 0..n-1 of a chain of the direct way from where findDirectRows found their keys,
 // as writeDirect writes them one after another: rows of one key share the bytes the first of
 // them copied from the cached table.
@@ -823,6 +953,19 @@ void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at,
         else
             column.setText(row, {});
     }
+}
+
+// Empties a text column whose every row is about to be written again (the originals of the
+// change log are kept apart). Texts written over the rows' old ones would pile up as garbage
+// that the column compacts again and again; written into an empty column they share one copy
+// of each text and leave none.
+void startAnew(TColumn &column)
+{
+    const uint32_t rows = column.size();
+    column.clear();
+    // The old texts' room goes too: the new texts need less of it, shared.
+    std::vector<char>().swap(column.arena());
+    column.resize(rows);
 }
 
 // FieldHasValue and IsSKUSameAsGoodsCode of a cell, without the cursor.
@@ -922,6 +1065,11 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
         keyColumns.push_back(&keyColumn);
     }
     std::vector<int64_t> numbers;
+    // A flag or number column takes a text's value as the last row written with the same text
+    // took it, without reading the text again.
+    const bool textTarget = column.storage() == TStorageClass::Text;
+    uint32_t lastParsedRow = TRowPlan::NoTargetRow;
+    QString lastParsed;
     for (size_t p = from; p < to; ++p) {
         if (step)
             step(int(p) + 1);
@@ -970,6 +1118,8 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
                     numbers.push_back(keyColumn.storage() == TStorageClass::Int32 ? keyColumn.int32At(row)
                                                                                   : keyColumn.int64At(row));
             }
+            if (byNumbers && direct && direct->Tuple && writeDirectTuple(*direct, column, row, numbers))
+                continue;
             const auto known = byNumbers ? chain.KnownTuples.find(numbers) : chain.KnownTuples.end();
             if (known != chain.KnownTuples.end()) {
                 knownBytes = &known->second.Bytes;
@@ -1004,7 +1154,15 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
             }
             bytes = &chain.LastBytes;
         }
-        if (sameKeyRow) {
+        if (!textTarget) {
+            if (lastParsedRow != TRowPlan::NoTargetRow && *value == lastParsed) {
+                column.copyValue(row, column, lastParsedRow);
+            } else {
+                writeText(column, row, st.defs[target], *value, bytes);
+                lastParsedRow = row;
+                lastParsed = *value;
+            }
+        } else if (sameKeyRow) {
             writeLookedUpText(column, row, st.defs[target], *value, bytes, *sameKeyRow);
             if (added)
                 added->TargetRow = *sameKeyRow;
@@ -1031,11 +1189,13 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
 {
     if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
         return false;
-    // Each chain writes a text column of its own that no chain reads as a key (a write that
-    // could be refused stays on the screens' thread).
+    // Each chain writes a column of its own that no chain reads as a key: a text column, or a
+    // flag or whole-number column from a column of its kind (a write that could be refused
+    // stays on the screens' thread).
     std::vector<int> targets;
     for (const TRowPlan::TChain &chain : rows.Chains) {
-        if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes)
+        if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes &&
+            !readsOwnKind(chain))
             return false;
         targets.push_back(chain.Target->Index());
     }
@@ -1076,24 +1236,28 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
     }
     const size_t threads = SideBySideThreads();
     const size_t shares = std::min(shared.size(), threads);
-    // The chains that look up the same key column in the same cached table look it up once.
+    // The chains that look up the same key columns in the same cached table look them up once.
     struct TGroup {
         std::vector<size_t> chains; // indexes into rows.Chains
+        std::vector<int> keys;      // the key columns
         std::vector<uint32_t> found;
         bool direct = true;
     };
     std::vector<TGroup> groups;
     for (const size_t c : pieced) {
         const TRowPlan::TChain &chain = rows.Chains[c];
+        std::vector<int> keys;
+        for (const TField *key : chain.KeyFields)
+            keys.push_back(key->Index());
         const auto same = std::find_if(groups.begin(), groups.end(), [&](const TGroup &g) {
             const TRowPlan::TChain &other = rows.Chains[g.chains.front()];
-            return other.KeyFields.front()->Index() == chain.KeyFields.front()->Index() &&
-                   other.Direct.Source == chain.Direct.Source && other.Direct.Index == chain.Direct.Index;
+            return g.keys == keys && other.Direct.Source == chain.Direct.Source &&
+                   other.Direct.Index == chain.Direct.Index;
         });
         if (same != groups.end())
             same->chains.push_back(c);
         else
-            groups.push_back({{c}, {}, true});
+            groups.push_back({{c}, std::move(keys), {}, true});
     }
     struct TPiece {
         size_t group = 0;
@@ -1147,8 +1311,7 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
             for (const size_t c : group.chains)
                 chains.push_back(&rows.Chains[c].Direct);
             const bool firstChain = group.chains.front() == 0; // chains are grouped in order
-            const int keys = rows.Chains[group.chains.front()].KeyFields.front()->Index();
-            piece.found = findDirectRows(chains, st.columns[size_t(keys)], piece.from, piece.to, group.found.data(),
+            piece.found = findDirectRows(chains, st, group.keys, piece.from, piece.to, group.found.data(),
                                          [&](uint32_t count) { tell(firstChain, count); });
         });
     } catch (...) {
@@ -1193,7 +1356,7 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
 
 int &TReferenceFiller::ParallelFillMinRows()
 {
-    static int rows = 20000;
+    static int rows = 4096;
     return rows;
 }
 
@@ -1211,6 +1374,16 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     // last value and known keys and writes a column of its own, so on a long list the chains
     // run side by side.
     const size_t n = physical.size();
+    // A text column that only one chain writes, over every row (the view lists a row at most
+    // once), is written into anew.
+    if (n == st.rowCount())
+        for (size_t c = 0; c < rows.Chains.size(); ++c) {
+            TRowPlan::TChain &chain = rows.Chains[c];
+            if (!chain.Direct.Settled)
+                settleChainDirect(rows, c, dataSet);
+            if (chain.Direct.SoleWriter && isTextColumn(dataSet, chain.Target->Index()))
+                startAnew(dataSet.ColumnForDirectWrite(chain.Target->Index()));
+        }
     if (chainsRunSideBySide(rows, n)) {
         fillSideBySide(rows, dataSet, physical, step);
     } else {

@@ -208,6 +208,68 @@ TEST(CachedKeyIndex, AWholeNumberFindsTheRowItsPrintedTextFinds)
     }
 }
 
+// Whole numbers joined with "," look a key up as that joined text does: a row whose key
+// cells hold those numbers; none whose key has an empty part (a null cell) or that prints
+// otherwise; a key of other columns, or of fewer, by its text.
+TEST(CachedKeyIndex, WholeNumbersJoinedFindTheRowTheirJoinedTextFinds)
+{
+    struct TCase {
+        const char *name;
+        std::vector<TCol> columns; // the key columns first, then the value
+        QString keyList;
+        std::vector<QVariantList> rows;
+        std::vector<std::pair<std::vector<int64_t>, const char *>> lookups; // numbers, value found or nullptr
+    };
+    const QVariant null;
+    const qint64 wrapsToSeven = (qint64(1) << 32) + 7;
+    const std::vector<TCase> cases = {
+        {"two integers",
+         {{"G", TFieldType::Integer}, {"S", TFieldType::Integer}, {"V", TFieldType::WideString, 10}},
+         QStringLiteral("G,S"),
+         {{10, 1, "10-1"}, {10, 2, "10-2"}, {1, 10, "1-10"}, {-3, 0, "-3-0"}, {10, null, "10-none"},
+          {null, 1, "none-1"}},
+         {{{10, 1}, "10-1"}, {{1, 10}, "1-10"}, {{10, 2}, "10-2"}, {{-3, 0}, "-3-0"}, {{10, 0}, nullptr},
+          {{101, 0}, nullptr}, {{wrapsToSeven, 1}, nullptr}}},
+        {"three of two widths",
+         {{"G", TFieldType::Integer}, {"C", TFieldType::Largeint}, {"S", TFieldType::Smallint},
+          {"V", TFieldType::WideString, 10}},
+         QStringLiteral("G,C,S"),
+         {{5, qlonglong(wrapsToSeven), 3, "big"}, {5, 7, 3, "small"}, {5, 7, null, "open"}},
+         {{{5, wrapsToSeven, 3}, "big"}, {{5, 7, 3}, "small"}, {{5, 7}, nullptr}, {{5, 7, 0}, nullptr}}},
+        {"text key columns",
+         {{"G", TFieldType::WideString, 10}, {"S", TFieldType::WideString, 10}, {"V", TFieldType::WideString, 10}},
+         QStringLiteral("G,S"),
+         {{"10", "1", "text 10-1"}, {"10", "01", "text 10-01"}},
+         {{{10, 1}, "text 10-1"}, {{10, 2}, nullptr}}},
+        {"a table keyed by one column holding the joined text",
+         {{"K", TFieldType::WideString, 10}, {"V", TFieldType::WideString, 10}},
+         QStringLiteral("K"),
+         {{"10,1", "joined"}, {"10", "ten"}},
+         {{{10, 1}, "joined"}, {{10}, "ten"}, {{10, 1, 0}, nullptr}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBaseDataRecordSet rs;
+        TCachedKeyIndex index;
+        loadSorted(rs, index, packet(c.columns, c.rows), c.keyList);
+        const int value = rs.Storage().defs.IndexOf(QStringLiteral("V"));
+        for (const auto &[numbers, found] : c.lookups) {
+            QStringList parts;
+            for (const int64_t n : numbers)
+                parts << QString::number(n);
+            SCOPED_TRACE(qPrintable(parts.join(u',')));
+            const auto row = index.FindWholeTuple(rs.Storage(), numbers.data(), numbers.size());
+            EXPECT_EQ(row, index.Find(rs.Storage(), parts.join(u',')));
+            if (!found) {
+                EXPECT_FALSE(row.has_value());
+                continue;
+            }
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(rs.CellText(*row, value), QString::fromUtf8(found));
+        }
+    }
+}
+
 // Tables large enough that the index is filled block by block: every key is found, the
 // first row of a shared key (in table order) answers, and appends and removals after the
 // rebuild stay exact; whole-number and joined keys, rows loaded shuffled.

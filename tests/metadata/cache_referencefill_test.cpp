@@ -335,6 +335,9 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         // An order's price percentage and shelf-life dates: derived columns without a
         // whole-set form, filled record by record after the reference columns.
         bool derived = false;
+        // Some rows without an SKU number: their two-field key is the goods number and a
+        // comma, which names no SKU.
+        bool skuGaps = false;
     };
     const QVariant null;
     // Enough rows for several pieces and runs of 64 rows when filled side by side.
@@ -357,6 +360,8 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
         {"derived columns", TFieldType::Integer, {10, 11, 12, 0, 10, null, 12}, false, true, 2, false, true, true},
         {"many rows with derived columns", TFieldType::Integer, manyRows, false, true, 150, false, false, true},
         {"derived columns, change log off", TFieldType::Integer, {12, 10, 11}, false, false, 1, true, true, true},
+        {"many rows, some without an SKU number", TFieldType::Integer, manyRows, false, true, 150, false, false,
+         false, true},
     };
 
     // Long lists fill their reference columns side by side on several threads; a low
@@ -434,7 +439,8 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
             const QVariant created = i % 3 == 1 ? QVariant(at(9, 0, 0, 1)) : null;
             const QVariant staleDays = i % 3 == 2 ? QVariant(77) : null;
             const QVariant person = i % 3 == 0 ? QVariant(0) : i % 3 == 1 ? null : QVariant(3);
-            data.push_back({7, c.goods[i], int(i % 3), null, null, null, null, null, i == 1 ? "x" : "", staleDays,
+            const QVariant skuNo = c.skuGaps && i % 5 == 3 ? null : QVariant(int(i % 3));
+            data.push_back({7, c.goods[i], skuNo, null, null, null, null, null, i == 1 ? "x" : "", staleDays,
                             lastSale, created, null, person});
             // Discounts 0, none, 10 and 15 %; produced on the 1st to the 5th, or not known.
             if (c.derived)

@@ -283,6 +283,28 @@ TEST_F(ReportChartsTest, OnlyTheFilteredRowsAddUpUnderLabelsOfNumbers)
     EXPECT_EQ(sales.RecNo(), 2);
 }
 
+// Many labels, each coming back after many others and after runs of itself: every row adds
+// to the point of its label's first appearance, whatever came between.
+TEST_F(ReportChartsTest, LabelsComingBackAfterManyOthersAddUpInTheirFirstPoints)
+{
+    define(sales, {{"Customer", TFieldType::Integer}, {"Quantity", TFieldType::Float}});
+    // Customers 0 to 199 with 1 each, then 0 with 5 twice in a run, 199 with 2, 100 with 0.5.
+    for (int i = 0; i < 200; ++i)
+        addRow(sales, {i, 1});
+    addRow(sales, {0, 5});
+    addRow(sales, {0, 5});
+    addRow(sales, {199, 2});
+    addRow(sales, {100, 0.5});
+    auto chart = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
+    const QStringList points = pointsOf(FindChartModel(chart.get())->Series[0]);
+    ASSERT_EQ(points.size(), 200);
+    EXPECT_EQ(points[0], "0=11");
+    EXPECT_EQ(points[1], "1=1");
+    EXPECT_EQ(points[100], "100=1.5");
+    EXPECT_EQ(points[199], "199=3");
+}
+
 TEST_F(ReportChartsTest, SeriesAreKeptBetweenSearchesFiveThenThree)
 {
     auto chart = makeChart();
@@ -394,19 +416,21 @@ TEST_F(ReportChartsTest, APieDrawsOnlyItsStatisticsField)
 TEST_F(ReportChartsTest, APieOfManyLabelsDrawsItsFirstSlicesAndOneForTheRest)
 {
     define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
+    // 600 customers: the first 99 with 1 each, the other 501 with 2 each.
     for (int i = 0; i < 600; ++i)
-        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i < 499 ? 1 : 2});
+        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i < 99 ? 1 : 2});
     auto chart = makeChart();
     ASSERT_TRUE(FillPieChart(context(), chart.get(), GroupedReportNo, 1, QStringLiteral("Quantity"), sales));
     EXPECT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 600u);
     auto *pie = qobject_cast<QPieSeries *>(chart->chart()->series().value(0));
     ASSERT_NE(pie, nullptr);
-    ASSERT_EQ(pie->count(), 500);
-    EXPECT_EQ(pie->slices()[498]->label(), QStringLiteral("C0498"));
-    EXPECT_EQ(pie->slices()[498]->value(), 1);
-    EXPECT_EQ(pie->slices()[499]->label(), QStringLiteral("…"));
-    EXPECT_EQ(pie->slices()[499]->value(), 202);
-    EXPECT_EQ(pie->sum(), 499 + 202);
+    // A hundred slices: 99 customers, then the other 501 together (501 x 2).
+    ASSERT_EQ(pie->count(), 100);
+    EXPECT_EQ(pie->slices()[98]->label(), QStringLiteral("C0098"));
+    EXPECT_EQ(pie->slices()[98]->value(), 1);
+    EXPECT_EQ(pie->slices()[99]->label(), QStringLiteral("…"));
+    EXPECT_EQ(pie->slices()[99]->value(), 1002);
+    EXPECT_EQ(pie->sum(), 99 + 1002);
 }
 
 TEST_F(ReportChartsTest, FinanceFieldsAreNoStatisticsFieldsForAnEmployeeWhoMayNotSeeThem)
