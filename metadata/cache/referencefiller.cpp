@@ -789,6 +789,7 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
 // key of one column, at a row without a key: the chains are then filled the usual way.
 constexpr uint32_t NoKeyRow = UINT32_MAX;
 
+bool directRowIsClean(const std::vector<const TDirect *> &chains, uint32_t a);
 bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TDataSetStorage &rows,
                          const std::vector<int> &keyColumns, uint32_t from, uint32_t to, uint32_t *at,
                          const std::function<void(uint32_t rows)> &done);
@@ -802,16 +803,7 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
     const TColumn &keys = rows.columns[size_t(keyColumns.front())];
     constexpr uint32_t Unclean = UINT32_MAX - 1;
     const TDirect &direct = *chains.front();
-    const auto clean = [&](uint32_t a) {
-        for (const TDirect *chain : chains) {
-            std::string_view bytes = textOf(*chain->Source, chain->ReadColumn, a);
-            if (bytes.empty() && chain->Translated)
-                bytes = textOf(*chain->Source, chain->OriColumn, a);
-            if (!roundTripsAsText(bytes))
-                return Unclean;
-        }
-        return a;
-    };
+    const auto clean = [&](uint32_t a) { return directRowIsClean(chains, a) ? a : Unclean; };
     // By key: 0 not looked up yet, 1 no row, else the row + 2.
     std::vector<uint32_t> known;
     const bool wide = keys.storage() == TStorageClass::Int64;
