@@ -6,6 +6,7 @@
 #include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/core/moduletypes.h"
+#include "platform/longwork.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/panel.h"
@@ -66,6 +67,12 @@ bool TfrmMain::LoadTabForm(const QString &formName, const QString &keyValue, TMo
 
 bool TfrmMain::CreateTab(const QString &formName, const QString &keyValue, TModuleForm **form)
 {
+    // Building a screen and its first search may take long (base-data caches loaded for its
+    // references, a report's rows): one action from the click, so that a window shows within
+    // the second whichever step takes the time.
+    const TModuleClass *module = m_context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(formName));
+    const TLongWorkScope longWork(Tx(u"加载") + QStringLiteral("【") +
+                                  (module ? TranslateText(module->ModuleName) : formName) + QStringLiteral("】..."));
     TModuleForm *screen = m_context.Forms->FindFormByName(formName);
     if (!screen) {
         if (!m_context.Forms->CreateModuleForm(screen, formName) || !screen)
@@ -80,7 +87,6 @@ bool TfrmMain::CreateTab(const QString &formName, const QString &keyValue, TModu
         WorkArea->addWidget(screen);
     }
     const QString text = Hint(screen).isEmpty() ? screen->windowTitle() : Hint(screen);
-    const TModuleClass *module = m_context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(formName));
     const int image = module ? module->ImageIndex : -1;
     const int index = RzPageControlNavigator->addTab(text);
     RzPageControlNavigator->setTabData(index, formName);

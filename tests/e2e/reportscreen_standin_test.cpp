@@ -758,6 +758,41 @@ TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyA
     EXPECT_TRUE(driver.Messages.empty());
 }
 
+// Opening a screen is one action from the click: whichever step takes the time (building the
+// screen, loading the base data its references read), a window names the screen being loaded.
+// The threshold is set to nothing so that the window shows at the first point it could.
+TEST_F(ReportScreenE2E, OpeningAScreenIsOneLongActionNamedAfterIt)
+{
+    FreeProgressBarPool();
+    InstallPublicProgressBar();
+    struct TPoolEnd {
+        ~TPoolEnd()
+        {
+            SetProgressWindowFactory({});
+            FreeProgressBarPool();
+        }
+    } poolEnd;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TCallWaitingIndicator *indicator = CallWaitingIndicator();
+    ASSERT_NE(indicator, nullptr) << "the main window installs the indicator";
+    QStringList windows;
+    indicator->OnWorkWindowShown = [&](TProgressWindow &window) { windows << window.Caption(); };
+    LongWorkShowAfterMs() = 0;
+    const TModuleClass &m = module(QStringLiteral("frmReportWarehouse"));
+    TModuleForm *form = nullptr;
+    const bool opened = ctx().Forms->OpenModule(m, QString(), &form);
+    LongWorkShowAfterMs() = LongWorkDefaultShowAfterMs;
+    indicator->OnWorkWindowShown = nullptr;
+    ASSERT_TRUE(opened);
+    if (auto *report = qobject_cast<TfrmBaseReport *>(form))
+        reports << QPointer<TfrmBaseReport>(report);
+    ASSERT_FALSE(windows.isEmpty()) << "nothing showed while the screen was built";
+    EXPECT_EQ(windows.front(), QStringLiteral("加载【出入库报表】..."));
+    // Gone once the screen stands.
+    EXPECT_EQ(indicator->WorkWindow(), nullptr);
+    EXPECT_EQ(LongWorkElapsedMs(), -1);
+}
+
 // The day report's panel shows the goods' yes/no keys as words, as the grids show such a
 // flag, never as "True"/"False": the demo's manufactured T-shirt G001 keeps neither unique
 // codes nor a shelf life.
