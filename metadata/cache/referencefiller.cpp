@@ -696,6 +696,36 @@ std::string_view textOf(const TDataSetStorage &storage, int column, uint32_t row
     return c.isNull(row) ? std::string_view() : c.textAt(row);
 }
 
+// The chain's value in a cached row: its column, or where that is empty and the chain reads
+// a translated name, the untranslated one.
+std::string_view directText(const TDirect &direct, uint32_t at)
+{
+    const std::string_view bytes = textOf(*direct.Source, direct.ReadColumn, at);
+    return bytes.empty() && direct.Translated ? textOf(*direct.Source, direct.OriColumn, at) : bytes;
+}
+
+// Writes a looked-up value's bytes into the row: empty ones as null where the column keeps
+// no empty texts; rows of one value share one copy of its bytes while `first`, the row
+// written first, still holds them.
+bool writeKeptBytes(const TDirect &direct, TColumn &column, uint32_t row, std::string_view bytes, uint32_t &first)
+{
+    if (bytes.empty()) {
+        if (direct.NullWhenEmpty)
+            column.setNull(row);
+        else
+            column.setText(row, bytes);
+        return true;
+    }
+    if (first != TReferenceFiller::TRowPlan::NoTargetRow &&
+        (direct.SoleWriter || (!column.isNull(first) && column.textAt(first) == bytes))) {
+        column.shareText(row, first);
+        return true;
+    }
+    column.setText(row, bytes);
+    first = row;
+    return true;
+}
+
 // Writes the chain's value for a whole-number key as the looked-up text would be written.
 // False, with nothing written, for a value the direct way cannot copy as it stands.
 bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
@@ -707,9 +737,7 @@ bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
         found.Length = 0; // an empty value unless the key names a row with text
         if (raw != 0)
             if (const std::optional<uint32_t> at = direct.Index->FindWhole(*direct.Source, raw)) {
-                std::string_view bytes = textOf(*direct.Source, direct.ReadColumn, *at);
-                if (bytes.empty() && direct.Translated)
-                    bytes = textOf(*direct.Source, direct.OriColumn, *at);
+                std::string_view bytes = directText(direct, *at);
                 if (!roundTripsAsText(bytes))
                     return false;
                 found.Bytes = bytes.data();
@@ -722,24 +750,7 @@ bool writeDirect(TDirect &direct, TColumn &column, uint32_t row, int64_t raw)
     direct.HasLast = true;
     direct.LastRaw = raw;
     direct.Last = value;
-    const std::string_view bytes = value->View();
-    if (bytes.empty()) {
-        if (direct.NullWhenEmpty)
-            column.setNull(row);
-        else
-            column.setText(row, bytes);
-        return true;
-    }
-    // Rows of one key share one copy of its bytes, while the row written first still holds them.
-    if (value->TargetRow != TReferenceFiller::TRowPlan::NoTargetRow &&
-        (direct.SoleWriter ||
-         (!column.isNull(value->TargetRow) && column.textAt(value->TargetRow) == bytes))) {
-        column.shareText(row, value->TargetRow);
-        return true;
-    }
-    column.setText(row, bytes);
-    value->TargetRow = row;
-    return true;
+    return writeKeptBytes(direct, column, row, value->View(), value->TargetRow);
 }
 
 // writeDirect for a key of several whole numbers, none of them null.
@@ -755,30 +766,14 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
     const uint32_t at = direct.LastTupleAt;
     std::string_view bytes;
     if (at != none) {
-        bytes = textOf(*direct.Source, direct.ReadColumn, at);
-        if (bytes.empty() && direct.Translated)
-            bytes = textOf(*direct.Source, direct.OriColumn, at);
+        bytes = directText(direct, at);
         if (!roundTripsAsText(bytes))
             return false;
     }
-    if (bytes.empty()) {
-        if (direct.NullWhenEmpty)
-            column.setNull(row);
-        else
-            column.setText(row, bytes);
-        return true;
-    }
-    // Rows of one cached row share one copy of its bytes, while the row written first still holds them.
-    if (direct.TargetRowOf.size() < direct.Source->rowCount())
+    uint32_t noRow = none; // a key that names no cached row writes no bytes to share
+    if (at != none && direct.TargetRowOf.size() < direct.Source->rowCount())
         direct.TargetRowOf.resize(direct.Source->rowCount(), none);
-    uint32_t &first = direct.TargetRowOf[at];
-    if (first != none && (direct.SoleWriter || (!column.isNull(first) && column.textAt(first) == bytes))) {
-        column.shareText(row, first);
-        return true;
-    }
-    column.setText(row, bytes);
-    first = row;
-    return true;
+    return writeKeptBytes(direct, column, row, bytes, at != none ? direct.TargetRowOf[at] : noRow);
 }
 
 // Where the direct way of chains that look up the same key columns in the same cached table
@@ -848,9 +843,7 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
 bool directRowIsClean(const std::vector<const TDirect *> &chains, uint32_t a)
 {
     for (const TDirect *chain : chains) {
-        std::string_view bytes = textOf(*chain->Source, chain->ReadColumn, a);
-        if (bytes.empty() && chain->Translated)
-            bytes = textOf(*chain->Source, chain->OriColumn, a);
+        std::string_view bytes = directText(*chain, a);
         if (!roundTripsAsText(bytes))
             return false;
     }
@@ -931,9 +924,7 @@ void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at,
                 column.shareText(row, firstRow);
                 continue;
             }
-            std::string_view bytes = textOf(*direct.Source, direct.ReadColumn, a);
-            if (bytes.empty() && direct.Translated)
-                bytes = textOf(*direct.Source, direct.OriColumn, a);
+            std::string_view bytes = directText(direct, a);
             if (!bytes.empty()) {
                 column.setText(row, bytes);
                 firstRow = row;

@@ -669,6 +669,21 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
     EXPECT_TRUE(driver.Messages.empty());
 }
 
+// The progress windows as main() installs them before the start-up takes its first window;
+// they go while the application still stands, whatever way the test ends.
+struct TPublicProgressWindows {
+    TPublicProgressWindows()
+    {
+        FreeProgressBarPool();
+        InstallPublicProgressBar();
+    }
+    ~TPublicProgressWindows()
+    {
+        SetProgressWindowFactory({});
+        FreeProgressBarPool();
+    }
+};
+
 // What the user sees of a long search: a window (the call's waiting box or the progress
 // window) from before the rows arrive until they are painted, also through the work on the
 // reply after the call's box has gone. The wiring is the program's (the main window installs
@@ -676,17 +691,7 @@ TEST_F(ReportScreenE2E, AGroupedSearchKeepsEveryGroupAndOffersTheCrossTable)
 // window shows at the first point it could, without a second of waiting.
 TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyArePainted)
 {
-    // As main() does before the start-up takes its first window.
-    FreeProgressBarPool();
-    InstallPublicProgressBar();
-    // Its windows go while the application still stands, whatever way the test ends.
-    struct TPoolEnd {
-        ~TPoolEnd()
-        {
-            SetProgressWindowFactory({});
-            FreeProgressBarPool();
-        }
-    } poolEnd;
+    const TPublicProgressWindows progressWindows;
     ASSERT_NO_FATAL_FAILURE(Start());
     const TModuleClass &m = module(QStringLiteral("frmReportSaleOrder"));
     TfrmBaseReport *report = OpenReport(m);
@@ -763,15 +768,7 @@ TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyA
 // The threshold is set to nothing so that the window shows at the first point it could.
 TEST_F(ReportScreenE2E, OpeningAScreenIsOneLongActionNamedAfterIt)
 {
-    FreeProgressBarPool();
-    InstallPublicProgressBar();
-    struct TPoolEnd {
-        ~TPoolEnd()
-        {
-            SetProgressWindowFactory({});
-            FreeProgressBarPool();
-        }
-    } poolEnd;
+    const TPublicProgressWindows progressWindows;
     ASSERT_NO_FATAL_FAILURE(Start());
     TCallWaitingIndicator *indicator = CallWaitingIndicator();
     ASSERT_NE(indicator, nullptr) << "the main window installs the indicator";
