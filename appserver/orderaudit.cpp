@@ -103,6 +103,25 @@ constexpr qint32 UnauditOperationNo = 5;
 
 } // namespace
 
+TCurrency MoneyOfValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return TCurrency::fromInt(v.toLongLong());
+    case QMetaType::Double:
+        return TCurrency::fromDouble(v.toDouble());
+    case QMetaType::QString:
+        return TCurrency::fromString(v.toString().trimmed()).value_or(TCurrency{});
+    default:
+        return {};
+    }
+}
+
+TCurrency OpenQuantityOf(TCurrency quantity, TCurrency finished)
+{
+    return NotBelowZero(Minus(quantity, finished));
+}
+
 // ---- stored rows ----------------------------------------------------------------------
 
 TStoredRow::TStoredRow(const TSqliteStatement &row)
@@ -123,17 +142,7 @@ bool TStoredRow::Has(const QString &column) const
 
 TCurrency TStoredRow::Money(const QString &column) const
 {
-    const QVariant v = Value(column);
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-        return TCurrency::fromInt(v.toLongLong());
-    case QMetaType::Double:
-        return TCurrency::fromDouble(v.toDouble());
-    case QMetaType::QString:
-        return TCurrency::fromString(v.toString().trimmed()).value_or(TCurrency{});
-    default:
-        return {};
-    }
+    return MoneyOfValue(Value(column));
 }
 
 bool TStoredRow::Flag(const QString &column) const
@@ -441,10 +450,8 @@ TCurrency TOrderAudit::OpenQuantity(const TModuleClass &module, const TStoredRow
 {
     if (row.Has(module.UnFinishQuantityField) && !row.IsNull(module.UnFinishQuantityField))
         return NotBelowZero(row.Money(module.UnFinishQuantityField));
-    TCurrency open = row.Money(module.QuantityField);
-    if (row.Has(module.FinishQuantityField))
-        open = Minus(open, row.Money(module.FinishQuantityField));
-    return NotBelowZero(open);
+    return OpenQuantityOf(row.Money(module.QuantityField),
+                          row.Has(module.FinishQuantityField) ? row.Money(module.FinishQuantityField) : TCurrency{});
 }
 
 int TOrderAudit::PendingSign(const TModuleClass &module, const TModuleClass *&stock) const
@@ -712,7 +719,7 @@ void TOrderAudit::FinishParent(const TOrder &order, int sign, TFieldBook &book) 
     for (size_t i = 0; i < parent->Details.size(); ++i) {
         const TStoredRow &row = parent->Details[i];
         const TCurrency quantity = row.Money(p.QuantityField);
-        const TCurrency open = NotBelowZero(Minus(quantity, finished[i]));
+        const TCurrency open = OpenQuantityOf(quantity, finished[i]);
         totalFinished = Plus(totalFinished, finished[i]);
         totalOpen = Plus(totalOpen, open);
         allFinished = allFinished && finished[i] >= quantity;

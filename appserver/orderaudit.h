@@ -39,6 +39,11 @@ struct TAuditOutcome {
     std::vector<TAuditChange> Changes;
 };
 
+// A quantity or amount as stored or sent (integer, float or exact text); anything else is 0.
+TCurrency MoneyOfValue(const QVariant &value);
+// What is left of a row's quantity after what later orders finished of it (never below 0).
+TCurrency OpenQuantityOf(TCurrency quantity, TCurrency finished);
+
 // A stored record as column name -> value (integers as qint64, floats as double, texts as
 // QString, Null as an invalid QVariant); column names compare without letter case.
 class TStoredRow {

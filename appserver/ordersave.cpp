@@ -3,6 +3,7 @@
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 
+#include "appserver/orderaudit.h"
 #include "appserver/ordertable.h"
 #include "appserver/requestdigest.h"
 #include "appserver/sqlitepacket.h"
@@ -10,6 +11,7 @@
 #include "appserver/writefault.h"
 #include "foundation/packing.h"
 #include "metadata/core/commalist.h"
+#include "metadata/core/modulefieldfunctions.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -199,6 +201,69 @@ const QVariant *StampOf(const TColumnValues &row, const TModuleClass &module)
     if (!v && !module.EditDateField.isEmpty())
         v = ValueOf(row, module.EditDateField);
     return v;
+}
+
+
+// The open quantity of a plan order's rows (what later orders have not finished of them yet)
+// follows from their quantities, but the screen sends the quantity it edited without always
+// sending the open quantity that follows: an order whose quantity went from 20 to 25 kept 20
+// open, and its audit booked the stock still to go out from the stale figure. So each row whose
+// quantity was sent gets its open quantity and finished flag from the quantity and what was
+// finished of it (as sent, else as loaded), and the header the rows' open sum. A value is
+// only set where it differs, so rows nobody changed keep their stamps.
+void FollowOpenQuantities(const TModuleClass &module, const TSchemaTable &masterTable,
+                          const TSchemaTable &detailTable, std::map<qint64, TColumnValues> &rows,
+                          const std::map<qint64, TColumnValues> &loadedRows, QStringList &detailColumns,
+                          const QSet<QString> &detailSent, TColumnValues &written, TColumnValues &finalRow)
+{
+    const TSchemaColumn *openColumn =
+        module.UnFinishQuantityField.isEmpty() ? nullptr : detailTable.Column(module.UnFinishQuantityField);
+    if (!openColumn || module.QuantityField.isEmpty() || !detailSent.contains(module.QuantityField.toLower()))
+        return;
+    const TSchemaColumn *flagColumn = module.DetailQuantityFinishFlagField.isEmpty()
+                                          ? nullptr
+                                          : detailTable.Column(module.DetailQuantityFinishFlagField);
+    // The value a row will hold: as edited, else as loaded.
+    const auto held = [](const TColumnValues &row, const TColumnValues *was, const QString &column) {
+        const QVariant *v = ValueOf(row, column);
+        if (!v && was)
+            v = ValueOf(*was, column);
+        return v;
+    };
+    const auto follow = [&](TColumnValues &row, const QString &column, const QVariant &value, bool same) {
+        if (same)
+            return;
+        SetValue(row, column, value);
+        if (!detailColumns.contains(column, Qt::CaseInsensitive))
+            detailColumns << column;
+    };
+    TCurrency total;
+    for (auto &[serial, row] : rows) {
+        const auto found = loadedRows.find(serial);
+        const TColumnValues *was = found == loadedRows.end() ? nullptr : &found->second;
+        const QVariant *quantityValue = ValueOf(row, module.QuantityField);
+        const TCurrency quantity = quantityValue ? MoneyOfValue(*quantityValue) : TCurrency{};
+        const QVariant *finishedValue =
+            module.FinishQuantityField.isEmpty() ? nullptr : held(row, was, module.FinishQuantityField);
+        const TCurrency finished = finishedValue ? MoneyOfValue(*finishedValue) : TCurrency{};
+        const TCurrency open = OpenQuantityOf(quantity, finished);
+        total = TCurrency::fromRaw(total.raw + open.raw);
+        const QVariant *openNow = held(row, was, openColumn->Name);
+        follow(row, openColumn->Name, open.toString(),
+               openNow && openNow->isValid() && MoneyOfValue(*openNow) == open);
+        if (flagColumn) {
+            const qint64 done = finished >= quantity ? 1 : 0;
+            const QVariant *flagNow = held(row, was, flagColumn->Name);
+            follow(row, flagColumn->Name, done, flagNow && flagNow->isValid() && flagNow->toLongLong() == done);
+        }
+    }
+    if (const TSchemaColumn *sum = masterTable.Column(MakeSumFieldName(module.UnFinishQuantityField))) {
+        const QVariant *now = ValueOf(finalRow, sum->Name);
+        if (!now || !now->isValid() || MoneyOfValue(*now) != total) {
+            SetValue(written, sum->Name, total.toString());
+            SetValue(finalRow, sum->Name, total.toString());
+        }
+    }
 }
 
 } // namespace
@@ -442,6 +507,10 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
                                     orderNo) > 0)
             return refuse("SaveHint_SameYearMonthOrderExists");
     }
+
+    if (detailTable && detailSentAtAll)
+        FollowOpenQuantities(module, *masterTable, *detailTable, editedRows, loadedRows, detailColumns, detailSent,
+                             written, finalRow);
 
     // ---- writing ----
     if (existing) {

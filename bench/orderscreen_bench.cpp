@@ -166,6 +166,10 @@ public:
             return fail("no cache services");
         replay = std::make_unique<TReplayCacheServer>(services->Cache().Server(), Context().Call);
         cache = std::make_unique<TBaseDataCache>(Context().Metadata, *replay);
+        // A cache without its slots fills no reference column: the opening would be measured
+        // without the work a user's opening does.
+        if (!cache->InitBaseDataCache())
+            return fail("the base-data cache was not set up");
         BaseFormServices().CacheOf = [this](TAppContext &) { return cache.get(); };
         screen = MakeOrderScreenWithPages(Context(), SaleOrderCode);
         if (!screen || !screen->MP || !screen->dtsOrderList || !screen->dtsMain)

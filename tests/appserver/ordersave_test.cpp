@@ -7,6 +7,7 @@
 //  - detail rows are matched by serial number: changed, inserted and deleted rows, and only
 //    the rows written get the new stamp; reference columns and the audit state and printed
 //    count a client sends are not written;
+//  - a plan order's open quantities follow the quantities saved, less what was finished;
 //  - receipts: the same request twice is one save, answered alike;
 //  - deleting: the right, an audited order, an order a later one uses, and what goes with it;
 //  - the printed count, the web-page port and the hosted-service answer.
@@ -547,6 +548,68 @@ TEST_F(OrderSave, PrintingCountsOnTheOrderAndStampsIt)
     EXPECT_EQ(Query(QStringLiteral("select PrintedCount from SaleOrder where OrderNo = 2406180001")),
               QStringLiteral("0"));
     EXPECT_THROW(methods->ServerIncPrintedCount(version, code, no("frmGoods"), 1), EServerError);
+}
+
+// ---- open quantities --------------------------------------------------------------------------
+
+TEST_F(OrderSave, OpenQuantitiesFollowTheQuantitiesSavedAndKeepWhatWasFinished)
+{
+    // The waiting sales order of Beijing Youpin: G007 7/7..10 x20 and G008 2/8..10 x15, all
+    // open (125); a later delivery has finished 8 of row 2.
+    constexpr qint64 plan = 2406180001;
+    const int32_t module = no("frmSalePlanOrder");
+    db().Run(QStringLiteral("update SalePlanOrderDetail set FinishQuantity = 8, UnFinishQuantity = 12 "
+                            "where OrderNo = ? and SerialNo = 2"),
+             {plan});
+    db().Run(QStringLiteral("update SalePlanOrder set SumFinishQuantity = 8, SumUnFinishQuantity = 117, "
+                            "WarehouseNo = 1 where OrderNo = ?"),
+             {plan});
+    StopClock("2026-12-14 11:30:00");
+    TOrderEdit edit;
+    edit.Load(*methods, code, module, plan);
+    ASSERT_EQ(edit.detail.RecordCount(), 7);
+    const struct {
+        int serial;
+        int quantity;
+    } edits[] = {
+        {1, 25}, // more ordered: all of it is open
+        {2, 6},  // less ordered than was delivered: nothing open, the row is finished
+    };
+    for (const auto &e : edits) {
+        ASSERT_TRUE(edit.detail.Locate(QStringLiteral("SerialNo"), e.serial));
+        edit.detail.Edit();
+        edit.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(e.quantity));
+        edit.detail.Post();
+    }
+    AddRow(edit, 8, 4); // a new row: all of it is open
+    qint64 answered = 0;
+    ASSERT_EQ(edit.Save(*methods, code, answered), 0);
+
+    // Rows nobody changed keep their values and their stamp.
+    EXPECT_EQ(Query(QStringLiteral("select group_concat(SerialNo || ':' || Quantity || ':' || "
+                                   "ifnull(FinishQuantity, '-') || ':' || UnFinishQuantity || ':' || "
+                                   "DetailQuantityFinishFlag || ':' || EditDate, ' | ') from "
+                                   "(select * from SalePlanOrderDetail where OrderNo = %1 order by SerialNo)")
+                        .arg(plan)),
+              QStringLiteral("1:25:0:25:0:2026-12-14 11:30:00.000 | 2:6:8:0:1:2026-12-14 11:30:00.000 | "
+                             "3:20:0:20:0:2024-06-20 18:00:00 | 4:20:0:20:0:2024-06-20 18:00:00 | "
+                             "5:15:0:15:0:2024-06-20 18:00:00 | 6:15:0:15:0:2024-06-20 18:00:00 | "
+                             "7:15:0:15:0:2024-06-20 18:00:00 | 8:4:-:4:0:2026-12-14 11:30:00.000"));
+    // 25 + 0 + 20 + 20 + 15 + 15 + 15 + 4
+    EXPECT_EQ(Query(QStringLiteral("select SumUnFinishQuantity from SalePlanOrder where OrderNo = %1").arg(plan)),
+              QStringLiteral("114"));
+
+    // Its audit books what is still to go out from the open quantities saved.
+    db().Run(QStringLiteral("update OrderAuditProcedure set AuditFlag = 1 where ModuleNo = ? and OrderNo = ?"),
+             {module, plan});
+    qint32 version = 653, useModule = 0;
+    QString key, field;
+    TRpcPacket changed;
+    ASSERT_EQ(methods->InterfaceAuditOrder(version, code, module, plan, 1, true, useModule, key, field, changed), 0);
+    EXPECT_EQ(Query(QStringLiteral("select group_concat(SizeNo || ':' || WillOffQuantity, ' ') from (select * "
+                                   "from Inventory where WarehouseNo = 1 and GoodsNo = 7 and ColorNo = 7 "
+                                   "and SizeNo in (7, 8) order by SizeNo)")),
+              QStringLiteral("7:25 8:0"));
 }
 
 TEST(OrderServerSettings, TheWebPortAndTheHostedAnswerFollowTheConfiguration)
