@@ -28,8 +28,10 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
+#include <QEventLoop>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -389,7 +391,19 @@ bool CreateOrderThroughOrderForm(TAppContext &context, const OrderSuggestion_Pro
     new TScreenCloseWatcher(screen, dialog);
     screen->show();
     dialog.resize(screen->WindowContentSize());
-    dialog.exec();
+    // Not QDialog::exec: the screen's first showing runs server calls whose waits run events,
+    // so the prepared order can be saved and the dialog ended while it is still being shown;
+    // exec would then start its event loop on a dialog already ended and wait for ever.
+    bool ended = false;
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&ended, &loop] {
+        ended = true;
+        loop.quit();
+    });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    if (!ended && dialog.isVisible())
+        loop.exec(QEventLoop::DialogExec);
     // Out of the dialog before either goes.
     screen->removeEventFilter(dialog.findChild<TScreenCloseWatcher *>());
     screen->setParent(nullptr);
