@@ -84,6 +84,9 @@ TDerivedCellsFill::TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &
                 m_stockKeyed = keyPart(dataSet, master, name, part);
                 m_stockKey.push_back(part);
             }
+            m_stockByNumber = m_stockKeyed;
+            for (const TKeyPart &p : m_stockKey)
+                m_stockByNumber = m_stockByNumber && (p.FromMaster || isInteger(dataSet.Storage().columns[size_t(p.Column)]));
         }
     }
 }
@@ -266,25 +269,29 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
         return;
     const TDataSetStorage &st = dataSet.Storage();
     m_scratch.clear();
-    bool byNumber = true;
     for (const TKeyPart &part : m_stockKey) {
         const int64_t value = partValue(dataSet, part, row);
         if (value == 0)
             return;
         m_scratch.push_back(value);
-        byNumber = byNumber && (part.FromMaster || isInteger(st.columns[size_t(part.Column)]));
     }
-    TCurrency stock;
-    const auto known = byNumber ? m_stockByKey.find(m_scratch) : m_stockByKey.end();
-    if (known != m_stockByKey.end()) {
-        stock = known->second;
-    } else {
-        QString key = partText(dataSet, m_stockKey.front(), row);
-        for (size_t i = 1; i < m_stockKey.size(); ++i)
-            key += u',' + partText(dataSet, m_stockKey[i], row);
-        stock = StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
-        if (byNumber)
-            m_stockByKey.emplace(m_scratch, stock);
+    TColumn &column = dataSet.ColumnForDirectWrite(m_stock);
+    if (m_stockByNumber) {
+        // The rows of an order repeat their goods, colours and sizes without coming in runs:
+        // each key is looked up once and its other rows take the cell written for the first.
+        const auto known = m_stockRowByKey.find(m_scratch);
+        if (known != m_stockRowByKey.end()) {
+            column.copyValue(row, column, known->second);
+            return;
+        }
     }
-    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_stock), row, st.defs[m_stock], stock);
+    QString key = partText(dataSet, m_stockKey.front(), row);
+    for (size_t i = 1; i < m_stockKey.size(); ++i) {
+        key += u',';
+        key += partText(dataSet, m_stockKey[i], row);
+    }
+    const TCurrency stock = StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
+    TCellValue::setCurrency(column, row, st.defs[m_stock], stock);
+    if (m_stockByNumber)
+        m_stockRowByKey.emplace(m_scratch, row);
 }

@@ -286,6 +286,9 @@ struct TReferenceFiller::TRowPlan {
             std::vector<int64_t> LastTuple;
             uint32_t LastTupleAt = NoTargetRow;
             std::vector<uint32_t> TargetRowOf;
+            // The cached row of every tuple met (NoTargetRow for none): an order's rows repeat
+            // their SKUs without coming in runs, and each is found in the index once.
+            std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> TupleAt;
             // Every key met, by number: keys numbered from 0 up by position, others by hash.
             std::vector<TValue> Dense;
             std::unordered_map<int64_t, TValue> Sparse;
@@ -758,9 +761,17 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
 {
     constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
     if (!direct.HasLast || values != direct.LastTuple) {
-        const std::optional<uint32_t> at = direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
+        const auto met = direct.TupleAt.find(values);
+        if (met != direct.TupleAt.end()) {
+            direct.LastTupleAt = met->second;
+        } else {
+            const std::optional<uint32_t> at =
+                direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
+            direct.LastTupleAt = at ? *at : none;
+            if (direct.TupleAt.size() < MaxKnownKeysPerChain)
+                direct.TupleAt.emplace(values, direct.LastTupleAt);
+        }
         direct.LastTuple = values;
-        direct.LastTupleAt = at ? *at : none;
         direct.HasLast = true;
     }
     const uint32_t at = direct.LastTupleAt;
