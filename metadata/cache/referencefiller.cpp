@@ -148,23 +148,25 @@ bool TReferenceFiller::GetModuleTableFieldList(int32_t moduleNo, int32_t tableNo
     const int index = sqls.IndexOf(moduleNo, tableNo);
     if (index < 0)
         return false;
-    if (m_plans.size() < size_t(sqls.Count())) {
-        m_plans.resize(size_t(sqls.Count()));
-        m_planFilled.resize(size_t(sqls.Count()), false);
+    TReferenceFillPlans &kept = m_cache.FillPlans();
+    if (kept.Plans.size() < size_t(sqls.Count())) {
+        kept.Plans.resize(size_t(sqls.Count()));
+        kept.Filled.resize(size_t(sqls.Count()), false);
     }
-    if (!m_planFilled[size_t(index)]) {
+    if (!kept.Filled[size_t(index)]) {
         // Marked filled even when building failed part-way: what was built is kept.
-        m_planFilled[size_t(index)] = true;
-        BuildModuleTableFieldList(moduleNo, tableNo, m_plans[size_t(index)]);
+        kept.Filled[size_t(index)] = true;
+        BuildModuleTableFieldList(moduleNo, tableNo, kept.Plans[size_t(index)]);
     }
-    plan = &m_plans[size_t(index)];
+    plan = &kept.Plans[size_t(index)];
     return true;
 }
 
 void TReferenceFiller::ResetPlans()
 {
-    m_plans.clear();
-    m_planFilled.clear();
+    TReferenceFillPlans &kept = m_cache.FillPlans();
+    kept.Plans.clear();
+    kept.Filled.clear();
 }
 
 // ---- filling ----------------------------------------------------------------------------------
