@@ -285,13 +285,50 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
             return;
         }
     }
+    TCellValue::setCurrency(column, row, st.defs[m_stock], stockOfNewKey(dataSet, row));
+    if (m_stockByNumber)
+        m_stockRowByKey.emplace(m_scratch, row);
+}
+
+void TDerivedCellsFill::settleStockDirect()
+{
+    m_stockDirectSettled = true;
+    if (!m_stockByNumber)
+        return;
+    // A master's part whose text is not its number's plain digits names another key text.
+    for (const TKeyPart &part : m_stockKey)
+        if (part.FromMaster && part.MasterText != QString::number(part.MasterValue))
+            return;
+    TBaseDataCacheSlot *slot = m_cache.Slot(m_inventoryModule);
+    if (!slot || !slot->DataSet.Active())
+        return;
+    // A registered field that is no reference is read from its own column; anything else is
+    // resolved by the cache.
+    const TModuleMetadata &md = m_cache.Metadata();
+    const TModuleFieldClass *field = md.Fields.GetModuleField(m_inventoryModule, 1, m_inventoryQuantityField);
+    if (!field || (field->RefModuleNo > 0 && md.Modules.GetModuleByNo(field->RefModuleNo)))
+        return;
+    m_stockQuantityColumn = slot->DataSet.FieldIndex(m_inventoryQuantityField);
+    if (m_stockQuantityColumn >= 0)
+        m_stockSlot = slot;
+}
+
+// The stock at hand of the row's key, in m_scratch, met for the first time in this fill.
+TCurrency TDerivedCellsFill::stockOfNewKey(const TClientDataSet &dataSet, uint32_t row)
+{
+    if (!m_stockDirectSettled)
+        settleStockDirect();
+    if (m_stockSlot) {
+        const TBaseDataRecordSet &stock = m_stockSlot->DataSet;
+        const std::optional<uint32_t> at =
+            stock.IsEmpty() ? std::nullopt
+                            : m_stockSlot->DataSetHash.FindWholeTuple(stock.Storage(), m_scratch.data(), m_scratch.size());
+        return at ? StrToCurrZero(stock.CellText(*at, m_stockQuantityColumn)) : TCurrency();
+    }
     QString key = partText(dataSet, m_stockKey.front(), row);
     for (size_t i = 1; i < m_stockKey.size(); ++i) {
         key += u',';
         key += partText(dataSet, m_stockKey[i], row);
     }
-    const TCurrency stock = StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
-    TCellValue::setCurrency(column, row, st.defs[m_stock], stock);
-    if (m_stockByNumber)
-        m_stockRowByKey.emplace(m_scratch, row);
+    return StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
 }

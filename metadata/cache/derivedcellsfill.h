@@ -71,4 +71,12 @@ private:
     bool m_stockByNumber = false;
     std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> m_stockRowByKey;
     std::vector<int64_t> m_scratch;
+    // A key met first is found by its numbers in the stock table's key index, its quantity
+    // read from a plain column there, where that reads what the cache's lookup by key text
+    // reads (settled at the first such key; null: by the key text).
+    bool m_stockDirectSettled = false;
+    TBaseDataCacheSlot *m_stockSlot = nullptr;
+    int m_stockQuantityColumn = -1;
+    void settleStockDirect();
+    TCurrency stockOfNewKey(const TClientDataSet &dataSet, uint32_t row);
 };
