@@ -982,6 +982,25 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
     return TCellValue::text(code, row, st.defs[goodsCode].DataType) != TCellValue::text(column, row, def.DataType);
 }
 
+// Whether a cell of the column counts as a value in some row of the view (see
+// cellCountsAsValue): the empty-field list of a whole-set fill is made column by column, a
+// column that has values stopping at its first, a column without any read by its null flags
+// and text lengths alone.
+bool anyRowCountsAsValue(const TClientDataSet &dataSet, int rowCount, int field, int goodsCode)
+{
+    const TColumn &column = dataSet.Storage().columns[size_t(field)];
+    const bool plainText = column.storage() == TStorageClass::Text &&
+                           (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU");
+    for (int p = 0; p < rowCount; ++p) {
+        const uint32_t row = dataSet.PhysicalRowAt(p);
+        if (column.isNull(row))
+            continue; // neither a true flag nor a text
+        if (plainText ? !column.textAt(row).empty() : cellCountsAsValue(dataSet, row, field, goodsCode))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TReferenceFiller::bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet, bool derivedByRecord)
@@ -1636,14 +1655,18 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
             }
             ui.ProgressStep(speedText);
         };
-        const auto collect = [&](uint32_t row) {
+        // Drops the fields whose column `hasValue` finds a value in.
+        const auto dropFieldsWithValue = [&](const auto &hasValue) {
             for (qsizetype i = empty.size() - 1; i >= 0; --i) {
                 const int f = emptyColumns[size_t(i)];
-                if (f >= 0 && cellCountsAsValue(dataSet, row, f, goodsCode)) {
+                if (f >= 0 && hasValue(f)) {
                     empty.removeAt(i);
                     emptyColumns.erase(emptyColumns.begin() + i);
                 }
             }
+        };
+        const auto collect = [&](uint32_t row) {
+            dropFieldsWithValue([&](int f) { return cellCountsAsValue(dataSet, row, f, goodsCode); });
         };
         if (splitForBulkFill(rows, dataSet)) {
             // The text reference columns in place, then record by record the other reference
@@ -1676,8 +1699,7 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
                 DestroyInBackground(std::exchange(rows, TRowPlan()));
             result = true;
             if (collectEmpty)
-                for (int p = 0; p < rowCount && !empty.isEmpty(); ++p)
-                    collect(dataSet.PhysicalRowAt(p));
+                dropFieldsWithValue([&](int f) { return anyRowCountsAsValue(dataSet, rowCount, f, goodsCode); });
         } else {
             // By record number, first to last: a post that moves a row in a sorted view
             // changes neither the count nor which numbers remain to be visited.

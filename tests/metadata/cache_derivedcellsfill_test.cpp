@@ -199,7 +199,8 @@ struct TColourSizeOrder {
                            {"SKU", TFieldType::WideString, 40},
                            {"DiscountRate", TFieldType::Currency},
                            {"PricePercentage", TFieldType::Currency},
-                           {"CurrentInventoryQuantity", TFieldType::BCD, 4}},
+                           {"CurrentInventoryQuantity", TFieldType::BCD, 4},
+                           {"Price", TFieldType::Currency}},
                           {
                               // goods, colour, size, SKU number; a stale stock on the repeats
                               {7, 10, 1, 1, 1, QVariant(), "10", QVariant(), QVariant()},
@@ -216,12 +217,14 @@ struct TColourSizeOrder {
             ds.AfterPost = [](TClientDataSet &) {};
     }
 
-    void fill(TClientDataSet &ds)
+    // The fields empty in every row.
+    QString fill(TClientDataSet &ds)
     {
         QString empty;
         // A filler of its own, as every screen makes one per fill.
-        ASSERT_TRUE(TReferenceFiller(w.cache).FillDataSetReferenceFieldsFrom(w.module(SaleOrderNo), 2, ds, empty,
+        EXPECT_TRUE(TReferenceFiller(w.cache).FillDataSetReferenceFieldsFrom(w.module(SaleOrderNo), 2, ds, empty,
                                                                              &master));
+        return empty;
     }
 };
 
@@ -232,8 +235,8 @@ TEST(DerivedCellsFill, RowsOfOneKeyTupleGetTheSameCellsAndOtherKeysTheirOwn)
     order.load(inPlace);
     order.load(byRecord, true);
     ASSERT_TRUE(TReferenceFiller(order.w.cache).FillsInBulk(order.w.module(SaleOrderNo), 2, inPlace, &order.master));
-    order.fill(inPlace);
-    order.fill(byRecord);
+    const QString inPlaceEmpty = order.fill(inPlace);
+    const QString byRecordEmpty = order.fill(byRecord);
 
     // Warehouse 1 of the master: goods 10 red S 5, red M 6.5, goods 11 blue S 7; red S in
     // warehouse 2 is not this order's. Colour 3 is kept nowhere (0); a row without a colour
@@ -246,6 +249,9 @@ TEST(DerivedCellsFill, RowsOfOneKeyTupleGetTheSameCellsAndOtherKeysTheirOwn)
     // Each row's own discount, whatever its key.
     EXPECT_EQ(column(inPlace, "PricePercentage"), QStringList({"90", "100", "100", "80", "100", "100", "100", "100"}));
     EXPECT_EQ(inPlace.Data(), byRecord.Data());
+    // The goods' names and type are not columns of this detail; its price is, empty in every row.
+    EXPECT_EQ(inPlaceEmpty, QStringLiteral("GoodsName,GoodsCode,GoodsTypeName,Price"));
+    EXPECT_EQ(byRecordEmpty, inPlaceEmpty);
     EXPECT_EQ(order.w.ui.errors, QStringList());
 }
 
