@@ -991,11 +991,14 @@ bool anyRowCountsAsValue(const TClientDataSet &dataSet, int rowCount, int field,
     const TColumn &column = dataSet.Storage().columns[size_t(field)];
     const bool plainText = column.storage() == TStorageClass::Text &&
                            (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU");
+    const bool flag =
+        column.storage() == TStorageClass::Bool && dataSet.Storage().defs[field].DataType == TFieldType::Boolean;
     for (int p = 0; p < rowCount; ++p) {
         const uint32_t row = dataSet.PhysicalRowAt(p);
         if (column.isNull(row))
             continue; // neither a true flag nor a text
-        if (plainText ? !column.textAt(row).empty() : cellCountsAsValue(dataSet, row, field, goodsCode))
+        if (plainText ? !column.textAt(row).empty()
+                      : flag ? column.boolAt(row) : cellCountsAsValue(dataSet, row, field, goodsCode))
             return true;
     }
     return false;
