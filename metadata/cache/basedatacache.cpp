@@ -5,6 +5,7 @@
 #include "foundation/programclock.h"
 #include "metadata/cache/datasetcopy.h"
 #include "metadata/cache/editstamp.h"
+#include "metadata/cache/referencefiller.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/errors.h"
 #include "platform/passwordhash.h"
@@ -88,8 +89,16 @@ bool TBaseDataCache::InitBaseDataCache()
 
 void TBaseDataCache::FreeBaseDataCache()
 {
+    m_fillPlans.reset(); // they point into the slots
     m_slots.clear();
     m_slotOfModule.clear();
+}
+
+TReferenceFillPlans &TBaseDataCache::FillPlans()
+{
+    if (!m_fillPlans)
+        m_fillPlans = std::make_unique<TReferenceFillPlans>();
+    return *m_fillPlans;
 }
 
 int TBaseDataCache::IndexOfCachedModule(int32_t moduleNo) const

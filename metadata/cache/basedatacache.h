@@ -54,6 +54,9 @@ struct TBaseDataCacheSlot {
     uint64_t TextLookupsGeneration = UINT64_MAX;
 };
 
+// The reference fill's plans of module tables (referencefiller.h).
+struct TReferenceFillPlans;
+
 class TBaseDataCache {
 public:
     TBaseDataCache(TModuleMetadata &md, TCacheServer &server, TCacheUi *ui = nullptr);
@@ -67,6 +70,9 @@ public:
     void SetUi(TCacheUi *ui);
     TSecretColumns &SecretColumns() { return m_secrets; }
     const TSecretColumns &SecretColumns() const { return m_secrets; }
+    // The reference fill's plans, built as module tables are first filled and kept with the
+    // slots they point into: setting the slots up again (or freeing them) drops them.
+    TReferenceFillPlans &FillPlans();
 
     // The program's clock for the computed day counts; ServerDateTime() unless set.
     std::function<TDateTime()> Clock;
@@ -206,5 +212,6 @@ private:
     TCacheUi *m_ui;
     TSecretColumns m_secrets;
     std::vector<std::unique_ptr<TBaseDataCacheSlot>> m_slots;
+    std::unique_ptr<TReferenceFillPlans> m_fillPlans;
     QHash<int32_t, int> m_slotOfModule;
 };

@@ -110,6 +110,26 @@ std::optional<uint32_t> CachedRowOfPacketRow(const TBaseDataCacheSlot &slot, con
     return std::nullopt;
 }
 
+// The packet row's key as whole numbers, when every key column holds one: the row is then
+// found by its numbers, with no key text made for it.
+bool PacketKeyNumbers(const TDataSetStorage &from, uint32_t source, const std::vector<int> &keyColumns,
+                      std::vector<int64_t> &values)
+{
+    values.clear();
+    for (const int k : keyColumns) {
+        const TColumn &c = from.columns[size_t(k)];
+        if (c.isNull(source))
+            return false;
+        if (c.storage() == TStorageClass::Int32)
+            values.push_back(c.int32At(source));
+        else if (c.storage() == TStorageClass::Int64)
+            values.push_back(c.int64At(source));
+        else
+            return false;
+    }
+    return !values.empty();
+}
+
 // A packet's rows in the order to apply: the given view positions, or the whole view.
 std::vector<int> positionsOf(const TClientDataSet &packet, const std::vector<int> *positions)
 {
@@ -421,18 +441,27 @@ void TBaseDataCache::MergeSyncedRowsIntoCache(const TModuleClass &module, const 
         return;
     }
 
-    // Packet column → cache column, by name.
+    // Packet column → cache column, by name. The packets of a module come with the columns of
+    // its full load, in that order, so a column is first looked for at its own position.
+    const TFieldDefs &cached = rs.Storage().defs;
     std::vector<int> target(size_t(from.defs.Count()), -1);
     for (int i = 0; i < from.defs.Count(); ++i)
-        target[size_t(i)] = rs.FieldIndex(from.defs[i].Name);
+        target[size_t(i)] =
+            i < cached.Count() && cached[i].Name == from.defs[i].Name ? i : rs.FieldIndex(from.defs[i].Name);
 
     TSyncBatch batch(*this, *slot);
     QString key;
+    std::vector<int64_t> numbers;
     for (int p : order) {
         const uint32_t source = packet.PhysicalRowAt(p);
         raiseStamp(*slot, from, stampColumn, source);
-        TCachedKeyIndex::JoinedKeyText(from, source, keyColumns, key);
-        std::optional<uint32_t> row = CachedRowOfPacketRow(*slot, from, source, keyColumns, key);
+        std::optional<uint32_t> row;
+        if (!slot->DataSetHash.Pending() && PacketKeyNumbers(from, source, keyColumns, numbers)) {
+            row = slot->DataSetHash.FindWholeTuple(rs.Storage(), numbers.data(), numbers.size());
+        } else {
+            TCachedKeyIndex::JoinedKeyText(from, source, keyColumns, key);
+            row = CachedRowOfPacketRow(*slot, from, source, keyColumns, key);
+        }
         const bool appended = !row;
         if (appended)
             row = rs.AppendBlankRow();

@@ -84,6 +84,9 @@ TDerivedCellsFill::TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &
                 m_stockKeyed = keyPart(dataSet, master, name, part);
                 m_stockKey.push_back(part);
             }
+            m_stockByNumber = m_stockKeyed;
+            for (const TKeyPart &p : m_stockKey)
+                m_stockByNumber = m_stockByNumber && (p.FromMaster || isInteger(dataSet.Storage().columns[size_t(p.Column)]));
         }
     }
 }
@@ -266,25 +269,66 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
         return;
     const TDataSetStorage &st = dataSet.Storage();
     m_scratch.clear();
-    bool byNumber = true;
     for (const TKeyPart &part : m_stockKey) {
         const int64_t value = partValue(dataSet, part, row);
         if (value == 0)
             return;
         m_scratch.push_back(value);
-        byNumber = byNumber && (part.FromMaster || isInteger(st.columns[size_t(part.Column)]));
     }
-    TCurrency stock;
-    const auto known = byNumber ? m_stockByKey.find(m_scratch) : m_stockByKey.end();
-    if (known != m_stockByKey.end()) {
-        stock = known->second;
-    } else {
-        QString key = partText(dataSet, m_stockKey.front(), row);
-        for (size_t i = 1; i < m_stockKey.size(); ++i)
-            key += u',' + partText(dataSet, m_stockKey[i], row);
-        stock = StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
-        if (byNumber)
-            m_stockByKey.emplace(m_scratch, stock);
+    TColumn &column = dataSet.ColumnForDirectWrite(m_stock);
+    if (m_stockByNumber) {
+        // The rows of an order repeat their goods, colours and sizes without coming in runs:
+        // each key is looked up once and its other rows take the cell written for the first.
+        const auto known = m_stockRowByKey.find(m_scratch);
+        if (known != m_stockRowByKey.end()) {
+            column.copyValue(row, column, known->second);
+            return;
+        }
     }
-    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_stock), row, st.defs[m_stock], stock);
+    TCellValue::setCurrency(column, row, st.defs[m_stock], stockOfNewKey(dataSet, row));
+    if (m_stockByNumber)
+        m_stockRowByKey.emplace(m_scratch, row);
+}
+
+void TDerivedCellsFill::settleStockDirect()
+{
+    m_stockDirectSettled = true;
+    if (!m_stockByNumber)
+        return;
+    // A master's part whose text is not its number's plain digits names another key text.
+    for (const TKeyPart &part : m_stockKey)
+        if (part.FromMaster && part.MasterText != QString::number(part.MasterValue))
+            return;
+    TBaseDataCacheSlot *slot = m_cache.Slot(m_inventoryModule);
+    if (!slot || !slot->DataSet.Active())
+        return;
+    // A registered field that is no reference is read from its own column; anything else is
+    // resolved by the cache.
+    const TModuleMetadata &md = m_cache.Metadata();
+    const TModuleFieldClass *field = md.Fields.GetModuleField(m_inventoryModule, 1, m_inventoryQuantityField);
+    if (!field || (field->RefModuleNo > 0 && md.Modules.GetModuleByNo(field->RefModuleNo)))
+        return;
+    m_stockQuantityColumn = slot->DataSet.FieldIndex(m_inventoryQuantityField);
+    if (m_stockQuantityColumn >= 0)
+        m_stockSlot = slot;
+}
+
+// The stock at hand of the row's key, in m_scratch, met for the first time in this fill.
+TCurrency TDerivedCellsFill::stockOfNewKey(const TClientDataSet &dataSet, uint32_t row)
+{
+    if (!m_stockDirectSettled)
+        settleStockDirect();
+    if (m_stockSlot) {
+        const TBaseDataRecordSet &stock = m_stockSlot->DataSet;
+        const std::optional<uint32_t> at =
+            stock.IsEmpty() ? std::nullopt
+                            : m_stockSlot->DataSetHash.FindWholeTuple(stock.Storage(), m_scratch.data(), m_scratch.size());
+        return at ? StrToCurrZero(stock.CellText(*at, m_stockQuantityColumn)) : TCurrency();
+    }
+    QString key = partText(dataSet, m_stockKey.front(), row);
+    for (size_t i = 1; i < m_stockKey.size(); ++i) {
+        key += u',';
+        key += partText(dataSet, m_stockKey[i], row);
+    }
+    return StrToCurrZero(m_cache.CachedFieldValue(m_inventoryModule, key, m_inventoryQuantityField));
 }

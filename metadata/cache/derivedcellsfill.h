@@ -6,9 +6,9 @@
 // Opening an order of a thousand rows spent most of its time in those per-row steps (field
 // lookups by name, texts made of keys) rather than in the values.
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/cachedkeyindex.h"
 
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +66,17 @@ private:
     int32_t m_inventoryModule = 0;
     QString m_inventoryQuantityField;
     std::vector<TKeyPart> m_stockKey; // the warehouse first
-    std::map<std::vector<int64_t>, TCurrency> m_stockByKey;
+    // Every part a whole number (a number column or the master's): rows are known by their
+    // numbers, and a row of a key met before copies the cell of the first row that had it.
+    bool m_stockByNumber = false;
+    std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> m_stockRowByKey;
     std::vector<int64_t> m_scratch;
+    // A key met first is found by its numbers in the stock table's key index, its quantity
+    // read from a plain column there, where that reads what the cache's lookup by key text
+    // reads (settled at the first such key; null: by the key text).
+    bool m_stockDirectSettled = false;
+    TBaseDataCacheSlot *m_stockSlot = nullptr;
+    int m_stockQuantityColumn = -1;
+    void settleStockDirect();
+    TCurrency stockOfNewKey(const TClientDataSet &dataSet, uint32_t row);
 };

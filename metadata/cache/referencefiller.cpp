@@ -148,23 +148,25 @@ bool TReferenceFiller::GetModuleTableFieldList(int32_t moduleNo, int32_t tableNo
     const int index = sqls.IndexOf(moduleNo, tableNo);
     if (index < 0)
         return false;
-    if (m_plans.size() < size_t(sqls.Count())) {
-        m_plans.resize(size_t(sqls.Count()));
-        m_planFilled.resize(size_t(sqls.Count()), false);
+    TReferenceFillPlans &kept = m_cache.FillPlans();
+    if (kept.Plans.size() < size_t(sqls.Count())) {
+        kept.Plans.resize(size_t(sqls.Count()));
+        kept.Filled.resize(size_t(sqls.Count()), false);
     }
-    if (!m_planFilled[size_t(index)]) {
+    if (!kept.Filled[size_t(index)]) {
         // Marked filled even when building failed part-way: what was built is kept.
-        m_planFilled[size_t(index)] = true;
-        BuildModuleTableFieldList(moduleNo, tableNo, m_plans[size_t(index)]);
+        kept.Filled[size_t(index)] = true;
+        BuildModuleTableFieldList(moduleNo, tableNo, kept.Plans[size_t(index)]);
     }
-    plan = &m_plans[size_t(index)];
+    plan = &kept.Plans[size_t(index)];
     return true;
 }
 
 void TReferenceFiller::ResetPlans()
 {
-    m_plans.clear();
-    m_planFilled.clear();
+    TReferenceFillPlans &kept = m_cache.FillPlans();
+    kept.Plans.clear();
+    kept.Filled.clear();
 }
 
 // ---- filling ----------------------------------------------------------------------------------
@@ -286,6 +288,9 @@ struct TReferenceFiller::TRowPlan {
             std::vector<int64_t> LastTuple;
             uint32_t LastTupleAt = NoTargetRow;
             std::vector<uint32_t> TargetRowOf;
+            // The cached row of every tuple met (NoTargetRow for none): an order's rows repeat
+            // their SKUs without coming in runs, and each is found in the index once.
+            std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> TupleAt;
             // Every key met, by number: keys numbered from 0 up by position, others by hash.
             std::vector<TValue> Dense;
             std::unordered_map<int64_t, TValue> Sparse;
@@ -758,9 +763,17 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
 {
     constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
     if (!direct.HasLast || values != direct.LastTuple) {
-        const std::optional<uint32_t> at = direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
+        const auto met = direct.TupleAt.find(values);
+        if (met != direct.TupleAt.end()) {
+            direct.LastTupleAt = met->second;
+        } else {
+            const std::optional<uint32_t> at =
+                direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
+            direct.LastTupleAt = at ? *at : none;
+            if (direct.TupleAt.size() < MaxKnownKeysPerChain)
+                direct.TupleAt.emplace(values, direct.LastTupleAt);
+        }
         direct.LastTuple = values;
-        direct.LastTupleAt = at ? *at : none;
         direct.HasLast = true;
     }
     const uint32_t at = direct.LastTupleAt;
@@ -967,6 +980,28 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
         return true;
     const TColumn &code = st.columns[size_t(goodsCode)];
     return TCellValue::text(code, row, st.defs[goodsCode].DataType) != TCellValue::text(column, row, def.DataType);
+}
+
+// Whether a cell of the column counts as a value in some row of the view (see
+// cellCountsAsValue): the empty-field list of a whole-set fill is made column by column, a
+// column that has values stopping at its first, a column without any read by its null flags
+// and text lengths alone.
+bool anyRowCountsAsValue(const TClientDataSet &dataSet, int rowCount, int field, int goodsCode)
+{
+    const TColumn &column = dataSet.Storage().columns[size_t(field)];
+    const bool plainText = column.storage() == TStorageClass::Text &&
+                           (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU");
+    const bool flag =
+        column.storage() == TStorageClass::Bool && dataSet.Storage().defs[field].DataType == TFieldType::Boolean;
+    for (int p = 0; p < rowCount; ++p) {
+        const uint32_t row = dataSet.PhysicalRowAt(p);
+        if (column.isNull(row))
+            continue; // neither a true flag nor a text
+        if (plainText ? !column.textAt(row).empty()
+                      : flag ? column.boolAt(row) : cellCountsAsValue(dataSet, row, field, goodsCode))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -1623,14 +1658,18 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
             }
             ui.ProgressStep(speedText);
         };
-        const auto collect = [&](uint32_t row) {
+        // Drops the fields whose column `hasValue` finds a value in.
+        const auto dropFieldsWithValue = [&](const auto &hasValue) {
             for (qsizetype i = empty.size() - 1; i >= 0; --i) {
                 const int f = emptyColumns[size_t(i)];
-                if (f >= 0 && cellCountsAsValue(dataSet, row, f, goodsCode)) {
+                if (f >= 0 && hasValue(f)) {
                     empty.removeAt(i);
                     emptyColumns.erase(emptyColumns.begin() + i);
                 }
             }
+        };
+        const auto collect = [&](uint32_t row) {
+            dropFieldsWithValue([&](int f) { return cellCountsAsValue(dataSet, row, f, goodsCode); });
         };
         if (splitForBulkFill(rows, dataSet)) {
             // The text reference columns in place, then record by record the other reference
@@ -1663,8 +1702,7 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
                 DestroyInBackground(std::exchange(rows, TRowPlan()));
             result = true;
             if (collectEmpty)
-                for (int p = 0; p < rowCount && !empty.isEmpty(); ++p)
-                    collect(dataSet.PhysicalRowAt(p));
+                dropFieldsWithValue([&](int f) { return anyRowCountsAsValue(dataSet, rowCount, f, goodsCode); });
         } else {
             // By record number, first to last: a post that moves a row in a sorted view
             // changes neither the count nor which numbers remain to be visited.

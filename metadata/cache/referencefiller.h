@@ -6,11 +6,13 @@
 // sum-from-module field (a list of values from a two-key module) and the derived columns.
 //
 // The lookup plan of a module table (which cached table, which key column, which column to
-// read at each step) is built once per run and kept; it points into the cache's slots,
-// which live as long as the cache (a new InitBaseDataCache needs ResetPlans).
+// read at each step) is built on the table's first fill and kept with the cache (fillers
+// are made for one fill each); it points into the cache's slots, so setting the slots up
+// again drops the plans.
 #include "metadata/cache/basedatacache.h"
 
 #include <QString>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -41,6 +43,12 @@ struct TRModuleForeignTableField_FieldList {
     TRSumFromModuleFieldDataset_List SumFromModuleArray;
 };
 
+// The plans of the module tables, parallel to the module SQL registry; kept by the cache.
+struct TReferenceFillPlans {
+    std::deque<TRModuleForeignTableField_FieldList> Plans; // stable addresses as it grows
+    std::vector<bool> Filled;
+};
+
 class TReferenceFiller {
 public:
     explicit TReferenceFiller(TBaseDataCache &cache) : m_cache(cache) {}
@@ -49,8 +57,8 @@ public:
     bool BuildReferenceFieldChain(const TModuleFieldClass &field, TRForeignModuleFieldDataset_Group &chain);
     bool BuildSumFromModuleSource(const TModuleFieldClass &field, TRSumFromModuleFieldDataset &source);
     bool BuildModuleTableFieldList(int32_t moduleNo, int32_t tableNo, TRModuleForeignTableField_FieldList &plan);
-    // False when the module table is not in the module SQL registry; else the stored plan,
-    // built on first use.
+    // False when the module table is not in the module SQL registry; else the plan kept with
+    // the cache, built on first use.
     bool GetModuleTableFieldList(int32_t moduleNo, int32_t tableNo, const TRModuleForeignTableField_FieldList *&plan);
     void ResetPlans();
 
@@ -126,6 +134,4 @@ private:
     static void settleChainDirect(TRowPlan &rows, size_t chainIndex, const TClientDataSet &dataSet);
 
     TBaseDataCache &m_cache;
-    std::vector<TRModuleForeignTableField_FieldList> m_plans; // parallel to the module SQL registry
-    std::vector<bool> m_planFilled;
 };

@@ -153,4 +153,141 @@ TEST(DerivedCellsFill, WritesThatCannotBeRefusedGoInPlaceWithOrWithoutChangeLog)
     }
 }
 
+// An order whose goods come in colours and sizes: the stock row is keyed by the warehouse and
+// the goods, colour and size numbers, the SKU by the goods and SKU numbers. The goods repeat
+// all over the detail without coming in runs.
+struct TColourSizeOrder {
+    TWorld w;
+    TClientDataSet master;
+
+    TColourSizeOrder()
+    {
+        TModuleClass &inventory = *w.md.Modules.GetModuleByNo(InventoryNo);
+        inventory.PrimaryKeyField = QStringLiteral("WarehouseNo,GoodsNo,ColorNo,SizeNo");
+        inventory.PrimaryKeyFieldIsMulti = true;
+        w.md.Modules.GetModuleByNo(SaleOrderNo)->DetailUseKeyField = QStringLiteral("GoodsNo,ColorNo,SizeNo");
+        TModuleFieldClass *sku = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QStringLiteral("SKU"),
+                                                                    w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+        sku->RefModuleNo = SkuNo;
+        sku->KeyFieldName = QStringLiteral("GoodsNo,SKUNo");
+        w.server.table(InventoryNo, {{"WarehouseNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer},
+                                     {"ColorNo", TFieldType::Integer}, {"SizeNo", TFieldType::Integer},
+                                     {"Quantity", TFieldType::Currency}, {"EditDate", TFieldType::DateTime}},
+                       QStringLiteral("WarehouseNo,GoodsNo,ColorNo,SizeNo"));
+        w.server.upsert(InventoryNo, {1, 10, 1, 1, "5", at(1)});
+        w.server.upsert(InventoryNo, {1, 10, 1, 2, "6.5", at(1)});
+        w.server.upsert(InventoryNo, {1, 11, 2, 1, "7", at(1)});
+        w.server.upsert(InventoryNo, {2, 10, 1, 1, "100", at(1)}); // another warehouse's
+        w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer},
+                               {"SKU", TFieldType::WideString, 40}, {"EditDate", TFieldType::DateTime}},
+                       QStringLiteral("GoodsNo,SKUNo"));
+        w.server.upsert(SkuNo, {10, 1, "G10-红-S", at(1)});
+        w.server.upsert(SkuNo, {10, 2, "G10-红-M", at(1)});
+        w.server.upsert(SkuNo, {11, 1, "G11-蓝-S", at(1)});
+        master.SetData(packet({{"OrderNo", TFieldType::Integer}, {"WarehouseNo", TFieldType::Integer}}, {{7, 1}}));
+    }
+
+    // The detail as loaded (the stock and SKU columns as the server leaves them), filled in
+    // place or, with a handler on it, record by record.
+    void load(TClientDataSet &ds, bool byRecord = false) const
+    {
+        ds.SetData(packet({{"OrderNo", TFieldType::Integer},
+                           {"GoodsNo", TFieldType::Integer},
+                           {"ColorNo", TFieldType::Integer},
+                           {"SizeNo", TFieldType::Integer},
+                           {"SKUNo", TFieldType::Integer},
+                           {"SKU", TFieldType::WideString, 40},
+                           {"DiscountRate", TFieldType::Currency},
+                           {"PricePercentage", TFieldType::Currency},
+                           {"CurrentInventoryQuantity", TFieldType::BCD, 4},
+                           {"Price", TFieldType::Currency}},
+                          {
+                              // goods, colour, size, SKU number; a stale stock on the repeats
+                              {7, 10, 1, 1, 1, QVariant(), "10", QVariant(), QVariant()},
+                              {7, 11, 2, 1, 1, QVariant(), "0", QVariant(), QVariant()},
+                              {7, 10, 1, 2, 2, QVariant(), "0", QVariant(), QVariant()},
+                              {7, 10, 1, 1, 1, QVariant(), "20", QVariant(), "99"},
+                              {7, 11, 2, 1, 1, QVariant(), "0", QVariant(), "99"},
+                              {7, 10, 3, 1, 9, QVariant(), "0", QVariant(), QVariant()}, // neither kept
+                              {7, 10, 1, 1, 1, QVariant(), "0", QVariant(), "99"},
+                              {7, 12, 0, 1, 0, QVariant(), "0", QVariant(), "99"}, // no colour: no stock key
+                          }));
+        ds.SetLogChanges(false);
+        if (byRecord)
+            ds.AfterPost = [](TClientDataSet &) {};
+    }
+
+    // The fields empty in every row.
+    QString fill(TClientDataSet &ds)
+    {
+        QString empty;
+        // A filler of its own, as every screen makes one per fill.
+        EXPECT_TRUE(TReferenceFiller(w.cache).FillDataSetReferenceFieldsFrom(w.module(SaleOrderNo), 2, ds, empty,
+                                                                             &master));
+        return empty;
+    }
+};
+
+TEST(DerivedCellsFill, RowsOfOneKeyTupleGetTheSameCellsAndOtherKeysTheirOwn)
+{
+    TColourSizeOrder order;
+    TClientDataSet inPlace, byRecord;
+    order.load(inPlace);
+    order.load(byRecord, true);
+    ASSERT_TRUE(TReferenceFiller(order.w.cache).FillsInBulk(order.w.module(SaleOrderNo), 2, inPlace, &order.master));
+    const QString inPlaceEmpty = order.fill(inPlace);
+    const QString byRecordEmpty = order.fill(byRecord);
+
+    // Warehouse 1 of the master: goods 10 red S 5, red M 6.5, goods 11 blue S 7; red S in
+    // warehouse 2 is not this order's. Colour 3 is kept nowhere (0); a row without a colour
+    // has no stock key and keeps what it had.
+    EXPECT_EQ(column(inPlace, "CurrentInventoryQuantity"),
+              QStringList({"5", "7", "6.5", "5", "7", "0", "5", "99"}));
+    // SKU 9 of goods 10 and SKU 0 of goods 12 name no SKU.
+    EXPECT_EQ(column(inPlace, "SKU"),
+              QStringList({"G10-红-S", "G11-蓝-S", "G10-红-M", "G10-红-S", "G11-蓝-S", "", "G10-红-S", ""}));
+    // Each row's own discount, whatever its key.
+    EXPECT_EQ(column(inPlace, "PricePercentage"), QStringList({"90", "100", "100", "80", "100", "100", "100", "100"}));
+    EXPECT_EQ(inPlace.Data(), byRecord.Data());
+    // The goods' names and type are not columns of this detail; its price is, empty in every row.
+    EXPECT_EQ(inPlaceEmpty, QStringLiteral("GoodsName,GoodsCode,GoodsTypeName,Price"));
+    EXPECT_EQ(byRecordEmpty, inPlaceEmpty);
+    EXPECT_EQ(order.w.ui.errors, QStringList());
+}
+
+TEST(DerivedCellsFill, ChangesSyncedIntoTheCacheShowInTheNextFill)
+{
+    TColourSizeOrder order;
+    TClientDataSet first;
+    order.load(first);
+    order.fill(first);
+    ASSERT_EQ(column(first, "CurrentInventoryQuantity"), QStringList({"5", "7", "6.5", "5", "7", "0", "5", "99"}));
+
+    // Later, red S is sold down to 2 and colour 3 arrives; SKU 1 of goods 10 is renamed. The
+    // next fill syncs the stock itself; the SKUs come with the next load's synced rows.
+    order.w.server.upsert(InventoryNo, {1, 10, 1, 1, "2", at(11)});
+    order.w.server.upsert(InventoryNo, {1, 10, 3, 1, "4", at(11)});
+    order.w.server.upsert(SkuNo, {10, 1, "G10-红-小", at(11)});
+    ASSERT_TRUE(order.w.cache.RefreshCachedModuleTable(order.w.module(SkuNo)));
+    TClientDataSet second;
+    order.load(second);
+    order.fill(second);
+    EXPECT_EQ(column(second, "CurrentInventoryQuantity"), QStringList({"2", "7", "6.5", "2", "7", "4", "2", "99"}));
+    EXPECT_EQ(column(second, "SKU"),
+              QStringList({"G10-红-小", "G11-蓝-S", "G10-红-M", "G10-红-小", "G11-蓝-S", "", "G10-红-小", ""}));
+    // Replaced in place, not appended beside the old rows.
+    TBaseDataRecordSet *stock = nullptr;
+    ASSERT_TRUE(order.w.cache.GetCachedBaseDataSet(InventoryNo, stock));
+    EXPECT_EQ(stock->RecordCount(), 5);
+
+    // The cache set up again: its tables load anew, and the fill follows them.
+    order.w.cache.InitBaseDataCache();
+    TClientDataSet third;
+    order.load(third);
+    order.fill(third);
+    EXPECT_EQ(column(third, "CurrentInventoryQuantity"), QStringList({"2", "7", "6.5", "2", "7", "4", "2", "99"}));
+    EXPECT_EQ(column(third, "SKU"), column(second, "SKU"));
+    EXPECT_EQ(order.w.ui.errors, QStringList());
+}
+
 } // namespace

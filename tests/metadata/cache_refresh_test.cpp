@@ -14,6 +14,31 @@ using namespace CacheFixture;
 
 namespace {
 
+// The stamp a sync sends: the date's eight digits, a blank, the time to the second, the
+// fraction cut off (never rounded up into a second that has not fully passed), after the
+// stored value is read to the millisecond.
+TEST(EditStamp, FormatsTheSecondTheStampFallsIn)
+{
+    constexpr double ms = 1.0 / 86400000.0;
+    const struct {
+        const char *name;
+        double stamp;
+        const char *text;
+    } cases[] = {
+        {"the start value", InitialMaxEditDate(), "19700101 00:00:00"},
+        {"a whole second", at(10, 0, 0), "20240101 10:00:00"},
+        {"900 ms into it", at(10, 0, 0) + 900 * ms, "20240101 10:00:00"},
+        {"a stored 10:00:00 read a little short", at(10, 0, 0) - 0.0001 * ms, "20240101 10:00:00"},
+        {"the last second of a year", TDateTimeValue::fromDateTime(2024, 12, 31, 23, 59, 59) + 999 * ms,
+         "20241231 23:59:59"},
+        {"a day and month of one digit", TDateTimeValue::fromDateTime(2025, 3, 7, 8, 5, 9), "20250307 08:05:09"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatEditStamp(c.stamp), QString::fromLatin1(c.text));
+    }
+}
+
 QByteArray removedPacket(const std::vector<QVariantList> &rows)
 {
     return packet({{"GoodsNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}}, rows);
