@@ -11,17 +11,21 @@
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScreen>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,12 +81,93 @@ QList<double> valuesOf(const QAbstractSeries *series)
     return out;
 }
 
+QCategoryAxis *xAxisOf(const QChart *chart)
+{
+    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal))
+        if (auto *x = qobject_cast<QCategoryAxis *>(axis))
+            return x;
+    return nullptr;
+}
+
+// The names the x axis shows.
 QStringList categoriesOf(const QChart *chart)
 {
-    for (QAbstractAxis *axis : chart->axes())
-        if (auto *x = qobject_cast<QBarCategoryAxis *>(axis))
-            return x->categories();
-    return {};
+    QCategoryAxis *x = xAxisOf(chart);
+    return x ? x->categoriesLabels() : QStringList();
+}
+
+// A shown chart lays itself out, and names its points again a turn of the event loop later.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The names a laid-out chart shows, held against the rule: every step-th point named from the
+// first, each by its whole label; names as far apart as the widest label and a gap of two
+// digits, and no shorter step would keep them so; the points spread over the plot less half
+// the widest label at each end, but at most a point's width each (half a point to spare at
+// either end); so the end names stay inside the plot. Where the names are drawn, each shows
+// whole and none overlaps the next. `shown` is how many names there are.
+void expectNamesFitThePlot(QChartView *view, const QStringList &labels, qsizetype &shown)
+{
+    QChart *chart = view->chart();
+    QCategoryAxis *x = xAxisOf(chart);
+    ASSERT_NE(x, nullptr);
+    ASSERT_FALSE(chart->series().isEmpty());
+    const QRectF plot = chart->plotArea();
+    ASSERT_GT(plot.width(), 0);
+    SCOPED_TRACE(QStringLiteral("plot %1 wide").arg(plot.width()).toStdString());
+    const QFontMetricsF metrics(x->labelsFont());
+    double widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
+    const double n = double(labels.size());
+    const double pointWidth = std::min(plot.width() / n, (plot.width() - widest) / (n - 1));
+    const auto step = qsizetype(std::ceil((widest + gap) / pointWidth - 1e-9));
+    const qsizetype expected = (labels.size() - 1) / step + 1;
+
+    const QStringList names = x->categoriesLabels();
+    shown = names.size();
+    ASSERT_EQ(shown, expected) << "step " << step;
+    for (qsizetype k = 0; k < shown; ++k) {
+        const double at = x->endValue(names[k]);
+        EXPECT_EQ(at, double(k * step)) << k;
+        EXPECT_EQ(names[k], labels.value(qsizetype(at))) << k;
+    }
+
+    // Where the names sit, measured with the axis's font.
+    QAbstractSeries *series = chart->series().first();
+    double lastRight = -1e9;
+    for (const QString &name : names) {
+        const double centre = chart->mapToPosition(QPointF(x->endValue(name), 0), series).x();
+        const double half = metrics.horizontalAdvance(name) / 2;
+        EXPECT_GE(centre - half, plot.left() - 1) << name.toStdString();
+        EXPECT_LE(centre + half, plot.right() + 1) << name.toStdString();
+        EXPECT_GE(centre - half - lastRight, gap - 1) << name.toStdString();
+        lastRight = centre + half;
+    }
+
+    // What is drawn under the plot: every name whole and visible, none over the next, nothing
+    // shortened.
+    const double plotBottom = chart->mapToScene(plot.bottomLeft()).y();
+    QList<QRectF> drawn;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->sceneBoundingRect().center().y() <= plotBottom)
+            continue;
+        EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("...")) ||
+                     text->toPlainText().contains(QStringLiteral("…")))
+            << text->toPlainText().toStdString();
+        if (names.contains(text->toPlainText()))
+            drawn << text->sceneBoundingRect();
+    }
+    ASSERT_EQ(drawn.size(), shown);
+    std::sort(drawn.begin(), drawn.end(),
+              [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+    for (qsizetype k = 1; k < drawn.size(); ++k)
+        EXPECT_LE(drawn[k - 1].right(), drawn[k].left()) << k;
 }
 
 // A double-click on the chart as the mouse gives it: to the view's viewport.
@@ -501,6 +586,63 @@ TEST_F(ReportChartsTest, InitChartHidesTheTitleAndShowsTheHint)
     EXPECT_EQ(ChartTitleText(chart.get()), QStringLiteral("金额"));
 }
 
+// ---- the names on the x axis
+
+// A month of days in a chart strip: before the chart is laid out every day is named; shown
+// narrow, only as many evenly spaced days as fit, each whole, from the first; wider, more;
+// narrow again, as few as before.
+TEST_F(ReportChartsTest, AShownChartNamesAsManyPointsAsFitItsWidthAndMoreWhenWider)
+{
+    define(sales, {{"OrderDay", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
+    QStringList days;
+    for (int day = 1; day <= 31; ++day) {
+        days << QStringLiteral("2024-01-%1").arg(day, 2, 10, QChar(u'0'));
+        addRow(sales, {days.last(), day % 5});
+    }
+    auto view = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(categoriesOf(view->chart()), days);
+
+    qsizetype narrow = 0, wide = 0, narrowAgain = 0;
+    view->resize(420, 160);
+    view->show();
+    settle();
+    {
+        SCOPED_TRACE("narrow");
+        expectNamesFitThePlot(view.get(), days, narrow);
+    }
+    EXPECT_LT(narrow, days.size());
+    SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_narrow"));
+
+    view->resize(1400, 160);
+    settle();
+    {
+        SCOPED_TRACE("wide");
+        expectNamesFitThePlot(view.get(), days, wide);
+    }
+    EXPECT_GT(wide, narrow);
+    SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_wide"));
+
+    view->resize(420, 160);
+    settle();
+    {
+        SCOPED_TRACE("narrow again");
+        expectNamesFitThePlot(view.get(), days, narrowAgain);
+    }
+    EXPECT_EQ(narrowAgain, narrow);
+
+    // A new search on the shown chart names its own labels to fit at once.
+    TClientDataSet months;
+    define(months, {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
+    for (const char *month : {"2024-01", "2024-02", "2024-03"})
+        addRow(months, {month, 1});
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, months));
+    EXPECT_EQ(categoriesOf(view->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+    settle();
+    qsizetype three = 0;
+    expectNamesFitThePlot(view.get(), {"2024-01", "2024-02", "2024-03"}, three);
+}
+
 // ---- the enlarged copy
 
 class ReportChartPopupTest : public ReportChartsTest {
@@ -624,32 +766,35 @@ TEST_F(ReportChartPopupTest, ChartsOfTheControlFactoryAreReportChartsOnceTheServ
     EXPECT_FALSE(frmLineChartForm()->isVisible());
 }
 
-TEST_F(ReportChartPopupTest, ManyLabelsNameOnlyEvenlySpacedPointsAndThePopUpDoesTheSame)
+// Thousands of labels: before the chart is laid out about 40 evenly spaced points are named;
+// the enlarged copy, laid out on the screen, names as many as fit its own width.
+TEST_F(ReportChartPopupTest, ManyLabelsNameEvenlySpacedPointsAndThePopUpAsManyAsFitItsWidth)
 {
     define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
-    for (int i = 0; i < 3000; ++i)
-        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i % 7});
+    QStringList customers;
+    for (int i = 0; i < 3000; ++i) {
+        customers << QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0'));
+        addRow(sales, {customers.last(), i % 7});
+    }
     auto chart = makeChart();
     ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
     ASSERT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 3000u);
-    const auto spacedNames = [](const QChart *c) {
-        for (QAbstractAxis *axis : c->axes())
-            if (auto *x = qobject_cast<QCategoryAxis *>(axis))
-                return x->categoriesLabels();
-        return QStringList();
-    };
-    const QStringList names = spacedNames(chart->chart());
-    ASSERT_FALSE(names.isEmpty());
-    EXPECT_LE(names.size(), 41);
+    const QStringList names = categoriesOf(chart->chart());
+    ASSERT_EQ(names.size(), 40); // every 75th of 3000
     EXPECT_EQ(names.first(), QStringLiteral("C0000"));
     EXPECT_EQ(names[1], QStringLiteral("C0075"));
     EXPECT_EQ(valuesOf(chart->chart()->series()[0]).size(), 3000);
+    bool looked = false;
     doubleClickAndLook(chart.get(), [&](QWidget *w) {
         auto *form = qobject_cast<TfrmLineChartForm *>(w);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(spacedNames(form->Chart1->chart()), names);
+        looked = true;
+        settle();
+        qsizetype shown = 0;
+        expectNamesFitThePlot(form->Chart1, customers, shown);
         EXPECT_EQ(valuesOf(form->Chart1->chart()->series()[0]).size(), 3000);
     });
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ReportChartPopupTest, ABarChartOrAnEmptyChartOpensNone)
