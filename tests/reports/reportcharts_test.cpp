@@ -8,6 +8,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "reports/reportservices.h"
 #include "tests/metadata/cache_fixture.h"
+#include "tests/reports/charttesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
 #include "tests/shell/shelltesting.h"
 
@@ -15,17 +16,12 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QFontMetricsF>
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScreen>
 #include <QValueAxis>
-#include <algorithm>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,95 +75,6 @@ QList<double> valuesOf(const QAbstractSeries *series)
         for (const QPointF &p : line->points())
             out << p.y();
     return out;
-}
-
-QCategoryAxis *xAxisOf(const QChart *chart)
-{
-    for (QAbstractAxis *axis : chart->axes(Qt::Horizontal))
-        if (auto *x = qobject_cast<QCategoryAxis *>(axis))
-            return x;
-    return nullptr;
-}
-
-// The names the x axis shows.
-QStringList categoriesOf(const QChart *chart)
-{
-    QCategoryAxis *x = xAxisOf(chart);
-    return x ? x->categoriesLabels() : QStringList();
-}
-
-// A shown chart lays itself out, and names its points again a turn of the event loop later.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-// The names a laid-out chart shows, held against the rule: every step-th point named from the
-// first, each by its whole label; names as far apart as the widest label and a gap of two
-// digits, and no shorter step would keep them so; the points spread over the plot less half
-// the widest label at each end, but at most a point's width each (half a point to spare at
-// either end); so the end names stay inside the plot. Where the names are drawn, each shows
-// whole and none overlaps the next. `shown` is how many names there are.
-void expectNamesFitThePlot(QChartView *view, const QStringList &labels, qsizetype &shown)
-{
-    QChart *chart = view->chart();
-    QCategoryAxis *x = xAxisOf(chart);
-    ASSERT_NE(x, nullptr);
-    ASSERT_FALSE(chart->series().isEmpty());
-    const QRectF plot = chart->plotArea();
-    ASSERT_GT(plot.width(), 0);
-    SCOPED_TRACE(QStringLiteral("plot %1 wide").arg(plot.width()).toStdString());
-    const QFontMetricsF metrics(x->labelsFont());
-    double widest = 0;
-    for (const QString &label : labels)
-        widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
-    const double n = double(labels.size());
-    const double pointWidth = std::min(plot.width() / n, (plot.width() - widest) / (n - 1));
-    const auto step = qsizetype(std::ceil((widest + gap) / pointWidth - 1e-9));
-    const qsizetype expected = (labels.size() - 1) / step + 1;
-
-    const QStringList names = x->categoriesLabels();
-    shown = names.size();
-    ASSERT_EQ(shown, expected) << "step " << step;
-    for (qsizetype k = 0; k < shown; ++k) {
-        const double at = x->endValue(names[k]);
-        EXPECT_EQ(at, double(k * step)) << k;
-        EXPECT_EQ(names[k], labels.value(qsizetype(at))) << k;
-    }
-
-    // Where the names sit, measured with the axis's font.
-    QAbstractSeries *series = chart->series().first();
-    double lastRight = -1e9;
-    for (const QString &name : names) {
-        const double centre = chart->mapToPosition(QPointF(x->endValue(name), 0), series).x();
-        const double half = metrics.horizontalAdvance(name) / 2;
-        EXPECT_GE(centre - half, plot.left() - 1) << name.toStdString();
-        EXPECT_LE(centre + half, plot.right() + 1) << name.toStdString();
-        EXPECT_GE(centre - half - lastRight, gap - 1) << name.toStdString();
-        lastRight = centre + half;
-    }
-
-    // What is drawn under the plot: every name whole and visible, none over the next, nothing
-    // shortened.
-    const double plotBottom = chart->mapToScene(plot.bottomLeft()).y();
-    QList<QRectF> drawn;
-    for (QGraphicsItem *item : view->scene()->items()) {
-        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
-        if (!text || !text->isVisible() || text->sceneBoundingRect().center().y() <= plotBottom)
-            continue;
-        EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("...")) ||
-                     text->toPlainText().contains(QStringLiteral("…")))
-            << text->toPlainText().toStdString();
-        if (names.contains(text->toPlainText()))
-            drawn << text->sceneBoundingRect();
-    }
-    ASSERT_EQ(drawn.size(), shown);
-    std::sort(drawn.begin(), drawn.end(),
-              [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
-    for (qsizetype k = 1; k < drawn.size(); ++k)
-        EXPECT_LE(drawn[k - 1].right(), drawn[k].left()) << k;
 }
 
 // A double-click on the chart as the mouse gives it: to the view's viewport.
@@ -311,7 +218,7 @@ TEST_F(ReportChartsTest, RowsOfOneMonthAddUpInOrderOfFirstAppearanceAndTheCursor
     EXPECT_EQ(first->color(), QColor(255, 0, 0));
     EXPECT_EQ(qobject_cast<QLineSeries *>(drawn[1])->color(), QColor(0, 128, 0));
     EXPECT_EQ(valuesOf(drawn[1]), QList<double>({500, 150, 50}));
-    EXPECT_EQ(categoriesOf(chart->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+    EXPECT_EQ(ChartPointNamesOf(chart->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
 }
 
 TEST_F(ReportChartsTest, YearMonthAndDayTogetherMakeTheLabel)
@@ -601,46 +508,33 @@ TEST_F(ReportChartsTest, AShownChartNamesAsManyPointsAsFitItsWidthAndMoreWhenWid
     }
     auto view = makeChart();
     ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, sales));
-    EXPECT_EQ(categoriesOf(view->chart()), days);
+    EXPECT_EQ(ChartPointNamesOf(view->chart()), days);
 
-    qsizetype narrow = 0, wide = 0, narrowAgain = 0;
-    view->resize(420, 160);
     view->show();
-    settle();
-    {
-        SCOPED_TRACE("narrow");
-        expectNamesFitThePlot(view.get(), days, narrow);
-    }
+    const auto namedAt = [&](int width, const char *trace) {
+        view->resize(width, 160);
+        SettleChart();
+        SCOPED_TRACE(trace);
+        qsizetype shown = 0;
+        ExpectNamesFitThePlot(view.get(), days, shown);
+        return shown;
+    };
+    const qsizetype narrow = namedAt(420, "narrow");
     EXPECT_LT(narrow, days.size());
     SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_narrow"));
-
-    view->resize(1400, 160);
-    settle();
-    {
-        SCOPED_TRACE("wide");
-        expectNamesFitThePlot(view.get(), days, wide);
-    }
-    EXPECT_GT(wide, narrow);
+    EXPECT_GT(namedAt(1400, "wide"), narrow);
     SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_wide"));
+    EXPECT_EQ(namedAt(420, "narrow again"), narrow);
 
-    view->resize(420, 160);
-    settle();
-    {
-        SCOPED_TRACE("narrow again");
-        expectNamesFitThePlot(view.get(), days, narrowAgain);
-    }
-    EXPECT_EQ(narrowAgain, narrow);
-
-    // A new search on the shown chart names its own labels to fit at once.
+    // A new search on the shown chart names its labels to fit at once.
     TClientDataSet months;
     define(months, {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
     for (const char *month : {"2024-01", "2024-02", "2024-03"})
         addRow(months, {month, 1});
     ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, months));
-    EXPECT_EQ(categoriesOf(view->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
-    settle();
-    qsizetype three = 0;
-    expectNamesFitThePlot(view.get(), {"2024-01", "2024-02", "2024-03"}, three);
+    EXPECT_EQ(ChartPointNamesOf(view->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(ChartPointNamesOf(view->chart()).size(), narrow);
 }
 
 // ---- the enlarged copy
@@ -697,7 +591,7 @@ TEST_F(ReportChartPopupTest, ALineChartOpensTheLineFormWithCopiesOfItsSeries)
             EXPECT_TRUE(line->isVisible());
         }
         EXPECT_EQ(valuesOf(to[1]), QList<double>({500, 150, 50}));
-        EXPECT_EQ(categoriesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+        EXPECT_EQ(ChartPointNamesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
         // The enlarged chart, frame and all, fits the screen's work area, nearly filling it.
         const QRect work = form->screen()->availableGeometry();
         EXPECT_TRUE(work.contains(form->frameGeometry())) << form->frameGeometry().bottom() << " " << work.bottom();
@@ -779,7 +673,7 @@ TEST_F(ReportChartPopupTest, ManyLabelsNameEvenlySpacedPointsAndThePopUpAsManyAs
     auto chart = makeChart();
     ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
     ASSERT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 3000u);
-    const QStringList names = categoriesOf(chart->chart());
+    const QStringList names = ChartPointNamesOf(chart->chart());
     ASSERT_EQ(names.size(), 40); // every 75th of 3000
     EXPECT_EQ(names.first(), QStringLiteral("C0000"));
     EXPECT_EQ(names[1], QStringLiteral("C0075"));
@@ -789,9 +683,9 @@ TEST_F(ReportChartPopupTest, ManyLabelsNameEvenlySpacedPointsAndThePopUpAsManyAs
         auto *form = qobject_cast<TfrmLineChartForm *>(w);
         ASSERT_NE(form, nullptr);
         looked = true;
-        settle();
+        SettleChart();
         qsizetype shown = 0;
-        expectNamesFitThePlot(form->Chart1, customers, shown);
+        ExpectNamesFitThePlot(form->Chart1, customers, shown);
         EXPECT_EQ(valuesOf(form->Chart1->chart()->series()[0]).size(), 3000);
     });
     EXPECT_TRUE(looked);
