@@ -8,8 +8,8 @@
 #include "metadata/core/modulefieldclass.h"
 #include "reports/reportservices.h"
 #include "tests/metadata/cache_fixture.h"
-#include "tests/reports/charttesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
+#include "tests/reports/charttesting.h"
 #include "tests/shell/shelltesting.h"
 
 #include <QBarSeries>
