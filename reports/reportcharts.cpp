@@ -12,6 +12,7 @@
 #include "platform/widgets/alignlayout.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/panel.h"
+#include "reports/chartpointnames.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
@@ -195,32 +196,18 @@ void fillSeries(QAbstractSeries *target, const TChartSeries &series)
     target->setVisible(series.Active);
 }
 
-// Up to this many labels the x axis names every point; beyond, a text for every point would
-// neither fit nor be quick to lay out (a year of days took longer than the year's rows), so
-// only evenly spaced points are named.
-constexpr qsizetype MaxNamedPoints = 100;
-constexpr int SpacedNames = 40;
-
-QString axisText(const QString &label)
-{
-    // The axes refuse a null text; an empty label still takes its place.
-    return label.isEmpty() ? QStringLiteral(" ") : label;
-}
-
-// The x axis shows the labels in order, the y axis spans the values of the shown series
-// and zero. Charts without line or bar series have no axes.
+// The x axis shows the labels in order (naming those that fit), the y axis spans the values
+// of the shown series and zero. Charts without line or bar series have no axes.
 void setAxes(QChart *chart, const QStringList *categories, double low, double high)
 {
-    const bool spaced = categories && categories->size() > MaxNamedPoints;
-    const QAbstractAxis::AxisType xType =
-        spaced ? QAbstractAxis::AxisTypeCategory : QAbstractAxis::AxisTypeBarCategory;
-    QAbstractAxis *x = nullptr;
+    QCategoryAxis *x = nullptr;
     QValueAxis *y = nullptr;
     // One axis of each sort is kept; any other goes.
     for (QAbstractAxis *axis : chart->axes()) {
         if (categories) {
-            if (!x && axis->orientation() == Qt::Horizontal && axis->type() == xType) {
-                x = axis;
+            if (!x && axis->orientation() == Qt::Horizontal &&
+                axis->type() == QAbstractAxis::AxisTypeCategory) {
+                x = static_cast<QCategoryAxis *>(axis);
                 continue;
             }
             if (!y && axis->orientation() == Qt::Vertical && axis->type() == QAbstractAxis::AxisTypeValue) {
@@ -234,32 +221,14 @@ void setAxes(QChart *chart, const QStringList *categories, double low, double hi
     if (!categories)
         return;
     if (!x) {
-        x = spaced ? static_cast<QAbstractAxis *>(new QCategoryAxis()) : new QBarCategoryAxis();
+        x = new QCategoryAxis();
         chart->addAxis(x, Qt::AlignBottom);
     }
     if (!y) {
         y = new QValueAxis();
         chart->addAxis(y, Qt::AlignLeft);
     }
-    if (spaced) {
-        auto *named = static_cast<QCategoryAxis *>(x);
-        for (const QString &old : named->categoriesLabels())
-            named->remove(old);
-        named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        const qsizetype n = categories->size();
-        const qsizetype step = (n + SpacedNames - 1) / SpacedNames;
-        for (qsizetype i = 0; i < n; i += step)
-            named->append(axisText(categories->at(i)), double(i));
-        named->setRange(0, double(n - 1));
-    } else {
-        auto *named = static_cast<QBarCategoryAxis *>(x);
-        named->clear();
-        QStringList shown;
-        shown.reserve(categories->size());
-        for (const QString &c : *categories)
-            shown << axisText(c);
-        named->append(shown);
-    }
+    NameChartPoints(chart, x, *categories);
     y->setRange(low, high);
     y->applyNiceNumbers();
     for (QAbstractSeries *series : chart->series()) {

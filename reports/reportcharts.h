@@ -9,9 +9,10 @@
 // active flag and labelled points. The filling works on the model; DrawChart then makes the
 // view's Qt Charts series follow it (one Qt series per model series, same order and kind;
 // a line or bar chart gets a category axis of the labels and a value axis). Qt Charts draws
-// what a desktop charting component would; where it grows slow with thousands of labels,
-// the x axis names only evenly spaced points and a pie draws at most 500 slices (the rest
-// in the last). The model always keeps every point.
+// what a desktop charting component would; the x axis names only as many evenly spaced
+// points as fit its width (chartpointnames.h), and a pie draws at most 100 slices (the rest
+// in the last), as thousands of them would be slow and unreadable. The model always keeps
+// every point.
 #include "platform/widgets/color.h"
 
 #include <QDialog>

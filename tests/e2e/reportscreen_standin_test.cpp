@@ -21,11 +21,13 @@
 #include "basedata/shelflife.h"
 #include "reports/basereportform.h"
 #include "reports/manufacturedayreport.h"
+#include "reports/reportcharts.h"
 #include "reports/reportservices.h"
 #include "reports/crosstable.h"
 #include "reports/showtableform.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/reports/charttesting.h"
 
 #include <QApplication>
 #include <QChart>
@@ -358,6 +360,56 @@ TEST_F(ReportScreenE2E, TheChartStripHasAReadableHeightAt1366)
     EXPECT_GE(report->ReportChartLine->chart()->plotArea().height(), 60);
     EXPECT_EQ(report->ReportChartPie->width(), report->ReportChartPie->height());
     EXPECT_EQ(report->ReportChartPie->height(), report->pnlChart->height());
+}
+
+// The demo's month with sale orders on every one of its days.
+class ReportScreenDaysE2E : public ReportScreenE2E {
+protected:
+    QStringList ServerArguments() const override
+    {
+        return {QStringLiteral("--scale"), QStringLiteral("saleorders=60")};
+    }
+};
+
+// The sale report over June by day at 1366 x 768: its chart names only as many days as fit
+// the strip, evenly spaced from the first, each whole; the window made narrower, the days
+// are named again, fewer of them.
+TEST_F(ReportScreenDaysE2E, TheChartNamesOnlyTheDaysThatFitWholeAndNamesThemAgainWhenNarrower)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    report->resize(1366 - 16, 768 - 160);
+    for (QCheckBox *box : report->pnlSummary->findChildren<QCheckBox *>())
+        if (QStringList({"OrderYear", "OrderMonth", "OrderDay"}).contains(HelpKeyword(box)))
+            box->click();
+    EXPECT_EQ(report->LastGroupByText(), QStringLiteral("OrderYear,OrderMonth,OrderDay"));
+    ASSERT_FALSE(report->pnlChart->isHidden()) << "the search drew no chart";
+    const TChartModel *model = FindChartModel(report->ReportChartLine);
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->Series.empty());
+    QStringList days;
+    for (const TChartPoint &point : model->Series[0].Points)
+        days << point.Label;
+    ASSERT_EQ(days.size(), 30) << days.join(u' ').toStdString();
+    EXPECT_EQ(days.first(), QStringLiteral("2024,06,01"));
+
+    SettleChart();
+    qsizetype wide = 0;
+    {
+        SCOPED_TRACE("1366");
+        ExpectNamesFitThePlot(report->ReportChartLine, days, wide);
+    }
+    EXPECT_LT(wide, days.size());
+    report->resize(800, 768 - 160);
+    SettleChart();
+    qsizetype narrow = 0;
+    {
+        SCOPED_TRACE("800");
+        ExpectNamesFitThePlot(report->ReportChartLine, days, narrow);
+    }
+    EXPECT_LT(narrow, wide);
+    EXPECT_TRUE(driver.Messages.empty());
 }
 
 TEST_F(ReportScreenE2E, TheWarehouseReportListsItsMovementsInAscendingDate)

@@ -37,7 +37,7 @@ class TOrderScreenFixtureOf : public TFixedScreenOf<Width, 768>, public TWithApp
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TAppServerProcess>();
+        server = std::make_unique<TAppServerProcess>(ServerArguments());
         ASSERT_GT(server->Port(), 0);
         server->Command(QStringLiteral("clock ") + OrderTestServerClock);
         env = std::make_unique<TShellTestContext>();
@@ -59,6 +59,8 @@ protected:
         env.reset();
         server.reset();
     }
+    // What the stand-in starts with besides its defaults (a grown demo, say).
+    virtual QStringList ServerArguments() const { return {}; }
     void Start()
     {
         main = std::make_unique<TfrmMain>(env->context);

@@ -9,9 +9,9 @@
 #include "reports/reportservices.h"
 #include "tests/metadata/cache_fixture.h"
 #include "tests/platformwidgets/screenshottesting.h"
+#include "tests/reports/charttesting.h"
 #include "tests/shell/shelltesting.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -75,14 +75,6 @@ QList<double> valuesOf(const QAbstractSeries *series)
         for (const QPointF &p : line->points())
             out << p.y();
     return out;
-}
-
-QStringList categoriesOf(const QChart *chart)
-{
-    for (QAbstractAxis *axis : chart->axes())
-        if (auto *x = qobject_cast<QBarCategoryAxis *>(axis))
-            return x->categories();
-    return {};
 }
 
 // A double-click on the chart as the mouse gives it: to the view's viewport.
@@ -226,7 +218,7 @@ TEST_F(ReportChartsTest, RowsOfOneMonthAddUpInOrderOfFirstAppearanceAndTheCursor
     EXPECT_EQ(first->color(), QColor(255, 0, 0));
     EXPECT_EQ(qobject_cast<QLineSeries *>(drawn[1])->color(), QColor(0, 128, 0));
     EXPECT_EQ(valuesOf(drawn[1]), QList<double>({500, 150, 50}));
-    EXPECT_EQ(categoriesOf(chart->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+    EXPECT_EQ(ChartPointNamesOf(chart->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
 }
 
 TEST_F(ReportChartsTest, YearMonthAndDayTogetherMakeTheLabel)
@@ -501,6 +493,50 @@ TEST_F(ReportChartsTest, InitChartHidesTheTitleAndShowsTheHint)
     EXPECT_EQ(ChartTitleText(chart.get()), QStringLiteral("金额"));
 }
 
+// ---- the names on the x axis
+
+// A month of days in a chart strip: before the chart is laid out every day is named; shown
+// narrow, only as many evenly spaced days as fit, each whole, from the first; wider, more;
+// narrow again, as few as before.
+TEST_F(ReportChartsTest, AShownChartNamesAsManyPointsAsFitItsWidthAndMoreWhenWider)
+{
+    define(sales, {{"OrderDay", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
+    QStringList days;
+    for (int day = 1; day <= 31; ++day) {
+        days << QStringLiteral("2024-01-%1").arg(day, 2, 10, QChar(u'0'));
+        addRow(sales, {days.last(), day % 5});
+    }
+    auto view = makeChart();
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(ChartPointNamesOf(view->chart()), days);
+
+    view->show();
+    const auto namedAt = [&](int width, const char *trace) {
+        view->resize(width, 160);
+        SettleChart();
+        SCOPED_TRACE(trace);
+        qsizetype shown = 0;
+        ExpectNamesFitThePlot(view.get(), days, shown);
+        return shown;
+    };
+    const qsizetype narrow = namedAt(420, "narrow");
+    EXPECT_LT(narrow, days.size());
+    SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_narrow"));
+    EXPECT_GT(namedAt(1400, "wide"), narrow);
+    SaveScreenshot(view.get(), QStringLiteral("reports_chart_axis_wide"));
+    EXPECT_EQ(namedAt(420, "narrow again"), narrow);
+
+    // A new search on the shown chart names its labels to fit at once.
+    TClientDataSet months;
+    define(months, {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}});
+    for (const char *month : {"2024-01", "2024-02", "2024-03"})
+        addRow(months, {month, 1});
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, months));
+    EXPECT_EQ(ChartPointNamesOf(view->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+    ASSERT_TRUE(FillLineChart(context(), view.get(), SaleReportNo, 1, sales));
+    EXPECT_EQ(ChartPointNamesOf(view->chart()).size(), narrow);
+}
+
 // ---- the enlarged copy
 
 class ReportChartPopupTest : public ReportChartsTest {
@@ -555,7 +591,7 @@ TEST_F(ReportChartPopupTest, ALineChartOpensTheLineFormWithCopiesOfItsSeries)
             EXPECT_TRUE(line->isVisible());
         }
         EXPECT_EQ(valuesOf(to[1]), QList<double>({500, 150, 50}));
-        EXPECT_EQ(categoriesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
+        EXPECT_EQ(ChartPointNamesOf(form->Chart1->chart()), QStringList({"2024-01", "2024-02", "2024-03"}));
         // The enlarged chart, frame and all, fits the screen's work area, nearly filling it.
         const QRect work = form->screen()->availableGeometry();
         EXPECT_TRUE(work.contains(form->frameGeometry())) << form->frameGeometry().bottom() << " " << work.bottom();
@@ -624,32 +660,35 @@ TEST_F(ReportChartPopupTest, ChartsOfTheControlFactoryAreReportChartsOnceTheServ
     EXPECT_FALSE(frmLineChartForm()->isVisible());
 }
 
-TEST_F(ReportChartPopupTest, ManyLabelsNameOnlyEvenlySpacedPointsAndThePopUpDoesTheSame)
+// Thousands of labels: before the chart is laid out about 40 evenly spaced points are named;
+// the enlarged copy, laid out on the screen, names as many as fit its own width.
+TEST_F(ReportChartPopupTest, ManyLabelsNameEvenlySpacedPointsAndThePopUpAsManyAsFitItsWidth)
 {
     define(sales, {{"Customer", TFieldType::WideString, 20}, {"Quantity", TFieldType::Float}});
-    for (int i = 0; i < 3000; ++i)
-        addRow(sales, {QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')), i % 7});
+    QStringList customers;
+    for (int i = 0; i < 3000; ++i) {
+        customers << QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0'));
+        addRow(sales, {customers.last(), i % 7});
+    }
     auto chart = makeChart();
     ASSERT_TRUE(FillLineChart(context(), chart.get(), GroupedReportNo, 1, sales));
     ASSERT_EQ(FindChartModel(chart.get())->Series[0].Points.size(), 3000u);
-    const auto spacedNames = [](const QChart *c) {
-        for (QAbstractAxis *axis : c->axes())
-            if (auto *x = qobject_cast<QCategoryAxis *>(axis))
-                return x->categoriesLabels();
-        return QStringList();
-    };
-    const QStringList names = spacedNames(chart->chart());
-    ASSERT_FALSE(names.isEmpty());
-    EXPECT_LE(names.size(), 41);
+    const QStringList names = ChartPointNamesOf(chart->chart());
+    ASSERT_EQ(names.size(), 40); // every 75th of 3000
     EXPECT_EQ(names.first(), QStringLiteral("C0000"));
     EXPECT_EQ(names[1], QStringLiteral("C0075"));
     EXPECT_EQ(valuesOf(chart->chart()->series()[0]).size(), 3000);
+    bool looked = false;
     doubleClickAndLook(chart.get(), [&](QWidget *w) {
         auto *form = qobject_cast<TfrmLineChartForm *>(w);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(spacedNames(form->Chart1->chart()), names);
+        looked = true;
+        SettleChart();
+        qsizetype shown = 0;
+        ExpectNamesFitThePlot(form->Chart1, customers, shown);
         EXPECT_EQ(valuesOf(form->Chart1->chart()->series()[0]).size(), 3000);
     });
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ReportChartPopupTest, ABarChartOrAnEmptyChartOpensNone)
