@@ -96,11 +96,11 @@ public:
 
     // A table shorter than twice this many rows is read by one statement; a longer one by
     // a connection for each this many rows, as many as there are threads.
-    static constexpr int64_t MinRowsPerPiece = 10000;
+    static constexpr int64_t MinRowsPerPiece = 2500;
     // The spans of row ids those connections read: this many a connection, none shorter
     // than the second.
     static constexpr size_t SpansPerReader = 4;
-    static constexpr int64_t MinRowsPerSpan = 2500;
+    static constexpr int64_t MinRowsPerSpan = 1000;
 
 private:
     // The rows of a prepared statement as a data packet, typed by the module's fields.
