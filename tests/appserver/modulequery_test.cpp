@@ -141,6 +141,13 @@ protected:
         delete seed;
     }
     static int32_t No(const char *code) { return model->Metadata().Modules.GetModuleNoByCode(QLatin1StringView(code)); }
+    // The demo account set in an empty file, grown by the scale.
+    static void GrowDemo(TSqliteDatabase &own, const TSeedScale &scale)
+    {
+        TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
+        model->Schema().Apply(own);
+        ScaleDemoAccountSet(own.Handle(), scale);
+    }
 
     static TSeedSet *seed;
     static TSystemData *systemData;
@@ -327,10 +334,8 @@ TEST_F(ModuleQueryComposition, AReportOverSeveralOrderKindsReadKindByKindIsTheSa
 {
     QTemporaryDir here;
     TSqliteDatabase own(here.filePath(QStringLiteral("r.sqlite")));
-    TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
-    model->Schema().Apply(own);
     // Purchases, sales, other receipts and issues over a year beside the demo's own orders.
-    ScaleDemoAccountSet(own.Handle(), TSeedScale{0, 0, 0, 0, 0, 20003});
+    GrowDemo(own, TSeedScale{0, 0, 0, 0, 0, 20003});
     TServerClock clock;
     TModuleQuery query(*model, clock);
     const int32_t report = No("frmReportWarehouse");
@@ -451,9 +456,7 @@ TEST_F(ModuleQueryComposition, TheDemosGoodsAndSkusOfAFewThousandRowsReadInSpans
 {
     QTemporaryDir here;
     TSqliteDatabase own(here.filePath(QStringLiteral("g.sqlite")));
-    TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
-    model->Schema().Apply(own);
-    ScaleDemoAccountSet(own.Handle(), TSeedScale{6000, 6000, 0, 0, 0, 0});
+    GrowDemo(own, TSeedScale{6000, 6000, 0, 0, 0, 0});
     TServerClock clock;
     TModuleQuery query(*model, clock);
     const TClientSqlTexts everyRow{QStringLiteral("1=1"), {}, {}, {}};
