@@ -95,12 +95,14 @@ public:
                                        const std::function<bool(QStringView)> &isOwnColumn);
 
     // A table shorter than twice this many rows is read by one statement; a longer one by
-    // a connection for each this many rows, as many as there are threads.
-    static constexpr int64_t MinRowsPerPiece = 10000;
+    // a connection for each this many rows, as many as there are threads. A list of ten
+    // thousand goods or SKUs, opened often, so goes on four connections instead of taking
+    // one statement about 15 ms for the 3.4 MB of the goods.
+    static constexpr int64_t MinRowsPerPiece = 2500;
     // The spans of row ids those connections read: this many a connection, none shorter
     // than the second.
     static constexpr size_t SpansPerReader = 4;
-    static constexpr int64_t MinRowsPerSpan = 2500;
+    static constexpr int64_t MinRowsPerSpan = 1000;
 
 private:
     // The rows of a prepared statement as a data packet, typed by the module's fields.

@@ -24,6 +24,7 @@
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
 #include "shell/modulepath/modulepathbar.h"
+#include "platform/dataset/cellvalue.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
@@ -603,10 +604,31 @@ void TfrmBaseData::AfterFormShow(QObject *)
     }
 }
 
+namespace {
+
+// Whether a row of the view has its tick set or not set at all. A list just read has every
+// row unticked: it is then left as it is, instead of walking ten thousand rows with the
+// cursor and telling the grid afterwards that everything may have changed.
+bool AnyTickToClear(const TClientDataSet &rows, const TField &flag)
+{
+    const TColumn &column = rows.Storage().columns[size_t(flag.Index())];
+    const TFieldDef &def = rows.FieldDefs()[flag.Index()];
+    for (int i = 0, n = rows.ViewCount(); i < n; ++i) {
+        const uint32_t row = rows.PhysicalRowAt(i);
+        if (column.isNull(row) || TCellValue::toBool(column, row, def))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TfrmBaseData::ClearCheckedFlags()
 {
     TField *checked = dtsBaseData && dtsBaseData->Active() ? dtsBaseData->FindField(CheckedFlagField) : nullptr;
     if (!checked)
+        return;
+    if (dtsBaseData->State() == TDataSetState::Browse && !AnyTickToClear(*dtsBaseData, *checked))
         return;
     const TBookmark place = dtsBaseData->GetBookmark();
     // The rows are walked without the grid following or the after-scroll handler running.

@@ -21,12 +21,12 @@ constexpr qint64 kLengthWordBytes = 4;
 constexpr qint64 kFirstOutputChunk = 64 * 1024;
 // zlib counts in 32-bit units; larger inputs are fed in pieces.
 constexpr qint64 kZlibChunk = qint64(1) << 30;
-// A packet of at least two of these is packed in pieces side by side.
-constexpr qint64 MinBytesPackedInPieces = 4 * 1024 * 1024;
-// The smallest piece, and the most pieces a thread takes. Pieces much more than the threads
-// keep every thread busy to the end: a piece of texts packs several times slower than one
-// of zeros, and with a piece a thread the slowest held the others up (a 93 MB reply packed
-// in 75 ms as 8 pieces, in 40 ms as 128).
+// The smallest piece, and the most pieces a thread takes; a packet of at least two pieces is
+// packed in pieces side by side. Pieces much more than the threads keep every thread busy to
+// the end: a piece of texts packs several times slower than one of zeros, and with a piece a
+// thread the slowest held the others up (a 93 MB reply packed in 75 ms as 8 pieces, in 40 ms
+// as 128). Pieces of half a megabyte already pay for their threads: the 3.4 MB reply of ten
+// thousand goods packs in 4-6 ms as six pieces against 10-11 ms in libdeflate's one call.
 constexpr qint64 MinPieceBytes = 512 * 1024;
 constexpr size_t PiecesPerThread = 16;
 
@@ -211,7 +211,7 @@ QByteArray packRaw(const char *data, qint64 size, int level)
                         QStringLiteral("%1 bytes, at most %2").arg(size).arg(TesmoraLimits::MaxPacketBytes));
     if (level == Z_BEST_COMPRESSION)
         return packZlib(data, size, level);
-    if (level > Z_NO_COMPRESSION && SideBySideThreads() > 1 && size >= 2 * MinBytesPackedInPieces)
+    if (level > Z_NO_COMPRESSION && SideBySideThreads() > 1 && size >= 2 * MinPieceBytes)
         return packInPieces(data, size, level,
                             std::min<size_t>(SideBySideThreads() * PiecesPerThread, size_t(size / MinPieceBytes)));
     return packLibdeflate(data, size, level);

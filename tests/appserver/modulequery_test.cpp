@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 TEST(ModuleQuery, BareNamesOfAFixedConditionAreQualified)
 {
@@ -139,6 +141,13 @@ protected:
         delete seed;
     }
     static int32_t No(const char *code) { return model->Metadata().Modules.GetModuleNoByCode(QLatin1StringView(code)); }
+    // The demo account set in an empty file, grown by the scale.
+    static void GrowDemo(TSqliteDatabase &own, const TSeedScale &scale)
+    {
+        TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
+        model->Schema().Apply(own);
+        ScaleDemoAccountSet(own.Handle(), scale);
+    }
 
     static TSeedSet *seed;
     static TSystemData *systemData;
@@ -325,10 +334,8 @@ TEST_F(ModuleQueryComposition, AReportOverSeveralOrderKindsReadKindByKindIsTheSa
 {
     QTemporaryDir here;
     TSqliteDatabase own(here.filePath(QStringLiteral("r.sqlite")));
-    TSeedLoader(*seed).Load(own.Handle(), TSeedLoader::AccountSetKinds());
-    model->Schema().Apply(own);
     // Purchases, sales, other receipts and issues over a year beside the demo's own orders.
-    ScaleDemoAccountSet(own.Handle(), TSeedScale{0, 0, 0, 0, 0, 20003});
+    GrowDemo(own, TSeedScale{0, 0, 0, 0, 0, 20003});
     TServerClock clock;
     TModuleQuery query(*model, clock);
     const int32_t report = No("frmReportWarehouse");
@@ -438,5 +445,37 @@ TEST_F(ModuleQueryComposition, AWholeTableReadInSpansSideBySideIsTheSameAsOneSta
         ADD_FAILURE() << "no piece was stopped";
     } catch (const EAppError &error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("time limit of 1 ms"))) << error.message().toStdString();
+    }
+}
+
+// The lists opened most, the SKUs and the goods, of a demo grown to a few thousand rows: a
+// table that size is read in spans side by side, and the answer is the very packet the one
+// statement reads from the same rows (the demo's own and the grown ones, with their joined
+// names, categories and typed empty columns), for either kind of statement.
+TEST_F(ModuleQueryComposition, TheDemosGoodsAndSkusOfAFewThousandRowsReadInSpansAreTheSameAsOneStatement)
+{
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("g.sqlite")));
+    GrowDemo(own, TSeedScale{6000, 6000, 0, 0, 0, 0});
+    TServerClock clock;
+    TModuleQuery query(*model, clock);
+    const TClientSqlTexts everyRow{QStringLiteral("1=1"), {}, {}, {}};
+    struct TRead {
+        const char *code;
+        TModuleStatement kind;
+        QByteArray oneStatement;
+    };
+    std::vector<TRead> reads;
+    for (const char *code : {"frmGoodsSKU", "frmGoods"})
+        for (TModuleStatement kind : {TModuleStatement::NullReferences, TModuleStatement::WithReferences})
+            reads.push_back({code, kind, query.Packet(own, No(code), 1, kind, everyRow)});
+    ASSERT_EQ(own.ReaderCount(), 0u) << "a condition is read by the one statement";
+    for (const TRead &read : reads) {
+        SCOPED_TRACE(read.code + std::to_string(int(read.kind)));
+        const QByteArray sideBySide = query.Packet(own, No(read.code), 1, read.kind, {});
+        if (SideBySideThreads() > 1)
+            EXPECT_GE(own.ReaderCount(), 1u) << "6,000 rows are read side by side";
+        EXPECT_GT(read.oneStatement.size(), 6000 * 20);
+        EXPECT_EQ(sideBySide, read.oneStatement);
     }
 }

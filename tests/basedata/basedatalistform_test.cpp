@@ -9,6 +9,7 @@
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/dataset/datasetlistener.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/dbgrideh.h"
@@ -28,6 +29,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -817,6 +821,71 @@ TEST_F(BaseDataListForm, TheGridColumnsFollowTheFieldsAndTheMode)
         const int column = list->dbgDetail->findColumn(QStringLiteral("CustomerName"));
         ASSERT_GE(column, 0);
         EXPECT_EQ(list->dbgDetail->columns()[column].displayFormat.isEmpty(), mayView);
+    }
+}
+
+namespace {
+
+// Counts what a linked view is told about the rows.
+struct TRowNews final : TDataSetListener {
+    int changes = 0;
+    void dataSetChanged(TClientDataSet &) override { ++changes; }
+    void recordChanged(TClientDataSet &, int, int) override { ++changes; }
+};
+
+} // namespace
+
+// Every show leaves no row ticked: a ticked row and a row whose tick was never set are
+// cleared (and the current row stays); a list with nothing ticked is not touched at all, so
+// no row is edited and the grid is not told to re-read.
+TEST_F(BaseDataListForm, AShowClearsTickedFlagsAndLeavesAnUntickedListAlone)
+{
+    Start();
+    const struct {
+        const char *name;
+        std::vector<std::optional<bool>> ticks;
+        int written;
+    } cases[] = {
+        {"nothing ticked", {false, false, false, false}, 0},
+        {"ticked and unset rows", {true, false, std::nullopt, true}, 3},
+        {"every row ticked", {true, true, true, true}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmBaseData *list = Show(QStringLiteral("frmCustomer"));
+        ASSERT_NE(list, nullptr);
+        list->hide();
+        list->SearchAfterShow = false; // the rows put in here are what the next show sees
+        TClientDataSet &rows = *list->dtsBaseData;
+        rows.Close();
+        rows.FieldDefs().Clear();
+        rows.FieldDefs().Add(QStringLiteral("CustomerNo"), TFieldType::Integer);
+        rows.FieldDefs().Add(QStringLiteral("CheckedFlag"), TFieldType::Boolean);
+        rows.CreateDataSet();
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            rows.Append();
+            rows.FieldByName(u"CustomerNo").SetAsInteger(int(i) + 1);
+            if (c.ticks[i])
+                rows.FieldByName(u"CheckedFlag").SetAsBoolean(*c.ticks[i]);
+            rows.Post();
+        }
+        rows.MergeChangeLog();
+        rows.SetRecNo(2);
+        int edits = 0;
+        rows.BeforeEdit = [&edits](TClientDataSet &) { ++edits; };
+        TRowNews news;
+        rows.AddListener(&news);
+        ShowAndSettle(list);
+        rows.RemoveListener(&news);
+        rows.BeforeEdit = nullptr;
+
+        EXPECT_EQ(edits, c.written);
+        EXPECT_EQ(news.changes > 0, c.written > 0);
+        EXPECT_EQ(rows.RecNo(), 2);
+        for (int pos = 0; pos < rows.ViewCount(); ++pos) {
+            EXPECT_FALSE(rows.IsNullAt(pos, 1)) << pos;
+            EXPECT_EQ(rows.ValueAt(pos, 1), QVariant(false)) << pos;
+        }
     }
 }
 

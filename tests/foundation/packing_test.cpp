@@ -348,14 +348,15 @@ TEST(PackingTest, WholeBufferInflateMatchesZlibStreaming)
 // from either read here: the stored format is plain zlib both ways.
 TEST(PackingTest, PacketsReadWithEitherLibrary)
 {
-    // Level 9 packs through zlib, the others through libdeflate; a packet of many megabytes
-    // at a fast level is packed in pieces side by side, which must join into one stream
+    // Level 9 packs through zlib, the others through libdeflate; a packet of a megabyte or
+    // more at a fast level is packed in pieces side by side, which must join into one stream
     // (with repeats across the pieces' borders, which the next piece finds in its dictionary).
     QByteArray large = randomBytes(9 * 1024 * 1024 + 77, 5, 12);
     for (qsizetype at = 0; at + 70000 < large.size(); at += 3 * 1024 * 1024 + 11)
         large.replace(at + 40000, 30000, large.mid(at, 30000));
     large += QByteArray(5 * 1024 * 1024, '\0');
-    for (const QByteArray &packet : {randomBytes(123457, 12, 20), large})
+    // A table reply of a megabyte and a half goes in pieces too.
+    for (const QByteArray &packet : {randomBytes(123457, 12, 20), randomBytes(1536 * 1024 + 5, 13, 4), large})
     for (int level : {0, PackLevelFast, 2, 6, 8, PackLevelMax}) {
         SCOPED_TRACE(level);
         SCOPED_TRACE(packet.size());
