@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <algorithm>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     {
         switch (ev->type()) {
         case QEvent::Resize:
+            if (obj != m_parent && isHeldBackResize(static_cast<QWidget *>(obj), *static_cast<QResizeEvent *>(ev)))
+                break;
+            [[fallthrough]];
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::ShowToParent:
@@ -39,6 +43,17 @@ public:
     bool busy = false;
 
 private:
+    // A child about to appear is first sent the resize Qt held back while it was hidden (no
+    // old size), and its Show follows at once. Realigning on the held-back one would move
+    // the child while Qt is still delivering its stale size; Qt then clears the child's
+    // pending resize, so the child and whatever lays out its content would never learn its
+    // new size. The Show realigns instead, and the move then reaches the child as a resize.
+    bool isHeldBackResize(const QWidget *child, const QResizeEvent &ev) const
+    {
+        return !ev.oldSize().isValid() && !child->isVisible() && !child->isHidden() && m_parent &&
+               m_parent->isVisible();
+    }
+
     QPointer<QWidget> m_parent;
 };
 

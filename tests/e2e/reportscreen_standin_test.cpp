@@ -362,6 +362,34 @@ TEST_F(ReportScreenE2E, TheChartStripHasAReadableHeightAt1366)
     EXPECT_EQ(report->ReportChartPie->height(), report->pnlChart->height());
 }
 
+// The chart strip under the sale report's rows is hidden until a search draws its chart,
+// and the screen has taken the main window's width by then: from its first showing and
+// across every resize, the line chart runs from the left edge to the pie and the pie ends
+// at the screen's right edge.
+TEST_F(ReportScreenE2E, TheChartStripSpansTheScreenAcrossResizes)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    ASSERT_FALSE(report->pnlChart->isHidden()) << "the first search drew no chart";
+    const int built = 1004; // the width the screen is made at, before the main window holds it
+    EXPECT_GT(report->width(), built);
+    const auto expectSpans = [report](const char *when) {
+        SCOPED_TRACE(when);
+        const QWidget *pie = report->ReportChartPie;
+        EXPECT_EQ(pie->mapTo(report, QPoint(pie->width() - 1, 0)).x(), report->contentsRect().right());
+        EXPECT_EQ(pie->width(), pie->height());
+        EXPECT_EQ(report->LineChartPanel->mapTo(report, QPoint(0, 0)).x(), report->contentsRect().left());
+        EXPECT_EQ(report->LineChartPanel->geometry().right() + 1, pie->x());
+    };
+    expectSpans("as opened in the main window");
+    for (const int width : {1600, 1100}) {
+        report->resize(width, report->height());
+        QCoreApplication::processEvents();
+        expectSpans(width == 1600 ? "wider" : "narrower");
+    }
+}
+
 // The demo's month with sale orders on every one of its days.
 class ReportScreenDaysE2E : public ReportScreenE2E {
 protected:

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 
 inline QApplication *TestApp()
 {
@@ -19,6 +20,12 @@ inline QApplication *TestApp()
     static char name[] = "tesmora-widget-test";
     static char *argv[] = {name, nullptr};
     return new TApplication(argc, argv);
+}
+
+// Geometries in a failed expectation read as x,y widthxheight rather than raw bytes.
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
 }
 
 // A fixture base that makes the application before any widget member is built.
