@@ -15,6 +15,7 @@
 // orderbuilders.cpp (the bars, panels and the button rules), orderoptions.cpp,
 // ordercellpaint.cpp, detailpricing.cpp, detailcodeinput.cpp and storagelocation.cpp.
 #include "foundation/packing.h"
+#include "orders/asloadedpacket.h"
 #include "platform/dataset/fieldtype.h"
 #include "shell/baseform/baseform.h"
 
@@ -79,10 +80,10 @@ public:
     TPanel *pnlOrderTop = nullptr;
     TRadioGroup *rdoCodeType = nullptr;
     QCheckBox *ckbSuperposeSameSKU = nullptr;
-    // The packets of master and detail as loaded (they travel beside the edited ones when
-    // the order is saved).
-    TPacketVariant MainOriginalData;
-    TPacketVariant DetailOriginalData;
+    // Master and detail as loaded (their packets travel beside the edited ones when the
+    // order is saved).
+    TAsLoadedPacket MainOriginalData;
+    TAsLoadedPacket DetailOriginalData;
     // Highest SerialNo handed out in the detail.
     int OrderSerialNo = 0;
     // Detail field that holds the key of the item entered, and the one that holds its code.
