@@ -44,6 +44,7 @@ class TRadioGroup;
 class TRecordSet;
 struct TGridCellPaint;
 struct TOrderSaveRequest;
+struct TMasterFieldControls;
 struct TGridCellPaintArgs;
 
 // An order prepared elsewhere that the screen creates and saves when it is shown.
@@ -138,6 +139,8 @@ public:
     TPanel *pnlOrderListSearchControl = nullptr;
     TPanel *pnlOptions = nullptr;
     TPanel *panelPayment = nullptr;
+    // The master panels' field controls as the button rules match them to their fields.
+    std::shared_ptr<TMasterFieldControls> MasterFieldControls;
     // Controls shown only while not editing / only while editing.
     QList<QWidget *> ShowControlWhileNotInEditing;
     QList<QWidget *> ShowControlWhileInEditing;
