@@ -15,6 +15,7 @@
 // orderbuilders.cpp (the bars, panels and the button rules), orderoptions.cpp,
 // ordercellpaint.cpp, detailpricing.cpp, detailcodeinput.cpp and storagelocation.cpp.
 #include "foundation/packing.h"
+#include "orders/asloadedpacket.h"
 #include "platform/dataset/fieldtype.h"
 #include "shell/baseform/baseform.h"
 
@@ -43,6 +44,7 @@ class TRadioGroup;
 class TRecordSet;
 struct TGridCellPaint;
 struct TOrderSaveRequest;
+struct TMasterFieldControls;
 struct TGridCellPaintArgs;
 
 // An order prepared elsewhere that the screen creates and saves when it is shown.
@@ -79,10 +81,10 @@ public:
     TPanel *pnlOrderTop = nullptr;
     TRadioGroup *rdoCodeType = nullptr;
     QCheckBox *ckbSuperposeSameSKU = nullptr;
-    // The packets of master and detail as loaded (they travel beside the edited ones when
-    // the order is saved).
-    TPacketVariant MainOriginalData;
-    TPacketVariant DetailOriginalData;
+    // Master and detail as loaded (their packets travel beside the edited ones when the
+    // order is saved).
+    TAsLoadedPacket MainOriginalData;
+    TAsLoadedPacket DetailOriginalData;
     // Highest SerialNo handed out in the detail.
     int OrderSerialNo = 0;
     // Detail field that holds the key of the item entered, and the one that holds its code.
@@ -137,6 +139,8 @@ public:
     TPanel *pnlOrderListSearchControl = nullptr;
     TPanel *pnlOptions = nullptr;
     TPanel *panelPayment = nullptr;
+    // The master panels' field controls as the button rules match them to their fields.
+    std::shared_ptr<TMasterFieldControls> MasterFieldControls;
     // Controls shown only while not editing / only while editing.
     QList<QWidget *> ShowControlWhileNotInEditing;
     QList<QWidget *> ShowControlWhileInEditing;

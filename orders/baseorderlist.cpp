@@ -274,7 +274,7 @@ void TfrmBaseOrder::AfterOpenOrder()
     TBaseDataCache *cache = BaseFormCacheOf(context);
     // 1. The master as loaded, unlogged.
     dtsMain->SetLogChanges(false);
-    MainOriginalData = dtsMain->Active() ? TPacketVariant(dtsMain->Data()) : TPacketVariant();
+    MainOriginalData.Keep(*dtsMain);
     // 2. The key of the open order.
     const bool hasOrder = dtsMain->Active() && !dtsMain->IsEmpty();
     const TField *orderNo = hasOrder ? dtsMain->FindField(OrderNoField) : nullptr;
@@ -343,7 +343,7 @@ void TfrmBaseOrder::AfterOpenOrderDetail()
     const auto keepAsLoaded = [this] {
         const bool loaded = dtsDetail->Active();
         dtsDetail->SetLogChanges(false);
-        DetailOriginalData = loaded ? TPacketVariant(dtsDetail->Data()) : TPacketVariant();
+        DetailOriginalData.Keep(*dtsDetail);
         if (dtsDetailCopy) {
             TakeRowsOf(*dtsDetail, *dtsDetailCopy);
             dtsDetailCopy->SetLogChanges(false);

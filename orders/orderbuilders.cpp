@@ -43,6 +43,8 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -669,50 +671,94 @@ void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode)
                 b->setEnabled(false);
 }
 
-void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool audited)
+// The master panels' field controls, each with its field and the control that field's
+// state shows on: most often the child itself, carrying the control's name under this
+// screen (its caption comes first among the children); the search by name through every
+// component of the screen runs only for fields whose control is elsewhere. The panels'
+// controls are made once, so the match is made once and kept while every panel holds the
+// children it had; a control found elsewhere that has gone, or none found, is looked for
+// again.
+struct TMasterFieldControls {
+    struct TChild {
+        QPointer<QWidget> control;
+        TModuleFieldClass *field = nullptr;
+    };
+    QList<std::pair<QPointer<TPanel>, qsizetype>> panels; // each panel and its child count
+    QList<TChild> children;
+    QHash<const TModuleFieldClass *, QPointer<QWidget>> controlOf;
+    // The control of the field that gives up an order's remaining quantity, when it has one.
+    QPointer<QWidget> abandonControl;
+    TModuleFieldClass *abandonField = nullptr;
+
+    bool fits(const QList<TPanel *> &now) const
+    {
+        if (now.size() != panels.size())
+            return false;
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if (panels[i].first != now[i] || (now[i] && now[i]->children().size() != panels[i].second))
+                return false;
+        return std::all_of(children.begin(), children.end(),
+                           [](const TChild &c) { return !c.control.isNull(); });
+    }
+};
+
+namespace {
+
+TMasterFieldControls MatchMasterFieldControls(TfrmBaseOrder &screen, const QList<TPanel *> &panels)
 {
-    if (!screen.MP)
-        return;
     const TModuleClass &module = *screen.MP;
     const TModuleFieldRegistry &fields = screen.Context().Metadata.Fields;
-    // The field's control, by field: most often one of the panels' children, carrying the
-    // control's name under this screen (its caption comes first among them); the search by
-    // name through every component of the screen runs only for fields whose control is
-    // elsewhere, once per field.
-    const QList<TPanel *> panels{screen.pnlMasterAuditField, screen.pnlMasterField};
-    QList<std::pair<QWidget *, TModuleFieldClass *>> children;
-    QHash<const TModuleFieldClass *, QWidget *> controlOf;
+    TMasterFieldControls match;
     for (TPanel *panel : panels) {
+        match.panels.append({panel, panel ? panel->children().size() : 0});
         if (!panel)
             continue;
         for (QWidget *control : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             TModuleFieldClass *field = nullptr;
             if (!fields.FindModuleField(module.ModuleNo, 1, HelpKeyword(control), field))
                 continue;
-            children.append({control, field});
-            if (controlOf.contains(field))
+            match.children.append({control, field});
+            if (match.controlOf.contains(field))
                 continue;
             const QString name = GetModuleFieldControlName(*field, QString());
             const QString &own = control->objectName();
             if ((own == name || own.compare(name, Qt::CaseInsensitive) == 0) && ComponentOwner(control) == &screen)
-                controlOf.insert(field, control);
+                match.controlOf.insert(field, control);
         }
     }
-    for (const auto &[control, field] : std::as_const(children)) {
-        auto known = controlOf.constFind(field);
-        if (known == controlOf.cend())
-            known = controlOf.insert(field, FindModuleFieldControl(&screen, *field));
-        QWidget *own = known.value();
+    if (!module.QuantityAbandonFinishFlagField.isEmpty())
+        fields.FindModuleField(module.ModuleNo, 1, module.QuantityAbandonFinishFlagField, match.abandonField);
+    return match;
+}
+
+} // namespace
+
+void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool audited)
+{
+    if (!screen.MP)
+        return;
+    const TModuleClass &module = *screen.MP;
+    const QList<TPanel *> panels{screen.pnlMasterAuditField, screen.pnlMasterField};
+    if (!screen.MasterFieldControls || !screen.MasterFieldControls->fits(panels))
+        screen.MasterFieldControls =
+            std::make_shared<TMasterFieldControls>(MatchMasterFieldControls(screen, panels));
+    TMasterFieldControls &match = *screen.MasterFieldControls;
+    for (const TMasterFieldControls::TChild &child : std::as_const(match.children)) {
+        QPointer<QWidget> &known = match.controlOf[child.field];
+        if (!known)
+            known = FindModuleFieldControl(&screen, *child.field);
+        QWidget *own = known.data();
         if (own)
             own->setEnabled(inEditing);
         if (auto *edit = qobject_cast<TButtonEdit *>(own))
-            edit->setEnabled(!field->ReadOnlyFlag);
+            edit->setEnabled(!child.field->ReadOnlyFlag);
     }
-    TModuleFieldClass *abandon = nullptr;
-    if (module.QuantityAbandonFinishFlagField.isEmpty() ||
-        !fields.FindModuleField(module.ModuleNo, 1, module.QuantityAbandonFinishFlagField, abandon))
+    TModuleFieldClass *abandon = match.abandonField;
+    if (!abandon)
         return;
-    QWidget *control = FindModuleFieldControl(&screen, *abandon);
+    if (!match.abandonControl)
+        match.abandonControl = FindModuleFieldControl(&screen, *abandon);
+    QWidget *control = match.abandonControl.data();
     if (!control)
         return;
     bool finished = false;

@@ -126,10 +126,10 @@ bool TakeStoredOrderAsLoaded(TfrmBaseOrder &screen, qint64 orderNo)
     if (!loaded || !master.Active() || master.IsEmpty())
         return false;
     master.SetLogChanges(false);
-    screen.MainOriginalData = TPacketVariant(master.Data());
+    screen.MainOriginalData.Keep(master);
     if (detail.Active()) {
         detail.SetLogChanges(false);
-        screen.DetailOriginalData = TPacketVariant(detail.Data());
+        screen.DetailOriginalData.Keep(detail);
     }
     const QString number = QString::number(orderNo);
     if (TField *key = MasterField(screen, OrderNoField))
@@ -466,8 +466,9 @@ void TfrmBaseOrder::SaveOrder(QString &text)
     PostIfEditing(*dtsMain);
 
     TClientDataSet noDetail;
-    TOrderSaveRequest request = MakeOrderSaveRequest(MP->ModuleNo, MainOriginalData, *dtsMain, DetailOriginalData,
-                                                     dtsDetail ? *dtsDetail : noDetail);
+    TOrderSaveRequest request =
+        MakeOrderSaveRequest(MP->ModuleNo, MainOriginalData.Packet(), *dtsMain, DetailOriginalData.Packet(),
+                             dtsDetail ? *dtsDetail : noDetail);
     request.IsNewOrder = MasterHasNoNumber(*this);
     qint32 result = 0;
     qint64 newOrderNo = 0;

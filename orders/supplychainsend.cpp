@@ -263,7 +263,7 @@ bool SendOrder(TfrmBaseOrder &screen)
 
     // 7. The order as loaded; the user may send it again while the partner refuses it.
     for (;;) {
-        const TPacketVariant mainPacket = CompressVariantData(screen.MainOriginalData);
+        const TPacketVariant mainPacket = CompressVariantData(screen.MainOriginalData.Packet());
         TPacketVariant detailPacket;
         if (screen.dtsDetail)
             BuildPartnerDetailPacket(module, *screen.dtsDetail, detailPacket);

@@ -82,7 +82,7 @@ void TClientDataSet::Open()
         fire(AfterScroll);
 }
 
-void TClientDataSet::openCommon()
+void TClientDataSet::openCommon(bool reopened)
 {
     m_storage.defs.m_locked = true;
     buildFields();
@@ -110,8 +110,12 @@ void TClientDataSet::openCommon()
     rebuildOrder();
     rebuildView();
     resetCursor();
-    notifyStructure();
-    notifyChanged();
+    if (reopened) {
+        notifyReopened();
+    } else {
+        notifyStructure();
+        notifyChanged();
+    }
 }
 
 void TClientDataSet::buildFields()
@@ -123,6 +127,11 @@ void TClientDataSet::buildFields()
 }
 
 void TClientDataSet::Close()
+{
+    closeCore(true);
+}
+
+void TClientDataSet::closeCore(bool tell)
 {
     if (!m_active)
         return;
@@ -145,8 +154,10 @@ void TClientDataSet::Close()
     m_pos = -1;
     m_bof = m_eof = true;
     bumpEpoch();
-    notifyStructure();
-    notifyChanged();
+    if (tell) {
+        notifyStructure();
+        notifyChanged();
+    }
     fire(AfterClose);
 }
 
@@ -165,15 +176,26 @@ void TClientDataSet::EmptyDataSet()
 
 void TClientDataSet::LoadStorage(TDataSetStorage &&storage)
 {
-    if (m_active)
-        Close();
-    m_storage.defs.m_locked = false;
-    m_storage = std::move(storage);
-    m_storage.defs.m_locked = false;
-    if (m_storage.columns.size() != size_t(m_storage.defs.Count()))
+    // Refused before anything changes: the open data stays as it was.
+    if (storage.columns.size() != size_t(storage.defs.Count()))
         throw TESMORA_INTERNAL_ERROR(QStringLiteral("Dataset storage does not match its definitions"));
-    fire(BeforeOpen);
-    openCommon();
+    // The views hear of the close and the open as one reload, told once when the new rows
+    // stand; should the opening fail they hear of the close after all.
+    const bool wasOpen = m_active;
+    closeCore(false);
+    try {
+        m_storage.defs.m_locked = false;
+        m_storage = std::move(storage);
+        m_storage.defs.m_locked = false;
+        fire(BeforeOpen);
+        openCommon(true);
+    } catch (...) {
+        if (wasOpen && !m_active) {
+            notifyStructure();
+            notifyChanged();
+        }
+        throw;
+    }
     fire(AfterOpen);
     if (!IsEmpty())
         fire(AfterScroll);
@@ -261,6 +283,7 @@ void TClientDataSet::notifyRecord(int field) { TESMORA_NOTIFY(recordChanged(*thi
 void TClientDataSet::notifyScroll() { TESMORA_NOTIFY(scrolled(*this, m_pos)); }
 void TClientDataSet::notifyState() { TESMORA_NOTIFY(stateChanged(*this)); }
 void TClientDataSet::notifyStructure() { TESMORA_NOTIFY(structureChanged(*this)); }
+void TClientDataSet::notifyReopened() { TESMORA_NOTIFY(dataSetReopened(*this)); }
 
 #undef TESMORA_NOTIFY
 

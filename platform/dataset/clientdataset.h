@@ -257,7 +257,9 @@ public:
 
     // ---- internals for the codec and helpers ----------------------------
     const TDataSetStorage &Storage() const { return m_storage; }
-    // Replaces structure and data (from a decoded packet) and opens.
+    // Replaces structure and data (from a decoded packet) and opens; the listeners are told
+    // once (dataSetReopened). A storage whose columns do not match its definitions is refused
+    // and the dataset left as it was.
     void LoadStorage(TDataSetStorage &&storage);
     // Bytes held by the data and views (for the memory benchmark).
     size_t MemoryBytes() const;
@@ -276,7 +278,11 @@ private:
     void checkActive() const;
     void checkBrowse(); // posts pending edits
     void buildFields();
-    void openCommon();
+    // Opens on the storage in place; a reopening tells each listener once (dataSetReopened),
+    // a first opening tells structure and rows.
+    void openCommon(bool reopened = false);
+    // Close; `tell` false leaves the listeners to the reopening that follows.
+    void closeCore(bool tell);
     void rebuildOrder();  // m_order from natural, status filter and sort
     void rebuildView();   // m_view from m_order and the filter
     // orderChanged false: only the filter changed, the kept order (sorted) stands.
@@ -302,6 +308,7 @@ private:
     void notifyScroll();
     void notifyState();
     void notifyStructure();
+    void notifyReopened();
     void setState(TDataSetState s);
     void fieldWritten(int field);
     void bumpEpoch();

@@ -15,6 +15,14 @@ public:
     virtual void recordChanged(TClientDataSet &, int viewPos, int field) {}
     // The fields themselves changed (new structure, labels, visibility).
     virtual void structureChanged(TClientDataSet &) {}
+    // The dataset was loaded anew in one step (a reload of an open one, or new rows handed
+    // to it): fields and rows may both be new, told once. A listener that can tell the same
+    // fields from new ones keeps what it built on them; by default both of the above.
+    virtual void dataSetReopened(TClientDataSet &ds)
+    {
+        structureChanged(ds);
+        dataSetChanged(ds);
+    }
     // The cursor moved to view position `viewPos` (-1: no current record).
     virtual void scrolled(TClientDataSet &, int viewPos) {}
     // Browse/Edit/Insert changed.

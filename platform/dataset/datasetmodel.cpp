@@ -30,6 +30,7 @@ void TDataSetModel::setDataSet(TClientDataSet *dataSet)
     ++m_resets;
     m_rows = rowCount();
     m_columns = columnCount();
+    keepFields();
 }
 
 void TDataSetModel::reset()
@@ -39,6 +40,35 @@ void TDataSetModel::reset()
     ++m_resets;
     m_rows = rowCount();
     m_columns = columnCount();
+    keepFields();
+}
+
+void TDataSetModel::keepFields()
+{
+    m_fields.clear();
+    if (!m_dataSet || !m_dataSet->Active())
+        return;
+    const TFieldDefs &defs = m_dataSet->FieldDefs();
+    m_fields.reserve(size_t(defs.Count()));
+    for (int i = 0; i < defs.Count(); ++i)
+        m_fields.push_back(defs[i]);
+}
+
+bool TDataSetModel::fieldsChanged() const
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return true;
+    const TFieldDefs &defs = m_dataSet->FieldDefs();
+    if (size_t(defs.Count()) != m_fields.size())
+        return true;
+    for (int i = 0; i < defs.Count(); ++i) {
+        const TFieldDef &now = defs[i];
+        const TFieldDef &was = m_fields[size_t(i)];
+        if (now.DataType != was.DataType || now.Size != was.Size || now.Hidden != was.Hidden ||
+            now.Name != was.Name || now.DisplayLabel != was.DisplayLabel)
+            return true;
+    }
+    return false;
 }
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
@@ -153,6 +183,29 @@ void TDataSetModel::structureChanged(TClientDataSet &)
     reset();
 }
 
+void TDataSetModel::dataSetReopened(TClientDataSet &ds)
+{
+    if (m_fields.empty() || fieldsChanged()) {
+        reset();
+    } else {
+        // The same columns: the rows beyond the old count came, or those beyond the new one
+        // went; every row left may hold other values.
+        const int rows = rowCount();
+        if (rows > m_rows) {
+            beginInsertRows({}, m_rows, rows - 1);
+            m_rows = rows;
+            endInsertRows();
+        } else if (rows < m_rows) {
+            beginRemoveRows({}, rows, m_rows - 1);
+            m_rows = rows;
+            endRemoveRows();
+        }
+        if (m_rows > 0 && m_columns > 0)
+            emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+    }
+    emit currentRowChanged(ds.CurrentViewPos());
+}
+
 void TDataSetModel::scrolled(TClientDataSet &, int viewPos)
 {
     emit currentRowChanged(viewPos);
@@ -167,4 +220,5 @@ void TDataSetModel::dataSetDestroyed(TClientDataSet &)
     endResetModel();
     ++m_resets;
     m_rows = m_columns = 0;
+    m_fields.clear();
 }

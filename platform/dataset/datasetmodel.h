@@ -9,12 +9,17 @@
 // columns themselves). DisplayRole gives the field's display text, EditRole the
 // value as text, Qt::UserRole the raw value (AsVariant), and the header its
 // display label. A change that keeps the number of rows repaints the cells and
-// keeps the view's current cell; one that changes it resets the model. After
-// every change currentRowChanged tells views where the cursor is. Editing (when enabled) moves the cursor to the row, puts the
+// keeps the view's current cell; one that changes it resets the model. A reload
+// that brings the same fields (names, types, sizes, labels, visibility) tells the
+// views which rows came or went and repaints the rest, so they keep their column
+// layout; new fields reset the model. After every change currentRowChanged tells
+// views where the cursor is. Editing (when enabled) moves the cursor to the row, puts the
 // dataset in Edit and writes the text; moving away posts, as on a form.
 #include "platform/dataset/datasetlistener.h"
+#include "platform/dataset/fielddefs.h"
 
 #include <QAbstractTableModel>
+#include <vector>
 
 class TClientDataSet;
 
@@ -47,14 +52,19 @@ private:
     void dataSetChanged(TClientDataSet &) override;
     void recordChanged(TClientDataSet &, int viewPos, int field) override;
     void structureChanged(TClientDataSet &) override;
+    void dataSetReopened(TClientDataSet &) override;
     void scrolled(TClientDataSet &, int viewPos) override;
     void stateChanged(TClientDataSet &) override;
     void dataSetDestroyed(TClientDataSet &) override;
     void reset();
+    // The fields as last announced to views differ from the dataset's now.
+    bool fieldsChanged() const;
+    void keepFields();
 
     TClientDataSet *m_dataSet = nullptr;
     bool m_editable = false;
     int m_resets = 0;
     int m_rows = 0; // shape as last announced to views
     int m_columns = 0;
+    std::vector<TFieldDef> m_fields; // the fields as last announced (empty while closed)
 };

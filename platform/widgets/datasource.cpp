@@ -60,6 +60,13 @@ void TDataSource::structureChanged(TClientDataSet &)
         emit dataChanged();
 }
 
+// Controls show the current record again once, not once for the fields and once for the rows.
+void TDataSource::dataSetReopened(TClientDataSet &)
+{
+    if (m_enabled)
+        emit dataChanged();
+}
+
 void TDataSource::scrolled(TClientDataSet &, int)
 {
     if (m_enabled)

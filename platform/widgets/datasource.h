@@ -47,6 +47,7 @@ private:
     void dataSetChanged(TClientDataSet &) override;
     void recordChanged(TClientDataSet &, int viewPos, int field) override;
     void structureChanged(TClientDataSet &) override;
+    void dataSetReopened(TClientDataSet &) override;
     void scrolled(TClientDataSet &, int viewPos) override;
     void stateChanged(TClientDataSet &) override;
     void dataSetDestroyed(TClientDataSet &) override;

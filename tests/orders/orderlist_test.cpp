@@ -8,6 +8,7 @@
 // Where the screen's own construction is not there to build the list page and the one-order
 // page, the test builds the few controls these routines use as the builders make them.
 #include "foundation/datasetfunctions.h"
+#include "foundation/fieldfunctions.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
@@ -550,6 +551,77 @@ TEST_F(OrderListTest, EachLoadSetsTheKeyTheSerialCounterTheReloadConditionAndThe
         EXPECT_EQ(s->OrderSerialNo, 0);
         EXPECT_EQ(s->DetailReloadCondition, QStringLiteral(" 1=2"));
     }
+}
+
+// The master and detail as loaded go with a save as the "original" of the order: whatever
+// was edited, deleted or shown since the opening, they are the order's stored rows, and the
+// next opening takes the next order's.
+TEST_F(OrderListTest, TheRowsAsLoadedAreTheShownOrdersStoredRowsWhateverWasEdited)
+{
+    TfrmBaseOrder *s = screen(PlanOrderCode);
+    ASSERT_NE(s->dtsMain, nullptr);
+    ASSERT_FALSE(s->MP->QuantityField.isEmpty());
+    ASSERT_FALSE(s->MP->PrintedCountField.isEmpty());
+    const QString quantity = s->MP->QuantityField;
+    const QString printed = s->MP->PrintedCountField;
+    struct TStored {
+        int rows;
+        QString firstQuantity, printed;
+    };
+    const auto stored = [&](qint64 order) {
+        return TStored{
+            query(QStringLiteral("select count(*) from PurchasePlanOrderDetail where OrderNo=%1").arg(order))
+                .toInt(),
+            query(QStringLiteral(
+                      "select %1 from PurchasePlanOrderDetail where OrderNo=%2 order by SerialNo limit 1")
+                      .arg(quantity)
+                      .arg(order)),
+            query(
+                QStringLiteral("select %1 from PurchasePlanOrder where OrderNo=%2").arg(printed).arg(order))};
+    };
+    const auto expectAsLoaded = [&](qint64 order) {
+        const TStored want = stored(order);
+        ASSERT_TRUE(s->MainOriginalData.has_value());
+        ASSERT_TRUE(s->DetailOriginalData.has_value());
+        TClientDataSet master, detail;
+        master.SetData(*s->MainOriginalData);
+        detail.SetData(*s->DetailOriginalData);
+        ASSERT_EQ(master.RecordCount(), 1);
+        EXPECT_EQ(master.FieldByName(QStringLiteral("OrderNo")).AsString(), QString::number(order));
+        EXPECT_EQ(master.FieldByName(printed).AsFloat(), want.printed.toDouble());
+        EXPECT_EQ(detail.RecordCount(), want.rows);
+        detail.SetSortText(QStringLiteral("SerialNo"));
+        detail.First();
+        EXPECT_EQ(detail.FieldByName(quantity).AsFloat(), want.firstQuantity.toDouble());
+        for (; !detail.Eof(); detail.Next())
+            EXPECT_EQ(detail.FieldByName(QStringLiteral("OrderNo")).AsString(), QString::number(order));
+    };
+
+    s->OpenOrderNo(QString::number(WaitingPlanOrder));
+    ASSERT_EQ(openOrder(*s), WaitingPlanOrder);
+    ASSERT_EQ(stored(WaitingPlanOrder).rows, WaitingPlanOrderRows);
+    // Edits of both sets after the opening: a changed count and quantity, a row gone.
+    s->dtsMain->Edit();
+    s->dtsMain->FieldByName(printed).SetAsInteger(7);
+    PostIfEditing(*s->dtsMain); // the master's change rules may have posted it
+    s->dtsDetail->SetSortText(QStringLiteral("SerialNo"));
+    s->dtsDetail->First();
+    s->dtsDetail->Edit();
+    s->dtsDetail->FieldByName(quantity).SetAsFloat(stored(WaitingPlanOrder).firstQuantity.toDouble() + 5);
+    PostIfEditing(*s->dtsDetail);
+    s->dtsDetail->Last();
+    s->dtsDetail->Delete();
+    ASSERT_EQ(s->dtsDetail->RecordCount(), WaitingPlanOrderRows - 1);
+    expectAsLoaded(WaitingPlanOrder);
+    // Asked again it is the same packet.
+    const QByteArray first = *s->DetailOriginalData;
+    EXPECT_EQ(*s->DetailOriginalData, first);
+
+    s->OpenOrderNo(QString::number(AuditedPlanOrder));
+    ASSERT_EQ(openOrder(*s), AuditedPlanOrder);
+    s->dtsDetail->First();
+    s->dtsDetail->Delete();
+    expectAsLoaded(AuditedPlanOrder);
 }
 
 TEST_F(OrderListTest, AFailedLoadChangesNothingAboutTheOpenOrderOrItsEdit)

@@ -718,3 +718,36 @@ TEST_F(GridTest, TheHeaderFollowsTheLevelsOfItsTitles)
         EXPECT_EQ(grid.viewport()->geometry().top(), h->geometry().bottom() + 1);
     }
 }
+
+// Another order's rows in the same fields keep the grid as the user left it: a column he
+// widened and the section he moved stay, the new rows show and the cursor's row is current.
+// Rows of other fields lay the columns out again as the grid's columns say.
+TEST_F(GridTest, ReloadedRowsOfTheSameFieldsKeepTheColumnLayout)
+{
+    const int price = ds.FieldByName(u"Price").Index();
+    const int qty = ds.FieldByName(u"Qty").Index();
+    QHeaderView *h = grid.horizontalHeader();
+    h->resizeSection(price, 150);
+    h->moveSection(h->visualIndex(qty), 0);
+
+    TClientDataSet other;
+    other.SetData(ds.Data());
+    other.Last();
+    other.Append();
+    other.FieldByName(u"GoodsName").SetAsString(QStringLiteral("弹簧"));
+    other.Post();
+    ds.SetData(other.Data());
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, ds.FieldByName(u"GoodsName").Index())).toString(),
+              QStringLiteral("弹簧"));
+    EXPECT_EQ(grid.columnWidth(price), 150);
+    EXPECT_EQ(h->visualIndex(qty), 0);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+
+    other.Close(); // the fields stay: one more makes other rows
+    other.FieldDefs().Add(QStringLiteral("Unit"), TFieldType::WideString, 40);
+    other.CreateDataSet();
+    ds.SetData(other.Data());
+    EXPECT_EQ(grid.columnWidth(price), 80);
+    EXPECT_EQ(h->visualIndex(qty), 2);
+}
