@@ -347,10 +347,22 @@ void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientData
 void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,
                                            const TPacketVariant &changed)
 {
+    // Most syncs answer that nothing changed: a packet of no rows is not decoded, as merging
+    // it would change nothing; a packet without a readable header is decoded and refused there.
+    const auto holdsRows = [](const TPacketVariant &packet) {
+        if (!packet)
+            return false;
+        const std::optional<uint32_t> rows = PacketRowCount(*packet);
+        return !rows || *rows > 0;
+    };
+    const bool anyRemoved = holdsRows(removed);
+    const bool anyChanged = holdsRows(changed);
+    if (!anyRemoved && !anyChanged)
+        return;
     TClientDataSet r, c;
-    if (removed)
+    if (anyRemoved)
         r.SetData(*removed);
-    if (changed)
+    if (anyChanged)
         c.SetData(*changed);
     std::vector<int> keptRemoved = allPositions(r);
     std::vector<int> keptChanged = allPositions(c);
@@ -393,8 +405,8 @@ void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPa
                 keptRemoved.push_back(rKept[i]);
         keptChanged = std::move(cKept);
     }
-    if (removed)
+    if (anyRemoved)
         m_cache.DeleteSyncedRowsFromCache(module, r, &keptRemoved);
-    if (changed)
+    if (anyChanged)
         m_cache.MergeSyncedRowsIntoCache(module, c, &keptChanged);
 }

@@ -7,6 +7,8 @@
 #include "platform/packet/packetformat.h"
 #include "platform/sidebyside.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -412,6 +414,13 @@ TDataSetStorage TPacketReader::read()
 bool IsDataPacket(QByteArrayView bytes)
 {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), TPacketFormat::Magic, 4) == 0;
+}
+
+std::optional<uint32_t> PacketRowCount(QByteArrayView bytes)
+{
+    if (bytes.size() < qsizetype(TPacketFormat::HeaderBytes) || !IsDataPacket(bytes))
+        return std::nullopt;
+    return qFromLittleEndian<uint32_t>(bytes.data() + 12);
 }
 
 TDataSetStorage DecodePacketStorage(QByteArrayView bytes, int nestingLevel)

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ private:
 
 // Whether the bytes start like a data packet (magic only; no validation).
 bool IsDataPacket(QByteArrayView bytes);
+// The row count a packet's header gives, read without decoding anything; nullopt when the
+// bytes are too short for a header or do not start like a packet (decoding them says why).
+std::optional<uint32_t> PacketRowCount(QByteArrayView bytes);
 TDataSetStorage DecodePacketStorage(QByteArrayView bytes, int nestingLevel = 0);
 // Loads the packet into the dataset and opens it (AfterOpen fires).
 void DecodePacket(QByteArrayView bytes, TClientDataSet &target, int nestingLevel = 0);

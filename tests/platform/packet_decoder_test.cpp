@@ -318,3 +318,28 @@ TEST(PacketDecoder, ALargePacketReadColumnBesideColumnReportsItsFirstFault)
 }
 
 } // namespace
+
+// The row count is read from the header alone, so a sync that answers "no rows" costs no
+// decoding; what has no header to read is left to the decoder.
+TEST(PacketDecoder, TheRowCountIsReadFromTheHeaderAlone)
+{
+    TRawPacket empty;
+    empty.header(0, 1, 0).field(TFieldType::Integer, "A");
+    const QByteArray two = validTwoRowPacket();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::optional<uint32_t> rows;
+    } cases[] = {
+        {"no rows", empty.bytes(), 0u},
+        {"two rows", two, 2u},
+        {"header only, columns cut off", two.left(TPacketFormat::HeaderBytes), 2u},
+        {"header cut short", two.left(TPacketFormat::HeaderBytes - 1), std::nullopt},
+        {"not a packet", QByteArray(24, 'x'), std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PacketRowCount(c.bytes), c.rows);
+    }
+}
