@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace {
@@ -151,16 +152,20 @@ protected:
     // Runs `script` inside the chooser once `open` has brought it up; false when it never came.
     bool WithChooser(const std::function<void()> &open, const std::function<void(TChooser &)> &script)
     {
+        // Looked for on a timer, never waited for: `open` may run server calls whose waits run
+        // events before the chooser is made, and a wait for the chooser inside one of them would
+        // hold that call, and the chooser, until the wait gave up (the chooser then came with
+        // nobody to close it).
         bool seen = false;
-        QTimer::singleShot(0, QCoreApplication::instance(), [&] {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             TChooser chooser;
-            RunUntil([&] {
-                chooser.dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                return chooser.dialog && chooser.dialog->objectName() == QLatin1String("frmSelectMultiItem") &&
-                       chooser.dialog->isVisible();
-            });
-            if (!chooser.dialog || chooser.dialog->objectName() != QLatin1String("frmSelectMultiItem"))
+            chooser.dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!chooser.dialog || chooser.dialog->objectName() != QLatin1String("frmSelectMultiItem") ||
+                !chooser.dialog->isVisible())
                 return;
+            poll.stop();
             for (QObject *o : OwnedComponents(chooser.dialog))
                 if (auto *g = qobject_cast<TDBGridEh *>(o)) {
                     if (Tag(g) == 1) {
@@ -175,7 +180,9 @@ protected:
             if (chooser.dialog->isVisible())
                 chooser.cancel();
         });
+        poll.start();
         open();
+        poll.stop();
         return seen;
     }
     // Picks the first record of the page's first referenced module.
