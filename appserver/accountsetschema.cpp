@@ -229,13 +229,19 @@ void TAccountSetSchema::Apply(TSqliteDatabase &db) const
         QStringList keyColumns;
         for (int k = 1; k <= MaxKeyColumns; ++k)
             keyColumns << QStringLiteral("Key%1").arg(k);
+        // The deletion log is read by table name regardless of letter case ("TableName = ?
+        // collate nocase"): only an index of that collation serves those reads, so every
+        // synchronisation finds its table's removals without walking the whole log. An older
+        // database's index of the plain collation served none of them and goes.
         db.Exec(QStringLiteral("create table if not exists %1 (LogNo integer primary key, TableName text not null,"
                                " %2, EditDate text not null);"
-                               "create index if not exists %3 on %1 (TableName, EditDate);"
-                               "create table if not exists %4 (LogNo integer primary key, ModuleNo integer,"
+                               "drop index if exists %3;"
+                               "create index if not exists %4 on %1 (TableName collate nocase, EditDate);"
+                               "create table if not exists %5 (LogNo integer primary key, ModuleNo integer,"
                                " EmployeeNo integer, OperationContent text, EditDate text not null)")
                     .arg(Quoted(DeletionLogTable()), keyColumns.join(QStringLiteral(", ")),
-                         Quoted(DeletionLogTable() + QStringLiteral("_Stamp")), Quoted(OperationLogTable())));
+                         Quoted(DeletionLogTable() + QStringLiteral("_Stamp")),
+                         Quoted(DeletionLogTable() + QStringLiteral("_TableStamp")), Quoted(OperationLogTable())));
     }
     transaction.Commit();
 }

@@ -17,6 +17,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/fieldtype.h"
 #include "platform/packet/packetformat.h"
+#include "platform/packet/packetreader.h"
 #include "platform/packet/packetwriter.h"
 #include "platform/passwordhash.h"
 #include "platform/rpc/rpcerrors.h"
@@ -457,6 +458,17 @@ TRpcPacket TAppServerMethods::CombinedReply(TSqliteDatabase &db, int32_t moduleN
     return Reply(reply);
 }
 
+// Whether a synchronisation packet holds a row: its header says so, without decoding the rows
+// (a packet whose header cannot be read is decoded, and a broken one is refused there).
+bool TAppServerMethods::HoldsRows(const QByteArray &packet)
+{
+    if (const std::optional<uint32_t> rows = PacketRowCount(packet))
+        return *rows > 0;
+    TClientDataSet rows;
+    rows.SetData(packet);
+    return rows.RecordCount() > 0;
+}
+
 TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                        const QString &strEditDate, qint32 &intSyncedTableIndex)
 {
@@ -470,9 +482,7 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode,
             pass == 0 ? m_sync->RemovedRows(db, intModuleNo, stamp) : m_sync->ChangedRows(db, intModuleNo, stamp);
         if (!packet)
             break;
-        TClientDataSet rows;
-        rows.SetData(*packet);
-        if (rows.RecordCount() > 0) {
+        if (HoldsRows(*packet)) {
             intSyncedTableIndex = pass;
             return Reply(*packet);
         }
@@ -496,9 +506,7 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleRefTableList(qint32 &, qint64 i
                                                                : m_sync->ChangedRows(db, modules[m], stamps[m]);
         if (!packet)
             continue;
-        TClientDataSet rows;
-        rows.SetData(*packet);
-        if (rows.RecordCount() > 0) {
+        if (HoldsRows(*packet)) {
             intSyncedTableIndex = pass;
             return Reply(*packet);
         }

@@ -282,6 +282,8 @@ private:
     // The reply packet of a data method, packed at the fast level.
     static TRpcPacket Reply(const QByteArray &packet);
     static TRpcPacket Reply(const std::optional<QByteArray> &packet);
+    // Whether a packet the server made holds any row.
+    static bool HoldsRows(const QByteArray &packet);
     // An incoming packed packet unpacked; Null stays Null.
     static std::optional<QByteArray> Unpacked(const TRpcPacket &packet);
     // The combined reply: the given packets of the module's own, then the removed and changed
