@@ -32,6 +32,43 @@
 #include <optional>
 #include <vector>
 
+// The synchronisation packets last applied to a slot. A server answers with the rows stamped
+// at or after the client's stamp, in whole seconds, so the rows of the newest second come back
+// on every synchronisation until a later change moves the stamp on; the same packets applied
+// again to a slot that has not changed since would change nothing, and are recognised by their
+// bytes instead of being decoded and merged row by row. Any change of the slot (its Generation)
+// makes the record stale, so a packet is skipped only where applying it is known to be a no-op.
+struct TAppliedSyncPackets {
+    // Packets larger than this together are not kept (they are applied every time).
+    static constexpr qsizetype MaxKeptBytes = 1 << 20;
+
+    // Whether these are the packets applied last and nothing changed the slot since.
+    bool Repeat(QByteArrayView removed, QByteArrayView changed, uint64_t generation) const
+    {
+        return Generation == generation && removed == QByteArrayView(Removed) && changed == QByteArrayView(Changed);
+    }
+    // Records the packets just applied, the slot being at `generation` after them.
+    void Remember(QByteArrayView removed, QByteArrayView changed, uint64_t generation)
+    {
+        if (removed.size() + changed.size() > MaxKeptBytes) {
+            Forget();
+            return;
+        }
+        Removed = removed.toByteArray(); // a deep copy: the packets may lie inside a reply
+        Changed = changed.toByteArray();
+        Generation = generation;
+    }
+    void Forget()
+    {
+        Removed.clear();
+        Changed.clear();
+        Generation = UINT64_MAX;
+    }
+
+    QByteArray Removed, Changed;
+    uint64_t Generation = UINT64_MAX;
+};
+
 // One slot (Type_BaseDataLibrary).
 struct TBaseDataCacheSlot {
     const TModuleClass *Module = nullptr;
@@ -49,6 +86,10 @@ struct TBaseDataCacheSlot {
     bool KeyOrdered = false;
     // Raised by every change of the rows, so derived answers know when to recompute.
     uint64_t Generation = 0;
+    // The last packets of the single-module passes (0 removed rows, 1 changed rows), each
+    // applied on its own, and the last pair that came with module data, applied together.
+    TAppliedSyncPackets SyncedPass[2];
+    TAppliedSyncPackets SyncedPair;
     // Lazily built case-folded text → first row of the code and name columns.
     QHash<int, QHash<QString, uint32_t>> TextLookups;
     uint64_t TextLookupsGeneration = UINT64_MAX;

@@ -217,12 +217,20 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
         // An index outside the passes ends it too (a server going backwards would loop).
         if (returned > 1 || returned < index)
             break;
-        TClientDataSet rows;
-        rows.SetData(packet ? QByteArrayView(*packet) : QByteArrayView());
-        if (returned == 0)
-            DeleteSyncedRowsFromCache(module, rows);
-        else
-            MergeSyncedRowsIntoCache(module, rows);
+        const QByteArrayView bytes = packet ? QByteArrayView(*packet) : QByteArrayView();
+        const QByteArrayView removed = returned == 0 ? bytes : QByteArrayView();
+        const QByteArrayView changed = returned == 1 ? bytes : QByteArrayView();
+        TAppliedSyncPackets &applied = slot->SyncedPass[returned];
+        if (!applied.Repeat(removed, changed, slot->Generation)) {
+            applied.Forget();
+            TClientDataSet rows;
+            rows.SetData(bytes);
+            if (returned == 0)
+                DeleteSyncedRowsFromCache(module, rows);
+            else
+                MergeSyncedRowsIntoCache(module, rows);
+            applied.Remember(removed, changed, slot->Generation);
+        }
         index = returned + 1;
         result = true;
     }

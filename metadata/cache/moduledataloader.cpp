@@ -359,6 +359,21 @@ void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPa
     const bool anyChanged = holdsRows(changed);
     if (!anyRemoved && !anyChanged)
         return;
+    const QByteArrayView removedBytes = anyRemoved ? QByteArrayView(*removed) : QByteArrayView();
+    const QByteArrayView changedBytes = anyChanged ? QByteArrayView(*changed) : QByteArrayView();
+    TBaseDataCacheSlot *slot = m_cache.Slot(module.ModuleNo);
+    if (slot && slot->SyncedPair.Repeat(removedBytes, changedBytes, slot->Generation))
+        return;
+    if (slot)
+        slot->SyncedPair.Forget();
+    applySyncedChanges(module, removed, changed, anyRemoved, anyChanged);
+    if (slot)
+        slot->SyncedPair.Remember(removedBytes, changedBytes, slot->Generation);
+}
+
+void TModuleDataLoader::applySyncedChanges(const TModuleClass &module, const TPacketVariant &removed,
+                                           const TPacketVariant &changed, bool anyRemoved, bool anyChanged)
+{
     TClientDataSet r, c;
     if (anyRemoved)
         r.SetData(*removed);

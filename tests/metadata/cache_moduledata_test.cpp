@@ -62,6 +62,44 @@ TEST(MergeSyncedChanges, OneSidedOrNullPacketsApplyAsTheyCome)
     EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 12:00:00");
 }
 
+// Module data brings the same removed and changed rows of the newest second on every call.
+// Sent again to a cache that has not changed since, they change nothing; once the cache has
+// changed by another way they are applied again, the newer of a removal and a change still
+// winning; a row changed again in that second is written.
+TEST(MergeSyncedChanges, TheSamePacketsAgainChangeNothingUntilTheCacheChangedMeanwhile)
+{
+    TWorld w;
+    TModuleDataLoader loader(w.cache);
+    TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+    // Goods 12 was changed at 10:00 and removed at 10:05; goods 11 renamed at 10:05.
+    const TPacketVariant removed = removedGoods({{12, at(10, 5)}});
+    const TPacketVariant changed =
+        changedGoods({{12, "g12", "雪碧", 1, "3", 90, at(10)}, {11, "G11", "新薯片", 2, "6", 0, at(10, 5)}});
+    loader.MergeSyncedChanges(w.module(GoodsNo), removed, changed);
+    EXPECT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11"}));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "新薯片"}));
+    const uint64_t generation = slot.Generation;
+
+    loader.MergeSyncedChanges(w.module(GoodsNo), removed, changed);
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "新薯片"}));
+    EXPECT_EQ(slot.Generation, generation);
+
+    // Goods 12 written back into the slot by a single-module pass: the same pair removes it again.
+    TClientDataSet back;
+    back.SetData(changedGoods({{12, "g12", "雪碧", 1, "3", 90, at(10)}}));
+    w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), back);
+    ASSERT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+    loader.MergeSyncedChanges(w.module(GoodsNo), removed, changed);
+    EXPECT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11"}));
+
+    // Goods 11 renamed once more in the same second.
+    loader.MergeSyncedChanges(
+        w.module(GoodsNo), removed,
+        changedGoods({{12, "g12", "雪碧", 1, "3", 90, at(10)}, {11, "G11", "薯片新装", 2, "6", 0, at(10, 5)}}));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "薯片新装"}));
+    EXPECT_EQ(FormatEditStamp(slot.MaxEditDate), "20240101 10:05:00");
+}
+
 TEST(FetchModuleData, BaseDataListComesFromTheMergedCacheWithItsOwnChangesFirst)
 {
     TWorld w;

@@ -126,6 +126,108 @@ TEST(CacheRefresh, AFailedCallEndsTheExchangeAndChangesNothing)
     EXPECT_EQ(FormatEditStamp(w.cache.GetCachedMaxEditDate(GoodsNo)), "20240101 10:00:00");
 }
 
+// Every cell of the table in view order, column by column: what a reader of the cache sees.
+QStringList tableText(const TClientDataSet &ds)
+{
+    QStringList out;
+    for (const QString &name : ds.FieldNames())
+        out << name + u'=' + column(ds, name).join(u'|');
+    return out;
+}
+
+// The server answers the rows stamped at or after the client's stamp in whole seconds, so the
+// rows of the newest second come back on every synchronisation. Sent again unchanged they
+// leave the cache as it was (no row written, the slot's generation unchanged); a row changed
+// in that same second after the last synchronisation is written; and once anything else has
+// changed the slot, the same packet is applied again rather than taken as already applied.
+TEST(CacheRefresh, RowsOfTheNewestSecondSentAgainChangeNothingAndAChangeInThatSecondIsWritten)
+{
+    TWorld w;
+    load(w); // goods 10, 11, 12; the newest stamp 10:00:00 (goods 11)
+    TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+    const QVariantList crisps = {11, "G11", "薯片", 2, "6", 0, at(10)};
+    const QVariantList iceCream = {13, "G13", "雪糕", 2, "5", 30, at(10)};
+    const TPacketVariant resent(changedPacket({crisps, iceCream}));
+    const QStringList afterFirst = {
+        "GoodsNo=10|11|12|13",  "GoodsCode=G10|G11|g12|G13", "GoodsName=可乐|薯片|雪碧|雪糕",
+        "GoodsTypeNo=1|2|1|2", "Price=3.5|6|3|5",            "ShelfLifeDays=180|0|90|30",
+    };
+    const auto cells = [&] { return tableText(slot.DataSet).mid(0, 6); };
+
+    w.server.scriptedSync = {{1, resent}};
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    EXPECT_EQ(cells(), afterFirst);
+    const uint64_t generation = slot.Generation;
+
+    // The same rows again, twice: nothing is written.
+    for (int again = 0; again < 2; ++again) {
+        w.server.scriptedSync = {{1, resent}};
+        EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+        EXPECT_EQ(cells(), afterFirst);
+        EXPECT_EQ(slot.Generation, generation);
+        EXPECT_EQ(FormatEditStamp(slot.MaxEditDate), "20240101 10:00:00");
+    }
+
+    // Goods 11 renamed in the same second, after the last synchronisation.
+    QVariantList renamed = crisps;
+    renamed[2] = QStringLiteral("薯片大包");
+    const TPacketVariant changedInTheSameSecond(changedPacket({renamed, iceCream}));
+    w.server.scriptedSync = {{1, changedInTheSameSecond}};
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "薯片大包", "雪碧", "雪糕"}));
+    EXPECT_NE(slot.Generation, generation);
+    EXPECT_EQ(w.server.syncStamps, QStringList(4, QStringLiteral("20240101 10:00:00")));
+
+    // Goods 13 leaves the slot by another way; the same packet brings it back.
+    EXPECT_EQ(w.cache.DeleteCachedRowsIf(GoodsNo, [](const TBaseDataRecordSet &rs, uint32_t row) {
+        return rs.CellText(row, rs.FieldIndex(u"GoodsNo")) == u"13";
+    }), 1);
+    w.server.scriptedSync = {{1, changedInTheSameSecond}};
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "薯片大包", "雪碧", "雪糕"}));
+}
+
+// The removed-rows pass the same way: a removal sent again removes nothing more, but a row of
+// that key written into the slot meanwhile is removed again by the same packet.
+TEST(CacheRefresh, ARemovalSentAgainRemovesARowOfItsKeyWrittenMeanwhile)
+{
+    TWorld w;
+    load(w);
+    TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+    const TPacketVariant removal(removedPacket({{12, at(10)}}));
+    const auto sync = [&] {
+        w.server.scriptedSync = {{0, removal}, {2, TPacketVariant()}};
+        EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    };
+    sync();
+    EXPECT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11"}));
+    const uint64_t generation = slot.Generation;
+    sync();
+    EXPECT_EQ(slot.Generation, generation);
+
+    TClientDataSet back;
+    back.SetData(changedPacket({{12, "g12", "雪碧", 1, "3", 90, at(9)}}));
+    w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), back);
+    ASSERT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+    sync();
+    EXPECT_EQ(column(slot.DataSet, "GoodsNo"), QStringList({"10", "11"}));
+}
+
+// A pass whose packet is refused applied nothing and is not taken as applied: the same bytes
+// sent again are refused again, not skipped.
+TEST(CacheRefresh, ARefusedPacketIsRefusedAgainWhenSentAgain)
+{
+    TWorld w;
+    load(w);
+    const TPacketVariant withoutStamp(packet({{"GoodsNo", TFieldType::Integer}}, {{12}}));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        w.server.scriptedSync = {{1, withoutStamp}};
+        EXPECT_THROW(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)), EDatabaseError);
+    }
+    EXPECT_EQ(column(w.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+}
+
 TEST(CacheRefresh, UserLanguageTableRebuildsTranslationsAfterEveryIncrementalRefresh)
 {
     TWorld w;
