@@ -165,6 +165,81 @@ TEST(CacheStandIn, AddedChangedAndRemovedRecordsReachTheCacheByEditStamp)
     EXPECT_TRUE(demo.client.ui.boxes.empty());
 }
 
+// The stand-in answers a synchronisation with the rows stamped at or after the client's stamp,
+// to the second, so every opening of an order brings the customers of the newest second again.
+// Sent again unchanged they leave the cache as it was; a customer renamed or removed in that
+// same second after the last opening is seen at the next one; the single-module pass the same.
+TEST(CacheStandIn, TheNewestSecondComesBackOnEveryOpeningAndWhatChangedInItIsSeen)
+{
+    TCachedDemo demo;
+    OPEN_OR_FAIL(demo);
+    const int32_t customers = demo.No("frmCustomer"), saleOrders = demo.No("frmSaleOrder");
+    ASSERT_TRUE(demo.Module("frmSaleOrder").SyncRefModuleNoList.contains(customers));
+    const qint64 orderNo = SeedRows(QStringLiteral("SaleOrder")).front().value(QStringLiteral("OrderNo")).toLongLong();
+    const QString key = SeedRows(QStringLiteral("Customer")).front().value(QStringLiteral("CustomerNo"));
+    TModuleDataLoader loader(*demo.cache);
+    const auto openOrder = [&] {
+        TClientDataSet master, detail, steps;
+        ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(master, detail, steps, saleOrders, orderNo));
+        ASSERT_EQ(master.RecordCount(), 1);
+    };
+    const auto rename = [&](const QString &name) {
+        TClientDataSet row;
+        const TPacketVariant loaded =
+            demo.client.Record(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key, row);
+        row.Edit();
+        row.FieldByName(QStringLiteral("CustomerName")).SetAsString(name);
+        QString keyText = key, other;
+        ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, loaded, row, keyText, other), 0);
+    };
+    const auto nameOf = [&](const QString &customer) {
+        return demo.cache->CachedFieldValue(customers, customer, QStringLiteral("CustomerName"));
+    };
+    openOrder(); // the caches the order refers to are loaded
+
+    demo.client.ClockAt(QStringLiteral("2030-03-01 08:00:00"));
+    rename(QStringLiteral("第一次改名"));
+    TClientDataSet added;
+    CallInterfaceGetModuleTableData(demo.client.context, added, customers, QStringLiteral("0=1"));
+    added.Append();
+    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("SAME-SECOND"));
+    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("同一秒的客户"));
+    added.Post();
+    QString addedKey, other;
+    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, TPacketVariant(), added, addedKey, other), 0);
+    openOrder();
+    EXPECT_EQ(nameOf(key), "第一次改名");
+    EXPECT_EQ(nameOf(addedKey), "同一秒的客户");
+    TBaseDataCacheSlot &slot = *demo.cache->Slot(customers);
+    EXPECT_EQ(FormatEditStamp(slot.MaxEditDate), "20300301 08:00:00");
+
+    // Opened again with nothing changed: both customers come back and nothing is written.
+    const uint64_t generation = slot.Generation;
+    openOrder();
+    EXPECT_EQ(slot.Generation, generation);
+    EXPECT_EQ(nameOf(key), "第一次改名");
+
+    // Still 08:00:00: renamed again and the added customer removed, after the last opening.
+    rename(QStringLiteral("第二次改名"));
+    qint32 useModule = 0;
+    QString usedKey;
+    ASSERT_EQ(CallInterfaceDeleteBaseData(demo.client.context, customers, addedKey, useModule, usedKey), 0);
+    openOrder();
+    EXPECT_EQ(nameOf(key), "第二次改名");
+    EXPECT_EQ(nameOf(addedKey), QString());
+
+    // The single-module passes, as the stock behind an order's detail is kept current.
+    rename(QStringLiteral("第三次改名"));
+    ASSERT_TRUE(demo.cache->RefreshCachedModuleTable(demo.Module("frmCustomer")));
+    EXPECT_EQ(nameOf(key), "第三次改名");
+    const uint64_t afterPass = slot.Generation;
+    ASSERT_TRUE(demo.cache->RefreshCachedModuleTable(demo.Module("frmCustomer")));
+    EXPECT_EQ(slot.Generation, afterPass);
+    EXPECT_EQ(nameOf(key), "第三次改名");
+    EXPECT_EQ(FormatEditStamp(slot.MaxEditDate), "20300301 08:00:00");
+    EXPECT_TRUE(demo.client.ui.boxes.empty());
+}
+
 TEST(CacheStandIn, EmployeePasswordsServeTheLoginAndNeverLeaveTheCache)
 {
     TCachedDemo demo;
