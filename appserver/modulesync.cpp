@@ -26,14 +26,15 @@ std::optional<QByteArray> TModuleSync::RemovedRows(TSqliteDatabase &db, int32_t 
     for (int i = 0; i < table.KeyColumns.size(); ++i)
         columns << QStringLiteral("Key%1 as %2").arg(i + 1).arg(TAccountSetSchema::Quoted(table.KeyColumns[i]));
     columns << QStringLiteral("EditDate as ") + TAccountSetSchema::Quoted(module.EditDateField);
-    TSqliteStatement st = db.Prepare(QStringLiteral("select %1 from %2 where TableName = ? collate nocase and EditDate >= ?"
-                                                    " order by LogNo")
-                                         .arg(columns.join(u','),
-                                              TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));
-    st.Bind(1, table.Name).Bind(2, stamp);
-    return SqlitePacket::ToPacket(st, [&table](const QString &column) {
-        const TSchemaColumn *c = table.Column(column);
-        return c ? c->DataType : QStringLiteral("datetime");
+    return db.KeptRead(QStringLiteral("removed %1 %2").arg(moduleNo).arg(stamp), [&] {
+        TSqliteStatement st = db.Prepare(
+            QStringLiteral("select %1 from %2 where TableName = ? collate nocase and EditDate >= ? order by LogNo")
+                .arg(columns.join(u','), TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));
+        st.Bind(1, table.Name).Bind(2, stamp);
+        return SqlitePacket::ToPacket(st, [&table](const QString &column) {
+            const TSchemaColumn *c = table.Column(column);
+            return c ? c->DataType : QStringLiteral("datetime");
+        });
     });
 }
 
@@ -44,7 +45,9 @@ std::optional<QByteArray> TModuleSync::ChangedRows(TSqliteDatabase &db, int32_t 
     const TModuleClass &module = m_model.Module(moduleNo);
     TClientSqlTexts texts;
     texts.Where = QStringLiteral("a.%1>='%2'").arg(module.EditDateField, stamp);
-    return m_query.Packet(db, moduleNo, 1, TModuleStatement::NullReferences, texts);
+    return db.KeptRead(QStringLiteral("changed %1 %2").arg(moduleNo).arg(stamp), [&] {
+        return m_query.Packet(db, moduleNo, 1, TModuleStatement::NullReferences, texts);
+    });
 }
 
 QList<int32_t> TModuleSync::SyncList(int32_t moduleNo, bool withSelf) const

@@ -3,7 +3,9 @@
 // (their key columns and the second they were removed, from the deletion log) and the rows
 // changed (the whole rows, through the module's statement without reference joins). Both
 // compare with ">=": a row stamped in the very second of the client's stamp is sent again
-// rather than lost, since the client may hold only part of that second.
+// rather than lost, since the client may hold only part of that second. A client asking again
+// with the same stamp while nothing was written gets the answer read the last time
+// (TSqliteDatabase::KeptRead): the rows of the newest second come back on every order opening.
 #include "appserver/accountsetmodel.h"
 #include "appserver/modulequery.h"
 #include "appserver/sqlitedatabase.h"

@@ -226,7 +226,56 @@ bool TSqliteDatabase::InAutocommit() const
 TSqliteDatabase::~TSqliteDatabase()
 {
     m_readers.clear(); // first, so that this connection, closing last, can tidy the log away
+    sqlite3_finalize(m_stateStatement);
     sqlite3_close(m_db);
+}
+
+std::array<qint64, 3> TSqliteDatabase::fileState()
+{
+    if (!m_stateStatement &&
+        sqlite3_prepare_v2(m_db,
+                           "select (select data_version from pragma_data_version()),"
+                           " (select schema_version from pragma_schema_version())",
+                           -1, &m_stateStatement, nullptr) != SQLITE_OK)
+        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    std::array<qint64, 3> state{-1, -1, sqlite3_total_changes64(m_db)};
+    const int rc = sqlite3_step(m_stateStatement);
+    if (rc == SQLITE_ROW) {
+        state[0] = sqlite3_column_int64(m_stateStatement, 0);
+        state[1] = sqlite3_column_int64(m_stateStatement, 1);
+    }
+    sqlite3_reset(m_stateStatement);
+    if (rc != SQLITE_ROW)
+        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    return state;
+}
+
+QByteArray TSqliteDatabase::KeptRead(const QString &key, const std::function<QByteArray()> &read)
+{
+    // Inside a transaction a read may see changes of this connection that are rolled back
+    // later, which would leave the state as it was after them: nothing is kept or answered.
+    if (!InAutocommit())
+        return read();
+    // The state is taken before the read: a change committed while it runs makes the next
+    // state differ, so an answer is never kept under a state older than what it read.
+    const std::array<qint64, 3> state = fileState();
+    if (state != m_keptState) {
+        m_keptReads.clear();
+        m_keptBytes = 0;
+        m_keptState = state;
+    }
+    if (const auto kept = m_keptReads.constFind(key); kept != m_keptReads.cend())
+        return *kept;
+    QByteArray answer = read();
+    if (answer.size() <= MaxKeptReadBytes) {
+        if (m_keptBytes + answer.size() > 8 * MaxKeptReadBytes) {
+            m_keptReads.clear();
+            m_keptBytes = 0;
+        }
+        m_keptReads.insert(key, answer);
+        m_keptBytes += answer.size();
+    }
+    return answer;
 }
 
 void TSqliteDatabase::Exec(const QString &sql)

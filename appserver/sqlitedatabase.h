@@ -6,9 +6,12 @@
 // without a mutex of its own): whoever shares one between threads orders their uses.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -124,10 +127,26 @@ public:
     // No transaction is open on this connection: the readers see what it wrote.
     bool InAutocommit() const;
 
+    // The answer of a read, made by `read` or kept from the last time the same key was read:
+    // a kept answer is given only while the file is as it was then (no connection committed
+    // a change, this one changed no row, the schema is the same), so it is what the read
+    // would answer again. Answers of more than MaxKeptReadBytes are not kept, nor those read
+    // inside a transaction (its changes may yet be rolled back).
+    QByteArray KeptRead(const QString &key, const std::function<QByteArray()> &read);
+    static constexpr qsizetype MaxKeptReadBytes = 1 << 20;
+
 private:
+    // What tells the file's state apart: the data version (commits of other connections), the
+    // schema version and the rows this connection changed.
+    std::array<qint64, 3> fileState();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::vector<std::unique_ptr<TSqliteDatabase>> m_readers;
+    sqlite3_stmt *m_stateStatement = nullptr;
+    std::array<qint64, 3> m_keptState{-1, -1, -1};
+    QHash<QString, QByteArray> m_keptReads;
+    qsizetype m_keptBytes = 0;
 };
 
 // Bounds the time the statements of a database may run while it lives: past the deadline
