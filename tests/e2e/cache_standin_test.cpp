@@ -43,6 +43,32 @@ const TModuleFieldClass *referenceField(const TModuleMetadata &md, int32_t modul
     return nullptr;
 }
 
+// A customer saved on the stand-in at its clock's second; its key.
+QString addCustomer(TCachedDemo &demo, const QString &code, const QString &name)
+{
+    const int32_t customers = demo.No("frmCustomer");
+    TClientDataSet added;
+    CallInterfaceGetModuleTableData(demo.client.context, added, customers, QStringLiteral("0=1"));
+    added.Append();
+    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(code);
+    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(name);
+    added.Post();
+    QString addedKey, other;
+    EXPECT_EQ(CallSaveBaseData(demo.client.context, customers, TPacketVariant(), added, addedKey, other), 0);
+    return addedKey;
+}
+
+// A customer renamed on the stand-in at its clock's second.
+void renameCustomer(TCachedDemo &demo, const QString &key, const QString &name)
+{
+    TClientDataSet row;
+    const TPacketVariant loaded = demo.client.Record(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key, row);
+    row.Edit();
+    row.FieldByName(QStringLiteral("CustomerName")).SetAsString(name);
+    QString keyText = key, other;
+    EXPECT_EQ(CallSaveBaseData(demo.client.context, demo.No("frmCustomer"), loaded, row, keyText, other), 0);
+}
+
 TEST(CacheStandIn, FirstLoadAndLookupsThroughReferenceChains)
 {
     TCachedDemo demo;
@@ -128,21 +154,9 @@ TEST(CacheStandIn, AddedChangedAndRemovedRecordsReachTheCacheByEditStamp)
     ASSERT_FALSE(demo.cache->CachedFieldValue(customers, changedKey, QStringLiteral("CustomerName")).isEmpty());
 
     demo.client.ClockAt(QStringLiteral("2030-03-01 08:00:00"));
-    TClientDataSet added;
-    CallInterfaceGetModuleTableData(demo.client.context, added, customers, QStringLiteral("0=1"));
-    added.Append();
-    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("CACHE-1"));
-    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("缓存客户"));
-    added.Post();
-    QString addedKey, other;
-    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, TPacketVariant(), added, addedKey, other), 0);
-    TClientDataSet changed;
-    const TPacketVariant loaded = demo.client.Record(QStringLiteral("frmCustomer"),
-                                                     QStringLiteral("CustomerNo=") + changedKey, changed);
-    changed.Edit();
-    changed.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("改过名的客户"));
-    QString keyText = changedKey;
-    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, loaded, changed, keyText, other), 0);
+    const QString addedKey = addCustomer(demo, QStringLiteral("CACHE-1"), QStringLiteral("缓存客户"));
+    ASSERT_FALSE(addedKey.isEmpty());
+    renameCustomer(demo, changedKey, QStringLiteral("改过名的客户"));
 
     ASSERT_TRUE(demo.cache->RefreshCachedModuleTable(demo.Module("frmCustomer")));
     EXPECT_EQ(demo.cache->CachedFieldValue(customers, addedKey, QStringLiteral("CustomerName")), "缓存客户");
@@ -183,15 +197,7 @@ TEST(CacheStandIn, TheNewestSecondComesBackOnEveryOpeningAndWhatChangedInItIsSee
         ASSERT_TRUE(loader.FetchOrderModuleDataAndRefData(master, detail, steps, saleOrders, orderNo));
         ASSERT_EQ(master.RecordCount(), 1);
     };
-    const auto rename = [&](const QString &name) {
-        TClientDataSet row;
-        const TPacketVariant loaded =
-            demo.client.Record(QStringLiteral("frmCustomer"), QStringLiteral("CustomerNo=") + key, row);
-        row.Edit();
-        row.FieldByName(QStringLiteral("CustomerName")).SetAsString(name);
-        QString keyText = key, other;
-        ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, loaded, row, keyText, other), 0);
-    };
+    const auto rename = [&](const QString &name) { renameCustomer(demo, key, name); };
     const auto nameOf = [&](const QString &customer) {
         return demo.cache->CachedFieldValue(customers, customer, QStringLiteral("CustomerName"));
     };
@@ -199,14 +205,8 @@ TEST(CacheStandIn, TheNewestSecondComesBackOnEveryOpeningAndWhatChangedInItIsSee
 
     demo.client.ClockAt(QStringLiteral("2030-03-01 08:00:00"));
     rename(QStringLiteral("第一次改名"));
-    TClientDataSet added;
-    CallInterfaceGetModuleTableData(demo.client.context, added, customers, QStringLiteral("0=1"));
-    added.Append();
-    added.FieldByName(QStringLiteral("CustomerCode")).SetAsString(QStringLiteral("SAME-SECOND"));
-    added.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("同一秒的客户"));
-    added.Post();
-    QString addedKey, other;
-    ASSERT_EQ(CallSaveBaseData(demo.client.context, customers, TPacketVariant(), added, addedKey, other), 0);
+    const QString addedKey = addCustomer(demo, QStringLiteral("SAME-SECOND"), QStringLiteral("同一秒的客户"));
+    ASSERT_FALSE(addedKey.isEmpty());
     openOrder();
     EXPECT_EQ(nameOf(key), "第一次改名");
     EXPECT_EQ(nameOf(addedKey), "同一秒的客户");
