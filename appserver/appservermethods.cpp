@@ -23,6 +23,7 @@
 #include "platform/rpc/rpcerrors.h"
 
 #include <QUrl>
+#include <QtEndian>
 #include <utility>
 
 namespace {
@@ -469,26 +470,51 @@ bool TAppServerMethods::HoldsRows(const QByteArray &packet)
     return rows.RecordCount() > 0;
 }
 
+namespace {
+
+// A sync pass's answer kept as one byte array: the pass index (four bytes, little-endian), a
+// byte telling whether a reply follows, then the packed reply.
+QByteArray SyncAnswerBytes(qint32 index, const TRpcPacket &reply)
+{
+    QByteArray bytes(5, '\0');
+    qToLittleEndian<qint32>(index, bytes.data());
+    bytes[4] = reply ? 1 : 0;
+    if (reply)
+        bytes += *reply;
+    return bytes;
+}
+
+TRpcPacket SyncAnswerOf(const QByteArray &bytes, qint32 &index)
+{
+    index = qFromLittleEndian<qint32>(bytes.constData());
+    return bytes[4] ? TRpcPacket(bytes.mid(5)) : TRpcPacket();
+}
+
+} // namespace
+
 TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                        const QString &strEditDate, qint32 &intSyncedTableIndex)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
     m_model->Module(intModuleNo);
     const QString stamp = TModuleSync::Stamps(strEditDate, 1).first();
-    // Pass 0 removed rows, pass 1 changed rows; an empty pass is skipped, and an index above
-    // 1 ends the exchange. The index answered is never below the one asked for.
-    for (qint32 pass = std::max<qint32>(intSyncedTableIndex, 0); pass <= 1; ++pass) {
-        const std::optional<QByteArray> packet =
-            pass == 0 ? m_sync->RemovedRows(db, intModuleNo, stamp) : m_sync->ChangedRows(db, intModuleNo, stamp);
-        if (!packet)
-            break;
-        if (HoldsRows(*packet)) {
-            intSyncedTableIndex = pass;
-            return Reply(*packet);
-        }
-    }
-    intSyncedTableIndex = std::max<qint32>(intSyncedTableIndex, 2);
-    return TRpcPacket();
+    const qint32 asked = intSyncedTableIndex;
+    // The same question again while nothing was written gets the reply packed the last time.
+    const QByteArray answer =
+        db.KeptRead(QStringLiteral("sync answer %1 %2 %3").arg(intModuleNo).arg(stamp).arg(asked), [&] {
+            // Pass 0 removed rows, pass 1 changed rows; an empty pass is skipped, and an index
+            // above 1 ends the exchange. The index answered is never below the one asked for.
+            for (qint32 pass = std::max<qint32>(asked, 0); pass <= 1; ++pass) {
+                const std::optional<QByteArray> packet = pass == 0 ? m_sync->RemovedRows(db, intModuleNo, stamp)
+                                                                   : m_sync->ChangedRows(db, intModuleNo, stamp);
+                if (!packet)
+                    break;
+                if (HoldsRows(*packet))
+                    return SyncAnswerBytes(pass, Reply(*packet));
+            }
+            return SyncAnswerBytes(std::max<qint32>(asked, 2), TRpcPacket());
+        });
+    return SyncAnswerOf(answer, intSyncedTableIndex);
 }
 
 TRpcPacket TAppServerMethods::InterfaceSyncModuleRefTableList(qint32 &, qint64 intCode, qint32 intModuleNo,
