@@ -1,5 +1,7 @@
 #include "metadata/core/modulefieldregistry.h"
 
+#include <charconv>
+
 #include <QSet>
 
 QString TModuleFieldRegistry::FieldKey(int32_t moduleNo, int32_t tableNo, const QString &fieldName)
@@ -82,7 +84,21 @@ bool TModuleFieldRegistry::FindModuleField(int32_t moduleNo, int32_t tableNo, co
     field = nullptr;
     if (!m_hashCreated)
         return false;
-    const auto it = m_hash.constFind(FieldKey(moduleNo, tableNo, fieldName));
+    // The key is made in a buffer of this thread's that keeps its room: a screen's opening
+    // looks fields up hundreds of times, and a key made anew each time cost three allocations.
+    thread_local QString key;
+    key.clear();
+    char digits[24];
+    const auto appendNumber = [&](int32_t n) {
+        const auto printed = std::to_chars(digits, digits + sizeof digits, n);
+        key.append(QLatin1StringView(digits, printed.ptr - digits));
+    };
+    appendNumber(moduleNo);
+    key.append(u',');
+    appendNumber(tableNo);
+    key.append(u',');
+    key.append(fieldName);
+    const auto it = m_hash.constFind(key);
     if (it == m_hash.cend())
         return false;
     field = m_items[size_t(*it)].get();
