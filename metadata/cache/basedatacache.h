@@ -40,7 +40,8 @@
 // makes the record stale, so a packet is skipped only where applying it is known to be a no-op.
 struct TAppliedSyncPackets {
     // Packets larger than this together are not kept (they are applied every time).
-    static constexpr qsizetype MaxKeptBytes = 1 << 20;
+    // (Each slot keeps up to three such records; the newest second is mostly a few rows.)
+    static constexpr qsizetype MaxKeptBytes = 256 * 1024;
 
     // Whether these are the packets applied last and nothing changed the slot since.
     bool Repeat(QByteArrayView removed, QByteArrayView changed, uint64_t generation) const
