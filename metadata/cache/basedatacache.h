@@ -94,6 +94,11 @@ struct TBaseDataCacheSlot {
     // Lazily built case-folded text → first row of the code and name columns.
     QHash<int, QHash<QString, uint32_t>> TextLookups;
     uint64_t TextLookupsGeneration = UINT64_MAX;
+
+    // Whether a synchronisation packet applied twice leaves the rows as applying it once: so
+    // for a table found by its key, whose rows are replaced and removed by key. A table
+    // without a key index appends every changed row it is sent, again each time.
+    bool SyncIsRepeatable() const { return !IndexExempt && !DataSetHash.KeyColumns().empty(); }
 };
 
 // The reference fill's plans of module tables (referencefiller.h).

@@ -221,7 +221,7 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
         const QByteArrayView removed = returned == 0 ? bytes : QByteArrayView();
         const QByteArrayView changed = returned == 1 ? bytes : QByteArrayView();
         TAppliedSyncPackets &applied = slot->SyncedPass[returned];
-        if (!applied.Repeat(removed, changed, slot->Generation)) {
+        if (!slot->SyncIsRepeatable() || !applied.Repeat(removed, changed, slot->Generation)) {
             applied.Forget();
             TClientDataSet rows;
             rows.SetData(bytes);

@@ -362,7 +362,7 @@ void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPa
     const QByteArrayView removedBytes = anyRemoved ? QByteArrayView(*removed) : QByteArrayView();
     const QByteArrayView changedBytes = anyChanged ? QByteArrayView(*changed) : QByteArrayView();
     TBaseDataCacheSlot *slot = m_cache.Slot(module.ModuleNo);
-    if (slot && slot->SyncedPair.Repeat(removedBytes, changedBytes, slot->Generation))
+    if (slot && slot->SyncIsRepeatable() && slot->SyncedPair.Repeat(removedBytes, changedBytes, slot->Generation))
         return;
     if (slot)
         slot->SyncedPair.Forget();

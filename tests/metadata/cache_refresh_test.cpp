@@ -395,6 +395,15 @@ TEST(CacheRefresh, ExemptModulesAppendEveryChangedRowAndRemoveNothing)
     w.server.upsert(OperationRightNo, {1, at(4)});
     w.cache.RefreshCachedModuleTable(w.module(OperationRightNo));
     EXPECT_EQ(w.cache.Slot(OperationRightNo)->DataSet.RecordCount(), 2); // ...and a change is appended
+    // Sent again unchanged (the newest second comes back), the row is appended again: such a
+    // table is never taken to hold a packet already.
+    const TPacketVariant resent(packet({{"OperationNo", TFieldType::Integer}, {"EditDate", TFieldType::DateTime}},
+                                       {{1, at(4)}}));
+    for (int count : {3, 4}) {
+        w.server.scriptedSync = {{1, resent}};
+        w.cache.RefreshCachedModuleTable(w.module(OperationRightNo));
+        EXPECT_EQ(w.cache.Slot(OperationRightNo)->DataSet.RecordCount(), count);
+    }
 }
 
 TEST(CacheRefresh, BatchRefreshOfReferencedModulesMapsPassesToModules)
