@@ -32,12 +32,13 @@
 #include <optional>
 #include <vector>
 
-// The synchronisation packets last applied to a slot. A server answers with the rows stamped
-// at or after the client's stamp, in whole seconds, so the rows of the newest second come back
-// on every synchronisation until a later change moves the stamp on; the same packets applied
-// again to a slot that has not changed since would change nothing, and are recognised by their
-// bytes instead of being decoded and merged row by row. Any change of the slot (its Generation)
-// makes the record stale, so a packet is skipped only where applying it is known to be a no-op.
+// The synchronisation packets last applied to a slot that changed nothing there. A server
+// answers with the rows stamped at or after the client's stamp, in whole seconds, so the rows
+// of the newest second come back on every synchronisation until a later change moves the
+// stamp on. Applying packets is a function of the slot's rows and the packets' bytes: packets
+// that left the slot as it was leave it so again while it has not changed since (its
+// Generation), and are then recognised by their bytes instead of being decoded and merged row
+// by row. Packets that changed something are applied again when they come again.
 struct TAppliedSyncPackets {
     // Packets larger than this together are not kept (they are applied every time).
     // (Each slot keeps up to three such records; the newest second is mostly a few rows.)
@@ -48,7 +49,7 @@ struct TAppliedSyncPackets {
     {
         return Generation == generation && removed == QByteArrayView(Removed) && changed == QByteArrayView(Changed);
     }
-    // Records the packets just applied, the slot being at `generation` after them.
+    // Records packets just applied that left the slot at `generation`, as it was before them.
     void Remember(QByteArrayView removed, QByteArrayView changed, uint64_t generation)
     {
         if (removed.size() + changed.size() > MaxKeptBytes) {
@@ -88,7 +89,8 @@ struct TBaseDataCacheSlot {
     // Raised by every change of the rows, so derived answers know when to recompute.
     uint64_t Generation = 0;
     // The last packets of the single-module passes (0 removed rows, 1 changed rows), each
-    // applied on its own, and the last pair that came with module data, applied together.
+    // applied on its own, and the last pair that came with module data, applied together,
+    // that changed nothing.
     TAppliedSyncPackets SyncedPass[2];
     TAppliedSyncPackets SyncedPair;
     // Lazily built case-folded text → first row of the code and name columns.

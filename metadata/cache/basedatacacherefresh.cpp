@@ -223,13 +223,15 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
         TAppliedSyncPackets &applied = slot->SyncedPass[returned];
         if (!slot->SyncIsRepeatable() || !applied.Repeat(removed, changed, slot->Generation)) {
             applied.Forget();
+            const uint64_t before = slot->Generation;
             TClientDataSet rows;
             rows.SetData(bytes);
             if (returned == 0)
                 DeleteSyncedRowsFromCache(module, rows);
             else
                 MergeSyncedRowsIntoCache(module, rows);
-            applied.Remember(removed, changed, slot->Generation);
+            if (slot->Generation == before)
+                applied.Remember(removed, changed, before);
         }
         index = returned + 1;
         result = true;

@@ -366,9 +366,10 @@ void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPa
         return;
     if (slot)
         slot->SyncedPair.Forget();
+    const uint64_t before = slot ? slot->Generation : 0;
     applySyncedChanges(module, removed, changed, anyRemoved, anyChanged);
-    if (slot)
-        slot->SyncedPair.Remember(removedBytes, changedBytes, slot->Generation);
+    if (slot && slot->Generation == before)
+        slot->SyncedPair.Remember(removedBytes, changedBytes, before);
 }
 
 void TModuleDataLoader::applySyncedChanges(const TModuleClass &module, const TPacketVariant &removed,

@@ -56,8 +56,9 @@ public:
     void ReshapeModuleData(int moduleNo, int tableNo, TClientDataSet &target, TClientDataSet &source,
                            bool takeSource = false);
     // Merges one module's removed and changed rows into its cache: when both hold rows, the
-    // newer of a removal and a change of the same key wins. The same packets as last time, on
-    // a cache that has not changed since, are not applied again (they would change nothing).
+    // newer of a removal and a change of the same key wins. The same packets as last time,
+    // when they changed nothing then and the cache has not changed since, are not applied
+    // again (they would change nothing again).
     void MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed, const TPacketVariant &changed);
 
 private:

@@ -178,7 +178,11 @@ TEST(CacheRefresh, RowsOfTheNewestSecondSentAgainChangeNothingAndAChangeInThatSe
     EXPECT_NE(slot.Generation, generation);
     EXPECT_EQ(w.server.syncStamps, QStringList(4, QStringLiteral("20240101 10:00:00")));
 
-    // Goods 13 leaves the slot by another way; the same packet brings it back.
+    // Sent once more it changes nothing; then goods 13 leaves the slot by another way, and
+    // the same packet brings it back.
+    w.server.scriptedSync = {{1, changedInTheSameSecond}};
+    EXPECT_TRUE(w.cache.RefreshCachedModuleTable(w.module(GoodsNo)));
+    EXPECT_EQ(column(slot.DataSet, "GoodsName"), QStringList({"可乐", "薯片大包", "雪碧", "雪糕"}));
     EXPECT_EQ(w.cache.DeleteCachedRowsIf(GoodsNo, [](const TBaseDataRecordSet &rs, uint32_t row) {
         return rs.CellText(row, rs.FieldIndex(u"GoodsNo")) == u"13";
     }), 1);
