@@ -7,6 +7,7 @@
 #include "platform/widgets/griddelegates.h"
 #include "platform/widgets/gridfooter.h"
 #include "platform/widgets/gridheader.h"
+#include "platform/widgets/gridtextcell.h"
 #include "platform/widgets/icontable.h"
 
 #include <QApplication>
@@ -96,16 +97,16 @@ private:
 // The painter of the grid's plain columns while an owner's cell-paint hook is set: the
 // background and a bar first, then the text with the asked font colour and styles (drawn
 // over the bar without erasing it), then the image at the right end.
-class TCellPaintDelegate final : public QStyledItemDelegate {
+class TCellPaintDelegate final : public TTextCellDelegate {
 public:
-    explicit TCellPaintDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit TCellPaintDelegate(TDBGridEh *grid) : TTextCellDelegate(grid), m_grid(grid) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const TGridCellPaintHandler &handler = m_grid->cellPaintHandler();
         const int column = m_grid->gridColumnOfField(index.column());
         if (!handler || column < 0) {
-            QStyledItemDelegate::paint(painter, option, index);
+            TTextCellDelegate::paint(painter, option, index);
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
@@ -114,7 +115,7 @@ public:
         if (cell.ownerDrawn)
             return;
         if (cell.isPlain()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            TTextCellDelegate::paint(painter, option, index);
         } else {
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
@@ -198,6 +199,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
         runGuarded([&] { toggleSortMarker(c, add); });
     });
     setModel(m_model);
+    setItemDelegate(new TTextCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
