@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -229,6 +230,10 @@ TDBGridEh::TDBGridEh(QWidget *parent)
             followCursor(ds->CurrentViewPos());
         if (m_multiSelect)
             showSelectedRows();
+        // The reset's own layout of the rows is left for later by the view, which does it
+        // when it is next painted, and then repaints all its rows again: done now, the rows'
+        // first paint is their only one.
+        executeDelayedItemsLayout();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
         recomputeFooter();
@@ -501,18 +506,31 @@ void TDBGridEh::rebuildColumns()
         setItemDelegateForColumn(field, want.delegate);
         have = std::move(want);
     }
-    for (int field = 0; field < fields; ++field) {
-        const TFieldLayout &layout = m_layout[size_t(field)];
-        if (isColumnHidden(field) != layout.hidden) {
-            setColumnHidden(field, layout.hidden);
-            changed = true;
-        }
-        if (layout.width >= 0 && columnWidth(field) != layout.width) {
-            setColumnWidth(field, layout.width);
-            changed = true;
+    bool resized = false;
+    {
+        // The table hears of each section's new size on its own and repaints its rows from
+        // that column on at the next turn of the event loop, after the rows laid out here have
+        // been painted once already. The sizes are told once below instead.
+        const QSignalBlocker quiet(m_header);
+        for (int field = 0; field < fields; ++field) {
+            const TFieldLayout &layout = m_layout[size_t(field)];
+            if (isColumnHidden(field) != layout.hidden) {
+                setColumnHidden(field, layout.hidden);
+                resized = true;
+            }
+            if (layout.width >= 0 && columnWidth(field) != layout.width) {
+                setColumnWidth(field, layout.width);
+                resized = true;
+            }
         }
     }
     m_layingColumns = false;
+    if (resized) {
+        changed = true;
+        viewport()->update();
+        updateEditorGeometries();
+        emit m_header->geometriesChanged(); // what follows the sections (the footer) lays out again
+    }
     // The titles' levels set the header's height.
     if (const int levels = m_header->levelCount(); levels != m_laidTitleLevels) {
         m_laidTitleLevels = levels;
