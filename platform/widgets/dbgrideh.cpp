@@ -7,6 +7,7 @@
 #include "platform/widgets/griddelegates.h"
 #include "platform/widgets/gridfooter.h"
 #include "platform/widgets/gridheader.h"
+#include "platform/widgets/gridtextcell.h"
 #include "platform/widgets/icontable.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -96,16 +98,16 @@ private:
 // The painter of the grid's plain columns while an owner's cell-paint hook is set: the
 // background and a bar first, then the text with the asked font colour and styles (drawn
 // over the bar without erasing it), then the image at the right end.
-class TCellPaintDelegate final : public QStyledItemDelegate {
+class TCellPaintDelegate final : public TTextCellDelegate {
 public:
-    explicit TCellPaintDelegate(TDBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit TCellPaintDelegate(TDBGridEh *grid) : TTextCellDelegate(grid), m_grid(grid) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const TGridCellPaintHandler &handler = m_grid->cellPaintHandler();
         const int column = m_grid->gridColumnOfField(index.column());
         if (!handler || column < 0) {
-            QStyledItemDelegate::paint(painter, option, index);
+            TTextCellDelegate::paint(painter, option, index);
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
@@ -114,7 +116,7 @@ public:
         if (cell.ownerDrawn)
             return;
         if (cell.isPlain()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            TTextCellDelegate::paint(painter, option, index);
         } else {
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
@@ -198,6 +200,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
         runGuarded([&] { toggleSortMarker(c, add); });
     });
     setModel(m_model);
+    setItemDelegate(new TTextCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -227,6 +230,10 @@ TDBGridEh::TDBGridEh(QWidget *parent)
             followCursor(ds->CurrentViewPos());
         if (m_multiSelect)
             showSelectedRows();
+        // The reset's own layout of the rows is left for later by the view, which does it
+        // when it is next painted, and then repaints all its rows again: done now, the rows'
+        // first paint is their only one.
+        executeDelayedItemsLayout();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
         recomputeFooter();
@@ -499,18 +506,31 @@ void TDBGridEh::rebuildColumns()
         setItemDelegateForColumn(field, want.delegate);
         have = std::move(want);
     }
-    for (int field = 0; field < fields; ++field) {
-        const TFieldLayout &layout = m_layout[size_t(field)];
-        if (isColumnHidden(field) != layout.hidden) {
-            setColumnHidden(field, layout.hidden);
-            changed = true;
-        }
-        if (layout.width >= 0 && columnWidth(field) != layout.width) {
-            setColumnWidth(field, layout.width);
-            changed = true;
+    bool resized = false;
+    {
+        // The table hears of each section's new size on its own and repaints its rows from
+        // that column on at the next turn of the event loop, after the rows laid out here have
+        // been painted once already. The sizes are told once below instead.
+        const QSignalBlocker quiet(m_header);
+        for (int field = 0; field < fields; ++field) {
+            const TFieldLayout &layout = m_layout[size_t(field)];
+            if (isColumnHidden(field) != layout.hidden) {
+                setColumnHidden(field, layout.hidden);
+                resized = true;
+            }
+            if (layout.width >= 0 && columnWidth(field) != layout.width) {
+                setColumnWidth(field, layout.width);
+                resized = true;
+            }
         }
     }
     m_layingColumns = false;
+    if (resized) {
+        changed = true;
+        viewport()->update();
+        updateEditorGeometries();
+        emit m_header->geometriesChanged(); // what follows the sections (the footer) lays out again
+    }
     // The titles' levels set the header's height.
     if (const int levels = m_header->levelCount(); levels != m_laidTitleLevels) {
         m_laidTitleLevels = levels;

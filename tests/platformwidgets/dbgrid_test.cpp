@@ -9,8 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -750,4 +753,112 @@ TEST_F(GridTest, ReloadedRowsOfTheSameFieldsKeepTheColumnLayout)
     ds.SetData(other.Data());
     EXPECT_EQ(grid.columnWidth(price), 80);
     EXPECT_EQ(h->visualIndex(qty), 2);
+}
+
+namespace {
+
+// Counts the paints of one widget.
+class TPaintCount final : public QObject {
+public:
+    explicit TPaintCount(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Lets the event loop run its posted events and due timers a few times over.
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Rows loaded into a grid on screen (a list's search, which paints them at its end), or as
+// the grid is shown (a list's first search, made while its screen shows), are painted once: neither the columns' new
+// widths nor the table's own layout of the reset ask for a second paint of every row after
+// the first, and the footer still lies under the rows, as wide as the header.
+TEST_F(GridTest, RowsLoadedIntoAShownGridArePaintedOnce)
+{
+    TClientDataSet other;
+    other.SetData(ds.Data());
+    other.Close();
+    other.FieldDefs().Add(QStringLiteral("Unit"), TFieldType::WideString, 40); // the sections are made anew
+    other.CreateDataSet();
+    for (int i = 0; i < 10000; ++i) {
+        other.Append();
+        other.FieldByName(u"GoodsName").SetAsString(QStringLiteral("螺丝 %1").arg(i));
+        other.FieldByName(u"Qty").SetAsInteger(i);
+        other.Post();
+    }
+    const QByteArray rows = other.Data();
+    // A screen holding the grid loads the rows when it is shown (after the grid, its child).
+    QWidget screen;
+    screen.resize(760, 360);
+    grid.setParent(&screen);
+    const auto release = qScopeGuard([this] { grid.setParent(nullptr); });
+    class TLoadOnShow final : public QObject {
+    public:
+        std::function<void()> load;
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && load)
+                std::exchange(load, {})();
+            return false;
+        }
+    } onShow;
+    screen.installEventFilter(&onShow);
+    grid.show();
+    screen.show();
+    enum class TLoad { OnScreen, OnScreenPaintedAtOnce, AsTheScreenShows };
+    for (const TLoad load : {TLoad::OnScreen, TLoad::OnScreenPaintedAtOnce, TLoad::AsTheScreenShows}) {
+        SCOPED_TRACE(load == TLoad::OnScreen                ? "loaded on screen"
+                     : load == TLoad::OnScreenPaintedAtOnce ? "loaded on screen and painted at once"
+                                                            : "loaded as the screen shows");
+        ds.SetData(ds.Data()); // back to the three rows of the fixture's fields
+        settle();
+        if (load == TLoad::AsTheScreenShows) {
+            screen.hide();
+            settle();
+        }
+        const TPaintCount painted(grid.viewport());
+        if (load == TLoad::AsTheScreenShows) {
+            onShow.load = [&] { ds.SetData(rows); };
+            screen.show();
+        } else {
+            ds.SetData(rows);
+            if (load == TLoad::OnScreenPaintedAtOnce)
+                grid.viewport()->repaint(); // as a list paints its rows at the end of its search
+        }
+        settle();
+        EXPECT_EQ(painted.paints, 1);
+        EXPECT_EQ(grid.model()->rowCount(), 10000);
+        EXPECT_EQ(grid.columnWidth(ds.FieldByName(u"Price").Index()), 80);
+        EXPECT_EQ(grid.footer()->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+        EXPECT_EQ(grid.footer()->width(), grid.horizontalHeader()->width());
+    }
+}
+
+// Columns given new widths on a painted grid repaint its rows, and what follows the sections
+// (the footer) takes their new places.
+TEST_F(GridTest, NewColumnWidthsOnAShownGridRepaintTheRows)
+{
+    settle();
+    const TPaintCount rows(grid.viewport());
+    const TPaintCount footer(grid.footer());
+    QList<TColumnEh> wider = grid.columns();
+    wider[0].width = 200;
+    grid.setColumns(wider);
+    settle();
+    EXPECT_GE(rows.paints, 1);
+    EXPECT_GE(footer.paints, 1);
+    EXPECT_EQ(grid.columnWidth(grid.fieldIndexOfColumn(0)), 200);
+    EXPECT_EQ(grid.horizontalHeader()->sectionViewportPosition(grid.fieldIndexOfColumn(1)), 200);
 }
