@@ -5,7 +5,9 @@
 //  - the SKU list ("frmGoodsSKU") and the goods list with its category tree ("frmGoods"):
 //    opened from the menu with the base-data cache empty (the whole table comes from the
 //    server; "_opened"), and "搜索" pressed on the open list ("_searched"), against a typed read
-//    of the stored statement of the module's table (and of the category table);
+//    of the stored statement of the module's table (and of the category table); beside it the
+//    same opening against a read of every table it loaded ("_of_tables_loaded": the SKU list
+//    loads the goods, colours and sizes whose names it shows);
 //  - the sale-order list ("frmSaleOrder") of every order (the date range emptied), the search
 //    button pressed, against a typed read of the statement the stand-in composes from the
 //    texts the screen sent (read from the stand-in's query log);
@@ -39,6 +41,7 @@
 #include "platform/memoryreuse.h"
 #include "bench/gridpaint.h"
 #include "bench/wallratios.h"
+#include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/core/moduleclass.h"
 #include "orders/baseorderform.h"
@@ -49,6 +52,7 @@
 #include "reports/basereportform.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/mainwindow/moduleformfactory.h"
+#include "shell/startup/cachedataservices.h"
 #include "tests/support/heappeak.h"
 
 #include <QDir>
@@ -231,6 +235,9 @@ struct TFigure {
     long long rows;
     TTimed what;
     TTimed base;
+    // A second baseline timed in the same repeats, printed under its own name.
+    std::string alsoName = {};
+    TTimed alsoBase = {};
 };
 
 // Whether "--only" lets the figure run: its name holds one of the comma-separated texts.
@@ -248,7 +255,7 @@ void runFigure(const TFigure &figure)
 {
     if (!chosen(figure.name))
         return;
-    std::vector<double> what, base;
+    std::vector<double> what, base, also;
     for (long long i = 0; i < g_options.repeats; ++i) {
         const std::optional<double> w = figure.what();
         const std::optional<double> b = w ? figure.base() : std::nullopt;
@@ -258,9 +265,14 @@ void runFigure(const TFigure &figure)
         }
         what.push_back(*w);
         base.push_back(*b);
+        if (figure.alsoBase)
+            if (const std::optional<double> a = figure.alsoBase())
+                also.push_back(*a);
     }
     if (!what.empty())
         PrintRatio(figure.name.c_str(), std::to_string(figure.rows), what, base, Goal);
+    if (!also.empty() && also.size() == what.size())
+        PrintRatio(figure.alsoName.c_str(), std::to_string(figure.rows), what, also, Goal);
 }
 
 std::optional<double> failed(const char *what)
@@ -309,6 +321,46 @@ TTimed baseDataList(TEndToEndRig &rig, const QString &code)
     };
 }
 
+// The codes of the module tables the base-data cache holds now.
+QStringList cachedTables(TEndToEndRig &rig)
+{
+    QStringList codes;
+    auto *services = dynamic_cast<TCacheDataServices *>(rig.Context().DataServices.get());
+    if (!services)
+        return codes;
+    TBaseDataCache &cache = services->Cache();
+    for (const auto &module : rig.Context().Metadata.Modules.Items())
+        if (const TBaseDataCacheSlot *slot = cache.Slot(module->ModuleNo); slot && slot->DataSet.Active())
+            codes << module->ModuleCode;
+    return codes;
+}
+
+// A read of the list's statements and of every other table its first opening loaded into the
+// emptied cache (the SKU list shows its goods', colours' and sizes' names, so it loads those
+// tables as well): the tables are known after the first timed opening, and a repeat that
+// finds none beyond the list's own gives no figure.
+TTimed sqliteReadOfTablesLoaded(TEndToEndRig &rig, const TComposer &composer, std::vector<QByteArray> statements,
+                                QStringList listed)
+{
+    rig.EmptyCache();
+    const QStringList before = cachedTables(rig);
+    auto read = std::make_shared<std::optional<TTimed>>();
+    return [&rig, &composer, statements, listed, before, read]() -> std::optional<double> {
+        if (!*read) {
+            std::vector<QByteArray> all = statements;
+            for (const QString &code : cachedTables(rig)) {
+                if (before.contains(code) || listed.contains(code) || composer.ModuleNo(code) <= 0)
+                    continue;
+                all.push_back(composer.Statement(composer.ModuleNo(code), TModuleStatement::NullReferences, {}));
+                if (BenchVerbose())
+                    std::printf("  also read: %s\n", qPrintable(code));
+            }
+            *read = all.size() > statements.size() ? sqliteRead(rig, all) : TTimed();
+        }
+        return **read ? (**read)() : std::nullopt;
+    };
+}
+
 void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std::string &name, const QString &code,
                          const QString &treeCode, long long rows)
 {
@@ -316,7 +368,11 @@ void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std
         composer.Statement(composer.ModuleNo(code), TModuleStatement::NullReferences, {})};
     if (!treeCode.isEmpty())
         statements.push_back(composer.Statement(composer.ModuleNo(treeCode), TModuleStatement::NullReferences, {}));
-    runFigure({name + "_opened_vs_sqlite", rows, baseDataList(rig, code), sqliteRead(rig, statements)});
+    const std::string opened = name + "_opened_vs_sqlite";
+    if (chosen(opened))
+        runFigure({opened, rows, baseDataList(rig, code), sqliteRead(rig, statements),
+                   opened + "_of_tables_loaded",
+                   sqliteReadOfTablesLoaded(rig, composer, statements, {code, treeCode})});
     // "搜索" on the open list: the server sends what changed since the cache's stamps (here
     // nothing), and the list is made again from the cache.
     const std::string searched = name + "_searched_vs_sqlite";
