@@ -223,6 +223,9 @@ void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
             const TColumn *c = field >= 0 ? &ds->Storage().columns[size_t(field)] : nullptr;
             return c && c->storage() == TStorageClass::Text ? c : nullptr;
         };
+        const TColumn *enabledFlags = enabled >= 0 && ds->Storage().columns[size_t(enabled)].storage() == TStorageClass::Bool
+                                          ? &ds->Storage().columns[size_t(enabled)]
+                                          : nullptr;
         const TColumn *skuBytes = storedText(sku);
         const TColumn *goodsCodeBytes = storedText(goodsCode);
         const auto bytes = [](const TColumn &c, uint32_t row) {
@@ -237,9 +240,11 @@ void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
         for (int pos = 0, count = ds->ViewCount(); pos < count && !(showSku && showUniqueCode); ++pos) {
             // The SKU column is worth showing when a row's SKU is not just its goods code.
             showSku = showSku || (!sameBytes(pos) && text(pos, sku) != text(pos, goodsCode));
-            // A Boolean read leniently: Null is false.
+            // A Boolean read leniently: Null is false. A Boolean column's flag is read as
+            // stored; a column of another type goes through its value.
             if (!showUniqueCode && enabled >= 0 && !ds->IsNullAt(pos, enabled))
-                showUniqueCode = ds->ValueAt(pos, enabled).toBool();
+                showUniqueCode = enabledFlags ? enabledFlags->boolAt(ds->PhysicalRowAt(pos))
+                                              : ds->ValueAt(pos, enabled).toBool();
         }
     }
     bool changed = false;

@@ -22,6 +22,7 @@
 #include "metadata/cache/cachedkeyindex.h"
 #include "metadata/cache/cacheserver.h"
 #include "metadata/cache/cacheui.h"
+#include "metadata/cache/reshapecolumns.h"
 #include "metadata/cache/secretcolumns.h"
 #include "metadata/core/modulemetadata.h"
 
@@ -119,6 +120,8 @@ public:
     void SetUi(TCacheUi *ui);
     TSecretColumns &SecretColumns() { return m_secrets; }
     const TSecretColumns &SecretColumns() const { return m_secrets; }
+    // The columns fetched rows are reshaped to, kept for the metadata as it stands.
+    TReshapeColumns &ReshapeColumns() { return m_reshapeColumns; }
     // The reference fill's plans, built as module tables are first filled and kept with the
     // slots they point into: setting the slots up again (or freeing them) drops them.
     TReferenceFillPlans &FillPlans();
@@ -260,6 +263,7 @@ private:
     TSilentCacheUi m_silentUi;
     TCacheUi *m_ui;
     TSecretColumns m_secrets;
+    TReshapeColumns m_reshapeColumns;
     std::vector<std::unique_ptr<TBaseDataCacheSlot>> m_slots;
     std::unique_ptr<TReferenceFillPlans> m_fillPlans;
     QHash<int32_t, int> m_slotOfModule;

@@ -29,6 +29,25 @@ const QString &ReshapeAlias()
     return alias;
 }
 
+// The columns the fields of (module, table) define that fetched rows with these columns
+// may lack: reference and temporary columns, added empty.
+std::vector<TFieldDef> ReshapeFieldDefs(TModuleMetadata &md, int moduleNo, int tableNo, const QStringList &columns)
+{
+    std::vector<TFieldDef> extra;
+    const TModuleClass *module = md.Modules.GetModuleByNo(moduleNo);
+    if (!module)
+        return extra;
+    const TTableColumns parts = CollectTableColumns(md, *module, tableNo, ReshapeAlias(), false, true, &columns);
+    for (const TFieldDefSpec &spec : parts.FieldDefs) {
+        TFieldDef def;
+        def.Name = spec.Name;
+        def.DataType = spec.Type;
+        def.Size = spec.Size;
+        extra.push_back(def);
+    }
+    return extra;
+}
+
 // A nested packet as it came: a server may pack the inner packets as it packs whole replies.
 TPacketVariant nestedPacket(QByteArray bytes)
 {
@@ -328,20 +347,13 @@ void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientData
         return;
     target.Close();
     const QStringList columns = source.Active() ? source.FieldNames() : QStringList();
-    const TTableColumns parts = CollectTableColumns(md, *module, tableNo, ReshapeAlias(), false, true, &columns);
-    std::vector<TFieldDef> extra;
-    for (const TFieldDefSpec &spec : parts.FieldDefs) {
-        TFieldDef def;
-        def.Name = spec.Name;
-        def.DataType = spec.Type;
-        def.Size = spec.Size;
-        extra.push_back(def);
-    }
+    const std::shared_ptr<const std::vector<TFieldDef>> extra =
+        m_cache.ReshapeColumns().Get(md, moduleNo, tableNo, columns, &ReshapeFieldDefs);
     const QStringList secrets = tableNo == 1 ? m_cache.SecretColumns().ColumnsOf(moduleNo) : QStringList();
     if (takeSource)
-        MoveRowsInto(source, target, extra, secrets);
+        MoveRowsInto(source, target, *extra, secrets);
     else
-        CopyRowsInto(source, target, extra, secrets);
+        CopyRowsInto(source, target, *extra, secrets);
 }
 
 void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,

@@ -46,6 +46,7 @@ void BuildModuleMetadataAfterModules(TModuleMetadata &md, const TSystemTableSour
     BuildAuditRecordFieldList(md);
     BuildModulePaths(md, source(QStringLiteral("frmModuleMapDetail")));
     BuildSyncRefModuleNoLists(md);
+    ++md.Generation;
 }
 
 void BuildModuleMetadataFromTables(TModuleMetadata &md, const TSystemTableSource &source)

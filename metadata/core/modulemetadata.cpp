@@ -11,6 +11,7 @@ TModuleMetadata::TModuleMetadata() = default;
 
 void TModuleMetadata::Clear()
 {
+    ++Generation;
     Modules.Clear();
     Fields.Clear();
     SQLs.Clear();

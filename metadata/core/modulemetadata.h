@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -84,6 +85,10 @@ public:
     // The approval-grid field lists (owned; not registered).
     TOwnedModuleFieldArray AuditProcedureFieldList;
     TOwnedModuleFieldArray AuditRecordFieldList;
+
+    // Counts the times the metadata was cleared or built: what is derived from it and kept
+    // elsewhere is kept for one generation only.
+    uint64_t Generation = 0;
 
     // Frees every descriptor, template, list and hash built for the account set.
     void Clear();

@@ -204,6 +204,38 @@ TEST(PlainQuery, ReshapesIntoTheModuleColumnsAndDropsTheTargetsSortAndFilter)
     EXPECT_FALSE(target.Active());
 }
 
+// The columns rows are reshaped to are kept between queries; they follow the columns the rows
+// came with, and a metadata load that changed the table's fields.
+TEST(PlainQuery, ReshapedColumnsFollowTheFetchedColumnsAndAMetadataReload)
+{
+    TWorld w;
+    TModuleDataLoader loader(w.cache);
+    const auto fieldsAfterQuery = [&](const std::vector<TCol> &cols) {
+        w.server.sqlData[{SaleOrderNo, 2}] = packet(cols, {});
+        TClientDataSet target;
+        EXPECT_TRUE(loader.QueryModuleDataWithResult(target, SaleOrderNo, 2, {}, {}, {}, {}));
+        QStringList names = target.FieldNames();
+        names.sort();
+        return names.join(u',');
+    };
+    const std::vector<TCol> withGoods = {{"OrderNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer}};
+    const std::vector<TCol> withoutGoods = {{"OrderNo", TFieldType::Integer}};
+    // Goods references need the goods key among the rows; the temporary column is always added.
+    const QString full = "CurrentInventoryQuantity,GoodsCode,GoodsName,GoodsNo,GoodsTypeName,OrderNo";
+    EXPECT_EQ(fieldsAfterQuery(withGoods), full);
+    EXPECT_EQ(fieldsAfterQuery(withoutGoods), "CurrentInventoryQuantity,OrderNo");
+    EXPECT_EQ(fieldsAfterQuery(withGoods), full);
+
+    // The account set's metadata is loaded again into the same object, the detail now with
+    // one more temporary column.
+    buildWorld(w.md);
+    MetadataFixture::addFields(w.md, SaleOrderNo, 2, {"PlannedQuantity"}, [](TModuleFieldClass &f) {
+        f.IsTempField = true;
+        f.FieldDataTypeCode = QStringLiteral("numeric(18,2)");
+    });
+    EXPECT_EQ(fieldsAfterQuery(withGoods), "CurrentInventoryQuantity,GoodsCode,GoodsName,GoodsNo,GoodsTypeName,OrderNo,PlannedQuantity");
+}
+
 TEST(PlainQuery, TableDataComesAsTheServerSendsIt)
 {
     TWorld w;
