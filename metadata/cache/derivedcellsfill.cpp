@@ -202,8 +202,17 @@ TCurrency TDerivedCellsFill::priceShare(const TDataSetStorage &st, uint32_t row)
 void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
 {
     const TDataSetStorage &st = dataSet.Storage();
-    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_percentage), row, st.defs[m_percentage],
-                            priceShare(st, row));
+    const TCurrency share = priceShare(st, row);
+    TColumn &column = dataSet.ColumnForDirectWrite(m_percentage);
+    // An order's rows share a few discounts: writing a currency into a decimal column cost
+    // several times the copy of the cell first written with the same share.
+    const auto known = m_shareRow.find(share.raw);
+    if (known != m_shareRow.end()) {
+        column.copyValue(row, column, known->second);
+        return;
+    }
+    TCellValue::setCurrency(column, row, st.defs[m_percentage], share);
+    m_shareRow.emplace(share.raw, row);
 }
 
 int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row)
@@ -236,9 +245,10 @@ int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row
 void TDerivedCellsFill::fillShelfLife(TClientDataSet &dataSet, uint32_t row, TDateTime now)
 {
     const TDataSetStorage &st = dataSet.Storage();
-    const int days = shelfLifeDays(dataSet, row);
     const TColumn &production = st.columns[size_t(m_production)];
-    if (days > 0 && m_expiration >= 0 && !production.isNull(row)) {
+    // Without a production date the days change nothing written: they are not looked up.
+    const int days = m_expiration >= 0 && !production.isNull(row) ? shelfLifeDays(dataSet, row) : 0;
+    if (days > 0) {
         const TShelfLifeDates dates =
             ShelfLifeDatesFrom(days, true, std::floor(TCellValue::toDouble(production, row, st.defs[m_production])), now);
         const TFieldDef &expirationDef = st.defs[m_expiration];
