@@ -289,15 +289,14 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
     if (m_stockByNumber) {
         // The rows of an order repeat their goods, colours and sizes without coming in runs:
         // each key is looked up once and its other rows take the cell written for the first.
-        const auto known = m_stockRowByKey.find(m_scratch);
-        if (known != m_stockRowByKey.end()) {
-            column.copyValue(row, column, known->second);
+        if (const uint32_t *known = m_stockRowByKey.Find(m_scratch)) {
+            column.copyValue(row, column, *known);
             return;
         }
     }
     TCellValue::setCurrency(column, row, st.defs[m_stock], stockOfNewKey(dataSet, row));
     if (m_stockByNumber)
-        m_stockRowByKey.emplace(m_scratch, row);
+        m_stockRowByKey.Add(m_scratch, row);
 }
 
 void TDerivedCellsFill::settleStockDirect()

@@ -7,6 +7,7 @@
 // lookups by name, texts made of keys) rather than in the values.
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/cachedkeyindex.h"
+#include "metadata/cache/wholetuplerows.h"
 
 #include <functional>
 #include <unordered_map>
@@ -70,7 +71,7 @@ private:
     // Every part a whole number (a number column or the master's): rows are known by their
     // numbers, and a row of a key met before copies the cell of the first row that had it.
     bool m_stockByNumber = false;
-    std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> m_stockRowByKey;
+    TWholeTupleRows m_stockRowByKey;
     std::vector<int64_t> m_scratch;
     // A key met first is found by its numbers in the stock table's key index, its quantity
     // read from a plain column there, where that reads what the cache's lookup by key text
