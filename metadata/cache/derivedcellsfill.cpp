@@ -46,6 +46,22 @@ bool decimalAsCurrency(__int128 unscaled, int scale, __int128 &raw)
     return fits(raw);
 }
 
+// A cell's amount as StrToCurrZero reads its text, 0 for null. An amount of at most four
+// decimals is its text's amount exactly; others go through the text.
+TCurrency cellCurrency(const TDataSetStorage &st, int column, uint32_t row)
+{
+    const TColumn &c = st.columns[size_t(column)];
+    if (c.isNull(row))
+        return TCurrency();
+    __int128 raw = 0;
+    if (c.storage() == TStorageClass::Currency)
+        return TCurrency::fromRaw(c.int64At(row));
+    if (c.storage() == TStorageClass::Decimal && c.scale() >= 0 && c.scale() <= 4 &&
+        decimalAsCurrency(c.decimalAt(row), c.scale(), raw))
+        return TCurrency::fromRaw(int64_t(raw));
+    return StrToCurrZero(TCellValue::text(c, row, st.defs[column].DataType));
+}
+
 } // namespace
 
 TDerivedCellsFill::TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &module, const TClientDataSet &dataSet,
@@ -182,20 +198,7 @@ void TDerivedCellsFill::Fill(TClientDataSet &dataSet, uint32_t row, TDateTime no
 
 TCurrency TDerivedCellsFill::priceShare(const TDataSetStorage &st, uint32_t row) const
 {
-    const TColumn &rate = st.columns[size_t(m_discount)];
-    TCurrency discount;
-    if (!rate.isNull(row)) {
-        // An amount of at most four decimals is its text's amount exactly; others go through
-        // the text as the record's routine reads them.
-        __int128 raw = 0;
-        if (rate.storage() == TStorageClass::Currency)
-            discount = TCurrency::fromRaw(rate.int64At(row));
-        else if (rate.storage() == TStorageClass::Decimal && rate.scale() >= 0 && rate.scale() <= 4 &&
-                 decimalAsCurrency(rate.decimalAt(row), rate.scale(), raw))
-            discount = TCurrency::fromRaw(int64_t(raw));
-        else
-            discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
-    }
+    const TCurrency discount = cellCurrency(st, m_discount, row);
     return TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw);
 }
 
@@ -332,7 +335,7 @@ TCurrency TDerivedCellsFill::stockOfNewKey(const TClientDataSet &dataSet, uint32
         const std::optional<uint32_t> at =
             stock.IsEmpty() ? std::nullopt
                             : m_stockSlot->DataSetHash.FindWholeTuple(stock.Storage(), m_scratch.data(), m_scratch.size());
-        return at ? StrToCurrZero(stock.CellText(*at, m_stockQuantityColumn)) : TCurrency();
+        return at ? cellCurrency(stock.Storage(), m_stockQuantityColumn, *at) : TCurrency();
     }
     QString key = partText(dataSet, m_stockKey.front(), row);
     for (size_t i = 1; i < m_stockKey.size(); ++i) {
