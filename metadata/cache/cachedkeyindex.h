@@ -22,18 +22,6 @@
 #include <optional>
 #include <vector>
 
-// A hash of a key of several whole numbers (an SKU's goods, colour and size; a stock row's
-// warehouse too), for the fills that meet each key of their rows once.
-struct TWholeTupleHash {
-    size_t operator()(const std::vector<int64_t> &values) const
-    {
-        uint64_t mix = 0x9e3779b97f4a7c15ULL;
-        for (const int64_t v : values)
-            mix = (mix ^ uint64_t(v)) * 0xff51afd7ed558ccdULL;
-        return size_t(mix ^ (mix >> 29));
-    }
-};
-
 class TCachedKeyIndex {
 public:
     // The key columns, in key order (see KeyColumnsOf).

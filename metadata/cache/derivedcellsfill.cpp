@@ -46,6 +46,22 @@ bool decimalAsCurrency(__int128 unscaled, int scale, __int128 &raw)
     return fits(raw);
 }
 
+// A cell's amount as StrToCurrZero reads its text, 0 for null. An amount of at most four
+// decimals is its text's amount exactly; others go through the text.
+TCurrency cellCurrency(const TDataSetStorage &st, int column, uint32_t row)
+{
+    const TColumn &c = st.columns[size_t(column)];
+    if (c.isNull(row))
+        return TCurrency();
+    __int128 raw = 0;
+    if (c.storage() == TStorageClass::Currency)
+        return TCurrency::fromRaw(c.int64At(row));
+    if (c.storage() == TStorageClass::Decimal && c.scale() >= 0 && c.scale() <= 4 &&
+        decimalAsCurrency(c.decimalAt(row), c.scale(), raw))
+        return TCurrency::fromRaw(int64_t(raw));
+    return StrToCurrZero(TCellValue::text(c, row, st.defs[column].DataType));
+}
+
 } // namespace
 
 TDerivedCellsFill::TDerivedCellsFill(TBaseDataCache &cache, const TModuleClass &module, const TClientDataSet &dataSet,
@@ -182,28 +198,24 @@ void TDerivedCellsFill::Fill(TClientDataSet &dataSet, uint32_t row, TDateTime no
 
 TCurrency TDerivedCellsFill::priceShare(const TDataSetStorage &st, uint32_t row) const
 {
-    const TColumn &rate = st.columns[size_t(m_discount)];
-    TCurrency discount;
-    if (!rate.isNull(row)) {
-        // An amount of at most four decimals is its text's amount exactly; others go through
-        // the text as the record's routine reads them.
-        __int128 raw = 0;
-        if (rate.storage() == TStorageClass::Currency)
-            discount = TCurrency::fromRaw(rate.int64At(row));
-        else if (rate.storage() == TStorageClass::Decimal && rate.scale() >= 0 && rate.scale() <= 4 &&
-                 decimalAsCurrency(rate.decimalAt(row), rate.scale(), raw))
-            discount = TCurrency::fromRaw(int64_t(raw));
-        else
-            discount = StrToCurrZero(TCellValue::text(rate, row, st.defs[m_discount].DataType));
-    }
+    const TCurrency discount = cellCurrency(st, m_discount, row);
     return TCurrency::fromRaw(TCurrency::fromInt(100).raw - discount.raw);
 }
 
 void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
 {
     const TDataSetStorage &st = dataSet.Storage();
-    TCellValue::setCurrency(dataSet.ColumnForDirectWrite(m_percentage), row, st.defs[m_percentage],
-                            priceShare(st, row));
+    const TCurrency share = priceShare(st, row);
+    TColumn &column = dataSet.ColumnForDirectWrite(m_percentage);
+    // An order's rows share a few discounts: writing a currency into a decimal column cost
+    // several times the copy of the cell first written with the same share.
+    const auto known = m_shareRow.find(share.raw);
+    if (known != m_shareRow.end()) {
+        column.copyValue(row, column, known->second);
+        return;
+    }
+    TCellValue::setCurrency(column, row, st.defs[m_percentage], share);
+    m_shareRow.emplace(share.raw, row);
 }
 
 int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row)
@@ -236,9 +248,10 @@ int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row
 void TDerivedCellsFill::fillShelfLife(TClientDataSet &dataSet, uint32_t row, TDateTime now)
 {
     const TDataSetStorage &st = dataSet.Storage();
-    const int days = shelfLifeDays(dataSet, row);
     const TColumn &production = st.columns[size_t(m_production)];
-    if (days > 0 && m_expiration >= 0 && !production.isNull(row)) {
+    // Without a production date the days change nothing written: they are not looked up.
+    const int days = m_expiration >= 0 && !production.isNull(row) ? shelfLifeDays(dataSet, row) : 0;
+    if (days > 0) {
         const TShelfLifeDates dates =
             ShelfLifeDatesFrom(days, true, std::floor(TCellValue::toDouble(production, row, st.defs[m_production])), now);
         const TFieldDef &expirationDef = st.defs[m_expiration];
@@ -279,15 +292,14 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
     if (m_stockByNumber) {
         // The rows of an order repeat their goods, colours and sizes without coming in runs:
         // each key is looked up once and its other rows take the cell written for the first.
-        const auto known = m_stockRowByKey.find(m_scratch);
-        if (known != m_stockRowByKey.end()) {
-            column.copyValue(row, column, known->second);
+        if (const uint32_t *known = m_stockRowByKey.Find(m_scratch)) {
+            column.copyValue(row, column, *known);
             return;
         }
     }
     TCellValue::setCurrency(column, row, st.defs[m_stock], stockOfNewKey(dataSet, row));
     if (m_stockByNumber)
-        m_stockRowByKey.emplace(m_scratch, row);
+        m_stockRowByKey.Add(m_scratch, row);
 }
 
 void TDerivedCellsFill::settleStockDirect()
@@ -323,7 +335,7 @@ TCurrency TDerivedCellsFill::stockOfNewKey(const TClientDataSet &dataSet, uint32
         const std::optional<uint32_t> at =
             stock.IsEmpty() ? std::nullopt
                             : m_stockSlot->DataSetHash.FindWholeTuple(stock.Storage(), m_scratch.data(), m_scratch.size());
-        return at ? StrToCurrZero(stock.CellText(*at, m_stockQuantityColumn)) : TCurrency();
+        return at ? cellCurrency(stock.Storage(), m_stockQuantityColumn, *at) : TCurrency();
     }
     QString key = partText(dataSet, m_stockKey.front(), row);
     for (size_t i = 1; i < m_stockKey.size(); ++i) {

@@ -7,6 +7,7 @@
 // lookups by name, texts made of keys) rather than in the values.
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/cachedkeyindex.h"
+#include "metadata/cache/wholetuplerows.h"
 
 #include <functional>
 #include <unordered_map>
@@ -54,6 +55,7 @@ private:
     TWanted m_wanted;
     // Price: the discount rate read, the share written.
     int m_discount = -1, m_percentage = -1;
+    std::unordered_map<int64_t, uint32_t> m_shareRow; // the first row written, by share
     // Shelf life: the production date read, the expiration date, remaining days and flag
     // written; the row's own shelf life, else its goods'.
     int m_production = -1, m_expiration = -1, m_remaining = -1, m_expired = -1, m_ownDays = -1, m_goods = -1;
@@ -69,7 +71,7 @@ private:
     // Every part a whole number (a number column or the master's): rows are known by their
     // numbers, and a row of a key met before copies the cell of the first row that had it.
     bool m_stockByNumber = false;
-    std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> m_stockRowByKey;
+    TWholeTupleRows m_stockRowByKey;
     std::vector<int64_t> m_scratch;
     // A key met first is found by its numbers in the stock table's key index, its quantity
     // read from a plain column there, where that reads what the cache's lookup by key text

@@ -10,6 +10,7 @@
 #include "metadata/cache/cachedkeyindex.h"
 #include "metadata/cache/derivedcellsfill.h"
 #include "metadata/cache/derivedfields.h"
+#include "metadata/cache/wholetuplerows.h"
 #include "metadata/moduledatasetroutines.h"
 #include "platform/dataset/cellvalue.h"
 #include "platform/dataset/datasetfiltersource.h"
@@ -290,7 +291,7 @@ struct TReferenceFiller::TRowPlan {
             std::vector<uint32_t> TargetRowOf;
             // The cached row of every tuple met (NoTargetRow for none): an order's rows repeat
             // their SKUs without coming in runs, and each is found in the index once.
-            std::unordered_map<std::vector<int64_t>, uint32_t, TWholeTupleHash> TupleAt;
+            TWholeTupleRows TupleAt;
             // Every key met, by number: keys numbered from 0 up by position, others by hash.
             std::vector<TValue> Dense;
             std::unordered_map<int64_t, TValue> Sparse;
@@ -763,15 +764,14 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
 {
     constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
     if (!direct.HasLast || values != direct.LastTuple) {
-        const auto met = direct.TupleAt.find(values);
-        if (met != direct.TupleAt.end()) {
-            direct.LastTupleAt = met->second;
+        if (const uint32_t *met = direct.TupleAt.Find(values)) {
+            direct.LastTupleAt = *met;
         } else {
             const std::optional<uint32_t> at =
                 direct.Index->FindWholeTuple(*direct.Source, values.data(), values.size());
             direct.LastTupleAt = at ? *at : none;
-            if (direct.TupleAt.size() < MaxKnownKeysPerChain)
-                direct.TupleAt.emplace(values, direct.LastTupleAt);
+            if (direct.TupleAt.Size() < MaxKnownKeysPerChain)
+                direct.TupleAt.Add(values, direct.LastTupleAt);
         }
         direct.LastTuple = values;
         direct.HasLast = true;

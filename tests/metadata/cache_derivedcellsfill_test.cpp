@@ -160,7 +160,8 @@ struct TColourSizeOrder {
     TWorld w;
     TClientDataSet master;
 
-    TColourSizeOrder()
+    // `quantity`: how the stock table keeps its quantities.
+    explicit TColourSizeOrder(TCol quantity = {"Quantity", TFieldType::Currency})
     {
         TModuleClass &inventory = *w.md.Modules.GetModuleByNo(InventoryNo);
         inventory.PrimaryKeyField = QStringLiteral("WarehouseNo,GoodsNo,ColorNo,SizeNo");
@@ -172,7 +173,7 @@ struct TColourSizeOrder {
         sku->KeyFieldName = QStringLiteral("GoodsNo,SKUNo");
         w.server.table(InventoryNo, {{"WarehouseNo", TFieldType::Integer}, {"GoodsNo", TFieldType::Integer},
                                      {"ColorNo", TFieldType::Integer}, {"SizeNo", TFieldType::Integer},
-                                     {"Quantity", TFieldType::Currency}, {"EditDate", TFieldType::DateTime}},
+                                     quantity, {"EditDate", TFieldType::DateTime}},
                        QStringLiteral("WarehouseNo,GoodsNo,ColorNo,SizeNo"));
         w.server.upsert(InventoryNo, {1, 10, 1, 1, "5", at(1)});
         w.server.upsert(InventoryNo, {1, 10, 1, 2, "6.5", at(1)});
@@ -253,6 +254,30 @@ TEST(DerivedCellsFill, RowsOfOneKeyTupleGetTheSameCellsAndOtherKeysTheirOwn)
     EXPECT_EQ(inPlaceEmpty, QStringLiteral("GoodsName,GoodsCode,GoodsTypeName,Price"));
     EXPECT_EQ(byRecordEmpty, inPlaceEmpty);
     EXPECT_EQ(order.w.ui.errors, QStringList());
+}
+
+// The stock is read from the stock table's quantity column as its text reads, whichever way
+// the column keeps the amount.
+TEST(DerivedCellsFill, TheStockReadsTheSameAmountFromEveryKindOfQuantityColumn)
+{
+    const TCol kinds[] = {{"Quantity", TFieldType::Currency},
+                          {"Quantity", TFieldType::BCD, 2},
+                          {"Quantity", TFieldType::BCD, 6},
+                          {"Quantity", TFieldType::Float},
+                          {"Quantity", TFieldType::WideString, 20}};
+    for (const TCol &kind : kinds) {
+        SCOPED_TRACE(qPrintable(FieldTypeName(kind.type) + QString::number(kind.size)));
+        TColourSizeOrder order(kind);
+        TClientDataSet inPlace, byRecord;
+        order.load(inPlace);
+        order.load(byRecord, true);
+        order.fill(inPlace);
+        order.fill(byRecord);
+        EXPECT_EQ(column(inPlace, "CurrentInventoryQuantity"),
+                  QStringList({"5", "7", "6.5", "5", "7", "0", "5", "99"}));
+        EXPECT_EQ(inPlace.Data(), byRecord.Data());
+        EXPECT_EQ(order.w.ui.errors, QStringList());
+    }
 }
 
 TEST(DerivedCellsFill, ChangesSyncedIntoTheCacheShowInTheNextFill)
