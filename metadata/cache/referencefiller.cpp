@@ -777,6 +777,12 @@ bool writeDirectTuple(TDirect &direct, TColumn &column, uint32_t row, const std:
         direct.HasLast = true;
     }
     const uint32_t at = direct.LastTupleAt;
+    // A cached row whose bytes a row of this fill already holds was read and checked then:
+    // the only writer of the column shares them without reading them again.
+    if (at != none && direct.SoleWriter && at < direct.TargetRowOf.size() && direct.TargetRowOf[at] != none) {
+        column.shareText(row, direct.TargetRowOf[at]);
+        return true;
+    }
     std::string_view bytes;
     if (at != none) {
         bytes = directText(direct, at);
