@@ -396,15 +396,24 @@ void TfrmBaseOrder::AfterOpenOrderDetail()
         dtsDetail->SetLogChanges(false);
     }
     // 5. Reference and derived fields, with the master for stock lookups; the columns shown.
+    // The grid is laid out once, after the SKU columns below are set as well.
+    bool layOutGrid = false;
     if (cache && open) {
         QString emptyFields;
         TReferenceFiller(*cache).FillDataSetReferenceFieldsFrom(*MP, 2, *dtsDetail, emptyFields, dtsMain);
-        if (dbgOrderDetail)
-            SetGridColumnsVisibility(context, *MP, 2, dbgOrderDetail, emptyFields, false);
+        if (dbgOrderDetail) {
+            SetGridColumnsVisibility(context, *MP, 2, dbgOrderDetail, emptyFields, false, false);
+            layOutGrid = true;
+        }
     }
     dtsDetail->SetLogChanges(true);
     // 6. SKU and unique-code columns only where some row uses them.
-    UpdateSKUColumnsVisibility(*this);
+    if (layOutGrid) {
+        SetSKUColumnsVisibility(*this);
+        dbgOrderDetail->applyColumns();
+    } else {
+        UpdateSKUColumnsVisibility(*this);
+    }
     // 7. The detail's field change rules (the fields are new after every load); a new detail
     // row is numbered and mirrored.
     HookDetailFieldChanges(*this);

@@ -200,13 +200,19 @@ bool DrawOrderDetailCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCell
 
 void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
 {
+    if (SetSKUColumnsVisibility(screen))
+        screen.dbgOrderDetail->applyColumns();
+}
+
+bool SetSKUColumnsVisibility(TfrmBaseOrder &screen)
+{
     TDBGridEh *grid = screen.dbgOrderDetail;
     const TClientDataSet *ds = grid ? grid->dataSet() : nullptr;
     if (!ds)
-        return;
+        return false;
     const int skuColumn = grid->findColumn(QStringLiteral("SKU"));
     if (skuColumn < 0)
-        return;
+        return false;
     const int uniqueCodeColumn = grid->findColumn(QStringLiteral("UniqueCode"));
     bool showSku = false;
     bool showUniqueCode = false;
@@ -250,8 +256,7 @@ void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen)
     bool changed = false;
     setColumnVisible(grid, skuColumn, showSku, changed);
     setColumnVisible(grid, uniqueCodeColumn, showUniqueCode, changed);
-    if (changed)
-        grid->applyColumns();
+    return changed;
 }
 
 void UpdateDetailColumnVisibility(TfrmBaseOrder &screen, const QString &changedFieldName)

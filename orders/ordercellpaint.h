@@ -19,7 +19,11 @@ bool DrawOrderListCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPa
                        TGridCellPaint &paint);
 bool DrawOrderDetailCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCellPaintArgs &cell,
                          TGridCellPaint &paint);
+// The detail grid's SKU and unique-code columns shown only where some row uses them; the
+// grid is laid out again when one changed.
 void UpdateSKUColumnsVisibility(TfrmBaseOrder &screen);
+// The same without laying the grid out: true when a column changed.
+bool SetSKUColumnsVisibility(TfrmBaseOrder &screen);
 void UpdateDetailColumnVisibility(TfrmBaseOrder &screen, const QString &changedFieldName);
 // The field is "SKU" and holds the same text as the row's "GoodsCode".
 bool IsSKUSameAsGoodsCode(const TClientDataSet &dataSet, const QString &fieldName);

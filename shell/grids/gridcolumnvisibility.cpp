@@ -114,7 +114,7 @@ void MaskGridColumns(TDBGridEh *grid, const QString &fieldList, bool show)
 }
 
 void SetGridColumnsVisibility(TAppContext &context, const TModuleClass &module, int tableNo, TDBGridEh *grid,
-                              const QString &fieldList, bool keepListed)
+                              const QString &fieldList, bool keepListed, bool applyNow)
 {
     if (!grid)
         return;
@@ -130,5 +130,6 @@ void SetGridColumnsVisibility(TAppContext &context, const TModuleClass &module, 
             visible = false;
         col.visible = visible;
     }
-    grid->applyColumns();
+    if (applyNow)
+        grid->applyColumns();
 }

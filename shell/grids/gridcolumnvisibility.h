@@ -38,6 +38,7 @@ void MaskGridColumns(TDBGridEh *grid, const QString &fieldList, bool show);
 
 // Each column visible exactly when it shows a field registered for the module table with
 // VisibleFlag, and, for a finance field, the employee may see finance fields. Unless
-// keepListed, a read-only column of a listed field is hidden as well.
+// keepListed, a read-only column of a listed field is hidden as well. Without applyNow the
+// caller lays the grid out (applyColumns) once it has set the columns it sets itself.
 void SetGridColumnsVisibility(TAppContext &context, const TModuleClass &module, int tableNo, TDBGridEh *grid,
-                              const QString &fieldList, bool keepListed);
+                              const QString &fieldList, bool keepListed, bool applyNow = true);
