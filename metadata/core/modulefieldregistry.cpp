@@ -4,9 +4,31 @@
 
 #include <QSet>
 
+namespace {
+
+// Writes "module,table,field" into key, which keeps its room between calls.
+void WriteFieldKey(QString &key, int32_t moduleNo, int32_t tableNo, const QString &fieldName)
+{
+    key.clear();
+    char digits[24];
+    const auto appendNumber = [&](int32_t n) {
+        const auto printed = std::to_chars(digits, digits + sizeof digits, n);
+        key.append(QLatin1StringView(digits, printed.ptr - digits));
+    };
+    appendNumber(moduleNo);
+    key.append(u',');
+    appendNumber(tableNo);
+    key.append(u',');
+    key.append(fieldName);
+}
+
+} // namespace
+
 QString TModuleFieldRegistry::FieldKey(int32_t moduleNo, int32_t tableNo, const QString &fieldName)
 {
-    return QString::number(moduleNo) + u',' + QString::number(tableNo) + u',' + fieldName;
+    QString key;
+    WriteFieldKey(key, moduleNo, tableNo, fieldName);
+    return key;
 }
 
 void TModuleFieldRegistry::Clear()
@@ -87,17 +109,7 @@ bool TModuleFieldRegistry::FindModuleField(int32_t moduleNo, int32_t tableNo, co
     // The key is made in a buffer of this thread's that keeps its room: a screen's opening
     // looks fields up hundreds of times, and a key made anew each time cost three allocations.
     thread_local QString key;
-    key.clear();
-    char digits[24];
-    const auto appendNumber = [&](int32_t n) {
-        const auto printed = std::to_chars(digits, digits + sizeof digits, n);
-        key.append(QLatin1StringView(digits, printed.ptr - digits));
-    };
-    appendNumber(moduleNo);
-    key.append(u',');
-    appendNumber(tableNo);
-    key.append(u',');
-    key.append(fieldName);
+    WriteFieldKey(key, moduleNo, tableNo, fieldName);
     const auto it = m_hash.constFind(key);
     if (it == m_hash.cend())
         return false;
