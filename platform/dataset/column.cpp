@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 int compareText(std::string_view a, std::string_view b, bool caseInsensitive)
@@ -36,7 +37,99 @@ int cmp3(T a, T b)
 }
 } // namespace
 
-TColumn::TColumn(TStorageClass storage, uint8_t scale) : m_storage(storage), m_scale(scale) {}
+TColumn::TColumn(TStorageClass storage, uint8_t scale) : m_storage(storage), m_scale(scale), m_b(noValues()) {}
+
+TColumn::TColumn(const TColumn &other) noexcept
+    : m_storage(other.m_storage), m_scale(other.m_scale), m_size(other.m_size), m_b(other.m_b)
+{
+    m_b->readers.count.fetch_add(1, std::memory_order_relaxed);
+}
+
+TColumn &TColumn::operator=(const TColumn &other) noexcept
+{
+    other.m_b->readers.count.fetch_add(1, std::memory_order_relaxed);
+    letGo(m_b);
+    m_storage = other.m_storage;
+    m_scale = other.m_scale;
+    m_size = other.m_size;
+    m_b = other.m_b;
+    return *this;
+}
+
+TColumn::TColumn(TColumn &&other) noexcept
+    : m_storage(other.m_storage), m_scale(other.m_scale), m_size(std::exchange(other.m_size, 0)),
+      m_b(std::exchange(other.m_b, noValues()))
+{
+}
+
+TColumn &TColumn::operator=(TColumn &&other) noexcept
+{
+    if (this != &other) {
+        letGo(m_b);
+        m_storage = other.m_storage;
+        m_scale = other.m_scale;
+        m_size = std::exchange(other.m_size, 0);
+        m_b = std::exchange(other.m_b, noValues());
+    }
+    return *this;
+}
+
+TColumn::~TColumn()
+{
+    letGo(m_b);
+}
+
+void TColumn::letGo(TBuffers *b)
+{
+    // The last reader's earlier reads and writes come before the buffers go.
+    if (b->readers.count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete b;
+}
+
+TColumn::TBuffers &TColumn::none()
+{
+    // Held by itself for good: never deleted, and never written, since every write to a column
+    // reading it takes buffers of its own.
+    static TBuffers *const buffers = new TBuffers();
+    return *buffers;
+}
+
+TColumn::TBuffers *TColumn::noValues()
+{
+    TBuffers &b = none();
+    b.readers.count.fetch_add(1, std::memory_order_relaxed);
+    return &b;
+}
+
+void TColumn::detach()
+{
+    // A new column's first write finds no values to copy.
+    TBuffers *fresh = m_b == &none() ? new TBuffers() : new TBuffers(*m_b);
+    letGo(m_b);
+    m_b = fresh;
+}
+
+TColumn::TBuffers &TColumn::ownEmptied()
+{
+    if (m_b->readers.count.load(std::memory_order_acquire) == 1) {
+        TBuffers &b = *m_b;
+        b.garbage = 0;
+        b.nulls.clear();
+        b.i32.clear();
+        b.i64.clear();
+        b.u8.clear();
+        b.f64.clear();
+        b.dec.clear();
+        b.arena.clear();
+        b.spans.clear();
+        b.shared.clear();
+        return b;
+    }
+    TBuffers *fresh = new TBuffers();
+    letGo(m_b);
+    m_b = fresh;
+    return *m_b;
+}
 
 size_t TColumn::fixedWidth(TStorageClass storage)
 {
@@ -61,85 +154,88 @@ size_t TColumn::fixedWidth(TStorageClass storage)
 void TColumn::resize(uint32_t rows)
 {
     const uint32_t old = m_size;
-    m_nulls.resize((size_t(rows) + 63) / 64, 0);
+    if (rows == 0) {
+        // Nothing of the old values is kept: no copy of them is taken either.
+        ownEmptied();
+        m_size = 0;
+        return;
+    }
+    TBuffers &b = own();
+    b.nulls.resize((size_t(rows) + 63) / 64, 0);
     if (rows > old) {
         // Mark the new rows null (the words may hold stale zero bits only): bit by bit up to
         // a word's start, whole words, then the bits of the last word.
         uint32_t r = old;
         for (; r < rows && (r & 63); ++r)
-            m_nulls[r >> 6] |= uint64_t(1) << (r & 63);
+            b.nulls[r >> 6] |= uint64_t(1) << (r & 63);
         const uint32_t wholeWordsEnd = rows & ~uint32_t(63);
         if (r < wholeWordsEnd) {
-            std::fill(m_nulls.begin() + (r >> 6), m_nulls.begin() + (wholeWordsEnd >> 6), ~uint64_t(0));
+            std::fill(b.nulls.begin() + (r >> 6), b.nulls.begin() + (wholeWordsEnd >> 6), ~uint64_t(0));
             r = wholeWordsEnd;
         }
         for (; r < rows; ++r)
-            m_nulls[r >> 6] |= uint64_t(1) << (r & 63);
+            b.nulls[r >> 6] |= uint64_t(1) << (r & 63);
     } else if (rows < old && (rows & 63)) {
-        m_nulls[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
+        b.nulls[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
     }
     switch (m_storage) {
     case TStorageClass::Int32:
-        m_i32.resize(rows);
+        b.i32.resize(rows);
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        m_i64.resize(rows);
+        b.i64.resize(rows);
         break;
     case TStorageClass::Bool:
-        m_u8.resize(rows);
+        b.u8.resize(rows);
         break;
     case TStorageClass::Double:
-        m_f64.resize(rows);
+        b.f64.resize(rows);
         break;
     case TStorageClass::Decimal:
-        m_dec.resize(rows);
+        b.dec.resize(rows);
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         if (rows < old)
             for (uint32_t r = rows; r < old; ++r)
                 dropText(r);
-        m_spans.resize(rows);
-        if (!m_shared.empty()) {
-            m_shared.resize((size_t(rows) + 63) / 64, 0);
+        b.spans.resize(rows);
+        if (!b.shared.empty()) {
+            b.shared.resize((size_t(rows) + 63) / 64, 0);
             if (rows < old && (rows & 63))
-                m_shared[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
+                b.shared[rows >> 6] &= (uint64_t(1) << (rows & 63)) - 1;
         }
         break;
     }
     m_size = rows;
-    if (rows == 0) {
-        m_arena.clear();
-        m_shared.clear();
-        m_garbage = 0;
-    }
 }
 
 void TColumn::reserve(uint32_t rows, size_t textBytes)
 {
-    m_nulls.reserve((size_t(rows) + 63) / 64);
+    TBuffers &b = own();
+    b.nulls.reserve((size_t(rows) + 63) / 64);
     switch (m_storage) {
     case TStorageClass::Int32:
-        m_i32.reserve(rows);
+        b.i32.reserve(rows);
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        m_i64.reserve(rows);
+        b.i64.reserve(rows);
         break;
     case TStorageClass::Bool:
-        m_u8.reserve(rows);
+        b.u8.reserve(rows);
         break;
     case TStorageClass::Double:
-        m_f64.reserve(rows);
+        b.f64.reserve(rows);
         break;
     case TStorageClass::Decimal:
-        m_dec.reserve(rows);
+        b.dec.reserve(rows);
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
-        m_spans.reserve(rows);
-        m_arena.reserve(textBytes);
+        b.spans.reserve(rows);
+        b.arena.reserve(textBytes);
         break;
     }
 }
@@ -151,28 +247,29 @@ void TColumn::clear()
 
 void TColumn::setNull(uint32_t row)
 {
-    m_nulls[row >> 6] |= uint64_t(1) << (row & 63);
+    TBuffers &b = own();
+    b.nulls[row >> 6] |= uint64_t(1) << (row & 63);
     switch (m_storage) {
     case TStorageClass::Int32:
-        m_i32[row] = 0;
+        b.i32[row] = 0;
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        m_i64[row] = 0;
+        b.i64[row] = 0;
         break;
     case TStorageClass::Bool:
-        m_u8[row] = 0;
+        b.u8[row] = 0;
         break;
     case TStorageClass::Double:
-        m_f64[row] = 0;
+        b.f64[row] = 0;
         break;
     case TStorageClass::Decimal:
-        m_dec[row] = 0;
+        b.dec[row] = 0;
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         dropText(row);
-        m_spans[row] = {};
+        b.spans[row] = {};
         maybeCompact();
         break;
     }
@@ -185,59 +282,69 @@ static inline void clearBit(std::vector<uint64_t> &w, uint32_t row)
 
 void TColumn::dropText(uint32_t row)
 {
+    TBuffers &b = *m_b;
     if (isShared(row))
-        clearBit(m_shared, row); // the bytes may be another row's still: not garbage
-    else if (const uint32_t length = m_spans[row].length)
-        m_garbage += length; // written only when it changes: see the class's alignment
+        clearBit(b.shared, row); // the bytes may be another row's still: not garbage
+    else if (const uint32_t length = b.spans[row].length)
+        b.garbage += length; // written only when it changes: see the class's alignment
 }
 
 void TColumn::setInt32(uint32_t row, int32_t v)
 {
-    m_i32[row] = v;
-    clearBit(m_nulls, row);
+    TBuffers &b = own();
+    b.i32[row] = v;
+    clearBit(b.nulls, row);
 }
 
 void TColumn::setInt64(uint32_t row, int64_t v)
 {
-    m_i64[row] = v;
-    clearBit(m_nulls, row);
+    TBuffers &b = own();
+    b.i64[row] = v;
+    clearBit(b.nulls, row);
 }
 
 void TColumn::setBool(uint32_t row, bool v)
 {
-    m_u8[row] = v ? 1 : 0;
-    clearBit(m_nulls, row);
+    TBuffers &b = own();
+    b.u8[row] = v ? 1 : 0;
+    clearBit(b.nulls, row);
 }
 
 void TColumn::setDouble(uint32_t row, double v)
 {
-    m_f64[row] = v;
-    clearBit(m_nulls, row);
+    TBuffers &b = own();
+    b.f64[row] = v;
+    clearBit(b.nulls, row);
 }
 
 void TColumn::setDecimal(uint32_t row, __int128 unscaled)
 {
-    m_dec[row] = unscaled;
-    clearBit(m_nulls, row);
+    TBuffers &b = own();
+    b.dec[row] = unscaled;
+    clearBit(b.nulls, row);
 }
 
 void TColumn::setText(uint32_t row, std::string_view bytes)
 {
-    if (bytes.size() > UINT32_MAX || m_arena.size() + bytes.size() > UINT32_MAX)
+    // The bytes may lie in these buffers while other columns read them too: taking buffers
+    // of this column's own leaves the old ones, and so the bytes, with those columns.
+    TBuffers &b = own();
+    if (bytes.size() > UINT32_MAX || b.arena.size() + bytes.size() > UINT32_MAX)
         throw EDatabaseError(QStringLiteral("Text value too large"));
     dropText(row);
     TSpan s;
-    s.offset = uint32_t(m_arena.size());
+    s.offset = uint32_t(b.arena.size());
     s.length = uint32_t(bytes.size());
-    m_arena.insert(m_arena.end(), bytes.begin(), bytes.end());
-    m_spans[row] = s;
-    clearBit(m_nulls, row);
+    b.arena.insert(b.arena.end(), bytes.begin(), bytes.end());
+    b.spans[row] = s;
+    clearBit(b.nulls, row);
     maybeCompact();
 }
 
 void TColumn::maybeCompact()
 {
-    if (m_garbage > 4096 && m_garbage * 2 > m_arena.size())
+    const TBuffers &b = *m_b;
+    if (b.garbage > 4096 && b.garbage * 2 > b.arena.size())
         compactArena();
 }
 
@@ -249,24 +356,26 @@ void TColumn::shareText(uint32_t row, uint32_t sameAs)
         setNull(row);
         return;
     }
+    TBuffers &b = own();
     dropText(row);
-    if (m_shared.empty())
-        m_shared.assign(m_nulls.size(), 0);
-    m_spans[row] = m_spans[sameAs];
-    m_shared[row >> 6] |= uint64_t(1) << (row & 63);
-    m_shared[sameAs >> 6] |= uint64_t(1) << (sameAs & 63);
-    clearBit(m_nulls, row);
+    if (b.shared.empty())
+        b.shared.assign(b.nulls.size(), 0);
+    b.spans[row] = b.spans[sameAs];
+    b.shared[row >> 6] |= uint64_t(1) << (row & 63);
+    b.shared[sameAs >> 6] |= uint64_t(1) << (sameAs & 63);
+    clearBit(b.nulls, row);
     maybeCompact();
 }
 
 void TColumn::compactArena()
 {
+    TBuffers &b = own();
     std::vector<char> fresh;
-    fresh.reserve(m_arena.size() - std::min(m_garbage, m_arena.size()));
+    fresh.reserve(b.arena.size() - std::min(b.garbage, b.arena.size()));
     // Where each shared text went: its rows keep sharing one copy.
     std::unordered_map<uint64_t, uint32_t> sharedMoved;
-    for (uint32_t r = 0; r < uint32_t(m_spans.size()); ++r) {
-        TSpan &s = m_spans[r];
+    for (uint32_t r = 0; r < uint32_t(b.spans.size()); ++r) {
+        TSpan &s = b.spans[r];
         if (!s.length) {
             s.offset = 0;
             continue;
@@ -280,11 +389,11 @@ void TColumn::compactArena()
             }
         }
         const uint32_t off = uint32_t(fresh.size());
-        fresh.insert(fresh.end(), m_arena.begin() + s.offset, m_arena.begin() + s.offset + s.length);
+        fresh.insert(fresh.end(), b.arena.begin() + s.offset, b.arena.begin() + s.offset + s.length);
         s.offset = off;
     }
-    m_arena = std::move(fresh);
-    m_garbage = 0;
+    b.arena = std::move(fresh);
+    b.garbage = 0;
 }
 
 namespace {
@@ -329,98 +438,109 @@ void TColumn::appendRows(const TColumn &src)
     const uint32_t n = src.m_size;
     if (size_t(old) + n > UINT32_MAX)
         throw EDatabaseError(QStringLiteral("Too many rows"));
+    // Held for the length of the call: appending a column to itself, or to a column that
+    // shares its buffers, reads from values this column's writes do not move.
+    const TColumn from = src;
+    const TBuffers &sb = *from.m_b;
+    TBuffers &b = own();
     switch (m_storage) {
     case TStorageClass::Int32:
-        appendValues(m_i32, src.m_i32, n);
+        appendValues(b.i32, sb.i32, n);
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        appendValues(m_i64, src.m_i64, n);
+        appendValues(b.i64, sb.i64, n);
         break;
     case TStorageClass::Bool:
-        appendValues(m_u8, src.m_u8, n);
+        appendValues(b.u8, sb.u8, n);
         break;
     case TStorageClass::Double:
-        appendValues(m_f64, src.m_f64, n);
+        appendValues(b.f64, sb.f64, n);
         break;
     case TStorageClass::Decimal:
-        appendValues(m_dec, src.m_dec, n);
+        appendValues(b.dec, sb.dec, n);
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes: {
-        if (m_arena.size() + src.m_arena.size() > UINT32_MAX)
+        if (b.arena.size() + sb.arena.size() > UINT32_MAX)
             throw EDatabaseError(QStringLiteral("Text value too large"));
-        const uint32_t base = uint32_t(m_arena.size());
-        m_arena.insert(m_arena.end(), src.m_arena.begin(), src.m_arena.end());
-        m_garbage += src.m_garbage;
-        m_spans.resize(size_t(old) + n);
-        TSpan *to = m_spans.data() + old;
-        const TSpan *from = src.m_spans.data();
+        const uint32_t base = uint32_t(b.arena.size());
+        b.arena.insert(b.arena.end(), sb.arena.begin(), sb.arena.end());
+        b.garbage += sb.garbage;
+        b.spans.resize(size_t(old) + n);
+        TSpan *to = b.spans.data() + old;
+        const TSpan *fromSpans = sb.spans.data();
         for (uint32_t r = 0; r < n; ++r)
-            to[r] = from[r].length ? TSpan{from[r].offset + base, from[r].length} : TSpan{};
-        if (!m_shared.empty() || !src.m_shared.empty()) {
-            if (m_shared.empty())
-                m_shared.assign((size_t(old) + 63) / 64, 0);
-            AppendBits(m_shared, old, src.m_shared, n);
+            to[r] = fromSpans[r].length ? TSpan{fromSpans[r].offset + base, fromSpans[r].length} : TSpan{};
+        if (!b.shared.empty() || !sb.shared.empty()) {
+            if (b.shared.empty())
+                b.shared.assign((size_t(old) + 63) / 64, 0);
+            AppendBits(b.shared, old, sb.shared, n);
         }
         break;
     }
     }
-    AppendBits(m_nulls, old, src.m_nulls, n);
+    AppendBits(b.nulls, old, sb.nulls, n);
     m_size = old + n;
 }
 
 void TColumn::assignRows(const TColumn &src, const std::vector<uint32_t> &rows, bool everyRowOnce)
 {
     const uint32_t n = uint32_t(rows.size());
-    m_nulls.assign((size_t(n) + 63) / 64, 0);
+    // Every value is replaced: buffers of this column's own, emptied, without a copy of the
+    // old values. The source's are held, so that when they are this column's too they are
+    // not the ones emptied.
+    const TColumn from = src;
+    const TBuffers &sb = *from.m_b;
+    const auto srcShared = [&sb](uint32_t row) {
+        return !sb.shared.empty() && ((sb.shared[row >> 6] >> (row & 63)) & 1u);
+    };
+    TBuffers &b = ownEmptied();
+    b.nulls.assign((size_t(n) + 63) / 64, 0);
     for (uint32_t i = 0; i < n; ++i)
-        if (src.isNull(rows[i]))
-            m_nulls[i >> 6] |= uint64_t(1) << (i & 63);
-    m_garbage = 0;
-    m_shared.clear();
+        if ((sb.nulls[rows[i] >> 6] >> (rows[i] & 63)) & 1u)
+            b.nulls[i >> 6] |= uint64_t(1) << (i & 63);
     switch (m_storage) {
     case TStorageClass::Int32:
-        gather(m_i32, src.m_i32, rows);
+        gather(b.i32, sb.i32, rows);
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        gather(m_i64, src.m_i64, rows);
+        gather(b.i64, sb.i64, rows);
         break;
     case TStorageClass::Bool:
-        gather(m_u8, src.m_u8, rows);
+        gather(b.u8, sb.u8, rows);
         break;
     case TStorageClass::Double:
-        gather(m_f64, src.m_f64, rows);
+        gather(b.f64, sb.f64, rows);
         break;
     case TStorageClass::Decimal:
-        gather(m_dec, src.m_dec, rows);
+        gather(b.dec, sb.dec, rows);
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         if (everyRowOnce) {
             // The bytes no row refers to stay garbage here as they were there.
-            m_arena = src.m_arena;
-            m_garbage = src.m_garbage;
-            gather(m_spans, src.m_spans, rows);
-            if (!src.m_shared.empty()) {
-                m_shared.assign(m_nulls.size(), 0);
+            b.arena = sb.arena;
+            b.garbage = sb.garbage;
+            gather(b.spans, sb.spans, rows);
+            if (!sb.shared.empty()) {
+                b.shared.assign(b.nulls.size(), 0);
                 for (uint32_t i = 0; i < n; ++i)
-                    if (src.isShared(rows[i]))
-                        m_shared[i >> 6] |= uint64_t(1) << (i & 63);
+                    if (srcShared(rows[i]))
+                        b.shared[i >> 6] |= uint64_t(1) << (i & 63);
             }
             break;
         }
-        m_arena.clear();
-        m_spans.assign(n, TSpan{});
+        b.spans.assign(n, TSpan{});
         for (uint32_t i = 0; i < n; ++i) {
-            const std::string_view bytes = src.textAt(rows[i]);
-            if (bytes.empty())
+            const TSpan s = sb.spans[rows[i]];
+            if (!s.length)
                 continue;
-            if (m_arena.size() + bytes.size() > UINT32_MAX)
+            if (b.arena.size() + s.length > UINT32_MAX)
                 throw EDatabaseError(QStringLiteral("Text value too large"));
-            m_spans[i] = TSpan{uint32_t(m_arena.size()), uint32_t(bytes.size())};
-            m_arena.insert(m_arena.end(), bytes.begin(), bytes.end());
+            b.spans[i] = TSpan{uint32_t(b.arena.size()), s.length};
+            b.arena.insert(b.arena.end(), sb.arena.begin() + s.offset, sb.arena.begin() + s.offset + s.length);
         }
         break;
     }
@@ -433,26 +553,27 @@ void TColumn::copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow)
         setNull(dstRow);
         return;
     }
+    const TBuffers &sb = *src.m_b;
     switch (m_storage) {
     case TStorageClass::Int32:
-        setInt32(dstRow, src.m_i32[srcRow]);
+        setInt32(dstRow, sb.i32[srcRow]);
         break;
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        setInt64(dstRow, src.m_i64[srcRow]);
+        setInt64(dstRow, sb.i64[srcRow]);
         break;
     case TStorageClass::Bool:
-        setBool(dstRow, src.m_u8[srcRow] != 0);
+        setBool(dstRow, sb.u8[srcRow] != 0);
         break;
     case TStorageClass::Double:
-        setDouble(dstRow, src.m_f64[srcRow]);
+        setDouble(dstRow, sb.f64[srcRow]);
         break;
     case TStorageClass::Decimal:
-        setDecimal(dstRow, src.m_dec[srcRow]);
+        setDecimal(dstRow, sb.dec[srcRow]);
         break;
     case TStorageClass::Text:
     case TStorageClass::Bytes:
-        if (&src == this) {
+        if (src.m_b == m_b) {
             // The arena may move while appending: copy the bytes out first.
             const std::string copy(src.textAt(srcRow));
             setText(dstRow, copy);
@@ -468,18 +589,19 @@ int TColumn::compareRows(uint32_t a, uint32_t b, bool caseInsensitive) const
     const bool na = isNull(a), nb = isNull(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
+    const TBuffers &v = *m_b;
     switch (m_storage) {
     case TStorageClass::Int32:
-        return cmp3(m_i32[a], m_i32[b]);
+        return cmp3(v.i32[a], v.i32[b]);
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        return cmp3(m_i64[a], m_i64[b]);
+        return cmp3(v.i64[a], v.i64[b]);
     case TStorageClass::Bool:
-        return cmp3(m_u8[a], m_u8[b]);
+        return cmp3(v.u8[a], v.u8[b]);
     case TStorageClass::Double:
-        return cmp3(m_f64[a], m_f64[b]);
+        return cmp3(v.f64[a], v.f64[b]);
     case TStorageClass::Decimal:
-        return cmp3(m_dec[a], m_dec[b]);
+        return cmp3(v.dec[a], v.dec[b]);
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         return compareText(textAt(a), textAt(b), caseInsensitive);
@@ -492,18 +614,20 @@ bool TColumn::sameValue(uint32_t a, const TColumn &other, uint32_t b) const
     const bool na = isNull(a), nb = other.isNull(b);
     if (na || nb)
         return na == nb;
+    const TBuffers &x = *m_b;
+    const TBuffers &y = *other.m_b;
     switch (m_storage) {
     case TStorageClass::Int32:
-        return m_i32[a] == other.m_i32[b];
+        return x.i32[a] == y.i32[b];
     case TStorageClass::Int64:
     case TStorageClass::Currency:
-        return m_i64[a] == other.m_i64[b];
+        return x.i64[a] == y.i64[b];
     case TStorageClass::Bool:
-        return m_u8[a] == other.m_u8[b];
+        return x.u8[a] == y.u8[b];
     case TStorageClass::Double:
-        return m_f64[a] == other.m_f64[b];
+        return x.f64[a] == y.f64[b];
     case TStorageClass::Decimal:
-        return m_dec[a] == other.m_dec[b];
+        return x.dec[a] == y.dec[b];
     case TStorageClass::Text:
     case TStorageClass::Bytes:
         return textAt(a) == other.textAt(b);
@@ -513,7 +637,8 @@ bool TColumn::sameValue(uint32_t a, const TColumn &other, uint32_t b) const
 
 size_t TColumn::memoryBytes() const
 {
-    return m_nulls.capacity() * 8 + m_i32.capacity() * 4 + m_i64.capacity() * 8 + m_u8.capacity() +
-           m_f64.capacity() * 8 + m_dec.capacity() * 16 + m_arena.capacity() + m_spans.capacity() * sizeof(TSpan) +
-           m_shared.capacity() * 8;
+    const TBuffers &b = *m_b;
+    return b.nulls.capacity() * 8 + b.i32.capacity() * 4 + b.i64.capacity() * 8 + b.u8.capacity() +
+           b.f64.capacity() * 8 + b.dec.capacity() * 16 + b.arena.capacity() + b.spans.capacity() * sizeof(TSpan) +
+           b.shared.capacity() * 8;
 }

@@ -9,8 +9,15 @@
 // stays bounded. Rows may share one text's bytes (shareText): such a row is marked,
 // its bytes are not counted as garbage when it changes (other rows may still read
 // them), and compaction keeps the rows that shared bytes sharing them.
+//
+// A copy of a column shares its buffers with the column it was copied from until
+// either of them changes: every write (a value set, a row added or dropped, a whole
+// refill, the codec's raw fill) first takes buffers of its own when others still
+// read them. Keeping a set's rows as loaded beside the rows being edited, or a
+// mirror of them, costs a pointer per column instead of a copy of every value.
 #include "platform/dataset/fieldtype.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,6 +38,13 @@ public:
     };
 
     explicit TColumn(TStorageClass storage = TStorageClass::Int32, uint8_t scale = 0);
+    // A copy reads the same buffers until one side writes (see above).
+    TColumn(const TColumn &other) noexcept;
+    TColumn &operator=(const TColumn &other) noexcept;
+    // The column moved from is left empty, with no rows.
+    TColumn(TColumn &&other) noexcept;
+    TColumn &operator=(TColumn &&other) noexcept;
+    ~TColumn();
 
     TStorageClass storage() const { return m_storage; }
     // Digits after the point of every value of a Decimal column.
@@ -43,22 +57,23 @@ public:
     // rows appended up to there are not moved again.
     void reserve(uint32_t rows, size_t textBytes = 0);
     // The bytes of text the column holds (its arena, with any garbage).
-    size_t textBytes() const { return m_arena.size(); }
+    size_t textBytes() const { return m_b->arena.size(); }
     void clear();
 
-    bool isNull(uint32_t row) const { return (m_nulls[row >> 6] >> (row & 63)) & 1u; }
+    bool isNull(uint32_t row) const { return (m_b->nulls[row >> 6] >> (row & 63)) & 1u; }
     void setNull(uint32_t row);
 
     // Typed reads; the caller checks the storage class and the null bit.
-    int32_t int32At(uint32_t row) const { return m_i32[row]; }
-    int64_t int64At(uint32_t row) const { return m_i64[row]; } // Int64, and Currency raw ×10^4
-    bool boolAt(uint32_t row) const { return m_u8[row] != 0; }
-    double doubleAt(uint32_t row) const { return m_f64[row]; }
-    __int128 decimalAt(uint32_t row) const { return m_dec[row]; } // unscaled, at scale()
-    std::string_view textAt(uint32_t row) const                   // Text (UTF-8) and Bytes
+    int32_t int32At(uint32_t row) const { return m_b->i32[row]; }
+    int64_t int64At(uint32_t row) const { return m_b->i64[row]; } // Int64, and Currency raw ×10^4
+    bool boolAt(uint32_t row) const { return m_b->u8[row] != 0; }
+    double doubleAt(uint32_t row) const { return m_b->f64[row]; }
+    __int128 decimalAt(uint32_t row) const { return m_b->dec[row]; } // unscaled, at scale()
+    std::string_view textAt(uint32_t row) const                      // Text (UTF-8) and Bytes
     {
-        const TSpan s = m_spans[row];
-        return std::string_view(m_arena.data() + s.offset, s.length);
+        const TBuffers &b = *m_b;
+        const TSpan s = b.spans[row];
+        return std::string_view(b.arena.data() + s.offset, s.length);
     }
 
     // Typed writes clear the null bit.
@@ -87,29 +102,35 @@ public:
     int compareRows(uint32_t a, uint32_t b, bool caseInsensitive = false) const;
     bool sameValue(uint32_t a, const TColumn &other, uint32_t b) const;
 
-    // Bytes held (capacity of every vector), for the memory figure of the benchmark.
+    // Bytes held (capacity of every vector), for the memory figure of the benchmark; buffers
+    // shared with copies are counted in each of them.
     size_t memoryBytes() const;
     // Bytes of the arena no row refers to any more.
-    size_t garbageBytes() const { return m_garbage; }
+    size_t garbageBytes() const { return m_b->garbage; }
     void compactArena();
+    // Whether this column and `other` still read the same buffers: one was copied from the
+    // other and neither has been written since.
+    bool sharesBuffersWith(const TColumn &other) const { return m_b == other.m_b; }
 
-    // Raw access for the packet codec, which fills whole columns at once.
-    std::vector<uint64_t> &nullWords() { return m_nulls; }
-    const std::vector<uint64_t> &nullWords() const { return m_nulls; }
-    std::vector<int32_t> &int32Data() { return m_i32; }
-    std::vector<int64_t> &int64Data() { return m_i64; }
-    std::vector<uint8_t> &boolData() { return m_u8; }
-    std::vector<double> &doubleData() { return m_f64; }
-    std::vector<__int128> &decimalData() { return m_dec; }
-    std::vector<char> &arena() { return m_arena; }
-    std::vector<TSpan> &spans() { return m_spans; }
-    const std::vector<int32_t> &int32Data() const { return m_i32; }
-    const std::vector<int64_t> &int64Data() const { return m_i64; }
-    const std::vector<uint8_t> &boolData() const { return m_u8; }
-    const std::vector<double> &doubleData() const { return m_f64; }
-    const std::vector<__int128> &decimalData() const { return m_dec; }
-    const std::vector<char> &arena() const { return m_arena; }
-    const std::vector<TSpan> &spans() const { return m_spans; }
+    // Raw access for the packet codec, which fills whole columns at once. The writable
+    // forms take buffers of the column's own first, so they are asked for only to write,
+    // and a reference they gave is not written through after the column was copied.
+    std::vector<uint64_t> &nullWords() { return own().nulls; }
+    std::vector<int32_t> &int32Data() { return own().i32; }
+    std::vector<int64_t> &int64Data() { return own().i64; }
+    std::vector<uint8_t> &boolData() { return own().u8; }
+    std::vector<double> &doubleData() { return own().f64; }
+    std::vector<__int128> &decimalData() { return own().dec; }
+    std::vector<char> &arena() { return own().arena; }
+    std::vector<TSpan> &spans() { return own().spans; }
+    const std::vector<uint64_t> &nullWords() const { return m_b->nulls; }
+    const std::vector<int32_t> &int32Data() const { return m_b->i32; }
+    const std::vector<int64_t> &int64Data() const { return m_b->i64; }
+    const std::vector<uint8_t> &boolData() const { return m_b->u8; }
+    const std::vector<double> &doubleData() const { return m_b->f64; }
+    const std::vector<__int128> &decimalData() const { return m_b->dec; }
+    const std::vector<char> &arena() const { return m_b->arena; }
+    const std::vector<TSpan> &spans() const { return m_b->spans; }
     // After the codec filled the vectors directly: the row count they hold.
     void setSizeAfterBulkLoad(uint32_t rows) { m_size = rows; }
 
@@ -117,22 +138,65 @@ public:
     static size_t fixedWidth(TStorageClass storage);
 
 private:
+    // The number of columns reading one set of buffers; a copy of the buffers starts alone.
+    struct TReaders {
+        std::atomic<uint32_t> count{1};
+        TReaders() = default;
+        TReaders(const TReaders &) noexcept {}
+        TReaders &operator=(const TReaders &) = delete;
+    };
+    // The values of a column; several columns may point at one until one of them writes.
+    // What a write changes (the vectors' ends, the garbage count) is kept a cache line away
+    // from the neighbouring allocations, for the same reason as the column's alignment; padded
+    // rather than aligned, since an aligned allocation costs several times a plain one.
+    struct TBuffers {
+        char padBefore[64];
+        TReaders readers;
+        std::vector<uint64_t> nulls;
+        std::vector<int32_t> i32;
+        std::vector<int64_t> i64;
+        std::vector<uint8_t> u8;
+        std::vector<double> f64;
+        std::vector<__int128> dec;
+        std::vector<char> arena;
+        std::vector<TSpan> spans;
+        std::vector<uint64_t> shared; // a bit per row whose bytes may be shared; empty while none is
+        size_t garbage = 0;
+        char padAfter[64];
+    };
+
+    // Buffers no other column reads, copied from the shared ones when others do: every
+    // write goes through here first, so the common case (nobody else reads them) is one
+    // count compared in line. The load acquires: when the last other reader let go on
+    // another thread just now, its reads come before the writes that follow here.
+    TBuffers &own()
+    {
+        if (m_b->readers.count.load(std::memory_order_acquire) != 1)
+            detach();
+        return *m_b;
+    }
+    void detach();
+    // Empty buffers of the column's own (the old ones kept when no other column reads them,
+    // so that their room is reused), for a write that replaces every value.
+    TBuffers &ownEmptied();
+    // The buffers of a column without values, read by every such column and never written;
+    // noValues() counts the caller as one more reader of them.
+    static TBuffers &none();
+    static TBuffers *noValues();
+    static void letGo(TBuffers *b);
+
+    // These work on buffers the column already owns.
     void maybeCompact();
-    bool isShared(uint32_t row) const { return !m_shared.empty() && ((m_shared[row >> 6] >> (row & 63)) & 1u); }
+    bool isShared(uint32_t row) const
+    {
+        const std::vector<uint64_t> &shared = m_b->shared;
+        return !shared.empty() && ((shared[row >> 6] >> (row & 63)) & 1u);
+    }
     // The bytes the row's text leaves behind when it changes, unless other rows share them.
     void dropText(uint32_t row);
 
     TStorageClass m_storage;
     uint8_t m_scale;
     uint32_t m_size = 0;
-    size_t m_garbage = 0;
-    std::vector<uint64_t> m_nulls;
-    std::vector<int32_t> m_i32;
-    std::vector<int64_t> m_i64;
-    std::vector<uint8_t> m_u8;
-    std::vector<double> m_f64;
-    std::vector<__int128> m_dec;
-    std::vector<char> m_arena;
-    std::vector<TSpan> m_spans;
-    std::vector<uint64_t> m_shared; // a bit per row whose bytes may be shared; empty while none is
+    TBuffers *m_b; // never null
 };

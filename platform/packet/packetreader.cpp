@@ -170,13 +170,14 @@ void readColumn(TByteSource &in, TColumn &col, uint32_t n)
             assignValues(col.doubleData(), p, n);
             break;
         case TStorageClass::Decimal: {
-            assignValues(col.decimalData(), p, n);
+            std::vector<__int128> &values = col.decimalData();
+            assignValues(values, p, n);
             // 38 digits at most, so every later rescale and text conversion holds.
             __int128 limit = 1;
             for (int i = 0; i < 38; ++i)
                 limit *= 10;
             for (uint32_t r = 0; r < n; ++r) {
-                const __int128 v = col.decimalData()[r];
+                const __int128 v = values[r];
                 if (v >= limit || v <= -limit)
                     in.failAt(QStringLiteral("Data packet decimal value wider than 38 digits"), at + size_t(r) * 16);
             }
