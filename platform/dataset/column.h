@@ -29,7 +29,7 @@ void AppendBits(std::vector<uint64_t> &to, uint32_t at, const std::vector<uint64
 
 // Each column starts on a cache line of its own: the fills that write the columns of one
 // table on several threads side by side would otherwise stall on a neighbour's writes to
-// the line they share (the arena's end, the garbage count).
+// the line they share (the row count, the pointer to the buffers).
 class alignas(64) TColumn {
 public:
     struct TSpan {

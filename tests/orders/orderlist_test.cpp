@@ -624,6 +624,63 @@ TEST_F(OrderListTest, TheRowsAsLoadedAreTheShownOrdersStoredRowsWhateverWasEdite
     expectAsLoaded(AuditedPlanOrder);
 }
 
+// The detail, its mirror of previous values and the rows as loaded start as one set of rows
+// that none of them copies; an edit of the detail must reach none of the other two. The
+// master's sum of a summed field moves by the detail's new value less the mirror's previous
+// one: were the mirror to see the edit, the sum would not move at all.
+TEST_F(OrderListTest, AnEditedDetailRowReachesNeitherItsMirrorNorTheRowsAsLoaded)
+{
+    TfrmBaseOrder *s = screen(PlanOrderCode);
+    ASSERT_NE(s->dtsMain, nullptr);
+    const QString quantity = s->MP->QuantityField;
+    ASSERT_EQ(quantity, QStringLiteral("Quantity"));
+    s->OpenOrderNo(QString::number(WaitingPlanOrder));
+    ASSERT_EQ(openOrder(*s), WaitingPlanOrder);
+    const int column = s->dtsDetail->FieldDefs().IndexOf(quantity);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(s->dtsDetailCopy->Storage().columns[size_t(column)].sharesBuffersWith(
+        s->dtsDetail->Storage().columns[size_t(column)]))
+        << "the mirror is no copy of the rows";
+
+    // The seed: eight rows of 15, so the order's sum is 120 and its first row's quantity 15.
+    const double storedSum =
+        query(QStringLiteral("select SumQuantity from PurchasePlanOrder where OrderNo=%1").arg(WaitingPlanOrder))
+            .toDouble();
+    ASSERT_EQ(storedSum, 120.0);
+    TField &sum = s->dtsMain->FieldByName(QStringLiteral("SumQuantity"));
+    ASSERT_EQ(sum.AsFloat(), 120.0);
+    const auto setFirstRow = [&](double value) {
+        ASSERT_TRUE(s->dtsDetail->Locate(QStringLiteral("SerialNo"), QVariant(1)));
+        s->dtsDetail->Edit();
+        s->dtsDetail->FieldByName(quantity).SetAsFloat(value);
+        PostIfEditing(*s->dtsDetail);
+    };
+    const auto mirrorOfFirstRow = [&] {
+        EXPECT_TRUE(s->dtsDetailCopy->Locate(QStringLiteral("SerialNo"), QVariant(1)));
+        return s->dtsDetailCopy->FieldByName(quantity).AsFloat();
+    };
+    // 15 → 20: the sum gains 5, and the mirror takes the new value as the row's previous one.
+    setFirstRow(20);
+    EXPECT_EQ(sum.AsFloat(), 125.0);
+    EXPECT_EQ(mirrorOfFirstRow(), 20.0);
+    // 20 → 18: the sum loses 2 against the mirror's 20.
+    setFirstRow(18);
+    EXPECT_EQ(sum.AsFloat(), 123.0);
+    EXPECT_EQ(mirrorOfFirstRow(), 18.0);
+
+    // What a save sends as the original still holds the stored 15 and the stored sum.
+    TClientDataSet master, detail;
+    master.SetData(*s->MainOriginalData);
+    detail.SetData(*s->DetailOriginalData);
+    EXPECT_EQ(master.FieldByName(QStringLiteral("SumQuantity")).AsFloat(), 120.0);
+    ASSERT_TRUE(detail.Locate(QStringLiteral("SerialNo"), QVariant(1)));
+    EXPECT_EQ(detail.FieldByName(quantity).AsFloat(), 15.0);
+    // The rows themselves hold the edit, logged against the 15 they were loaded with.
+    ASSERT_TRUE(s->dtsDetail->Locate(QStringLiteral("SerialNo"), QVariant(1)));
+    EXPECT_EQ(s->dtsDetail->FieldByName(quantity).AsFloat(), 18.0);
+    EXPECT_EQ(s->dtsDetail->FieldByName(quantity).OldValue().toDouble(), 15.0);
+}
+
 TEST_F(OrderListTest, AFailedLoadChangesNothingAboutTheOpenOrderOrItsEdit)
 {
     TfrmBaseOrder *s = screen(PlanOrderCode);
