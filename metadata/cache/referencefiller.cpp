@@ -266,6 +266,10 @@ struct TReferenceFiller::TRowPlan {
             int OriColumn = -1;  // read when the translated value is empty; -1: none
             bool Translated = false;
             bool NullWhenEmpty = false; // an empty value leaves the target null
+            // A flag or whole number copied from a column of its own kind in the cached table
+            // (a goods' shelf-life days): its text would read back as the same value, so the
+            // cell is copied without making the text. Written only by the grouped fill.
+            bool Typed = false;
             // No other chain of the fill writes the target column: a row this chain wrote
             // still holds what it wrote.
             bool SoleWriter = false;
@@ -661,7 +665,8 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
 {
     TDirect &direct = chain.Direct;
     direct.Settled = true;
-    if (chain.Steps.size() != 1 || chain.KeyFields.empty() || target.storage() != TStorageClass::Text)
+    const bool typed = target.storage() != TStorageClass::Text;
+    if (chain.Steps.size() != 1 || chain.KeyFields.empty() || (typed && !readsOwnKind(chain)))
         return;
     // Whole numbers, whose text is their plain decimal digits.
     for (const TField *key : chain.KeyFields) {
@@ -677,11 +682,17 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
         return;
     resolveStep(prepared, step.IsTranslate ? step.FieldName_InLanguage : step.OriField);
     const TDataSetStorage &source = step.Slot->DataSet.Storage();
+    // One column holding the target's kind of value: texts, or for a typed chain the same
+    // storage and scale (copied cell for cell).
     const auto textColumn = [&](const std::vector<int> &columns, int &column) {
         if (columns.size() > 1)
             return false;
         column = columns.empty() ? -1 : columns.front();
-        return column < 0 || source.columns[size_t(column)].storage() == TStorageClass::Text;
+        if (column < 0)
+            return true;
+        const TColumn &read = source.columns[size_t(column)];
+        return typed ? read.storage() == target.storage() && read.scale() == target.scale()
+                     : read.storage() == TStorageClass::Text;
     };
     if (!textColumn(prepared.ReadColumns, direct.ReadColumn) ||
         (step.IsTranslate && !textColumn(prepared.OriColumns, direct.OriColumn)))
@@ -689,6 +700,7 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
     direct.Source = &source;
     direct.Index = &step.Slot->DataSetHash;
     direct.Translated = step.IsTranslate;
+    direct.Typed = typed;
     direct.NullWhenEmpty = targetDef.DataType != TFieldType::WideString && targetDef.DataType != TFieldType::Memo &&
                            targetDef.DataType != TFieldType::WideMemo;
     direct.Applies = true;
@@ -862,6 +874,8 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
 bool directRowIsClean(const std::vector<const TDirect *> &chains, uint32_t a)
 {
     for (const TDirect *chain : chains) {
+        if (chain->Typed)
+            continue; // copied as a value, never through a text
         std::string_view bytes = directText(*chain, a);
         if (!roundTripsAsText(bytes))
             return false;
@@ -934,6 +948,24 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
 // them copied from the cached table.
 void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at, uint32_t n)
 {
+    if (direct.Typed) {
+        // The cell of the cached row: its read column, or where that is null (no text) and
+        // the chain reads a translated value, the untranslated one; null without a row.
+        const auto columnAt = [&](int c) { return c < 0 ? nullptr : &direct.Source->columns[size_t(c)]; };
+        const TColumn *read = columnAt(direct.ReadColumn), *ori = columnAt(direct.OriColumn);
+        for (uint32_t row = 0; row < n; ++row) {
+            const uint32_t a = at[row];
+            const TColumn *from = a == NoKeyRow                                  ? nullptr
+                                  : read && (!direct.Translated || !read->isNull(a)) ? read
+                                  : direct.Translated                            ? ori
+                                                                                 : nullptr;
+            if (from)
+                column.copyValue(row, *from, a);
+            else
+                column.setNull(row);
+        }
+        return;
+    }
     std::vector<uint32_t> first(direct.Source->rowCount(), TReferenceFiller::TRowPlan::NoTargetRow);
     for (uint32_t row = 0; row < n; ++row) {
         const uint32_t a = at[row];
@@ -1077,7 +1109,9 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     TColumn &column = dataSet.ColumnForDirectWrite(target);
     if (!chain.Direct.Settled)
         settleChainDirect(rows, c, dataSet);
-    TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
+    // A typed chain's direct way copies cells for the grouped fill alone; here its values go
+    // through their texts.
+    TDirect *direct = chain.Direct.Applies && !chain.Direct.Typed ? &chain.Direct : nullptr;
     // Keys of several whole-number columns are known by their numbers: making their text for
     // every row cost more than the rest of the row's fill.
     bool wholeNumberKeys = chain.KeyFields.size() > 1;
@@ -1209,13 +1243,13 @@ void TReferenceFiller::settleChainDirect(TRowPlan &rows, size_t c, const TClient
         });
 }
 
-bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount)
+bool TReferenceFiller::chainsIndependent(const TRowPlan &rows)
 {
-    if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
+    if (rows.Chains.size() < 2)
         return false;
     // Each chain writes a column of its own that no chain reads as a key: a text column, or a
     // flag or whole-number column from a column of its kind (a write that could be refused
-    // stays on the screens' thread).
+    // stays on the screens' thread, in the order of the chains).
     std::vector<int> targets;
     for (const TRowPlan::TChain &chain : rows.Chains) {
         if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes &&
@@ -1233,8 +1267,8 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
     return true;
 }
 
-void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
-                                      const std::function<void(int)> &step)
+void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
+                                   const std::function<void(int)> &step, size_t threads)
 {
     const TDataSetStorage &st = dataSet.Storage();
     const size_t n = physical.size();
@@ -1247,8 +1281,9 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
     // A chain of the direct way over every row of the table in its own order (a list just
     // loaded) is filled in two steps: its keys are looked up in pieces of rows side by side,
     // then its column is written from what they found, the chains side by side. So the goods
-    // names of a million SKUs take hardly longer than the sizes' names. The other chains run
-    // in shares, a share on a thread.
+    // names of a million SKUs take hardly longer than the sizes' names, and on one thread the
+    // goods' code, name and flags of an order's rows cost one look-up a row, not one a cell.
+    // The other chains run in shares, a share on a thread.
     bool everyRowInOrder = n == st.rowCount();
     for (size_t p = 0; everyRowInOrder && p < n; ++p)
         everyRowInOrder = physical[p] == p;
@@ -1258,7 +1293,6 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
             settleChainDirect(rows, c, dataSet);
         (everyRowInOrder && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
     }
-    const size_t threads = SideBySideThreads();
     const size_t shares = std::min(shared.size(), threads);
     // The chains that look up the same key columns in the same cached table look them up once.
     struct TGroup {
@@ -1384,6 +1418,12 @@ int &TReferenceFiller::ParallelFillMinRows()
     return rows;
 }
 
+int &TReferenceFiller::GroupedFillMinRows()
+{
+    static int rows = 32;
+    return rows;
+}
+
 void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step)
 {
     const int count = dataSet.RecordCount();
@@ -1408,8 +1448,9 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
             if (chain.Direct.SoleWriter && isTextColumn(dataSet, chain.Target->Index()))
                 startAnew(dataSet.ColumnForDirectWrite(chain.Target->Index()));
         }
-    if (chainsRunSideBySide(rows, n)) {
-        fillSideBySide(rows, dataSet, physical, step);
+    const bool sideBySide = n >= size_t(ParallelFillMinRows()) && SideBySideThreads() > 1;
+    if (chainsIndependent(rows) && (sideBySide || n >= size_t(GroupedFillMinRows()))) {
+        fillGrouped(rows, dataSet, physical, step, sideBySide ? SideBySideThreads() : 1);
     } else {
         for (size_t from = 0; from < n; from += BulkBlockRows)
             for (size_t c = 0; c < rows.Chains.size(); ++c)
