@@ -365,6 +365,12 @@ bool hasAnyField(const TClientDataSet &ds, std::initializer_list<const char *> n
 // The columns TBaseDataCache::JoinedColumnsText reads for a list of names.
 std::vector<int> joinedColumns(const TDataSetStorage &storage, const QString &names)
 {
+    // Most steps read one plain column: a single look-up, without splitting and joining the
+    // list (which cost ten times the look-up on every fill).
+    if (!names.contains(u',') && !names.contains(u'.')) {
+        const int column = names.isEmpty() ? -1 : storage.defs.IndexOf(names);
+        return column < 0 ? std::vector<int>() : std::vector<int>{column};
+    }
     QStringList plain;
     for (const QString &part : names.split(u','))
         plain << part.section(u'.', part.contains(u'.') ? 1 : 0);
