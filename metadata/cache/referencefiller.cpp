@@ -1033,6 +1033,15 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
 bool anyRowCountsAsValue(const TClientDataSet &dataSet, int rowCount, int field, int goodsCode)
 {
     const TColumn &column = dataSet.Storage().columns[size_t(field)];
+    // Most of a table's empty fields are null in every row: their null bits are read 64 rows
+    // at a time, and no row of the view is visited.
+    const std::vector<uint64_t> &nulls = column.nullWords();
+    const uint32_t whole = column.size() / 64, rest = column.size() % 64;
+    bool allNull = std::all_of(nulls.begin(), nulls.begin() + whole, [](uint64_t w) { return w == ~uint64_t(0); });
+    if (allNull && rest)
+        allNull = (~nulls[whole] & ((uint64_t(1) << rest) - 1)) == 0;
+    if (allNull)
+        return false;
     const bool plainText = column.storage() == TStorageClass::Text &&
                            (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU");
     const bool flag =

@@ -249,6 +249,40 @@ TEST(ReferenceFill, EmptyFieldListNamesFieldsEmptyOrAbsentInEveryRow)
     EXPECT_EQ(empty, QString());
 }
 
+// Filled in place, a field counts as empty when no row of a long list has a value in it: a
+// single value anywhere (the first row, either side of a 64-row boundary, the last row) keeps
+// it off the list; a field null in every row, or empty text in every row, stays on it.
+TEST(ReferenceFill, EmptyFieldListOfALongListSeesALoneValueAnywhere)
+{
+    struct TCase {
+        int rows;
+        int valueAt; // the one row whose Remark has a value
+    };
+    for (const TCase c : {TCase{64, 0}, TCase{64, 63}, TCase{130, 64}, TCase{130, 127}, TCase{130, 128},
+                          TCase{130, 129}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, a value in row " << c.valueAt);
+        TWorld w;
+        for (const char *name : {"Remark", "Note", "Memo"})
+            w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QString::fromUtf8(name),
+                                               w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+        std::vector<TCol> cols = detailCols();
+        cols.push_back({"Remark", TFieldType::WideString, 20});
+        cols.push_back({"Note", TFieldType::WideString, 20});
+        cols.push_back({"Memo", TFieldType::WideString, 20});
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back({7, 10, QVariant(), QVariant(), QVariant(), "3", QVariant(), QVariant(),
+                            i == c.valueAt ? QVariant("x") : QVariant(), QVariant(), ""});
+        TClientDataSet detail;
+        loadDetail(detail, rows, cols);
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, detail));
+        QString empty;
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, detail, empty));
+        EXPECT_EQ(empty, "DiscountRate,CurrentInventoryQuantity,Note,Memo");
+    }
+}
+
 TEST(ReferenceFill, ProgressBarOnlyAboveFiveHundredTwelveRows)
 {
     for (int rows : {512, 513}) {
