@@ -900,21 +900,15 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
     std::vector<const TColumn *> columns;
     for (const int c : keyColumns)
         columns.push_back(&rows.columns[size_t(c)]);
-    // The keys met lately, each in the slot of its numbers' mix: the rows of a report repeat
-    // their SKUs without coming in runs.
-    constexpr size_t MemoSlots = 4096;
-    struct TMemo {
-        std::vector<int64_t> values;
-        uint32_t at = NoKeyRow;
-    };
-    std::vector<TMemo> memo(MemoSlots);
+    // The cached row of every key met (NoKeyRow for none): the rows of a report or an order
+    // repeat their SKUs without coming in runs. Kept side by side, without a block a key.
+    TWholeTupleRows memo;
     std::vector<int64_t> values(parts);
     QString text;
     for (uint32_t block = from; block < to; block += BulkBlockRows) {
         const uint32_t end = std::min(to, block + BulkBlockRows);
         for (uint32_t row = block; row < end; ++row) {
             bool anyNull = false;
-            uint64_t mix = 0x9e3779b97f4a7c15ULL;
             for (size_t k = 0; k < parts; ++k) {
                 const TColumn &c = *columns[k];
                 if (c.isNull(row)) {
@@ -922,7 +916,6 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
                     break;
                 }
                 values[k] = c.storage() == TStorageClass::Int32 ? c.int32At(row) : c.int64At(row);
-                mix = (mix ^ uint64_t(values[k])) * 0xff51afd7ed558ccdULL;
             }
             if (anyNull) {
                 TCachedKeyIndex::JoinedKeyText(rows, row, keyColumns, text);
@@ -934,15 +927,16 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
                 at[row] = found ? *found : NoKeyRow;
                 continue;
             }
-            TMemo &slot = memo[size_t(mix >> 52) & (MemoSlots - 1)];
-            if (slot.values != values) {
-                const std::optional<uint32_t> found = direct.Index->FindWholeTuple(*direct.Source, values.data(), parts);
-                if (found && !directRowIsClean(chains, *found))
-                    return false;
-                slot.values = values;
-                slot.at = found ? *found : NoKeyRow;
+            if (const uint32_t *met = memo.Find(values)) {
+                at[row] = *met;
+                continue;
             }
-            at[row] = slot.at;
+            const std::optional<uint32_t> found = direct.Index->FindWholeTuple(*direct.Source, values.data(), parts);
+            if (found && !directRowIsClean(chains, *found))
+                return false;
+            at[row] = found ? *found : NoKeyRow;
+            if (memo.Size() < MaxKnownKeysPerChain)
+                memo.Add(values, at[row]);
         }
         done(end - block);
     }
