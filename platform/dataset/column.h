@@ -71,7 +71,19 @@ public:
     // The row takes the text of another row of this Text or Bytes column, pointing at the
     // same bytes instead of copying them: a fill that writes a name per row (a million SKUs
     // naming a hundred thousand goods) keeps one copy of each name. A null row makes it null.
-    void shareText(uint32_t row, uint32_t sameAs);
+    // Inline for the fill's usual case, a row without text of its own taking a text already
+    // shared: it leaves no garbage, so there is nothing to drop and nothing to compact.
+    void shareText(uint32_t row, uint32_t sameAs)
+    {
+        if (row != sameAs && !m_shared.empty() && m_spans[row].length == 0 && !isShared(row) && !isNull(sameAs)) {
+            m_spans[row] = m_spans[sameAs];
+            m_shared[row >> 6] |= uint64_t(1) << (row & 63);
+            m_shared[sameAs >> 6] |= uint64_t(1) << (sameAs & 63);
+            m_nulls[row >> 6] &= ~(uint64_t(1) << (row & 63));
+            return;
+        }
+        shareTextAnyRow(row, sameAs);
+    }
 
     // Copies one cell from a column of the same storage class (and scale).
     void copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow);
@@ -117,6 +129,7 @@ public:
     static size_t fixedWidth(TStorageClass storage);
 
 private:
+    void shareTextAnyRow(uint32_t row, uint32_t sameAs);
     void maybeCompact();
     bool isShared(uint32_t row) const { return !m_shared.empty() && ((m_shared[row >> 6] >> (row & 63)) & 1u); }
     // The bytes the row's text leaves behind when it changes, unless other rows share them.
