@@ -397,6 +397,9 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
 {
     GetModuleTableFieldList(module.ModuleNo, tableNo, rows.Plan);
     if (rows.Plan) {
+        // A chain carries its known keys and values: moved as the list grew, each cost as
+        // much as making it.
+        rows.Chains.reserve(rows.Plan->RefModuleArray.size());
         for (const TRForeignModuleFieldDataset_Group &chain : rows.Plan->RefModuleArray) {
             if (chain.empty())
                 continue;
