@@ -839,18 +839,29 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
     constexpr uint32_t Unclean = UINT32_MAX - 1;
     const TDirect &direct = *chains.front();
     const auto clean = [&](uint32_t a) { return directRowIsClean(chains, a) ? a : Unclean; };
-    // By key: 0 not looked up yet, 1 no row, else the row + 2.
+    // By key: 0 not looked up yet, 1 no row, else the row + 2. Keys numbered from 0 up by
+    // position, up to a bound that grows with the rows (a short order's goods numbers in the
+    // hundred thousands would otherwise clear a long vector on every opening); others by hash.
     std::vector<uint32_t> known;
+    TWholeTupleRows knownSparse;
+    const int64_t denseKeys = std::min<int64_t>(TDirect::DenseKeys, int64_t(to - from) * 64 + 4096);
     const bool wide = keys.storage() == TStorageClass::Int64;
     const auto find = [&](int64_t raw) -> uint32_t {
         if (raw == 0)
             return NoKeyRow;
-        if (raw < 0 || raw >= TDirect::DenseKeys) {
-            const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
-            return found ? clean(*found) : NoKeyRow;
+        if (raw < 0 || raw >= denseKeys) {
+            const uint32_t *met = knownSparse.Find(&raw, 1);
+            uint32_t k = met ? *met : 0;
+            if (k == 0) {
+                const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
+                k = found ? clean(*found) + 2 : 1;
+                if (knownSparse.Size() < MaxKnownKeysPerChain)
+                    knownSparse.Add(&raw, 1, k);
+            }
+            return k == 1 ? NoKeyRow : k - 2;
         }
         if (size_t(raw) >= known.size())
-            known.resize(std::min(size_t(TDirect::DenseKeys), std::max(size_t(raw) + 1, known.size() * 2)));
+            known.resize(std::min(size_t(denseKeys), std::max(size_t(raw) + 1, known.size() * 2)));
         uint32_t &k = known[size_t(raw)];
         if (k == 0) {
             const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
@@ -969,26 +980,40 @@ void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at,
         }
         return;
     }
-    std::vector<uint32_t> first(direct.Source->rowCount(), TReferenceFiller::TRowPlan::NoTargetRow);
-    for (uint32_t row = 0; row < n; ++row) {
-        const uint32_t a = at[row];
-        if (a != NoKeyRow) {
-            uint32_t &firstRow = first[a];
-            if (firstRow != TReferenceFiller::TRowPlan::NoTargetRow) {
-                column.shareText(row, firstRow);
-                continue;
+    // The first row holding each cached row's bytes: by position, unless the cached table is
+    // much longer than the rows written (a short order naming a few of a million goods).
+    const size_t cached = direct.Source->rowCount();
+    const bool dense = cached <= size_t(n) * 8 + 4096;
+    constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
+    // `firstOf(a)` is where the first row of cached row `a` is kept (`none` until written).
+    const auto write = [&](const auto &firstOf) {
+        for (uint32_t row = 0; row < n; ++row) {
+            const uint32_t a = at[row];
+            if (a != NoKeyRow) {
+                uint32_t &firstRow = firstOf(a);
+                if (firstRow != none) {
+                    column.shareText(row, firstRow);
+                    continue;
+                }
+                std::string_view bytes = directText(direct, a);
+                if (!bytes.empty()) {
+                    column.setText(row, bytes);
+                    firstRow = row;
+                    continue;
+                }
             }
-            std::string_view bytes = directText(direct, a);
-            if (!bytes.empty()) {
-                column.setText(row, bytes);
-                firstRow = row;
-                continue;
-            }
+            if (direct.NullWhenEmpty)
+                column.setNull(row);
+            else
+                column.setText(row, {});
         }
-        if (direct.NullWhenEmpty)
-            column.setNull(row);
-        else
-            column.setText(row, {});
+    };
+    if (dense) {
+        std::vector<uint32_t> first(cached, none);
+        write([&](uint32_t a) -> uint32_t & { return first[a]; });
+    } else {
+        std::unordered_map<uint32_t, uint32_t> first;
+        write([&](uint32_t a) -> uint32_t & { return first.try_emplace(a, none).first->second; });
     }
 }
 

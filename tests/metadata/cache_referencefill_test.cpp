@@ -658,6 +658,39 @@ TEST(ReferenceFill, FlagAndNumberReferencesShowTheCachedValuesEveryWay)
     }
 }
 
+// A short list naming a few of many cached goods, by numbers far above the list's length,
+// shows each goods' code, name and type, whichever way the fill writes them.
+TEST(ReferenceFill, AShortListAmongManyCachedGoodsShowsEachGoodsNames)
+{
+    for (const TFillWay &way : fillWays()) {
+        SCOPED_TRACE(way.name);
+        const TFillWayScope scope(way);
+        TWorld w;
+        for (int i = 0; i < 6000; ++i)
+            w.server.upsert(GoodsNo, {100000 + i, QStringLiteral("C%1").arg(i), QStringLiteral("货%1").arg(i), 1,
+                                      QStringLiteral("1"), 0, at(2)});
+        const QVariantList keys = {100007, 10, 105999, 0, 100007, 99, 11, 105999};
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.push_back({7, keys[i % keys.size()]});
+        TClientDataSet detail;
+        loadDetail(detail, rows);
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, detail));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+        const QStringList names = {"货7", "可乐", "货5999", "", "货7", "", "薯片", "货5999"};
+        const QStringList codes = {"C7", "G10", "C5999", "", "C7", "", "G11", "C5999"};
+        const QStringList types = {"饮料", "饮料", "饮料", "", "饮料", "", "零食", "饮料"};
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(column(detail, "GoodsName").at(i), names.at(i % 8));
+            EXPECT_EQ(column(detail, "GoodsCode").at(i), codes.at(i % 8));
+            EXPECT_EQ(column(detail, "GoodsTypeName").at(i), types.at(i % 8));
+        }
+        EXPECT_EQ(w.ui.errors, QStringList());
+    }
+}
+
 // Names whose bytes in the cache are not clean UTF-8 are written as the record-by-record
 // fill writes them (through a text, which mends them), not copied as they stand.
 TEST(ReferenceFill, DamagedNameBytesInTheCacheFillInPlaceAsRecordByRecord)
