@@ -548,15 +548,22 @@ std::optional<uint32_t> TCachedKeyIndex::FindWholeTuple(const TDataSetStorage &s
         return FindWhole(storage, values[0]);
     Settle(storage);
     // The joined text's hash straight from the digits: every part is ASCII, so each byte is
-    // the UTF-16 unit the text would hold.
+    // the UTF-16 unit the text would hold. The parts are printed side by side and hashed in
+    // one go (a key of a few parts is some fifteen characters, hashed four at a time).
     THasher hasher;
-    char digits[24];
+    char joined[256];
+    char *end = joined;
     for (size_t i = 0; i < count; ++i) {
+        // Room for a comma and the longest number; a longer key is hashed as it is printed.
+        if (joined + sizeof joined - end < 21) {
+            hasher.addAscii(joined, size_t(end - joined));
+            end = joined;
+        }
         if (i > 0)
-            hasher.addAscii(",", 1);
-        const auto printed = std::to_chars(digits, digits + sizeof digits, values[i]);
-        hasher.addAscii(digits, size_t(printed.ptr - digits));
+            *end++ = ',';
+        end = std::to_chars(end, joined + sizeof joined, values[i]).ptr;
     }
+    hasher.addAscii(joined, size_t(end - joined));
     bool byValue = m_columns.size() == count;
     for (size_t i = 0; byValue && i < count; ++i) {
         const TStorageClass kind = storage.columns[size_t(m_columns[i])].storage();

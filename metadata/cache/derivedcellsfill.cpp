@@ -208,14 +208,22 @@ void TDerivedCellsFill::fillPrice(TClientDataSet &dataSet, uint32_t row)
     const TCurrency share = priceShare(st, row);
     TColumn &column = dataSet.ColumnForDirectWrite(m_percentage);
     // An order's rows share a few discounts: writing a currency into a decimal column cost
-    // several times the copy of the cell first written with the same share.
+    // several times the copy of the cell first written with the same share. Most rows have
+    // the share of the row before.
+    if (m_lastShareRow != UINT32_MAX && share.raw == m_lastShare) {
+        column.copyValue(row, column, m_lastShareRow);
+        return;
+    }
     const auto known = m_shareRow.find(share.raw);
+    m_lastShare = share.raw;
     if (known != m_shareRow.end()) {
+        m_lastShareRow = known->second;
         column.copyValue(row, column, known->second);
         return;
     }
     TCellValue::setCurrency(column, row, st.defs[m_percentage], share);
     m_shareRow.emplace(share.raw, row);
+    m_lastShareRow = row;
 }
 
 int TDerivedCellsFill::shelfLifeDays(const TClientDataSet &dataSet, uint32_t row)
@@ -281,12 +289,21 @@ void TDerivedCellsFill::fillInventory(TClientDataSet &dataSet, uint32_t row)
     if (!m_stockKeyed)
         return;
     const TDataSetStorage &st = dataSet.Storage();
-    m_scratch.clear();
-    for (const TKeyPart &part : m_stockKey) {
-        const int64_t value = partValue(dataSet, part, row);
+    // The key's numbers, read straight from whole-number columns (most parts are: goods,
+    // colour, size), each row of a thousand-row order reading three or four.
+    m_scratch.resize(m_stockKey.size());
+    for (size_t i = 0; i < m_stockKey.size(); ++i) {
+        const TKeyPart &part = m_stockKey[i];
+        int64_t value = part.MasterValue;
+        if (!part.FromMaster) {
+            const TColumn &c = st.columns[size_t(part.Column)];
+            value = c.isNull(row)                           ? 0
+                    : c.storage() == TStorageClass::Int32 ? c.int32At(row)
+                                                          : cellInt(st, part.Column, row);
+        }
         if (value == 0)
             return;
-        m_scratch.push_back(value);
+        m_scratch[i] = value;
     }
     TColumn &column = dataSet.ColumnForDirectWrite(m_stock);
     if (m_stockByNumber) {

@@ -56,6 +56,8 @@ private:
     // Price: the discount rate read, the share written.
     int m_discount = -1, m_percentage = -1;
     std::unordered_map<int64_t, uint32_t> m_shareRow; // the first row written, by share
+    int64_t m_lastShare = 0;                          // the last row's share and its row there
+    uint32_t m_lastShareRow = UINT32_MAX;
     // Shelf life: the production date read, the expiration date, remaining days and flag
     // written; the row's own shelf life, else its goods'.
     int m_production = -1, m_expiration = -1, m_remaining = -1, m_expired = -1, m_ownDays = -1, m_goods = -1;

@@ -266,6 +266,10 @@ struct TReferenceFiller::TRowPlan {
             int OriColumn = -1;  // read when the translated value is empty; -1: none
             bool Translated = false;
             bool NullWhenEmpty = false; // an empty value leaves the target null
+            // A flag or whole number copied from a column of its own kind in the cached table
+            // (a goods' shelf-life days): its text would read back as the same value, so the
+            // cell is copied without making the text. Written only by the grouped fill.
+            bool Typed = false;
             // No other chain of the fill writes the target column: a row this chain wrote
             // still holds what it wrote.
             bool SoleWriter = false;
@@ -361,6 +365,12 @@ bool hasAnyField(const TClientDataSet &ds, std::initializer_list<const char *> n
 // The columns TBaseDataCache::JoinedColumnsText reads for a list of names.
 std::vector<int> joinedColumns(const TDataSetStorage &storage, const QString &names)
 {
+    // Most steps read one plain column: a single look-up, without splitting and joining the
+    // list (which cost ten times the look-up on every fill).
+    if (!names.contains(u',') && !names.contains(u'.')) {
+        const int column = names.isEmpty() ? -1 : storage.defs.IndexOf(names);
+        return column < 0 ? std::vector<int>() : std::vector<int>{column};
+    }
     QStringList plain;
     for (const QString &part : names.split(u','))
         plain << part.section(u'.', part.contains(u'.') ? 1 : 0);
@@ -387,6 +397,9 @@ void TReferenceFiller::prepareRowPlan(const TModuleClass &module, int32_t tableN
 {
     GetModuleTableFieldList(module.ModuleNo, tableNo, rows.Plan);
     if (rows.Plan) {
+        // A chain carries its known keys and values: moved as the list grew, each cost as
+        // much as making it.
+        rows.Chains.reserve(rows.Plan->RefModuleArray.size());
         for (const TRForeignModuleFieldDataset_Group &chain : rows.Plan->RefModuleArray) {
             if (chain.empty())
                 continue;
@@ -661,7 +674,8 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
 {
     TDirect &direct = chain.Direct;
     direct.Settled = true;
-    if (chain.Steps.size() != 1 || chain.KeyFields.empty() || target.storage() != TStorageClass::Text)
+    const bool typed = target.storage() != TStorageClass::Text;
+    if (chain.Steps.size() != 1 || chain.KeyFields.empty() || (typed && !readsOwnKind(chain)))
         return;
     // Whole numbers, whose text is their plain decimal digits.
     for (const TField *key : chain.KeyFields) {
@@ -677,11 +691,17 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
         return;
     resolveStep(prepared, step.IsTranslate ? step.FieldName_InLanguage : step.OriField);
     const TDataSetStorage &source = step.Slot->DataSet.Storage();
+    // One column holding the target's kind of value: texts, or for a typed chain the same
+    // storage and scale (copied cell for cell).
     const auto textColumn = [&](const std::vector<int> &columns, int &column) {
         if (columns.size() > 1)
             return false;
         column = columns.empty() ? -1 : columns.front();
-        return column < 0 || source.columns[size_t(column)].storage() == TStorageClass::Text;
+        if (column < 0)
+            return true;
+        const TColumn &read = source.columns[size_t(column)];
+        return typed ? read.storage() == target.storage() && read.scale() == target.scale()
+                     : read.storage() == TStorageClass::Text;
     };
     if (!textColumn(prepared.ReadColumns, direct.ReadColumn) ||
         (step.IsTranslate && !textColumn(prepared.OriColumns, direct.OriColumn)))
@@ -689,6 +709,7 @@ void settleDirect(TReferenceFiller::TRowPlan::TChain &chain, const TDataSetStora
     direct.Source = &source;
     direct.Index = &step.Slot->DataSetHash;
     direct.Translated = step.IsTranslate;
+    direct.Typed = typed;
     direct.NullWhenEmpty = targetDef.DataType != TFieldType::WideString && targetDef.DataType != TFieldType::Memo &&
                            targetDef.DataType != TFieldType::WideMemo;
     direct.Applies = true;
@@ -818,18 +839,29 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
     constexpr uint32_t Unclean = UINT32_MAX - 1;
     const TDirect &direct = *chains.front();
     const auto clean = [&](uint32_t a) { return directRowIsClean(chains, a) ? a : Unclean; };
-    // By key: 0 not looked up yet, 1 no row, else the row + 2.
+    // By key: 0 not looked up yet, 1 no row, else the row + 2. Keys numbered from 0 up by
+    // position, up to a bound that grows with the rows (a short order's goods numbers in the
+    // hundred thousands would otherwise clear a long vector on every opening); others by hash.
     std::vector<uint32_t> known;
+    TWholeTupleRows knownSparse;
+    const int64_t denseKeys = std::min<int64_t>(TDirect::DenseKeys, int64_t(to - from) * 64 + 4096);
     const bool wide = keys.storage() == TStorageClass::Int64;
     const auto find = [&](int64_t raw) -> uint32_t {
         if (raw == 0)
             return NoKeyRow;
-        if (raw < 0 || raw >= TDirect::DenseKeys) {
-            const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
-            return found ? clean(*found) : NoKeyRow;
+        if (raw < 0 || raw >= denseKeys) {
+            const uint32_t *met = knownSparse.Find(&raw, 1);
+            uint32_t k = met ? *met : 0;
+            if (k == 0) {
+                const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
+                k = found ? clean(*found) + 2 : 1;
+                if (knownSparse.Size() < MaxKnownKeysPerChain)
+                    knownSparse.Add(&raw, 1, k);
+            }
+            return k == 1 ? NoKeyRow : k - 2;
         }
         if (size_t(raw) >= known.size())
-            known.resize(std::min(size_t(TDirect::DenseKeys), std::max(size_t(raw) + 1, known.size() * 2)));
+            known.resize(std::min(size_t(denseKeys), std::max(size_t(raw) + 1, known.size() * 2)));
         uint32_t &k = known[size_t(raw)];
         if (k == 0) {
             const std::optional<uint32_t> found = direct.Index->FindWhole(*direct.Source, raw);
@@ -862,6 +894,8 @@ bool findDirectRows(const std::vector<const TDirect *> &chains, const TDataSetSt
 bool directRowIsClean(const std::vector<const TDirect *> &chains, uint32_t a)
 {
     for (const TDirect *chain : chains) {
+        if (chain->Typed)
+            continue; // copied as a value, never through a text
         std::string_view bytes = directText(*chain, a);
         if (!roundTripsAsText(bytes))
             return false;
@@ -880,21 +914,15 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
     std::vector<const TColumn *> columns;
     for (const int c : keyColumns)
         columns.push_back(&rows.columns[size_t(c)]);
-    // The keys met lately, each in the slot of its numbers' mix: the rows of a report repeat
-    // their SKUs without coming in runs.
-    constexpr size_t MemoSlots = 4096;
-    struct TMemo {
-        std::vector<int64_t> values;
-        uint32_t at = NoKeyRow;
-    };
-    std::vector<TMemo> memo(MemoSlots);
+    // The cached row of every key met (NoKeyRow for none): the rows of a report or an order
+    // repeat their SKUs without coming in runs. Kept side by side, without a block a key.
+    TWholeTupleRows memo;
     std::vector<int64_t> values(parts);
     QString text;
     for (uint32_t block = from; block < to; block += BulkBlockRows) {
         const uint32_t end = std::min(to, block + BulkBlockRows);
         for (uint32_t row = block; row < end; ++row) {
             bool anyNull = false;
-            uint64_t mix = 0x9e3779b97f4a7c15ULL;
             for (size_t k = 0; k < parts; ++k) {
                 const TColumn &c = *columns[k];
                 if (c.isNull(row)) {
@@ -902,7 +930,6 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
                     break;
                 }
                 values[k] = c.storage() == TStorageClass::Int32 ? c.int32At(row) : c.int64At(row);
-                mix = (mix ^ uint64_t(values[k])) * 0xff51afd7ed558ccdULL;
             }
             if (anyNull) {
                 TCachedKeyIndex::JoinedKeyText(rows, row, keyColumns, text);
@@ -914,15 +941,16 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
                 at[row] = found ? *found : NoKeyRow;
                 continue;
             }
-            TMemo &slot = memo[size_t(mix >> 52) & (MemoSlots - 1)];
-            if (slot.values != values) {
-                const std::optional<uint32_t> found = direct.Index->FindWholeTuple(*direct.Source, values.data(), parts);
-                if (found && !directRowIsClean(chains, *found))
-                    return false;
-                slot.values = values;
-                slot.at = found ? *found : NoKeyRow;
+            if (const uint32_t *met = memo.Find(values)) {
+                at[row] = *met;
+                continue;
             }
-            at[row] = slot.at;
+            const std::optional<uint32_t> found = direct.Index->FindWholeTuple(*direct.Source, values.data(), parts);
+            if (found && !directRowIsClean(chains, *found))
+                return false;
+            at[row] = found ? *found : NoKeyRow;
+            if (memo.Size() < MaxKnownKeysPerChain)
+                memo.Add(values, at[row]);
         }
         done(end - block);
     }
@@ -934,26 +962,58 @@ bool findDirectTupleRows(const std::vector<const TDirect *> &chains, const TData
 // them copied from the cached table.
 void writeDirectRows(const TDirect &direct, TColumn &column, const uint32_t *at, uint32_t n)
 {
-    std::vector<uint32_t> first(direct.Source->rowCount(), TReferenceFiller::TRowPlan::NoTargetRow);
-    for (uint32_t row = 0; row < n; ++row) {
-        const uint32_t a = at[row];
-        if (a != NoKeyRow) {
-            uint32_t &firstRow = first[a];
-            if (firstRow != TReferenceFiller::TRowPlan::NoTargetRow) {
-                column.shareText(row, firstRow);
-                continue;
-            }
-            std::string_view bytes = directText(direct, a);
-            if (!bytes.empty()) {
-                column.setText(row, bytes);
-                firstRow = row;
-                continue;
-            }
+    if (direct.Typed) {
+        // The cell of the cached row: its read column, or where that is null (no text) and
+        // the chain reads a translated value, the untranslated one; null without a row.
+        const auto columnAt = [&](int c) { return c < 0 ? nullptr : &direct.Source->columns[size_t(c)]; };
+        const TColumn *read = columnAt(direct.ReadColumn), *ori = columnAt(direct.OriColumn);
+        for (uint32_t row = 0; row < n; ++row) {
+            const uint32_t a = at[row];
+            const TColumn *from = a == NoKeyRow                                  ? nullptr
+                                  : read && (!direct.Translated || !read->isNull(a)) ? read
+                                  : direct.Translated                            ? ori
+                                                                                 : nullptr;
+            if (from)
+                column.copyValue(row, *from, a);
+            else
+                column.setNull(row);
         }
-        if (direct.NullWhenEmpty)
-            column.setNull(row);
-        else
-            column.setText(row, {});
+        return;
+    }
+    // The first row holding each cached row's bytes: by position, unless the cached table is
+    // much longer than the rows written (a short order naming a few of a million goods).
+    const size_t cached = direct.Source->rowCount();
+    const bool dense = cached <= size_t(n) * 8 + 4096;
+    constexpr uint32_t none = TReferenceFiller::TRowPlan::NoTargetRow;
+    // `firstOf(a)` is where the first row of cached row `a` is kept (`none` until written).
+    const auto write = [&](const auto &firstOf) {
+        for (uint32_t row = 0; row < n; ++row) {
+            const uint32_t a = at[row];
+            if (a != NoKeyRow) {
+                uint32_t &firstRow = firstOf(a);
+                if (firstRow != none) {
+                    column.shareText(row, firstRow);
+                    continue;
+                }
+                std::string_view bytes = directText(direct, a);
+                if (!bytes.empty()) {
+                    column.setText(row, bytes);
+                    firstRow = row;
+                    continue;
+                }
+            }
+            if (direct.NullWhenEmpty)
+                column.setNull(row);
+            else
+                column.setText(row, {});
+        }
+    };
+    if (dense) {
+        std::vector<uint32_t> first(cached, none);
+        write([&](uint32_t a) -> uint32_t & { return first[a]; });
+    } else {
+        std::unordered_map<uint32_t, uint32_t> first;
+        write([&](uint32_t a) -> uint32_t & { return first.try_emplace(a, none).first->second; });
     }
 }
 
@@ -995,6 +1055,15 @@ bool cellCountsAsValue(const TClientDataSet &dataSet, uint32_t row, int field, i
 bool anyRowCountsAsValue(const TClientDataSet &dataSet, int rowCount, int field, int goodsCode)
 {
     const TColumn &column = dataSet.Storage().columns[size_t(field)];
+    // Most of a table's empty fields are null in every row: their null bits are read 64 rows
+    // at a time, and no row of the view is visited.
+    const std::vector<uint64_t> &nulls = column.nullWords();
+    const uint32_t whole = column.size() / 64, rest = column.size() % 64;
+    bool allNull = std::all_of(nulls.begin(), nulls.begin() + whole, [](uint64_t w) { return w == ~uint64_t(0); });
+    if (allNull && rest)
+        allNull = (~nulls[whole] & ((uint64_t(1) << rest) - 1)) == 0;
+    if (allNull)
+        return false;
     const bool plainText = column.storage() == TStorageClass::Text &&
                            (goodsCode < 0 || dataSet.Fields(field).FieldName() != u"SKU");
     const bool flag =
@@ -1077,7 +1146,9 @@ void TReferenceFiller::fillChainInBulk(TRowPlan &rows, size_t c, TClientDataSet 
     TColumn &column = dataSet.ColumnForDirectWrite(target);
     if (!chain.Direct.Settled)
         settleChainDirect(rows, c, dataSet);
-    TDirect *direct = chain.Direct.Applies ? &chain.Direct : nullptr;
+    // A typed chain's direct way copies cells for the grouped fill alone; here its values go
+    // through their texts.
+    TDirect *direct = chain.Direct.Applies && !chain.Direct.Typed ? &chain.Direct : nullptr;
     // Keys of several whole-number columns are known by their numbers: making their text for
     // every row cost more than the rest of the row's fill.
     bool wholeNumberKeys = chain.KeyFields.size() > 1;
@@ -1209,13 +1280,13 @@ void TReferenceFiller::settleChainDirect(TRowPlan &rows, size_t c, const TClient
         });
 }
 
-bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount)
+bool TReferenceFiller::chainsIndependent(const TRowPlan &rows)
 {
-    if (rowCount < size_t(ParallelFillMinRows()) || rows.Chains.size() < 2 || SideBySideThreads() < 2)
+    if (rows.Chains.size() < 2)
         return false;
     // Each chain writes a column of its own that no chain reads as a key: a text column, or a
     // flag or whole-number column from a column of its kind (a write that could be refused
-    // stays on the screens' thread).
+    // stays on the screens' thread, in the order of the chains).
     std::vector<int> targets;
     for (const TRowPlan::TChain &chain : rows.Chains) {
         if (chain.Target->Storage() != TStorageClass::Text && chain.Target->Storage() != TStorageClass::Bytes &&
@@ -1233,8 +1304,8 @@ bool TReferenceFiller::chainsRunSideBySide(const TRowPlan &rows, size_t rowCount
     return true;
 }
 
-void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
-                                      const std::function<void(int)> &step)
+void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
+                                   const std::function<void(int)> &step, size_t threads)
 {
     const TDataSetStorage &st = dataSet.Storage();
     const size_t n = physical.size();
@@ -1247,8 +1318,9 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
     // A chain of the direct way over every row of the table in its own order (a list just
     // loaded) is filled in two steps: its keys are looked up in pieces of rows side by side,
     // then its column is written from what they found, the chains side by side. So the goods
-    // names of a million SKUs take hardly longer than the sizes' names. The other chains run
-    // in shares, a share on a thread.
+    // names of a million SKUs take hardly longer than the sizes' names, and on one thread the
+    // goods' code, name and flags of an order's rows cost one look-up a row, not one a cell.
+    // The other chains run in shares, a share on a thread.
     bool everyRowInOrder = n == st.rowCount();
     for (size_t p = 0; everyRowInOrder && p < n; ++p)
         everyRowInOrder = physical[p] == p;
@@ -1258,7 +1330,6 @@ void TReferenceFiller::fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, c
             settleChainDirect(rows, c, dataSet);
         (everyRowInOrder && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
     }
-    const size_t threads = SideBySideThreads();
     const size_t shares = std::min(shared.size(), threads);
     // The chains that look up the same key columns in the same cached table look them up once.
     struct TGroup {
@@ -1384,6 +1455,12 @@ int &TReferenceFiller::ParallelFillMinRows()
     return rows;
 }
 
+int &TReferenceFiller::GroupedFillMinRows()
+{
+    static int rows = 32;
+    return rows;
+}
+
 void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step)
 {
     const int count = dataSet.RecordCount();
@@ -1408,8 +1485,9 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
             if (chain.Direct.SoleWriter && isTextColumn(dataSet, chain.Target->Index()))
                 startAnew(dataSet.ColumnForDirectWrite(chain.Target->Index()));
         }
-    if (chainsRunSideBySide(rows, n)) {
-        fillSideBySide(rows, dataSet, physical, step);
+    const bool sideBySide = n >= size_t(ParallelFillMinRows()) && SideBySideThreads() > 1;
+    if (chainsIndependent(rows) && (sideBySide || n >= size_t(GroupedFillMinRows()))) {
+        fillGrouped(rows, dataSet, physical, step, sideBySide ? SideBySideThreads() : 1);
     } else {
         for (size_t from = 0; from < n; from += BulkBlockRows)
             for (size_t c = 0; c < rows.Chains.size(); ++c)

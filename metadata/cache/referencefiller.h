@@ -93,6 +93,10 @@ public:
     // From this many rows a whole-set fill writes its reference columns side by side on
     // several threads (tests lower it to run that way on a few rows).
     static int &ParallelFillMinRows();
+    // From this many rows a whole-set fill of chains that do not read each other's columns
+    // looks up the keys that several chains share once for all of them (see fillGrouped),
+    // on this thread below ParallelFillMinRows (tests change it to run either way).
+    static int &GroupedFillMinRows();
 
     // What filling rows of one dataset needs, resolved once per fill.
     struct TRowPlan;
@@ -124,12 +128,13 @@ private:
     void fillChainInBulk(TRowPlan &rows, size_t chainIndex, TClientDataSet &dataSet,
                          const std::vector<uint32_t> &physical, size_t from, size_t to,
                          const std::function<void(int)> &step);
-    // Whether the chains may run side by side: enough rows, and each chain writes a column
-    // of its own that no chain reads.
-    static bool chainsRunSideBySide(const TRowPlan &rows, size_t rowCount);
-    // The chains of a bulk fill on several threads.
-    void fillSideBySide(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
-                        const std::function<void(int)> &step);
+    // Whether the chains may be filled in any order, of chains and of rows: each chain
+    // writes a column of its own that no chain reads.
+    static bool chainsIndependent(const TRowPlan &rows);
+    // The chains of a bulk fill grouped by the keys they look up, each group's keys found
+    // once, then each chain's column written from them; on up to `threads` threads.
+    void fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, const std::vector<uint32_t> &physical,
+                     const std::function<void(int)> &step, size_t threads);
     // Settles whether a chain takes the direct way (see TRowPlan::TChain::TDirect).
     static void settleChainDirect(TRowPlan &rows, size_t chainIndex, const TClientDataSet &dataSet);
 

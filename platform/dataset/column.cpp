@@ -348,7 +348,7 @@ void TColumn::maybeCompact()
         compactArena();
 }
 
-void TColumn::shareText(uint32_t row, uint32_t sameAs)
+void TColumn::shareTextAnyRow(uint32_t row, uint32_t sameAs)
 {
     if (row == sameAs)
         return;

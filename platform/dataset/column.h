@@ -86,7 +86,21 @@ public:
     // The row takes the text of another row of this Text or Bytes column, pointing at the
     // same bytes instead of copying them: a fill that writes a name per row (a million SKUs
     // naming a hundred thousand goods) keeps one copy of each name. A null row makes it null.
-    void shareText(uint32_t row, uint32_t sameAs);
+    // Inline for the fill's usual case, a row without text of its own taking a text already
+    // shared: it leaves no garbage, so there is nothing to drop and nothing to compact.
+    void shareText(uint32_t row, uint32_t sameAs)
+    {
+        if (row != sameAs && !m_b->shared.empty() && m_b->spans[row].length == 0 && !isShared(row) &&
+            !isNull(sameAs)) {
+            TBuffers &b = own();
+            b.spans[row] = b.spans[sameAs];
+            b.shared[row >> 6] |= uint64_t(1) << (row & 63);
+            b.shared[sameAs >> 6] |= uint64_t(1) << (sameAs & 63);
+            b.nulls[row >> 6] &= ~(uint64_t(1) << (row & 63));
+            return;
+        }
+        shareTextAnyRow(row, sameAs);
+    }
 
     // Copies one cell from a column of the same storage class (and scale).
     void copyValue(uint32_t dstRow, const TColumn &src, uint32_t srcRow);
@@ -185,6 +199,7 @@ private:
     static TBuffers *noValues();
     static void letGo(TBuffers *b);
 
+    void shareTextAnyRow(uint32_t row, uint32_t sameAs);
     // These work on buffers the column already owns.
     void maybeCompact();
     bool isShared(uint32_t row) const

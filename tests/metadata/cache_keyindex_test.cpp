@@ -222,6 +222,20 @@ TEST(CachedKeyIndex, WholeNumbersJoinedFindTheRowTheirJoinedTextFinds)
     };
     const QVariant null;
     const qint64 wrapsToSeven = (qint64(1) << 32) + 7;
+    std::vector<int64_t> longNumbers;
+    std::vector<TCol> longColumns;
+    QStringList longParts; // the key columns' names
+    QVariantList longRow;
+    for (int i = 0; i < 13; ++i) {
+        longNumbers.push_back(i % 2 ? INT64_MIN + i : INT64_MAX - i);
+        longParts << QStringLiteral("K%1").arg(i);
+        longColumns.push_back({longParts.back(), TFieldType::Largeint});
+        longRow << qlonglong(longNumbers.back());
+    }
+    longColumns.push_back({"V", TFieldType::WideString, 10});
+    longRow << "long";
+    std::vector<int64_t> longNumbersButLast = longNumbers;
+    longNumbersButLast.back() -= 1;
     const std::vector<TCase> cases = {
         {"two integers",
          {{"G", TFieldType::Integer}, {"S", TFieldType::Integer}, {"V", TFieldType::WideString, 10}},
@@ -246,6 +260,9 @@ TEST(CachedKeyIndex, WholeNumbersJoinedFindTheRowTheirJoinedTextFinds)
          QStringLiteral("K"),
          {{"10,1", "joined"}, {"10", "ten"}},
          {{{10, 1}, "joined"}, {{10}, "ten"}, {{10, 1, 0}, nullptr}}},
+        // Thirteen numbers of up to twenty characters print longer than 256 characters.
+        {"thirteen long numbers", longColumns, longParts.join(u','), {longRow},
+         {{longNumbers, "long"}, {longNumbersButLast, nullptr}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

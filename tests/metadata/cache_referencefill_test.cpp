@@ -4,6 +4,7 @@
 #include "tests/metadata/cache_fixture.h"
 
 #include <QSet>
+#include <climits>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
@@ -24,6 +25,37 @@ void loadDetail(TClientDataSet &ds, const std::vector<QVariantList> &rows, std::
 {
     ds.SetData(packet(cols, rows));
 }
+
+// The three ways a whole-set fill may write its reference columns in place: chain after
+// chain over the rows; the chains grouped by the keys they share, each key looked up once for
+// the group; and grouped on several threads. Each sets the row counts they start from and puts
+// them back at the end of the scope.
+struct TFillWay {
+    const char *name;
+    int groupedFrom, sideBySideFrom;
+};
+std::vector<TFillWay> fillWays()
+{
+    return {{"one chain after another", INT_MAX, INT_MAX},
+            {"grouped on this thread", 1, INT_MAX},
+            {"side by side", 1, 1}};
+}
+struct TFillWayScope {
+    explicit TFillWayScope(const TFillWay &way)
+    {
+        TReferenceFiller::GroupedFillMinRows() = way.groupedFrom;
+        TReferenceFiller::ParallelFillMinRows() = way.sideBySideFrom;
+    }
+    ~TFillWayScope()
+    {
+        TReferenceFiller::GroupedFillMinRows() = grouped;
+        TReferenceFiller::ParallelFillMinRows() = sideBySide;
+    }
+    TFillWayScope(const TFillWayScope &) = delete;
+    TFillWayScope &operator=(const TFillWayScope &) = delete;
+    const int grouped = TReferenceFiller::GroupedFillMinRows();
+    const int sideBySide = TReferenceFiller::ParallelFillMinRows();
+};
 
 TEST(ReferenceFill, ChainsReadThroughEveryModuleTheyCross)
 {
@@ -217,6 +249,40 @@ TEST(ReferenceFill, EmptyFieldListNamesFieldsEmptyOrAbsentInEveryRow)
     EXPECT_EQ(empty, QString());
 }
 
+// Filled in place, a field counts as empty when no row of a long list has a value in it: a
+// single value anywhere (the first row, either side of a 64-row boundary, the last row) keeps
+// it off the list; a field null in every row, or empty text in every row, stays on it.
+TEST(ReferenceFill, EmptyFieldListOfALongListSeesALoneValueAnywhere)
+{
+    struct TCase {
+        int rows;
+        int valueAt; // the one row whose Remark has a value
+    };
+    for (const TCase c : {TCase{64, 0}, TCase{64, 63}, TCase{130, 64}, TCase{130, 127}, TCase{130, 128},
+                          TCase{130, 129}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, a value in row " << c.valueAt);
+        TWorld w;
+        for (const char *name : {"Remark", "Note", "Memo"})
+            w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QString::fromUtf8(name),
+                                               w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+        std::vector<TCol> cols = detailCols();
+        cols.push_back({"Remark", TFieldType::WideString, 20});
+        cols.push_back({"Note", TFieldType::WideString, 20});
+        cols.push_back({"Memo", TFieldType::WideString, 20});
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back({7, 10, QVariant(), QVariant(), QVariant(), "3", QVariant(), QVariant(),
+                            i == c.valueAt ? QVariant("x") : QVariant(), QVariant(), ""});
+        TClientDataSet detail;
+        loadDetail(detail, rows, cols);
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, detail));
+        QString empty;
+        ASSERT_TRUE(filler.FillDataSetReferenceFieldsAndList(w.module(SaleOrderNo), 2, detail, empty));
+        EXPECT_EQ(empty, "DiscountRate,CurrentInventoryQuantity,Note,Memo");
+    }
+}
+
 TEST(ReferenceFill, ProgressBarOnlyAboveFiveHundredTwelveRows)
 {
     for (int rows : {512, 513}) {
@@ -364,18 +430,13 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
          false, true},
     };
 
-    // Long lists fill their reference columns side by side on several threads; a low
-    // threshold runs the cases that way too.
-    const int sideBySideFrom = TReferenceFiller::ParallelFillMinRows();
-    const struct TRestore {
-        int rows;
-        ~TRestore() { TReferenceFiller::ParallelFillMinRows() = rows; }
-    } restore{sideBySideFrom};
-    for (const int minRows : {sideBySideFrom, 1})
+    // Long lists fill their reference columns grouped by key, and side by side on several
+    // threads; low thresholds run the cases those ways too.
+    for (const TFillWay &way : fillWays())
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(minRows == 1 ? "side by side" : "one after another");
-        TReferenceFiller::ParallelFillMinRows() = minRows;
+        SCOPED_TRACE(way.name);
+        const TFillWayScope scope(way);
         TWorld w;
         if (c.translated) {
             w.md.Languages.ColumnNames = QStringList({"Chinese", "English"});
@@ -541,18 +602,102 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
     }
 }
 
+// A flag and a whole number looked up in the cache (an SKU's enabled flag by goods and SKU
+// number, a goods' shelf-life days by goods number) show the cached values, whichever way the
+// fill writes them: a missing or 0 key, and a cached null, leave the cell empty; 0 days is a
+// value.
+TEST(ReferenceFill, FlagAndNumberReferencesShowTheCachedValuesEveryWay)
+{
+    for (const TFillWay &way : fillWays())
+    for (const bool byRecord : {false, true}) {
+        SCOPED_TRACE(way.name);
+        SCOPED_TRACE(byRecord ? "record by record" : "in place");
+        const TFillWayScope scope(way);
+        TWorld w;
+        w.server.table(SkuNo, {{"GoodsNo", TFieldType::Integer}, {"SKUNo", TFieldType::Integer},
+                               {"SKU", TFieldType::WideString, 20}, {"Enabled", TFieldType::Boolean},
+                               {"EditDate", TFieldType::DateTime}},
+                       QStringLiteral("SKU"));
+        w.server.upsert(SkuNo, {10, 1, "10-R", true, at(1)});
+        w.server.upsert(SkuNo, {10, 2, "10-B", QVariant(), at(1)});
+        w.server.upsert(SkuNo, {11, 1, "11-R", false, at(1)});
+        w.md.Fields.InsertModuleFieldAfter(SkuNo, 1, QStringLiteral("Enabled"), w.md.Fields.GetLastModuleField(SkuNo, 1));
+        const auto add = [&](const char *name, int32_t refNo, const char *key, const char *ori) {
+            TModuleFieldClass *f = w.md.Fields.InsertModuleFieldAfter(SaleOrderNo, 2, QString::fromUtf8(name),
+                                                                      w.md.Fields.GetLastModuleField(SaleOrderNo, 2));
+            f->RefModuleNo = refNo;
+            f->KeyFieldName = QString::fromUtf8(key);
+            f->OriFieldName = QString::fromUtf8(ori);
+        };
+        add("SKU", SkuNo, "GoodsNo,SKUNo", "SKU");
+        add("SKUEnabled", SkuNo, "GoodsNo,SKUNo", "Enabled");
+        add("ShelfLifeDays", GoodsNo, "GoodsNo", "ShelfLifeDays");
+
+        TClientDataSet detail;
+        if (byRecord)
+            detail.AfterPost = [](TClientDataSet &) {};
+        loadDetail(detail, {{7, 10, 1}, {7, 11, 1}, {7, 10, 2}, {7, 12, 1}, {7, 0, 1}, {7, 99, 0}, {7, 10, 1}, {7, 11, 1}},
+                   {{"OrderNo", TFieldType::Integer},
+                    {"GoodsNo", TFieldType::Integer},
+                    {"SKUNo", TFieldType::Integer},
+                    {"GoodsName", TFieldType::WideString, 40},
+                    {"SKU", TFieldType::WideString, 20},
+                    {"SKUEnabled", TFieldType::Boolean},
+                    {"ShelfLifeDays", TFieldType::Integer}});
+        TReferenceFiller filler(w.cache);
+        ASSERT_EQ(filler.FillsInBulk(w.module(SaleOrderNo), 2, detail), !byRecord);
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+        // Goods 10 (可乐) keeps 180 days, 11 (薯片) 0 and 12 (雪碧) 90; SKU 10-R is enabled,
+        // 11-R not, 10-B has no flag; goods 12 has no SKU 1, and 0 and 99 are no goods.
+        EXPECT_EQ(column(detail, "GoodsName"), QStringList({"可乐", "薯片", "可乐", "雪碧", "", "", "可乐", "薯片"}));
+        EXPECT_EQ(column(detail, "SKU"), QStringList({"10-R", "11-R", "10-B", "", "", "", "10-R", "11-R"}));
+        EXPECT_EQ(column(detail, "SKUEnabled"), QStringList({"True", "False", "", "", "", "", "True", "False"}));
+        EXPECT_EQ(column(detail, "ShelfLifeDays"), QStringList({"180", "0", "180", "90", "", "", "180", "0"}));
+        EXPECT_EQ(detail.ChangeCount(), 8);
+        EXPECT_EQ(w.ui.errors, QStringList());
+    }
+}
+
+// A short list naming a few of many cached goods, by numbers far above the list's length,
+// shows each goods' code, name and type, whichever way the fill writes them.
+TEST(ReferenceFill, AShortListAmongManyCachedGoodsShowsEachGoodsNames)
+{
+    for (const TFillWay &way : fillWays()) {
+        SCOPED_TRACE(way.name);
+        const TFillWayScope scope(way);
+        TWorld w;
+        for (int i = 0; i < 6000; ++i)
+            w.server.upsert(GoodsNo, {100000 + i, QStringLiteral("C%1").arg(i), QStringLiteral("货%1").arg(i), 1,
+                                      QStringLiteral("1"), 0, at(2)});
+        const QVariantList keys = {100007, 10, 105999, 0, 100007, 99, 11, 105999};
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.push_back({7, keys[i % keys.size()]});
+        TClientDataSet detail;
+        loadDetail(detail, rows);
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, detail));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, detail));
+        const QStringList names = {"货7", "可乐", "货5999", "", "货7", "", "薯片", "货5999"};
+        const QStringList codes = {"C7", "G10", "C5999", "", "C7", "", "G11", "C5999"};
+        const QStringList types = {"饮料", "饮料", "饮料", "", "饮料", "", "零食", "饮料"};
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(column(detail, "GoodsName").at(i), names.at(i % 8));
+            EXPECT_EQ(column(detail, "GoodsCode").at(i), codes.at(i % 8));
+            EXPECT_EQ(column(detail, "GoodsTypeName").at(i), types.at(i % 8));
+        }
+        EXPECT_EQ(w.ui.errors, QStringList());
+    }
+}
+
 // Names whose bytes in the cache are not clean UTF-8 are written as the record-by-record
 // fill writes them (through a text, which mends them), not copied as they stand.
 TEST(ReferenceFill, DamagedNameBytesInTheCacheFillInPlaceAsRecordByRecord)
 {
-    const int sideBySideFrom = TReferenceFiller::ParallelFillMinRows();
-    const struct TRestore {
-        int rows;
-        ~TRestore() { TReferenceFiller::ParallelFillMinRows() = rows; }
-    } restore{sideBySideFrom};
-    for (const int minRows : {sideBySideFrom, 1}) {
-        SCOPED_TRACE(minRows == 1 ? "side by side" : "one after another");
-        TReferenceFiller::ParallelFillMinRows() = minRows;
+    for (const TFillWay &way : fillWays()) {
+        SCOPED_TRACE(way.name);
+        const TFillWayScope scope(way);
         TWorld w;
         TReferenceFiller filler(w.cache);
         const std::vector<QVariantList> rows = {{7, 10}, {7, 10}, {7, 11}, {7, 12}, {7, 10}, {7, 11}};

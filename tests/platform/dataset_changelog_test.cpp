@@ -234,6 +234,40 @@ TEST(TextColumn, SharedTextsKeepOneCopyThroughEditsCompactionAndResizing)
     EXPECT_EQ(names.textAt(1), "Red");
 }
 
+// A row takes another row's text whatever it held before: nothing (a fresh row, or an empty
+// text), a text it shared, or a text of its own, which alone becomes garbage.
+TEST(TextColumn, ARowSharingATextDropsOnlyTheBytesItOwned)
+{
+    TColumn names(TStorageClass::Text);
+    names.resize(6);
+    names.setText(0, "Red");
+    names.setText(1, "Blue");
+    names.setText(4, "Green");
+    names.setText(5, "");
+    names.shareText(2, 0); // the column's first shared text
+    names.shareText(3, 0); // a fresh row
+    names.shareText(3, 1); // a row that shared "Red" takes "Blue": "Red" is still row 0's
+    names.shareText(4, 1); // "Green", its own, is left behind
+    names.shareText(5, 0); // an empty text, not null
+    EXPECT_EQ(names.textAt(2), "Red");
+    EXPECT_EQ(names.textAt(3), "Blue");
+    EXPECT_EQ(names.textAt(4), "Blue");
+    EXPECT_EQ(names.textAt(5), "Red");
+    EXPECT_FALSE(names.isNull(5));
+    EXPECT_EQ(names.garbageBytes(), 5u);
+    EXPECT_EQ(names.arena().size(), 12u); // Red, Blue, Green
+    // Row 1 changes: rows 3 and 4 keep the bytes they share with it, which are no garbage.
+    names.setText(1, "Black");
+    EXPECT_EQ(names.textAt(3), "Blue");
+    EXPECT_EQ(names.textAt(4), "Blue");
+    EXPECT_EQ(names.garbageBytes(), 5u);
+    // A row sharing a null row's text becomes null.
+    names.setNull(0);
+    names.shareText(3, 0);
+    EXPECT_TRUE(names.isNull(3));
+    EXPECT_EQ(names.textAt(2), "Red");
+}
+
 TEST(TextColumn, AssigningRowsInAnotherOrderKeepsValuesNullsAndSharing)
 {
     TColumn names(TStorageClass::Text), numbers(TStorageClass::Int64);
