@@ -58,6 +58,62 @@ TEST(SideBySide, AFailingPieceIsThrownAgainOnceTheOthersHaveEnded)
     EXPECT_EQ(ended, 3);
 }
 
+// Waits until `reached` counts `all`, or gives up after a while (so that a fault hangs no run).
+bool AllReach(std::atomic<int> &reached, int all)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reached < all && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    return reached >= all;
+}
+
+// The threads that helped one job help the next ones; each job still gets all the threads it
+// asks for at once, also while other jobs hold threads, and a piece may run a job of its own.
+TEST(SideBySide, JobsAfterAndBesideEachOtherGetEveryThreadTheyAskFor)
+{
+    // One after another: every piece of each job runs while all the others of its job run.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::atomic<int> reached{0};
+        std::atomic<int> together{0};
+        RunSideBySide(6, 6, [&](size_t) {
+            ++reached;
+            if (AllReach(reached, 6))
+                ++together;
+        });
+        EXPECT_EQ(together, 6);
+    }
+
+    // Side by side from three callers, each job's pieces meeting only among themselves.
+    constexpr int Callers = 3, Pieces = 4;
+    std::vector<std::atomic<int>> reached(Callers), runs(Callers * Pieces), together(Callers);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < Callers; ++c)
+        callers.emplace_back([&, c] {
+            RunSideBySide(Pieces, Pieces, [&](size_t i) {
+                ++runs[size_t(c * Pieces) + i];
+                ++reached[size_t(c)];
+                if (AllReach(reached[size_t(c)], Pieces))
+                    ++together[size_t(c)];
+            });
+        });
+    for (std::thread &t : callers)
+        t.join();
+    for (int c = 0; c < Callers; ++c) {
+        EXPECT_EQ(together[size_t(c)], Pieces) << "caller " << c;
+        for (int i = 0; i < Pieces; ++i)
+            EXPECT_EQ(runs[size_t(c * Pieces + i)], 1) << "caller " << c << " piece " << i;
+    }
+
+    // A piece that runs a job of its own: every inner piece once, and no thread waits for ever.
+    std::vector<std::atomic<int>> inner(8 * 5);
+    RunSideBySide(8, 8, [&](size_t outer) {
+        RunSideBySide(5, 5, [&](size_t i) { ++inner[outer * 5 + i]; });
+    });
+    for (size_t i = 0; i < inner.size(); ++i)
+        EXPECT_EQ(inner[i], 1) << "inner piece " << i;
+}
+
 // A value handed over is destroyed on another thread, and the caller does not wait for it.
 TEST(SideBySide, AValueDestroyedInTheBackgroundGoesOnAnotherThread)
 {
