@@ -15,7 +15,8 @@
 // more on a virtual machine, and the jobs come in bursts of small ones: the opening of a list
 // of ten thousand rows ran about twenty jobs, and on a sample of it half of the reference
 // fill's time went to making and ending threads. A job still gets every thread it asks for
-// at once (an idle one, else a new one), so pieces that run at the same time still do.
+// at once (an idle one, else a new one), so pieces that run at the same time still do. The
+// same threads run the tasks handed to the background.
 
 namespace {
 
@@ -57,24 +58,27 @@ public:
         std::unique_lock lock(m_lock);
         size_t given = 0;
         for (; given < helpers; ++given) {
-            TWorker *worker = nullptr;
-            if (!m_idle.empty()) {
-                worker = m_idle.back();
-                m_idle.pop_back();
-            } else {
-                worker = new TWorker;
-                try {
-                    std::thread([this, worker] { Serve(*worker); }).detach();
-                } catch (const std::system_error &) {
-                    delete worker; // no more threads to be had: those helping, and the caller, do the pieces
-                    break;
-                }
-            }
+            // No more threads to be had: those helping, and the caller, do the pieces.
+            TWorker *worker = idleOrNew();
+            if (!worker)
+                break;
             worker->job = &job;
             worker->wake.notify_one();
         }
         job.helping = given;
         return given;
+    }
+
+    // Hands the task to an idle thread, else a new one; false when no thread can be made.
+    bool Start(std::function<void()> &task)
+    {
+        std::unique_lock lock(m_lock);
+        TWorker *worker = idleOrNew();
+        if (!worker)
+            return false;
+        worker->task = std::move(task);
+        worker->wake.notify_one();
+        return true;
     }
 
     // Returns once no helper works on the job any more.
@@ -86,9 +90,30 @@ public:
 
 private:
     struct TWorker {
-        TJob *job = nullptr;
+        TJob *job = nullptr;          // a job to help with,
+        std::function<void()> task;   // or a task of its own
         std::condition_variable wake;
+        bool busy() const { return job || task; }
     };
+
+    // An idle thread taken from the idle ones, else a new one; null when none can be made.
+    // Called under the lock; the thread waits for its work until the lock is let go.
+    TWorker *idleOrNew()
+    {
+        if (!m_idle.empty()) {
+            TWorker *worker = m_idle.back();
+            m_idle.pop_back();
+            return worker;
+        }
+        auto *worker = new TWorker;
+        try {
+            std::thread([this, worker] { Serve(*worker); }).detach();
+        } catch (const std::system_error &) {
+            delete worker;
+            return nullptr;
+        }
+        return worker;
+    }
 
     // More idle threads than the machine has are let go after a while without work.
     static constexpr std::chrono::seconds IdleLife{10};
@@ -97,14 +122,28 @@ private:
     {
         std::unique_lock lock(m_lock);
         for (;;) {
-            while (!worker.job) {
-                if (!worker.wake.wait_for(lock, IdleLife, [&] { return worker.job != nullptr; }) &&
+            while (!worker.busy()) {
+                if (!worker.wake.wait_for(lock, IdleLife, [&] { return worker.busy(); }) &&
                     m_idle.size() > SideBySideThreads()) {
                     m_idle.erase(std::find(m_idle.begin(), m_idle.end(), &worker));
                     lock.unlock();
                     delete &worker;
                     return;
                 }
+            }
+            if (worker.task) {
+                std::function<void()> task = std::move(worker.task);
+                worker.task = nullptr;
+                lock.unlock();
+                try {
+                    task();
+                } catch (...) {
+                    // A task must not throw; one that does ends here, not the thread.
+                }
+                task = nullptr; // what it holds goes on this thread too
+                lock.lock();
+                m_idle.push_back(&worker);
+                continue;
             }
             TJob &job = *worker.job;
             lock.unlock();
@@ -134,6 +173,11 @@ TSideBySidePool &Pool()
 size_t SideBySideThreads()
 {
     return std::max<size_t>(1, std::thread::hardware_concurrency());
+}
+
+bool RunInBackground(std::function<void()> task)
+{
+    return Pool().Start(task);
 }
 
 void RunSideBySide(size_t count, size_t threads, const std::function<void(size_t)> &work)

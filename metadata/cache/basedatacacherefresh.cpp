@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/longwork.h"
 #include "platform/packet/packetreader.h"
+#include "platform/sidebyside.h"
 
 #include <algorithm>
 #include <chrono>
@@ -338,22 +339,26 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             TPacketVariant packed;
             if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
                 continue; // a failed call has been shown and changes nothing
-            // Unpacked on a thread of its own while the next table is fetched.
+            // Unpacked on another thread while the next table is fetched (here when no thread
+            // can be had).
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
-            pending.push_back({slot, std::async(std::launch::async,
-                                                [packed = std::move(packed), room = std::move(room)]() mutable {
-                                                    TUnpackedTable table;
-                                                    if (!packed || packed->isEmpty()) {
-                                                        table.bytes = std::move(packed);
-                                                        return table;
-                                                    }
-                                                    table.bytes = UnpackBytesInto(*packed, std::move(room));
-                                                    if (!table.bytes->isEmpty() && table.bytes->size() <= DecodeBesideFetchBytes) {
-                                                        table.rows = DecodePacketStorage(*table.bytes);
-                                                        table.bytes.reset();
-                                                    }
-                                                    return table;
-                                                })});
+            auto unpack = std::make_shared<std::packaged_task<TUnpackedTable()>>(
+                [packed = std::move(packed), room = std::move(room)]() mutable {
+                    TUnpackedTable table;
+                    if (!packed || packed->isEmpty()) {
+                        table.bytes = std::move(packed);
+                        return table;
+                    }
+                    table.bytes = UnpackBytesInto(*packed, std::move(room));
+                    if (!table.bytes->isEmpty() && table.bytes->size() <= DecodeBesideFetchBytes) {
+                        table.rows = DecodePacketStorage(*table.bytes);
+                        table.bytes.reset();
+                    }
+                    return table;
+                });
+            pending.push_back({slot, unpack->get_future()});
+            if (!RunInBackground([unpack] { (*unpack)(); }))
+                (*unpack)();
         }
     } catch (...) {
         // What arrived before the failure is kept, as one table after another would.

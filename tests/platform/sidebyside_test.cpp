@@ -105,6 +105,30 @@ TEST(SideBySide, JobsAfterAndBesideEachOtherGetEveryThreadTheyAskFor)
             EXPECT_EQ(runs[size_t(c * Pieces + i)], 1) << "caller " << c << " piece " << i;
     }
 
+    // A task in the background holds its thread: a job meanwhile gets threads of its own.
+    std::atomic<bool> release{false};
+    std::atomic<int> backgroundRuns{0};
+    ASSERT_TRUE(RunInBackground([&] {
+        while (!release)
+            std::this_thread::yield();
+        ++backgroundRuns;
+    }));
+    {
+        std::atomic<int> met{0};
+        std::atomic<int> all{0};
+        RunSideBySide(6, 6, [&](size_t) {
+            ++met;
+            if (AllReach(met, 6))
+                ++all;
+        });
+        EXPECT_EQ(all, 6);
+    }
+    release = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (backgroundRuns == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(backgroundRuns, 1);
+
     // A piece that runs a job of its own: every inner piece once, and no thread waits for ever.
     std::vector<std::atomic<int>> inner(8 * 5);
     RunSideBySide(8, 8, [&](size_t outer) {
