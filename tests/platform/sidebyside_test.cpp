@@ -67,40 +67,40 @@ bool AllReach(std::atomic<int> &reached, int all)
     return reached >= all;
 }
 
+// Runs a job of `pieces` pieces on as many threads, each piece waiting for all the others to
+// start (and counting in `runs`); answers how many pieces saw all the others running.
+int PiecesThatMet(int pieces, std::atomic<int> *runs = nullptr)
+{
+    std::atomic<int> reached{0}, met{0};
+    RunSideBySide(size_t(pieces), size_t(pieces), [&](size_t i) {
+        if (runs)
+            ++runs[i];
+        ++reached;
+        if (AllReach(reached, pieces))
+            ++met;
+    });
+    return met;
+}
+
 // The threads that helped one job help the next ones; each job still gets all the threads it
-// asks for at once, also while other jobs hold threads, and a piece may run a job of its own.
+// asks for at once, also while other jobs or a task in the background hold threads, and a
+// piece may run a job of its own.
 TEST(SideBySide, JobsAfterAndBesideEachOtherGetEveryThreadTheyAskFor)
 {
     // One after another: every piece of each job runs while all the others of its job run.
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        std::atomic<int> reached{0};
-        std::atomic<int> together{0};
-        RunSideBySide(6, 6, [&](size_t) {
-            ++reached;
-            if (AllReach(reached, 6))
-                ++together;
-        });
-        EXPECT_EQ(together, 6);
-    }
+    for (int round = 0; round < 20; ++round)
+        EXPECT_EQ(PiecesThatMet(6), 6) << "round " << round;
 
     // Side by side from three callers, each job's pieces meeting only among themselves.
     constexpr int Callers = 3, Pieces = 4;
-    std::vector<std::atomic<int>> reached(Callers), runs(Callers * Pieces), together(Callers);
+    std::vector<std::atomic<int>> runs(Callers * Pieces), met(Callers);
     std::vector<std::thread> callers;
     for (int c = 0; c < Callers; ++c)
-        callers.emplace_back([&, c] {
-            RunSideBySide(Pieces, Pieces, [&](size_t i) {
-                ++runs[size_t(c * Pieces) + i];
-                ++reached[size_t(c)];
-                if (AllReach(reached[size_t(c)], Pieces))
-                    ++together[size_t(c)];
-            });
-        });
+        callers.emplace_back([&, c] { met[size_t(c)] = PiecesThatMet(Pieces, &runs[size_t(c * Pieces)]); });
     for (std::thread &t : callers)
         t.join();
     for (int c = 0; c < Callers; ++c) {
-        EXPECT_EQ(together[size_t(c)], Pieces) << "caller " << c;
+        EXPECT_EQ(met[size_t(c)], Pieces) << "caller " << c;
         for (int i = 0; i < Pieces; ++i)
             EXPECT_EQ(runs[size_t(c * Pieces + i)], 1) << "caller " << c << " piece " << i;
     }
@@ -113,21 +113,9 @@ TEST(SideBySide, JobsAfterAndBesideEachOtherGetEveryThreadTheyAskFor)
             std::this_thread::yield();
         ++backgroundRuns;
     }));
-    {
-        std::atomic<int> met{0};
-        std::atomic<int> all{0};
-        RunSideBySide(6, 6, [&](size_t) {
-            ++met;
-            if (AllReach(met, 6))
-                ++all;
-        });
-        EXPECT_EQ(all, 6);
-    }
+    EXPECT_EQ(PiecesThatMet(6), 6);
     release = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (backgroundRuns == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    EXPECT_EQ(backgroundRuns, 1);
+    EXPECT_TRUE(AllReach(backgroundRuns, 1));
 
     // A piece that runs a job of its own: every inner piece once, and no thread waits for ever.
     std::vector<std::atomic<int>> inner(8 * 5);
