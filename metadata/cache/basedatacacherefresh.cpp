@@ -261,9 +261,10 @@ struct TUnpackedTable {
 
 // Unpacked bytes up to this size are decoded on the unpacking thread as well, while this
 // thread waits for the next table's reply: the ten thousand SKUs of a list are decoded
-// while the stand-in still reads the goods, and the goods while the colours and sizes come.
-// Larger tables are decoded here (see LoadClosedCachedModuleTables).
-constexpr qsizetype DecodeBesideFetchBytes = 16 * 1024 * 1024;
+// while the stand-in still reads the goods (3.4 MB), and the goods while the colours and
+// sizes come. Larger tables (a hundred thousand SKUs and more) are decoded here, as before,
+// where the memory the tables before them freed is reused (see LoadClosedCachedModuleTables).
+constexpr qsizetype DecodeBesideFetchBytes = 4 * 1024 * 1024;
 
 } // namespace
 
