@@ -255,12 +255,15 @@ uint32_t ReadRows(TSqliteStatement &statement, const std::vector<int> &source, T
                   uint32_t expectedRows = 0)
 {
     // The columns grow a block of rows at a time (their vectors double as they need), not
-    // one row at a time, or take the rows expected at once; the unused tail goes at the end.
+    // one row at a time, or take the rows expected at once, also when they are fewer than a
+    // block: the spans of a table of ten thousand goods hold about a thousand rows each, and
+    // room for a block in every column of every span cleared over ten times the memory the
+    // rows fill. The unused tail goes at the end.
     uint32_t rows = 0;
     uint32_t room = 0;
     for (; more; more = statement.Step()) {
         if (rows == room) {
-            room = rows == 0 && expectedRows > RowsPerBlock ? expectedRows : rows + RowsPerBlock;
+            room = rows == 0 && expectedRows > 0 ? expectedRows : rows + RowsPerBlock;
             for (TColumn &column : storage.columns)
                 column.resize(room);
         }

@@ -7,7 +7,9 @@
 //    server; "_opened"), and "搜索" pressed on the open list ("_searched"), against a typed read
 //    of the stored statement of the module's table (and of the category table); beside it the
 //    same opening against a read of every table it loaded ("_of_tables_loaded": the SKU list
-//    loads the goods, colours and sizes whose names it shows);
+//    loads the goods, colours and sizes whose names it shows), and against a read of the rows
+//    as the list shows them ("_of_rows_shown": the list's statement with its reference columns
+//    read through joins, as the stand-in composes it for a list);
 //  - the sale-order list ("frmSaleOrder") of every order (the date range emptied), the search
 //    button pressed, against a typed read of the statement the stand-in composes from the
 //    texts the screen sent (read from the stand-in's query log);
@@ -235,9 +237,8 @@ struct TFigure {
     long long rows;
     TTimed what;
     TTimed base;
-    // A second baseline timed in the same repeats, printed under its own name.
-    std::string alsoName = {};
-    TTimed alsoBase = {};
+    // Further baselines timed in the same repeats, each printed under its own name.
+    std::vector<std::pair<std::string, TTimed>> also = {};
 };
 
 // Whether "--only" lets the figure run: its name holds one of the comma-separated texts.
@@ -255,7 +256,8 @@ void runFigure(const TFigure &figure)
 {
     if (!chosen(figure.name))
         return;
-    std::vector<double> what, base, also;
+    std::vector<double> what, base;
+    std::vector<std::vector<double>> also(figure.also.size());
     for (long long i = 0; i < g_options.repeats; ++i) {
         const std::optional<double> w = figure.what();
         const std::optional<double> b = w ? figure.base() : std::nullopt;
@@ -265,14 +267,16 @@ void runFigure(const TFigure &figure)
         }
         what.push_back(*w);
         base.push_back(*b);
-        if (figure.alsoBase)
-            if (const std::optional<double> a = figure.alsoBase())
-                also.push_back(*a);
+        for (size_t k = 0; k < figure.also.size(); ++k)
+            if (figure.also[k].second)
+                if (const std::optional<double> a = figure.also[k].second())
+                    also[k].push_back(*a);
     }
     if (!what.empty())
         PrintRatio(figure.name.c_str(), std::to_string(figure.rows), what, base, Goal);
-    if (!also.empty() && also.size() == what.size())
-        PrintRatio(figure.alsoName.c_str(), std::to_string(figure.rows), what, also, Goal);
+    for (size_t k = 0; k < figure.also.size(); ++k)
+        if (!also[k].empty() && also[k].size() == what.size())
+            PrintRatio(figure.also[k].first.c_str(), std::to_string(figure.rows), what, also[k], Goal);
 }
 
 std::optional<double> failed(const char *what)
@@ -364,15 +368,29 @@ TTimed sqliteReadOfTablesLoaded(TEndToEndRig &rig, const TComposer &composer, st
 void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std::string &name, const QString &code,
                          const QString &treeCode, long long rows)
 {
-    std::vector<QByteArray> statements{
-        composer.Statement(composer.ModuleNo(code), TModuleStatement::NullReferences, {})};
-    if (!treeCode.isEmpty())
-        statements.push_back(composer.Statement(composer.ModuleNo(treeCode), TModuleStatement::NullReferences, {}));
+    const auto statementsOf = [&](TModuleStatement kind) {
+        std::vector<QByteArray> statements{composer.Statement(composer.ModuleNo(code), kind, {})};
+        if (!treeCode.isEmpty())
+            statements.push_back(composer.Statement(composer.ModuleNo(treeCode), kind, {}));
+        return statements;
+    };
+    const std::vector<QByteArray> statements = statementsOf(TModuleStatement::NullReferences);
+    // The rows as the list shows them: the statement the stand-in composes for a list, whose
+    // reference columns (the SKU's goods code and name, colour and size names, the goods'
+    // category, brand and unit names) are read through joins of the tables they name, so that
+    // SQLite does the lookups the client's reference fill does from its cache.
+    const std::vector<QByteArray> shown = statementsOf(TModuleStatement::WithReferences);
+    if (BenchVerbose())
+        for (const QByteArray &sql : shown)
+            std::printf("  rows shown: %s\n", sql.constData());
     const std::string opened = name + "_opened_vs_sqlite";
     if (chosen(opened))
-        runFigure({opened, rows, baseDataList(rig, code), sqliteRead(rig, statements),
-                   opened + "_of_tables_loaded",
-                   sqliteReadOfTablesLoaded(rig, composer, statements, {code, treeCode})});
+        runFigure({opened,
+                   rows,
+                   baseDataList(rig, code),
+                   sqliteRead(rig, statements),
+                   {{opened + "_of_tables_loaded", sqliteReadOfTablesLoaded(rig, composer, statements, {code, treeCode})},
+                    {opened + "_of_rows_shown", sqliteRead(rig, shown)}}});
     // "搜索" on the open list: the server sends what changed since the cache's stamps (here
     // nothing), and the list is made again from the cache.
     const std::string searched = name + "_searched_vs_sqlite";

@@ -25,9 +25,13 @@ constexpr qint64 kZlibChunk = qint64(1) << 30;
 // packed in pieces side by side. Pieces much more than the threads keep every thread busy to
 // the end: a piece of texts packs several times slower than one of zeros, and with a piece a
 // thread the slowest held the others up (a 93 MB reply packed in 75 ms as 8 pieces, in 40 ms
-// as 128). Pieces of half a megabyte already pay for their threads: the 3.4 MB reply of ten
-// thousand goods packs in 4-6 ms as six pieces against 10-11 ms in libdeflate's one call.
-constexpr qint64 MinPieceBytes = 512 * 1024;
+// as 128). Pieces of half a megabyte already paid for their threads: the 3.4 MB reply of ten
+// thousand goods packed in 4-6 ms as six pieces against 10-11 ms in libdeflate's one call.
+// Since the helper threads are kept from job to job, a quarter of a megabyte pays too: the
+// 950 KB reply of ten thousand SKUs packs in 1.1-1.7 ms as three pieces against 2.4-3.0 ms in
+// one call, the goods in 1.9 ms as thirteen against 2.3-3.1 ms as six (pieces of 128 KB were
+// slower again, each setting up its state and dictionary).
+constexpr qint64 MinPieceBytes = 256 * 1024;
 constexpr size_t PiecesPerThread = 16;
 
 QString zlibText(const z_stream &zs, int rc)

@@ -3,6 +3,7 @@
 // the rows of a key index, the pieces of a large packet. The calling thread takes part.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -17,16 +18,17 @@ size_t SideBySideThreads();
 // started are skipped; the first exception is thrown again once every thread is done.
 void RunSideBySide(size_t count, size_t threads, const std::function<void(size_t)> &work);
 
-// Destroys the value on a thread of its own, so that the caller goes on while a structure of
-// many small blocks (a hundred thousand remembered texts, say) is freed; where no thread can
-// be had, here. The value must own nothing that only this thread may release.
+// Runs the task on one of the threads RunSideBySide keeps (a new one when none is idle) and
+// returns at once; the task must not throw. False, with nothing run, when no thread can be
+// had.
+bool RunInBackground(std::function<void()> task);
+
+// Destroys the value on another thread, so that the caller goes on while a structure of many
+// small blocks (a hundred thousand remembered texts, say) is freed; where no thread can be
+// had, here. The value must own nothing that only this thread may release.
 template <class T>
 void DestroyInBackground(T &&value)
 {
-    try {
-        std::thread([gone = std::forward<T>(value)]() mutable {
-            [[maybe_unused]] const std::remove_cvref_t<T> last = std::move(gone);
-        }).detach();
-    } catch (const std::system_error &) {
-    }
+    auto gone = std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(value));
+    RunInBackground([gone = std::move(gone)]() mutable { gone.reset(); });
 }

@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/longwork.h"
 #include "platform/packet/packetreader.h"
+#include "platform/sidebyside.h"
 
 #include <algorithm>
 #include <chrono>
@@ -250,18 +251,36 @@ bool TCacheServer::GetModuleTableReply(int moduleNo, const QString &where, TPack
     return true;
 }
 
+namespace {
+
+// A table's reply unpacked, and decoded too when it is small (see below).
+struct TUnpackedTable {
+    TPacketVariant bytes;
+    std::optional<TDataSetStorage> rows;
+};
+
+// Unpacked bytes up to this size are decoded on the unpacking thread as well, while this
+// thread waits for the next table's reply: the ten thousand SKUs of a list are decoded
+// while the stand-in still reads the goods (3.4 MB), and the goods while the colours and
+// sizes come. Larger tables (a hundred thousand SKUs and more) are decoded here, as before,
+// where the memory the tables before them freed is reused (see LoadClosedCachedModuleTables).
+constexpr qsizetype DecodeBesideFetchBytes = 4 * 1024 * 1024;
+
+} // namespace
+
 void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos)
 {
     struct TPending {
         TBaseDataCacheSlot *slot = nullptr;
-        std::future<TPacketVariant> bytes;
+        std::future<TUnpackedTable> bytes;
     };
     std::vector<TPending> pending;
-    // The tables decoded into their slots. They are decoded here, on this thread, as its
+    // The tables decoded into their slots. A large one is decoded here, on this thread, as its
     // unpacked bytes were made here: its heap reuses the memory freed by the tables before,
     // where a table decoded on a thread of its own came in fresh pages (on a hundred thousand
-    // goods, a third of the decoding's time). A table whose bytes are ready goes first: the
-    // goods of a million SKUs are decoded while the SKUs, fetched before them, still unpack.
+    // goods, a third of the decoding's time). A small one is decoded beside the next fetch,
+    // where fresh pages cost little. A table whose bytes are ready goes first: the goods of a
+    // million SKUs are decoded while the SKUs, fetched before them, still unpack.
     const auto nextReady = [&](std::vector<bool> &taken) {
         for (;;) {
             size_t first = pending.size();
@@ -289,11 +308,11 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             taken[i] = true;
             TPending &p = pending[i];
             try {
-                const TPacketVariant bytes = p.bytes.get();
-                if (!bytes || bytes->isEmpty())
+                TUnpackedTable table = p.bytes.get();
+                if (!table.rows && (!table.bytes || table.bytes->isEmpty()))
                     continue;
                 TBaseDataRecordSet loaded;
-                loaded.LoadFromStorage(DecodePacketStorage(*bytes));
+                loaded.LoadFromStorage(table.rows ? *std::move(table.rows) : DecodePacketStorage(*table.bytes));
                 LongWorkCheckpoint();
                 p.slot->DataSet.TakeDataFrom(loaded);
                 afterFullLoad(*p.slot->Module, *p.slot);
@@ -321,14 +340,26 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             TPacketVariant packed;
             if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
                 continue; // a failed call has been shown and changes nothing
-            // Unpacked on a thread of its own while the next table is fetched.
+            // Unpacked on another thread while the next table is fetched (here when no thread
+            // can be had).
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
-            pending.push_back({slot, std::async(std::launch::async,
-                                                [packed = std::move(packed), room = std::move(room)]() mutable {
-                                                    if (!packed || packed->isEmpty())
-                                                        return packed;
-                                                    return TPacketVariant(UnpackBytesInto(*packed, std::move(room)));
-                                                })});
+            auto unpack = std::make_shared<std::packaged_task<TUnpackedTable()>>(
+                [packed = std::move(packed), room = std::move(room)]() mutable {
+                    TUnpackedTable table;
+                    if (!packed || packed->isEmpty()) {
+                        table.bytes = std::move(packed);
+                        return table;
+                    }
+                    table.bytes = UnpackBytesInto(*packed, std::move(room));
+                    if (!table.bytes->isEmpty() && table.bytes->size() <= DecodeBesideFetchBytes) {
+                        table.rows = DecodePacketStorage(*table.bytes);
+                        table.bytes.reset();
+                    }
+                    return table;
+                });
+            pending.push_back({slot, unpack->get_future()});
+            if (!RunInBackground([unpack] { (*unpack)(); }))
+                (*unpack)();
         }
     } catch (...) {
         // What arrived before the failure is kept, as one table after another would.

@@ -9,6 +9,7 @@
 #include "metadata/cache/cacheui.h"
 #include "metadata/cache/datasetcopy.h"
 #include "metadata/cache/editstamp.h"
+#include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "tests/metadata/metadatafixture.h"
 
@@ -202,15 +203,19 @@ public:
         return packet(t.cols, rows);
     }
 
-    // Modules whose packed reply arrives damaged.
+    // Modules whose packed reply arrives damaged, and whose reply unpacks to bytes that are
+    // no data packet.
     std::set<int> unreadableReplies;
+    std::set<int> undecodableReplies;
     bool GetModuleTableReply(int moduleNo, const QString &where, TPacketVariant &packed) override
     {
-        if (!unreadableReplies.count(moduleNo))
+        if (!unreadableReplies.count(moduleNo) && !undecodableReplies.count(moduleNo))
             return TCacheServer::GetModuleTableReply(moduleNo, where, packed);
         ++loadCalls;
         calls << QStringLiteral("load %1 %2").arg(moduleNo).arg(where);
-        packed = QByteArray("\x10\0\0\0not a packed packet");
+        packed = unreadableReplies.count(moduleNo)
+                     ? QByteArray("\x10\0\0\0not a packed packet")
+                     : *CompressVariantData(TPacketVariant(QByteArray("not a data packet")), PackLevelFast);
         return true;
     }
     bool GetModuleTableData(int moduleNo, const QString &where, TClientDataSet &target) override

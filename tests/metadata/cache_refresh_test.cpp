@@ -355,12 +355,17 @@ TEST(CacheRefresh, ClosedTablesAreLoadedTogetherAsOneByOne)
     EXPECT_FALSE(w.cache.Slot(EmployeeNo)->DataSet.Active());
     EXPECT_TRUE(w.ui.errors.isEmpty());
 
-    TWorld damaged;
-    damaged.server.unreadableReplies = {GoodsTypeNo};
-    damaged.cache.LoadClosedCachedModuleTables({GoodsTypeNo, GoodsNo});
-    EXPECT_FALSE(damaged.cache.Slot(GoodsTypeNo)->DataSet.Active());
-    EXPECT_EQ(column(damaged.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
-    EXPECT_EQ(damaged.ui.errors.size(), 1);
+    // A reply that does not unpack, and one that unpacks to bytes that are no data packet (a
+    // small table is decoded where it is unpacked, beside the next fetch).
+    for (const bool unpacks : {false, true}) {
+        SCOPED_TRACE(unpacks ? "no data packet" : "not unpacked");
+        TWorld damaged;
+        (unpacks ? damaged.server.undecodableReplies : damaged.server.unreadableReplies) = {GoodsTypeNo};
+        damaged.cache.LoadClosedCachedModuleTables({GoodsTypeNo, GoodsNo});
+        EXPECT_FALSE(damaged.cache.Slot(GoodsTypeNo)->DataSet.Active());
+        EXPECT_EQ(column(damaged.cache.Slot(GoodsNo)->DataSet, "GoodsNo"), QStringList({"10", "11", "12"}));
+        EXPECT_EQ(damaged.ui.errors.size(), 1);
+    }
 }
 
 TEST(CacheRefresh, ApplyingToAClosedSlotLoadsItFirstOrElseTakesThePacketWhole)
