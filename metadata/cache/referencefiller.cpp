@@ -1586,6 +1586,11 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
     for (size_t p = 0; runs && p < size_t(rowByRow); ++p)
         runs = physical[p] == p;
     if (runs) {
+        // The rows may still share their columns' values with the cache's table they were
+        // copied from: every column is made the list's own here, before several threads write
+        // rows of one column.
+        for (size_t f = 0; f < st.columns.size(); ++f)
+            dataSet.ColumnForDirectWrite(int(f)).ownValues();
         const size_t total = size_t(rowByRow);
         const size_t each = ((total + SideBySideThreads() - 1) / SideBySideThreads() + 63) / 64 * 64;
         RunSideBySide((total + each - 1) / each, SideBySideThreads(),

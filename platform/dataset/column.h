@@ -129,6 +129,9 @@ public:
     // Raw access for the packet codec, which fills whole columns at once. The writable
     // forms take buffers of the column's own first, so they are asked for only to write,
     // and a reference they gave is not written through after the column was copied.
+    // Makes the column's values its own now, on this thread: threads that then write rows of
+    // one column side by side must not each find the values still shared and copy them.
+    void ownValues() { own(); }
     std::vector<uint64_t> &nullWords() { return own().nulls; }
     std::vector<int32_t> &int32Data() { return own().i32; }
     std::vector<int64_t> &int64Data() { return own().i64; }
