@@ -532,6 +532,12 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
             }
             ds->SetRecNo(c.startRecNo);
         }
+        // The rows filled in place share their values with a copy kept aside, as a list copied
+        // from the cache does: the fill writes the list's own values and leaves the copy as it was
+        // (with several threads writing rows of one column, each of them had found the values
+        // still shared).
+        const QByteArray rowsBefore = inPlace.Data();
+        const TDataSetStorage keptAside = inPlace.Storage();
         posts = 0;
         const bool inPlaceBof = inPlace.Bof(), byRecordBof = byRecord.Bof();
         ASSERT_EQ(inPlaceBof, byRecordBof);
@@ -547,6 +553,9 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
 
         EXPECT_EQ(inPlace.Data(), byRecord.Data());
         EXPECT_EQ(inPlace.Packet(TPacketContent::WithChangeLog), byRecord.Packet(TPacketContent::WithChangeLog));
+        TClientDataSet aside;
+        aside.LoadStorage(TDataSetStorage(keptAside));
+        EXPECT_EQ(aside.Data(), rowsBefore) << "the copy kept aside saw the fill's writes";
         if (c.keyType != TFieldType::WideString) {
             // Rows naming the same goods by a whole-number key share one copy of the name.
             qsizetype distinctBytes = 0;
