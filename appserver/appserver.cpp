@@ -153,10 +153,10 @@ TAppServer::~TAppServer()
     }
 }
 
-void TAppServer::ArmDrop()
+void TAppServer::ArmDrop(const QString &methodFilter)
 {
     const std::lock_guard lock(m_switchLock);
-    ++m_dropsArmed;
+    m_dropsArmed.push_back(methodFilter);
 }
 
 void TAppServer::ArmStall()
@@ -177,8 +177,11 @@ TRpcHookAction TAppServer::BeforeExecute(const TRpcMethod &method)
     const std::lock_guard lock(m_switchLock);
     const QString name = QLatin1StringView(method.name);
     ++m_executedCalls;
-    if (m_dropsArmed > 0) {
-        --m_dropsArmed;
+    const auto matches = [&](const QString &f) {
+        return f.isEmpty() || f.compare(name, Qt::CaseInsensitive) == 0 || f == QString::number(method.number);
+    };
+    if (const auto drop = std::find_if(m_dropsArmed.begin(), m_dropsArmed.end(), matches); drop != m_dropsArmed.end()) {
+        m_dropsArmed.erase(drop);
         if (m_eventSink)
             m_eventSink(QStringLiteral("dropped ") + name);
         return TRpcHookAction::Drop;
@@ -189,9 +192,7 @@ TRpcHookAction TAppServer::BeforeExecute(const TRpcMethod &method)
             m_eventSink(QStringLiteral("stalled ") + name);
         return TRpcHookAction::Stall;
     }
-    const auto armed = std::find_if(m_dropRepliesArmed.begin(), m_dropRepliesArmed.end(), [&](const QString &f) {
-        return f.isEmpty() || f.compare(name, Qt::CaseInsensitive) == 0 || f == QString::number(method.number);
-    });
+    const auto armed = std::find_if(m_dropRepliesArmed.begin(), m_dropRepliesArmed.end(), matches);
     if (armed != m_dropRepliesArmed.end()) {
         m_dropRepliesArmed.erase(armed);
         return TRpcHookAction::DropReply;

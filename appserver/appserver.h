@@ -70,9 +70,9 @@ public:
     quint16 Port() const;
 
     // The switches below may be armed from any thread.
-    // The next executed call is dropped: its connection closes without an answer. Each
-    // arming drops one more call.
-    void ArmDrop();
+    // The next executed call whose method matches (as for ArmDropReply) is dropped before it
+    // runs: its connection closes without an answer. Each arming drops one more call.
+    void ArmDrop(const QString &methodFilter = {});
     // The next executed call is never answered; its connection stays open.
     void ArmStall();
     // The next executed call whose method matches runs to its end, then its connection closes
@@ -138,7 +138,7 @@ private:
     std::mutex m_writes;
     // Held while the switches are armed or consulted.
     std::mutex m_switchLock;
-    int m_dropsArmed = 0;
+    std::vector<QString> m_dropsArmed;
     int m_stallsArmed = 0;
     std::vector<QString> m_dropRepliesArmed;
 };

@@ -125,10 +125,6 @@ void TAppServerMethods::CreateDemoAccountSet()
     }
 }
 
-void TAppServerMethods::BeforeInvoke(const TRpcMethod &, std::vector<TRpcValue> &)
-{
-    TCallReceipts::CallBegins();
-}
 
 void TAppServerMethods::AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values)
 {
@@ -242,8 +238,7 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
     for (const bool flag : {blnGoodsColorEnabled, blnGoodsSizeEnabled, blnShelfLifeEnabled})
         request.AddNumber(flag ? 1 : 0);
     return TCallReceipts::Run(
-               m_registry.Database(), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-               QStringLiteral("ServerCreateUserDatabase"), request.Result(),
+               m_registry.Database(), m_clock, QStringLiteral("ServerCreateUserDatabase"), request.Result(),
                [&] {
                    TAccountSet wanted;
                    wanted.name = strDatabaseName;
@@ -278,8 +273,7 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
     request.AddText(QStringLiteral("InterfaceUserDatabaseModifyPassword"));
     request.AddText(TAccountSetRegistry::NormalName(strUserDatabaseName));
     return TCallReceipts::Run(
-               m_registry.Database(), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-               QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
+               m_registry.Database(), m_clock, QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
                [&] {
                    const bool changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
                    return TCallReceipts::TReply{{changed}, changed};
@@ -300,8 +294,7 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
     request.AddNumber(intCode);
     request.AddNumber(intEmployeeNo);
     return TCallReceipts::Run(
-               db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-               QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
+               db, m_clock, QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
                [&] {
                    const bool changed = TEmployeePasswords(*m_model, db, m_clock.Stamp())
                                             .Change(intEmployeeNo, strPassword, strNewPassword);
@@ -551,8 +544,7 @@ bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint
     request.AddNumber(intModuleNo);
     request.AddNumber(intTableNo);
     request.AddText(strFieldName);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("ServerModuleTableAddField"), request.Result(),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("ServerModuleTableAddField"), request.Result(),
                               [&] {
                                   const bool added = TAccountSetServices(*m_model, db, m_clock.Stamp())
                                                          .AddFieldColumn(intModuleNo, intTableNo, strFieldName);
@@ -577,8 +569,7 @@ qint32 TAppServerMethods::InterfaceApplyUpdates(qint32 &, qint64 intCode, qint32
     request.AddNumber(intModuleNo);
     request.AddNumber(intTableNo);
     request.AddPackets({&OleDelta});
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceApplyUpdates"),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceApplyUpdates"),
                               RowsReceiptKey(*m_model, intModuleNo, intTableNo, request.Result()),
                               [&] {
                                   const qint32 hint = TBaseDataSave(*m_model, db, m_clock.Stamp())
@@ -600,8 +591,8 @@ qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModul
     const std::optional<QByteArray> data = Unpacked(DataSetData);
     if (!data || data->isEmpty())
         throw EServerError(QStringLiteral("SaveBaseData received no rows."));
-    // The rows as loaded carry their edit stamps: an equal request on any connection is this
-    // save sent again (a new record's included: the one it made is answered, not a second).
+    // A resend of this very save (a lost answer) is answered with the key it made, not a second
+    // record; an equal new save is decided against the rows as they stand.
     TRequestDigest request;
     request.AddText(QStringLiteral("SaveBaseData"));
     request.AddNumber(intCode);
@@ -609,7 +600,7 @@ qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModul
     request.AddPackets({&oleOriginalData, &DataSetData});
     request.AddText(strKeyFieldValue);
     const QVariantList reply =
-        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::AnyConnection, QStringLiteral("SaveBaseData"),
+        TCallReceipts::Run(db, m_clock, QStringLiteral("SaveBaseData"),
                            RowsReceiptKey(*m_model, intModuleNo, 1, request.Result()),
                            [&] {
                                const TSaveOutcome outcome = TBaseDataSave(*m_model, db, m_clock.Stamp())
@@ -645,7 +636,7 @@ qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint
     request.AddText(strUsedKeyFieldValue);
     const QVariantList reply =
         TCallReceipts::Run(
-            db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection, QStringLiteral("InterfaceDeleteBaseData"),
+            db, m_clock, QStringLiteral("InterfaceDeleteBaseData"),
             request.Result(),
             [&] {
                 TSqliteTransaction transaction(db);
@@ -707,7 +698,7 @@ qint32 TAppServerMethods::insertEmployeeRights(const QString &method, qint64 int
     request.AddText(method);
     request.AddNumber(intCode);
     request.AddNumber(intEmployeeNo);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection, method, request.Result(),
+    return TCallReceipts::Run(db, m_clock, method, request.Result(),
                               [&] {
                                   const qint32 hint =
                                       (TAccountSetServices(*m_model, db, m_clock.Stamp()).*insert)(intEmployeeNo);
@@ -739,8 +730,7 @@ qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint3
     request.AddNumber(intModuleNo);
     request.AddNumber(intEmployeeNo);
     request.AddText(strOperationContent);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("ServerSaveOperationLog"), request.Result(),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("ServerSaveOperationLog"), request.Result(),
                               [&] {
                                   const qint32 hint = TAccountSetServices(*m_model, db, m_clock.Stamp())
                                                           .SaveOperationLog(intModuleNo, intEmployeeNo,

@@ -266,8 +266,6 @@ public:
     static bool IsReadingMethod(const TRpcMethod &method);
 
 protected:
-    // Counts the calls of the connection (callreceipts.h: a repeat comes first on its own).
-    void BeforeInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
     void AfterInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) override;
 
 private:

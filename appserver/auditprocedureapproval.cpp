@@ -262,7 +262,7 @@ TRpcPacket TAppServerMethods::InterfaceGetOrderAuditProcedureRecordData(qint32 &
 namespace {
 
 // An approval step's request: the same approver may rightly take the next step with the same
-// words, so only the call layer's second attempt, first on its connection, is a repeat.
+// words, so only a resend of the same request (a lost answer) is a repeat.
 QByteArray StepRequest(const char *method, qint64 code, qint32 moduleNo, qint64 orderNo, qint32 operatorNo,
                        const QString *remark)
 {
@@ -284,8 +284,7 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 
                                                                const QString &strRemark)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceOrderAuditProcedure_Approve"),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_Approve"),
                               StepRequest("InterfaceOrderAuditProcedure_Approve", intCode, intModuleNo, intOrderNo,
                                           intOperatorNo, &strRemark),
                               [&] {
@@ -302,8 +301,7 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 i
                                                               const QString &strRemark)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceOrderAuditProcedure_Reject"),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_Reject"),
                               StepRequest("InterfaceOrderAuditProcedure_Reject", intCode, intModuleNo, intOrderNo,
                                           intOperatorNo, &strRemark),
                               [&] {
@@ -319,8 +317,7 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, q
                                                                      qint64 intOrderNo, qint32 intOperatorNo)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceOrderAuditProcedure_CancelApprove"),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_CancelApprove"),
                               StepRequest("InterfaceOrderAuditProcedure_CancelApprove", intCode, intModuleNo,
                                           intOrderNo, intOperatorNo, nullptr),
                               [&] {

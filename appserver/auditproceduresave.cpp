@@ -385,8 +385,7 @@ qint32 TAppServerMethods::InterfaceSaveOrderAuditProcedure(qint32 &, qint64 intC
     request.AddNumber(intCode);
     request.AddNumber(intModuleNo);
     request.AddPackets({&oleOriginalData, &oleData});
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceSaveOrderAuditProcedure"), request.Result(),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceSaveOrderAuditProcedure"), request.Result(),
                               [&] {
                                   const qint32 hint =
                                       TAuditProcedureSave(*m_model, db, m_clock.Stamp(), &m_writeFault)

@@ -2,13 +2,12 @@
 
 #include "appserver/accountsetschema.h"
 #include "appserver/serverclock.h"
+#include "platform/rpc/servermethodsbase.h"
 
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
-
-thread_local qint64 t_callsOfConnection = 0;
 
 QByteArray Encoded(const QVariantList &values)
 {
@@ -30,16 +29,6 @@ QVariantList Decoded(const QByteArray &bytes)
 
 } // namespace
 
-void TCallReceipts::CallBegins()
-{
-    ++t_callsOfConnection;
-}
-
-bool TCallReceipts::FirstCallOfConnection()
-{
-    return t_callsOfConnection == 1;
-}
-
 void TCallReceipts::EnsureTable(TSqliteDatabase &db)
 {
     db.Exec(QStringLiteral("create table if not exists %1 (Digest blob primary key, Method text not null,"
@@ -57,37 +46,42 @@ void TCallReceipts::Forget(TSqliteDatabase &db, const QString &subject)
     db.Run(QStringLiteral("delete from %1 where Subject = ?").arg(TAccountSetSchema::Quoted(Table())), {subject});
 }
 
-TCallReceipts::TOutcome TCallReceipts::Run(TSqliteDatabase &db, const TServerClock &clock, TRepeat repeat,
-                                           const QString &method, const QByteArray &digest,
-                                           const std::function<TReply()> &apply,
+TCallReceipts::TOutcome TCallReceipts::Run(TSqliteDatabase &db, const TServerClock &clock, const QString &method,
+                                           const QByteArray &digest, const std::function<TReply()> &apply,
                                            const std::function<bool()> &holds)
 {
     TOutcome out;
+    const QByteArray identity = TServerMethodsBase::RequestIdentity();
+    if (identity.isEmpty()) {
+        // Nothing could tell a resend of this request from a new one: it is decided as it comes.
+        TSqliteTransaction transaction(db);
+        out.Values = apply().Values;
+        transaction.Commit();
+        return out;
+    }
+    // The receipt's key: the request's fingerprint, then the identity its attempts share.
+    const QByteArray key = digest + identity;
     const QDateTime now = clock.Now();
     const QString since = TServerClock::StampText(now.addDays(-KeptDays));
     EnsureTable(db);
     TSqliteTransaction transaction(db);
-    if (repeat == TRepeat::AnyConnection || FirstCallOfConnection()) {
-        TSqliteStatement receipt =
-            db.Prepare(QStringLiteral("select Reply from %1 where Digest = ? and EditDate >= ?")
-                           .arg(TAccountSetSchema::Quoted(Table())));
-        receipt.Bind(1, digest).Bind(2, since);
-        if (receipt.Step() && (!holds || holds())) {
-            out.Values = Decoded(receipt.Bytes(0));
-            out.FromReceipt = true;
-            return out;
-        }
+    TSqliteStatement receipt = db.Prepare(
+        QStringLiteral("select Reply from %1 where Digest = ? and EditDate >= ?").arg(TAccountSetSchema::Quoted(Table())));
+    receipt.Bind(1, key).Bind(2, since);
+    if (receipt.Step() && (!holds || holds())) {
+        out.Values = Decoded(receipt.Bytes(0));
+        out.FromReceipt = true;
+        return out;
     }
 
     const TReply reply = apply();
     out.Values = reply.Values;
     if (reply.Applied) {
-        // A receipt of the same request, older than a day or left by a call that was not a
-        // repeat of it, gives way to this one.
+        // A receipt older than a day under the same key gives way to this one.
         db.Run(QStringLiteral("insert or replace into %1 (Digest, Method, Subject, Reply, EditDate)"
                               " values (?, ?, ?, ?, ?)")
                    .arg(TAccountSetSchema::Quoted(Table())),
-               {digest, method, reply.Subject.isEmpty() ? QVariant() : QVariant(reply.Subject), Encoded(reply.Values),
+               {key, method, reply.Subject.isEmpty() ? QVariant() : QVariant(reply.Subject), Encoded(reply.Values),
                 TServerClock::StampText(now)});
         db.Run(QStringLiteral("delete from %1 where EditDate < ?").arg(TAccountSetSchema::Quoted(Table())), {since});
     }

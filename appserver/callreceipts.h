@@ -6,20 +6,16 @@
 // written twice) or be refused although the first was applied (an audit, unaudit, delete or
 // approval step already done), telling the user that what worked failed.
 //
-// So a writing call runs in one transaction with its receipt: the fingerprint of its request
-// (TRequestDigest over the method's name and every parameter the client sent but the
-// version), the time, and the reply it got. An equal request that counts as a repeat is
-// answered with that reply and applies nothing. Which equal request counts as a repeat depends
-// on the method:
-//  - TRepeat::AnyConnection: the request names the state it changes as the client loaded it
-//    (the edit stamps of the rows as loaded), so a later equal request can only be the same
-//    save sent again: after a lost answer by the call layer, or by the user pressing Save once
-//    more after the connection box.
-//  - TRepeat::FirstCallOfConnection: the same request may rightly come again (a second print,
-//    another log line alike, the next approval step of the same approver). The call layer's
-//    second attempt always comes first on a connection of its own (it closes the failed one
-//    and opens another); a call after others on its connection is a new request and is
-//    applied.
+// So a writing call runs in one transaction with its receipt: the identity the client gave the
+// request (the same in every attempt of one call, platform/rpc/rpcrequestidentity.h), the
+// fingerprint of the request (TRequestDigest over the method's name and every parameter the
+// client sent but the version), the time, and the reply it got. Only a request carrying the
+// same identity and the same fingerprint is a repeat: it is answered with that reply and
+// applies nothing. A new request that happens to be equal (an audit after an unaudit, a second
+// print, another log line alike, a new record with the fields of an earlier one) carries a new
+// identity and is decided again, whatever the receipts hold. A request without an identity
+// (a client that sends none) is applied as it comes and leaves no receipt.
+//
 // Only calls that were applied leave a receipt (a refusal wrote nothing, and its repeat is
 // decided again); a call that raises leaves none, its work rolled back with it. Receipts are
 // kept a day by the server's clock, far longer than a client retries (one attempt lasts five
@@ -39,8 +35,6 @@ public:
     static QString Table() { return QStringLiteral("ServerCallReceipt"); }
     static constexpr int KeptDays = 1;
 
-    enum class TRepeat { AnyConnection, FirstCallOfConnection };
-
     // What a call answered: its reply values (its result and Var parameters, in an order of
     // the method's own), whether it applied anything (only then is a receipt kept), and, when
     // not empty, what it made, so that Forget can drop its receipt when that is removed.
@@ -55,11 +49,12 @@ public:
     };
 
     // Runs `apply` in one transaction on `db` with its receipt, or answers the request from
-    // the receipt an equal one left when it counts as a repeat. Transactions `apply` opens on
-    // `db` become parts of that one. A request whose fingerprint leaves a secret out (a
-    // password, kept only as a slow salted hash) names `holds`: its receipt answers only while
-    // that is true (the password asked for is the one stored).
-    static TOutcome Run(TSqliteDatabase &db, const TServerClock &clock, TRepeat repeat, const QString &method,
+    // the receipt its earlier attempt left. The identity is that of the request being served
+    // (TServerMethodsBase::RequestIdentity). Transactions `apply` opens on `db` become parts of
+    // that one. A request whose fingerprint leaves a secret out (a password, kept only as a
+    // slow salted hash) names `holds`: its receipt answers only while that is true (the
+    // password asked for is the one stored).
+    static TOutcome Run(TSqliteDatabase &db, const TServerClock &clock, const QString &method,
                         const QByteArray &digest, const std::function<TReply()> &apply,
                         const std::function<bool()> &holds = {});
 
@@ -67,10 +62,4 @@ public:
     static void Forget(TSqliteDatabase &db, const QString &subject);
     // Makes the table of receipts when the database lacks it.
     static void EnsureTable(TSqliteDatabase &db);
-
-    // Counts a call that reached a method on this thread: the stand-in serves each connection
-    // on a thread of its own, so the count is that of the connection's calls.
-    static void CallBegins();
-    // Whether the call being run is the first of its connection.
-    static bool FirstCallOfConnection();
 };

@@ -6,6 +6,7 @@
 #include "appserver/requestdigest.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
+#include "platform/rpc/servermethodsbase.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulemetadata.h"
@@ -56,7 +57,13 @@ QByteArray OwnedBy(const QByteArray &packet, qint64 goodsNo)
 
 QByteArray TGoodsSave::Digest(const TGoodsSaveRequest &request)
 {
+    // Only a resend of the very request (the same identity in its attempts) is answered from
+    // its receipt; a request without one is decided as it comes.
+    const QByteArray &identity = TServerMethodsBase::RequestIdentity();
+    if (identity.isEmpty())
+        return {};
     TRequestDigest digest;
+    digest.AddBytes(identity);
     digest.AddNumber(request.ModuleNo);
     digest.AddText(request.KeyText);
     digest.AddPackets({&request.Original, &request.Data, &request.SkuOriginal, &request.Sku});
@@ -93,7 +100,7 @@ TGoodsSaveOutcome TGoodsSave::Apply(const TGoodsSaveRequest &request)
     EnsureTables(m_db);
     TSqliteTransaction transaction(m_db);
     const QByteArray digest = Digest(request);
-    {
+    if (!digest.isEmpty()) {
         TSqliteStatement receipt = m_db.Prepare(QStringLiteral("select Result, KeyText from %1 where Digest = ?")
                                                     .arg(TAccountSetSchema::Quoted(ReceiptTable())));
         receipt.Bind(1, digest);
@@ -147,9 +154,11 @@ TGoodsSaveOutcome TGoodsSave::Apply(const TGoodsSaveRequest &request)
         }
     }
 
-    m_db.Run(QStringLiteral("insert into %1 (Digest, ModuleNo, KeyText, Result, EditDate) values (?, ?, ?, 0, ?)")
-                 .arg(TAccountSetSchema::Quoted(ReceiptTable())),
-             {digest, qint64(request.ModuleNo), goods.KeyText, stamp});
+    if (!digest.isEmpty()) {
+        m_db.Run(QStringLiteral("insert into %1 (Digest, ModuleNo, KeyText, Result, EditDate) values (?, ?, ?, 0, ?)")
+                     .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+                 {digest, qint64(request.ModuleNo), goods.KeyText, stamp});
+    }
     transaction.Commit();
     out.KeyText = goods.KeyText;
     return out;

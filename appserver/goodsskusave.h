@@ -18,9 +18,10 @@
 //
 // Receipts: the client's call layer tries a call twice, so a reply lost after the commit
 // would save the goods again (a second goods, for a new one). Each applied save leaves, in
-// the same transaction, a receipt: the SHA-256 of the module number, the key text and the
-// four packets as they arrived, with the saved goods' key. A request equal to one already
-// applied is answered from its receipt and applies nothing.
+// the same transaction, a receipt: the SHA-256 of the request's identity (the same in every
+// attempt of one call), the module number, the key text and the four packets as they arrived,
+// with the saved goods' key. Only a resend of that very request is answered from its receipt
+// and applies nothing.
 #include "appserver/accountsetmodel.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlitedatabase.h"

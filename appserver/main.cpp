@@ -25,8 +25,8 @@
 // "this month" show the demo's orders); the edit stamps stay as they are.
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
-// system chose). Lines on standard input steer it from a test: "drop" (close the
-// connection of the next call without an answer), "stall" (never answer the next call),
+// system chose). Lines on standard input steer it from a test: "drop [METHOD]" (close
+// the connection of the next call, or of the next call of METHOD, before it runs, without an answer), "stall" (never answer the next call),
 // "version N" (answer another protocol version), "clock YYYY-MM-DD HH:MM:SS" (stop the
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
 // (the next SaveBaseData or SaveGoodsWithSKU answers N and saves nothing), "calls" (prints "calls N", the
@@ -118,8 +118,8 @@ private:
             return;
         const QString &command = words[0];
         bool ok = true;
-        if (command == u"drop" && words.size() == 1) {
-            m_server.ArmDrop();
+        if (command == u"drop" && words.size() <= 2) {
+            m_server.ArmDrop(words.value(1));
         } else if (command == u"stall" && words.size() == 1) {
             m_server.ArmStall();
         } else if (command == u"drop-reply" && words.size() <= 2) {

@@ -213,8 +213,7 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
     request.AddNumber(intCode);
     request.AddText(strOrderNoList);
     const QVariant reply =
-        TCallReceipts::Run(m_store->Database(intCode), m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                           QStringLiteral("InterfaceMrpCalculate"), request.Result(),
+        TCallReceipts::Run(m_store->Database(intCode), m_clock, QStringLiteral("InterfaceMrpCalculate"), request.Result(),
                            [&] {
                                const TRpcPacket result = MrpCalculate(intCode, strOrderNoList, true);
                                return TCallReceipts::TReply{{result ? QVariant(*result) : QVariant()}, true};

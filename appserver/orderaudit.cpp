@@ -1105,8 +1105,7 @@ qint32 TAppServerMethods::InterfaceAuditOrder(qint32 &, qint64 intCode, qint32 i
     request.AddText(strField);
     request.AddPackets({&dataChangedField});
     const QVariantList reply =
-        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                           QStringLiteral("InterfaceAuditOrder"), request.Result(),
+        TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceAuditOrder"), request.Result(),
                            [&] {
                                const TAuditOutcome outcome = TOrderAudit(*m_model, db, m_clock.Stamp())
                                                                  .Run(intModuleNo, intOrderNo, intAuditorNo, IsAudit);
@@ -1136,14 +1135,15 @@ qint32 TAppServerMethods::InterfaceUpdateQuantityAbandonFinishFlag(qint32 &, qin
     request.AddNumber(intModuleNo);
     request.AddNumber(intOrderNo);
     request.AddNumber(blnQuantityAbandonFinishFlag ? 1 : 0);
-    return TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                              QStringLiteral("InterfaceUpdateQuantityAbandonFinishFlag"), request.Result(),
+    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceUpdateQuantityAbandonFinishFlag"), request.Result(),
                               [&] {
-                                  const qint32 hint =
+                                  // The answer counts the orders changed: 1 when applied, 0 when
+                                  // there was nothing to change.
+                                  const qint32 changed =
                                       TOrderAudit(*m_model, db, m_clock.Stamp())
                                           .SetQuantityAbandonFinishFlag(intModuleNo, intOrderNo,
                                                                         blnQuantityAbandonFinishFlag);
-                                  return TCallReceipts::TReply{{hint}, hint == 0};
+                                  return TCallReceipts::TReply{{changed}, changed > 0};
                               })
         .Values.value(0)
         .toInt();

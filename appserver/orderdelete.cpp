@@ -154,8 +154,7 @@ qint32 TAppServerMethods::ServerDeleteOrder(qint32 &, qint64 intCode, qint32 int
     request.AddNumber(intUseModuleNo);
     request.AddText(strKeyFieldValue);
     const QVariantList reply =
-        TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                           QStringLiteral("ServerDeleteOrder"), request.Result(),
+        TCallReceipts::Run(db, m_clock, QStringLiteral("ServerDeleteOrder"), request.Result(),
                            [&] {
                                const TOrderDeleteOutcome outcome =
                                    TOrderDelete(*m_model, *m_query, db, m_clock, &m_writeFault)

@@ -19,15 +19,14 @@ void TAppServerMethods::ServerIncPrintedCount(qint32 &, qint64 intCode, qint32 i
         module.PrintedCountField.isEmpty() ? nullptr : table->Column(module.PrintedCountField);
     if (!count)
         throw EServerError(QStringLiteral("Module %1 keeps no printed count.").arg(intModuleNo));
-    // Every print is counted: only the call layer's second attempt, first on its connection,
-    // is taken for the print counted before.
+    // Every print is counted: only a resend of the same request (a lost answer) is taken for
+    // the print counted before.
     TRequestDigest request;
     request.AddText(QStringLiteral("ServerIncPrintedCount"));
     request.AddNumber(intCode);
     request.AddNumber(intModuleNo);
     request.AddNumber(intOrderNo);
-    TCallReceipts::Run(db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-                       QStringLiteral("ServerIncPrintedCount"), request.Result(), [&] {
+    TCallReceipts::Run(db, m_clock, QStringLiteral("ServerIncPrintedCount"), request.Result(), [&] {
                            TSqliteTransaction transaction(db);
                            // Stamped like every change: a screen that loaded the order before
                            // the print reloads it before its next save (printing ends with a

@@ -9,6 +9,7 @@
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
+#include "platform/rpc/servermethodsbase.h"
 #include "foundation/packing.h"
 #include "metadata/core/commalist.h"
 #include "metadata/core/modulefieldfunctions.h"
@@ -270,7 +271,13 @@ void FollowOpenQuantities(const TModuleClass &module, const TSchemaTable &master
 
 QByteArray TOrderSave::Digest(const TOrderSaveRequest &request)
 {
+    // Only a resend of the very request (the same identity in its attempts) is answered from
+    // its receipt; a request without one is decided as it comes.
+    const QByteArray &identity = TServerMethodsBase::RequestIdentity();
+    if (identity.isEmpty())
+        return {};
     TRequestDigest digest;
+    digest.AddBytes(identity);
     digest.AddNumber(request.ModuleNo);
     digest.AddPackets({&request.MasterOriginal, &request.Master, &request.DetailOriginal, &request.Detail});
     return digest.Result();
@@ -352,7 +359,7 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     EnsureTables(m_db);
     TSqliteTransaction transaction(m_db);
     const QByteArray digest = Digest(request);
-    {
+    if (!digest.isEmpty()) {
         TSqliteStatement receipt =
             m_db.Prepare(QStringLiteral("select Result, OrderNo from %1 where Digest = ?")
                              .arg(TAccountSetSchema::Quoted(ReceiptTable())));
@@ -575,10 +582,12 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         }
     }
 
-    m_db.Run(
-        QStringLiteral("insert into %1 (Digest, ModuleNo, OrderNo, Result, EditDate) values (?, ?, ?, 0, ?)")
-            .arg(TAccountSetSchema::Quoted(ReceiptTable())),
-        {digest, qint64(moduleNo), orderNo, stamp});
+    if (!digest.isEmpty()) {
+        m_db.Run(
+            QStringLiteral("insert into %1 (Digest, ModuleNo, OrderNo, Result, EditDate) values (?, ?, ?, 0, ?)")
+                .arg(TAccountSetSchema::Quoted(ReceiptTable())),
+            {digest, qint64(moduleNo), orderNo, stamp});
+    }
     transaction.Commit();
     out.OrderNo = orderNo;
     return out;

@@ -24,9 +24,10 @@
 //
 // Receipts: the client's call layer tries a call twice, so a reply lost after the commit would
 // apply the same save again (a second order, for a new one). Each applied save leaves, in the
-// same transaction, a receipt: the SHA-256 of the module number and the four packets as they
-// arrived, with the result and the order number. A request equal to one already applied is
-// answered from its receipt and applies nothing.
+// same transaction, a receipt: the SHA-256 of the request's identity (the same in every attempt
+// of one call), the module number and the four packets as they arrived, with the result and
+// the order number. Only a resend of that very request is answered from its receipt and
+// applies nothing; a new request equal to an earlier one is saved as it comes.
 #include "appserver/accountsetmodel.h"
 #include "appserver/modulequery.h"
 #include "appserver/serverclock.h"

@@ -16,6 +16,11 @@ public:
         const quint64 le = qToLittleEndian(quint64(n));
         m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(&le), sizeof le));
     }
+    void AddBytes(QByteArrayView bytes)
+    {
+        AddNumber(bytes.size());
+        m_hash.addData(bytes);
+    }
     void AddText(const QString &text)
     {
         const QByteArray bytes = text.toUtf8();

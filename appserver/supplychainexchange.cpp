@@ -550,16 +550,15 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &
             continue;
         TSqliteDatabase &db = m_store->Database(side->AccountSetCode);
         EnsureReceiptTable(db);
-        // Each confirmation is counted once: the call layer's second attempt, first on its
-        // connection, is answered from the receipt of the first.
+        // Each confirmation is counted once: a resend of the same request (a lost answer) is
+        // answered from the receipt of the first.
         TRequestDigest request;
         request.AddText(QStringLiteral("InterfaceSupplyChain_SaveToForeignOrder_Confirm"));
         request.AddText(strUserDatabaseName);
         request.AddNumber(intForeignModuleNo);
         request.AddNumber(intOrderNo);
         const TCallReceipts::TOutcome outcome = TCallReceipts::Run(
-            db, m_clock, TCallReceipts::TRepeat::FirstCallOfConnection,
-            QStringLiteral("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), request.Result(), [&] {
+            db, m_clock, QStringLiteral("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), request.Result(), [&] {
                 db.Run(QStringLiteral("update %1 set ConfirmCount = ConfirmCount + 1, ConfirmDate = ?"
                                       " where CounterpartModuleNo = ? and OrderNo = ? and SenderModuleNo = ?")
                            .arg(TAccountSetSchema::Quoted(ReceiptTable())),

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcrequestidentity.h"
 #include "platform/rpc/rpcwait.h"
 
 #include <QRegularExpression>
@@ -179,6 +180,9 @@ bool TestServerConnection(TServerCallContext &context, const QString &host, int 
 
 TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &steps)
 {
+    // Both attempts are one request: the server applies it once and answers a resent one
+    // from what the first did, never a new request that happens to be equal.
+    const TRpcRequestScope request(context.ServerConnection);
     TAttemptEnd end = TAttemptEnd::Failed;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (steps.beforeAttempt)

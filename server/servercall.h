@@ -80,6 +80,9 @@ struct TServerCallSteps {
 };
 
 // The server-call procedure. Returns how the last attempt ended (never FailedRetrying).
+// Its attempts carry one request identity (rpcrequestidentity.h), so a write whose answer was
+// lost is applied once; a call that got no answer at all passes its identity on to the next
+// call when that is the very same request.
 // Each attempt is bounded by the connection's attempt time-out; a cancel from the
 // waiting box ends the call as a failed second attempt would. A call the server refused is
 // not tried again: the box says what the server did, with its text, instead of the

@@ -229,13 +229,19 @@ void CheckTypes(const TRpcMethod &method, std::span<const TRpcValue> values, boo
                                          .arg(QLatin1StringView(method.name)));
 }
 
-auto ExecutePacker(const TRpcMethod &method, const TEncodedValues &values)
+auto ExecutePacker(const TRpcMethod &method, const TEncodedValues &values, QByteArrayView requestIdentity)
 {
-    return [&method, &values](auto &pk, auto &buffer) {
-        pk.pack_array(3);
+    if (requestIdentity.size() > qsizetype(RpcMaxRequestIdentityBytes))
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("a request identity of %1 bytes").arg(requestIdentity.size()));
+    return [&method, &values, requestIdentity](auto &pk, auto &buffer) {
+        pk.pack_array(requestIdentity.isEmpty() ? 3 : 4);
         pk.pack_int(int(TRpcMessageKind::Execute));
         pk.pack_int(method.number);
         values.Pack(pk, buffer);
+        if (!requestIdentity.isEmpty()) {
+            pk.pack_bin(uint32_t(requestIdentity.size()));
+            pk.pack_bin_body(requestIdentity.data(), uint32_t(requestIdentity.size()));
+        }
     };
 }
 
@@ -262,21 +268,22 @@ QByteArray EncodeRpcPrepare(const TRpcMethod &method, uint32_t maxFrameBytes)
         maxFrameBytes);
 }
 
-QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValue> &params, uint32_t maxFrameBytes)
+QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValue> &params, uint32_t maxFrameBytes,
+                            QByteArrayView requestIdentity)
 {
     CheckTypes(method, params, false);
     const TEncodedValues values(params);
     values.CheckSizes(maxFrameBytes);
-    return BuildFrame(ExecutePacker(method, values), maxFrameBytes);
+    return BuildFrame(ExecutePacker(method, values, requestIdentity), maxFrameBytes);
 }
 
 TRpcOutgoingFrame EncodeRpcExecuteGathered(const TRpcMethod &method, std::span<const TRpcValue> params,
-                                           uint32_t maxFrameBytes)
+                                           uint32_t maxFrameBytes, QByteArrayView requestIdentity)
 {
     CheckTypes(method, params, false);
     const TEncodedValues values(params);
     values.CheckSizes(maxFrameBytes);
-    return BuildGatheredFrame(ExecutePacker(method, values), maxFrameBytes);
+    return BuildGatheredFrame(ExecutePacker(method, values, requestIdentity), maxFrameBytes);
 }
 
 QByteArray EncodeRpcPrepared(const TRpcMethod &method)

@@ -5,6 +5,7 @@
 //
 //   Prepare  [1, "TServerMethodsBase.<name>", "<signature>"]      client -> server
 //   Execute  [2, <method number>, [<every parameter in order>]]   client -> server
+//            [2, <method number>, [<parameters>], <request identity>]
 //   Prepared [16, <method number>]                                server -> client
 //   Returned [17, [<Var parameters in order>, <result>]]          server -> client
 //   Error    [18, "<message>", <server closes the connection>]    server -> client
@@ -32,6 +33,8 @@ enum class TRpcMessageKind : uint8_t {
 };
 
 inline constexpr int RpcFrameHeaderBytes = 4;
+// Longest request identity an Execute carries (the client's are 16 random bytes).
+inline constexpr size_t RpcMaxRequestIdentityBytes = 64;
 // Longest error text an Error frame carries: a longer one is cut when sent, refused when read.
 inline constexpr size_t RpcMaxErrorBytes = 64 * 1024;
 
@@ -40,6 +43,7 @@ struct TRpcMessage {
     const TRpcMethod *method = nullptr; // Prepare, Execute, Prepared
     QByteArray signature;               // Prepare
     std::vector<TRpcValue> values;      // Execute: every parameter; Returned: Var parameters, then the result
+    QByteArray requestIdentity;         // Execute: the identity the client gave the request, or empty
     QString errorText;                  // Error
     bool closing = false;               // Error: the server closes the connection after it
 };
@@ -49,13 +53,16 @@ uint32_t RpcFramePayloadLength(const char *header, uint32_t maxFrameBytes = Tesm
 
 // Whole frames (header and payload), ready to send. Execute and Returned check every value
 // against the method; any frame past the limit raises ETransportError before a byte is copied.
+// An Execute with a request identity carries it as a fourth element; without one it is the
+// three-element frame every server reads.
 QByteArray EncodeRpcPrepare(const TRpcMethod &method, uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
 QByteArray EncodeRpcExecute(const TRpcMethod &method, const std::vector<TRpcValue> &params,
-                            uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+                            uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes, QByteArrayView requestIdentity = {});
 // The same frame with the bodies of large packets and texts shared, not copied: what a
 // client sends. The frame holds its own (implicitly shared) references to them.
 TRpcOutgoingFrame EncodeRpcExecuteGathered(const TRpcMethod &method, std::span<const TRpcValue> params,
-                                           uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);
+                                           uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes,
+                                           QByteArrayView requestIdentity = {});
 QByteArray EncodeRpcPrepared(const TRpcMethod &method);
 QByteArray EncodeRpcReturned(const TRpcMethod &method, const std::vector<TRpcValue> &replyValues,
                              uint32_t maxFrameBytes = TesmoraLimits::MaxFrameBytes);

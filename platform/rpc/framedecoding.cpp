@@ -217,7 +217,15 @@ TRpcMessage DecodeRequest(TPayload payload)
         return message;
     }
     case TRpcMessageKind::Execute: {
-        const auto &items = ArrayOf(root, 3, "Execute");
+        // Three elements, or four with the request's identity.
+        const bool identified = root.via.array.size == 4;
+        const auto &items = ArrayOf(root, identified ? 4 : 3, "Execute");
+        if (identified) {
+            const msgpack::object &id = items.ptr[3];
+            if (id.type != msgpack::type::BIN || id.via.bin.size == 0 || id.via.bin.size > RpcMaxRequestIdentityBytes)
+                Malformed(QStringLiteral("request identity is not 1 to %1 bytes").arg(RpcMaxRequestIdentityBytes));
+            message.requestIdentity = QByteArray(id.via.bin.ptr, qsizetype(id.via.bin.size));
+        }
         const auto number = IntegerOf(items.ptr[1]);
         message.method = number && *number >= 1 && *number <= ServerMethodCount ? ServerMethodByNumber(int(*number))
                                                                                 : nullptr;

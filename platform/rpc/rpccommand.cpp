@@ -58,8 +58,20 @@ void TRpcCommand::ExecuteUpdate()
     if (!m_connection.Connected() || m_connection.Generation() != m_generation)
         throw ETransportError(QStringLiteral("The connection of \"%1\" was closed.").arg(m_text));
     const std::span<const TRpcValue> params(m_values.data(), method.params.size());
-    TRpcMessage reply =
-        m_connection.Exchange(EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes()), method);
+    TRpcRequestIdentities &identities = m_connection.RequestIdentities();
+    const QByteArray identity = identities.ForExecute(method, params);
+    TRpcMessage reply;
+    try {
+        reply = m_connection.Exchange(EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity),
+                                      method);
+    } catch (const EServerError &) {
+        identities.Answered();
+        throw;
+    } catch (const EAppError &) {
+        identities.Unanswered(method, params);
+        throw;
+    }
+    identities.Answered();
     if (reply.kind != TRpcMessageKind::Returned) {
         m_connection.Close();
         throw ETransportError(QStringLiteral("The server answered \"%1\" out of turn.").arg(m_text));

@@ -4,6 +4,7 @@
 // methods are run through prepared commands made on it (TRpcCommand).
 #include "platform/limits.h"
 #include "platform/rpc/framecodec.h"
+#include "platform/rpc/rpcrequestidentity.h"
 #include "platform/rpc/rpcstream.h"
 
 #include <QByteArray>
@@ -46,6 +47,10 @@ public:
 
     std::unique_ptr<TRpcCommand> CreateCommand();
 
+    // The identities of the requests executed on this connection: they outlive a close, as
+    // the second attempt of a call reopens the connection and sends the same request.
+    TRpcRequestIdentities &RequestIdentities() { return m_requestIdentities; }
+
     // Sends one request frame and reads the reply, decoded for `method`. A transport or
     // decoding failure closes the connection and raises; an error reply raises EServerError
     // with the server's text (and closes when the server said it closes).
@@ -66,5 +71,6 @@ private:
     std::unique_ptr<TRpcStream> m_stream;
     QByteArray m_pending; // bytes read past the last frame (only a misbehaving server sends them)
     quint64 m_generation = 0;
+    TRpcRequestIdentities m_requestIdentities;
     int m_inUse = 0; // opens and exchanges under way (more than one only while a call waits)
 };

@@ -121,6 +121,7 @@ TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessag
         return result;
     }
     try {
+        const TServerMethodsBase::TRequestIdentityScope identity(request.requestIdentity);
         const std::optional<TRpcValue> value = m_methods.Serve(method, request.values, m_takeTurn);
         result.reply = EncodeRpcReturned(method, RpcReplyValues(method, request.values, value), &m_replyRoom);
     } catch (const EAppError &e) {

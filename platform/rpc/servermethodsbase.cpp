@@ -11,6 +11,25 @@ std::optional<TRpcValue> TServerMethodsBase::Serve(const TRpcMethod &method, std
     return Invoke(method, values);
 }
 
+namespace {
+thread_local QByteArray t_requestIdentity;
+}
+
+const QByteArray &TServerMethodsBase::RequestIdentity()
+{
+    return t_requestIdentity;
+}
+
+TServerMethodsBase::TRequestIdentityScope::TRequestIdentityScope(const QByteArray &identity)
+    : m_outer(std::exchange(t_requestIdentity, identity))
+{
+}
+
+TServerMethodsBase::TRequestIdentityScope::~TRequestIdentityScope()
+{
+    t_requestIdentity = std::move(m_outer);
+}
+
 void TServerMethodsBase::NotOffered(const char *name)
 {
     throw EServerError(QStringLiteral("%1.%2 is not offered by this server.")

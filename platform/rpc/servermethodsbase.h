@@ -6,6 +6,7 @@
 #include "platform/rpc/methodtable.h"
 #include "platform/rpc/rpcexpand.h"
 
+#include <QByteArray>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -58,6 +59,21 @@ public:
     // it carries) and to run its reading calls beside others.
     virtual std::optional<TRpcValue> Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
                                            const TRpcTurnTaker &takeTurn);
+
+    // The identity the client gave the request being served on this thread (the same in every
+    // attempt of one call; empty when the client sent none): a server keeps its receipts of
+    // writes under it. Set by the dispatcher around Serve, through TRequestIdentityScope.
+    static const QByteArray &RequestIdentity();
+    class TRequestIdentityScope {
+    public:
+        explicit TRequestIdentityScope(const QByteArray &identity);
+        ~TRequestIdentityScope();
+        TRequestIdentityScope(const TRequestIdentityScope &) = delete;
+        TRequestIdentityScope &operator=(const TRequestIdentityScope &) = delete;
+
+    private:
+        QByteArray m_outer;
+    };
 
 protected:
     // Runs around every method; a server stamps its protocol version here, for example.

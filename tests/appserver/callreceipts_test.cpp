@@ -1,13 +1,14 @@
-// The receipts of the stand-in's writing calls on a database of their own: which equal request
-// is answered from a receipt (any one for a save whose request names what it changes; for the
-// others only one that comes first on its connection, as the call layer's second attempt
-// does), that nothing of a refused or failed call is kept, that a receipt answers for a day by
-// the server's clock and is dropped after it, and that transactions opened inside a call
-// become parts of the call's one.
+// The receipts of the stand-in's writing calls on a database of their own: that only a resend
+// of the very request (the same identity in its attempts, the same fingerprint) is answered
+// from a receipt and never a new request that happens to be equal, that a request without an
+// identity is applied as it comes, that nothing of a refused or failed call is kept, that a
+// receipt answers for a day by the server's clock and is dropped after it, and that
+// transactions opened inside a call become parts of the call's one.
 #include "appserver/callreceipts.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlitedatabase.h"
 #include "platform/errors.h"
+#include "platform/rpc/servermethodsbase.h"
 
 #include <QTemporaryDir>
 
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using TRepeat = TCallReceipts::TRepeat;
 
 class CallReceipts : public ::testing::Test {
 protected:
@@ -33,18 +32,17 @@ protected:
     {
         clock.Stop(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
-    // One call writing a line, as the `callsBefore`+1-th call of a connection of its own (a
-    // thread of its own, as the stand-in serves connections). Its answer, "<text>" when applied
+    // One call writing a line, served on a thread of its own (as the stand-in serves each
+    // connection) with the request identity the client sent. Its answer, "<text>" when applied
     // or "receipt <text>" when answered from a receipt.
-    QString Call(TRepeat repeat, const QString &request, int callsBefore = 0, bool applies = true,
+    QString Call(const QByteArray &identity, const QString &request, bool applies = true,
                  const std::function<bool()> &holds = {})
     {
         QString answer;
         std::thread connection([&] {
-            for (int i = 0; i <= callsBefore; ++i)
-                TCallReceipts::CallBegins();
+            const TServerMethodsBase::TRequestIdentityScope served(identity);
             const TCallReceipts::TOutcome out = TCallReceipts::Run(
-                *db, clock, repeat, QStringLiteral("Write"), request.toUtf8(),
+                *db, clock, QStringLiteral("Write"), request.toUtf8(),
                 [&] {
                     db->Run(QStringLiteral("insert into Line (Text) values (?)"), {request});
                     return TCallReceipts::TReply{{request}, applies, QStringLiteral("subject ") + request};
@@ -64,56 +62,63 @@ protected:
     }
     int Receipts()
     {
+        EnsureReceipts();
         TSqliteStatement st = db->Prepare(QStringLiteral("select count(*) from ServerCallReceipt"));
         st.Step();
         return int(st.Int64(0));
     }
+    void EnsureReceipts() { TCallReceipts::EnsureTable(*db); }
 
     QTemporaryDir folder;
     std::unique_ptr<TSqliteDatabase> db;
     TServerClock clock;
 };
 
+const QByteArray First = QByteArrayLiteral("identity-1");
+const QByteArray Second = QByteArrayLiteral("identity-2");
+
 } // namespace
 
-TEST_F(CallReceipts, WhichEqualRequestIsARepeat)
+TEST_F(CallReceipts, OnlyAResendOfTheVeryRequestIsAnsweredFromItsReceipt)
 {
     const struct {
         const char *what;
-        TRepeat repeat;
-        int callsBeforeRepeat; // calls of the repeat's connection before it
+        QByteArray firstIdentity, againIdentity;
+        const char *again; // the second request's text ("" for the same as the first)
         bool answeredFromReceipt;
     } cases[] = {
-        {"a save, first on a new connection", TRepeat::AnyConnection, 0, true},
-        {"a save, after other calls of its connection", TRepeat::AnyConnection, 3, true},
-        {"a print, first on a new connection (the call layer's second attempt)", TRepeat::FirstCallOfConnection, 0,
-         true},
-        {"a print, after other calls of its connection (printed once more)", TRepeat::FirstCallOfConnection, 1, false},
+        {"the same request resent with its identity (a lost answer)", First, First, "", true},
+        {"an equal request with a new identity (an audit after an unaudit, a second print)", First, Second, "", false},
+        {"another request under the same identity", First, First, " other", false},
+        {"an equal request from a client that sends no identity", First, QByteArray(), "", false},
+        {"a request without identity sent twice", QByteArray(), QByteArray(), "", false},
     };
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString request = QString::fromLatin1(c.what);
-        EXPECT_EQ(Call(c.repeat, request, 2), request);
-        EXPECT_EQ(Call(c.repeat, request, c.callsBeforeRepeat),
-                  c.answeredFromReceipt ? QStringLiteral("receipt ") + request : request);
-        EXPECT_EQ(Lines(request), c.answeredFromReceipt ? 1 : 2);
-        // Another request is never taken for it.
-        EXPECT_EQ(Call(c.repeat, request + QStringLiteral(" 2"), 0), request + QStringLiteral(" 2"));
+        const QString request = QStringLiteral("request %1").arg(++n);
+        const QString again = request + QLatin1StringView(c.again);
+        EXPECT_EQ(Call(c.firstIdentity, request), request);
+        EXPECT_EQ(Call(c.againIdentity, again), c.answeredFromReceipt ? QStringLiteral("receipt ") + again : again);
+        EXPECT_EQ(Lines(request) + (again != request ? Lines(again) : 0), c.answeredFromReceipt ? 1 : 2);
     }
 }
 
 TEST_F(CallReceipts, OnlyWhatWasAppliedLeavesAReceipt)
 {
     // Refused: applied again (here it writes, to show that the second run happens).
-    EXPECT_EQ(Call(TRepeat::AnyConnection, QStringLiteral("refused"), 0, false), QStringLiteral("refused"));
-    EXPECT_EQ(Call(TRepeat::AnyConnection, QStringLiteral("refused"), 0, false), QStringLiteral("refused"));
+    EXPECT_EQ(Call(First, QStringLiteral("refused"), false), QStringLiteral("refused"));
+    EXPECT_EQ(Call(First, QStringLiteral("refused"), false), QStringLiteral("refused"));
+    EXPECT_EQ(Receipts(), 0);
+
+    // Without an identity nothing is kept.
+    EXPECT_EQ(Call(QByteArray(), QStringLiteral("anonymous")), QStringLiteral("anonymous"));
     EXPECT_EQ(Receipts(), 0);
 
     // Failed: its writes and its receipt are rolled back, the resend applies it.
     std::thread([&] {
-        TCallReceipts::CallBegins();
-        EXPECT_THROW(TCallReceipts::Run(*db, clock, TRepeat::FirstCallOfConnection, QStringLiteral("Write"),
-                                        QByteArrayLiteral("failing"),
+        const TServerMethodsBase::TRequestIdentityScope served(First);
+        EXPECT_THROW(TCallReceipts::Run(*db, clock, QStringLiteral("Write"), QByteArrayLiteral("failing"),
                                         [&]() -> TCallReceipts::TReply {
                                             db->Run(QStringLiteral("insert into Line (Text) values ('failing')"));
                                             throw EAppError(QStringLiteral("broken"));
@@ -122,20 +127,18 @@ TEST_F(CallReceipts, OnlyWhatWasAppliedLeavesAReceipt)
     }).join();
     EXPECT_EQ(Lines(QStringLiteral("failing")), 0);
     EXPECT_EQ(Receipts(), 0);
-    EXPECT_EQ(Call(TRepeat::FirstCallOfConnection, QStringLiteral("failing")), QStringLiteral("failing"));
+    EXPECT_EQ(Call(First, QStringLiteral("failing")), QStringLiteral("failing"));
     EXPECT_EQ(Lines(QStringLiteral("failing")), 1);
 
     // A receipt whose request left a secret out answers only while what it asked for holds.
-    EXPECT_EQ(Call(TRepeat::FirstCallOfConnection, QStringLiteral("password"), 1), QStringLiteral("password"));
-    EXPECT_EQ(Call(TRepeat::FirstCallOfConnection, QStringLiteral("password"), 0, true, [] { return false; }),
-              QStringLiteral("password"));
-    EXPECT_EQ(Call(TRepeat::FirstCallOfConnection, QStringLiteral("password"), 0, true, [] { return true; }),
-              QStringLiteral("receipt password"));
+    EXPECT_EQ(Call(Second, QStringLiteral("password")), QStringLiteral("password"));
+    EXPECT_EQ(Call(Second, QStringLiteral("password"), true, [] { return false; }), QStringLiteral("password"));
+    EXPECT_EQ(Call(Second, QStringLiteral("password"), true, [] { return true; }), QStringLiteral("receipt password"));
 
-    // Forgotten with its subject (a record removed): the request is a new one again.
-    EXPECT_EQ(Call(TRepeat::AnyConnection, QStringLiteral("record")), QStringLiteral("record"));
+    // Forgotten with its subject (a record removed): even its resend is decided again.
+    EXPECT_EQ(Call(First, QStringLiteral("record")), QStringLiteral("record"));
     TCallReceipts::Forget(*db, QStringLiteral("subject record"));
-    EXPECT_EQ(Call(TRepeat::AnyConnection, QStringLiteral("record")), QStringLiteral("record"));
+    EXPECT_EQ(Call(First, QStringLiteral("record")), QStringLiteral("record"));
     EXPECT_EQ(Lines(QStringLiteral("record")), 2);
 }
 
@@ -153,15 +156,15 @@ TEST_F(CallReceipts, AReceiptAnswersForADayAndIsDroppedAfterIt)
         SCOPED_TRACE(c.later);
         const QString request = QStringLiteral("kept %1").arg(++n);
         At(QStringLiteral("2026-12-14 10:00:00"));
-        ASSERT_EQ(Call(TRepeat::AnyConnection, request), request);
+        ASSERT_EQ(Call(First, request), request);
         At(QString::fromLatin1(c.later));
-        EXPECT_EQ(Call(TRepeat::AnyConnection, request), c.answered ? QStringLiteral("receipt ") + request : request);
+        EXPECT_EQ(Call(First, request), c.answered ? QStringLiteral("receipt ") + request : request);
         EXPECT_EQ(Lines(request), c.answered ? 1 : 2);
     }
     // Receipts past the day are gone once a later one is written: left are the second
     // request's of 10:00:01 and the last one.
     At(QStringLiteral("2026-12-15 10:00:02"));
-    ASSERT_EQ(Call(TRepeat::AnyConnection, QStringLiteral("later")), QStringLiteral("later"));
+    ASSERT_EQ(Call(First, QStringLiteral("later")), QStringLiteral("later"));
     EXPECT_EQ(Receipts(), 2);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/servermethodsbase.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,8 @@ TEST_F(GoodsSkuSave, ANewGoodsRowsTakeItsNumberAndARetryStoresNothingTwice)
     TClientDataSet skus;
     SkuRows(skus, skuShape, QStringLiteral("G801"), 0, {2}, 3);
 
+    // Both attempts of the call carry the identity the client gave it.
+    const TServerMethodsBase::TRequestIdentityScope call{QByteArrayLiteral("new goods")};
     const TAnswer first = Save(QByteArray(), goods, QByteArray(), skus, QString());
     ASSERT_EQ(first.result, 0);
     const QString goodsNo = One(QStringLiteral("select GoodsNo from Goods where GoodsCode = 'G801'"));

@@ -8,7 +8,8 @@
 //    the rows written get the new stamp; reference columns and the audit state and printed
 //    count a client sends are not written;
 //  - a plan order's open quantities follow the quantities saved, less what was finished;
-//  - receipts: the same request twice is one save, answered alike;
+//  - receipts: the same request resent (its identity again) is one save, answered alike, and
+//    an equal new request is a save of its own;
 //  - deleting: the right, an audited order, an order a later one uses, and what goes with it;
 //  - the printed count, the web-page port and the hosted-service answer.
 #include "tests/appserver/ordersavetesting.h"
@@ -17,6 +18,7 @@
 #include "appserver/sqlitedatabase.h"
 #include "appserver/writefault.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/servermethodsbase.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +385,9 @@ TEST_F(OrderSave, TheSameRequestTwiceIsOneSaveAnsweredAlike)
     TOrderEdit fresh;
     NewGoodsOrder(fresh, "frmSaleOrder", 3);
     const TOrderSaveRequest request = fresh.Request();
-    const auto send = [&](const TOrderSaveRequest &r, qint64 &orderNo) {
+    // Every attempt of one call carries the identity the client gave it.
+    const auto send = [&](const TOrderSaveRequest &r, qint64 &orderNo, const char *identity = "save 1") {
+        const TServerMethodsBase::TRequestIdentityScope attempt{QByteArray(identity)};
         qint32 version = 653;
         return methods->InterfaceApplyUpdateOrder(version, code, r.ModuleNo, r.MasterOriginal, r.Master,
                                                   r.DetailOriginal, r.Detail, orderNo);
@@ -395,6 +399,11 @@ TEST_F(OrderSave, TheSameRequestTwiceIsOneSaveAnsweredAlike)
     EXPECT_EQ(second, first);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrder where OrderNo > 2612140000")), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo = %1").arg(first)), 3);
+    // The same packets as a new request (a clerk's second new order alike): a second order.
+    qint64 another = 0;
+    ASSERT_EQ(send(request, another, "save 2"), 0);
+    EXPECT_GT(another, first);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrder where OrderNo > 2612140000")), 2);
 
     // A change of an existing order: the retry is answered as the first attempt was, not as a
     // save of an order someone changed since.
@@ -404,8 +413,8 @@ TEST_F(OrderSave, TheSameRequestTwiceIsOneSaveAnsweredAlike)
     edit.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("李四"));
     edit.master.Post();
     const TOrderSaveRequest change = edit.Request();
-    ASSERT_EQ(send(change, second), 0);
-    EXPECT_EQ(send(change, second), 0);
+    ASSERT_EQ(send(change, second, "change"), 0);
+    EXPECT_EQ(send(change, second, "change"), 0);
     EXPECT_EQ(second, first);
     // Another request from the same stale state is a conflict.
     edit.master.Edit();

@@ -141,13 +141,15 @@ public:
 
     // Prepares the method on this connection once, then runs it with every parameter's value;
     // the decoded reply (its values: the Var parameters, then the result), or nullopt when the
-    // server closed the connection (or the deadline passed) without answering.
-    std::optional<TRpcMessage> Invoke(const TRpcMethod &method, const std::vector<TRpcValue> &values)
+    // server closed the connection (or the deadline passed) without answering. With a request
+    // identity the Execute carries it, as the client's call layer sends every attempt of a call.
+    std::optional<TRpcMessage> Invoke(const TRpcMethod &method, const std::vector<TRpcValue> &values,
+                                      const QByteArray &requestIdentity = {})
     {
         const bool prepare = std::find(m_preparedMethods.begin(), m_preparedMethods.end(), method.number) ==
                              m_preparedMethods.end();
         QByteArray request = prepare ? EncodeRpcPrepare(method) : QByteArray();
-        request += EncodeRpcExecute(method, values);
+        request += EncodeRpcExecute(method, values, TesmoraLimits::MaxFrameBytes, requestIdentity);
         if (!Send(request))
             return std::nullopt;
         const size_t wanted = prepare ? 2 : 1;

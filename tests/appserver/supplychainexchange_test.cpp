@@ -657,9 +657,13 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     const qint64 number = std::get<qint64>(sent->values.at(1));
     EXPECT_GT(number, 0);
 
+    // Each confirmation is a call of its own, with an identity of its own.
+    int calls = 0;
+    const auto identity = [](int call) { return QByteArray("confirmation ") + QByteArray::number(call); };
     const auto confirm = [&](qint64 orderNo) {
-        const std::optional<TRpcMessage> reply = toPartner.Invoke(
-            method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, orderNo});
+        const std::optional<TRpcMessage> reply =
+            toPartner.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"),
+                             {version, PartnerName, module, orderNo}, identity(++calls));
         return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
     };
     const auto confirmations = [&] {
@@ -668,21 +672,23 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
             QStringLiteral("select ConfirmCount from ServerSupplyChainReceipt where OrderNo = %1").arg(number));
     };
     EXPECT_TRUE(confirm(number));
+    const QByteArray confirmed = identity(calls);
     EXPECT_EQ(confirmations(), QStringLiteral("1"));
     EXPECT_FALSE(confirm(number + 1));
 
-    // The call layer's second attempt comes first on a new connection: the confirmation its
-    // lost answer applied is answered, not counted again.
+    // The call layer's second attempt, on a new connection with the identity of the first: the
+    // confirmation its lost answer applied is answered, not counted again.
     {
         RawRpc::TRawClient again(partner.Port());
         ASSERT_TRUE(again.Connected());
-        const std::optional<TRpcMessage> reply = again.Invoke(
-            method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, number});
+        const std::optional<TRpcMessage> reply =
+            again.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, number},
+                         confirmed);
         ASSERT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
         EXPECT_TRUE(std::get<bool>(reply->values.back()));
     }
     EXPECT_EQ(confirmations(), QStringLiteral("1"));
-    // A confirmation made again on a connection in use is a new one.
+    // A confirmation made again (a new call, a new identity) is a new one.
     EXPECT_TRUE(confirm(number));
     EXPECT_EQ(confirmations(), QStringLiteral("2"));
 }

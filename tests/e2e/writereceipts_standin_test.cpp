@@ -1,13 +1,17 @@
 // Every writing call through the real call layer when the answer of its first attempt is
 // lost after the stand-in committed it: the reply dropped with the connection, or the
 // reply dropped and the stand-in killed and started again on the same folder before the
-// second attempt. The second attempt is the same request, first on a new connection, so the
-// stand-in answers it from the receipt the first one left: the call is applied once, and
-// answered as applied, with no box. The cases run in one sequence per way of losing the
+// second attempt; or the first attempt dropped before it ran and the stand-in killed and
+// started again. The second attempt carries the first one's request identity, so the stand-in
+// answers it from the receipt the first one left, or applies it when the first never ran: the
+// call is applied once, and answered as applied, with no box. The cases run in one sequence per way of losing the
 // answer, on the demo company: each starts from what the one before left, and its expected
-// figures come from the seed. Besides: the same request made again on its own connection (a
-// second print, a second log line, an audit after an unaudit) is applied again, and a
-// base-data save sent again is answered from its receipt until its record is deleted.
+// figures come from the seed. Besides: a new request equal to an earlier one (a second print, a
+// second log line, an audit after an unaudit, an approval after its withdrawal, a stale save,
+// a new record or order with the fields of an earlier one) is applied or refused as it stands,
+// also when it is the first call of a new connection (after a refused call or a restart); and
+// a save whose every attempt lost its answer, sent again as it was, is answered from its
+// receipt.
 #include "platform/passwordhash.h"
 #include "platform/rpc/rpcwait.h"
 #include "server/accountsetcalls.h"
@@ -32,7 +36,7 @@ constexpr qint64 AuditedPlanOrder = 2406100001; // an audited sale plan
 constexpr qint64 UnplannedManufactureOrder = 2406140001; // audited, not planned yet
 constexpr int Admin = 1, Wang = 2, LiMei = 3;
 
-enum class TLoss { DropReply, KilledAfterCommit };
+enum class TLoss { DropReply, KilledAfterCommit, KilledBeforeCommit };
 
 // Before the second attempt of the next call, kills the stand-in (its answer to the first
 // attempt was dropped after the commit) and starts it again on the same folder and port.
@@ -71,6 +75,9 @@ struct TCase {
     std::function<QString()> stored;    // what the stand-in holds of it
     QString before;
     QString after;
+    // When the stand-in is started again before the call runs and its start already did the
+    // work, the answer the call then gets (null: the same answer).
+    const char *answerWhenRestartedFirst = nullptr;
 };
 
 class WriteReceipts : public ::testing::TestWithParam<TLoss> {
@@ -102,12 +109,17 @@ protected:
     // The answer of one call whose first answer is lost as the parameter says.
     QString Lose(const TCase &c)
     {
-        client->server.Command(QStringLiteral("drop-reply ") + QString::fromLatin1(c.method));
-        if (GetParam() == TLoss::KilledAfterCommit)
+        // Before the commit: the first attempt never runs (its connection dropped on arrival,
+        // the server killed); after it: the work is committed and its answer lost.
+        client->server.Command((GetParam() == TLoss::KilledBeforeCommit ? QStringLiteral("drop ")
+                                                                        : QStringLiteral("drop-reply ")) +
+                               QString::fromLatin1(c.method));
+        const bool kills = GetParam() != TLoss::DropReply;
+        if (kills)
             killer->Arm();
         const int restarts = killer->restarts;
         const QString answer = c.call();
-        if (GetParam() == TLoss::KilledAfterCommit)
+        if (kills)
             EXPECT_EQ(killer->restarts, restarts + 1) << "the first attempt's answer was lost";
         return answer;
     }
@@ -184,7 +196,9 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
          [&] { return QString::number(CallServerModuleTableAddField(cx, goods, 1, QStringLiteral("Specification"))); },
          QStringLiteral("1"),
          [&] { return Query(QStringLiteral("select count(*) from pragma_table_info('Goods') where name='Specification'")); },
-         QStringLiteral("0"), QStringLiteral("1")},
+         QStringLiteral("0"), QStringLiteral("1"),
+         // The stand-in brings a database up to the metadata's columns as it opens it.
+         "0"},
         {"a new base-data record", "SaveBaseData",
          [&] {
              TClientDataSet row;
@@ -255,7 +269,7 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
          QStringLiteral("5")},
         {"the open quantity of an order given up", "InterfaceUpdateQuantityAbandonFinishFlag",
          [&] { return QString::number(CallInterfaceUpdateQuantityAbandonFinishFlag(cx, plan, AuditedPlanOrder, true)); },
-         QStringLiteral("0"),
+         QStringLiteral("1"), // one order changed
          [&] {
              return Query(QStringLiteral("select QuantityAbandonFinishFlag from SalePlanOrder where OrderNo=%1")
                               .arg(AuditedPlanOrder));
@@ -354,16 +368,26 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.stored(), c.before);
         client->ui.boxes.clear();
-        EXPECT_EQ(Lose(c), c.answer);
+        EXPECT_EQ(Lose(c), GetParam() == TLoss::KilledBeforeCommit && c.answerWhenRestartedFirst
+                               ? QString::fromLatin1(c.answerWhenRestartedFirst)
+                               : c.answer);
         EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
         EXPECT_EQ(c.stored(), c.after);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LostAnswers, WriteReceipts, ::testing::Values(TLoss::DropReply, TLoss::KilledAfterCommit),
+INSTANTIATE_TEST_SUITE_P(LostAnswers, WriteReceipts,
+                         ::testing::Values(TLoss::DropReply, TLoss::KilledAfterCommit, TLoss::KilledBeforeCommit),
                          [](const ::testing::TestParamInfo<TLoss> &info) {
-                             return info.param == TLoss::DropReply ? std::string("DropReply")
-                                                                   : std::string("KilledAfterCommit");
+                             switch (info.param) {
+                             case TLoss::DropReply:
+                                 return std::string("DropReply");
+                             case TLoss::KilledAfterCommit:
+                                 return std::string("KilledAfterCommit");
+                             case TLoss::KilledBeforeCommit:
+                                 break;
+                             }
+                             return std::string("KilledBeforeCommit");
                          });
 
 namespace {
@@ -379,58 +403,240 @@ void NewSupplier(TDemoClient &client, TClientDataSet &row, const QString &code)
     row.Post();
 }
 
-} // namespace
-
-TEST(WriteReceiptsOnOneConnection, ARequestMadeAgainOnItsConnectionIsAppliedAgainAndASaveOnceUntilItsRecordGoes)
+void Writable(TClientDataSet &ds)
 {
-    TDemoClient client;
-    client.Open();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    TServerCallContext &cx = client.context;
-    const QString file = QDir(client.server.DataFolder())
-                             .filePath(QStringLiteral("accountset-%1.sqlite").arg(cx.UserDatabaseCode));
-    const auto query = [&](const QString &sql) { return QueryOnDatabaseFile(file, sql); };
-    const int sale = client.ModuleNo(QStringLiteral("frmSaleOrder"));
-    const int suppliers = client.ModuleNo(QStringLiteral("frmSupplier"));
-    ExecOnDatabaseFile(file, QStringLiteral("insert into Inventory (WarehouseNo, GoodsNo, ColorNo, SizeNo, Quantity) "
-                                            "values (1, 2, 1, 2, 10)"));
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        ds.Fields(i).SetReadOnly(false);
+}
 
-    // Printed twice, logged twice: each call counts.
-    CallServerIncPrintedCount(cx, sale, OpenSaleOrder);
-    CallServerIncPrintedCount(cx, sale, OpenSaleOrder);
-    EXPECT_EQ(query(QStringLiteral("select ifnull(PrintedCount, 0) from SaleOrder where OrderNo=%1").arg(OpenSaleOrder)),
-              QStringLiteral("2"));
-    EXPECT_EQ(CallServerSaveOperationLog(cx, sale, Admin, QStringLiteral("两次")), 0);
-    EXPECT_EQ(CallServerSaveOperationLog(cx, sale, Admin, QStringLiteral("两次")), 0);
-    EXPECT_EQ(query(QStringLiteral("select count(*) from ServerOperationLog where OperationContent='两次'")),
-              QStringLiteral("2"));
+// What comes between two equal requests, making the second the first call of a new connection.
+enum class TBetween { RefusedCall, Restart };
 
-    // Audited, unaudited and audited again: the third request equals the first and is applied.
-    for (const bool audit : {true, false, true}) {
-        SCOPED_TRACE(audit ? "audit" : "unaudit");
+class NewRequests : public ::testing::TestWithParam<TBetween> {
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<TDemoClient>();
+        client->Open();
+        if (HasFatalFailure())
+            return;
+        file = QDir(client->server.DataFolder())
+                   .filePath(QStringLiteral("accountset-%1.sqlite").arg(client->context.UserDatabaseCode));
+    }
+    QString Query(const QString &sql) const { return QueryOnDatabaseFile(file, sql); }
+    void Between()
+    {
+        if (GetParam() == TBetween::RefusedCall) {
+            // The server refuses a text it cannot run; the call layer closes its connection.
+            TClientDataSet rows;
+            CallInterfaceGetModuleTableData(client->context, rows, client->ModuleNo(QStringLiteral("frmSupplier")),
+                                            QStringLiteral("NoSuchColumn=1"));
+            ASSERT_EQ(client->ui.Count(TCallBox::Refused), 1);
+            client->ui.boxes.clear();
+        } else {
+            client->server.Kill();
+            client->server.Restart();
+        }
+    }
+    qint32 Audit(int module, qint64 orderNo, bool audit)
+    {
         qint32 useModule = 0;
         QString key, field;
         TPacketVariant changed;
-        EXPECT_EQ(CallInterfaceAuditOrder(cx, sale, OpenSaleOrder, Admin, audit, useModule, key, field, changed), 0);
-        EXPECT_EQ(query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo=%1").arg(OpenSaleOrder)),
-                  audit ? QStringLiteral("1") : QStringLiteral("0"));
+        return CallInterfaceAuditOrder(client->context, module, orderNo, Admin, audit, useModule, key, field, changed);
     }
 
-    // A new record's save sent again (as after a connection box the user presses Save once
-    // more) is answered with the record it made; once that record is deleted, it makes a new one.
-    TClientDataSet row;
-    NewSupplier(client, row, QStringLiteral("78"));
-    QString first, again, another;
-    EXPECT_EQ(CallSaveBaseData(cx, suppliers, TPacketVariant(), row, first, another), 0);
-    EXPECT_EQ(CallSaveBaseData(cx, suppliers, TPacketVariant(), row, again, another), 0);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(query(QStringLiteral("select group_concat(SupplierNo) from Supplier where SupplierCode='78'")), first);
-    qint32 useModule = 0;
-    QString usedKey;
-    ASSERT_EQ(CallInterfaceDeleteBaseData(cx, suppliers, first, useModule, usedKey), 0);
-    QString third;
-    EXPECT_EQ(CallSaveBaseData(cx, suppliers, TPacketVariant(), row, third, another), 0);
-    EXPECT_NE(third, first);
-    EXPECT_EQ(query(QStringLiteral("select group_concat(SupplierNo) from Supplier where SupplierCode='78'")), third);
-    EXPECT_TRUE(client.ui.boxes.empty());
+    std::unique_ptr<TDemoClient> client;
+    QString file;
+};
+
+} // namespace
+
+TEST_P(NewRequests, AnEqualOrderWriteAfterOtherWorkIsAppliedAgain)
+{
+    TServerCallContext &cx = client->context;
+    const int sale = client->ModuleNo(QStringLiteral("frmSaleOrder"));
+    const int transfer = client->ModuleNo(QStringLiteral("frmTransferAccountOrder"));
+    // The open sale order's one row takes 2 of goods 2, colour 1, size 2 from warehouse 1;
+    // the seed holds none of it there, so 10 are put in.
+    ExecOnDatabaseFile(file, QStringLiteral("insert into Inventory (WarehouseNo, GoodsNo, ColorNo, SizeNo, Quantity) "
+                                            "values (1, 2, 1, 2, 10)"));
+    const auto stock = [&] {
+        return Query(QStringLiteral("select Quantity+0 from Inventory where WarehouseNo=1 and GoodsNo=2 and ColorNo=1 "
+                                    "and SizeNo=2"));
+    };
+
+    // Audited, unaudited, something else, audited again: the third request equals the first
+    // and is applied: the order audited, the 2 pieces taken from the stock once more.
+    const struct {
+        bool audit;
+        const char *flag, *stock;
+    } steps[] = {{true, "1", "8"}, {false, "0", "10"}, {true, "1", "8"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.audit ? "audit" : "unaudit");
+        Between();
+        EXPECT_EQ(Audit(sale, OpenSaleOrder, step.audit), 0);
+        EXPECT_EQ(Query(QStringLiteral("select AuditFlag from SaleOrder where OrderNo=%1").arg(OpenSaleOrder)),
+                  QString::fromLatin1(step.flag));
+        EXPECT_EQ(stock(), QString::fromLatin1(step.stock));
+    }
+
+    // Printed twice and logged twice, each the first call of its connection: each counts.
+    for (int i = 1; i <= 2; ++i) {
+        Between();
+        CallServerIncPrintedCount(cx, sale, OpenSaleOrder);
+        EXPECT_EQ(Query(QStringLiteral("select ifnull(PrintedCount, 0) from SaleOrder where OrderNo=%1").arg(OpenSaleOrder)),
+                  QString::number(i));
+        Between();
+        EXPECT_EQ(CallServerSaveOperationLog(cx, sale, Admin, QStringLiteral("两次")), 0);
+        EXPECT_EQ(Query(QStringLiteral("select count(*) from ServerOperationLog where OperationContent='两次'")),
+                  QString::number(i));
+    }
+
+    // The transfer's third step (the administrator's) approved, withdrawn and approved again:
+    // each leaves its record (the seed holds the two of steps 1 and 2), and the step stands
+    // approved at the end.
+    const auto records = [&] {
+        return Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where ModuleNo=%1 and OrderNo=%2")
+                         .arg(transfer)
+                         .arg(FourSteps));
+    };
+    const QString before = records();
+    Between();
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(cx, transfer, FourSteps, Admin, QStringLiteral("同意")), 0);
+    Between();
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_CancelApprove(cx, transfer, FourSteps, Admin), 0);
+    Between();
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(cx, transfer, FourSteps, Admin, QStringLiteral("同意")), 0);
+    EXPECT_EQ(records(), QString::number(before.toInt() + 3));
+    EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
 }
+
+TEST_P(NewRequests, AnEqualSaveIsDecidedOnTheRowsAsTheyStand)
+{
+    TServerCallContext &cx = client->context;
+    const int brands = client->ModuleNo(QStringLiteral("frmBrand"));
+    const int suppliers = client->ModuleNo(QStringLiteral("frmSupplier"));
+
+    // A stale screen: clerk A loaded brand 01 "锦程"; clerk B renames it 锦程 → 新名 → 锦程;
+    // A's save of 锦程 → 新名 (byte for byte B's first save) is refused as edited by others.
+    const QString where = QStringLiteral("BrandNo=1");
+    TClientDataSet staleRow, row;
+    const TPacketVariant staleLoaded = client->Record(QStringLiteral("frmBrand"), where, staleRow);
+    Writable(staleRow);
+    const auto rename = [&](const TPacketVariant &loaded, TClientDataSet &edited, const QString &name) {
+        edited.Edit();
+        edited.FieldByName(u"BrandName").SetAsString(name);
+        edited.Post();
+        QString key, another;
+        return CallSaveBaseData(cx, brands, loaded, edited, key, another);
+    };
+    for (const char *name : {"新名", "锦程"}) {
+        TPacketVariant loaded = client->Record(QStringLiteral("frmBrand"), where, row);
+        Writable(row);
+        ASSERT_EQ(rename(loaded, row, QString::fromUtf8(name)), 0);
+    }
+    Between();
+    // Refused with its box: hint 4, "SaveHint_EditByOthers".
+    EXPECT_EQ(rename(staleLoaded, staleRow, QStringLiteral("新名")), client->Hint(QStringLiteral("SaveHint_EditByOthers")));
+    EXPECT_EQ(Query(QStringLiteral("select BrandName from Brand where BrandNo=1")), QStringLiteral("锦程"));
+    client->ui.boxes.clear();
+
+    // A new brand 77 renamed 78, then a new brand 77 with the same fields: a second record.
+    TClientDataSet fresh;
+    CallInterfaceGetModuleTableData(cx, fresh, brands, QStringLiteral("0=1"));
+    Writable(fresh);
+    fresh.Append();
+    fresh.FieldByName(u"BrandCode").SetAsString(QStringLiteral("77"));
+    fresh.FieldByName(u"BrandName").SetAsString(QStringLiteral("收据品牌"));
+    fresh.Post();
+    QString first, again, another;
+    ASSERT_EQ(CallSaveBaseData(cx, brands, TPacketVariant(), fresh, first, another), 0);
+    TClientDataSet made;
+    const TPacketVariant madeLoaded = client->Record(QStringLiteral("frmBrand"), QStringLiteral("BrandNo=") + first, made);
+    Writable(made);
+    made.Edit();
+    made.FieldByName(u"BrandCode").SetAsString(QStringLiteral("78"));
+    made.Post();
+    ASSERT_EQ(CallSaveBaseData(cx, brands, madeLoaded, made, again, another), 0);
+    Between();
+    QString second;
+    EXPECT_EQ(CallSaveBaseData(cx, brands, TPacketVariant(), fresh, second, another), 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Query(QStringLiteral("select group_concat(BrandCode || ':' || BrandNo, ',') from "
+                                   "(select BrandCode, BrandNo from Brand where BrandName='收据品牌' order by BrandCode)")),
+              QStringLiteral("77:%1,78:%2").arg(second, first));
+
+    // A save whose every attempt lost its answer, sent again as it was (Save pressed once more
+    // after the connection box): answered with the record the first made, not a second.
+    TClientDataSet supplier;
+    NewSupplier(*client, supplier, QStringLiteral("79"));
+    client->server.Command(QStringLiteral("drop-reply SaveBaseData"));
+    client->server.Command(QStringLiteral("drop-reply SaveBaseData"));
+    QString lost, resent;
+    EXPECT_EQ(CallSaveBaseData(cx, suppliers, TPacketVariant(), supplier, lost, another),
+              cx.NetworkConnectionErrorHintNo);
+    EXPECT_EQ(client->ui.Count(TCallBox::Connection), 1);
+    client->ui.boxes.clear();
+    EXPECT_EQ(CallSaveBaseData(cx, suppliers, TPacketVariant(), supplier, resent, another), 0);
+    EXPECT_EQ(Query(QStringLiteral("select group_concat(SupplierNo) from Supplier where SupplierCode='79'")), resent);
+    EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
+}
+
+TEST_P(NewRequests, ANewOrderEqualToAnEarlierChangedOneIsStoredAsANewOrder)
+{
+    TServerCallContext &cx = client->context;
+    const int sale = client->ModuleNo(QStringLiteral("frmSaleOrder"));
+    // A new order made of the open sale order's header and rows (without their number and
+    // stamps), as a clerk's copy of it would be.
+    const auto shaped = [&](int table, const QString &where, TClientDataSet &into) {
+        TPacketVariant packet;
+        ASSERT_TRUE(CallInterfaceGetModuleSqlFieldData(cx, sale, table, where, QString(), QString(), QString(), packet));
+        into.SetData(*packet);
+        Writable(into);
+    };
+    TClientDataSet sourceMaster, sourceDetail, master, detail;
+    shaped(1, QStringLiteral("a.OrderNo=%1").arg(OpenSaleOrder), sourceMaster);
+    shaped(2, QStringLiteral("b.OrderNo=%1").arg(OpenSaleOrder), sourceDetail);
+    shaped(1, QStringLiteral("1=2"), master);
+    shaped(2, QStringLiteral("1=2"), detail);
+    const QStringList skipped{QStringLiteral("OrderNo"), QStringLiteral("EditDate"), QStringLiteral("AuditFlag"),
+                              QStringLiteral("PrintedCount")};
+    const auto copyRow = [&](TClientDataSet &from, TClientDataSet &to) {
+        to.Append();
+        for (int i = 0; i < to.FieldCount(); ++i) {
+            const QString name = to.Fields(i).FieldName();
+            if (!skipped.contains(name, Qt::CaseInsensitive) && from.FindField(name) && !from.FieldByName(name).IsNull())
+                to.Fields(i).SetAsString(from.FieldByName(name).AsString());
+        }
+        to.Post();
+    };
+    copyRow(sourceMaster, master);
+    for (sourceDetail.First(); !sourceDetail.Eof(); sourceDetail.Next())
+        copyRow(sourceDetail, detail);
+    const QString count = QStringLiteral("select count(*) from SaleOrder");
+    const int ordersBefore = Query(count).toInt();
+
+    qint64 first = 0;
+    ASSERT_EQ(CallInterfaceApplyUpdateOrder(cx, TPacketVariant(), master, TPacketVariant(), detail, sale, first), 0);
+    ASSERT_GT(first, 0);
+    // The order it made is changed since.
+    ExecOnDatabaseFile(file, QStringLiteral("update SaleOrder set ContactPerson='改过' where OrderNo=%1").arg(first));
+    Between();
+    qint64 second = 0;
+    EXPECT_EQ(CallInterfaceApplyUpdateOrder(cx, TPacketVariant(), master, TPacketVariant(), detail, sale, second), 0);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(Query(count).toInt(), ordersBefore + 2);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo=%1").arg(second)),
+              QString::number(sourceDetail.RecordCount()));
+    EXPECT_EQ(Query(QStringLiteral("select ContactPerson from SaleOrder where OrderNo=%1").arg(first)),
+              QStringLiteral("改过"));
+    EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstCallOfANewConnection, NewRequests,
+                         ::testing::Values(TBetween::RefusedCall, TBetween::Restart),
+                         [](const ::testing::TestParamInfo<TBetween> &info) {
+                             return info.param == TBetween::RefusedCall ? std::string("AfterARefusedCall")
+                                                                        : std::string("AfterARestart");
+                         });

@@ -195,11 +195,45 @@ TEST(RpcFrameCodec, MalformedRequestsAreDecodeErrors)
         {"extension type", Hex("d40100")},
         {"prepare without signature", Hex("9201" "a3616263")},
         {"prepare name is binary", Hex("9301" "c40161" "a161")},
+        {"execute with five items", Hex("9502" "29" "91a161" "c40141" "c0")},
+        {"request identity is a text", Hex("9402" "29" "91a161" "a141")},
+        {"request identity is empty", Hex("9402" "29" "91a161" "c400")},
+        {"request identity past 64 bytes", Hex("9402" "29" "91a161" "c441") + QByteArray(65, 'x')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(DecodeRpcRequest(c.payload.constData(), size_t(c.payload.size())), EDecodeError);
     }
+}
+
+TEST(RpcFrameCodec, AnExecuteCarriesItsRequestIdentityOrNone)
+{
+    const TRpcMethod &echo = *FindServerMethod(u"ServerTest3");
+    const struct {
+        const char *what;
+        QByteArray identity;
+    } cases[] = {
+        {"none: the three-element frame every server reads", QByteArray()},
+        {"one byte", QByteArrayLiteral("\x01")},
+        {"sixteen bytes, as the call layer makes them", QByteArray(16, '\xab')},
+        {"the longest", QByteArray(int(RpcMaxRequestIdentityBytes), 'z')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TRpcValue> params{QStringLiteral("hi")};
+        const QByteArray whole = PayloadOf(EncodeRpcExecute(echo, params, TesmoraLimits::MaxFrameBytes, c.identity));
+        EXPECT_EQ(uint8_t(whole[0]), c.identity.isEmpty() ? 0x93 : 0x94);
+        const TRpcMessage decoded = DecodeRpcRequest(whole.constData(), size_t(whole.size()));
+        EXPECT_EQ(decoded.requestIdentity, c.identity);
+        ASSERT_EQ(decoded.values.size(), 1u);
+        EXPECT_EQ(std::get<QString>(decoded.values[0]), QStringLiteral("hi"));
+        // The gathered frame a client sends is the same bytes.
+        EXPECT_EQ(PayloadOf(EncodeRpcExecuteGathered(echo, params, TesmoraLimits::MaxFrameBytes, c.identity).Joined()),
+                  whole);
+    }
+    EXPECT_THROW(EncodeRpcExecute(echo, {QStringLiteral("hi")}, TesmoraLimits::MaxFrameBytes,
+                                  QByteArray(int(RpcMaxRequestIdentityBytes) + 1, 'z')),
+                 EAppError);
 }
 
 TEST(RpcFrameCodec, ValuesOutsideTheirTypeAreRefused)

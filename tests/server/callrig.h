@@ -56,6 +56,7 @@ public:
     std::vector<TRpcPacket> receivedPackets;
     std::vector<TRpcValue> receivedValues;
     QMap<QString, int> calls;
+    std::vector<QByteArray> identities; // the request identity of every call that ran
 
     static constexpr qint32 VarInt32 = 77;
     static constexpr qint64 VarInt64 = 7777;
@@ -65,6 +66,7 @@ protected:
     {
         lastMethod = QLatin1StringView(method.name);
         calls[lastMethod] += 1;
+        identities.push_back(RequestIdentity());
         receivedValues = values;
         receivedPackets.clear();
         for (const TRpcValue &v : values) {

@@ -240,3 +240,84 @@ TEST(ServerCall, ObjectParametersTravelAsJsonOrNull)
     EXPECT_EQ(rig.methods.receivedValues, std::vector<TRpcValue>{TRpcJsonObject(sender)});
     EXPECT_EQ(rig.methods.lastMethod, QStringLiteral("DSServerModuleDestroy"));
 }
+
+namespace {
+
+// Runs `call` with every read and write failing from the first one after the server ran the
+// method: the server applied it, the client never got its answer in either attempt.
+template <class Call>
+bool LoseEveryAnswerAfterTheServerRan(TCallRig &rig, Call &&call)
+{
+    for (int n = 1; n < 64; ++n) {
+        const size_t ran = rig.methods.identities.size();
+        *rig.faults = TRpcFaultPlan{n, true, 0, 0};
+        rig.context.ServerConnection.Close();
+        rig.ui.boxes.clear();
+        call();
+        const bool lost = rig.methods.identities.size() == ran + 1 && rig.faults->injected > 0;
+        *rig.faults = TRpcFaultPlan{};
+        if (lost)
+            return true;
+        // Not yet at the answer: undo what this try left and try one operation later.
+        rig.methods.identities.resize(ran);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ServerCall, EveryAttemptOfACallCarriesOneIdentityAndEveryNewCallANewOne)
+{
+    bool sawBothAttemptsRun = false;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        TCallRig rig;
+        *rig.faults = TRpcFaultPlan{n, false, 0, 0};
+        EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("a")), QStringLiteral("answer"));
+        if (rig.faults->injected == 0)
+            break;
+        const std::vector<QByteArray> ids = rig.methods.identities;
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front().size(), 16);
+        for (const QByteArray &id : ids)
+            EXPECT_EQ(id, ids.front()) << "both attempts are one request";
+        sawBothAttemptsRun = sawBothAttemptsRun || ids.size() == 2;
+        // The same call made again after an answer is a new request.
+        EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("a")), QStringLiteral("answer"));
+        EXPECT_NE(rig.methods.identities.back(), ids.front());
+    }
+    EXPECT_TRUE(sawBothAttemptsRun) << "a fault after the server ran the first attempt was injected";
+}
+
+TEST(ServerCall, ACallThatGotNoAnswerPassesItsIdentityOnlyToTheVerySameRequestNext)
+{
+    const struct {
+        const char *what;
+        bool answeredCallBetween;
+        const char *method; // of the next call
+        const char *text;   // its parameter; the lost call sent "save"
+        bool sameIdentity;
+    } cases[] = {
+        {"the same request next, as Save pressed again after the box", false, "ServerTest3", "save", true},
+        {"another parameter", false, "ServerTest3", "save 2", false},
+        {"another method", false, "ServerTest4", "save", false},
+        {"the same request after another call was answered", true, "ServerTest3", "save", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCallRig rig;
+        ASSERT_TRUE(LoseEveryAnswerAfterTheServerRan(rig, [&] { CallServerTest3(rig.context, QStringLiteral("save")); }));
+        EXPECT_EQ(rig.ui.Count(TCallBox::Connection), 1);
+        const QByteArray lost = rig.methods.identities.back();
+        if (c.answeredCallBetween)
+            EXPECT_EQ(CallServerTest4(rig.context, QStringLiteral("read")), QStringLiteral("answer"));
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(QLatin1StringView(c.method) == u"ServerTest3" ? CallServerTest3(rig.context, text)
+                                                                : CallServerTest4(rig.context, text),
+                  QStringLiteral("answer"));
+        EXPECT_EQ(rig.methods.identities.back() == lost, c.sameIdentity);
+        // Once answered, the identity is spent: the same request again is a new one.
+        EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("save")), QStringLiteral("answer"));
+        EXPECT_NE(rig.methods.identities.back(), lost);
+    }
+}

@@ -1,0 +1,123 @@
+#include "platform/rpc/rpcrequestidentity.h"
+
+#include "platform/rpc/rpcconnection.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <bit>
+
+namespace {
+
+void AddNumber(QCryptographicHash &hash, qint64 n)
+{
+    const quint64 le = qToLittleEndian(quint64(n));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&le), sizeof le));
+}
+
+// Each value with its type and, for the ones of varying size, its length first, so that no two
+// parameter lists run together into the same bytes.
+void AddValue(QCryptographicHash &hash, const TRpcValue &value)
+{
+    AddNumber(hash, qint64(value.index()));
+    std::visit(
+        [&](const auto &v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, qint32> || std::is_same_v<T, qint64> || std::is_same_v<T, bool>) {
+                AddNumber(hash, qint64(v));
+            } else if constexpr (std::is_same_v<T, QString>) {
+                const QByteArray bytes = v.toUtf8();
+                AddNumber(hash, bytes.size());
+                hash.addData(bytes);
+            } else if constexpr (std::is_same_v<T, TRpcPacket>) {
+                AddNumber(hash, v ? v->size() : -1);
+                if (v)
+                    hash.addData(*v);
+            } else if constexpr (std::is_same_v<T, TCurrency>) {
+                AddNumber(hash, v.raw);
+            } else if constexpr (std::is_same_v<T, double>) {
+                AddNumber(hash, std::bit_cast<qint64>(v));
+            } else {
+                const QByteArray bytes = v ? QJsonDocument(*v).toJson(QJsonDocument::Compact) : QByteArray();
+                AddNumber(hash, v ? bytes.size() : -1);
+                hash.addData(bytes);
+            }
+        },
+        value);
+}
+
+QByteArray NewIdentity()
+{
+    QByteArray identity(TRpcRequestIdentities::IdentityBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(identity.data()),
+                                         reinterpret_cast<quint32 *>(identity.data() + identity.size()));
+    return identity;
+}
+
+} // namespace
+
+QByteArray TRpcRequestIdentities::Fingerprint(const TRpcMethod &method, std::span<const TRpcValue> params)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    AddNumber(hash, method.number);
+    AddNumber(hash, qint64(params.size()));
+    for (const TRpcValue &value : params)
+        AddValue(hash, value);
+    return hash.result();
+}
+
+QByteArray TRpcRequestIdentities::ForExecute(const TRpcMethod &method, std::span<const TRpcValue> params)
+{
+    if (!m_scope.open)
+        return {};
+    if (m_scope.identity.isEmpty()) {
+        // Made only when a call went unanswered: most calls never pay for it.
+        if (!m_unansweredIdentity.isEmpty() && Fingerprint(method, params) == m_unansweredFingerprint)
+            m_scope.identity = m_unansweredIdentity;
+        else
+            m_scope.identity = NewIdentity();
+    }
+    return m_scope.identity;
+}
+
+void TRpcRequestIdentities::Answered()
+{
+    m_scope.answered = true;
+    m_unansweredIdentity.clear();
+    m_unansweredFingerprint.clear();
+}
+
+void TRpcRequestIdentities::Unanswered(const TRpcMethod &method, std::span<const TRpcValue> params)
+{
+    if (m_scope.open && !m_scope.identity.isEmpty() && m_scope.fingerprint.isEmpty())
+        m_scope.fingerprint = Fingerprint(method, params);
+}
+
+TRpcRequestIdentities::TScope TRpcRequestIdentities::Begin()
+{
+    TScope outer = std::move(m_scope);
+    m_scope = TScope{};
+    m_scope.open = true;
+    return outer;
+}
+
+void TRpcRequestIdentities::End(TScope outer)
+{
+    if (!m_scope.answered && !m_scope.fingerprint.isEmpty()) {
+        m_unansweredIdentity = m_scope.identity;
+        m_unansweredFingerprint = m_scope.fingerprint;
+    }
+    m_scope = std::move(outer);
+}
+
+TRpcRequestScope::TRpcRequestScope(TRpcConnection &connection)
+    : m_identities(connection.RequestIdentities()), m_outer(m_identities.Begin())
+{
+}
+
+TRpcRequestScope::~TRpcRequestScope()
+{
+    m_identities.End(std::move(m_outer));
+}

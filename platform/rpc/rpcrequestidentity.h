@@ -1,0 +1,65 @@
+#pragma once
+// Which attempts are one request. The call layer may send a call twice (its second attempt
+// after a failed first), and a user may press the same button again after the connection box;
+// when the answer of an applied write was lost, the server must know such a resend from a new
+// request that happens to be equal (an audit after an unaudit, a second print, a new record
+// with the fields of an earlier one), or it would answer "applied" for work it never did.
+//
+// So the call layer opens a TRpcRequestScope around every call, and each Execute inside it
+// carries the same identity: 16 random bytes made at its first Execute. A server keeps a
+// receipt under the identity and answers from it only a request that carries the identity
+// again. The identity of a call that got no answer at all (every attempt lost or cancelled)
+// is kept: the next call on the connection reuses it when it is the very same request (same
+// method, same parameters), as when the user presses Save once more after the box. Any
+// answer the connection gets in between forgets it, so an equal request after other work is a
+// new request.
+#include "platform/rpc/methodtable.h"
+#include "platform/rpc/rpcvalue.h"
+
+#include <QByteArray>
+#include <span>
+
+class TRpcConnection;
+
+class TRpcRequestIdentities {
+public:
+    static constexpr qsizetype IdentityBytes = 16;
+
+    // The identity the next Execute carries: none outside a scope.
+    QByteArray ForExecute(const TRpcMethod &method, std::span<const TRpcValue> params);
+    // The Execute got an answer (a result or the server's error): its outcome is known.
+    void Answered();
+    // The Execute got none (the connection failed, the user cancelled): it may have been applied.
+    void Unanswered(const TRpcMethod &method, std::span<const TRpcValue> params);
+
+    // What one scope knows of its request.
+    struct TScope {
+        bool open = false;
+        QByteArray identity;
+        QByteArray fingerprint; // of its first Execute, made only when that went unanswered
+        bool answered = false;
+    };
+    TScope Begin();
+    void End(TScope outer);
+
+    // The fingerprint of a request: its method and every parameter it sends.
+    static QByteArray Fingerprint(const TRpcMethod &method, std::span<const TRpcValue> params);
+
+private:
+    TScope m_scope;
+    QByteArray m_unansweredIdentity;
+    QByteArray m_unansweredFingerprint;
+};
+
+// One call as the user made it: every attempt made while it lives carries one identity.
+class TRpcRequestScope {
+public:
+    explicit TRpcRequestScope(TRpcConnection &connection);
+    ~TRpcRequestScope();
+    TRpcRequestScope(const TRpcRequestScope &) = delete;
+    TRpcRequestScope &operator=(const TRpcRequestScope &) = delete;
+
+private:
+    TRpcRequestIdentities &m_identities;
+    TRpcRequestIdentities::TScope m_outer;
+};
