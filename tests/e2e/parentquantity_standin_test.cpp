@@ -40,11 +40,27 @@ struct TParentRow {
 
 // The purchase return sends goods back to the supplier: his open amount drops by the return's
 // value. The delivery sends goods to the customer: his open amount grows by it.
-const TParentRow ReceiptRow{"returns of receipt 2406150001", PurchaseReturn, QStringLiteral("2406150001"), true, 5,
-                            10, 2, 7, QStringLiteral("G010"), QStringLiteral("黑色"), QStringLiteral("29"), 40, 10, 10,
+const TParentRow ReceiptRow{"returns of receipt 2406150001",
+                            PurchaseReturn,
+                            QStringLiteral("2406150001"),
+                            true,
+                            5,
+                            10, 2, 7,
+                            QStringLiteral("G010"), QStringLiteral("黑色"), QStringLiteral("29"),
+                            40,
+                            10,
+                            10,
                             -1};
-const TParentRow SaleOrderRow{"deliveries of sale order 2406100001", SaleDelivery, QStringLiteral("2406100001"), false, 1,
-                              3, 1, 2, QStringLiteral("G003"), QStringLiteral("白色"), QStringLiteral("M"), 88, 11, 4,
+const TParentRow SaleOrderRow{"deliveries of sale order 2406100001",
+                              SaleDelivery,
+                              QStringLiteral("2406100001"),
+                              false,
+                              1,
+                              3, 1, 2,
+                              QStringLiteral("G003"), QStringLiteral("白色"), QStringLiteral("M"),
+                              88,
+                              11,
+                              4,
                               1};
 
 class ParentQuantityE2E : public TOrderEditingFixture {
@@ -90,9 +106,10 @@ protected:
         const TModuleClass &m = module(r.module);
         const TModuleClass *parent = ctx().Metadata.Modules.GetModuleByNo(m.ParentModuleNo);
         const QString q = QuantityCaption(m);
-        return Caption(m, QStringLiteral("GoodsNo")) + QStringLiteral("【") + r.goodsCode + QStringLiteral("】，") +
-               Caption(m, QStringLiteral("ColorNo")) + QStringLiteral("【") + r.colourName + QStringLiteral("】，") +
-               Caption(m, QStringLiteral("SizeNo")) + QStringLiteral("【") + r.sizeName + QStringLiteral("】：【") + q +
+        return Caption(m, QStringLiteral("GoodsNo")) + QStringLiteral("【") + r.goodsCode +
+               QStringLiteral("】，") + Caption(m, QStringLiteral("ColorNo")) + QStringLiteral("【") + r.colourName +
+               QStringLiteral("】，") + Caption(m, QStringLiteral("SizeNo")) + QStringLiteral("【") + r.sizeName +
+               QStringLiteral("】：【") + q +
                QStringLiteral("】( ") + QString::number(quantity) + QStringLiteral(") > ") +
                (parent ? parent->ModuleName : QString()) + QStringLiteral("【") + q + QStringLiteral("】( ") +
                QString::number(left) + QStringLiteral(")");
@@ -109,9 +126,10 @@ protected:
     }
     double PartnerOwes(const TParentRow &r)
     {
-        return Query(r.supplierSide
-                         ? QStringLiteral("select ifnull(UnFinishAmount, 0) from Supplier where SupplierNo=%1").arg(r.partnerNo)
-                         : QStringLiteral("select ifnull(UnFinishAmount, 0) from Customer where CustomerNo=%1").arg(r.partnerNo))
+        const QString partner = r.supplierSide ? QStringLiteral("Supplier") : QStringLiteral("Customer");
+        return Query(QStringLiteral("select ifnull(UnFinishAmount, 0) from %1 where %1No=%2")
+                         .arg(partner)
+                         .arg(r.partnerNo))
             .toDouble();
     }
     QString AuditFlag(const TParentRow &r, const QString &orderNo)
@@ -125,8 +143,9 @@ protected:
     {
         if (r.module != SaleDelivery)
             return {};
-        return Query(QStringLiteral("select cast(FinishQuantity as integer) || '/' || cast(UnFinishQuantity as integer) "
-                                    "from SalePlanOrderDetail where OrderNo=%1 and GoodsNo=%2 and ColorNo=%3 and SizeNo=%4")
+        return Query(QStringLiteral("select cast(FinishQuantity as integer) || '/' || "
+                                    "cast(UnFinishQuantity as integer) from SalePlanOrderDetail "
+                                    "where OrderNo=%1 and GoodsNo=%2 and ColorNo=%3 and SizeNo=%4")
                          .arg(r.parentNo)
                          .arg(r.goods)
                          .arg(r.colour)
