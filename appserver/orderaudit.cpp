@@ -2,6 +2,7 @@
 
 #include "appserver/appservermethods.h"
 #include "appserver/callreceipts.h"
+#include "appserver/orderparentquantity.h"
 #include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
 #include "appserver/pendingauditsteps.h"
@@ -1005,6 +1006,8 @@ TAuditOutcome TOrderAudit::Run(int32_t moduleNo, qint64 orderNo, int32_t auditor
         return refuse("AuditHint_NotAudited");
     if (isAudit && ApprovalPending(m, orderNo))
         return refuse("AuditHint_ApprovalNotFinished");
+    if (isAudit && RefuseAboveParentQuantity(m_model, m_db, m, orderNo, outcome))
+        return outcome;
     if (!isAudit) {
         if (const auto use = UsedBy(m, orderNo)) {
             outcome.UseModuleNo = use->first;

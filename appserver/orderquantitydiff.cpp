@@ -3,8 +3,11 @@
 // from one side counts 0 there, and the items for which "quantity in the first order
 // <operator> quantity in the second" holds are answered, in the order they first appear
 // (the first order's items, then the second's). Columns: one per key field, "Quantity1",
-// "Quantity2".
+// "Quantity2". When the second order is the first one's parent, its side is what the first
+// module's other audited orders of that parent have left of it (orderparentquantity.h), so an
+// order is held to the parent's quantity together with its siblings.
 #include "appserver/appservermethods.h"
+#include "appserver/orderparentquantity.h"
 #include "appserver/ordertable.h"
 #include "appserver/sqlitepacket.h"
 #include "metadata/core/metatable.h"
@@ -17,52 +20,6 @@
 #include <QStringList>
 
 namespace {
-
-struct TItemSums {
-    QStringList Items;                // key texts in their first order
-    QHash<QString, QVariantList> Keys; // key text -> key values
-    QHash<QString, TCurrency> Sums;
-};
-
-TItemSums SumPerItem(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo, qint64 orderNo,
-                     const QStringList &keys)
-{
-    TItemSums sums;
-    const TModuleClass &m = model.Module(moduleNo);
-    const TSchemaTable *detail = model.Schema().TableOf(model.Metadata(), moduleNo, 2);
-    if (!IsOrderModule(m) || !detail)
-        throw EServerError(QStringLiteral("Module %1 has no detail rows.").arg(moduleNo));
-    const QString ref = m.DetailTableRefKeyField.isEmpty() ? QStringLiteral("OrderNo") : m.DetailTableRefKeyField;
-    if (!detail->Column(ref) || !detail->Column(m.QuantityField))
-        throw EServerError(QStringLiteral("Module %1 has no detail quantities.").arg(moduleNo));
-    QStringList columns;
-    for (const QString &k : keys)
-        columns << (detail->Column(k) ? TAccountSetSchema::Quoted(k) : QStringLiteral("null"));
-    QString sql = QStringLiteral("select %1, %2 from %3 where %4 = ?1")
-                      .arg(columns.join(u','), TAccountSetSchema::Quoted(m.QuantityField),
-                           TAccountSetSchema::Quoted(detail->Name), TAccountSetSchema::Quoted(ref));
-    if (detail->Column(QStringLiteral("SerialNo")))
-        sql += QStringLiteral(" order by \"SerialNo\"");
-    TSqliteStatement rows = db.Prepare(sql);
-    rows.Bind(1, orderNo);
-    while (rows.Step()) {
-        QVariantList values;
-        QStringList texts;
-        for (int c = 0; c < keys.size(); ++c) {
-            const QVariant v = rows.IsNull(c) ? QVariant() : QVariant(rows.Int64(c));
-            values << v;
-            texts << (v.isValid() ? v.toString() : QString());
-        }
-        const QString text = texts.join(u',');
-        if (!sums.Keys.contains(text)) {
-            sums.Items << text;
-            sums.Keys.insert(text, values);
-        }
-        const TCurrency quantity = StoredCurrency(rows, int(keys.size())).value_or(TCurrency{});
-        sums.Sums[text] = TCurrency::fromRaw(sums.Sums.value(text).raw + quantity.raw);
-    }
-    return sums;
-}
 
 bool Holds(const QString &op, TCurrency a, TCurrency b)
 {
@@ -114,8 +71,12 @@ TRpcPacket TAppServerMethods::GetDifferenceQuantityBetweenTwoOrderDetail(qint32 
     }
     if (keys.isEmpty())
         throw EServerError(QStringLiteral("Module %1 names no detail key fields.").arg(intModuleNo));
-    const TItemSums first = SumPerItem(*m_model, db, intModuleNo, intOrderNo, keys);
-    const TItemSums second = SumPerItem(*m_model, db, intModuleNo2, intOrderNo2, keys);
+    const TItemQuantities first = OrderQuantitiesPerItem(*m_model, db, intModuleNo, intOrderNo, keys);
+    // Compared with its parent order, an order has what the parent's other children left of it.
+    std::optional<TItemQuantities> second =
+        ParentQuantitiesLeft(*m_model, db, intModuleNo, intOrderNo, intModuleNo2, intOrderNo2, keys);
+    if (!second)
+        second = OrderQuantitiesPerItem(*m_model, db, intModuleNo2, intOrderNo2, keys);
 
     const TSchemaTable *detail = m_model->Schema().TableOf(md, intModuleNo, 2);
     TClientDataSet rows;
@@ -130,16 +91,16 @@ TRpcPacket TAppServerMethods::GetDifferenceQuantityBetweenTwoOrderDetail(qint32 
     rows.FieldDefs().Add(QStringLiteral("Quantity2"), TFieldType::Currency);
     rows.CreateDataSet();
     QStringList items = first.Items;
-    for (const QString &item : second.Items) {
+    for (const QString &item : second->Items) {
         if (!first.Keys.contains(item))
             items << item;
     }
     for (const QString &item : items) {
         const TCurrency q1 = first.Sums.value(item);
-        const TCurrency q2 = second.Sums.value(item);
+        const TCurrency q2 = second->Sums.value(item);
         if (!Holds(op, q1, q2))
             continue;
-        const QVariantList values = first.Keys.contains(item) ? first.Keys.value(item) : second.Keys.value(item);
+        const QVariantList values = first.Keys.contains(item) ? first.Keys.value(item) : second->Keys.value(item);
         rows.Append();
         for (int c = 0; c < keys.size(); ++c)
             rows.Fields(c).SetAsVariant(values[c]);

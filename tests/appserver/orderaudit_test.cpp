@@ -519,6 +519,10 @@ TEST_F(OrderAudit, ADeliveryFinishesItsSalesOrderAndLowersWhatIsStillToGoOut)
         db().Run(QStringLiteral("update SaleOrder set ParentOrderNo = ? where OrderNo = ?"), {SalesPlan, ShortSale});
         db().Run(QStringLiteral("update SaleOrderDetail set Quantity = ? where OrderNo = ? and SerialNo = 2"),
                  {QString::fromLatin1(c.delivered), ShortSale});
+        // The delivery carries an item the sales order lacks (G001 1/5) and, in the last case,
+        // more than ordered: here deliveries may go beyond their sales order.
+        methods->Model().Metadata().Modules.GetModuleByNo(no("frmSaleOrder"))->AllowQuantityMoreThanParentQuantity =
+            true;
 
         const TAudit a = audit("frmSaleOrder", ShortSale, Admin, true);
         ASSERT_EQ(a.hint, 0);

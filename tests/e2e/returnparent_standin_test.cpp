@@ -8,7 +8,7 @@
 // From the demo's seed: delivery 2406120001 sent 10 of G001 white M (colour 1, size 2) from
 // WH01, where 53 of them lie; sales return 2406190001 (unaudited) names that delivery and takes
 // back 1 of the same item. Receipt 2406060001 took in 20 of G004 white M into WH01, where 18
-// lie after the audited purchase return 2406080001 sent 2 back.
+// lie after the audited purchase return 2406080001 sent 2 back: 18 of the 20 are left to return.
 #include "foundation/datasetfunctions.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -99,15 +99,16 @@ TEST_F(ReturnParentE2E, AReturnAboveItsParentIsRefusedAndOneWithinItIsAudited)
         QString parentNo;
         int goods, colour, size;
         QString goodsCode, colourName, sizeName;
-        int stockBefore, tooMany, parentQuantity, withinParent, stockAfter;
+        int stockBefore, tooMany, parentLeft, withinParent, stockAfter;
     };
     const Case cases[] = {
         // Taking back 10 of the delivery's 10 brings the 53 in stock to 63.
         {SaleReturn, QStringLiteral("2406190001"), QStringLiteral("2406120001"), 1, 1, 2, QStringLiteral("G001"),
          QStringLiteral("白色"), QStringLiteral("M"), 53, 999, 10, 10, 63},
-        // Sending back 5 of the receipt's 20 leaves 13 of the 18.
+        // 21 is more than the 18 the earlier return left of the receipt's 20; sending back 5
+        // leaves 13 of the 18 in stock.
         {PurchaseReturn, QString(), QStringLiteral("2406060001"), 4, 1, 2, QStringLiteral("G004"),
-         QStringLiteral("白色"), QStringLiteral("M"), 18, 21, 20, 5, 13},
+         QStringLiteral("白色"), QStringLiteral("M"), 18, 21, 18, 5, 13},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.module.toStdString());
@@ -156,7 +157,7 @@ TEST_F(ReturnParentE2E, AReturnAboveItsParentIsRefusedAndOneWithinItIsAudited)
                                        QStringLiteral("】：【") + quantity + QStringLiteral("】( ") +
                                        QString::number(c.tooMany) + QStringLiteral(") > ") + parent->ModuleName +
                                        QStringLiteral("【") + quantity + QStringLiteral("】( ") +
-                                       QString::number(c.parentQuantity) + QStringLiteral(")")});
+                                       QString::number(c.parentLeft) + QStringLiteral(")")});
         EXPECT_EQ(AuditFlag(m, orderNo), QStringLiteral("0"));
         EXPECT_EQ(Stock(c.goods, c.colour, c.size), c.stockBefore);
         EXPECT_EQ(s->dtsDetail->FieldByName(QStringLiteral("GoodsNo")).AsInteger(), c.goods);
