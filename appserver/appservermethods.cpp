@@ -581,6 +581,58 @@ qint32 TAppServerMethods::InterfaceApplyUpdates(qint32 &, qint64 intCode, qint32
         .toInt();
 }
 
+qint32 TAppServerMethods::InterfaceApplyUpdatesPair(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                                    const TRpcPacket &OleDelta, qint32 intModuleNo2,
+                                                    qint32 intTableNo2, const TRpcPacket &OleDelta2)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const std::optional<QByteArray> delta = Unpacked(OleDelta);
+    const std::optional<QByteArray> delta2 = Unpacked(OleDelta2);
+    const bool first = delta && !delta->isEmpty();
+    const bool second = delta2 && !delta2->isEmpty();
+    if (!first && !second)
+        return 0;
+    TRequestDigest request;
+    request.AddText(QStringLiteral("InterfaceApplyUpdatesPair"));
+    request.AddNumber(intCode);
+    request.AddNumber(intModuleNo);
+    request.AddNumber(intTableNo);
+    request.AddNumber(intModuleNo2);
+    request.AddNumber(intTableNo2);
+    request.AddPackets({&OleDelta, &OleDelta2});
+    // Stretched once when either table keeps a secret column.
+    QByteArray key = RowsReceiptKey(*m_model, intModuleNo, intTableNo, request.Result());
+    if (key == request.Result())
+        key = RowsReceiptKey(*m_model, intModuleNo2, intTableNo2, request.Result());
+    return TCallReceipts::Run(db, m_clock,
+                              QStringLiteral("InterfaceApplyUpdatesPair"), key,
+                              [&] {
+                                  // The first table's rows are written by the time the second is
+                                  // refused: this transaction takes both back.
+                                  TSqliteTransaction both(db);
+                                  const QString stamp = m_clock.Stamp();
+                                  if (first) {
+                                      const qint32 hint = TBaseDataSave(*m_model, db, stamp)
+                                                              .ApplyDelta(intModuleNo, intTableNo, *delta)
+                                                              .HintNo;
+                                      if (hint != 0)
+                                          return TCallReceipts::TReply{{hint}, false};
+                                      m_writeFault.AfterFirstWrite("InterfaceApplyUpdatesPair");
+                                  }
+                                  if (second) {
+                                      const qint32 hint = TBaseDataSave(*m_model, db, stamp)
+                                                              .ApplyDelta(intModuleNo2, intTableNo2, *delta2)
+                                                              .HintNo;
+                                      if (hint != 0)
+                                          return TCallReceipts::TReply{{hint}, false};
+                                  }
+                                  both.Commit();
+                                  return TCallReceipts::TReply{{qint32(0)}, true};
+                              })
+        .Values.value(0)
+        .toInt();
+}
+
 qint32 TAppServerMethods::SaveBaseData(qint32 &, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleOriginalData,
                                        const TRpcPacket &DataSetData, QString &strKeyFieldValue,
                                        QString &strAnotherKeyFieldValue, qint32)

@@ -135,6 +135,11 @@ public:
                                                qint32 &intSyncedTableIndex) override;
     qint32 InterfaceApplyUpdates(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                  const TRpcPacket &OleDelta) override;
+    // The changes of two tables applied in one transaction: both, or after a refusal of
+    // either, neither.
+    qint32 InterfaceApplyUpdatesPair(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
+                                     const TRpcPacket &OleDelta, qint32 intModuleNo2, qint32 intTableNo2,
+                                     const TRpcPacket &OleDelta2) override;
     QString InterfaceGetSystemParameter(qint32 &intVersionNo, qint64 intCode,
                                         const QString &strSystemParameterCode) override;
     qint32 ServerInsertEmployeeModuleRight(qint32 &intVersionNo, qint64 intCode, qint32 intEmployeeNo) override;

@@ -41,8 +41,9 @@
 //                          next call of that method, so that the reads a client makes first
 //                          pass; without it the next call of any method.
 //   "fail-inside"          the next order-writing call (saving, deleting, counting a print of
-//                          an order) raises after its first write; its transaction rolls back
-//                          and the client gets the error.
+//                          an order) or two-table save (InterfaceApplyUpdatesPair) raises
+//                          after its first write; its transaction rolls back and the client
+//                          gets the error.
 //   "crash-inside"         the process ends abruptly (exit status 70) at that point, before the
 //                          commit; started again on the same data folder the server holds
 //                          nothing of that call.

@@ -69,7 +69,8 @@ qint64 LargestPacket(const TRpcMethod &method)
     const QLatin1StringView name(method.name);
     if (name == QLatin1StringView("InterfaceApplyUpdateOrder") ||
         name == QLatin1StringView("InterfaceSupplyChain_SaveToForeignOrder") ||
-        name == QLatin1StringView("InterfaceApplyUpdates") || name == QLatin1StringView("ServerAccessApplyUpdate"))
+        name == QLatin1StringView("InterfaceApplyUpdates") || name == QLatin1StringView("ServerAccessApplyUpdate") ||
+        name == QLatin1StringView("InterfaceApplyUpdatesPair"))
         return 256 * MiB;
     if (name == QLatin1StringView("SaveBaseData") || name == QLatin1StringView("CheckEditedGoodsSKU") ||
         name == QLatin1StringView("SaveGoodsWithSKU"))

@@ -5,8 +5,9 @@
 // before the commit, as a server that dies would (the database rolls the write back when it
 // is opened again); armed "hold", the call waits there, inside its transaction, until
 // Release (a test so knows a write is under way for as long as it likes). Each arming
-// breaks one more call. The order-writing methods (save, delete, printed count) call
-// AfterFirstWrite once inside their transaction. Calls of several threads may use it.
+// breaks one more call. The order-writing methods (save, delete, printed count) and the
+// two-table save (InterfaceApplyUpdatesPair, after its first table) call AfterFirstWrite
+// once inside their transaction. Calls of several threads may use it.
 #include <QString>
 #include <condition_variable>
 #include <deque>

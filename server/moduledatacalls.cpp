@@ -127,3 +127,22 @@ QString ApplyUpdatesWithHint(TServerCallContext &context, TClientDataSet &dataSe
 {
     return GetInterfaceHintText(context, CallInterfaceApplyUpdates(context, dataSet, moduleNo, tableNo));
 }
+
+qint32 CallInterfaceApplyUpdatesPair(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo,
+                                     TClientDataSet &dataSet2, int moduleNo2, int tableNo2)
+{
+    PostPending(dataSet);
+    PostPending(dataSet2);
+    if (dataSet.ChangeCount() == 0 && dataSet2.ChangeCount() == 0)
+        return 0;
+    // A dataset without changes travels as Null: the server skips it.
+    auto deltaOf = [](TClientDataSet &ds) {
+        return ds.ChangeCount() == 0 ? TPacketVariant() : Packed(TPacketVariant(ds.Delta()));
+    };
+    return RunResultCall(context, THintBox::Shown, [&](qint32 &versionNo) {
+        const TPacketVariant delta = deltaOf(dataSet);
+        const TPacketVariant delta2 = deltaOf(dataSet2);
+        return GetServerMethods(context).InterfaceApplyUpdatesPair(versionNo, context.UserDatabaseCode, moduleNo,
+                                                                   tableNo, delta, moduleNo2, tableNo2, delta2);
+    });
+}

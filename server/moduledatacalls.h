@@ -47,3 +47,8 @@ bool CallServerModuleTableAddField(TServerCallContext &context, int moduleNo, in
 qint32 CallInterfaceApplyUpdates(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo);
 // The hint text of CallInterfaceApplyUpdates' result; empty on success.
 QString ApplyUpdatesWithHint(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo);
+// Sends the changes of two datasets in one call that the server applies in one transaction:
+// both are stored, or neither. A result number as CallInterfaceApplyUpdates answers it (0 at
+// once when neither has changes); the change logs are left as they were.
+qint32 CallInterfaceApplyUpdatesPair(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo, int tableNo,
+                                     TClientDataSet &dataSet2, int moduleNo2, int tableNo2);

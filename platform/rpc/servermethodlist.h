@@ -5,11 +5,13 @@
 // with their direction and type. The client proxy, the server skeleton and the
 // runtime method table are all expanded from this list, so they cannot drift.
 //
-// Methods 1 to 83 are the application server's own. Method 84 is this system's addition:
-// a goods record saved together with its SKU rows in one transaction, so that a refused
-// SKU row (one in use that the edit would remove) leaves the goods record unsaved too; the
-// server's own pair of calls (the goods, then its SKU rows) could store the one without
-// the other.
+// Methods 1 to 83 are the application server's own. Methods 84 and 85 are this system's
+// additions. 84: a goods record saved together with its SKU rows in one transaction, so that
+// a refused SKU row (one in use that the edit would remove) leaves the goods record unsaved
+// too; the server's own pair of calls (the goods, then its SKU rows) could store the one
+// without the other. 85: the changes of two tables applied in one transaction (an employee's
+// module rights with his operation rights), both or neither, where two InterfaceApplyUpdates
+// calls could store the first and have the second refused or lost.
 //
 // X(number, name, result, (direction, type, parameter)...)
 //   result is a TRpcType name or None; direction is In or Var (sent and read back).
@@ -189,7 +191,10 @@
     X(84, SaveGoodsWithSKU, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), (In, Int32, intModuleNo), \
       (In, Packet, oleOriginalData), (In, Packet, DataSetData), (In, Packet, oleSKUOriginalData), \
       (In, Packet, SKUDataSetData), (Var, Text, strKeyFieldValue), (Var, Text, strAnotherKeyFieldValue), \
-      (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo))
+      (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo)) \
+    X(85, InterfaceApplyUpdatesPair, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
+      (In, Int32, intTableNo2), (In, Packet, OleDelta2))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 84;
+inline constexpr int ServerMethodCount = 85;

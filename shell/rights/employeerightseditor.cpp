@@ -2,6 +2,7 @@
 
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messageroutines.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/core/modulelookups.h"
 #include "metadata/core/moduletypes.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -521,7 +523,8 @@ bool TEmployeeModuleOperationRightClass::LoadData(const QString &employeeKeyText
 
 bool TEmployeeModuleOperationRightClass::MapHasEnabledSubModule(int mapModuleNo)
 {
-    const TModuleClass *details = m_context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmModuleMapDetail"));
+    const TModuleMetadata &md = m_context.Metadata;
+    const TModuleClass *details = md.Modules.GetModuleByCode(QStringLiteral("frmModuleMapDetail"));
     TClientDataSet *items = details ? m_data.CachedTable(details->ModuleCode) : nullptr;
     if (!items)
         return false;
@@ -530,17 +533,34 @@ bool TEmployeeModuleOperationRightClass::MapHasEnabledSubModule(int mapModuleNo)
     const int enabled = dtsDetail->FieldDefs().IndexOf(EnabledFlagField);
     if (map < 0 || sub < 0)
         return false;
-    for (int p = 0; p < items->ViewCount(); ++p) {
-        if (items->TextAt(p, map).toInt() != mapModuleNo || items->IsNullAt(p, sub))
-            continue;
-        const int subNo = items->TextAt(p, sub).toInt();
-        if (!m_context.Metadata.Modules.GetModuleByNo(subNo))
-            continue;
-        const int row = dtsDetail->FindRecord(ModuleNoField, {subNo});
-        if (row >= 0 && flagAt(*dtsDetail, row, enabled))
-            return true;
-    }
-    return false;
+    // A map opens the way to the modules of its sub-maps too: it is enabled when one of its
+    // items is enabled in the grid or is a map enabled by the same rule. Maps have no grid
+    // row of their own. A map met again (a map among its own items, further down) adds
+    // nothing: its items are looked at where it was met first.
+    QSet<int> seen;
+    std::function<bool(int)> mapEnabled = [&](int mapNo) {
+        if (seen.contains(mapNo))
+            return false;
+        seen.insert(mapNo);
+        for (int p = 0; p < items->ViewCount(); ++p) {
+            if (items->TextAt(p, map).toInt() != mapNo || items->IsNullAt(p, sub))
+                continue;
+            const int subNo = items->TextAt(p, sub).toInt();
+            const TModuleClass *m = md.Modules.GetModuleByNo(subNo);
+            if (!m)
+                continue;
+            if (IsMapModule(*m)) {
+                if (mapEnabled(subNo))
+                    return true;
+                continue;
+            }
+            const int row = dtsDetail->FindRecord(ModuleNoField, {subNo});
+            if (row >= 0 && flagAt(*dtsDetail, row, enabled))
+                return true;
+        }
+        return false;
+    };
+    return mapEnabled(mapModuleNo);
 }
 
 void TEmployeeModuleOperationRightClass::SaveClick()
@@ -591,9 +611,12 @@ void TEmployeeModuleOperationRightClass::SaveClick()
         }
     }
     dtsDetail->EnableControls();
-    // The wrappers show a refusal themselves; the screen closes in any case.
-    m_data.ApplyUpdates(moduleRights, MP_EmployeeModuleRight->ModuleNo, 1);
-    m_data.ApplyUpdates(operationRights, MP->ModuleNo, 1);
+    // Both tables in one request, which the server stores whole or not at all. A refusal or
+    // a failed call (the wrappers have shown why) keeps the screen open with the user's
+    // ticks for another try; only a save the server applied closes it.
+    if (m_data.SaveRights(moduleRights, MP_EmployeeModuleRight->ModuleNo, operationRights, MP->ModuleNo) != 0)
+        return;
+    ShowFloatMessage(QStringLiteral("【") + Tx(u"保存") + QStringLiteral("】：") + LineSeparator + Tx(u"成功。"));
     if (Form1)
         Form1->close();
 }

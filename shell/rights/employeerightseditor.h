@@ -3,7 +3,8 @@
 // the employee has a module-right row for, a check-box column for the module right, one
 // for the whole row and one per operation of the cached operation list. The user ticks
 // cells one by one, per column (the boxes over the titles) or per row, may paste another
-// employee's rights, and saves both tables in one go, after which the screen closes.
+// employee's rights, and saves both tables in one request that the server stores whole or
+// not at all; a save the server applied closes the screen, any other keeps the ticks.
 //
 // The editor is a control object built on a host screen (the screen of the operation-right
 // module); the host owns its controls and data sets.
@@ -71,8 +72,11 @@ public:
     void LoadRights(int employeeNo, TClientDataSet &operationRights, TClientDataSet &moduleRights);
     // The employee picker restricted to employees without the system flag who may log in.
     bool SelectEmployeeForRights(int &employeeNo);
-    // Whether an item of the map is a registered module whose grid row is enabled.
+    // Whether an item of the map is a registered module whose grid row is enabled, or a
+    // sub-map for which this holds in turn (however deep).
     bool MapHasEnabledSubModule(int mapModuleNo);
+    // Writes the grid into the two rights sets and sends them together; closes the screen
+    // only when the server applied them.
     void SaveClick();
     void PasteClick();
     // The box over a column title: every non-empty cell of its column takes its state.

@@ -46,9 +46,11 @@ public:
         CallInterfaceGetModuleTableData(m_context.Call, dataSet, moduleNo, where);
     }
 
-    QString ApplyUpdates(TClientDataSet &dataSet, int moduleNo, int tableNo) override
+    qint32 SaveRights(TClientDataSet &moduleRights, int moduleRightModuleNo, TClientDataSet &operationRights,
+                      int operationRightModuleNo) override
     {
-        return ApplyUpdatesWithHint(m_context.Call, dataSet, moduleNo, tableNo);
+        return CallInterfaceApplyUpdatesPair(m_context.Call, moduleRights, moduleRightModuleNo, 1, operationRights,
+                                             operationRightModuleNo, 1);
     }
 
     bool SelectKey(int moduleNo, QString &keyText, const QString &condition) override

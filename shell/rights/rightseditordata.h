@@ -1,8 +1,10 @@
 #pragma once
 // What the rights editor asks of the data layer: the cached operation list and map items,
-// the employee's name, the server's creation of missing rights rows, the loading and
-// saving of the two rights tables and the employee picker. The program answers through
-// the base-data cache and the server wrappers (MakeRightsEditorData); tests give their own.
+// the employee's name, the server's creation of missing rights rows, the loading of the
+// two rights tables and their saving together, and the employee picker. The program
+// answers through the base-data cache and the server wrappers (MakeRightsEditorData);
+// tests give their own.
+#include <QtGlobal>
 #include <QString>
 #include <memory>
 
@@ -21,8 +23,12 @@ public:
     virtual void InsertMissingRights(int employeeNo) = 0;
     // Fills the data set with the module's main-table rows for the condition.
     virtual void LoadTable(TClientDataSet &dataSet, int moduleNo, const QString &where) = 0;
-    // Sends the data set's changes; the hint text of the answer, empty on success.
-    virtual QString ApplyUpdates(TClientDataSet &dataSet, int moduleNo, int tableNo) = 0;
+    // Sends the changes of the module-right rows and of the operation-right rows (table 1 of
+    // each module) in one request that the server applies whole or not at all. 0 when it
+    // applied them (or there was nothing to send); otherwise the result number of the
+    // refusal or of the failed call, which the wrappers have shown.
+    virtual qint32 SaveRights(TClientDataSet &moduleRights, int moduleRightModuleNo, TClientDataSet &operationRights,
+                              int operationRightModuleNo) = 0;
     // The base-data selection of the module restricted by the condition; true with the key.
     virtual bool SelectKey(int moduleNo, QString &keyText, const QString &condition) = 0;
 };

@@ -3,7 +3,11 @@
 // opens for a demo employee, the grid shows what the server holds for him, ticks are saved
 // through the server wrappers and read back, another employee's rows stay as they were;
 // a field caption renamed through the pop-up button is saved as the account set's own
-// caption, edited again in edit mode, and applied at the next reading.
+// caption, edited again in edit mode, and applied at the next reading. A save stores both
+// rights tables in one request: a map stays enabled through an enabled sub-map, and a save
+// the server refused, lost or failed midway stores nothing and keeps the screen and its
+// ticks.
+#include "foundation/widgets/messageroutines.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
@@ -11,6 +15,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
 #include "server/basedatacalls.h"
+#include "server/interfacehints.h"
 #include "server/moduledatacalls.h"
 #include "shell/common/commoncontrols.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -18,13 +23,29 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/rights/employeerightseditor.h"
 #include "shell/rights/usermoduleeditor.h"
+#include "shell/shelltext.h"
 #include "shell/startup/cachedataservices.h"
 #include "tests/e2e/datamethods_rig.h"
 #include "tests/shell/shelltesting.h"
+#include "tests/support/sqlitefile.h"
+
+#include <QDir>
 
 using DataMethodsRig::SeedRows;
 
 namespace {
+
+// Records the floating messages instead of showing them.
+class TFloatRecorder final : public TMessageWindows {
+public:
+    explicit TFloatRecorder(QStringList &texts) : m_texts(texts) {}
+    void showFloatMessage(const TFloatMessageRequest &request) override { m_texts << request.text; }
+    bool showTreeViewDialog(const QString &, bool) override { return false; }
+    void showPopupButtonList(const TPopupButtonListRequest &) override {}
+
+private:
+    QStringList &m_texts;
+};
 
 class RightsEditorStandIn : public TWithApp, public ::testing::Test {
 protected:
@@ -81,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        SetMessageWindows(nullptr);
         main.reset();
         env.reset();
         server.reset();
@@ -103,6 +125,52 @@ protected:
         }
         out.sort();
         return out;
+    }
+
+    // The operation-right screen opened for the employee, once his rights are in the grid.
+    TfrmEmployeeModuleOperationRight *openRights(int employee)
+    {
+        TModuleForm *form = nullptr;
+        EXPECT_TRUE(ctx().Forms->OpenModule(
+            *ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmEmployeeModuleOperationRight")),
+            QString::number(employee), &form));
+        auto *screen = qobject_cast<TfrmEmployeeModuleOperationRight *>(form);
+        if (!screen)
+            return nullptr;
+        EXPECT_TRUE(RunUntil([&] {
+            return screen->Editor() && screen->Editor()->EmployeeNo == employee &&
+                   screen->Editor()->dtsDetail->RecordCount() > 0;
+        }));
+        return screen;
+    }
+    // Sets a cell of the module's grid row as the user's tick does.
+    void tick(TEmployeeModuleOperationRightClass &e, int module, const QString &field, bool value)
+    {
+        ASSERT_TRUE(e.dtsDetail->Locate(QStringLiteral("ModuleNo"), module)) << module;
+        e.dtsDetail->Edit();
+        e.dtsDetail->FieldByName(field).SetAsBoolean(value);
+        e.dtsDetail->Post();
+    }
+    // A grid cell as "1", "0" or "-" (NULL).
+    QString cell(TEmployeeModuleOperationRightClass &e, int module, const QString &field)
+    {
+        if (!e.dtsDetail->Locate(QStringLiteral("ModuleNo"), module))
+            return QStringLiteral("missing");
+        const TField &f = e.dtsDetail->FieldByName(field);
+        return f.IsNull() ? QStringLiteral("-") : f.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    void execOnAccountSet(const QString &sql)
+    {
+        ExecOnDatabaseFile(QDir(server->DataFolder())
+                               .filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode)),
+                           sql);
+    }
+    QStringList messageTitles() const
+    {
+        QStringList titles;
+        for (const TSeenMessage &m : driver.Messages)
+            titles << m.title;
+        return titles;
     }
 
     std::unique_ptr<TAppServerProcess> server;
@@ -194,6 +262,129 @@ TEST_F(RightsEditorStandIn, TicksAreSavedForTheEmployeeAndReadBack)
     ASSERT_TRUE(RunUntil([&] { return e->dtsDetail->Locate(QStringLiteral("ModuleNo"), firstModule); }));
     EXPECT_EQ(e->dtsDetail->FieldByName(QStringLiteral("EnabledFlag")).AsBoolean(), firstValue);
     EXPECT_TRUE(driver.Messages.empty());
+}
+
+// The demo's employee 0008 (孙丽) may use every module of 销售管理 (14000): its orders
+// 14001-14010, and through its sub-map 销售报表 (14100) the reports 14051-14055, 销售出库报表
+// (14053) among them; 客户 (11007), its other item, she may not use. Her orders taken away,
+// the reports still reach her only through 14000 and 14100: both stay enabled. And 14002's
+// 审核 (operation 4, 0 in the seed) granted in the same save is stored with them.
+// Besides the orders, nothing of hers changes: 供应链管理 (19000) stays off (its other items
+// 19001-19007 and 19051 are off, and 14001 and 14002 are now off too).
+constexpr int SunLi = 8;
+const QList<int> SaleOrders{14001, 14002, 14003, 14004, 14005, 14006, 14007, 14008, 14009, 14010};
+
+TEST_F(RightsEditorStandIn, AMapStaysEnabledThroughItsReportMapAndBothTablesAreStoredTogether)
+{
+    QStringList floats;
+    SetMessageWindows(std::make_unique<TFloatRecorder>(floats));
+    TfrmEmployeeModuleOperationRight *screen = openRights(SunLi);
+    ASSERT_NE(screen, nullptr);
+    TEmployeeModuleOperationRightClass &e = *screen->Editor();
+    QStringList modules = serverRights(QStringLiteral("frmEmployeeModuleRight"), SunLi);
+    QStringList operations = serverRights(QStringLiteral("frmEmployeeModuleOperationRight"), SunLi);
+    // As seeded.
+    for (const char *line : {"14000:1", "14100:1", "14053:1", "11007:0", "19000:0", "14002:1"})
+        ASSERT_TRUE(modules.contains(QLatin1String(line))) << line;
+    ASSERT_TRUE(operations.contains(QStringLiteral("14002:4:0")));
+
+    for (const int order : SaleOrders) {
+        tick(e, order, QStringLiteral("EnabledFlag"), false);
+        modules.replace(modules.indexOf(QStringLiteral("%1:1").arg(order)), QStringLiteral("%1:0").arg(order));
+    }
+    tick(e, 14002, QStringLiteral("OperationRight_4"), true);
+    operations.replace(operations.indexOf(QStringLiteral("14002:4:0")), QStringLiteral("14002:4:1"));
+    ASSERT_TRUE(e.btnSave->isEnabled());
+    e.SaveClick();
+
+    EXPECT_TRUE(driver.Messages.empty()) << messageTitles().join(u'|').toStdString();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(floats, QStringList{QStringLiteral("【") + Tx(u"保存") + QStringLiteral("】：") + LineSeparator +
+                                  Tx(u"成功。")});
+    const QStringList savedModules = serverRights(QStringLiteral("frmEmployeeModuleRight"), SunLi);
+    EXPECT_TRUE(savedModules.contains(QStringLiteral("14000:1")));
+    EXPECT_TRUE(savedModules.contains(QStringLiteral("14100:1")));
+    EXPECT_EQ(savedModules, modules);
+    EXPECT_EQ(serverRights(QStringLiteral("frmEmployeeModuleOperationRight"), SunLi), operations);
+}
+
+// A save the server did not apply stores nothing of either table: the screen stays open with
+// the user's ticks and Save on, a box says why, nothing says it was saved. Where the cause
+// has passed, the next Save stores both and closes the screen.
+TEST_F(RightsEditorStandIn, ASaveTheServerDidNotApplyStoresNothingAndKeepsTheTicks)
+{
+    const struct {
+        const char *name;
+        std::function<void()> arm;
+        QString box; // a box that must be among those shown (empty: any box)
+        bool retried; // the next Save goes through
+    } cases[] = {
+        // The module rights are written first; the operation row that someone else saved
+        // since it was loaded refuses the request, and the module rights go back with it.
+        {"another user saved one of the rows meanwhile",
+         [this] {
+             execOnAccountSet(QStringLiteral("update EmployeeModuleOperationRight set EnabledFlag=0,"
+                                               " EditDate='2024-07-01 09:00:00'"
+                                               " where EmployeeNo=8 and ModuleNo=14002 and OperationNo=4"));
+         },
+         QStringLiteral("SaveHint_EditByOthers"), false},
+        // Both attempts of the call lose their connection before the server runs it.
+        {"the connection drops",
+         [this] {
+             server->Command(QStringLiteral("drop"));
+             server->Command(QStringLiteral("drop"));
+         },
+         QStringLiteral("NetworkConnectionError"), true},
+        // The server fails after writing the module rights, inside its transaction.
+        {"the server fails after its first write", [this] { server->ArmFailInside(); },
+         QString(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        QStringList floats;
+        SetMessageWindows(std::make_unique<TFloatRecorder>(floats));
+        TfrmEmployeeModuleOperationRight *screen = openRights(SunLi);
+        ASSERT_NE(screen, nullptr);
+        TEmployeeModuleOperationRightClass &e = *screen->Editor();
+        tick(e, 14001, QStringLiteral("EnabledFlag"), false);
+        tick(e, 14002, QStringLiteral("OperationRight_4"), true);
+        // What the server holds before the switch is armed (its reads would take the drops).
+        const QStringList modules = serverRights(QStringLiteral("frmEmployeeModuleRight"), SunLi);
+        const QStringList operations = serverRights(QStringLiteral("frmEmployeeModuleOperationRight"), SunLi);
+        c.arm();
+        driver.Messages.clear();
+        e.SaveClick();
+
+        EXPECT_FALSE(driver.Messages.empty());
+        if (!c.box.isEmpty()) {
+            const QString text = GetInterfaceHintTextByCode(ctx().Call, c.box);
+            ASSERT_FALSE(text.isEmpty());
+            EXPECT_TRUE(messageTitles().contains(text)) << messageTitles().join(u'|').toStdString();
+        }
+        EXPECT_TRUE(floats.isEmpty()) << floats.join(u'|').toStdString();
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_TRUE(e.btnSave->isEnabled());
+        EXPECT_EQ(cell(e, 14001, QStringLiteral("EnabledFlag")), QStringLiteral("0"));
+        EXPECT_EQ(cell(e, 14002, QStringLiteral("OperationRight_4")), QStringLiteral("1"));
+        EXPECT_EQ(serverRights(QStringLiteral("frmEmployeeModuleRight"), SunLi), modules);
+        EXPECT_EQ(serverRights(QStringLiteral("frmEmployeeModuleOperationRight"), SunLi), operations);
+        if (!c.retried)
+            continue;
+
+        driver.Messages.clear();
+        e.SaveClick();
+        EXPECT_TRUE(driver.Messages.empty()) << messageTitles().join(u'|').toStdString();
+        EXPECT_FALSE(screen->isVisible());
+        EXPECT_EQ(floats.size(), 1);
+        const QStringList savedModules = serverRights(QStringLiteral("frmEmployeeModuleRight"), SunLi);
+        EXPECT_TRUE(savedModules.contains(QStringLiteral("14001:0")));
+        EXPECT_TRUE(savedModules.contains(QStringLiteral("14000:1")));
+        EXPECT_TRUE(serverRights(QStringLiteral("frmEmployeeModuleOperationRight"), SunLi)
+                        .contains(QStringLiteral("14002:4:1")));
+    }
 }
 
 TEST_F(RightsEditorStandIn, ACaptionRenamedThroughThePopupIsTheAccountSetsCaption)

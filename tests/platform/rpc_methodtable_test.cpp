@@ -10,7 +10,7 @@
 TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
 {
     const auto table = ServerMethodTable();
-    ASSERT_EQ(table.size(), 84u);
+    ASSERT_EQ(table.size(), 85u);
     QSet<QString> names;
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].number, int(i) + 1);
@@ -18,9 +18,9 @@ TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
         EXPECT_EQ(FindServerMethod(QString::fromLatin1(table[i].name)), &table[i]);
         names.insert(QLatin1StringView(table[i].name));
     }
-    EXPECT_EQ(names.size(), 84);
+    EXPECT_EQ(names.size(), 85);
     EXPECT_EQ(ServerMethodByNumber(0), nullptr);
-    EXPECT_EQ(ServerMethodByNumber(85), nullptr);
+    EXPECT_EQ(ServerMethodByNumber(86), nullptr);
     EXPECT_EQ(FindServerMethod(u"getversionno"), nullptr) << "names match exactly";
 }
 
@@ -66,6 +66,9 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         {84, "SaveGoodsWithSKU",
          "Var Int32,In Int64,In Int32,In Packet,In Packet,In Packet,In Packet,Var Text,Var Text,Var Text,Var Int32,"
          "Var Text,In Int32->Int32"},
+        // And the changes of two tables applied together.
+        {85, "InterfaceApplyUpdatesPair",
+         "Var Int32,In Int64,In Int32,In Int32,In Packet,In Int32,In Int32,In Packet->Int32"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

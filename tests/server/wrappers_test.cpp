@@ -91,6 +91,20 @@ TEST(ServerWrappers, OutgoingPacketsArePackedAsTheProtocolSays)
              EXPECT_EQ(ds->ChangeCount(), 2) << "the change log is the caller's to merge";
              expected = {ds->Delta()};
          }},
+        {"InterfaceApplyUpdatesPair",
+         [](TCallRig &rig, std::vector<QByteArray> &expected) {
+             auto first = MakeDataSet(2, QStringLiteral("module rights"));
+             auto second = MakeDataSet(3, QStringLiteral("operation rights"));
+             second->Edit();
+             second->Fields(1).SetAsString(QStringLiteral("unposted"));
+             EXPECT_EQ(CallInterfaceApplyUpdatesPair(rig.context, *first, 4, 1, *second, 6, 1), 0);
+             EXPECT_EQ(second->State(), TDataSetState::Browse) << "the edit was posted first";
+             EXPECT_EQ(first->ChangeCount(), 2) << "the change logs are the caller's to merge";
+             EXPECT_EQ(second->ChangeCount(), 3);
+             EXPECT_EQ(std::get<qint32>(rig.methods.receivedValues[2]), 4);
+             EXPECT_EQ(std::get<qint32>(rig.methods.receivedValues[5]), 6);
+             expected = {first->Delta(), second->Delta()};
+         }},
         {"SaveBaseData",
          [&](TCallRig &rig, std::vector<QByteArray> &expected) {
              auto ds = MakeDataSet(1);
@@ -154,6 +168,27 @@ TEST(ServerWrappers, NullAndUnchangedDataTravelAsTheyAre)
         ds->MergeChangeLog();
         EXPECT_EQ(CallInterfaceApplyUpdates(rig.context, *ds, 1, 1), 0);
         EXPECT_EQ(rig.server.ExecuteCount(), 0);
+    }
+    {
+        SCOPED_TRACE("two sets without changes: the server is not asked");
+        TCallRig rig;
+        auto first = MakeDataSet(2);
+        auto second = MakeDataSet(1);
+        first->MergeChangeLog();
+        second->MergeChangeLog();
+        EXPECT_EQ(CallInterfaceApplyUpdatesPair(rig.context, *first, 1, 1, *second, 2, 1), 0);
+        EXPECT_EQ(rig.server.ExecuteCount(), 0);
+    }
+    {
+        SCOPED_TRACE("of two sets, the one without changes travels as Null");
+        TCallRig rig;
+        auto first = MakeDataSet(2);
+        auto second = MakeDataSet(1);
+        first->MergeChangeLog();
+        EXPECT_EQ(CallInterfaceApplyUpdatesPair(rig.context, *first, 1, 1, *second, 2, 1), 0);
+        ASSERT_EQ(rig.methods.receivedPackets.size(), 2u);
+        EXPECT_FALSE(rig.methods.receivedPackets[0].has_value());
+        ExpectPackedForm(rig.methods.receivedPackets[1], second->Delta());
     }
     {
         SCOPED_TRACE("a Null as-loaded packet stays Null");
@@ -388,6 +423,12 @@ TEST(ServerWrappers, EveryResultNumberIsTheNetworkErrorWhenTheServerCannotBeReac
          [&](TServerCallContext &c) {
              auto ds = MakeDataSet(1);
              return CallInterfaceApplyUpdates(c, *ds, 1, 1);
+         }},
+        {"CallInterfaceApplyUpdatesPair", true,
+         [&](TServerCallContext &c) {
+             auto first = MakeDataSet(1);
+             auto second = MakeDataSet(1);
+             return CallInterfaceApplyUpdatesPair(c, *first, 1, 1, *second, 2, 1);
          }},
         {"CallSaveBaseData", true,
          [&](TServerCallContext &c) {

@@ -109,9 +109,24 @@ public:
         ds.Close();
         ds.SetData((moduleNo == RightNo ? moduleRights : operationRights)->Data());
     }
-    QString ApplyUpdates(TClientDataSet &ds, int moduleNo, int) override
+    // One request for both sets: refused as a whole while saveResult is set (nothing is
+    // recorded), otherwise the changed rows of both are recorded, module rights first.
+    qint32 SaveRights(TClientDataSet &moduleRights, int moduleRightNo, TClientDataSet &operationRights,
+                      int operationRightNo) override
     {
-        TClientDataSet delta;
+        ++saveRequests;
+        if (saveResult != 0)
+            return saveResult;
+        sentModuleRights.clear();
+        for (moduleRights.First(); !moduleRights.Eof(); moduleRights.Next())
+            sentModuleRights.insert(moduleRights.FieldByName(QStringLiteral("ModuleNo")).AsInteger(),
+                                    moduleRights.FieldByName(QStringLiteral("EnabledFlag")).AsBoolean());
+        record(moduleRights, moduleRightNo);
+        record(operationRights, operationRightNo);
+        return 0;
+    }
+    void record(TClientDataSet &ds, int moduleNo)
+    {
         ds.CheckBrowseMode();
         for (ds.First(); !ds.Eof(); ds.Next()) {
             if (ds.UpdateStatus() != TUpdateStatus::Modified)
@@ -123,7 +138,6 @@ public:
             saved << QStringLiteral("%1 %2=%3").arg(moduleNo).arg(key).arg(
                          ds.FieldByName(QStringLiteral("EnabledFlag")).AsBoolean() ? 1 : 0);
         }
-        return {};
     }
     bool SelectKey(int moduleNo, QString &key, const QString &condition) override
     {
@@ -138,6 +152,22 @@ public:
     QList<int> inserted;
     QStringList loads, saved, picks;
     QString pickAnswer;
+    qint32 saveResult = 0;
+    int saveRequests = 0;
+    // Every module-right row of the last applied save: module -> enabled.
+    QMap<int, bool> sentModuleRights;
+};
+
+// Records the floating messages instead of showing them.
+class TFloatRecorder final : public TMessageWindows {
+public:
+    explicit TFloatRecorder(QStringList &texts) : m_texts(texts) {}
+    void showFloatMessage(const TFloatMessageRequest &request) override { m_texts << request.text; }
+    bool showTreeViewDialog(const QString &, bool) override { return false; }
+    void showPopupButtonList(const TPopupButtonListRequest &) override {}
+
+private:
+    QStringList &m_texts;
 };
 
 class RightsEditorTest : public TWithApp, public ::testing::Test {
@@ -204,6 +234,7 @@ public:
         driver.Messages.clear();
         form.reset();
         TfrmEmployeeModuleOperationRight::SetDataFactory({});
+        SetMessageWindows(nullptr);
     }
 
     // Shows the screen with a key value and waits for its delayed load.
@@ -404,6 +435,131 @@ TEST_F(RightsEditorTest, PastedRightsAreSavedForTheEmployeeBeingEdited)
                                         QStringLiteral("20001 7:3101=1"), QStringLiteral("20002 7:3001:1=0"),
                                         QStringLiteral("20002 7:3001:2=1"), QStringLiteral("20002 7:3101:1=1"),
                                         QStringLiteral("20002 7:3101:3=0")}));
+}
+
+// A map is enabled when one of its items is enabled in the grid or is a sub-map enabled by
+// the same rule, however deep; maps have no grid row. The trees:
+//   14000 (map): 14001 (order), 11007 (base data), 14100 (map)
+//   14100 (map): 14051, 14053 (reports)          -- the demo's sale map and its report map
+//   16000 (map): 16100 (map); 16100: 16200 (map); 16200: 16201
+//   17000 (map): 17100 (map), 17001; 17100: 17000 (map, a loop), 17101
+//   18000 (map): no items
+TEST_F(RightsEditorTest, AMapIsEnabledThroughItsSubMapsHoweverDeep)
+{
+    TModuleMetadata &md = env.context.Metadata;
+    const QList<int> maps{14000, 14100, 16000, 16100, 16200, 17000, 17100, 18000};
+    const QList<int> leaves{14001, 11007, 14051, 14053, 16201, 17001, 17101};
+    for (const int no : maps)
+        addModule(md, no, QStringLiteral("frmMap%1").arg(no), QStringLiteral("Map"));
+    for (const int no : leaves)
+        addModule(md, no, QStringLiteral("frmLeaf%1").arg(no), no / 10 % 10 == 5 ? QStringLiteral("Report")
+                                                                                  : QStringLiteral("Order"));
+    const QList<std::pair<int, int>> items{{14000, 14001}, {14000, 11007}, {14000, 14100}, {14100, 14051},
+                                           {14100, 14053}, {16000, 16100}, {16100, 16200}, {16200, 16201},
+                                           {17000, 17100}, {17000, 17001}, {17100, 17000}, {17100, 17101}};
+
+    const struct {
+        const char *name;
+        QList<int> ticked;   // the leaves enabled in the grid
+        QList<int> enabled;  // the maps saved as enabled (every other map: disabled)
+    } cases[] = {
+        {"nothing ticked: every map off, the loop ends", {}, {}},
+        // Employee 0008's case: the sale map's own items are off, its report map's are on.
+        {"only a report in the sub-map", {14053}, {14000, 14100}},
+        {"both reports in the sub-map", {14051, 14053}, {14000, 14100}},
+        {"an order of the map itself", {14001}, {14000}},
+        {"a base-data item of the map itself", {11007}, {14000}},
+        {"three maps down", {16201}, {16000, 16100, 16200}},
+        {"an item behind the loop", {17101}, {17000, 17100}},
+        {"an item of the map the loop leads back to", {17001}, {17000, 17100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QList<QVariantList> rights;
+        // The maps' stored values are the opposite of what the save must send.
+        for (const int no : maps)
+            rights << QVariantList{7, no, !c.enabled.contains(no)};
+        for (const int no : leaves)
+            rights << QVariantList{7, no, false};
+        data->moduleRights.reset(table({{"EmployeeNo", TFieldType::Integer}, {"ModuleNo", TFieldType::Integer},
+                                        {"EnabledFlag", TFieldType::Boolean}},
+                                       {}));
+        for (const QVariantList &r : rights) {
+            data->moduleRights->Append();
+            for (int i = 0; i < r.size(); ++i)
+                data->moduleRights->Fields(i).SetAsVariant(r[i]);
+            data->moduleRights->Post();
+        }
+        data->moduleRights->MergeChangeLog();
+        data->mapItems.reset(table({{"ModuleNo", TFieldType::Integer}, {"SerialNo", TFieldType::Integer},
+                                    {"SubModuleNo", TFieldType::Integer}},
+                                   {}));
+        int serial = 0;
+        for (const auto &[map, sub] : items) {
+            data->mapItems->Append();
+            data->mapItems->Fields(0).SetAsInteger(map);
+            data->mapItems->Fields(1).SetAsInteger(++serial);
+            data->mapItems->Fields(2).SetAsInteger(sub);
+            data->mapItems->Post();
+        }
+        data->mapItems->MergeChangeLog();
+
+        TEmployeeModuleOperationRightClass *e = open(QStringLiteral("7"));
+        ASSERT_NE(e, nullptr);
+        // A tick taken back turns Save on without changing anything.
+        setCell(14001, QStringLiteral("EnabledFlag"), true);
+        setCell(14001, QStringLiteral("EnabledFlag"), false);
+        for (const int no : c.ticked)
+            setCell(no, QStringLiteral("EnabledFlag"), true);
+        for (const int no : maps)
+            EXPECT_EQ(e->MapHasEnabledSubModule(no), c.enabled.contains(no)) << no;
+        e->SaveClick();
+        ASSERT_EQ(data->saveRequests, 1);
+        for (const int no : maps)
+            EXPECT_EQ(data->sentModuleRights.value(no), c.enabled.contains(no)) << no;
+        for (const int no : leaves)
+            EXPECT_EQ(data->sentModuleRights.value(no), c.ticked.contains(no)) << no;
+    }
+}
+
+// The server refuses the save, or it cannot be reached: the screen stays open with the
+// user's ticks and Save still on; nothing is said to be saved. The next Save that the
+// server applies sends the same changes, closes the screen and says so.
+TEST_F(RightsEditorTest, ASaveTheServerDidNotApplyKeepsTheScreenAndTheTicks)
+{
+    QStringList floats;
+    // A refusal's hint number; the number the wrappers answer for a call that got no answer.
+    const qint32 refusals[] = {5, env.context.Call.NetworkConnectionErrorHintNo};
+    for (const qint32 refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        TearDown();
+        SetUp();
+        floats.clear();
+        SetMessageWindows(std::make_unique<TFloatRecorder>(floats));
+        TEmployeeModuleOperationRightClass *e = open(QStringLiteral("7"));
+        ASSERT_NE(e, nullptr);
+        setCell(GoodsNo, QStringLiteral("EnabledFlag"), false);
+        setCell(SalesOrderNo, QStringLiteral("OperationRight_1"), true);
+        const QStringList ticked{QStringLiteral("3001: 0 0 1 0 -"), QStringLiteral("3101: 0 0 1 - 1")};
+        ASSERT_EQ(rows(), ticked);
+        data->saveResult = refusal;
+        e->SaveClick();
+        EXPECT_EQ(data->saveRequests, 1);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(rows(), ticked);
+        EXPECT_TRUE(e->btnSave->isEnabled());
+        EXPECT_TRUE(floats.isEmpty()) << floats.join(u'|').toStdString();
+
+        data->saveResult = 0;
+        EXPECT_TRUE(HandleFormHotKey(form.get(), Qt::Key_F6, {}));
+        EXPECT_EQ(data->saveRequests, 2);
+        EXPECT_EQ(data->saved, (QStringList{QStringLiteral("20001 7:3000=0"), QStringLiteral("20001 7:3001=0"),
+                                            QStringLiteral("20002 7:3101:1=1")}));
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(floats, QStringList{QStringLiteral("【保存】：\r\n成功。")});
+    }
 }
 
 TEST(RightsEditorNames, OperationColumnNames)

@@ -47,7 +47,8 @@ public:
     // The save switches: the next call (of the given method name or number, when given) runs
     // and commits, then its connection closes without the answer.
     void ArmDropReply(const QString &method = {});
-    // The next order-writing call raises after its first write (nothing of it is stored).
+    // The next order-writing call or two-table save raises after its first write (nothing of
+    // it is stored).
     void ArmFailInside() { Command(QStringLiteral("fail-inside")); }
     // The server ends abruptly after the first write of the next order-writing call.
     void ArmCrashInside() { Command(QStringLiteral("crash-inside")); }
