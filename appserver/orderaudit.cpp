@@ -2,6 +2,7 @@
 
 #include "appserver/appservermethods.h"
 #include "appserver/callreceipts.h"
+#include "appserver/orderbalances.h"
 #include "appserver/orderparentquantity.h"
 #include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
@@ -1028,6 +1029,7 @@ TAuditOutcome TOrderAudit::Run(int32_t moduleNo, qint64 orderNo, int32_t auditor
     MovePending(*order, sign, book);
     FinishParent(*order, sign, book);
     UpdatePartners(*order, sign, book);
+    TOrderBalances(m_model, m_db, m_stamp).Move(m, order->Master, order->Details, sign, book);
     transaction.Commit();
     outcome.Changes = book.NonZeroChanges();
     return outcome;

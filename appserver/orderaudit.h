@@ -3,8 +3,9 @@
 // (giving up an order's open quantity). One call is one transaction: the order's audit flag,
 // auditor and date, the stock it moves (per warehouse and per storage location), the
 // quantities still to come in or go out for plan orders, the finished quantities of its
-// parent order, and the partner's open amount, oldest unpaid date and consumption all change
-// together, or, on a refusal, nothing does.
+// parent order, the partner's open amount, oldest unpaid date and consumption, the money
+// accounts' balances and the goods' last sale dates (orderbalances.h) all change together,
+// or, on a refusal, nothing does.
 //
 // Every changed record is stamped. A refusal is a hint number; a stock shortage names the
 // stock module, the row's key and the quantity field.

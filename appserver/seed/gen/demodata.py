@@ -5,7 +5,8 @@ ready-made for trading, sells to wholesale customers and in its own shop. June 2
 a few weeks of business: opening stock, purchases, a transfer to the shop, wholesale and
 retail sales, one manufacture order with its material list, material issue and finished
 goods receipt, payments and expenses, some orders audited and some still open. The stock
-tables are computed from the audited orders, so they agree with them.
+tables, what customers and suppliers owe, the money accounts' balances and the goods' last
+sales are computed from the audited orders, so they agree with them.
 """
 import base64
 import hashlib
@@ -15,6 +16,7 @@ from decimal import Decimal
 import demoorders
 import approvaldemo
 import auditdemo
+import balances
 import balancesheetdemo
 import dayreportdemo
 import mrpdemo
@@ -557,7 +559,7 @@ def build(cat, schema):
     approvaldemo.add_orders(o)
     mrpdemo.add_orders(o)
     o.stock_tables()
-    o.last_sale_dates()
+    balances.store(t, cat.modules)
     o.dated_piece_location_row()
     ordereditingdemo.add_stock_rows(o)
     o.approvals()

@@ -524,24 +524,6 @@ class Orders:
             t.add("MaterialInventory", {"MaterialWarehouseNo": wh, "MaterialNo": m, "Quantity": num(q),
                                         "Amount": num(self.material_value[(wh, m)])})
 
-    def last_sale_dates(self):
-        """Each goods' last sale: the latest date of an audited sales delivery or retail sale
-        that holds it (goods never sold keep none, and count their unsold days from their
-        creation)."""
-        t = self.t
-        last = {}
-        for code in ("frmSaleOrder", "frmRetailOrder"):
-            m = self.module(code)
-            audited = {h["OrderNo"]: h["OrderDate"] for h in t.rows.get(m.table, [])
-                       if h.get((m.prefix or "") + "AuditFlag")}
-            for r in t.rows.get(m.detail, []):
-                day = audited.get(r["OrderNo"])
-                if day is not None and day > last.get(r["GoodsNo"], ""):
-                    last[r["GoodsNo"]] = day
-        for g in t.rows["Goods"]:
-            if g["GoodsNo"] in last:
-                g["LastSaleDate"] = last[g["GoodsNo"]]
-
     def approvals(self):
         t = self.t
         steps = [

@@ -84,6 +84,9 @@ def build(tables):
                      name_column + "_English": DEMO_COMPANY_EN, "UserDatabaseName": demo_name,
                      "ContactPerson": "王建国", "TelephoneNo": "0571-88886000",
                      "CreateDate": template.get("CreateDate"), "EditDate": template.get("EditDate")})
+        # The partner has no orders with the demo company yet: it owes it nothing.
+        if "UnFinishAmount" in cols:
+            demo["UnFinishAmount"] = "0"
         for c in (table + "TypeNo",):
             if c in cols:
                 demo[c] = template.get(c)
