@@ -8,13 +8,18 @@
 //                      receipts (the rule the audit books customers' open amounts by)
 //   PayableAmount      what is owed to suppliers: goods and materials received, less
 //                      returns and payments
+//   InventoryAmount    the value of the goods and materials in stock: what every order
+//                      that moves stock moved it by (its rows' amounts, in its direction),
+//                      the rule the audit keeps the stock records' values by
 // The payable salaries and the fixed assets are kept by no order here: the demo account set
 // answers them from the server's settings (the accumulated depreciation as a negative
 // amount, so that it lowers the fixed-asset section), every other account set answers 0.
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
 #include "appserver/seed/seedset.h"
+#include "appserver/stockvalue.h"
 #include "foundation/currencyarithmetic.h"
+#include "metadata/core/moduleroles.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -91,7 +96,7 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
         }
     };
 
-    TBalance account, receivable, payable;
+    TBalance account, receivable, payable, inventory;
     for (int i = 0; i < md.Modules.Count(); ++i) {
         const TModuleClass &m = *md.Modules.At(i);
         const TSchemaTable *master = m_model->Schema().TableOf(md, m.ModuleNo, 1);
@@ -105,6 +110,24 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
         const QString from = TAccountSetSchema::Quoted(master->Name);
         const QString audited = QStringLiteral(" where m.%1=1").arg(audit);
         const QString day = QStringLiteral("julianday(m.%1)").arg(date);
+
+        // Stock value moves with the rows of the orders that move stock into a stock table
+        // that keeps a value, exactly as the audit moves it.
+        TModuleClass *stockModule = nullptr;
+        const int moves = SignOf(m.UpdateInventoryFlag);
+        if (moves != 0 && !m.WarehouseNoField.isEmpty() && GetInventoryModule(md, m, stockModule)) {
+            const TSchemaTable *stockTable = m_model->Schema().TableOf(md, stockModule->ModuleNo, 1);
+            const TSchemaTable *detail = m_model->Schema().TableOf(md, m.ModuleNo, 2);
+            const QString valued = stockTable ? StockValueColumn(m, *stockTable) : QString();
+            const TSchemaColumn *rowAmount = detail ? detail->Column(m.AmountField) : nullptr;
+            const QString detailOrderNo = detail ? ColumnOr(*detail, m.OrderNoField, "OrderNo") : QString();
+            if (!valued.isEmpty() && rowAmount && !detailOrderNo.isEmpty())
+                addRows(inventory,
+                        QStringLiteral("select %1,d.%2 from %3 d join %4 m on m.%5=d.%6%7")
+                            .arg(day, TAccountSetSchema::Quoted(rowAmount->Name),
+                                 TAccountSetSchema::Quoted(detail->Name), from, orderNo, detailOrderNo, audited),
+                        moves);
+        }
         // The order's amount: its total with other expenses when it keeps one, else its sum.
         QStringList amountColumns;
         for (const QString &c : {ColumnOr(*master, m.OrderTotalAmountField, "TotalAmount"),
@@ -181,6 +204,7 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
     } lines[] = {
         {"AccountAmount", true, account},
         {"ReceivableAmount", true, receivable},
+        {"InventoryAmount", true, inventory},
         {"FixedAssetsOriginalAmount", true, fixedAssets},
         {"FixedAssetsDepreciationAmount", true, depreciation},
         {"PayableAmount", false, payable},

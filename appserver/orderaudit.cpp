@@ -7,6 +7,7 @@
 #include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
 #include "appserver/pendingauditsteps.h"
+#include "appserver/stockvalue.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
@@ -489,6 +490,7 @@ std::optional<TFieldBook::TShortage> TOrderAudit::MoveStock(const TOrder &order,
         return std::nullopt;
     if (stockQuantity.isEmpty() || !stockTable->Column(stockQuantity))
         stockQuantity = QStringLiteral("Quantity");
+    const QString value = StockValueColumn(m, *stockTable);
     for (const TStoredRow &row : order.Details) {
         const std::optional<QVariantList> key = StockKey(m, *stock, order.Master, row);
         if (!key)
@@ -496,6 +498,8 @@ std::optional<TFieldBook::TShortage> TOrderAudit::MoveStock(const TOrder &order,
         const TCurrency moved = Times(row.Money(quantity), direction * sign);
         if (auto shortage = book.Add(*stock, *key, stockQuantity, moved, true, true))
             return shortage;
+        if (!value.isEmpty())
+            book.Add(*stock, *key, value, Times(row.Money(m.AmountField), direction * sign), false, true);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "orders/detailpricing.h"
 
+#include "basedata/datarow.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/programclock.h"
 #include "metadata/cache/basedatacache.h"
@@ -9,6 +10,8 @@
 #include "server/ordercalls.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
+
+#include <optional>
 
 namespace {
 
@@ -64,6 +67,43 @@ struct TGoodsRow {
         return isNull(c) ? 0 : rows.CellDateTime(row, c).value_or(0);
     }
 };
+
+// The promotion fields of a cached goods record; not yet judged active.
+GoodsPromotion PromotionOfRecord(const TBaseDataRecordSet &rows, uint32_t row)
+{
+    const TGoodsRow record{rows, row};
+    GoodsPromotion promotion;
+    promotion.GoodsNo = record.integer("GoodsNo");
+    promotion.PromotionFlag = record.flag("PromotionFlag");
+    promotion.PromotionTypeNo = record.integer("PromotionTypeNo");
+    promotion.PromotionDiscountRate = record.currency("PromotionDiscountRate");
+    promotion.PromotionPrice = record.currency("PromotionPrice");
+    promotion.PromotionBeginDate = record.date("PromotionBeginDate");
+    promotion.PromotionEndDate = record.date("PromotionEndDate");
+    promotion.PromotionStartQuantity = record.currency("PromotionStartQuantity");
+    promotion.Active = false;
+    return promotion;
+}
+
+// Whole days: a promotion runs from the first moment of its first day to the last moment of
+// its last day.
+bool ActiveOn(const GoodsPromotion &promotion, TDateTime day, TCurrency quantity)
+{
+    const QString ymd = DateToYMDText(day);
+    return promotion.PromotionFlag && promotion.PromotionTypeNo > 0 &&
+           ymd >= DateToYMDText(promotion.PromotionBeginDate) && ymd <= DateToYMDText(promotion.PromotionEndDate) &&
+           promotion.PromotionStartQuantity <= quantity;
+}
+
+// A money cell of a row read by position; nothing for Null.
+std::optional<TCurrency> RowMoney(const TDataRow &row, const QString &field)
+{
+    if (field.isEmpty() || row.isNull(field))
+        return std::nullopt;
+    if (const std::optional<TCurrency> v = TCurrency::fromString(row.text(field).trimmed()))
+        return v;
+    return TCurrency::fromDouble(row.value(field).toDouble());
+}
 
 } // namespace
 
@@ -161,24 +201,52 @@ bool GetActiveGoodsPromotion(TAppContext &context, int goodsNo, GoodsPromotion &
     const std::optional<uint32_t> row = cache->FindCachedRow(goods->ModuleNo, QString::number(goodsNo), false, &rows);
     if (!row || !rows)
         return false;
-    const TGoodsRow record{*rows, *row};
-    promotion = GoodsPromotion{};
-    promotion.GoodsNo = record.integer("GoodsNo");
-    promotion.PromotionFlag = record.flag("PromotionFlag");
-    promotion.PromotionTypeNo = record.integer("PromotionTypeNo");
-    promotion.PromotionDiscountRate = record.currency("PromotionDiscountRate");
-    promotion.PromotionPrice = record.currency("PromotionPrice");
-    promotion.PromotionBeginDate = record.date("PromotionBeginDate");
-    promotion.PromotionEndDate = record.date("PromotionEndDate");
-    promotion.PromotionStartQuantity = record.currency("PromotionStartQuantity");
-    promotion.Active = false;
-
-    // Whole days: a promotion runs from the first moment of its first day to the last
-    // moment of its last day, by the server's clock read now.
-    const QString today = DateToYMDText(RefreshServerNow());
-    promotion.Active = promotion.PromotionFlag && promotion.PromotionTypeNo > 0 &&
-                       today >= DateToYMDText(promotion.PromotionBeginDate) &&
-                       today <= DateToYMDText(promotion.PromotionEndDate) &&
-                       promotion.PromotionStartQuantity <= quantity;
+    promotion = PromotionOfRecord(*rows, *row);
+    // By the server's clock read now.
+    promotion.Active = ActiveOn(promotion, RefreshServerNow(), quantity);
     return promotion.Active;
+}
+
+bool IsPromotionDetailCell(const TfrmBaseOrder &screen, const TDataRow &row, const QString &column)
+{
+    const TModuleClass *module = screen.MP;
+    if (!module || module->ModuleUseTypeCode != u"Goods" || column.isEmpty())
+        return false;
+    const bool rateCell = column.compare(module->DiscountRateField, Qt::CaseInsensitive) == 0;
+    // The special price is a retail sale's, as the price rule gives it.
+    const bool priceCell = column.compare(module->PriceField, Qt::CaseInsensitive) == 0 &&
+                           module->ModuleCode == u"frmRetailOrder" && !module->IsReturnModule;
+    const TClientDataSet *master = screen.dtsMain;
+    if ((!rateCell && !priceCell) || !master || !master->Active() || master->IsEmpty())
+        return false;
+    if (rateCell && !RoleField(master, module->CustomerNoField))
+        return false;
+    const std::optional<TCurrency> value = RowMoney(row, column);
+    const QString key = row.text(screen.DetailInputKeyField.isEmpty() ? QStringLiteral("GoodsNo")
+                                                                      : screen.DetailInputKeyField);
+    if (!value || key.isEmpty())
+        return false;
+
+    // The cache as it stands: painting never asks the server.
+    TBaseDataCache *cache = BaseFormCacheOf(screen.Context());
+    const TModuleClass *goods = screen.Context().Metadata.Modules.GetModuleByCode(QStringLiteral("frmGoods"));
+    const TBaseDataCacheSlot *slot = cache && goods ? cache->Slot(goods->ModuleNo) : nullptr;
+    if (!slot || !slot->DataSet.Active() || slot->DataSet.IsEmpty())
+        return false;
+    const std::optional<uint32_t> found = slot->DataSetHash.Find(slot->DataSet.Storage(), key);
+    if (!found)
+        return false;
+    const GoodsPromotion promotion = PromotionOfRecord(slot->DataSet, *found);
+
+    // The order's own day: a stored order shows what was active when it was made.
+    const TField *date = RoleField(master, QStringLiteral("OrderDate"));
+    const TDateTime day = date && !date->IsNull() ? date->AsDateTime() : ServerDateTime();
+    if (!ActiveOn(promotion, day, RowMoney(row, module->QuantityField).value_or(TCurrency{})))
+        return false;
+    if (priceCell)
+        return promotion.PromotionTypeNo == 20 && *value == promotion.PromotionPrice;
+    // Equal rates keep the customer's: only a rate above it is the promotion's.
+    const TCurrency customerRate = CurrencyOf(RoleField(master, QStringLiteral("CustomerDiscountRate")));
+    return promotion.PromotionTypeNo == 10 && *value == promotion.PromotionDiscountRate &&
+           customerRate < promotion.PromotionDiscountRate;
 }

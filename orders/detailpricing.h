@@ -9,6 +9,7 @@
 #include <QString>
 
 class TAppContext;
+class TDataRow;
 class TfrmBaseOrder;
 
 // The promotion state of one goods as the goods cache holds it.
@@ -31,3 +32,8 @@ void ApplyDetailDiscountRate(TfrmBaseOrder &screen, int itemNo);
 // True when the goods is in the goods cache and its promotion is active today (server
 // clock, refreshed for each check) for that quantity.
 bool GetActiveGoodsPromotion(TAppContext &context, int goodsNo, GoodsPromotion &promotion, TCurrency quantity);
+// True when a detail cell holds what a promotion of the row's goods gave it: the discount
+// rate of a kind-10 promotion that is above the customer's rate, or the special price of a
+// kind-20 promotion on a retail sale, the promotion active on the order's date for the row's
+// quantity. Reads the goods cache as it stands (never the server), so painting may ask it.
+bool IsPromotionDetailCell(const TfrmBaseOrder &screen, const TDataRow &row, const QString &column);

@@ -8,6 +8,7 @@
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/core/modulemetadata.h"
 #include "orders/baseorderform.h"
+#include "orders/detailpricing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/column.h"
 #include "shell/appcontext.h"
@@ -19,6 +20,9 @@ namespace {
 
 // The shared picture of an audited order in the list's audit column.
 constexpr int AuditedOrderImage = 684;
+// The shared picture of a promotion (the promotion settings' own), on a detail cell whose
+// rate or price a goods promotion gave.
+constexpr int PromotionImage = 964;
 
 const QColor Red(255, 0, 0);
 const QColor Green(0, 128, 0);
@@ -195,6 +199,9 @@ bool DrawOrderDetailCell(TfrmBaseOrder &screen, TDBGridEh *grid, const TGridCell
         }
     }
     drawn = DrawFinishQuantityCell(grid, cell, module, paint) || drawn;
+    // The picture goes over whatever the cell shows; it asks for no drawing of its own.
+    if (IsPromotionDetailCell(screen, row, column))
+        paint.rightImage = PromotionImage;
     return drawn;
 }
 

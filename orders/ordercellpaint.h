@@ -2,7 +2,8 @@
 // The painting rules of the order screen's grids, as answers for one cell read from the
 // row by its position (the cursor does not move): finish progress, stocktaking colours,
 // expired rows, empty unique codes, shortages; and the rules that show the detail grid's
-// "SKU" and "UniqueCode" columns only when they carry information.
+// "SKU" and "UniqueCode" columns only when they carry information. A detail cell whose rate
+// or price a goods promotion gave carries the promotion picture at its right end.
 #include "platform/widgets/dbgrideh.h"
 
 class TClientDataSet;

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <optional>
 
 namespace {
 
@@ -28,6 +29,11 @@ const QString SumCode = QStringLiteral("Sum");
 const QString TotalSumCode = QStringLiteral("TotalSum");
 const QString GrandTotalSumCode = QStringLiteral("TotalSum2");
 const QString UndistributedProfitCode = QStringLiteral("UndistributedProfit");
+const QString FixedAssetsOriginalCode = QStringLiteral("FixedAssetsOriginalAmount");
+const QString FixedAssetsDepreciationCode = QStringLiteral("FixedAssetsDepreciationAmount");
+// The net value of the fixed assets restates the two lines above it: it is shown, never
+// added to a sum (the section would count the assets twice).
+const QString FixedAssetsNetCode = QStringLiteral("FixedAssetsNetAmount");
 const QString Indent = QStringLiteral("    ");
 
 // The six columns of one side.
@@ -77,7 +83,7 @@ const std::vector<TLine> &AssetLines()
         Numbered(u"应收账款", current, "ReceivableAmount"),
         Numbered(u"其他应收款", current),
         Numbered(u"预付账款", current),
-        Numbered(u"存货", current),
+        Numbered(u"存货", current, "InventoryAmount"),
         Numbered(u"待摊费用", current),
         Numbered(u"其他流动资产", current),
         Sum(current),
@@ -95,7 +101,7 @@ const std::vector<TLine> &AssetLines()
         Heading(u"固定资产", fixed),
         Numbered(u"固定资产原价", fixed, "FixedAssetsOriginalAmount"),
         Numbered(u"减：累计折旧", fixed, "FixedAssetsDepreciationAmount"),
-        Numbered(u"固定资产净值", fixed),
+        Numbered(u"固定资产净值", fixed, "FixedAssetsNetAmount"),
         Numbered(u"固定资产清理", fixed),
         Numbered(u"在建工程", fixed),
         Numbered(u"待处理固定资产净损失", fixed),
@@ -366,7 +372,7 @@ void SumFinancialPositionSections(TClientDataSet &rows, bool assetSide)
         } else if (code == GrandTotalSumCode) {
             WritePair(rows, f, grand, false);
             grand = {};
-        } else if (rowNo > 0) {
+        } else if (rowNo > 0 && code != FixedAssetsNetCode) {
             const TCurrency b = MoneyOf(rows.FieldByName(f.beginning));
             const TCurrency e = MoneyOf(rows.FieldByName(f.ending));
             section.add(b, e);
@@ -379,6 +385,39 @@ void SumFinancialPositionSections(TClientDataSet &rows, bool assetSide)
     if (!kept.isNull() && rows.BookmarkValid(kept))
         rows.GotoBookmark(kept);
     rows.EnableControls();
+}
+
+void CalcFixedAssetsNetValue(TClientDataSet &rows)
+{
+    if (!rows.Active())
+        return;
+    const TSideFields &f = SideFields(true);
+    const TBookmark kept = rows.GetBookmark();
+    // The beginning and ending amounts of a line; nothing when the server gave it none.
+    auto line = [&](const QString &code) -> std::optional<TPair> {
+        if (!rows.Locate(f.code, code, TLocateOption::CaseInsensitive) ||
+            (rows.FieldByName(f.beginning).IsNull() && rows.FieldByName(f.ending).IsNull()))
+            return std::nullopt;
+        return TPair{MoneyOf(rows.FieldByName(f.beginning)), MoneyOf(rows.FieldByName(f.ending))};
+    };
+    const std::optional<TPair> original = line(FixedAssetsOriginalCode);
+    const std::optional<TPair> depreciation = line(FixedAssetsDepreciationCode);
+    if (rows.Locate(f.code, FixedAssetsNetCode, TLocateOption::CaseInsensitive)) {
+        if (original || depreciation) {
+            // The depreciation comes negative: the net value is the sum of the two.
+            TPair net = original.value_or(TPair{});
+            if (depreciation)
+                net.add(depreciation->beginning, depreciation->ending);
+            WritePair(rows, f, net, false);
+        } else {
+            rows.Edit();
+            for (const QString &name : {f.beginning, f.amount, f.ending})
+                rows.FieldByName(name).Clear();
+            rows.Post();
+        }
+    }
+    if (!kept.isNull() && rows.BookmarkValid(kept))
+        rows.GotoBookmark(kept);
 }
 
 void CalcUndistributedProfit(TClientDataSet &rows)
@@ -451,6 +490,7 @@ bool SearchFinancialPosition(TAppContext &context, const TModuleClass &module, Q
                                             MoneyOf(*beginning), MoneyOf(*ending));
     }
     SetFinancialPositionAmounts(rows, UndistributedProfitCode, false, TCurrency(), TCurrency());
+    CalcFixedAssetsNetValue(rows);
     SumFinancialPositionSections(rows, true);
     SumFinancialPositionSections(rows, false);
     CalcUndistributedProfit(rows);

@@ -8,7 +8,9 @@
 // "AssetRowNo", "AssetBeginningAmount", "AssetAmount", "AssetEndingAmount" and liability
 // line k in the same six "Debt…" columns. Codes: a server code (its amounts come from the
 // server), "Sum" (a section's sum), "TotalSum" (a total), "TotalSum2" (the liability side's
-// grand total), empty (headings, blank rows, lines without amounts). Numbered lines carry
+// grand total), "FixedAssetsNetAmount" (the fixed assets' net value, worked out here from
+// the two lines above it and left out of every sum), empty (headings, blank rows, lines
+// without amounts). Numbered lines carry
 // their number (1-25 assets, 26-50 liabilities and equity) and a name indented by four
 // spaces; the other rows carry no number.
 #include "foundation/packing.h"
@@ -53,6 +55,10 @@ void SetFinancialPositionAmounts(TClientDataSet &rows, const QString &code, bool
 // the lines since the last total and shows 0, the grand total covers every numbered line.
 // The cursor stays where it was.
 void SumFinancialPositionSections(TClientDataSet &rows, bool assetSide);
+// The net value of the fixed assets: their original amount plus the accumulated depreciation
+// (which the server gives negative), at the beginning, in the period and at the end; empty
+// when the server gave neither. The line is shown only, never summed. The cursor stays.
+void CalcFixedAssetsNetValue(TClientDataSet &rows);
 // The undistributed profit: the asset total less the liability total, at the beginning, in
 // the period and at the end; then the liability side is summed again to take it in.
 void CalcUndistributedProfit(TClientDataSet &rows);

@@ -125,10 +125,23 @@ TEST_F(FinancialPositionMethod, BalancesOfAuditedOrdersBeforeEachDate)
             "values (10, '2024-01-21', 1, 1, 50, 50)");
     db.Exec("insert into PurchaseReturnOrder (OrderNo, OrderDate, AuditFlag, SupplierNo, SumAmount, TotalAmount) "
             "values (11, '2024-02-02', 1, 1, 70, 70)");
+    // Their rows move the stock's value by their amounts: in with the receipts and the
+    // customer's return, out with the delivery and the goods sent back; the unaudited
+    // delivery moves nothing.
+    db.Exec("insert into PurchaseOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) values "
+            "(9, 1, 1, 1, 1, 35, 700)");
+    db.Exec("insert into PurchaseMaterialOrderDetail (OrderNo, SerialNo, MaterialNo, Quantity, Amount) values "
+            "(10, 1, 1, 10, 50)");
+    db.Exec("insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) values "
+            "(6, 1, 1, 1, 1, 10, 500), (7, 1, 1, 1, 1, 18, 900)");
+    db.Exec("insert into SaleReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) "
+            "values (8, 1, 1, 1, 1, 2, 100)");
+    db.Exec("insert into PurchaseReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) "
+            "values (11, 1, 1, 1, 1, 3.5, 70)");
 
     QStringList codes;
     const auto lines = Lines(code, Day(2024, 2, 1), Day(2024, 3, 1), &codes);
-    EXPECT_EQ(codes, QStringList({"AccountAmount", "ReceivableAmount", "FixedAssetsOriginalAmount",
+    EXPECT_EQ(codes, QStringList({"AccountAmount", "ReceivableAmount", "InventoryAmount", "FixedAssetsOriginalAmount",
                                   "FixedAssetsDepreciationAmount", "PayableAmount", "PayableSalaryAmount"}));
     struct Case {
         const char *code;
@@ -138,6 +151,7 @@ TEST_F(FinancialPositionMethod, BalancesOfAuditedOrdersBeforeEachDate)
         {"AccountAmount", true, "1000", "1050"},   // 1000 + 0 (transfer); + 200 − 150
         {"ReceivableAmount", true, "520", "220"},  // 520; − 100 returned − 200 received
         {"PayableAmount", false, "750", "530"},    // 700 + 50; − 70 returned − 150 paid
+        {"InventoryAmount", true, "250", "280"},   // 700 + 50 − 500; + 100 taken back − 70 sent back
         // An account set other than the demo keeps none of these.
         {"FixedAssetsOriginalAmount", true, "0", "0"},
         {"FixedAssetsDepreciationAmount", true, "0", "0"},

@@ -8,7 +8,17 @@
 // pays supplier S003 4,000 and the rent 6,000 (on the 31st) and transfers 2,000 from cash
 // to the bank; February receives 3,500 from customer C001. Salaries still to pay (52,400),
 // the fixed assets (380,000) and their depreciation (45,600) come from the server's
-// settings for the demo.
+// settings for the demo; their net value is 380,000 − 45,600 = 334,400. No stock moves before
+// June: the inventory is 0 until then.
+//
+// June 2024 (nothing moves stock before it): the inventory is what the audited orders that
+// moved stock were priced at, by the seed's order tables: goods received by purchase receipts
+// 2406060001 11,000.00, 2406150001 1,000.00 and 2406170001 500.00 and by other receipts
+// 2406010001 29,196.00 (the opening stock), 2406020001 5,320.00, 2406020002 5,225.00 and
+// 2406030001 1,440.00, materials by material receipt 2406070001 11,730.00: 65,411.00 in;
+// out by purchase return 2406080001 110.00, sale delivery 2406120001 3,404.00 and retail sale
+// 2406150001 317.00: 3,831.00 (the transfer, the gift, the goods made and the materials taken
+// carry no prices and move no value). 65,411 − 3,831 = 61,580.00 at the end of June.
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/clientdataset.h"
@@ -104,7 +114,10 @@ TEST_F(FinancialPositionE2E, JanuaryAsksForTheWholeLastDayAndBothSidesAgree)
     // Money: 158,000 before; − 4,000 − 6,000 in January (the transfer moves nothing out).
     EXPECT_EQ(Amounts(2, true), QStringList({"158000", "-10000", "148000"}));
     EXPECT_EQ(Amounts(6, true), QStringList({"0", "0", "0"}));
+    EXPECT_EQ(Amounts(9, true), QStringList({"0", "0", "0"}));
     EXPECT_EQ(Amounts(12, true), QStringList({"158000", "-10000", "148000"}));
+    // The net value restates the two lines above it; the section counts them once.
+    EXPECT_EQ(Amounts(27, true), QStringList({"334400", "0", "334400"}));
     // Fixed assets less their depreciation; a section sum that did not change shows no change.
     EXPECT_EQ(Amounts(31, true), QStringList({"334400", "", "334400"}));
     EXPECT_EQ(Amounts(44, true), QStringList({"492400", "-10000", "482400"}));
@@ -124,6 +137,24 @@ TEST_F(FinancialPositionE2E, JanuaryAsksForTheWholeLastDayAndBothSidesAgree)
     EXPECT_EQ(Amounts(2, true), QStringList({"148000", "3500", "151500"}));
     EXPECT_EQ(Amounts(6, true), QStringList({"0", "-3500", "-3500"}));
     EXPECT_EQ(Amounts(44, true), QStringList({"482400", "0", "482400"}));
+    EXPECT_EQ(Amounts(44, false), Amounts(44, true));
+}
+
+TEST_F(FinancialPositionE2E, JuneShowsTheStockBoughtAndSoldAndTheFixedAssetsNetValue)
+{
+    MakeSearchPanel();
+    Period(QDate(2024, 6, 1), QDate(2024, 6, 30));
+    ASSERT_TRUE(SearchFinancialPosition(ctx(), report(), &panel, rows));
+    ASSERT_EQ(rows.RecordCount(), 44);
+    EXPECT_EQ(Amounts(9, true), QStringList({"0", "61580", "61580"}));
+    EXPECT_EQ(Amounts(27, true), QStringList({"334400", "0", "334400"}));
+    EXPECT_EQ(Amounts(31, true), QStringList({"334400", "", "334400"}));
+    // The current assets take the inventory in: money, receivables and 61,580 of stock.
+    const QStringList money = Amounts(2, true), receivable = Amounts(6, true), current = Amounts(12, true);
+    ASSERT_EQ(current.size(), 3);
+    EXPECT_EQ(TCurrency::fromString(current[2]).value().raw,
+              TCurrency::fromString(money[2]).value().raw + TCurrency::fromString(receivable[2]).value().raw +
+                  TCurrency::fromInt(61580).raw);
     EXPECT_EQ(Amounts(44, false), Amounts(44, true));
 }
 

@@ -390,7 +390,9 @@ TEST_F(OrderAuditOnServerE2E, ACoveredDeliveryIsAuditedAndUnauditedWithItsChange
                   QStringLiteral("您可以操作(支付单据)【") + payment->ModuleName + QStringLiteral("】"));
     }
     lines.sort();
+    // The stock's value goes out with the rows' amounts: 7 x 118.00 + 8 x 45.00.
     QStringList expected{ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Quantity"), QStringLiteral("-15")),
+                         ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Amount"), QStringLiteral("-1186")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("UnFinishAmount"), QStringLiteral("+1186")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionQuantity"), QStringLiteral("+15")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionAmount"), QStringLiteral("+1186"))};

@@ -3,8 +3,9 @@
 // no condition), and their parent payments shared out over the rows:
 //   - purchase receipts: supplier S005's two receipts of 1,000.00 and 500.00 belong to one
 //     purchase order paid 600.00, so the first takes the 600 and stays 400 open, the second
-//     stays open in full; the Guangzhou receipt of 11,000.00 has 5,000.00 paid ahead on its
-//     purchase order;
+//     stays open in full; the Guangzhou receipt of 11,000.00, less the 110.00 of its audited
+//     return 2406080001 (2 pieces at 55.00), asks 10,890.00, of which 5,000.00 was paid ahead
+//     on its purchase order: 5,890.00 open;
 //   - sales deliveries: the Shanghai delivery of 3,404.00 has a 2,000.00 deposit on its sales
 //     order;
 //   - material receipts: nothing paid on the material purchase order.
@@ -12,6 +13,7 @@
 // payment, a parent's shares add up to its payment, and the rows end in order-number order.
 #include "metadata/cache/moduledataloader.h"
 #include "reports/paymentallocation.h"
+#include "server/ordercalls.h"
 #include "tests/e2e/cacheddemo.h"
 
 #include <QMap>
@@ -48,7 +50,7 @@ TEST(PaymentAllocationStandIn, TheUnpaidReportsShareTheParentPaymentsOverTheirRo
         std::vector<TExpectedRow> rows;
     } reports[] = {
         {"frmReportPurchaseOrderPaymentUnfinished",
-         {{"2406060001", "5000", "6000"}, {"2406150001", "600", "400"}, {"2406170001", "0", "500"}}},
+         {{"2406060001", "5000", "5890"}, {"2406150001", "600", "400"}, {"2406170001", "0", "500"}}},
         {"frmReportSaleOrderPaymentUnfinished", {{"2406120001", "2000", "1404"}}},
         {"frmReportPurchaseMaterialOrderPaymentUnfinished", {{"2406070001", "0", "11730"}}},
     };
@@ -147,3 +149,44 @@ TEST(PaymentAllocationStandIn, TheDemoHasAParentOfSeveralRowsWithAPayment)
 }
 
 } // namespace
+
+// An order's audited returns lessen what it asks, as the payment panel counts them: the
+// Guangzhou receipt 2406060001 of 11,000.00 less its return 2406080001 of 110.00; the
+// Shanghai delivery 2406120001 of 3,404.00 first in full (its return 2406190001 of 45.00, one
+// piece at 45.00, is not audited yet), then, the return audited, 3,359.00 with 2,000.00 paid
+// on its sales order: 1,359.00 open. Taken back again, it asks 3,404.00 again.
+TEST(PaymentAllocationStandIn, AnOrdersAuditedReturnsLessenWhatItAsks)
+{
+    TCachedDemo demo;
+    OPEN_OR_FAIL(demo);
+    TModuleDataLoader loader(*demo.cache);
+    // "amount returned share open" of one order's row, after the allocation.
+    const auto row = [&](const char *report, const char *orderNo) {
+        const TModuleClass &module = demo.Module(report);
+        TClientDataSet rows;
+        EXPECT_TRUE(loader.FetchModuleDataAndRefData(rows, module.ModuleNo, {}, {}, {}, {}));
+        AllocateParentPayments(module, rows);
+        if (!rows.Active() || !rows.Locate(QStringLiteral("OrderNo"), QString::fromLatin1(orderNo), {}))
+            return QStringLiteral("<no row>");
+        QStringList out;
+        for (const char *f : {"Amount", "ReturnAmount", "ParentOrderFinishAmount", "UnFinishAmount"}) {
+            const TField &field = rows.FieldByName(QLatin1String(f));
+            out << (field.IsNull() ? QStringLiteral("-") : field.AsCurrency().toString());
+        }
+        return out.join(u' ');
+    };
+    const auto audit = [&](bool on) {
+        qint32 useModule = 0;
+        QString key, field;
+        TPacketVariant changed;
+        return CallInterfaceAuditOrder(demo.client.context, demo.No("frmSaleReturnOrder"), 2406190001, 1, on,
+                                       useModule, key, field, changed);
+    };
+    EXPECT_EQ(row("frmReportPurchaseOrderPaymentUnfinished", "2406060001"), QStringLiteral("10890 110 5000 5890"));
+    EXPECT_EQ(row("frmReportSaleOrderPaymentUnfinished", "2406120001"), QStringLiteral("3404 0 2000 1404"));
+    ASSERT_EQ(audit(true), 0);
+    EXPECT_EQ(row("frmReportSaleOrderPaymentUnfinished", "2406120001"), QStringLiteral("3359 45 2000 1359"));
+    ASSERT_EQ(audit(false), 0);
+    EXPECT_EQ(row("frmReportSaleOrderPaymentUnfinished", "2406120001"), QStringLiteral("3404 0 2000 1404"));
+    EXPECT_TRUE(demo.client.ui.boxes.empty());
+}

@@ -4,11 +4,11 @@
 // special price, the customer's rate against a promotion's, the parent price of returns,
 // and a price call that gets no answer.
 //
-// The demo goods' own promotions: G001 kind 20 at 59 until 2024-06-20, G002 kind 10 at 98
-// from a quantity of 3, G003 kind 20 at 129 from 2024-06-21, G004 kind 10 at 97 from
-// 2024-06-15, G005 kind 10 switched off; G006 has none. Prices (purchase / sale / retail):
-// G001 18 / 45 / 79, G003 42 / 88 / 159, G004 55 / 99 / 179. Customers' rates: C001 95,
-// C002 97.
+// The demo goods' own promotions: G001 kind 20 at 59 until 2024-06-20, G002 kind 10 at 2 %
+// off from a quantity of 3, G003 kind 20 at 129 from 2024-06-21, G004 kind 10 at 3 % off from
+// 2024-06-15, G005 kind 10 (1 % off) switched off; G006 has none. Prices (purchase / sale /
+// retail): G001 18 / 45 / 79, G003 42 / 88 / 159, G004 55 / 99 / 179. Customers' rates, percent
+// off as the promotions' are: C001 5, C002 3, C004 0.
 //
 // The order screen is constructed, not shown (its construction on the first show belongs
 // elsewhere): each test gives it the module and empty master and detail datasets of the
@@ -164,7 +164,7 @@ TEST_F(DetailPricing, PromotionsAreActiveOnWholeDaysFromTheirStartQuantity)
     EXPECT_EQ(g2.GoodsNo, 2);
     EXPECT_TRUE(g2.PromotionFlag);
     EXPECT_EQ(g2.PromotionTypeNo, 10);
-    EXPECT_EQ(g2.PromotionDiscountRate, Money("98"));
+    EXPECT_EQ(g2.PromotionDiscountRate, Money("2"));
     EXPECT_EQ(g2.PromotionStartQuantity, Money("3"));
     EXPECT_EQ(DateToYMDText(g2.PromotionBeginDate), QStringLiteral("2024-06-01"));
     EXPECT_EQ(DateToYMDText(g2.PromotionEndDate), QStringLiteral("2024-06-30"));
@@ -197,7 +197,7 @@ TEST_F(DetailPricing, TheSpecialPriceIsARetailPriceOnly)
         SCOPED_TRACE(std::string(c.module) + " G" + std::to_string(c.goodsNo) + ": " + c.why);
         TfrmBaseOrder *screen = Screen(QString::fromLatin1(c.module));
         ASSERT_NE(screen, nullptr);
-        Master(*screen, 1, "95");
+        Master(*screen, 1, "5");
         Row(*screen, c.goodsNo, "1", c.before);
         ApplyDetailPriceRule(*screen, c.goodsNo);
         EXPECT_EQ(Price(*screen), QString::fromLatin1(c.after));
@@ -220,19 +220,21 @@ TEST_F(DetailPricing, TheHigherOfTheCustomersAndThePromotionsRateWins)
         const char *after;
         const char *why;
     } cases[] = {
-        {"frmSaleOrder", 1, "95", 4, "1", "100", "97", "a higher promotion rate replaces the customer's"},
-        {"frmSaleOrder", 2, "97", 4, "1", "100", "97", "equal rates: the customer's stays"},
-        {"frmSaleOrder", 1, "98.5", 4, "1", "100", "98.5", "the customer's higher rate stays"},
-        {"frmSaleOrder", 1, "95", 2, "2.999", "100", "95", "below the start quantity"},
-        {"frmSaleOrder", 1, "95", 2, "3", "100", "98", "from the start quantity"},
-        {"frmSaleOrder", 1, "95", 1, "5", "100", "95", "kind 20 gives no rate"},
-        {"frmSaleOrder", 1, "95", 3, "5", "100", "95", "not started yet"},
-        {"frmSaleOrder", 1, "95", 5, "5", "100", "95", "switched off"},
+        {"frmSaleOrder", 4, "0", 4, "1", "100", "3", "a higher promotion rate replaces the customer's"},
+        {"frmSaleOrder", 7, "2", 4, "1", "100", "3", "also a customer rate above 0"},
+        {"frmSaleOrder", 2, "3", 4, "1", "100", "3", "equal rates: the customer's stays"},
+        {"frmSaleOrder", 1, "5", 4, "1", "100", "5", "the customer's higher rate stays"},
+        {"frmSaleOrder", 4, "0", 2, "2.999", "100", "0", "below the start quantity"},
+        {"frmSaleOrder", 4, "0", 2, "3", "100", "2", "from the start quantity"},
+        {"frmSaleOrder", 1, "5", 2, "3", "100", "5", "from the start quantity, the customer's higher rate"},
+        {"frmSaleOrder", 4, "0", 1, "5", "100", "0", "kind 20 gives no rate"},
+        {"frmSaleOrder", 4, "0", 3, "5", "100", "0", "not started yet"},
+        {"frmSaleOrder", 4, "0", 5, "5", "100", "0", "switched off"},
         {"frmSaleOrder", 0, nullptr, 6, "5", "100", "0", "no customer, no promotion: 0 is written"},
-        {"frmSaleOrder", 0, nullptr, 4, "5", "100", "97", "no customer: the promotion's"},
-        {"frmSalePlanOrder", 1, "95", 4, "1", "100", "97", "every goods order with a customer"},
-        {"frmRetailOrder", 1, "95", 4, "1", "100", "97", "retail too"},
-        {"frmSaleReturnOrder", 1, "95", 4, "1", "100", "97", "the customer taken from the parent"},
+        {"frmSaleOrder", 0, nullptr, 4, "5", "100", "3", "no customer: the promotion's"},
+        {"frmSalePlanOrder", 4, "0", 4, "1", "100", "3", "every goods order with a customer"},
+        {"frmRetailOrder", 4, "0", 4, "1", "100", "3", "retail too"},
+        {"frmSaleReturnOrder", 4, "0", 4, "1", "100", "3", "the customer taken from the parent"},
         {"frmPurchaseOrder", 0, nullptr, 4, "1", "100", "100", "no customer field: no change"},
         {"frmOtherToWarehouseOrder", 0, nullptr, 4, "1", "100", "100", "no customer field: no change"},
     };
@@ -257,7 +259,7 @@ TEST_F(DetailPricing, OnlyGoodsRowsWithADiscountRateGetOne)
         SCOPED_TRACE(code);
         TfrmBaseOrder *screen = Screen(QString::fromLatin1(code));
         ASSERT_NE(screen, nullptr);
-        Master(*screen, 1, "95");
+        Master(*screen, 1, "5");
         screen->dtsDetail->Append();
         screen->dtsDetail->Post();
         const QString before = Rate(*screen);
@@ -277,7 +279,7 @@ TEST_F(DetailPricing, AReturnCopiesTheParentModulesPriceField)
     TModuleClass *parent = ctx().Metadata.Modules.GetModuleByNo(screen->MP->ParentModuleNo);
     ASSERT_NE(parent, nullptr);
     ASSERT_NE(screen->dtsDetail->FindField(QStringLiteral("PreTaxAmount")), nullptr);
-    Master(*screen, 1, "95");
+    Master(*screen, 1, "5");
     Row(*screen, 1, "1", "79");
 
     // The demo's parents price with the same field as their returns: the copy keeps the
@@ -329,7 +331,7 @@ TEST_F(DetailPricing, ANewRowGetsTheServersPrice)
         SCOPED_TRACE(std::string(c.module) + ": " + c.why);
         TfrmBaseOrder *screen = Screen(QString::fromLatin1(c.module));
         ASSERT_NE(screen, nullptr);
-        Master(*screen, 1, "95");
+        Master(*screen, 1, "5");
         TClientDataSet &main = *screen->dtsMain;
         main.Edit();
         if (c.ownOrderNo)
@@ -367,7 +369,7 @@ TEST_F(DetailPricing, APriceCallWithoutAnswerKeepsTheRowsPrice)
         SCOPED_TRACE(c.name);
         TfrmBaseOrder *screen = Screen(QStringLiteral("frmSaleOrder"));
         ASSERT_NE(screen, nullptr);
-        Master(*screen, 1, "95");
+        Master(*screen, 1, "5");
         Row(*screen, 1, "1", c.before);
         driver.Messages.clear();
         for (int i = 0; i < c.drops; ++i)

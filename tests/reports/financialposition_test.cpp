@@ -64,6 +64,7 @@ QStringList Amounts(TClientDataSet &rows, int row, bool asset)
 void SumUp(TClientDataSet &rows)
 {
     SetFinancialPositionAmounts(rows, QStringLiteral("UndistributedProfit"), false, {}, {});
+    CalcFixedAssetsNetValue(rows);
     SumFinancialPositionSections(rows, true);
     SumFinancialPositionSections(rows, false);
     CalcUndistributedProfit(rows);
@@ -102,12 +103,14 @@ TEST(FinancialPositionLayout, FortyFourRowsPerSideNumberedOnFromTheAssetsIntoThe
         {1, "Asset", "", "流动资产", ""},
         {2, "Asset", "AccountAmount", "    货币资金", "1"},
         {6, "Asset", "ReceivableAmount", "    应收账款", "5"},
+        {9, "Asset", "InventoryAmount", "    存货", "8"},
         {12, "Asset", "Sum", "合计", ""},
         {13, "Asset", "", "", ""},
         {19, "Asset", "Sum", "合计", ""},
         {22, "Asset", "", "    长期投资", "15"},
         {25, "Asset", "FixedAssetsOriginalAmount", "    固定资产原价", "16"},
         {26, "Asset", "FixedAssetsDepreciationAmount", "    减：累计折旧", "17"},
+        {27, "Asset", "FixedAssetsNetAmount", "    固定资产净值", "18"},
         {31, "Asset", "Sum", "合计", ""},
         {36, "Asset", "Sum", "合计", ""},
         {42, "Asset", "", "    递延税款借项", "25"},
@@ -222,10 +225,44 @@ TEST(FinancialPositionLayout, TheUndistributedProfitBalancesTheTwoSides)
     SetFinancialPositionAmounts(rows, QStringLiteral("FixedAssetsDepreciationAmount"), true, Money("-50"),
                                 Money("-80"));
     SumUp(rows);
+    EXPECT_EQ(Amounts(rows, 27, true), QStringList({"450", "-30", "420"}));
     EXPECT_EQ(Amounts(rows, 31, true), QStringList({"450", "-30", "420"}));
     EXPECT_EQ(Amounts(rows, 44, true), QStringList({"650", "70", "720"}));
     EXPECT_EQ(Amounts(rows, 39, false), QStringList({"650", "-530", "120"}));
     EXPECT_EQ(Amounts(rows, 44, false), QStringList({"650", "70", "720"}));
+}
+
+// The net value of the fixed assets restates its two lines: original amount plus the
+// (negative) depreciation, shown but never summed, so the section and the totals count the
+// assets once. Without either line it stays empty, also after a search that had them.
+TEST(FinancialPositionLayout, TheFixedAssetsNetValueIsShownButNotSummedAgain)
+{
+    TClientDataSet rows;
+    MakeReportRows(rows);
+    SetFinancialPositionAmounts(rows, QStringLiteral("FixedAssetsOriginalAmount"), true, Money("380000"),
+                                Money("380000"));
+    SetFinancialPositionAmounts(rows, QStringLiteral("FixedAssetsDepreciationAmount"), true, Money("-45600"),
+                                Money("-45600"));
+    SetFinancialPositionAmounts(rows, QStringLiteral("InventoryAmount"), true, Money("1000"), Money("1200"));
+    SumUp(rows);
+    // 380,000 − 45,600 = 334,400 at both ends.
+    EXPECT_EQ(Amounts(rows, 27, true), QStringList({"334400", "0", "334400"}));
+    EXPECT_EQ(Amounts(rows, 31, true), QStringList({"334400", "", "334400"}));
+    EXPECT_EQ(Amounts(rows, 9, true), QStringList({"1000", "200", "1200"}));
+    EXPECT_EQ(Amounts(rows, 12, true), QStringList({"1000", "200", "1200"}));
+    // 1,000 + 334,400 and 1,200 + 334,400.
+    EXPECT_EQ(Amounts(rows, 44, true), QStringList({"335400", "200", "335600"}));
+    EXPECT_EQ(Amounts(rows, 44, false), QStringList({"335400", "200", "335600"}));
+
+    // A second search on the same rows, the same figures: nothing counted twice.
+    SumUp(rows);
+    EXPECT_EQ(Amounts(rows, 44, true), QStringList({"335400", "200", "335600"}));
+
+    TClientDataSet bare;
+    MakeReportRows(bare);
+    SumUp(bare);
+    EXPECT_EQ(Amounts(bare, 27, true), QStringList({"", "", ""}));
+    EXPECT_EQ(Amounts(bare, 44, true), QStringList({"0", "0", "0"}));
 }
 
 TEST(FinancialPositionLayout, SummingKeepsTheCursorWhereItWas)

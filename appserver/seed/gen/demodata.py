@@ -167,15 +167,17 @@ def add_goods_promotions(t):
     """The goods items' own promotions around the demo orders' month (the order tests stop
     the server clock at 2024-06-20): kind 10 a discount rate, kind 20 a special price, both
     active, with the edges a promotion check meets: one ending on 2024-06-20, one starting on
-    2024-06-21, one from a start quantity, one switched off. A rate equal to a customer's
-    (C002: 97) and one above another's (C001: 95) show which rate a row takes."""
+    2024-06-21, one from a start quantity, one switched off. Rates are percent off, as the
+    customers' are (2 is 2 % off, 98 % of the price): G004's 3 equals C002's 3, so a row of
+    C002 keeps the customer's; G002's 2 lies above C004's 0 and below C001's 5, so the
+    promotion prices a row of C004 and the customer's rate one of C001."""
     promotions = {
         # goods no: flag, kind, rate, price, first day, last day, start quantity
         1: (True, 20, None, "59", "2024-06-01", "2024-06-20", "0"),
-        2: (True, 10, "98", None, "2024-06-01", "2024-06-30", "3"),
+        2: (True, 10, "2", None, "2024-06-01", "2024-06-30", "3"),
         3: (True, 20, None, "129", "2024-06-21", "2024-07-31", "0"),
-        4: (True, 10, "97", None, "2024-06-15", "2024-06-30", "0"),
-        5: (False, 10, "99", None, "2024-06-01", "2024-06-30", "0"),
+        4: (True, 10, "3", None, "2024-06-15", "2024-06-30", "0"),
+        5: (False, 10, "1", None, "2024-06-01", "2024-06-30", "0"),
     }
     columns = t.schema["Goods"].columns
     for row in t.rows["Goods"]:
@@ -441,14 +443,16 @@ def build(cat, schema):
         col, s = (2, 2) if n <= 3 else (6, 3)
         t.add("GoodsUniqueCode", {"UniqueCode": "JC2406%06d" % n, "GoodsNo": 12, "ColorNo": col, "SizeNo": s,
                                   "WarehouseNo": 1, "InStockFlag": True})
+    # The promotion settings in the kinds the order pricing knows: a special price (20) and a
+    # discount rate (10, percent off: 9折 is 10 % off, 90 % of the price).
     t.add("GoodsPromotionSetting", {"GoodsPromotionSettingNo": 1, "GoodsPromotionSettingCode": "P2406",
-                                    "GoodsPromotionSettingName": "夏季T恤特价", "GoodsNo": 1, "PromotionTypeNo": 1,
+                                    "GoodsPromotionSettingName": "夏季T恤特价", "GoodsNo": 1, "PromotionTypeNo": 20,
                                     "PromotionFlag": True, "PromotionBeginDate": "2024-06-01",
                                     "PromotionEndDate": "2024-06-30", "PromotionStartQuantity": "1",
                                     "PromotionPrice": "59"})
     t.add("GoodsPromotionSetting", {"GoodsPromotionSettingNo": 2, "GoodsPromotionSettingCode": "P2407",
                                     "GoodsPromotionSettingName": "牛仔裤满3件9折", "GoodsNo": 7,
-                                    "PromotionTypeNo": 3, "PromotionFlag": True, "PromotionBeginDate": "2024-07-01",
+                                    "PromotionTypeNo": 10, "PromotionFlag": True, "PromotionBeginDate": "2024-07-01",
                                     "PromotionEndDate": "2024-07-31", "PromotionStartQuantity": "3",
                                     "PromotionDiscountRate": "10", "PricePercentage": "90"})
     # Keys of two modules may hold one number: customer 1 maps goods 1.

@@ -156,11 +156,20 @@ class Orders:
     def location_of(g):
         return "A02-01" if g in (7, 8, 9, 10) else "A01-01"
 
-    def move(self, warehouse, items, sign, value_price=None, location=True):
+    def move(self, warehouse, items, sign, value_price=None, location=True, priced=True):
+        """Stock moved by an audited order. Its value moves by the order row's own amount, as
+        the stock history adds the orders up: the price the order was priced at (the item's,
+        else `value_price`, else the goods' purchase price), nothing for an order without
+        prices (transfers, manufacture, gifts)."""
         for g, col, size, qty, price in items:
             qty = Decimal(qty)
             key = (warehouse, g, col, size)
-            cost = Decimal(value_price if value_price is not None else self.goods[g]["purchase"])
+            if not priced:
+                cost = Decimal(0)
+            elif value_price is not None:
+                cost = Decimal(value_price)
+            else:
+                cost = Decimal(price if price is not None else self.goods[g]["purchase"])
             self.stock[key] += sign * qty
             self.stock_value[key] += sign * money(qty * cost)
             if location and warehouse == 1:
@@ -246,8 +255,8 @@ class Orders:
         for r in rows:
             r["FinishStorageLocationCodeQuantity"] = "S01:" + r["Quantity"]
         self.save(code, h, rows, totals)
-        self.move(1, moved, -1)
-        self.move(2, moved, 1)
+        self.move(1, moved, -1, priced=False)
+        self.move(2, moved, 1, priced=False)
 
         # Wholesale: a sales order of Shanghai Yishang, partly delivered, and a payment.
         code = "frmSalePlanOrder"
@@ -294,7 +303,7 @@ class Orders:
                         Remark="会员生日礼品")
         rows, totals = self.lines(code, h["OrderNo"], gift, priced=False, location=lambda g: "S01")
         self.save(code, h, rows, totals)
-        self.move(2, gift, -1)
+        self.move(2, gift, -1, priced=False)
 
         # Manufacture of white crew-neck T-shirts for the sales order.
         code = "frmGoodsManufactureOrder"
@@ -311,7 +320,7 @@ class Orders:
                         ParentOrderNo=m["OrderNo"])
         rows, totals = self.lines(code, h["OrderNo"], passed, priced=False, location=self.location_of)
         self.save(code, h, rows, totals)
-        self.move(1, passed, 1)
+        self.move(1, passed, 1, priced=False)
         code = "frmGoodsManufactureOrderQCUnQualified"
         failed = [(1, 1, s, 2, None) for s in (1, 2, 3, 4)]
         h = self.header(code, "2024-06-20", False, 7, WarehouseNo=3, ParentOrderNo=m["OrderNo"],
@@ -404,9 +413,9 @@ class Orders:
         h = self.header(code, "2024-06-07", True, 4, auditor=6, SupplierNo=1, MaterialWarehouseNo=1,
                         ParentOrderNo=plan["OrderNo"])
         self.material_lines(code, h, items)
-        for m, q, _ in items:
+        for m, q, price in items:
             self.material_stock[(1, m)] += Decimal(q)
-            self.material_value[(1, m)] += money(Decimal(q) * self.material_price[m])
+            self.material_value[(1, m)] += money(Decimal(q) * Decimal(price))
         code = "frmGoodsManufactureOrderMaterial"
         need = [(1, "240", None), (7, "10", None), (8, "200", None), (9, "200", None), (10, "200", None),
                 (11, "200", None)]
@@ -418,9 +427,10 @@ class Orders:
         h = self.header(code, "2024-06-12", True, 6, auditor=6, MaterialWarehouseNo=1,
                         ParentOrderNo=self.material_list_no)
         self.material_lines(code, h, take, priced=False)
+        # Taken without prices: the stock's value stays (the stock's value is what the orders
+        # that moved it were priced at).
         for m, q, _ in take:
             self.material_stock[(1, m)] -= Decimal(q)
-            self.material_value[(1, m)] -= money(Decimal(q) * self.material_price[m])
 
     def material_lines(self, code, header, items, priced=True, finish=None):
         m = self.module(code)

@@ -84,6 +84,7 @@ def _unpaid_fields(partner_key, partner_module, partner_caption):
               search=True),
         ref(partner_key, partner_module, partner_caption, search=True, group=True, width=160),
         money("Amount", "金额~Amount", use="Amount", sum=True, finance=True),
+        money("ReturnAmount", "已退货金额~Returned", sum=True, finance=True),
         money("AccountPaymentAmount", "本单付款~Paid on this order", use="AccountPaymentAmount", sum=True,
               finance=True),
         money("ParentOrderFinishAmount", "上级单据已付款~Paid on the parent order",
@@ -93,8 +94,13 @@ def _unpaid_fields(partner_key, partner_module, partner_caption):
     ])
 
 
+# What an order still asks to be paid: its total less what audited returns of it sent back,
+# as the payment panel counts the partner's orders (each return lessens what is owed).
+RETURNED = ("IsNull((select sum(IsNull(r.TotalAmount,r.SumAmount)) from {returns} r"
+            " where r.ParentOrderNo=p.OrderNo and r.AuditFlag=1),0)")
 UNPAID_FROM = (
-    "(select p.OrderNo,p.OrderDate,p.ParentOrderNo,p.{partner},p.SumAmount as Amount,"
+    "(select p.OrderNo,p.OrderDate,p.ParentOrderNo,p.{partner},"
+    "IsNull(p.TotalAmount,p.SumAmount)-" + RETURNED + " as Amount," + RETURNED + " as ReturnAmount,"
     "cast(0 as numeric(18,2)) as AccountPaymentAmount,"
     "IsNull((select sum(y.SumAmount) from {payments} y where y.ParentOrderNo=p.ParentOrderNo and y.AuditFlag=1),0)"
     " as ParentOrderFinishAmount,cast(null as numeric(18,2)) as UnFinishAmount"
@@ -116,7 +122,8 @@ def report_modules():
         r(13052, "frmReportPurchasePlanOrderUnfinished", "未完成的采购订单~Open purchase orders"),
         r(13053, "frmReportPurchaseOrder", "采购入库报表~Purchase receipt report"),
         r(13054, "frmReportPurchaseOrderPaymentUnfinished", "采购未付款~Unpaid purchase receipts",
-          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder", orders="PurchaseOrder"),
+          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder", orders="PurchaseOrder",
+                                 returns="PurchaseReturnOrder"),
           fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier")),
         r(13055, "frmReportPurchaseQuantityDifference", "采购数量差异~Purchase quantity differences"),
         r(14051, "frmReportSalePlanOrder", "销售订单报表~Sales order report"),
@@ -124,7 +131,8 @@ def report_modules():
         r(14053, "frmReportSaleOrder", "销售出库报表~Sales delivery report"),
         r(14054, "frmReportRetailOrder", "零售报表~Retail report"),
         r(14055, "frmReportSaleOrderPaymentUnfinished", "销售未收款~Unpaid sales deliveries",
-          table=UNPAID_FROM.format(partner="CustomerNo", payments="CustomerPayOrder", orders="SaleOrder"),
+          table=UNPAID_FROM.format(partner="CustomerNo", payments="CustomerPayOrder", orders="SaleOrder",
+                                 returns="SaleReturnOrder"),
           fields=_unpaid_fields("CustomerNo", "frmCustomer", "客户~Customer")),
         r(15051, "frmReportWarehouse", "出入库报表~Stock movements"),
         r(15052, "frmReportHistoricalInventory", "历史库存~Stock on a past date", table=None,
@@ -164,7 +172,7 @@ def report_modules():
         r(16053, "frmReportPurchaseMaterialOrder", "物料采购入库报表~Material receipt report"),
         r(16054, "frmReportPurchaseMaterialOrderPaymentUnfinished", "物料采购未付款~Unpaid material receipts",
           table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder",
-                                   orders="PurchaseMaterialOrder"),
+                                   orders="PurchaseMaterialOrder", returns="PurchaseMaterialReturnOrder"),
           fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier")),
         r(16055, "frmReportPurchaseMaterialQuantityDifference", "物料采购数量差异~Material quantity differences"),
         r(17051, "frmReportGoodsManufactureOrder", "生产单报表~Manufacture order report"),
