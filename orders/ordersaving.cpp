@@ -283,7 +283,7 @@ TOrderSaveRequest MakeOrderSaveRequest(int moduleNo, const TPacketVariant &mainO
     return request;
 }
 
-TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, const TOrderSaveRequest &request,
+TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveRequest &request,
                                       qint32 &resultNo, qint64 &newOrderNo)
 {
     qint32 result = 0;
@@ -299,6 +299,7 @@ TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, const TOrderS
             request.DetailOriginalData, request.DetailData, orderNo);
     };
     steps.accept = [&] { accepted = orderNo; };
+    steps.requestIdentity = &request.RequestIdentity;
     steps.afterAttempt = [&](TAttemptEnd end) {
         lastEnd = end;
         if (end == TAttemptEnd::Failed || end == TAttemptEnd::VersionMismatch)

@@ -30,6 +30,9 @@ struct TOrderSaveRequest {
     // Resent and accepted: the order's number (the loaded state of later edits still to be read).
     bool Applied = false;
     qint64 OrderNo = 0;
+    // The identity its call carried: sent again, it carries the same, so that the server
+    // answers it from what the first sending did rather than storing it twice.
+    QByteArray RequestIdentity;
 };
 
 // Posts pending edits of both sets and builds the request from the loaded packets and the
@@ -46,5 +49,5 @@ enum class TOrderSaveAnswer {
 // Sends the request as it stands (two attempts, connection box, hint box for a refusal as
 // every result-number call shows). resultNo: the server's number, or the network-error
 // number when no answer came; newOrderNo: the server's number of the saved order.
-TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, const TOrderSaveRequest &request,
+TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveRequest &request,
                                       qint32 &resultNo, qint64 &newOrderNo);

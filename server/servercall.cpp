@@ -182,7 +182,7 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
 {
     // Both attempts are one request: the server applies it once and answers a resent one
     // from what the first did, never a new request that happens to be equal.
-    const TRpcRequestScope request(context.ServerConnection);
+    const TRpcRequestScope request(context.ServerConnection, steps.requestIdentity);
     TAttemptEnd end = TAttemptEnd::Failed;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (steps.beforeAttempt)

@@ -77,12 +77,15 @@ struct TServerCallSteps {
     // After every attempt, whatever its end: result-number wrappers set their failure value
     // and show their hint box here.
     std::function<void(TAttemptEnd)> afterAttempt;
+    // For a request its caller keeps to send again later: the identity its attempts carry,
+    // made by the first call and written here when empty, carried again when not.
+    QByteArray *requestIdentity = nullptr;
 };
 
 // The server-call procedure. Returns how the last attempt ended (never FailedRetrying).
 // Its attempts carry one request identity (rpcrequestidentity.h), so a write whose answer was
-// lost is applied once; a call that got no answer at all passes its identity on to the next
-// call when that is the very same request.
+// lost is applied once; a call that got no answer at all passes its identity on to a later
+// call of the very same request (rpcrequestidentity.h).
 // Each attempt is bounded by the connection's attempt time-out; a cancel from the
 // waiting box ends the call as a failed second attempt would. A call the server refused is
 // not tried again: the box says what the server did, with its text, instead of the

@@ -65,13 +65,13 @@ void TRpcCommand::ExecuteUpdate()
         reply = m_connection.Exchange(EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity),
                                       method);
     } catch (const EServerError &) {
-        identities.Answered();
+        identities.Answered(method);
         throw;
     } catch (const EAppError &) {
         identities.Unanswered(method, params);
         throw;
     }
-    identities.Answered();
+    identities.Answered(method);
     if (reply.kind != TRpcMessageKind::Returned) {
         m_connection.Close();
         throw ETransportError(QStringLiteral("The server answered \"%1\" out of turn.").arg(m_text));

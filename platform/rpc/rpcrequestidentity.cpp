@@ -82,42 +82,54 @@ QByteArray TRpcRequestIdentities::ForExecute(const TRpcMethod &method, std::span
     return m_scope.identity;
 }
 
-void TRpcRequestIdentities::Answered()
+void TRpcRequestIdentities::Answered(const TRpcMethod &method)
 {
     m_scope.answered = true;
-    m_unansweredIdentity.clear();
-    m_unansweredFingerprint.clear();
+    if (method.number == m_unansweredMethod) {
+        m_unansweredIdentity.clear();
+        m_unansweredFingerprint.clear();
+        m_unansweredMethod = 0;
+    }
 }
 
 void TRpcRequestIdentities::Unanswered(const TRpcMethod &method, std::span<const TRpcValue> params)
 {
-    if (m_scope.open && !m_scope.identity.isEmpty() && m_scope.fingerprint.isEmpty())
+    if (m_scope.open && !m_scope.identity.isEmpty() && m_scope.fingerprint.isEmpty()) {
         m_scope.fingerprint = Fingerprint(method, params);
+        m_scope.method = method.number;
+    }
 }
 
-TRpcRequestIdentities::TScope TRpcRequestIdentities::Begin()
+TRpcRequestIdentities::TScope TRpcRequestIdentities::Begin(const QByteArray &identity)
 {
     TScope outer = std::move(m_scope);
     m_scope = TScope{};
     m_scope.open = true;
+    m_scope.identity = identity;
     return outer;
 }
 
-void TRpcRequestIdentities::End(TScope outer)
+QByteArray TRpcRequestIdentities::End(TScope outer)
 {
     if (!m_scope.answered && !m_scope.fingerprint.isEmpty()) {
         m_unansweredIdentity = m_scope.identity;
         m_unansweredFingerprint = m_scope.fingerprint;
+        m_unansweredMethod = m_scope.method;
     }
+    QByteArray identity = std::move(m_scope.identity);
     m_scope = std::move(outer);
+    return identity;
 }
 
-TRpcRequestScope::TRpcRequestScope(TRpcConnection &connection)
-    : m_identities(connection.RequestIdentities()), m_outer(m_identities.Begin())
+TRpcRequestScope::TRpcRequestScope(TRpcConnection &connection, QByteArray *identity)
+    : m_identities(connection.RequestIdentities()), m_identity(identity),
+      m_outer(m_identities.Begin(identity ? *identity : QByteArray()))
 {
 }
 
 TRpcRequestScope::~TRpcRequestScope()
 {
-    m_identities.End(std::move(m_outer));
+    QByteArray identity = m_identities.End(std::move(m_outer));
+    if (m_identity && !identity.isEmpty())
+        *m_identity = std::move(identity);
 }

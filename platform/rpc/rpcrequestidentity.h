@@ -9,10 +9,11 @@
 // carries the same identity: 16 random bytes made at its first Execute. A server keeps a
 // receipt under the identity and answers from it only a request that carries the identity
 // again. The identity of a call that got no answer at all (every attempt lost or cancelled)
-// is kept: the next call on the connection reuses it when it is the very same request (same
-// method, same parameters), as when the user presses Save once more after the box. Any
-// answer the connection gets in between forgets it, so an equal request after other work is a
-// new request.
+// is kept: a later call on the connection reuses it when it is the very same request (same
+// method, same parameters), as when the user presses Save once more after the box, even after
+// other calls (reading the server's clock, a list) were answered. An answer to any call of that
+// method forgets it, so an equal request after other work of its kind (an unaudit between two
+// audits) is a new request.
 #include "platform/rpc/methodtable.h"
 #include "platform/rpc/rpcvalue.h"
 
@@ -28,7 +29,7 @@ public:
     // The identity the next Execute carries: none outside a scope.
     QByteArray ForExecute(const TRpcMethod &method, std::span<const TRpcValue> params);
     // The Execute got an answer (a result or the server's error): its outcome is known.
-    void Answered();
+    void Answered(const TRpcMethod &method);
     // The Execute got none (the connection failed, the user cancelled): it may have been applied.
     void Unanswered(const TRpcMethod &method, std::span<const TRpcValue> params);
 
@@ -37,10 +38,13 @@ public:
         bool open = false;
         QByteArray identity;
         QByteArray fingerprint; // of its first Execute, made only when that went unanswered
+        int method = 0;         // that Execute's method
         bool answered = false;
     };
-    TScope Begin();
-    void End(TScope outer);
+    // A scope given an identity (a kept request sent again later) carries that one.
+    TScope Begin(const QByteArray &identity = {});
+    // Ends the scope and answers the identity it carried (empty when it sent nothing).
+    QByteArray End(TScope outer);
 
     // The fingerprint of a request: its method and every parameter it sends.
     static QByteArray Fingerprint(const TRpcMethod &method, std::span<const TRpcValue> params);
@@ -49,17 +53,22 @@ private:
     TScope m_scope;
     QByteArray m_unansweredIdentity;
     QByteArray m_unansweredFingerprint;
+    int m_unansweredMethod = 0;
 };
 
-// One call as the user made it: every attempt made while it lives carries one identity.
+// One call as the user made it: every attempt made while it lives carries one identity. A
+// caller that keeps a request to send it again later (an order whose save got no answer) keeps
+// its identity too: given `identity`, the scope carries the one it holds, or makes one and
+// writes it there.
 class TRpcRequestScope {
 public:
-    explicit TRpcRequestScope(TRpcConnection &connection);
+    explicit TRpcRequestScope(TRpcConnection &connection, QByteArray *identity = nullptr);
     ~TRpcRequestScope();
     TRpcRequestScope(const TRpcRequestScope &) = delete;
     TRpcRequestScope &operator=(const TRpcRequestScope &) = delete;
 
 private:
     TRpcRequestIdentities &m_identities;
+    QByteArray *m_identity;
     TRpcRequestIdentities::TScope m_outer;
 };

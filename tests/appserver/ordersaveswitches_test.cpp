@@ -74,12 +74,15 @@ protected:
         ASSERT_EQ(std::get<QString>(reply->values.back()), QString());
         code = std::get<qint64>(reply->values.at(1));
     }
+    // Every send of a test is an attempt of one call: each carries that call's identity.
     TAnswer Save(const TOrderSaveRequest &r)
     {
         TAnswer answer;
-        const std::optional<TRpcMessage> reply = client->Invoke(
-            Method("InterfaceApplyUpdateOrder"), {qint32(653), code, r.ModuleNo, r.MasterOriginal, r.Master,
-                                                  r.DetailOriginal, r.Detail, qint64(0)});
+        const std::optional<TRpcMessage> reply =
+            client->Invoke(Method("InterfaceApplyUpdateOrder"),
+                           {qint32(653), code, r.ModuleNo, r.MasterOriginal, r.Master, r.DetailOriginal, r.Detail,
+                            qint64(0)},
+                           QByteArrayLiteral("the one save"));
         if (!reply)
             return answer;
         answer.answered = true;

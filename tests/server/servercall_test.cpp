@@ -293,15 +293,22 @@ TEST(ServerCall, ACallThatGotNoAnswerPassesItsIdentityOnlyToTheVerySameRequestNe
 {
     const struct {
         const char *what;
-        bool answeredCallBetween;
-        const char *method; // of the next call
-        const char *text;   // its parameter; the lost call sent "save"
+        const char *between; // a call answered in between: none, or its method (with "other")
+        const char *method;  // of the next call
+        const char *text;    // its parameter; the lost call sent "save"
         bool sameIdentity;
     } cases[] = {
-        {"the same request next, as Save pressed again after the box", false, "ServerTest3", "save", true},
-        {"another parameter", false, "ServerTest3", "save 2", false},
-        {"another method", false, "ServerTest4", "save", false},
-        {"the same request after another call was answered", true, "ServerTest3", "save", false},
+        {"the same request next, as Save pressed again after the box", nullptr, "ServerTest3", "save", true},
+        {"another parameter", nullptr, "ServerTest3", "save 2", false},
+        {"another method", nullptr, "ServerTest4", "save", false},
+        {"the same request after a call of another method (a read of the clock, say)", "ServerTest4", "ServerTest3",
+         "save", true},
+        {"the same request after another call of its method was answered", "ServerTest3", "ServerTest3", "save",
+         false},
+    };
+    const auto callOf = [](TCallRig &rig, const char *method, const QString &text) {
+        return QLatin1StringView(method) == u"ServerTest3" ? CallServerTest3(rig.context, text)
+                                                            : CallServerTest4(rig.context, text);
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,14 +316,13 @@ TEST(ServerCall, ACallThatGotNoAnswerPassesItsIdentityOnlyToTheVerySameRequestNe
         ASSERT_TRUE(LoseEveryAnswerAfterTheServerRan(rig, [&] { CallServerTest3(rig.context, QStringLiteral("save")); }));
         EXPECT_EQ(rig.ui.Count(TCallBox::Connection), 1);
         const QByteArray lost = rig.methods.identities.back();
-        if (c.answeredCallBetween)
-            EXPECT_EQ(CallServerTest4(rig.context, QStringLiteral("read")), QStringLiteral("answer"));
-        const QString text = QString::fromLatin1(c.text);
-        EXPECT_EQ(QLatin1StringView(c.method) == u"ServerTest3" ? CallServerTest3(rig.context, text)
-                                                                : CallServerTest4(rig.context, text),
-                  QStringLiteral("answer"));
+        if (c.between)
+            EXPECT_EQ(callOf(rig, c.between, QStringLiteral("other")), QStringLiteral("answer"));
+        EXPECT_EQ(callOf(rig, c.method, QString::fromLatin1(c.text)), QStringLiteral("answer"));
         EXPECT_EQ(rig.methods.identities.back() == lost, c.sameIdentity);
-        // Once answered, the identity is spent: the same request again is a new one.
+        // Once a call of its method is answered, the identity is spent: the same request
+        // after that is a new one.
+        EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("read")), QStringLiteral("answer"));
         EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("save")), QStringLiteral("answer"));
         EXPECT_NE(rig.methods.identities.back(), lost);
     }
