@@ -68,6 +68,8 @@ public:
     QString FieldValueList_Error;
     // 1 add, 2 edit, 3 view.
     int EditTypeFlag = 1;
+    // The name field takes the keyboard when the screen shows (not after a double-click).
+    bool FocusNameFieldOnShow = true;
     // The columns of the record that are filled for display (displaycolumns.h), as loaded.
     TDisplayColumns DisplayColumns;
     // The values the store holds in the record's stored computed columns: as loaded, or for
@@ -168,7 +170,7 @@ private:
     TClientDataSet *m_maskedValues = nullptr;
     TDataSource *m_maskedSource = nullptr;
     void addSecretColumns();
-    // The name field takes the focus when it can.
+    // The name field takes the focus when it can; after a double-click the form itself does.
     void focusNameField();
     // Keeps the current values of the stored computed columns (of those named, or all).
     void keepStoredComputedValues(const QStringList &only = QStringList());
