@@ -30,6 +30,12 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+// Lists in a failed expectation read as their texts.
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace {
 
 const QString G001Name = QStringLiteral("纯棉圆领T恤");

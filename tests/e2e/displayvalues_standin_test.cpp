@@ -42,6 +42,12 @@
 #include <map>
 #include <sqlite3.h>
 
+// Lists in a failed expectation read as their texts.
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace {
 
 using TStoredRow = std::map<QString, QString>; // column → text ("<null>" for Null)
@@ -267,12 +273,23 @@ TEST_F(DisplayValuesE2E, EveryFigureAListComputesSurvivesASaveAndARestoreUnchang
         const QString key = CommaParts(m.PrimaryKeyField).value(0);
         const bool singleKey = !m.PrimaryKeyField.contains(u',');
 
+        // The rows and, for the restore, copies of them, taken before anything is saved.
+        const QStringList rowKeys = RowsToWalk(*list, display);
+        const QString code = m.PrimaryCodeField;
+        const bool restores =
+            singleKey && list->UseRecycleBin && IsControlVisibleEnabled(list->btnDelete) && !code.isEmpty();
+        QStringList copyKeys;
+        if (restores)
+            for (const QString &rowKey : rowKeys) {
+                copyKeys << StoreCopy(m, rowKey, QStringLiteral("-W%1").arg(++copies));
+                ASSERT_FALSE(copyKeys.last().isEmpty()) << rowKey.toStdString();
+            }
+
         // The save: "修改", the edit screen saves the record as shown.
-        if (list->HasEditScreen() && IsControlVisibleEnabled(list->btnEdit))
-            for (const QString &rowKey : RowsToWalk(*list, display)) {
+        list->procSearch();
+        if (singleKey && list->HasEditScreen() && IsControlVisibleEnabled(list->btnEdit))
+            for (const QString &rowKey : rowKeys) {
                 SCOPED_TRACE(rowKey.toStdString());
-                if (!singleKey)
-                    break;
                 const TStoredRow before = Stored(m, key, rowKey);
                 ASSERT_TRUE(list->dtsBaseData->Locate(key, QVariant(rowKey)));
                 const int savesBefore = saves;
@@ -284,45 +301,39 @@ TEST_F(DisplayValuesE2E, EveryFigureAListComputesSurvivesASaveAndARestoreUnchang
             }
 
         // The restore: "删除" into the bin, "还原", the edit screen saves the record as shown.
-        list->procSearch();
-        const QString code = m.PrimaryCodeField;
-        if (singleKey && list->UseRecycleBin && IsControlVisibleEnabled(list->btnDelete) && !code.isEmpty()) {
-            QFile::remove(GetDataRecycleBinFileName(ctx().Call.UserDatabaseCode, m, DataRecycleBinMasterFile));
-            for (const QString &rowKey : RowsToWalk(*list, display)) {
-                SCOPED_TRACE(rowKey.toStdString());
-                const QString copyKey = StoreCopy(m, rowKey, QStringLiteral("-W%1").arg(++copies));
-                ASSERT_FALSE(copyKey.isEmpty());
-                const TStoredRow before = Stored(m, key, copyKey);
-                list->procSearch();
-                ASSERT_TRUE(list->dtsBaseData->Locate(key, QVariant(copyKey)));
-                list->btnDeleteClick();
-                ASSERT_TRUE(Stored(m, key, copyKey).empty()) << "deleted";
-                QAction item;
-                SetHelpContext(&item, m.ModuleNo);
-                list->btnRecycleBinClick(&item);
-                QWidget *bin = DataRecycleBinForm();
-                ASSERT_TRUE(bin && bin->isVisible());
-                TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
-                if (!IsControlVisibleEnabled(restore)) {
-                    bin->hide();
-                    break;
-                }
-                TClientDataSet *rows = GridDataSet(DataRecycleBinMasterGrid(bin));
-                ASSERT_TRUE(rows && rows->Locate(key, QVariant(copyKey)));
-                const int savesBefore = saves;
-                ASSERT_TRUE(CallOnClick(restore));
-                ASSERT_EQ(saves, savesBefore + 1);
-                const auto codeValue = before.find(code);
-                ASSERT_NE(codeValue, before.end());
-                const TStoredRow after = Stored(m, code, codeValue->second);
-                ASSERT_FALSE(after.empty()) << "restored";
-                walkedRestores << m.ModuleCode + u'/' + codeValue->second;
-                // A restored record is a new record: its key and its stamps are its own.
-                QStringList leftOut{key, QStringLiteral("EditDate"), QStringLiteral("CreateDate")};
-                if (const auto it = restoreLeavesOut.find(m.ModuleCode); it != restoreLeavesOut.end())
-                    leftOut += it->second;
-                EXPECT_EQ(Differences(m, before, after, leftOut), QStringList());
+        QFile::remove(GetDataRecycleBinFileName(ctx().Call.UserDatabaseCode, m, DataRecycleBinMasterFile));
+        for (const QString &copyKey : copyKeys) {
+            SCOPED_TRACE(copyKey.toStdString());
+            const TStoredRow before = Stored(m, key, copyKey);
+            list->procSearch();
+            ASSERT_TRUE(list->dtsBaseData->Locate(key, QVariant(copyKey)));
+            list->btnDeleteClick();
+            ASSERT_TRUE(Stored(m, key, copyKey).empty()) << "deleted";
+            QAction item;
+            SetHelpContext(&item, m.ModuleNo);
+            list->btnRecycleBinClick(&item);
+            QWidget *bin = DataRecycleBinForm();
+            ASSERT_TRUE(bin && bin->isVisible());
+            TButton *restore = DataRecycleBinButton(bin, DataRecycleBinRestoreButtonName);
+            if (!IsControlVisibleEnabled(restore)) {
+                bin->hide();
+                break;
             }
+            TClientDataSet *rows = GridDataSet(DataRecycleBinMasterGrid(bin));
+            ASSERT_TRUE(rows && rows->Locate(key, QVariant(copyKey)));
+            const int savesBefore = saves;
+            ASSERT_TRUE(CallOnClick(restore));
+            ASSERT_EQ(saves, savesBefore + 1);
+            const auto codeValue = before.find(code);
+            ASSERT_NE(codeValue, before.end());
+            const TStoredRow after = Stored(m, code, codeValue->second);
+            ASSERT_FALSE(after.empty()) << "restored";
+            walkedRestores << m.ModuleCode + u'/' + codeValue->second;
+            // A restored record is a new record: its key and its stamps are its own.
+            QStringList leftOut{key, QStringLiteral("EditDate"), QStringLiteral("CreateDate")};
+            if (const auto it = restoreLeavesOut.find(m.ModuleCode); it != restoreLeavesOut.end())
+                leftOut += it->second;
+            EXPECT_EQ(Differences(m, before, after, leftOut), QStringList());
         }
         list->close();
     }
