@@ -30,7 +30,8 @@ bool isLookup(const TModuleFieldClass &field, const QString &column)
 
 bool isStoredColumn(const TModuleFieldClass &field)
 {
-    return field.RefModuleNo <= 0 && field.OriFieldName.isEmpty() && !field.IsTempField && field.SumFromModuleNo <= 0;
+    return field.RefModuleNo <= 0 && field.OriFieldName.isEmpty() && !field.IsTempField &&
+           field.SumFromModuleNo <= 0;
 }
 
 } // namespace

@@ -31,7 +31,8 @@ class TDisplayColumns {
 public:
     TDisplayColumns() = default;
     // The display columns among the given column names of rows of the module's table.
-    TDisplayColumns(const TModuleMetadata &md, const TModuleClass &module, int tableNo, const QStringList &columns);
+    TDisplayColumns(const TModuleMetadata &md, const TModuleClass &module, int tableNo,
+                    const QStringList &columns);
     // The same for the columns of a dataset.
     static TDisplayColumns Of(const TModuleMetadata &md, const TModuleClass &module, int tableNo,
                               const TClientDataSet &rows);

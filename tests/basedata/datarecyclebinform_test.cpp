@@ -342,10 +342,11 @@ TEST_F(DataRecycleBinFormTest, RestoreWritesStoredValuesNotTheFiguresAndNamesThe
                                         QStringLiteral("BaseData"));
     customers.CanAdd = true;
     AddFields(CustomerModuleNo, 1,
-              {"CustomerNo", "CustomerCode", "SalesPersonNo", "SalesPersonName", "AreaName", "IsPublicCustomer",
-               "LastSaleDate", "UnsalableDays", "EditDate"});
+              {"CustomerNo", "CustomerCode", "SalesPersonNo", "SalesPersonName", "AreaName",
+               "IsPublicCustomer", "LastSaleDate", "UnsalableDays", "EditDate"});
     TModuleFieldRegistry &fields = ctx().Metadata.Fields;
-    for (const auto &[name, key] : {std::pair{"SalesPersonName", "SalesPersonNo"}, std::pair{"AreaName", "AreaNo"}}) {
+    for (const auto &[name, key] :
+         {std::pair{"SalesPersonName", "SalesPersonNo"}, std::pair{"AreaName", "AreaNo"}}) {
         TModuleFieldClass *f = fields.GetModuleField(CustomerModuleNo, 1, QLatin1String(name));
         f->RefModuleNo = GoodsModuleNo;
         f->KeyFieldName = QLatin1String(key);
@@ -368,8 +369,8 @@ TEST_F(DataRecycleBinFormTest, RestoreWritesStoredValuesNotTheFiguresAndNamesThe
         // An older bin's row, kept without stored values.
         TClientDataSet older;
         defineList(older);
-        AppendRow(older, {3, QStringLiteral("C3"), QVariant(), QVariant(), QVariant(), QVariant(), true, QVariant(),
-                          QVariant(), EncodeDateTime(2026, 1, 1)});
+        AppendRow(older, {3, QStringLiteral("C3"), QVariant(), QVariant(), QVariant(), QVariant(), true,
+                          QVariant(), QVariant(), EncodeDateTime(2026, 1, 1)});
         SaveDataRecycleBin(ctx().Metadata, code(), customers, 1, older);
     }
     // As the list shows them: C5 without a salesperson (public as shown, stored private), C6
@@ -378,8 +379,8 @@ TEST_F(DataRecycleBinFormTest, RestoreWritesStoredValuesNotTheFiguresAndNamesThe
     defineList(list);
     AppendRow(list, {5, QStringLiteral("C5"), QVariant(), QVariant(), QVariant(), QVariant(), true,
                      EncodeDateTime(2026, 2, 1), 31, QVariant()});
-    AppendRow(list, {6, QStringLiteral("C6"), 8, QStringLiteral("王五"), 2, QStringLiteral("华东"), false, QVariant(),
-                     QVariant(), QVariant()});
+    AppendRow(list, {6, QStringLiteral("C6"), 8, QStringLiteral("王五"), 2, QStringLiteral("华东"), false,
+                     QVariant(), QVariant(), QVariant()});
     defineList(stored);
     AppendRow(stored, {5, QStringLiteral("C5"), QVariant(), QVariant(), QVariant(), QVariant(), false});
     AppendRow(stored, {6, QStringLiteral("C6"), 8, QVariant(), 2, QVariant(), true});
@@ -405,17 +406,26 @@ TEST_F(DataRecycleBinFormTest, RestoreWritesStoredValuesNotTheFiguresAndNamesThe
         QStringList presets;
         const char *shownFlag; // as the bin shows it, the figure of the list
     } cases[] = {
-        {"an older row", {"CustomerCode=C3", "SalesPersonNo=", "LastSaleDate=", "EditDate=2026-01-01", "AreaNo="}, "True"},
+        {"an older row",
+         {"CustomerCode=C3", "SalesPersonNo=", "LastSaleDate=", "EditDate=2026-01-01", "AreaNo="},
+         "True"},
         {"no salesperson, stored private",
-         {"CustomerCode=C5", "SalesPersonNo=", "IsPublicCustomer=False", "LastSaleDate=2026-02-01", deleted, "AreaNo="}, "True"},
+         {"CustomerCode=C5", "SalesPersonNo=", "IsPublicCustomer=False", "LastSaleDate=2026-02-01", deleted,
+          "AreaNo="},
+         "True"},
         {"salesperson 8, stored public",
-         {"CustomerCode=C6", "SalesPersonNo=8", "IsPublicCustomer=True", "LastSaleDate=", deleted, "AreaNo=2"}, "False"},
-        {"no stored row at hand", {"CustomerCode=C5", "SalesPersonNo=", "LastSaleDate=2026-02-01", deleted, "AreaNo="}, "True"},
+         {"CustomerCode=C6", "SalesPersonNo=8", "IsPublicCustomer=True", "LastSaleDate=", deleted,
+          "AreaNo=2"},
+         "False"},
+        {"no stored row at hand",
+         {"CustomerCode=C5", "SalesPersonNo=", "LastSaleDate=2026-02-01", deleted, "AreaNo="},
+         "True"},
     };
     master()->First();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(master()->FieldByName(QStringLiteral("IsPublicCustomer")).AsString(), QLatin1String(c.shownFlag));
+        EXPECT_EQ(master()->FieldByName(QStringLiteral("IsPublicCustomer")).AsString(),
+                  QLatin1String(c.shownFlag));
         ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));
         EXPECT_EQ(screen.Presets, c.presets);
         master()->Next();

@@ -15,10 +15,10 @@
 #include "basedata/basedatalauncher.h"
 #include "basedata/datarecyclebin.h"
 #include "basedata/datarecyclebinform.h"
+#include "platform/spreadsheet/xlsxwriter.h"
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "server/basedatacalls.h"
-#include "platform/spreadsheet/xlsxwriter.h"
 #include "server/moduledatacalls.h"
 #include "tests/basedata/goodsedittesting.h"
 #include "tests/shell/exceltesting.h"
@@ -96,16 +96,22 @@ protected:
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(viewport, &event);
         }
     }
     // A key as the keyboard sends it, to the widget with the focus.
-    static void Key(QWidget *window, int key, const QString &text = {}) { PressKey(window, key, Qt::NoModifier, text); }
+    static void Key(QWidget *window, int key, const QString &text = {})
+    {
+        PressKey(window, key, Qt::NoModifier, text);
+    }
 
     QStringList SkuStamps(const QString &goodsNo) const
     {
-        return Rows(QStringLiteral("select SKU || '=' || EditDate from GoodsSKU where GoodsNo=%1 order by SKU").arg(goodsNo));
+        return Rows(
+            QStringLiteral("select SKU || '=' || EditDate from GoodsSKU where GoodsNo=%1 order by SKU")
+                .arg(goodsNo));
     }
     // A customer stored as given, behind the screens' back.
     QString AddCustomer(const QString &code, const QString &salesPerson, bool isPublic)
@@ -127,9 +133,10 @@ protected:
     // "SalesPersonNo|IsPublicCustomer" of the customer of the code as stored (no row: empty).
     QString StoredCustomer(const QString &code) const
     {
-        return One(QStringLiteral("select coalesce(SalesPersonNo, '') || '|' || coalesce(IsPublicCustomer, '')"
-                                  " from Customer where CustomerCode='%1'")
-                       .arg(code));
+        return One(
+            QStringLiteral("select coalesce(SalesPersonNo, '') || '|' || coalesce(IsPublicCustomer, '')"
+                           " from Customer where CustomerCode='%1'")
+                .arg(code));
     }
 
     std::function<void(TfrmBaseDataEdit &)> onEdit;
@@ -168,7 +175,8 @@ TEST_F(DisplayValues, ADoubleClickOnTheLabelCountEditsTheCountAndOpensNoRecord)
 
     EXPECT_EQ(editsShown, 0) << "a goods record opened";
     ASSERT_TRUE(list->dtsBaseData->Locate(QStringLiteral("SKU"), QVariant(QStringLiteral("G001-01-S"))));
-    EXPECT_EQ(list->dtsBaseData->FieldByName(QStringLiteral("PrintingCount")).AsString(), QStringLiteral("1"));
+    EXPECT_EQ(list->dtsBaseData->FieldByName(QStringLiteral("PrintingCount")).AsString(),
+              QStringLiteral("1"));
     EXPECT_EQ(One(QStringLiteral("select GoodsName from Goods where GoodsNo=1")), G001Name);
     EXPECT_EQ(SkuStamps(QStringLiteral("1")), stamps);
 }
@@ -236,8 +244,8 @@ TEST_F(DisplayValues, ARestoredCustomerKeepsTheStoredPublicFlagNotTheFigureShown
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->UseRecycleBin);
     answerYes = true; // the delete's question
-    QFile::remove(GetDataRecycleBinFileName(ctx().Call.UserDatabaseCode, module(QStringLiteral("frmCustomer")),
-                                            DataRecycleBinMasterFile));
+    QFile::remove(GetDataRecycleBinFileName(ctx().Call.UserDatabaseCode,
+                                            module(QStringLiteral("frmCustomer")), DataRecycleBinMasterFile));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         const QString code = QLatin1String(c.code);
@@ -289,9 +297,10 @@ TEST_F(DisplayValues, AnImportedSheetGivesNoValueToAFigure)
     QTemporaryDir folder;
     TWorkbook book;
     TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
-    const std::vector<QStringList> cells{{title("CustomerCode"), title("CustomerName"), title("IsPublicCustomer")},
-                                         {QStringLiteral("C001"), QStringLiteral("上海衣尚（导入）"), QStringLiteral("1")},
-                                         {QStringLiteral("IMP-F"), QStringLiteral("导入的客户"), QStringLiteral("1")}};
+    const std::vector<QStringList> cells{
+        {title("CustomerCode"), title("CustomerName"), title("IsPublicCustomer")},
+        {QStringLiteral("C001"), QStringLiteral("上海衣尚（导入）"), QStringLiteral("1")},
+        {QStringLiteral("IMP-F"), QStringLiteral("导入的客户"), QStringLiteral("1")}};
     for (size_t r = 0; r < cells.size(); ++r)
         for (int c = 0; c < cells[r].size(); ++c)
             sheet.SetText(int(r) + 1, c + 1, cells[r][c]);

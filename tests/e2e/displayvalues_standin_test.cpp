@@ -104,10 +104,12 @@ protected:
     {
         TStoredRow row;
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(DatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(DatabaseFile().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
             sqlite3_busy_timeout(db, 5000);
             sqlite3_stmt *st = nullptr;
-            const QString sql = QStringLiteral("select * from \"%1\" where \"%2\" = ?").arg(m.TableName, column);
+            const QString sql =
+                QStringLiteral("select * from \"%1\" where \"%2\" = ?").arg(m.TableName, column);
             if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
                 const QByteArray bound = value.toUtf8();
                 sqlite3_bind_text(st, 1, bound.constData(), -1, SQLITE_TRANSIENT);
@@ -116,7 +118,8 @@ protected:
                         row[QString::fromUtf8(sqlite3_column_name(st, c))] =
                             sqlite3_column_type(st, c) == SQLITE_NULL
                                 ? QStringLiteral("<null>")
-                                : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                                : QString::fromUtf8(
+                                      reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
             }
             sqlite3_finalize(st);
         }
@@ -202,13 +205,15 @@ protected:
             TField *f = copy.FindField(field->FieldName);
             const bool unique = field->IsUnique || field->FieldName == m.PrimaryCodeField ||
                                 field->FieldName == m.PrimaryNameField;
-            const bool text = f && (f->DataType() == TFieldType::WideString || f->DataType() == TFieldType::String);
+            const bool text =
+                f && (f->DataType() == TFieldType::WideString || f->DataType() == TFieldType::String);
             if (text && unique && !f->IsNull())
                 f->SetAsString(f->AsString() + suffix);
         }
         copy.Post();
         QString key, other;
-        EXPECT_EQ(CallSaveBaseData(ctx().Call, m.ModuleNo, TPacketVariant(), copy, key, other), 0) << m.ModuleCode.toStdString();
+        EXPECT_EQ(CallSaveBaseData(ctx().Call, m.ModuleNo, TPacketVariant(), copy, key, other), 0)
+            << m.ModuleCode.toStdString();
         return key;
     }
 
@@ -297,7 +302,8 @@ TEST_F(DisplayValuesE2E, EveryFigureAListComputesSurvivesASaveAndARestoreUnchang
                 if (saves == savesBefore)
                     continue; // no edit screen for this row (a unique code in use, say)
                 walkedSaves << m.ModuleCode + u'/' + rowKey;
-                EXPECT_EQ(Differences(m, before, Stored(m, key, rowKey), {QStringLiteral("EditDate")}), QStringList());
+                EXPECT_EQ(Differences(m, before, Stored(m, key, rowKey), {QStringLiteral("EditDate")}),
+                          QStringList());
             }
 
         // The restore: "删除" into the bin, "还原", the edit screen saves the record as shown.
@@ -342,11 +348,14 @@ TEST_F(DisplayValuesE2E, EveryFigureAListComputesSurvivesASaveAndARestoreUnchang
     // the shelf-life days and date of stock by production date. The stock rows are written by
     // the orders alone (no "修改", no "删除"); customers C006 and the private one, and the
     // first goods G001, went through a save and, as copies, through a restore.
-    EXPECT_EQ(computedSeen, (QStringList{QStringLiteral("frmCustomer:IsPublicCustomer"),
-                                         QStringLiteral("frmGoods:UnsalableDays"),
-                                         QStringLiteral("frmInventoryProductionDate:ShelfLifeRemainingDays,ExpirationDate")}));
-    EXPECT_EQ(walkedSaves, (QStringList{QStringLiteral("frmCustomer/6"), QStringLiteral("frmCustomer/") + privateKey,
-                                        QStringLiteral("frmGoods/1")}));
-    EXPECT_EQ(walkedRestores, (QStringList{QStringLiteral("frmCustomer/C006-W1"), QStringLiteral("frmCustomer/PRIV-0-W2"),
-                                           QStringLiteral("frmGoods/G001-W3")}));
+    EXPECT_EQ(
+        computedSeen,
+        (QStringList{QStringLiteral("frmCustomer:IsPublicCustomer"), QStringLiteral("frmGoods:UnsalableDays"),
+                     QStringLiteral("frmInventoryProductionDate:ShelfLifeRemainingDays,ExpirationDate")}));
+    EXPECT_EQ(walkedSaves,
+              (QStringList{QStringLiteral("frmCustomer/6"), QStringLiteral("frmCustomer/") + privateKey,
+                           QStringLiteral("frmGoods/1")}));
+    EXPECT_EQ(walkedRestores,
+              (QStringList{QStringLiteral("frmCustomer/C006-W1"), QStringLiteral("frmCustomer/PRIV-0-W2"),
+                           QStringLiteral("frmGoods/G001-W3")}));
 }

@@ -27,8 +27,8 @@ void addCustomers(TModuleMetadata &md)
         m.PrimaryNameField = QStringLiteral("CustomerName");
     });
     addFields(md, CustomerNo, 1,
-              {"CustomerNo", "CustomerCode", "CustomerName", "SalesPersonNo", "IsPublicCustomer", "BirthDate", "Age",
-               "LastSaleDate", "CreateDate", "EditDate"});
+              {"CustomerNo", "CustomerCode", "CustomerName", "SalesPersonNo", "IsPublicCustomer", "BirthDate",
+               "Age", "LastSaleDate", "CreateDate", "EditDate"});
     addFields(md, CustomerNo, 1, {"SalesPersonName"}, [](TModuleFieldClass &f) {
         f.RefModuleNo = EmployeeNo;
         f.KeyFieldName = QStringLiteral("SalesPersonNo");
@@ -61,17 +61,17 @@ TEST(DisplayColumns, EachColumnOfAModuleTableHasItsKind)
 {
     TWorld w;
     addCustomers(w.md);
-    const QStringList columns = names({"CustomerNo", "CustomerCode", "CustomerName", "SalesPersonNo", "SalesPersonName",
-                                       "IsPublicCustomer", "BirthDate", "Age", "LastSaleDate", "CreateDate",
-                                       "UnsalableDays", "GoodsNo", "SKUList", "EditDate", "PrintingCount",
-                                       "SelectDatetime"});
+    const QStringList columns =
+        names({"CustomerNo", "CustomerCode", "CustomerName", "SalesPersonNo", "SalesPersonName",
+               "IsPublicCustomer", "BirthDate", "Age", "LastSaleDate", "CreateDate", "UnsalableDays",
+               "GoodsNo", "SKUList", "EditDate", "PrintingCount", "SelectDatetime"});
     const TDisplayColumns d(w.md, w.module(CustomerNo), 1, columns);
     EXPECT_EQ(d.Lookups(), names({"SalesPersonName"}));
-    EXPECT_EQ(d.Computed(),
-              names({"UnsalableDays", "SKUList", "Age", "IsPublicCustomer", "PrintingCount", "SelectDatetime"}));
+    EXPECT_EQ(d.Computed(), names({"UnsalableDays", "SKUList", "Age", "IsPublicCustomer", "PrintingCount",
+                                   "SelectDatetime"}));
     EXPECT_EQ(d.StoredComputed(), names({"Age", "IsPublicCustomer"}));
-    for (const char *plain : {"CustomerNo", "CustomerCode", "SalesPersonNo", "BirthDate", "LastSaleDate", "GoodsNo",
-                              "EditDate"}) {
+    for (const char *plain : {"CustomerNo", "CustomerCode", "SalesPersonNo", "BirthDate", "LastSaleDate",
+                              "GoodsNo", "EditDate"}) {
         SCOPED_TRACE(plain);
         EXPECT_FALSE(d.IsDisplayOnly(QString::fromUtf8(plain)));
     }
@@ -81,7 +81,8 @@ TEST(DisplayColumns, EachColumnOfAModuleTableHasItsKind)
 
     // A figure is computed only where the row carries what it is computed from: without the
     // salesperson the public flag is the stored column as it is.
-    const TDisplayColumns without(w.md, w.module(CustomerNo), 1, names({"CustomerNo", "IsPublicCustomer", "Age"}));
+    const TDisplayColumns without(w.md, w.module(CustomerNo), 1,
+                                  names({"CustomerNo", "IsPublicCustomer", "Age"}));
     EXPECT_EQ(without.Computed(), QStringList());
     // A list column the table stores is no screen column.
     const TDisplayColumns none;
@@ -106,13 +107,19 @@ TEST(DisplayColumns, DerivedColumnsFollowTheColumnsTheyAreComputedFrom)
         {"price share without a discount role", GoodsNo, names({"DiscountRate", "PricePercentage"}), {}},
         {"shelf life", GoodsNo, names({"ProductionDate", "ExpirationDate", "ExpirationFlag"}),
          names({"ExpirationDate", "ExpirationFlag"})},
-        {"fixed asset", GoodsNo, names({"ObtainDate", "HoldDays", "OriginalAmount", "DepreciationRate", "CurrentAmount"}),
+        {"fixed asset", GoodsNo,
+         names({"ObtainDate", "HoldDays", "OriginalAmount", "DepreciationRate", "CurrentAmount"}),
          names({"HoldDays", "CurrentAmount"})},
-        {"asset amount without a rate", GoodsNo, names({"ObtainDate", "OriginalAmount", "CurrentAmount"}), {}},
+        {"asset amount without a rate",
+         GoodsNo,
+         names({"ObtainDate", "OriginalAmount", "CurrentAmount"}),
+         {}},
         {"days unsold", GoodsNo, names({"LastSaleDate", "UnsalableDays"}), names({"UnsalableDays"})},
         {"age", GoodsNo, names({"BirthDate", "Age"}), names({"Age"})},
-        {"public customer", GoodsNo, names({"SalesPersonNo", "IsPublicCustomer"}), names({"IsPublicCustomer"})},
-        {"stock at hand", SaleOrderNo, names({"CurrentInventoryQuantity"}), names({"CurrentInventoryQuantity"})},
+        {"public customer", GoodsNo, names({"SalesPersonNo", "IsPublicCustomer"}),
+         names({"IsPublicCustomer"})},
+        {"stock at hand", SaleOrderNo, names({"CurrentInventoryQuantity"}),
+         names({"CurrentInventoryQuantity"})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,30 +133,64 @@ TEST(DisplayColumns, EveryCellTheReferenceFillWritesLiesInADisplayColumn)
 {
     TWorld w;
     const std::vector<TCol> cols = {
-        {"OrderNo", TFieldType::Integer},        {"GoodsNo", TFieldType::Integer},
-        {"GoodsName", TFieldType::WideString, 40}, {"GoodsCode", TFieldType::WideString, 20},
-        {"GoodsTypeName", TFieldType::WideString, 40}, {"Price", TFieldType::Currency},
-        {"DiscountRate", TFieldType::Currency},  {"PricePercentage", TFieldType::Currency},
-        {"InvoiceCode", TFieldType::WideString, 20}, {"InvoiceYear", TFieldType::WideString, 10},
-        {"ProductionDate", TFieldType::DateTime}, {"ExpirationDate", TFieldType::DateTime},
-        {"ShelfLifeRemainingDays", TFieldType::Integer}, {"ExpirationFlag", TFieldType::Boolean},
-        {"ObtainDate", TFieldType::DateTime},    {"HoldDays", TFieldType::Integer},
-        {"OriginalAmount", TFieldType::Currency}, {"DepreciationRate", TFieldType::Float},
-        {"CurrentAmount", TFieldType::Currency}, {"LastSaleDate", TFieldType::DateTime},
-        {"CreateDate", TFieldType::DateTime},    {"UnsalableDays", TFieldType::Integer},
-        {"BirthDate", TFieldType::DateTime},     {"Age", TFieldType::Integer},
-        {"SalesPersonNo", TFieldType::Integer},  {"IsPublicCustomer", TFieldType::Boolean},
+        {"OrderNo", TFieldType::Integer},
+        {"GoodsNo", TFieldType::Integer},
+        {"GoodsName", TFieldType::WideString, 40},
+        {"GoodsCode", TFieldType::WideString, 20},
+        {"GoodsTypeName", TFieldType::WideString, 40},
+        {"Price", TFieldType::Currency},
+        {"DiscountRate", TFieldType::Currency},
+        {"PricePercentage", TFieldType::Currency},
+        {"InvoiceCode", TFieldType::WideString, 20},
+        {"InvoiceYear", TFieldType::WideString, 10},
+        {"ProductionDate", TFieldType::DateTime},
+        {"ExpirationDate", TFieldType::DateTime},
+        {"ShelfLifeRemainingDays", TFieldType::Integer},
+        {"ExpirationFlag", TFieldType::Boolean},
+        {"ObtainDate", TFieldType::DateTime},
+        {"HoldDays", TFieldType::Integer},
+        {"OriginalAmount", TFieldType::Currency},
+        {"DepreciationRate", TFieldType::Float},
+        {"CurrentAmount", TFieldType::Currency},
+        {"LastSaleDate", TFieldType::DateTime},
+        {"CreateDate", TFieldType::DateTime},
+        {"UnsalableDays", TFieldType::Integer},
+        {"BirthDate", TFieldType::DateTime},
+        {"Age", TFieldType::Integer},
+        {"SalesPersonNo", TFieldType::Integer},
+        {"IsPublicCustomer", TFieldType::Boolean},
         {"Remark", TFieldType::WideString, 20},
     };
     // Goods 10 (可乐, 180 days of shelf life), discount 10 %, produced on the 1st, an asset
     // obtained on the 1st at 1000 with 12 % a year, a sale on the 5th, born on 1990-01-01,
     // no salesperson.
     TClientDataSet rows;
-    rows.SetData(packet(cols, {{7, 10, QVariant(), QVariant(), QVariant(), QStringLiteral("3.5"), QStringLiteral("10"),
-                                QVariant(), QStringLiteral("144031900110"), QVariant(), at(0, 0, 0, 1), QVariant(),
-                                QVariant(), QVariant(), at(0, 0, 0, 1), QVariant(), QStringLiteral("1000"), 12.0,
-                                QVariant(), at(9, 0, 0, 5), QVariant(), QVariant(),
-                                TDateTimeValue::fromDateTime(1990, 1, 1, 0, 0, 0), QVariant(), 0, false,
+    rows.SetData(packet(cols, {{7,
+                                10,
+                                QVariant(),
+                                QVariant(),
+                                QVariant(),
+                                QStringLiteral("3.5"),
+                                QStringLiteral("10"),
+                                QVariant(),
+                                QStringLiteral("144031900110"),
+                                QVariant(),
+                                at(0, 0, 0, 1),
+                                QVariant(),
+                                QVariant(),
+                                QVariant(),
+                                at(0, 0, 0, 1),
+                                QVariant(),
+                                QStringLiteral("1000"),
+                                12.0,
+                                QVariant(),
+                                at(9, 0, 0, 5),
+                                QVariant(),
+                                QVariant(),
+                                TDateTimeValue::fromDateTime(1990, 1, 1, 0, 0, 0),
+                                QVariant(),
+                                0,
+                                false,
                                 QStringLiteral("note")}}));
     rows.First();
     QStringList before;
@@ -171,14 +212,14 @@ TEST(DisplayColumns, EveryCellTheReferenceFillWritesLiesInADisplayColumn)
     // goods 10, 90 % of the price, the dates of 180 days of shelf life, the asset's days and
     // amount, the days unsold, the age and the public flag.
     for (const char *name : {"GoodsName", "GoodsCode", "GoodsTypeName", "PricePercentage", "InvoiceYear",
-                             "ExpirationDate", "ShelfLifeRemainingDays", "ExpirationFlag", "HoldDays", "CurrentAmount",
-                             "UnsalableDays", "Age", "IsPublicCustomer"}) {
+                             "ExpirationDate", "ShelfLifeRemainingDays", "ExpirationFlag", "HoldDays",
+                             "CurrentAmount", "UnsalableDays", "Age", "IsPublicCustomer"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(written.contains(QString::fromUtf8(name)));
     }
-    for (const char *name : {"OrderNo", "GoodsNo", "Price", "DiscountRate", "InvoiceCode", "ProductionDate",
-                             "ObtainDate", "OriginalAmount", "DepreciationRate", "LastSaleDate", "BirthDate",
-                             "SalesPersonNo", "Remark"}) {
+    for (const char *name :
+         {"OrderNo", "GoodsNo", "Price", "DiscountRate", "InvoiceCode", "ProductionDate", "ObtainDate",
+          "OriginalAmount", "DepreciationRate", "LastSaleDate", "BirthDate", "SalesPersonNo", "Remark"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(display.IsDisplayOnly(QString::fromUtf8(name)));
     }
