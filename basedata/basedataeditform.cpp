@@ -56,6 +56,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 int TfrmBaseDataEdit::ServerClockWaitLimitMs = 10000;
 
@@ -157,6 +158,7 @@ void TfrmBaseDataEdit::PrepareLaunch(const TBaseDataEditLaunch &launch)
     FieldValueList = launch.fieldValueList;
     AutoSaveAfterShow = launch.autoSaveAfterShow;
     WriteForeignFieldAfterOpen = launch.writeForeignFieldAfterOpen;
+    FocusNameFieldOnShow = launch.focusNameField;
 }
 
 void TfrmBaseDataEdit::ShowModalEdit()
@@ -358,6 +360,12 @@ void TfrmBaseDataEdit::showEvent(QShowEvent *event)
 
 void TfrmBaseDataEdit::focusNameField()
 {
+    if (!FocusNameFieldOnShow) {
+        // Opened by a double-click: the keyboard stays with the form, where a key typed for
+        // the list changes no field (Enter and Esc keep their meaning).
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!MP || MP->PrimaryNameField.isEmpty())
         return;
     if (TModuleFieldClass *name = Context().Metadata.Fields.GetModuleField(MP->ModuleNo, 1, MP->PrimaryNameField))
@@ -397,6 +405,7 @@ void TfrmBaseDataEdit::FormShow()
         // Out of editing: the controls take the read-only state with the change of state.
         dtsDetail->Cancel();
     }
+    disableComputedControls();
     focusNameField();
     const bool editing = EditTypeFlag == 1 || EditTypeFlag == 2;
     const bool presets = !FieldValueList.isEmpty();
@@ -563,6 +572,11 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
                 f.Clear();
                 ds.Post();
             }
+    DisplayColumns = TDisplayColumns::Of(md, *MP, 1, ds);
+    // The stored values, before the fill puts the figures on show.
+    StoredComputedValues.clear();
+    if (hasRow)
+        keepStoredComputedValues();
     if (WriteForeignFieldAfterOpen && cache && hasRow)
         TReferenceFiller(*cache).FillDataSetReferenceFields(*MP, 1, ds);
     SetNullBitFieldsFalse(md, MP->ModuleNo, 1, ds);
@@ -597,9 +611,53 @@ void TfrmBaseDataEdit::dtsDetailAfterOpen()
     SetNullBitFieldsFalse(md, MP->ModuleNo, 1, ds);
     if (!FieldValueList.isEmpty())
         ApplyFieldValueList(FieldValueList);
+    if (!hasRow) {
+        keepStoredComputedValues();
+    } else if (!FieldValueList.isEmpty()) {
+        // A preset value of such a column is the value to store.
+        QStringList named;
+        for (const QString &line : FieldValueList)
+            named << TextAfterDot(line.section(u'=', 0, 0).trimmed());
+        keepStoredComputedValues(named);
+    }
+    // Preset values carry keys (a restored record its own); the names and figures shown
+    // beside them are filled from the caches once the values are in.
+    if (!FieldValueList.isEmpty() && WriteForeignFieldAfterOpen && cache) {
+        TReferenceFiller(*cache).FillRecordReferenceFields(*MP, 1, ds, nullptr);
+        if (ds.State() == TDataSetState::Browse)
+            ds.Edit();
+    }
     if (!MP->ManufactureProcessNoField.isEmpty())
         if (TField *process = ds.FindField(MP->ManufactureProcessNoField))
             process->OnChange = [this](TField &) { ManufactureProcessNoField_OnChange(); };
+}
+
+void TfrmBaseDataEdit::keepStoredComputedValues(const QStringList &only)
+{
+    for (const QString &name : DisplayColumns.StoredComputed()) {
+        if (!only.isEmpty() && !only.contains(name, Qt::CaseInsensitive))
+            continue;
+        const TField *field = dtsDetail->FindField(name);
+        if (!field)
+            continue;
+        const QVariant value = field->IsNull() ? QVariant() : field->AsVariant();
+        auto kept = std::find_if(StoredComputedValues.begin(), StoredComputedValues.end(),
+                                 [&](const auto &v) { return v.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (kept != StoredComputedValues.end())
+            kept->second = value;
+        else
+            StoredComputedValues.emplace_back(name, value);
+    }
+}
+
+void TfrmBaseDataEdit::disableComputedControls()
+{
+    if (!MP)
+        return;
+    for (TModuleFieldClass *field : Context().Metadata.Fields.TableFields(MP->ModuleNo, 1))
+        if (DisplayColumns.IsComputed(dataFieldName(*field)))
+            if (QWidget *control = FindModuleFieldControl(this, *field))
+                control->setEnabled(false);
 }
 
 void TfrmBaseDataEdit::ManufactureProcessNoField_OnChange()

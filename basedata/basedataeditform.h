@@ -12,11 +12,14 @@
 // with its chain of checks, the wait for the server clock and the server call).
 #include "basedata/basedataeditlink.h"
 #include "foundation/packing.h"
+#include "metadata/cache/displaycolumns.h"
 #include "shell/baseform/baseform.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -65,6 +68,14 @@ public:
     QString FieldValueList_Error;
     // 1 add, 2 edit, 3 view.
     int EditTypeFlag = 1;
+    // The name field takes the keyboard when the screen shows (not after a double-click).
+    bool FocusNameFieldOnShow = true;
+    // The columns of the record that are filled for display (displaycolumns.h), as loaded.
+    TDisplayColumns DisplayColumns;
+    // The values the store holds in the record's stored computed columns: as loaded, or for
+    // a new record as its defaults and preset values gave them. The save sends these, never
+    // the figures the screen shows there.
+    std::vector<std::pair<QString, QVariant>> StoredComputedValues;
     QCheckBox *ckbContinueEdit = nullptr;
     TButton *btnPaste = nullptr;
     TButton *btnSave = nullptr;
@@ -159,8 +170,12 @@ private:
     TClientDataSet *m_maskedValues = nullptr;
     TDataSource *m_maskedSource = nullptr;
     void addSecretColumns();
-    // The name field takes the focus when it can.
+    // The name field takes the focus when it can; after a double-click the form itself does.
     void focusNameField();
+    // Keeps the current values of the stored computed columns (of those named, or all).
+    void keepStoredComputedValues(const QStringList &only = QStringList());
+    // The controls of computed columns show their figure and take no input.
+    void disableComputedControls();
     // ShowModalEdit ran FormShow before the dialog opened: the showing does not run it again.
     bool m_preparedForShow = false;
 

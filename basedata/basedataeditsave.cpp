@@ -36,6 +36,8 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -71,6 +73,48 @@ qint64 IntegerValueOf(const TField &field)
     const double d = text.toDouble(&ok);
     return ok ? std::llround(d) : 0;
 }
+
+// While it lives, the record's stored computed columns hold the values the store has (as
+// loaded, or as a new record's defaults and preset values gave them) instead of the figures
+// the screen shows there, so that a save writes back nothing it computed for display;
+// afterwards the figures are shown again. The writes fire no change handlers.
+class TStoredValuesInPlace {
+public:
+    TStoredValuesInPlace(TClientDataSet &ds, const std::vector<std::pair<QString, QVariant>> &stored) : m_ds(ds)
+    {
+        for (const auto &[name, value] : stored)
+            if (TField *field = ds.FindField(name)) {
+                m_shown.emplace_back(field, field->IsNull() ? QVariant() : field->AsVariant());
+                write(*field, value);
+            }
+        PostIfEditing(m_ds);
+    }
+    ~TStoredValuesInPlace()
+    {
+        try {
+            for (const auto &[field, value] : m_shown)
+                write(*field, value);
+            PostIfEditing(m_ds);
+        } catch (...) {
+            // The record was saved or refused already; the figures come back with its next load.
+        }
+    }
+    TStoredValuesInPlace(const TStoredValuesInPlace &) = delete;
+    TStoredValuesInPlace &operator=(const TStoredValuesInPlace &) = delete;
+
+private:
+    void write(TField &field, const QVariant &value)
+    {
+        EditIfBrowsing(m_ds);
+        const bool readOnly = field.ReadOnly();
+        field.SetReadOnly(false);
+        SetFieldVariantSilently(field, value);
+        field.SetReadOnly(readOnly);
+    }
+
+    TClientDataSet &m_ds;
+    std::vector<std::pair<TField *, QVariant>> m_shown;
+};
 
 // A bound of a field that reads as an integer; non-integer bounds ("0.5") are not bounds.
 std::optional<qint64> IntegerBound(const QString &text)
@@ -435,7 +479,11 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
     QString keyText = strBasePrivateKeyFieldValue;
     QString anotherKeyText;
     QString refusalText;
-    const qint32 result = CallSaveRecord(keyText, anotherKeyText, refusalText);
+    qint32 result = 0;
+    {
+        const TStoredValuesInPlace stored(*dtsDetail, StoredComputedValues);
+        result = CallSaveRecord(keyText, anotherKeyText, refusalText);
+    }
     // Only 0 is a saved record. A refusal, a failed connection or an unknown number leaves
     // the record as edited, under the key it had.
     if (result == 0) {

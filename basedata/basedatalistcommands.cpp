@@ -8,12 +8,14 @@
 #include "foundation/objectpool.h"
 #include "foundation/progresswindow.h"
 #include "foundation/recorditeration.h"
+#include "foundation/stringfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/displaycolumns.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldfunctions.h"
@@ -100,12 +102,29 @@ void MapImportColumns(const TModuleMetadata &md, const TModuleClass &module, TCl
         }
 }
 
-// "FieldName=value" for every writable field of the module that labels a column of the row.
+// The fields of the module's table a sheet may give values for: writable, and no column the
+// list computes for display (a figure of an exported list is no input, whatever the sheet
+// holds there). A name of a referenced record is input: it picks the key.
+bool IsImportField(const TModuleFieldClass &field, const TDisplayColumns &display)
+{
+    return !field.ReadOnlyFlag && !display.IsComputed(TextAfterDot(field.FieldName));
+}
+
+TDisplayColumns ModuleDisplayColumns(const TModuleMetadata &md, const TModuleClass &module)
+{
+    QStringList columns;
+    for (const TModuleFieldClass *field : md.Fields.TableFields(module.ModuleNo, 1))
+        columns << TextAfterDot(field->FieldName);
+    return TDisplayColumns(md, module, 1, columns);
+}
+
+// "FieldName=value" for every import field of the module that labels a column of the row.
 QStringList BuildImportFieldValues(const TModuleMetadata &md, const TModuleClass &module, const TClientDataSet &sheet)
 {
     QStringList lines;
+    const TDisplayColumns display = ModuleDisplayColumns(md, module);
     for (const TModuleFieldClass *field : md.Fields.TableFields(module.ModuleNo, 1)) {
-        if (field->ReadOnlyFlag)
+        if (!IsImportField(*field, display))
             continue;
         const QString column = GetFieldNameByLabel(sheet, field->FieldName);
         if (!column.isEmpty())
@@ -322,9 +341,8 @@ bool TfrmBaseData::DeleteOneRecord(QString &errorText)
     try {
         qint32 useModuleNo = 0;
         QString usedKey;
-        const qint32 result = CallInterfaceDeleteBaseData(context.Call, MP->ModuleNo,
-                                                          GetFieldListValues(rows, MP->PrimaryKeyField), useModuleNo,
-                                                          usedKey);
+        const QString keyText = GetFieldListValues(rows, MP->PrimaryKeyField);
+        const qint32 result = CallInterfaceDeleteBaseData(context.Call, MP->ModuleNo, keyText, useModuleNo, usedKey);
         // Only 0 means deleted: a refusal, a failed connection or a number no hint names
         // all leave the record where it is.
         if (result != 0) {
@@ -334,8 +352,16 @@ bool TfrmBaseData::DeleteOneRecord(QString &errorText)
             ShowErrorMessage(errorText);
             return false;
         }
-        if (UseRecycleBin)
-            AddToDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *MP, rows);
+        if (UseRecycleBin) {
+            // The list shows figures in the columns it computes; the bin keeps the values
+            // the store had there, from the cached row the list was filled from (the row
+            // leaves the cache only with the next synchronisation).
+            TBaseDataRecordSet *stored = nullptr;
+            TBaseDataCache *cache = UseCache ? BaseFormCacheOf(context) : nullptr;
+            if (!cache || !cache->LocateCachedRecord(MP->ModuleNo, stored, keyText))
+                stored = nullptr;
+            AddToDataRecycleBin(context.Metadata, context.Call.UserDatabaseCode, *MP, rows, stored);
+        }
         rows.Delete();
     } catch (...) {
         errorText = ExceptionText();
@@ -427,8 +453,9 @@ void TfrmBaseData::btnViewImportTemplateClick()
     if (!MP || !IsControlVisibleEnabled(btnImport) || !dtsBaseData)
         return;
     std::vector<TModuleFieldClass *> fields;
+    const TDisplayColumns display = ModuleDisplayColumns(Context().Metadata, *MP);
     for (TModuleFieldClass *field : Context().Metadata.Fields.TableFields(MP->ModuleNo, 1))
-        if (!field->ReadOnlyFlag && field->EditFlag)
+        if (IsImportField(*field, display) && field->EditFlag)
             fields.push_back(field);
     // A copy of the list's rows: the same finance fields stay masked in it and its export.
     ShowDataGrid(fields, *dtsBaseData, Bracketed(Tx(u"导入")) + Tx(u"模板"),

@@ -193,13 +193,17 @@ public:
         ReferencedRecord,
         Edit,
         PaymentOrder,
-        EmployeeRights
+        EmployeeRights,
+        // The cell takes typing (the label count): its own editor, no record opened.
+        EditCell
     };
     // The bodies of dbgDetailCellClick and DoDefaultGridAction, telling which action ran.
     TGridAction RunCellClickAction(const QString &fieldName);
     TGridAction RunDefaultGridAction();
     // The field of the grid's current cell; empty without one.
     QString GridSelectedFieldName() const;
+    // The grid's column of the field takes typing (the grid and the column are editable).
+    bool CellTakesTyping(const QString &fieldName) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

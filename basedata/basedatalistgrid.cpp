@@ -1,4 +1,5 @@
 #include "basedata/basedatacellpaint.h"
+#include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
 #include "basedata/datarow.h"
@@ -138,6 +139,15 @@ QString TfrmBaseData::GridSelectedFieldName() const
     return column >= 0 ? dbgDetail->columns().at(column).fieldName : QString();
 }
 
+bool TfrmBaseData::CellTakesTyping(const QString &fieldName) const
+{
+    if (!dbgDetail || fieldName.isEmpty() || dbgDetail->isReadOnly() ||
+        dbgDetail->editTriggers() == QAbstractItemView::NoEditTriggers)
+        return false;
+    const int column = dbgDetail->findColumn(fieldName);
+    return column >= 0 && !dbgDetail->columns().at(column).readOnly;
+}
+
 bool TfrmBaseData::IsOperationRightLinkCell(const QString &fieldName) const
 {
     return MP && dtsBaseData && dtsBaseData->Active() && !dtsBaseData->IsEmpty() &&
@@ -198,6 +208,12 @@ TfrmBaseData::TGridAction TfrmBaseData::RunDefaultGridAction()
     TAppContext &context = Context();
     const TModuleMetadata &md = context.Metadata;
     const QString fieldName = GridSelectedFieldName();
+    // A cell that takes typing is input of the list (the label count of the SKU list): the
+    // double-click edits the cell, and no record opens to take the keys meant for it.
+    if (CellTakesTyping(fieldName))
+        return TGridAction::EditCell;
+    // Whatever opens from here was asked for by the mouse.
+    const TEditOpenedByDoubleClick byDoubleClick;
     const TModuleFieldClass *field = fieldName.isEmpty() ? nullptr : md.Fields.GetModuleField(MP->ModuleNo, 1, fieldName);
     const bool hasRow = dtsBaseData && dtsBaseData->Active() && !dtsBaseData->IsEmpty();
     if (field && hasRow) {

@@ -8,7 +8,9 @@
 #include "foundation/objectpool.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/displaycolumns.h"
 #include "metadata/cache/secretcolumns.h"
+#include "metadata/core/commalist.h"
 #include "metadata/core/modulemetadata.h"
 #include "metadata/core/moduletypes.h"
 #include "metadata/datafolders.h"
@@ -33,8 +35,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -154,6 +159,71 @@ bool MayRestoreInto(TAppContext &context, const TModuleClass &module)
            (context.State.CurrentEmployeeIsSystem || GetModuleOperationRight(context, module, QStringLiteral("add")));
 }
 
+// The stored values kept beside the figures of a bin row; empty for a row without them.
+QJsonObject StoredValuesOf(const TClientDataSet &row)
+{
+    const TField *field = row.FindField(QLatin1String(DataRecycleBinStoredValuesField));
+    if (!field || field->IsNull())
+        return {};
+    return QJsonDocument::fromJson(field->AsString().toUtf8()).object();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The "FieldName=value" lines that bring a bin row back as a new record: stored values only,
+// in registry order. A restored record is a new record: its old key never comes back. A name
+// the list showed for a reference is no stored value: the key behind it is (a key column
+// the registry lists is restored in its own place, any other after the plain columns), and
+// the edit screen shows the name for it. A computed column is no stored value either: where
+// the table stores it, the value kept beside the figure is written, else nothing.
+QStringList RestoredValues(const TModuleMetadata &md, const TModuleClass &module, const TClientDataSet &row)
+{
+    const TDisplayColumns display = TDisplayColumns::Of(md, module, 1, row);
+    const QJsonObject stored = StoredValuesOf(row);
+    const QStringList primaryKey = CommaParts(module.PrimaryKeyField);
+    const auto isPrimaryKey = [&](const QString &name) {
+        return std::any_of(primaryKey.begin(), primaryKey.end(),
+                           [&](const QString &k) { return sameName(k.trimmed(), name); });
+    };
+    const auto registered = [&](const QString &name) { return md.Fields.GetModuleField(module.ModuleNo, 1, name); };
+    QStringList values, keys, named;
+    const auto add = [&](QStringList &to, const QString &name, const QString &value) {
+        if (named.contains(name, Qt::CaseInsensitive))
+            return;
+        named << name;
+        to << name + u'=' + value;
+    };
+    int cursor = 0;
+    TModuleFieldClass *field = nullptr;
+    while (md.Fields.NextModuleField(module.ModuleNo, 1, cursor, field)) {
+        const QString &name = field->FieldName;
+        if (isPrimaryKey(name))
+            continue;
+        if (display.IsLookup(name)) {
+            for (const QString &part : CommaParts(field->KeyFieldName)) {
+                const QString key = part.trimmed();
+                const TField *value = row.FindField(key);
+                if (value && !isPrimaryKey(key) && !registered(key))
+                    add(keys, key, value->AsString());
+            }
+            continue;
+        }
+        if (display.IsStoredComputed(name)) {
+            if (stored.contains(name))
+                add(values, name, stored.value(name).toString());
+            continue;
+        }
+        if (display.IsComputed(name))
+            continue;
+        if (const TField *value = row.FindField(name))
+            add(values, name, value->AsString());
+    }
+    return values + keys;
+}
+
 } // namespace
 
 bool IsPlainFileStem(const QString &code)
@@ -220,20 +290,40 @@ void SaveDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, 
 }
 
 void AddToDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
-                         const TClientDataSet &list)
+                         const TClientDataSet &list, const TClientDataSet *storedRow)
 {
     if (!list.Active() || list.IsEmpty())
         return;
     const QString fileName = GetDataRecycleBinFileName(accountSetCode, module, DataRecycleBinMasterFile);
     TPooled<TClientDataSet> bin = GetPooledClientDataSetHandle();
     TPooled<TClientDataSet> old = GetPooledClientDataSetHandle();
-    CopyDataSetStructure(*bin, list);
+    // The list shows figures in the columns it computes: where the table stores such a
+    // column, its stored value rides beside the figure.
+    const QStringList storedComputed = TDisplayColumns::Of(metadata, module, 1, list).StoredComputed();
+    const QString storedValuesField = QLatin1String(DataRecycleBinStoredValuesField);
+    std::vector<TFieldDef> extra;
+    if (!storedComputed.isEmpty() && !list.FindField(storedValuesField)) {
+        TFieldDef def;
+        def.Name = storedValuesField;
+        def.DataType = TFieldType::WideMemo;
+        extra.push_back(def);
+    }
+    DefineDataSetFields(&list, *bin, nullptr, &extra);
     const TBinLoad kept = LoadBinFile(fileName, *old);
     if (kept == TBinLoad::Rows)
         AppendRowsByFieldName(*old, *bin);
 
     bin->Append();
     CopyRecordFields(list, *bin);
+    if (TField *storedValues = storedComputed.isEmpty() ? nullptr : bin->FindField(storedValuesField)) {
+        QJsonObject values;
+        for (const QString &name : storedComputed)
+            if (const TField *f = storedRow && storedRow->Active() ? storedRow->FindField(name) : nullptr)
+                values.insert(name, f->IsNull() ? QJsonValue() : QJsonValue(f->AsString()));
+        EditIfBrowsing(*bin);
+        storedValues->SetAsString(QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
+        bin->Post();
+    }
     if (TField *stamp = module.EditDateField.isEmpty() ? nullptr : bin->FindField(module.EditDateField)) {
         bin->Edit();
         SetFieldFromText(stamp, DateTimeToText(DateServices().ComputerNow()), false);
@@ -321,21 +411,7 @@ void TDataRecycleBinClass::Restore(TAppContext &context, QObject *sender)
     TClientDataSet *master = CurrentMasterRow(form);
     if (!master)
         return;
-    // A restored record is a new record: its old key never comes back.
-    // The edit screen looks a reference column's text up by name and sets (or, not found,
-    // clears) the key behind it; a code column or an empty name would thus clear the key the
-    // row was deleted with. The row's own values, keys among them, go after those columns,
-    // so that the record comes back with the references it had.
-    QStringList referenceValues, presetValues;
-    int cursor = 0;
-    TModuleFieldClass *field = nullptr;
-    while (context.Metadata.Fields.NextModuleField(module->ModuleNo, 1, cursor, field)) {
-        if (field->FieldName.compare(module->PrimaryKeyField, Qt::CaseInsensitive) == 0)
-            continue;
-        if (const TField *value = master->FindField(field->FieldName))
-            (field->RefModuleNo > 0 ? referenceValues : presetValues) << field->FieldName + u'=' + value->AsString();
-    }
-    presetValues = referenceValues + presetValues;
+    const QStringList presetValues = RestoredValues(context.Metadata, *module, *master);
     QString keyText, errorText;
     if (!context.EditBaseDataRecordByModule ||
         !context.EditBaseDataRecordByModule(context, module->ModuleNo, keyText, presetValues, false, errorText))

@@ -25,6 +25,13 @@ struct TModuleClass;
 inline constexpr int DataRecycleBinMasterFile = 1;
 inline constexpr int DataRecycleBinDetailFile = 2;
 
+// The column of a bin row that keeps, as a JSON object of texts (null for Null), the stored
+// values of the row's stored computed columns (displaycolumns.h), which the list showed as
+// figures: the restore writes these, never the figures. Present only in the bins of modules
+// with such columns; rows kept before it was, or whose stored values were not at hand, lack
+// them, and their restore leaves those columns to the new record's defaults.
+inline constexpr const char *DataRecycleBinStoredValuesField = "BinStoredValues";
+
 // Whether a module code can name a file of a data folder and nothing else (not empty, no
 // path separator, not "." or ".."); a module whose code fails keeps no such file.
 bool IsPlainFileStem(const QString &code);
@@ -48,6 +55,9 @@ void SaveDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, 
 
 // Appends the list's current row to the module's file 1 and stamps the module's
 // EditDateField with the deletion time ("YYYY-MM-DD HH:NN:SS", the computer's clock). The
+// stored values of the columns the list computes for display come from storedRow (the
+// cached row the list was filled from, at its current record; null when there is none) into
+// DataRecycleBinStoredValuesField, beside the figures the row showed. The
 // file keeps the structure of the list as it is now; older rows are carried over by field
 // name (fields the list no longer has are dropped, new ones stay empty, a value the new
 // type cannot hold stays empty). An existing file that cannot be read is kept beside the
@@ -55,7 +65,7 @@ void SaveDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, 
 // without a current row. The file is written by SaveDataRecycleBin, so secret columns of
 // the list (or of rows an older file still carried) never reach it.
 void AddToDataRecycleBin(const TModuleMetadata &metadata, qint64 accountSetCode, const TModuleClass &module,
-                         const TClientDataSet &list);
+                         const TClientDataSet &list, const TClientDataSet *storedRow = nullptr);
 
 // The handlers of the shared bin window, with the application context as their object.
 class TDataRecycleBinClass {
@@ -67,9 +77,11 @@ public:
     // new records and the employee may add them.
     static void Show(TAppContext &context, QObject *sender);
     // The sender is a button of the bin window. Opens the module's edit screen in add mode
-    // with the current row's values (its key excepted); once the user saves, the row leaves
-    // the bin, the window closes and the module's list screen searches again. Nothing while
-    // "还原" is disabled.
+    // with the current row's stored values (its key excepted): the plain columns, the keys
+    // behind the names the list showed (not the names), and for the columns the list
+    // computed the values kept in DataRecycleBinStoredValuesField (never the figures). Once
+    // the user saves, the row leaves the bin, the window closes and the module's list screen
+    // searches again. Nothing while "还原" is disabled.
     static void Restore(TAppContext &context, QObject *sender);
     // Deletes the current row for good after the user confirms; the window stays open.
     static void Delete(TAppContext &context, QObject *sender);

@@ -312,6 +312,15 @@ void NullEmptyDateField(TField &field)
         field.Clear();
 }
 
+void SetFieldVariantSilently(TField &field, const QVariant &value)
+{
+    TOnChangeDetach quiet(field);
+    if (value.isValid())
+        field.SetAsVariant(value);
+    else
+        field.Clear();
+}
+
 void SetFieldTextSilently(TField &field, const QString &text)
 {
     TOnChangeDetach quiet(field);

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 // ---- type tests
@@ -53,6 +54,8 @@ void SetFieldTextSilently(TField &field, const QString &text);
 void SetFieldCurrencySilently(TField &field, TCurrency amount);
 void SetFieldDateTimeSilently(TField &field, double dateTime);
 void SetFieldNullSilently(TField &field);
+// An invalid QVariant writes Null.
+void SetFieldVariantSilently(TField &field, const QVariant &value);
 bool PostIfEditing(TClientDataSet &ds); // posts in Edit or Insert state; true when it posted
 void EditIfBrowsing(TClientDataSet &ds);
 

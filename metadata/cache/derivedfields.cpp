@@ -5,6 +5,7 @@
 #include "metadata/core/invoicecode.h"
 #include "metadata/core/moduleroles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,7 +27,50 @@ TField *columnOf(const TClientDataSet &dataSet, const TClientDataSet *master, co
     return master ? master->FindField(name) : nullptr;
 }
 
+bool hasColumn(const QStringList &columns, const QString &name)
+{
+    return !name.isEmpty() && columns.contains(name, Qt::CaseInsensitive);
+}
+
+// One figure of the fill: the columns it reads (all of them present) and those it writes
+// (each written when present).
+struct TDerivedRule {
+    QStringList reads;
+    QStringList writes;
+};
+
 } // namespace
+
+QStringList DerivedColumnsOf(const TModuleClass &module, const QStringList &columns)
+{
+    const auto L = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *n : names)
+            list << QLatin1String(n);
+        return list;
+    };
+    const TDerivedRule rules[] = {
+        {L({"InvoiceCode"}), L({"InvoiceYear", "TaxBureauTypeName", "TaxRegionName", "TaxIndustryName"})},
+        {QStringList{module.DiscountRateField}, L({"PricePercentage"})},
+        {L({"ProductionDate"}), L({"ExpirationDate", "ShelfLifeRemainingDays", "ExpirationFlag"})},
+        {L({"ObtainDate"}), L({"HoldDays"})},
+        {L({"ObtainDate", "OriginalAmount", "DepreciationRate"}), L({"CurrentAmount"})},
+        {L({"LastSaleDate"}), L({"UnsalableDays"})},
+        {L({"BirthDate"}), L({"Age"})},
+        {L({"SalesPersonNo"}), L({"IsPublicCustomer"})},
+        {QStringList(), L({"CurrentInventoryQuantity"})},
+    };
+    QStringList derived;
+    for (const TDerivedRule &rule : rules) {
+        if (!std::all_of(rule.reads.begin(), rule.reads.end(),
+                         [&](const QString &name) { return hasColumn(columns, name); }))
+            continue;
+        for (const QString &name : rule.writes)
+            if (hasColumn(columns, name) && !derived.contains(name, Qt::CaseInsensitive))
+                derived << name;
+    }
+    return derived;
+}
 
 bool GetTaxIndustryName(TBaseDataCache &cache, const QString &invoiceCode, QString &name)
 {

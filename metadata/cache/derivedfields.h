@@ -5,6 +5,16 @@
 // counts, FillHoldDays and FillFixedAssetCurrentAmount, are in moduledatasetroutines.h.)
 #include "metadata/cache/basedatacache.h"
 
+#include <QStringList>
+
+// The columns the routines below, the fixed-asset day counts (moduledatasetroutines.h) and
+// the shelf-life and unsold-day figures (basedatahelpers.h) write into rows that carry the
+// given columns, with the conditions under which the reference fill calls them: the one
+// list of what the client derives from a row for display. Such a figure is never input and
+// never reaches the store (displaycolumns.h keeps that rule). The names as the columns spell
+// them, in the order of the fill.
+QStringList DerivedColumnsOf(const TModuleClass &module, const QStringList &columns);
+
 // "InvoiceYear", "TaxBureauTypeName", "TaxRegionName" and "TaxIndustryName" from
 // "InvoiceCode": the bureau type by the code's first character, the region by characters 2
 // to 5 (the codes of those two tables), the industry by characters 1 and 8. True when at

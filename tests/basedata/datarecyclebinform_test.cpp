@@ -329,6 +329,109 @@ TEST_F(DataRecycleBinFormTest, RestoreOpensTheEditScreenWithoutTheKeyAndOnlyASav
     }
 }
 
+// A customer list shows "公共客户" as "no salesperson", and names beside keys. The bin keeps the
+// stored public flag beside the figure shown (from the stored row handed over; a deletion
+// without one keeps none), and a restore writes stored values only: the kept flag, never the
+// figure; keys, not the names shown for them (a key the registry does not list comes after
+// the plain columns); no days unsold. A row of an older bin, kept without stored values,
+// leaves the flag to the new record.
+TEST_F(DataRecycleBinFormTest, RestoreWritesStoredValuesNotTheFiguresAndNamesTheListShowed)
+{
+    constexpr int CustomerModuleNo = 10003;
+    TModuleClass &customers = AddModule(ctx().Metadata, CustomerModuleNo, QStringLiteral("frmCustomer"),
+                                        QStringLiteral("BaseData"));
+    customers.CanAdd = true;
+    AddFields(CustomerModuleNo, 1,
+              {"CustomerNo", "CustomerCode", "SalesPersonNo", "SalesPersonName", "AreaName",
+               "IsPublicCustomer", "LastSaleDate", "UnsalableDays", "EditDate"});
+    TModuleFieldRegistry &fields = ctx().Metadata.Fields;
+    for (const auto &[name, key] :
+         {std::pair{"SalesPersonName", "SalesPersonNo"}, std::pair{"AreaName", "AreaNo"}}) {
+        TModuleFieldClass *f = fields.GetModuleField(CustomerModuleNo, 1, QLatin1String(name));
+        f->RefModuleNo = GoodsModuleNo;
+        f->KeyFieldName = QLatin1String(key);
+    }
+    fields.GetModuleField(CustomerModuleNo, 1, QStringLiteral("UnsalableDays"))->IsTempField = true;
+    const auto defineList = [](TClientDataSet &ds) {
+        DefineFields(ds, {{"CustomerNo", TFieldType::Integer},
+                          {"CustomerCode", TFieldType::WideString, 20},
+                          {"SalesPersonNo", TFieldType::Integer},
+                          {"SalesPersonName", TFieldType::WideString, 20},
+                          {"AreaNo", TFieldType::Integer},
+                          {"AreaName", TFieldType::WideString, 20},
+                          {"IsPublicCustomer", TFieldType::Boolean},
+                          {"LastSaleDate", TFieldType::Date},
+                          {"UnsalableDays", TFieldType::Integer},
+                          {"EditDate", TFieldType::DateTime}});
+    };
+    QFile::remove(binFile(CustomerModuleNo));
+    {
+        // An older bin's row, kept without stored values.
+        TClientDataSet older;
+        defineList(older);
+        AppendRow(older, {3, QStringLiteral("C3"), QVariant(), QVariant(), QVariant(), QVariant(), true,
+                          QVariant(), QVariant(), EncodeDateTime(2026, 1, 1)});
+        SaveDataRecycleBin(ctx().Metadata, code(), customers, 1, older);
+    }
+    // As the list shows them: C5 without a salesperson (public as shown, stored private), C6
+    // with salesperson 8 "王五" in area 2 (private as shown, stored public).
+    TClientDataSet list, stored;
+    defineList(list);
+    AppendRow(list, {5, QStringLiteral("C5"), QVariant(), QVariant(), QVariant(), QVariant(), true,
+                     EncodeDateTime(2026, 2, 1), 31, QVariant()});
+    AppendRow(list, {6, QStringLiteral("C6"), 8, QStringLiteral("王五"), 2, QStringLiteral("华东"), false,
+                     QVariant(), QVariant(), QVariant()});
+    defineList(stored);
+    AppendRow(stored, {5, QStringLiteral("C5"), QVariant(), QVariant(), QVariant(), QVariant(), false});
+    AppendRow(stored, {6, QStringLiteral("C6"), 8, QVariant(), 2, QVariant(), true});
+    list.First();
+    stored.First();
+    AddToDataRecycleBin(ctx().Metadata, code(), customers, list, &stored);
+    list.Next();
+    stored.Next();
+    AddToDataRecycleBin(ctx().Metadata, code(), customers, list, &stored);
+    list.First();
+    AddToDataRecycleBin(ctx().Metadata, code(), customers, list, nullptr); // C5 again, no stored row
+
+    TFakeEditScreen screen;
+    screen.Saves = false;
+    InstallEditScreen(screen);
+    ShowBin(CustomerModuleNo);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_LT(DataRecycleBinMasterGrid(form)->findColumn(QLatin1String(DataRecycleBinStoredValuesField)), 0)
+        << "the kept values are no column of the bin's grid";
+    const QString deleted = QStringLiteral("EditDate=") + DateTimeToText(computerNow);
+    const struct {
+        const char *name;
+        QStringList presets;
+        const char *shownFlag; // as the bin shows it, the figure of the list
+    } cases[] = {
+        {"an older row",
+         {"CustomerCode=C3", "SalesPersonNo=", "LastSaleDate=", "EditDate=2026-01-01", "AreaNo="},
+         "True"},
+        {"no salesperson, stored private",
+         {"CustomerCode=C5", "SalesPersonNo=", "IsPublicCustomer=False", "LastSaleDate=2026-02-01", deleted,
+          "AreaNo="},
+         "True"},
+        {"salesperson 8, stored public",
+         {"CustomerCode=C6", "SalesPersonNo=8", "IsPublicCustomer=True", "LastSaleDate=", deleted,
+          "AreaNo=2"},
+         "False"},
+        {"no stored row at hand",
+         {"CustomerCode=C5", "SalesPersonNo=", "LastSaleDate=2026-02-01", deleted, "AreaNo="},
+         "True"},
+    };
+    master()->First();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(master()->FieldByName(QStringLiteral("IsPublicCustomer")).AsString(),
+                  QLatin1String(c.shownFlag));
+        ASSERT_TRUE(CallOnClick(button(DataRecycleBinRestoreButtonName)));
+        EXPECT_EQ(screen.Presets, c.presets);
+        master()->Next();
+    }
+}
+
 TEST_F(DataRecycleBinFormTest, OrderModulesAreNotRestored)
 {
     TFakeEditScreen screen;
