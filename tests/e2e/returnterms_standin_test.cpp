@@ -208,6 +208,14 @@ protected:
                                     "where OrderNo=%3")
                          .arg(column, m.TableName, orderNo));
     }
+    // A list as lines of text, for comparisons that print readably.
+    static std::string Lines(const QStringList &lines) { return lines.join(u'\n').toStdString(); }
+    static std::string Lines(const QSet<QString> &set)
+    {
+        QStringList lines(set.cbegin(), set.cend());
+        lines.sort();
+        return Lines(lines);
+    }
     QStringList Hints() const
     {
         QStringList titles;
@@ -221,7 +229,9 @@ protected:
 
 // A new return of either kind, made from its order in each of the three ways, holds the order's
 // partner, warehouse, department, handler and whole-order discount, and the order's rows with
-// their prices, discount rates and percentages; saved, it stores them.
+// their prices, discount rates and percentages; saved, it stores them. (A return could name
+// neither its customer, whose field only the order fills, nor its order by a picker; its rows
+// then stood at the list price 88 where G003 白色 L was sold at 88 × 0.95 = 83.60.)
 TEST_F(ReturnTermsE2E, AReturnMadeFromItsOrderTakesThePartnerAndTheTermsOfSale)
 {
     struct TKind {
@@ -306,7 +316,7 @@ TEST_F(ReturnTermsE2E, AReturnMadeFromItsOrderTakesThePartnerAndTheTermsOfSale)
         EXPECT_EQ(Master(*s, m.DepartmentNoField), c.kind.department);
         EXPECT_EQ(Master(*s, m.EmployeeNoField), c.kind.employee);
         EXPECT_EQ(Master(*s, m.SumAmountDiscountRateField), c.kind.discountRate);
-        EXPECT_EQ(Rows(*s), c.kind.rows);
+        EXPECT_EQ(Lines(Rows(*s)), Lines(c.kind.rows));
         EXPECT_EQ(Master(*s, m.SumAmountField), c.kind.sumAmount);
         EXPECT_EQ(Master(*s, m.OrderTotalAmountField), c.kind.total);
         if (c.way == TWay::Picker) {
@@ -317,7 +327,7 @@ TEST_F(ReturnTermsE2E, AReturnMadeFromItsOrderTakesThePartnerAndTheTermsOfSale)
             for (const TCase &other : cases)
                 if (&other.kind == &c.kind)
                     audited << QString::number(other.parentNo);
-            EXPECT_EQ(listed, audited);
+            EXPECT_EQ(Lines(listed), Lines(audited));
         }
 
         s->btnSaveClick();
@@ -327,7 +337,7 @@ TEST_F(ReturnTermsE2E, AReturnMadeFromItsOrderTakesThePartnerAndTheTermsOfSale)
         EXPECT_EQ(Stored(m, orderNo, c.kind.partnerField), c.kind.partnerNo);
         EXPECT_EQ(Stored(m, orderNo, m.SumAmountDiscountRateField), c.kind.discountRate);
         EXPECT_EQ(Stored(m, orderNo, m.OrderTotalAmountField), c.kind.total);
-        EXPECT_EQ(StoredRows(m, orderNo), c.kind.storedRows);
+        EXPECT_EQ(Lines(StoredRows(m, orderNo)), Lines(c.kind.storedRows));
         EXPECT_TRUE(driver.Messages.empty()) << Hints().join(u'\n').toStdString();
         s->close();
     }
@@ -364,7 +374,7 @@ TEST_F(ReturnTermsE2E, AChangedQuantityKeepsTheRowsTermsOfSale)
     s->dtsDetail->FieldByName(m.QuantityField).SetAsString(QStringLiteral("3"));
     s->dtsDetail->CheckBrowseMode();
 
-    EXPECT_EQ(Rows(*s), QStringList{QStringLiteral("G003-01-M 3 88 10 90 237.6")});
+    EXPECT_EQ(Lines(Rows(*s)), "G003-01-M 3 88 10 90 237.6");
     EXPECT_EQ(s->dtsDetail->FieldByName(m.PreTaxAmountField).AsString(), QStringLiteral("210.27"));
     EXPECT_EQ(s->dtsDetail->FieldByName(m.TaxAmountField).AsString(), QStringLiteral("27.33"));
     EXPECT_EQ(Master(*s, m.SumAmountField), QStringLiteral("237.6"));
@@ -372,7 +382,7 @@ TEST_F(ReturnTermsE2E, AChangedQuantityKeepsTheRowsTermsOfSale)
 
     s->btnSaveClick();
     ASSERT_FALSE(s->OrderIsInEditing()) << Hints().join(u'\n').toStdString();
-    EXPECT_EQ(StoredRows(m, QStringLiteral("2406200311")), QStringList{QStringLiteral("3 1 2 3 88 10 90 237.6")});
+    EXPECT_EQ(Lines(StoredRows(m, QStringLiteral("2406200311"))), "3 1 2 3 88 10 90 237.6");
     EXPECT_EQ(Stored(m, QStringLiteral("2406200311"), m.OrderTotalAmountField), QStringLiteral("213.84"));
 }
 
@@ -400,7 +410,7 @@ TEST_F(ReturnTermsE2E, ARowTypedIntoAReturnTakesTheTermsOfTheReturnedRow)
     s->edtDetailItem->setText(QStringLiteral("G003-01-M"));
     PressKey(s->edtDetailItem, Qt::Key_Return);
 
-    EXPECT_EQ(Rows(*s), QStringList{QStringLiteral("G003-01-M 1 88 10 90 79.2")});
+    EXPECT_EQ(Lines(Rows(*s)), "G003-01-M 1 88 10 90 79.2");
     EXPECT_EQ(Master(*s, s->MP->OrderTotalAmountField), QStringLiteral("71.28")); // 79.20 × 0.9
     EXPECT_TRUE(driver.Messages.empty()) << Hints().join(u'\n').toStdString();
 }
@@ -425,13 +435,15 @@ TEST_F(ReturnTermsE2E, ANumberOfNoAuditedOrderIsRefused)
     ASSERT_NE(s, nullptr);
     s->btnAddClick();
     ASSERT_TRUE(s->OrderIsInEditing());
+    TDBButtonEdit *edit = ParentOrderEdit(*s);
+    ASSERT_NE(edit, nullptr);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         driver.Messages.clear();
         TypeParentOrder(*s, c.typed);
-        EXPECT_EQ(Hints(), QStringList{c.hint});
+        EXPECT_EQ(Lines(Hints()), c.hint.toStdString());
         EXPECT_EQ(Master(*s, m.ParentOrderNoField), QString());
-        EXPECT_EQ(ParentOrderEdit(*s)->text(), QString());
+        EXPECT_EQ(edit->text(), QString());
         EXPECT_EQ(Master(*s, m.CustomerNoField), QString());
         EXPECT_TRUE(s->dtsDetail->IsEmpty());
     }
