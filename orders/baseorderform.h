@@ -38,6 +38,7 @@ class TDataSource;
 class TComboBoxEh;
 class TDBGridEh;
 class TLabel;
+class TModuleFieldRegistry;
 class TModuleFormFactory;
 class TPanel;
 class TRadioGroup;
@@ -167,6 +168,9 @@ public:
     TButton *btnInputDetailItem = nullptr;
     QCheckBox *ckbOrderListShowDetail = nullptr;
     TRLastManufactureOrder LastManufactureOrder;
+    // A return's parent order as loaded or as the return was last filled from (empty: none);
+    // see returnfromparent.h.
+    QString ReturnParentOrderNo;
     // The sub-order buttons of the top bar, shown with hint balloons on the first show.
     QList<QWidget *> GotoSubOrderControlList;
 
@@ -353,6 +357,11 @@ private:
 // empty list.
 bool DetailUseKeyFieldIsEditable(const QString &detailUseKeyField,
                                  const std::vector<TModuleFieldClass *> &detailFields);
+
+// The condition that keeps a shared report's rows to those of one module (a delivery's
+// report holds its returns' rows too); empty when the list is the module's own.
+QString OwnModuleListCondition(const TModuleFieldRegistry &fields, const TModuleClass &module,
+                               const TModuleClass &list);
 
 // The order screen the control belongs to; null outside order screens.
 TfrmBaseOrder *OrderFormOf(const QObject *control);

@@ -106,6 +106,8 @@ QString CaptionSuffix(const QString &caption)
     return open < 0 ? caption : caption.mid(open);
 }
 
+} // namespace
+
 // A report that several order modules share (a delivery and its return) holds the orders of
 // all of them, each row carrying its module's number. The order screen lists its own
 // module's orders only: a row of another module would open, by its number, another order or
@@ -123,8 +125,6 @@ QString OwnModuleListCondition(const TModuleFieldRegistry &fields, const TModule
     return (alias.isEmpty() ? QString() : alias + u'.') + moduleName->KeyFieldName + u'=' +
            QString::number(module.ModuleNo);
 }
-
-} // namespace
 
 // ---- the list ------------------------------------------------------------------------------
 
@@ -280,6 +280,11 @@ void TfrmBaseOrder::AfterOpenOrder()
     const TField *orderNo = hasOrder ? dtsMain->FindField(OrderNoField) : nullptr;
     strBasePrivateKeyFieldValue = orderNo ? orderNo->AsString() : QString();
     LastManufactureOrder.InitFlag = false;
+    // The order a return was made from, as stored: naming it again changes nothing.
+    const TField *parentOrderNo = hasOrder && !MP->ParentOrderNoField.isEmpty()
+                                      ? dtsMain->FindField(MP->ParentOrderNoField)
+                                      : nullptr;
+    ReturnParentOrderNo = parentOrderNo && !parentOrderNo->IsNull() ? parentOrderNo->AsString().trimmed() : QString();
     // 3. Reference and derived fields of the master.
     if (cache && dtsMain->Active())
         TReferenceFiller(*cache).FillDataSetReferenceFields(*MP, 1, *dtsMain);

@@ -20,6 +20,7 @@
 #include "orders/baseorderform.h"
 #include "orders/detailpricing.h"
 #include "orders/orderchecks.h"
+#include "orders/returnfromparent.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
@@ -373,6 +374,8 @@ TCurrency FillDetailFromGoodsRecord(TfrmBaseOrder &screen, const TClientDataSet 
         includesTax->SetAsBoolean(byDefault);
     }
     SetDetailTaxRate(screen);
+    // In a return of a named order the row's terms are those the item was sold at.
+    ApplyParentRowTerms(screen);
     PostIfEditing(detail);
     return quantity;
 }

@@ -12,6 +12,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "orders/baseorderform.h"
 #include "orders/detailcodeinput.h"
+#include "orders/returnfromparent.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/datasetguard.h"
 #include "platform/dataset/field.h"
@@ -753,6 +754,7 @@ void UpdateMasterFieldControlsState(TfrmBaseOrder &screen, bool inEditing, bool 
         if (auto *edit = qobject_cast<TButtonEdit *>(own))
             edit->setEnabled(!child.field->ReadOnlyFlag);
     }
+    UpdateReturnParentOrderControl(screen, inEditing);
     TModuleFieldClass *abandon = match.abandonField;
     if (!abandon)
         return;

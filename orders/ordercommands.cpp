@@ -18,6 +18,7 @@
 #include "orders/baseorderform.h"
 #include "orders/clientorder.h"
 #include "orders/clientpaymentorder.h"
+#include "orders/returnfromparent.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
@@ -305,6 +306,11 @@ void TfrmBaseOrder::GotoSubModuleOrder(QObject *sender)
     if (!rows.Active())
         return;
     TReferenceFiller(*cache).FillDataSetReferenceFields(*target, 1, rows);
+    // The first return of an audited order is made from it: a new return of this order, with
+    // its customer or supplier and its rows at the terms they were sold or bought at.
+    if (rows.IsEmpty() && MP && target->ParentModuleNo == MP->ModuleNo && IsReturnOfParentOrder(*target) &&
+        StartReturnFromParentOrder(context, *target, orderNo))
+        return;
     if (rows.RecordCount() <= 1) {
         rows.First();
         OpenModuleWithKey(context, *target, rows.IsEmpty() ? QStringLiteral("0") : FieldText(&rows, OrderNoField));

@@ -23,6 +23,7 @@
 #include "orders/orderbuilders.h"
 #include "orders/orderchecks.h"
 #include "orders/orderfieldrules.h"
+#include "orders/returnfromparent.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/datasetguard.h"
 #include "platform/dataset/field.h"
@@ -372,6 +373,12 @@ void TfrmBaseOrder::ProcFieldRefToParentOrderNo(QObject *sender)
 {
     if (!MP || !ShowHint_IfNotInEditing())
         return;
+    // A return is made from an audited order of its parent module, chosen in that module's
+    // report; its rows are the order's rows as they were sold, not what is left to deliver.
+    if (MP->UnfinishedParentReportModuleNo <= 0 && IsReturnOfParentOrder(*MP)) {
+        ChooseReturnParentOrder(*this, sender);
+        return;
+    }
     TAppContext &context = Context();
     const TModuleRegistry &modules = context.Metadata.Modules;
     const TModuleClass *report =

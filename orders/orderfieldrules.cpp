@@ -22,6 +22,7 @@
 #include "orders/orderamounts.h"
 #include "orders/orderbuilders.h"
 #include "orders/ordercellpaint.h"
+#include "orders/returnfromparent.h"
 #include "platform/dataset/clientdataset.h"
 #include "server/accountsetcalls.h"
 #include "server/planningcalls.h"
@@ -247,11 +248,14 @@ void QuantityFieldChange(TfrmBaseOrder &screen)
             quantity->SetAsCurrency(CurrencyOf(parentQuantity));
         }
     }
-    // 4. Price and discount of the item for this quantity.
+    // 4. Price and discount of the item for this quantity. A returned row keeps the discount
+    // it was sold (or bought) at: the customer's rate of today would refund another sum than
+    // the one paid.
     if (const TField *key = RoleField(detail, screen.DetailInputKeyField)) {
         const int itemNo = int(WholeOf(key));
         ApplyDetailPriceRule(screen, itemNo);
-        ApplyDetailDiscountRate(screen, itemNo);
+        if (!module->IsReturnModule)
+            ApplyDetailDiscountRate(screen, itemNo);
     }
     // 5.
     RecalcDetailAmount(screen);
@@ -542,8 +546,11 @@ void MasterFieldChange(TfrmBaseOrder &screen, TField &field)
     if (!module || !IsOpen(master))
         return;
     const QString name = field.FieldName();
-    if (IsRole(name, module->CustomerNoField)) {
-        if (!module->DiscountRateField.isEmpty())
+    if (IsRole(name, module->ParentOrderNoField) && IsReturnOfParentOrder(*module)) {
+        ReturnParentOrderChanged(screen);
+    } else if (IsRole(name, module->CustomerNoField)) {
+        // A return's customer comes with the order it returns, whose rows keep their rates.
+        if (!module->DiscountRateField.isEmpty() && !module->IsReturnModule)
             ApplyCustomerDiscountToDetail(screen);
     } else if (module->ModuleCode == u"frmCustomerPointsExchangeDepositOrder" &&
                IsRole(name, module->CustomerConsumptionPointsField)) {

@@ -95,6 +95,18 @@ struct THeaderBuilder {
         }
     }
 
+    // A return is made from an order of its parent module: the field that names that order
+    // carries the parent-order picker, as the parent-order field of an order made from an
+    // unfinished parent does. A read-only copy of the parent's field stays as it is.
+    void giveReturnParentOrderPicker()
+    {
+        if (!m.IsReturnModule || m.ParentOrderNoField.isEmpty() || !parent())
+            return;
+        TModuleFieldClass *f = md.Fields.GetModuleField(m.ModuleNo, kHeader, m.ParentOrderNoField);
+        if (f && !f->ReadOnlyFlag && f->RefModuleNo == 0 && f->ControlTypeCode == u"Text")
+            f->ControlTypeCode = QStringLiteral("PopUpBox");
+    }
+
     void addWarehouseFields()
     {
         QString productType = QStringLiteral("Goods");
@@ -451,6 +463,7 @@ bool AddOrderStandardFields(TModuleMetadata &md, TModuleClass &m, const TFieldRo
     if (m.QuantityNeedToBeFinished)
         b.addFinishTrackingFields();
     SetMasterRoleFields(md, m);
+    b.giveReturnParentOrderPicker();
     AddOrderDetailStandardFields(md, m, rows);
     b.addSumFields();
     b.addSumDiscountFields();
