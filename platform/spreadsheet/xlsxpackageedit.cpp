@@ -125,6 +125,7 @@ public:
     TCellRange MergeArea(int row, int column) const override;
     void InsertRows(int at, int count) override;
     void CopyRows(int firstRow, int lastRow, int lastColumn, int destRow) override;
+    void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy) override;
     void AddPicture(const TCellRange &cells, const QByteArray &png) override;
     std::vector<TCellRange> PictureAnchors() const override;
 
@@ -142,6 +143,9 @@ public:
     void FollowInsertion(const QString &editedSheet, int at, int count);
     // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
     void ShiftChartFormulas(const QString &editedSheet, int at, int count);
+    // Row `row` of the edited sheet became a block of grow + 1 rows (RepeatRow): the ranges
+    // this sheet names that end at the row grow over the block. `own`: this is the edited sheet.
+    void GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own);
 
 private:
     pugi::xml_node root() const;
@@ -202,6 +206,8 @@ public:
     QString NumberFormatOf(int style);
     int StyleWithFormat(int style, const QString &format);
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
+    // Defined names whose ranges end at a repeated row grow over its block.
+    void GrowDefinedNames(const QString &editedSheet, int row, int grow);
     // An id for a new shape of the drawing part, above every id it holds.
     int NextShapeId(const QString &drawingPart);
     QByteArray Save();
@@ -537,6 +543,24 @@ void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
         const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
         const QString before = textOf(n);
         const QString after = ShiftFormulaForRowInsertion(before, formulaSheet, editedSheet, at, count);
+        if (after != before) {
+            setText(n, after);
+            workbook.Dirty = true;
+        }
+    }
+}
+
+void TPackage::GrowDefinedNames(const QString &editedSheet, int row, int grow)
+{
+    TXmlDoc &workbook = Xml(m_workbookPart);
+    for (pugi::xml_node n = Child(workbook.Doc.document_element(), "definedNames").first_child(); n;
+         n = n.next_sibling()) {
+        if (!IsNamed(n, "definedName"))
+            continue;
+        pugi::xml_attribute local = n.attribute("localSheetId");
+        const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
+        const QString before = textOf(n);
+        const QString after = GrowRangesEndingAtRow(before, formulaSheet, editedSheet, row, grow);
         if (after != before) {
             setText(n, after);
             workbook.Dirty = true;
@@ -1042,6 +1066,156 @@ void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
             }
         }
     }
+}
+
+namespace {
+
+// The row a formula of a sheet is written for: its cell's, or the first row of the ranges a
+// conditional format or a validation applies to (their formulas are relative to that cell);
+// 0 for any other formula.
+int formulaHomeRow(const pugi::xml_node &formula)
+{
+    for (pugi::xml_node a = formula.parent(); a; a = a.parent()) {
+        if (IsNamed(a, "c")) {
+            int row = 0, column = 0;
+            return ParseCellReference(a.attribute("r").value(), row, column) ? row : 0;
+        }
+        QString list;
+        if (a.attribute("sqref"))
+            list = attrText(a, "sqref");
+        else if (const pugi::xml_node sqref = Child(a, "sqref"))
+            list = textOf(sqref); // the conditional formats and validations of newer programs
+        else
+            continue;
+        const std::vector<TCellRange> ranges = ParseRangeList(list);
+        return ranges.empty() ? 0 : ranges.front().Row1;
+    }
+    return 0;
+}
+
+bool isFormulaElement(const pugi::xml_node &n)
+{
+    return IsNamed(n, "f") || IsNamed(n, "formula") || IsNamed(n, "formula1") || IsNamed(n, "formula2");
+}
+
+} // namespace
+
+void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own)
+{
+    // A shared formula's cells are made from its first cell's text; a range of one of them may
+    // end at the row where the first cell's does not, so each gets its own text first.
+    if (own || HasSharedFormulaNaming(QStringLiteral("!")))
+        ExpandSharedFormulas();
+    bool changed = false;
+    for (pugi::xml_node n : elementsOf(root())) {
+        if (!isFormulaElement(n))
+            continue;
+        const QString before = textOf(n);
+        if (before.isEmpty())
+            continue;
+        const bool onRow = own && formulaHomeRow(n) == row;
+        const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow, onRow);
+        if (after != before) {
+            setText(n, after);
+            changed = true;
+        }
+    }
+    if (own) {
+        // A filter and the tables over the row take in the block, as their own rows.
+        const TRowMapping toBlock = [row, grow](int row1, int row2) -> std::optional<std::pair<int, int>> {
+            if (row2 == row && row1 <= row)
+                return std::pair{row1, std::min(row2 + grow, XlsxMaxRows)};
+            return std::pair{row1, row2};
+        };
+        if (pugi::xml_node filter = Child(root(), "autoFilter"); filter && filter.attribute("ref")) {
+            const QString before = attrText(filter, "ref");
+            const QString after = MapRangeListRows(before, toBlock);
+            if (after != before) {
+                setAttr(filter, "ref", after);
+                changed = true;
+            }
+        }
+        for (const TRelationship &r : m_package.Relationships(m_part)) {
+            if (!typeIs(r.Type, "table") || r.Target.isEmpty() || !m_package.Has(r.Target))
+                continue;
+            TXmlDoc &doc = m_package.Xml(r.Target);
+            for (pugi::xml_node n : elementsOf(doc.Doc.document_element())) {
+                if (!n.attribute("ref"))
+                    continue;
+                const QString before = attrText(n, "ref");
+                const QString after = MapRangeListRows(before, toBlock);
+                if (after != before) {
+                    setAttr(n, "ref", after);
+                    doc.Dirty = true;
+                }
+            }
+        }
+    }
+    if (changed)
+        markDirty();
+    // The series of the charts of this sheet's drawing.
+    const QString drawing = drawingPart();
+    if (drawing.isEmpty())
+        return;
+    for (const TRelationship &r : m_package.Relationships(drawing)) {
+        if (!typeIs(r.Type, "chart") || r.Target.isEmpty() || !m_package.Has(r.Target))
+            continue;
+        TXmlDoc &chart = m_package.Xml(r.Target);
+        for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
+            if (!IsNamed(n, "f"))
+                continue;
+            const QString before = textOf(n);
+            const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow);
+            if (after != before) {
+                setText(n, after);
+                chart.Dirty = true;
+            }
+        }
+    }
+}
+
+void TSheet::RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy)
+{
+    if (count < 2)
+        return;
+    if (row < 1 || lastColumn < 1 || lastColumn > XlsxMaxColumns || (long long)row + count - 1 > XlsxMaxRows)
+        throw EXlsxError(QStringLiteral("Rows cannot be repeated beyond the sheet's grid"), m_part);
+    const int grow = count - 1;
+    // Merged areas reaching from the row down (a label merged with the totals row below it):
+    // a copy of the row would drop them, so they are taken out and made again from the
+    // block's last row once the copies are in place.
+    std::vector<TCellRange> reaching;
+    if (pugi::xml_node merges = Child(root(), "mergeCells")) {
+        for (pugi::xml_node n = merges.first_child(); n;) {
+            pugi::xml_node next = n.next_sibling();
+            TCellRange r;
+            if (IsNamed(n, "mergeCell") && ParseRangeReference(n.attribute("ref").value(), r) && r.Row1 == row &&
+                r.Row2 > row) {
+                reaching.push_back(r);
+                merges.remove_child(n);
+            }
+            n = next;
+        }
+        recountMerges();
+    }
+    InsertRows(row + 1, grow);
+    for (auto &sheet : m_package.Sheets())
+        sheet->GrowRangesEndingAt(m_name, row, grow, sheet.get() == this);
+    m_package.GrowDefinedNames(m_name, row, grow);
+    for (int k = 1; k <= grow; ++k) {
+        CopyRows(row, row, lastColumn, row + k);
+        if (eachCopy)
+            eachCopy();
+    }
+    if (!reaching.empty()) {
+        pugi::xml_node merges = ensureChild(root(), "mergeCells", WorksheetOrder);
+        const QByteArray name = qualified(root(), "mergeCell");
+        for (const TCellRange &r : reaching)
+            setAttr(merges.append_child(name.constData()), "ref",
+                    RangeReference({row + grow, r.Column1, std::min(r.Row2 + grow, XlsxMaxRows), r.Column2}));
+        recountMerges();
+    }
+    markDirty();
 }
 
 QString TSheet::relatedPart(const char *kind) const

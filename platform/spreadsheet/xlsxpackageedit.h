@@ -10,7 +10,8 @@
 // insertion does: cells, row heights, merged areas, conditional-format and validation ranges,
 // formulas (in every sheet that refers to the edited one), defined names (print areas and
 // titles among them) and the anchors of pictures. Copied rows bring their values, styles,
-// formulas (relative rows adjusted), merged areas, heights and pictures.
+// formulas (relative rows adjusted), merged areas, heights and pictures. A row repeated into
+// a block takes every reference to it along: ranges ending at it cover the whole block.
 #include "platform/spreadsheet/cellref.h"
 #include "platform/spreadsheet/workbook.h"
 #include "platform/spreadsheet/xlsxlimits.h"
@@ -18,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +62,17 @@ public:
     // distance), the merged areas and pictures lying inside the block and the row heights.
     // What the destination held there is replaced. Source and destination must not overlap.
     virtual void CopyRows(int firstRow, int lastRow, int lastColumn, int destRow) = 0;
+    // Makes row `row` (columns 1..lastColumn) the first of a block of `count` rows, as a filled
+    // template's detail row becomes one row per record: count - 1 rows are inserted after it
+    // (everything below moves as InsertRows moves it) and each gets a copy of the row
+    // (CopyRows; eachCopy is called after each). Every range that ends at the row grows over
+    // the whole block, wherever it is named: formulas above, beside and below it and on other
+    // sheets, defined names (print areas and titles among them), the formulas of conditional
+    // formats and validations, charts, tables and filters. A formula standing on the row itself
+    // grows only ranges whose last row is absolute ("$E$5"): a relative one means its own line
+    // and its copies move it line by line. A merged area reaching from the row down into the
+    // rows below it becomes one from the block's last row down. A count below 2 changes nothing.
+    virtual void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy = {}) = 0;
 
     // ---- pictures
     // Lays the image (PNG bytes) over the block of cells, from the top-left corner of its

@@ -195,7 +195,7 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                         size_t firstKind2Cell)
 {
     const auto &cells = entry.CellTemplateList;
-    const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
+    const int w = entry.UsedColumnsCount;
     const int r = cells[firstKind2Cell].RowNo;
     const int n = recordCount(detail);
     if (n == 0) {
@@ -205,27 +205,12 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                 sheet.SetValue(cells[i].RowNo, cells[i].ColumnNo, {});
         return 0;
     }
-    if (n > 1) {
-        // Room for the records is inserted after the detail row, so that everything below
-        // (totals, formulas, merged areas, pictures, print titles) moves as the user's own
-        // row insertion would move it; each new row gets the detail row's formats, formulas
-        // and placeholders.
-        sheet.InsertRows(r + 1, n - 1);
-        for (int k = 1; k < n; ++k) {
-            stepFill();
-            sheet.CopyRows(r, r, w, r + k);
-        }
-        // A total below the detail row covers the whole block.
-        for (int row = r + n; row <= h + n - 1; ++row)
-            for (int column = 1; column <= w; ++column) {
-                const QString formula = sheet.Formula(row, column);
-                if (formula.isEmpty())
-                    continue;
-                const QString extended = ExtendRangesOverDetailBlock(formula, r, n, sheet.Name());
-                if (extended != formula)
-                    sheet.SetFormula(row, column, extended);
-            }
-    }
+    // Room for the records is inserted after the detail row, so that everything below
+    // (totals, formulas, merged areas, pictures, print titles) moves as the user's own row
+    // insertion would move it; each new row gets the detail row's formats, formulas and
+    // placeholders, and every total over the detail row, wherever it stands (above or below
+    // the block, on another sheet, through a defined name), covers the whole block.
+    sheet.RepeatRow(r, n, w, stepFill);
     forEachRecord(*detail, [&](int record) {
         for (size_t i = firstKind2Cell; i < cells.size(); ++i) {
             const TRecordExcelCellTemplate &c = cells[i];

@@ -51,7 +51,8 @@ void WriteTemplateCell(TXlsxSheetEditor &sheet, int row, int column, const TClie
 // firstKind2Cell is the position of the first detail-row cell in the entry's list.
 // Detail rows: N records make room by inserting N-1 rows after the detail row (everything
 // below moves as a row insertion moves it), the detail row is copied into each of them and
-// ranges below that end at the detail row grow over the whole block; returns the row shift
+// every range that ends at the detail row, wherever it is named, grows over the whole block
+// (TXlsxSheetEditor::RepeatRow); returns the row shift
 // that later cells of the sheet get. Repeated blocks: the used area is copied once per
 // further record, below the previous copy. A barcode cell shows the text its bars carry
 // (lower case as upper case); a text Code 39 cannot carry gets no picture, keeps its own text
