@@ -46,6 +46,13 @@ TCellValue textValue(const QString &text)
     return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
 }
 
+// A Boolean prints as the program's screens word it in the display language ("是"/"否"),
+// never as the field's own "True"/"False".
+QString booleanText(const TField &f)
+{
+    return TranslateText(f.AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+}
+
 } // namespace
 
 QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
@@ -55,6 +62,8 @@ QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
         return {};
     if (f->DataType() == TFieldType::DateTime)
         return DateTimeToText(f->AsDateTime());
+    if (f->DataType() == TFieldType::Boolean)
+        return booleanText(*f);
     return f->AsString();
 }
 
@@ -83,6 +92,8 @@ TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label)
     const TFieldType type = f->DataType();
     if (type == TFieldType::DateTime)
         return TCellValue::FromDate(f->AsDateTime());
+    if (type == TFieldType::Boolean)
+        return textValue(booleanText(*f));
     switch (StorageClassOf(type)) {
     case TStorageClass::Int32:
     case TStorageClass::Int64:

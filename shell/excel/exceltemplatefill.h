@@ -25,7 +25,8 @@ void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int m
 
 // The text of the first field whose display label equals the label exactly; empty when
 // there is none, for a field masked by the display format "******", and for null values.
-// Date-and-time values read "YYYY-MM-DD HH:NN:SS".
+// Date-and-time values read "YYYY-MM-DD HH:NN:SS"; Booleans the display language's words for
+// "是" and "否".
 QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label);
 // Kind 0: the translated name; 1: the master's text (empty without a master); 2 to 4: the
 // detail's text; anything else empty.
@@ -33,8 +34,8 @@ QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet 
                              const QString &fieldName);
 
 // The same field as a cell value: a number for a numeric field, a date serial for a date-time
-// field, text for anything else; empty where the text would be empty (no such field, masked,
-// null).
+// field, text for anything else (a Boolean its display word, as above); empty where the text
+// would be empty (no such field, masked, null).
 TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label);
 // Kind 0 gives its caption as text; the others the typed value of the field.
 TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,

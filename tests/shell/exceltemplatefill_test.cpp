@@ -4,6 +4,7 @@
 #include "foundation/modulelookup.h"
 #include "foundation/objectpool.h"
 #include "foundation/progresswindow.h"
+#include "foundation/widgets/languagetable.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -145,6 +146,64 @@ TEST_F(TemplateFill, WithoutMasterAndWithoutDetailRecords)
     EXPECT_TRUE(s.Value(1, 1).IsEmpty());
     EXPECT_TRUE(s.Value(2, 1).IsEmpty()); // no placeholder left behind
     EXPECT_EQ(s.Value(3, 1).ToText(), u"合计"); // and nothing moved up
+}
+
+// An order's flags (the master's audit flag, the lines' done flags) print as the screens word
+// them in the display language: "是"/"否" in Chinese, the table's words in English; a null
+// flag prints nothing. Never the field's own "True"/"False".
+TEST_F(TemplateFill, BooleansPrintAsTheDisplayWordsThem)
+{
+    const QString file = saveTemplate(QStringLiteral("flags.xlsx"), {
+        {1, 1, QStringLiteral("{1:审核标志}")},
+        {1, 2, QStringLiteral("{1:审核标志}。")},
+        {2, 1, QStringLiteral("{2:明细已完成}")},
+        {2, 2, QStringLiteral("{2:放弃完成}")},
+    });
+    TClientDataSet master, detail;
+    defineFields(master, {{"Audited", TFieldType::Boolean}});
+    appendRows(master, {{true}});
+    labels(master, {"审核标志"});
+    defineFields(detail, {{"Done", TFieldType::Boolean}, {"Dropped", TFieldType::Boolean}});
+    appendRows(detail, {{true, false}, {false, QVariant()}});
+    labels(detail, {"明细已完成", "放弃完成"});
+
+    TClientDataSet words;
+    defineFields(words, {{"Chinese", TFieldType::WideString}, {"English", TFieldType::WideString}});
+    appendRows(words, {{QStringLiteral("是"), QStringLiteral("Yes")}, {QStringLiteral("否"), QStringLiteral("No")}});
+    SetLanguageDataLoader([data = std::make_shared<QByteArray>(words.Data())](TClientDataSet &into) {
+        into.SetData(*data);
+        return true;
+    });
+    ASSERT_TRUE(LoadLanguageTable());
+    const struct {
+        int language;
+        const char *yes, *no;
+    } displays[] = {{0, "是", "否"}, {1, "Yes", "No"}};
+    for (const auto &d : displays) {
+        SCOPED_TRACE(d.language);
+        SetCurrentLanguageFlag(d.language);
+        const QString yes = QString::fromUtf8(d.yes), no = QString::fromUtf8(d.no);
+        answer = dir.filePath(QStringLiteral("flags%1").arg(d.language));
+        opened.clear();
+        const bool filled = FillExcelTemplate(&master, &detail, file, QStringLiteral("flags"), FillModeSave);
+        SetCurrentLanguageFlag(0);
+        ASSERT_TRUE(filled);
+        const TWorksheet s = ReadXlsxFile(opened.value(0)).Sheet(0);
+        EXPECT_EQ(s.Value(1, 1), TCellValue::FromText(yes));
+        EXPECT_EQ(s.Value(1, 2), TCellValue::FromText(yes + QStringLiteral("。")));
+        EXPECT_EQ(s.Value(2, 1), TCellValue::FromText(yes));
+        EXPECT_EQ(s.Value(2, 2), TCellValue::FromText(no));
+        EXPECT_EQ(s.Value(3, 1), TCellValue::FromText(no));
+        EXPECT_TRUE(s.Value(3, 2).IsEmpty());
+    }
+    SetLanguageDataLoader({});
+    LanguageTable().Clear();
+    // The same words as text: a label's or a barcode's line.
+    EXPECT_EQ(GetFieldTextByLabel(master, QStringLiteral("审核标志")), u"是");
+    detail.First();
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 2, QStringLiteral("明细已完成")), u"是");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 3, QStringLiteral("放弃完成")), u"否");
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(TemplateFill, PicturesBelowTheDetailRowMoveDownWithTheirRows)
