@@ -126,6 +126,7 @@ public:
     void InsertRows(int at, int count) override;
     void CopyRows(int firstRow, int lastRow, int lastColumn, int destRow) override;
     void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy) override;
+    std::pair<long long, long long> CellsExtentEmu(const TCellRange &cells) const override;
     void AddPicture(const TCellRange &cells, const QByteArray &png) override;
     std::vector<TCellRange> PictureAnchors() const override;
 
@@ -1759,6 +1760,16 @@ QString TSheet::ensureDrawingPart()
     return part;
 }
 
+std::pair<long long, long long> TSheet::CellsExtentEmu(const TCellRange &cells) const
+{
+    long long width = 0, height = 0;
+    for (int c = std::max(cells.Column1, 1); c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
+        width += (long long)columnWidthPixels(c) * EmuPerPixel;
+    for (int r = std::max(cells.Row1, 1); r <= cells.Row2 && r < cells.Row1 + 10000; ++r)
+        height += (long long)rowHeightPixels(r) * EmuPerPixel;
+    return {width, height};
+}
+
 void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
 {
     if (cells.Row1 < 1 || cells.Column1 < 1 || cells.Row2 < cells.Row1 || cells.Column2 < cells.Column1 ||
@@ -1773,11 +1784,7 @@ void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
     TXmlDoc &drawing = m_package.Xml(part);
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
     const int nextId = m_package.NextShapeId(part);
-    long long width = 0, height = 0;
-    for (int c = cells.Column1; c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
-        width += (long long)columnWidthPixels(c) * EmuPerPixel;
-    for (int r = cells.Row1; r <= cells.Row2 && r < cells.Row1 + 10000; ++r)
-        height += (long long)rowHeightPixels(r) * EmuPerPixel;
+    const auto [width, height] = CellsExtentEmu(cells);
     // The anchor in the drawing's own prefix; the two namespaces it also uses are declared on it.
     const QByteArray x = prefixOf(drawingRoot);
     const auto corner = [&](const char *name, int row0, int column0) {

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TXlsxPackageEditor;
@@ -75,6 +76,10 @@ public:
     virtual void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy = {}) = 0;
 
     // ---- pictures
+    // The size of the block of cells as a picture laid over it gets it, in EMU (914,400 to the
+    // inch): the widths of its columns and the heights of its rows (at most 1,000 columns and
+    // 10,000 rows are counted).
+    virtual std::pair<long long, long long> CellsExtentEmu(const TCellRange &cells) const = 0;
     // Lays the image (PNG bytes) over the block of cells, from the top-left corner of its
     // first cell to the bottom-right corner of its last one.
     virtual void AddPicture(const TCellRange &cells, const QByteArray &png) = 0;

@@ -233,7 +233,7 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
 }
 
 void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
-                             QStringList *unencodable)
+                             TBarcodeRefusals *refusals)
 {
     const auto &cells = entry.CellTemplateList;
     const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
@@ -261,21 +261,27 @@ void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, co
                 continue;
             }
             // The readable line under a barcode says what the bars say; a text the bars cannot
-            // say gets none, rather than bars that scan as another code.
+            // say gets none, rather than bars that scan as another code, and so does one whose
+            // bars would print too thin to scan.
             const QString text = GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue;
-            if (InsertBarcodePicture(sheet, row, c.ColumnNo, text)) {
+            TBarcodeRefusal refusal = TBarcodeRefusal::None;
+            if (InsertBarcodePicture(sheet, row, c.ColumnNo, text, &refusal)) {
                 sheet.SetValue(row, c.ColumnNo, textValue(Code39Text(text)));
-            } else {
-                sheet.SetValue(row, c.ColumnNo, textValue(text));
-                if (unencodable && !unencodable->contains(text))
-                    unencodable->append(text);
+                continue;
+            }
+            sheet.SetValue(row, c.ColumnNo, textValue(text));
+            if (refusals) {
+                QStringList &list =
+                    refusal == TBarcodeRefusal::TooNarrow ? refusals->TooNarrow : refusals->Unencodable;
+                if (!list.contains(text))
+                    list.append(text);
             }
         }
     });
 }
 
 void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
-                       const TExcelFileProperty &entry, QStringList *unencodable)
+                       const TExcelFileProperty &entry, TBarcodeRefusals *refusals)
 {
     bool detailDone = false;
     int shift = 0;
@@ -291,7 +297,7 @@ void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TC
             }
             break;
         case int(TExcelTemplateType::RepeatedBlock):
-            FillExcelRepeatedBlocks(sheet, detail, entry, unencodable);
+            FillExcelRepeatedBlocks(sheet, detail, entry, refusals);
             return;
         default:
             // A barcode cell before any repeated block gets its text alone.
@@ -312,7 +318,7 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
         return false;
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
     const QString copy = TemplateWorkingCopyName(templateFile);
-    QStringList unencodable;
+    TBarcodeRefusals refusals;
     try {
         // A step per placeholder, per copy of the detail row or label and per record.
         const TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(
@@ -321,14 +327,21 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
             explicit TCurrent(TProgressWindow *w) { fillProgress = w; }
             ~TCurrent() { fillProgress = nullptr; }
         } current(progress.get());
-        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &unencodable);
+        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &refusals);
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + e.message());
         return false;
     }
-    if (!unencodable.isEmpty())
-        ShowPlainMessage(TranslateText(QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：")) +
-                         LineSeparator + unencodable.join(LineSeparator));
+    if (!refusals.IsEmpty()) {
+        QStringList parts;
+        if (!refusals.Unencodable.isEmpty())
+            parts << TranslateText(QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：")) +
+                         LineSeparator + refusals.Unencodable.join(LineSeparator);
+        if (!refusals.TooNarrow.isEmpty())
+            parts << TranslateText(QStringLiteral("以下内容太长，条码放在所在单元格区域内窄条不足 0.19 毫米，打印后无法扫描，没有生成条码：")) +
+                         LineSeparator + refusals.TooNarrow.join(LineSeparator);
+        ShowPlainMessage(parts.join(LineSeparator + LineSeparator));
+    }
 
     // The result keeps the template's type: a macro-enabled template stays one.
     const QString extension = SpreadsheetExtension(editor->IsMacroEnabled() ? QStringLiteral("xlsm") : QStringLiteral("xls"));
