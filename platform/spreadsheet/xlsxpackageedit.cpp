@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xlsxpackageedit.h"
 
+#include "platform/spreadsheet/formulaeval.h"
 #include "platform/spreadsheet/formularefs.h"
 #include "platform/spreadsheet/xlsxeditranges.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -19,7 +20,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
+#include <tuple>
+#include <unordered_set>
 
 using namespace XlsxXml;
 using namespace XlsxParts;
@@ -135,8 +139,15 @@ public:
     bool Dirty() const;
     // Written into every edited sheet before saving: its dimension and the row spans.
     void Tidy();
-    // Every formula cell loses the result the file carried (and the result's type).
+    // Every formula cell loses the result the file carried (and the result's type), but for
+    // those given one by StoreResult.
     void DropFormulaResults();
+    // The formula cell keeps the value as its stored result (a number, a text or a Boolean).
+    void StoreResult(int row, int column, const TCellValue &value);
+    bool RowHidden(int row) const { return IsTrue(rowNode(row).attribute("hidden"), false); }
+    // Whether the cell's formula is one of an array or a data table (its result is not one
+    // cell's alone).
+    bool IsSpecialFormula(int row, int column) const;
     // Shared formulas turned into plain ones, each cell with its own text.
     void ExpandSharedFormulas();
     bool HasSharedFormulaNaming(const QString &text) const;
@@ -179,6 +190,7 @@ private:
     int m_workbookIndex = 0;
     std::map<int, pugi::xml_node> m_rows;
     bool m_shared = false; // whether shared formulas may be left to expand
+    std::unordered_set<const void *> m_storedResults; // cells given a result by StoreResult
 };
 
 class TPackage : public TPartStore {
@@ -209,6 +221,10 @@ public:
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
     // Defined names whose ranges end at a repeated row grow over its block.
     void GrowDefinedNames(const QString &editedSheet, int row, int grow);
+    // The text of a defined name as the sheet sees it: that sheet's own name first, else the
+    // global one (names compare without regard to case); empty when there is none.
+    QString DefinedNameText(const QString &name, const QString &sheet);
+    int StoreComputedResults();
     // An id for a new shape of the drawing part, above every id it holds.
     int NextShapeId(const QString &drawingPart);
     QByteArray Save();
@@ -1848,7 +1864,7 @@ void TSheet::DropFormulaResults()
     bool dropped = false;
     for (auto &[number, row] : m_rows)
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-            if (!IsNamed(c, "c") || !Child(c, "f"))
+            if (!IsNamed(c, "c") || !Child(c, "f") || m_storedResults.count(c.internal_object()))
                 continue;
             // The type tells how to read the result ("str", "b", "e"; a number without one).
             // An empty <v> without such a type holds no result (openpyxl writes it so): a
@@ -1866,6 +1882,143 @@ void TSheet::DropFormulaResults()
         }
     if (dropped)
         markDirty();
+}
+
+void TSheet::StoreResult(int row, int column, const TCellValue &value)
+{
+    pugi::xml_node c = cellNode(row, column);
+    pugi::xml_node f = Child(c, "f");
+    if (!f)
+        return;
+    while (pugi::xml_node old = Child(c, "v"))
+        c.remove_child(old);
+    c.remove_attribute("t");
+    QString text;
+    switch (value.Kind) {
+    case TCellKind::Number:
+        if (!std::isfinite(value.Number))
+            return;
+        text = numberText(value.Number);
+        break;
+    case TCellKind::Text:
+        setAttr(c, "t", QStringLiteral("str"));
+        text = EncodeTextEscapes(value.Text.left(XlsxMaxCellTextChars));
+        break;
+    case TCellKind::Boolean:
+        setAttr(c, "t", QStringLiteral("b"));
+        text = value.Number != 0 ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    default:
+        return;
+    }
+    setText(c.insert_child_after((prefixOf(c) + "v").constData(), f), text);
+    m_storedResults.insert(c.internal_object());
+    markDirty();
+}
+
+bool TSheet::IsSpecialFormula(int row, int column) const
+{
+    const QString type = attrText(Child(cellNode(row, column), "f"), "t");
+    return type == u"array" || type == u"dataTable";
+}
+
+QString TPackage::DefinedNameText(const QString &name, const QString &sheet)
+{
+    const int sheetIndex = int(m_allSheetNames.indexOf(sheet));
+    QString global;
+    for (pugi::xml_node n = Child(WorkbookRoot(), "definedNames").first_child(); n; n = n.next_sibling()) {
+        if (!IsNamed(n, "definedName") || attrText(n, "name").compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        pugi::xml_attribute local = n.attribute("localSheetId");
+        if (!local)
+            global = textOf(n);
+        else if (intText(local.value(), -1) == sheetIndex)
+            return textOf(n);
+    }
+    return global;
+}
+
+// The workbook's cells as the formula evaluator reads them: constants as they stand, formula
+// cells by their computed results (each computed once; a formula that comes back to itself
+// has none).
+class TPackageFormulaCells final : public TFormulaCells {
+public:
+    explicit TPackageFormulaCells(TPackage &package) : m_package(package) {}
+
+    QString SheetNamed(const QString &name) override
+    {
+        for (const auto &sheet : m_package.Sheets())
+            if (sheet->Name().compare(name, Qt::CaseInsensitive) == 0)
+                return sheet->Name();
+        return {};
+    }
+    std::optional<TCellValue> Result(const QString &sheetName, int row, int column) override
+    {
+        TSheet *sheet = find(sheetName);
+        if (!sheet)
+            return std::nullopt;
+        const QString formula = sheet->Formula(row, column);
+        if (formula.isEmpty())
+            return sheet->Value(row, column);
+        const auto key = std::make_tuple(sheet, row, column);
+        if (const auto known = m_results.find(key); known != m_results.end())
+            return known->second;
+        if (sheet->IsSpecialFormula(row, column) || !m_busy.insert(key).second)
+            return std::nullopt;
+        const std::optional<TCellValue> result = EvaluateFormula(formula, sheet->Name(), *this);
+        m_busy.erase(key);
+        m_results.emplace(key, result);
+        return result;
+    }
+    QString Formula(const QString &sheetName, int row, int column) override
+    {
+        TSheet *sheet = find(sheetName);
+        return sheet ? sheet->Formula(row, column) : QString();
+    }
+    bool RowHidden(const QString &sheetName, int row) override
+    {
+        TSheet *sheet = find(sheetName);
+        return sheet && sheet->RowHidden(row);
+    }
+    QString DefinedName(const QString &name, const QString &sheet) override
+    {
+        return m_package.DefinedNameText(name, sheet);
+    }
+
+private:
+    TSheet *find(const QString &name)
+    {
+        for (const auto &sheet : m_package.Sheets())
+            if (sheet->Name() == name)
+                return sheet.get();
+        return nullptr;
+    }
+
+    TPackage &m_package;
+    std::map<std::tuple<TSheet *, int, int>, std::optional<TCellValue>> m_results;
+    std::set<std::tuple<TSheet *, int, int>> m_busy;
+};
+
+int TPackage::StoreComputedResults()
+{
+    // Stored results are serials of the 1900 system; a 1904 workbook is left to its program.
+    if (m_date1904)
+        return 0;
+    // Each cell of a shared formula gets its own text first: reading a shared cell's formula
+    // otherwise searches the sheet for the group's first cell, once per cell.
+    for (const auto &sheet : m_sheets)
+        sheet->ExpandSharedFormulas();
+    TPackageFormulaCells cells(*this);
+    int stored = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TCellRange &cell : sheet->FormulaCells()) {
+            const std::optional<TCellValue> result = cells.Result(sheet->Name(), cell.Row1, cell.Column1);
+            if (!result)
+                continue;
+            sheet->StoreResult(cell.Row1, cell.Column1, *result);
+            ++stored;
+        }
+    return stored;
 }
 
 } // namespace
@@ -1918,6 +2071,11 @@ bool TXlsxPackageEditor::IsMacroEnabled() const
 QByteArray TXlsxPackageEditor::Save()
 {
     return m->Save();
+}
+
+int TXlsxPackageEditor::StoreComputedResults()
+{
+    return m->StoreComputedResults();
 }
 
 void TXlsxPackageEditor::SaveFile(const QString &fileName)

@@ -104,9 +104,17 @@ public:
     // True for a macro-enabled workbook (.xlsm): its result must keep that type and extension.
     bool IsMacroEnabled() const;
 
+    // Gives every formula cell of the workbook whose result EvaluateFormula computes (sums,
+    // averages, counts, maxima and minima of cells, arithmetic of numbers and cells, single
+    // references) that result as its stored value, for the programs that show stored results
+    // instead of calculating; every other formula is left without one when the package is
+    // saved. Call it after the last edit. A workbook of the 1904 date system is left alone.
+    // Returns how many cells got a result.
+    int StoreComputedResults();
     // The package with the edited parts written anew and every other entry as it was. After
     // an edit, formulas are marked for recalculation when the file is next opened and no
-    // formula cell of the workbook keeps the result it had before the edit.
+    // formula cell of the workbook keeps the result it had before the edit, but for those
+    // StoreComputedResults gave one.
     QByteArray Save();
     // Written to a temporary file beside the target, then renamed over it; throws EAppError.
     void SaveFile(const QString &fileName);

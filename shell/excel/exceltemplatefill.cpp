@@ -328,6 +328,9 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
             ~TCurrent() { fillProgress = nullptr; }
         } current(progress.get());
         FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &refusals);
+        // Totals and line amounts the fill can compute itself are stored with their formulas,
+        // for the programs that read stored results instead of calculating.
+        editor->StoreComputedResults();
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + e.message());
         return false;

@@ -788,6 +788,47 @@ TEST_F(XlsxPackageEditTest, AnEditDropsTheStoredResultOfEveryFormula)
     EXPECT_TRUE(entries(saved).at(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
 }
 
+// What the editor can compute itself is stored with the formulas, so that a program reading
+// stored results (openpyxl with data_only, the program's own reader) sees the edited figures;
+// a formula it cannot compute is stored without one. Data: B3 = 5 (written), C3 = 1.5, so D3
+// = B3*C3 = 7.5, D4 = SUM(D3:D3) = 7.5; Summary: A1 = Data!D4 = 7.5, A2 = SUM(Data!D3:D3) =
+// 7.5, A3 = Data!A1 = "Title".
+TEST_F(XlsxPackageEditTest, ComputedResultsAreStoredTheRestLeftWithout)
+{
+    const char *const readResults = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for c in row
+                             if c.value is not None and not hasattr(c.value, "isoformat")}
+                  for ws in wb.worksheets}))
+)py";
+    TXlsxPackageEditor book(templateBook());
+    book.Sheet(0).SetValue(3, 2, TCellValue::FromNumber(5));
+    book.Sheet(0).SetFormula(10, 1, QStringLiteral("LEN(A1)"));
+    EXPECT_EQ(book.StoreComputedResults(), 5);
+    const QByteArray saved = book.Save();
+    const QString file = path(QStringLiteral("results.xlsx"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(saved);
+    f.close();
+    const QJsonObject read = RunPythonJson(QString::fromUtf8(readResults), {file}).object();
+    const QJsonObject data = read["Data"].toObject(), summary = read["Summary"].toObject();
+    EXPECT_EQ(data["D3"].toDouble(), 7.5);
+    EXPECT_EQ(data["D4"].toDouble(), 7.5);
+    EXPECT_FALSE(data.contains("A10")); // LEN is not computed here
+    EXPECT_EQ(summary["A1"].toDouble(), 7.5);
+    EXPECT_EQ(summary["A2"].toDouble(), 7.5);
+    EXPECT_EQ(summary["A3"].toString(), u"Title");
+    // The editor reads them back as values; the formulas are all still there.
+    TXlsxPackageEditor reread(saved);
+    EXPECT_EQ(reread.Sheet(0).Value(4, 4), TCellValue::FromNumber(7.5));
+    EXPECT_EQ(reread.Sheet(1).Value(3, 1), TCellValue::FromText(QStringLiteral("Title")));
+    EXPECT_EQ(reread.Sheet(0).Formula(4, 4), u"SUM(D3:D3)");
+    EXPECT_EQ(reread.Sheet(0).Formula(10, 1), u"LEN(A1)");
+    EXPECT_TRUE(reread.Sheet(0).Value(10, 1).IsEmpty());
+}
+
 // A template file (.xltx, .xltm) filled is saved as a workbook of the same kind.
 TEST_F(XlsxPackageEditTest, TemplatesAreSavedAsWorkbooks)
 {

@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxreader.h"
 #include "shell/excel/exceltemplatefill.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
@@ -397,15 +398,22 @@ TEST_F(FilledTemplate, NoFormulaKeepsTheResultStoredInTheTemplate)
     ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave))
         << messages.join(u'|').toStdString();
     const QJsonObject after = RunPythonJson(QString::fromLatin1(ReadFormulas), {opened.value(0)}).object();
+    // The template's stale 0 is gone everywhere: what the fill computes itself stores its new
+    // result (2 × 2; the total of the one row; the other sheet's copy of it), a text function
+    // stores none.
     const struct {
         const char *sheet, *cell, *formula;
-    } formulas[] = {{"Order", "E1", "=LEN(B1)"}, {"Order", "D4", "=C4*2"}, {"Order", "C5", "=SUM(C4:C4)"},
-                    {"Other", "A1", "=Order!C5"}};
+        double result; // -1: no stored result
+    } formulas[] = {{"Order", "E1", "=LEN(B1)", -1}, {"Order", "D4", "=C4*2", 4}, {"Order", "C5", "=SUM(C4:C4)", 2},
+                    {"Other", "A1", "=Order!C5", 2}};
     for (const auto &f : formulas) {
         SCOPED_TRACE(f.cell);
         const QJsonArray cell = after[QLatin1String(f.sheet)].toObject()[QLatin1String(f.cell)].toArray();
         EXPECT_EQ(cell.at(0).toString(), QLatin1String(f.formula));
-        EXPECT_TRUE(cell.at(1).isNull()) << "a stored result is left: " << cell.at(1).toDouble();
+        if (f.result < 0)
+            EXPECT_TRUE(cell.at(1).isNull()) << "a stored result is left: " << cell.at(1).toDouble();
+        else
+            EXPECT_EQ(cell.at(1).toDouble(-1), f.result);
     }
     EXPECT_EQ(after[u"Order"].toObject().size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
@@ -647,6 +655,68 @@ TEST_F(FilledTotals, TotalsOverTheDetailRowCoverTheBlockWhereverTheyStand)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// The results a program reading stored values sees (openpyxl with data_only): the totals and
+// the line amounts, and whether every line amount equals its quantity times its price.
+const char *const ReadStoredTotals = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+formulas = openpyxl.load_workbook(sys.argv[1])
+lines, totals = int(sys.argv[2]), int(sys.argv[3])
+ws = wb["订单"]
+out = {"stored": {}, "without": [], "lines": True}
+for sheet, ref in [("订单", "C3"), ("订单", "E3"), ("订单", "F3"), ("订单", "C%d" % totals),
+                   ("订单", "E%d" % totals), ("订单", "F%d" % totals),
+                   ("汇总", "A1"), ("汇总", "A2"), ("汇总", "A3"), ("汇总", "A4")]:
+    out["stored"][sheet + "!" + ref] = wb[sheet][ref].value
+for r in range(5, 5 + lines):
+    if ws.cell(r, 6).value != ws.cell(r, 3).value * ws.cell(r, 4).value:
+        out["lines"] = False
+for f in formulas.worksheets:
+    for row in f.iter_rows():
+        for c in row:
+            if c.data_type == "f" and wb[f.title][c.coordinate].value is None:
+                out["without"].append(f.title + "!" + c.coordinate)
+print(json.dumps(out))
+)py";
+
+// Programs that show stored results instead of calculating see the totals of the filled rows:
+// openpyxl reads them, and so does the program's own reader.
+TEST_F(FilledTotals, StoredResultsAreTheTotalsOfTheFilledRows)
+{
+    const QString files[] = {templateCopy(QLatin1String(Templates[0])), templateCopy(QLatin1String(Templates[1]))};
+    for (const QString &file : files)
+        for (const TExpected &c : Cases) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(", %1 lines").arg(c.lines)).toStdString());
+            const QString filled = fill(file, c.lines, QStringLiteral("stored%1").arg(c.lines));
+            ASSERT_FALSE(filled.isEmpty());
+            const int totals = 5 + std::max(c.lines, 1);
+            const QJsonObject read = RunPythonJson(QString::fromUtf8(ReadStoredTotals),
+                                                   {filled, QString::number(c.lines), QString::number(totals)})
+                                         .object();
+            EXPECT_EQ(read[u"without"].toArray(), QJsonArray()); // every formula of this order is computed
+            EXPECT_TRUE(read[u"lines"].toBool());
+            const QJsonObject stored = read[u"stored"].toObject();
+            const TWorkbook book = ReadXlsxFile(filled);
+            const auto expectStored = [&](int sheet, const QString &ref, double expected) {
+                const QString key = (sheet ? QStringLiteral("汇总!") : QStringLiteral("订单!")) + ref;
+                EXPECT_DOUBLE_EQ(stored[key].toDouble(-1), expected) << key.toStdString();
+                int row = 0, column = 0;
+                ASSERT_TRUE(ParseCellReference(ref.toStdString(), row, column));
+                EXPECT_EQ(book.Sheet(sheet).Value(row, column), TCellValue::FromNumber(expected)) << key.toStdString();
+            };
+            expectStored(0, QStringLiteral("C3"), c.pieces);
+            expectStored(0, QStringLiteral("E3"), c.amount);
+            expectStored(0, QStringLiteral("F3"), c.amount);
+            expectStored(0, QStringLiteral("C%1").arg(totals), c.pieces);
+            expectStored(0, QStringLiteral("E%1").arg(totals), c.amount);
+            expectStored(0, QStringLiteral("F%1").arg(totals), c.amount);
+            for (int row = 1; row <= 3; ++row)
+                expectStored(1, QStringLiteral("A%1").arg(row), c.amount);
+            expectStored(1, QStringLiteral("A4"), c.lines ? 4.0 * c.lines : 1.0);
+        }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 // LibreOffice computes the totals of the filled orders, for the template as openpyxl wrote it
 // and as LibreOffice itself saved it (one conversion of all eight files).
 TEST_F(FilledTotals, LibreOfficeComputesTheTotalsOfFilledTemplates)
@@ -660,13 +730,32 @@ TEST_F(FilledTotals, LibreOfficeComputesTheTotalsOfFilledTemplates)
         for (const TExpected &c : Cases)
             filled << fill(file, c.lines, QStringLiteral("%1-%2").arg(QFileInfo(file).completeBaseName()).arg(c.lines));
     }
+    // LibreOffice gets the files without the results the fill stored, so that it computes
+    // every formula itself rather than showing what it finds.
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    ASSERT_TRUE(QDir().mkpath(bare));
+    RunPythonJson(QStringLiteral(R"py(
+import os, re, sys, zipfile
+for name in sys.argv[2:]:
+    with zipfile.ZipFile(name) as src, zipfile.ZipFile(os.path.join(sys.argv[1], os.path.basename(name)), "w") as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename.startswith("xl/worksheets/"):
+                data = re.sub(rb"(</f>)<v>[^<]*</v>", rb"\1", data)
+            out.writestr(item, data)
+print("{}")
+)py"),
+                  QStringList{bare} + filled);
+    QStringList bareFiles;
+    for (const QString &f : filled)
+        bareFiles << bare + u'/' + QFileInfo(f).fileName();
     const QString out = dir.filePath(QStringLiteral("csv"));
     const TOutsideRun run = RunOutsideProgram(
         office, QStringList{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
                             QStringLiteral("--outdir"), out} +
-                    filled);
+                    bareFiles);
     ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
     for (const char *name : Templates) {
         SCOPED_TRACE(name);
@@ -689,6 +778,19 @@ TEST_F(FilledTotals, LibreOfficeComputesTheTotalsOfFilledTemplates)
                 EXPECT_TRUE(ok) << text.toStdString();
                 EXPECT_DOUBLE_EQ(v, expected) << text.toStdString();
             };
+            // What LibreOffice computed is what the fill stored: every formula cell of both
+            // sheets, line amounts included.
+            const TWorkbook stored =
+                ReadXlsxFile(dir.filePath(QStringLiteral("%1-%2.xlsx").arg(QFileInfo(QLatin1String(name)).completeBaseName()).arg(c.lines)));
+            for (int sheet = 0; sheet < 2; ++sheet) {
+                const QStringList &rows = sheet ? summary : order;
+                for (int row = 1; row <= stored.Sheet(sheet).LastUsedRow(); ++row)
+                    for (int column = 1; column <= 6; ++column) {
+                        const TCellValue v = stored.Sheet(sheet).Value(row, column);
+                        if (v.Kind == TCellKind::Number)
+                            expectNumber(at(rows, row, column), v.Number);
+                    }
+            }
             expectNumber(at(order, 3, 3), c.pieces);
             expectNumber(at(order, 3, 5), c.amount);
             expectNumber(at(order, 3, 6), c.amount);
