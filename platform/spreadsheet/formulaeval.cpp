@@ -418,8 +418,8 @@ private:
                     continue;
                 }
                 for (int column = r.Column1; column <= r.Column2; ++column) {
-                    if (subtotal &&
-                        cells.Formula(a.Area.Sheet, row, column).contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
+                    if (subtotal && cells.Formula(a.Area.Sheet, row, column)
+                                        .contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
                         continue;
                     const TCellValue v = cellValue(a.Area.Sheet, row, column);
                     if (v.Kind == TCellKind::Error)
@@ -490,8 +490,8 @@ private:
             const int base = int(code) % 100;
             if (code != std::floor(code) || (code > 11 && (code < 101 || code > 111)))
                 noResult();
-            const TAggregate kinds[] = {TAggregate::Average, TAggregate::Count, TAggregate::Count, TAggregate::Max,
-                                        TAggregate::Min};
+            const TAggregate kinds[] = {TAggregate::Average, TAggregate::Count, TAggregate::Count,
+                                        TAggregate::Max, TAggregate::Min};
             if (base == 9)
                 return aggregate(TAggregate::Sum, numbers(args, true, skipHidden));
             if (base == 1 || base == 2 || base == 4 || base == 5)
@@ -512,7 +512,8 @@ std::optional<TCellValue> EvaluateFormula(const QString &formula, const QString 
             // A formula that is one reference shows that cell's value; an empty cell reads 0.
             if (!result.Area.Cells.IsSingleCell())
                 return std::nullopt;
-            const TCellValue v = evaluator.cellValue(result.Area.Sheet, result.Area.Cells.Row1, result.Area.Cells.Column1);
+            const TCellValue v =
+                evaluator.cellValue(result.Area.Sheet, result.Area.Cells.Row1, result.Area.Cells.Column1);
             if (v.Kind == TCellKind::Error)
                 return std::nullopt;
             if (v.Kind == TCellKind::Empty || v.Kind == TCellKind::Date)

@@ -46,7 +46,8 @@ std::pair<long long, long long> CellPictureExtentEmu(const TWorksheet &sheet, in
     long long width = 0, height = 0;
     for (int c = cells.Column1; c <= cells.Column2 && c < cells.Column1 + 1000; ++c) {
         const auto it = sheet.ColumnWidths.find(c);
-        width += (long long)std::floor((it != sheet.ColumnWidths.end() ? it->second : 8.43) * 7 + 5) * EmuPerPixel;
+        width +=
+            (long long)std::floor((it != sheet.ColumnWidths.end() ? it->second : 8.43) * 7 + 5) * EmuPerPixel;
     }
     for (int r = cells.Row1; r <= cells.Row2 && r < cells.Row1 + 10000; ++r) {
         const auto it = sheet.RowHeights.find(r);

@@ -17,7 +17,7 @@ namespace {
 // 3 box    3     4    =B3*C3 (12)
 // 4 ink    (empty) 0.3 =B4*C4 (0)
 // 5 total  =SUBTOTAL(9,B2:B4) (5)
-// 6 (hidden row) 100
+// 6 hidden 100 (the row is hidden)
 // 7 true   TRUE
 // 8 err    #N/A
 // 9 sum    =SUM(D2:D4) (15)
@@ -71,13 +71,19 @@ protected:
     void SetUp() override
     {
         const QString o = QStringLiteral("Order");
-        const auto text = [&](int r, int c, const char *t) { cells.Values[{o, r, c}] = TCellValue::FromText(QString::fromUtf8(t)); };
-        const auto number = [&](int r, int c, double v) { cells.Values[{o, r, c}] = TCellValue::FromNumber(v); };
+        const auto text = [&](int r, int c, const char *t) {
+            cells.Values[{o, r, c}] = TCellValue::FromText(QString::fromUtf8(t));
+        };
+        const auto number = [&](int r, int c, double v) {
+            cells.Values[{o, r, c}] = TCellValue::FromNumber(v);
+        };
         const auto formula = [&](const QString &sheet, int r, int c, const char *f) {
             cells.Formulas[{sheet, r, c}] = QString::fromUtf8(f);
         };
         text(1, 1, "Item");
         text(1, 2, "Qty");
+        text(1, 3, "Price");
+        text(1, 4, "Line");
         text(2, 1, "pen");
         number(2, 2, 2);
         number(2, 3, 1.5);
@@ -91,10 +97,14 @@ protected:
         formula(o, 4, 4, "B4*C4");
         text(5, 1, "total");
         formula(o, 5, 2, "SUBTOTAL(9,B2:B4)");
+        text(6, 1, "hidden");
         number(6, 2, 100);
         cells.Hidden.insert({o, 6});
+        text(7, 1, "true");
         cells.Values[{o, 7, 2}] = TCellValue::FromBoolean(true);
+        text(8, 1, "err");
         cells.Values[{o, 8, 2}] = TCellValue::FromError(QStringLiteral("#N/A"));
+        text(9, 1, "sum");
         formula(o, 9, 4, "SUM(D2:D4)");
         formula(QStringLiteral("Sum"), 1, 1, "SUM(Order!D2:D4)");
         formula(QStringLiteral("Sum"), 2, 1, "Order!D9");
@@ -118,35 +128,35 @@ TEST_F(FormulaEval, AggregatesAndArithmeticOverCellsNamesAndSheets)
         double expected;
     } cases[] = {
         {"B2*C2", "Order", 3},
-        {"SUM(D2:D4)", "Order", 15},                  // 3 + 12 + 0
+        {"SUM(D2:D4)", "Order", 15}, // 3 + 12 + 0
         {"sum(d2:d4)", "Order", 15},
         {"SUM($D$2:$D$4)*2", "Order", 30},
-        {"SUM(B2:B7)", "Order", 110},                 // 2 + 3 + 5 + 100; texts, TRUE and empty left out
-        {"SUM(B2:B4,10,C2)", "Order", 16.5},          // 5 + 10 + 1.5
+        {"SUM(B2:B7)", "Order", 110},                    // 2 + 3 + 5 + 100; texts, TRUE and empty left out
+        {"SUM(B2:B4,10,C2)", "Order", 16.5},             // 5 + 10 + 1.5
         {"AVERAGE(C2:C4)", "Order", 1.9333333333333333}, // (1.5 + 4 + 0.3) / 3
-        {"COUNT(A1:C4)", "Order", 5},                 // 2, 1.5, 3, 4, 0.3
+        {"COUNT(A1:C4)", "Order", 5},                    // 2, 1.5, 3, 4, 0.3
         {"MAX(C2:C4)", "Order", 4},
         {"MIN(C2:C4)", "Order", 0.3},
-        {"MIN(A1:A4)", "Order", 0},                   // no numbers at all
-        {"SUBTOTAL(109,B2:B7)", "Order", 5},          // 2 + 3; B5 a subtotal, row 6 hidden
+        {"MIN(A1:A4)", "Order", 0},          // no numbers at all
+        {"SUBTOTAL(109,B2:B7)", "Order", 5}, // 2 + 3; B5 a subtotal, row 6 hidden
         {"SUBTOTAL(101,B2:B3)", "Order", 2.5},
         {"SUBTOTAL(102,B2:B7)", "Order", 2},
         {"SUBTOTAL(104,B2:B7)", "Order", 3},
         {"SUBTOTAL(105,B2:B7)", "Order", 2},
-        {"(B2+B3)*-C2/2", "Order", -3.75},            // 5 × -1.5 / 2
+        {"(B2+B3)*-C2/2", "Order", -3.75}, // 5 × -1.5 / 2
         {"+B2-B3", "Order", -1},
-        {"B4+1", "Order", 1},                         // an empty cell is 0
-        {"B7*3", "Order", 3},                         // TRUE is 1
+        {"B4+1", "Order", 1}, // an empty cell is 0
+        {"B7*3", "Order", 3}, // TRUE is 1
         {"1.5E2+.5", "Order", 150.5},
-        {"C4-0.1-0.2", "Order", 0},                   // 0.3 - 0.1 - 0.2 cancels to exactly 0
+        {"C4-0.1-0.2", "Order", 0}, // 0.3 - 0.1 - 0.2 cancels to exactly 0
         {"SUM(Lines)", "Order", 15},
         {"SUM(Lines)", "Sum", 15},
-        {"Rate*4", "Order", 2},                       // the sheet's own name
-        {"Rate*4", "Sum", 8},                         // the global one
+        {"Rate*4", "Order", 2}, // the sheet's own name
+        {"Rate*4", "Sum", 8},   // the global one
         {"SUM('Order'!D2:D4)+order!B2", "Sum", 17},
         {" SUM( D2:D4 ) ", "Order", 15},
         {"Order!D9", "Sum", 15},
-        {"B4", "Order", 0},                           // a reference to an empty cell reads 0
+        {"B4", "Order", 0}, // a reference to an empty cell reads 0
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
@@ -165,23 +175,23 @@ TEST_F(FormulaEval, AggregatesAndArithmeticOverCellsNamesAndSheets)
 TEST_F(FormulaEval, WhatIsNotComputedHereHasNoResult)
 {
     const char *const cases[] = {
-        "LEN(A2)",           // other functions
-        "A2*2",              // a text where a number is needed
-        "B8+1",              // an error value
-        "SUM(B2:B8)+0*B8",   // an error met in a range
+        "LEN(A2)",         // other functions
+        "A2*2",            // a text where a number is needed
+        "B8+1",            // an error value
+        "SUM(B2:B8)+0*B8", // an error met in a range
         "SUM(B8:B8)",
-        "B2/B4",             // a division by an empty cell: #DIV/0!
-        "AVERAGE(A1:A4)",    // no numbers to average
-        "\"x\"&A2",          // text operators and literals
-        "B2>1",              // comparisons
+        "B2/B4",          // a division by an empty cell: #DIV/0!
+        "AVERAGE(A1:A4)", // no numbers to average
+        "\"x\"&A2",       // text operators and literals
+        "B2>1",           // comparisons
         "B2^2",
         "10%",
-        "D2:D4",             // a range where one value is wanted
+        "D2:D4", // a range where one value is wanted
         "D2:D4*2",
-        "SUM(A:A)",          // whole columns and rows
+        "SUM(A:A)", // whole columns and rows
         "SUM(2:4)",
-        "Missing!A1",        // no such sheet
-        "[1]Order!A1",       // another workbook
+        "Missing!A1",  // no such sheet
+        "[1]Order!A1", // another workbook
         "NoSuchName",
         "TRUE",
         "Loop",              // names naming each other
