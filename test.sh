@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-tesmora_install_deps
+# The build's and the client's packages, and those only the tests use (LibreOffice...).
+tesmora_install_deps test
 
 BUILD_DIR=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}

@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a workbook to edit, edits its first sheet (values, formats, rows
-// inserted and copied, a picture) and saves it. Bad bytes may only be refused with
+// inserted, copied and repeated, a picture), stores the results of the formulas it can compute
+// and saves it. Bad bytes may only be refused with
 // EXlsxError; whatever opens must save into a package that opens again. The same bytes also
 // get result sheets written into them (one replacing the sheet "S", one added): refused only
 // with EAppError, and what is written opens again with the added sheet.
@@ -99,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         sheet.SetNumberFormat(3, 1, QStringLiteral("0.000"));
         sheet.InsertRows(2, 3);
         sheet.CopyRows(1, 4, 5, 20);
+        sheet.RepeatRow(1, 3, 5);
         sheet.AddPicture({1, 1, 2, 2}, QByteArray("\x89PNG\r\n\x1a\n", 8));
+        // The file's own formulas, whatever they say, computed where they can be.
+        (void)book.StoreComputedResults();
         saved = book.Save();
     } catch (const EXlsxError &) {
         return 0;

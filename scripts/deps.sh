@@ -15,16 +15,42 @@ TESMORA_PACKAGES=(
   python3-pyftpdlib
 )
 
-tesmora_install_deps() {
-  local missing=()
-  for p in "${TESMORA_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# What the tests alone need, installed by test.sh only, so that run.sh stays as light as it is:
+# a headless LibreOffice Calc, which recalculates, converts and prints (to PDF) the workbooks
+# the program writes, and Ghostscript, which turns such a PDF into pages zbarimg scans.
+# Installed without what they merely recommend (LibreOffice's recommendations are some 50
+# packages more: Perl modules, a terminal, AppArmor...).
+TESMORA_TEST_PACKAGES=(
+  libreoffice-calc-nogui
+  ghostscript
+)
+
+tesmora_missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
-  if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
+}
+
+# tesmora_install_deps [test]: the packages above that are missing; with "test", the test
+# packages too.
+tesmora_install_deps() {
+  local missing=() missingForTests=()
+  mapfile -t missing < <(tesmora_missing_packages "${TESMORA_PACKAGES[@]}")
+  if [ "${1:-}" = test ]; then
+    mapfile -t missingForTests < <(tesmora_missing_packages "${TESMORA_TEST_PACKAGES[@]}")
+  fi
+  if ((${#missing[@]} + ${#missingForTests[@]})); then
+    echo "Installing: ${missing[*]} ${missingForTests[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    if ((${#missing[@]})); then
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+    if ((${#missingForTests[@]})); then
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missingForTests[@]}" >/dev/null
+    fi
   fi
 }

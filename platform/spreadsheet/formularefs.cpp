@@ -156,8 +156,10 @@ struct TMove {
     bool Insertion = true;
     int At = 0, Count = 0; // insertion
     int Delta = 0;         // translation
-    // Instead of an insertion: ranges ending on this row grow by Count rows.
+    // Instead of an insertion: ranges ending on this row grow by Count rows (with
+    // AbsoluteOnly, those whose last row is written with "$").
     int GrowEndingAt = 0;
+    bool AbsoluteOnly = false;
 };
 
 // The reference after the move, or "#REF!" when it left the grid.
@@ -170,7 +172,7 @@ QString MovedRef(TRef ref, const TMove &move)
         if (ref.IsRange) {
             TRefEnd &top = ref.First.Row <= ref.Last.Row ? ref.First : ref.Last;
             TRefEnd &bottom = &top == &ref.First ? ref.Last : ref.First;
-            if (bottom.Row == move.GrowEndingAt)
+            if (bottom.Row == move.GrowEndingAt && (!move.AbsoluteOnly || bottom.RowAbsolute))
                 bottom.Row = std::min(bottom.Row + move.Count, XlsxMaxRows);
         }
         return RefText(ref);
@@ -416,13 +418,14 @@ QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formu
 }
 
 QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
-                              int row, int count)
+                              int row, int count, bool absoluteRowsOnly)
 {
     if (count <= 0 || row < 1)
         return formula;
     TMove move;
     move.GrowEndingAt = row;
     move.Count = count;
+    move.AbsoluteOnly = absoluteRowsOnly;
     return TRewriter(formula, move, formulaSheet, editedSheet).Run();
 }
 

@@ -20,8 +20,11 @@ QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formu
 // Row `row` of sheet `editedSheet` was repeated count times right below itself (the detail row of
 // a filled template): every range into that sheet whose last row is `row` grows over the copies,
 // so a total under the block sums all of it. Single cells and other ranges stay as written.
+// With absoluteRowsOnly only ranges whose last row is written absolute ("$D$4") grow: a formula
+// standing on the repeated row itself reads a relative last row as "this line" (a running
+// total), which its copies move line by line, and an absolute one as the row, that is the block.
 QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
-                              int row, int count);
+                              int row, int count, bool absoluteRowsOnly = false);
 
 // The formula copied rowDelta rows lower (negative: higher), as a paste moves it: relative
 // row references move, those with "$" before the row stay. A reference that would leave the

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xlsxpackageedit.h"
 
+#include "platform/spreadsheet/formulaeval.h"
 #include "platform/spreadsheet/formularefs.h"
 #include "platform/spreadsheet/xlsxeditranges.h"
 #include "platform/spreadsheet/xlsxpackage.h"
@@ -19,7 +20,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
+#include <tuple>
+#include <unordered_set>
 
 using namespace XlsxXml;
 using namespace XlsxParts;
@@ -125,6 +129,8 @@ public:
     TCellRange MergeArea(int row, int column) const override;
     void InsertRows(int at, int count) override;
     void CopyRows(int firstRow, int lastRow, int lastColumn, int destRow) override;
+    void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy) override;
+    std::pair<long long, long long> CellsExtentEmu(const TCellRange &cells) const override;
     void AddPicture(const TCellRange &cells, const QByteArray &png) override;
     std::vector<TCellRange> PictureAnchors() const override;
 
@@ -133,8 +139,15 @@ public:
     bool Dirty() const;
     // Written into every edited sheet before saving: its dimension and the row spans.
     void Tidy();
-    // Every formula cell loses the result the file carried (and the result's type).
+    // Every formula cell loses the result the file carried (and the result's type), but for
+    // those given one by StoreResult.
     void DropFormulaResults();
+    // The formula cell keeps the value as its stored result (a number, a text or a Boolean).
+    void StoreResult(int row, int column, const TCellValue &value);
+    bool RowHidden(int row) const { return IsTrue(rowNode(row).attribute("hidden"), false); }
+    // Whether the cell's formula is one of an array or a data table (its result is not one
+    // cell's alone).
+    bool IsSpecialFormula(int row, int column) const;
     // Shared formulas turned into plain ones, each cell with its own text.
     void ExpandSharedFormulas();
     bool HasSharedFormulaNaming(const QString &text) const;
@@ -142,6 +155,9 @@ public:
     void FollowInsertion(const QString &editedSheet, int at, int count);
     // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
     void ShiftChartFormulas(const QString &editedSheet, int at, int count);
+    // Row `row` of the edited sheet became a block of grow + 1 rows (RepeatRow): the ranges
+    // this sheet names that end at the row grow over the block. `own`: this is the edited sheet.
+    void GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own);
 
 private:
     pugi::xml_node root() const;
@@ -174,6 +190,7 @@ private:
     int m_workbookIndex = 0;
     std::map<int, pugi::xml_node> m_rows;
     bool m_shared = false; // whether shared formulas may be left to expand
+    std::unordered_set<const void *> m_storedResults; // cells given a result by StoreResult
 };
 
 class TPackage : public TPartStore {
@@ -202,6 +219,12 @@ public:
     QString NumberFormatOf(int style);
     int StyleWithFormat(int style, const QString &format);
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
+    // Defined names whose ranges end at a repeated row grow over its block.
+    void GrowDefinedNames(const QString &editedSheet, int row, int grow);
+    // The text of a defined name as the sheet sees it: that sheet's own name first, else the
+    // global one (names compare without regard to case); empty when there is none.
+    QString DefinedNameText(const QString &name, const QString &sheet);
+    int StoreComputedResults();
     // An id for a new shape of the drawing part, above every id it holds.
     int NextShapeId(const QString &drawingPart);
     QByteArray Save();
@@ -537,6 +560,24 @@ void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
         const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
         const QString before = textOf(n);
         const QString after = ShiftFormulaForRowInsertion(before, formulaSheet, editedSheet, at, count);
+        if (after != before) {
+            setText(n, after);
+            workbook.Dirty = true;
+        }
+    }
+}
+
+void TPackage::GrowDefinedNames(const QString &editedSheet, int row, int grow)
+{
+    TXmlDoc &workbook = Xml(m_workbookPart);
+    for (pugi::xml_node n = Child(workbook.Doc.document_element(), "definedNames").first_child(); n;
+         n = n.next_sibling()) {
+        if (!IsNamed(n, "definedName"))
+            continue;
+        pugi::xml_attribute local = n.attribute("localSheetId");
+        const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
+        const QString before = textOf(n);
+        const QString after = GrowRangesEndingAtRow(before, formulaSheet, editedSheet, row, grow);
         if (after != before) {
             setText(n, after);
             workbook.Dirty = true;
@@ -1042,6 +1083,156 @@ void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
             }
         }
     }
+}
+
+namespace {
+
+// The row a formula of a sheet is written for: its cell's, or the first row of the ranges a
+// conditional format or a validation applies to (their formulas are relative to that cell);
+// 0 for any other formula.
+int formulaHomeRow(const pugi::xml_node &formula)
+{
+    for (pugi::xml_node a = formula.parent(); a; a = a.parent()) {
+        if (IsNamed(a, "c")) {
+            int row = 0, column = 0;
+            return ParseCellReference(a.attribute("r").value(), row, column) ? row : 0;
+        }
+        QString list;
+        if (a.attribute("sqref"))
+            list = attrText(a, "sqref");
+        else if (const pugi::xml_node sqref = Child(a, "sqref"))
+            list = textOf(sqref); // the conditional formats and validations of newer programs
+        else
+            continue;
+        const std::vector<TCellRange> ranges = ParseRangeList(list);
+        return ranges.empty() ? 0 : ranges.front().Row1;
+    }
+    return 0;
+}
+
+bool isFormulaElement(const pugi::xml_node &n)
+{
+    return IsNamed(n, "f") || IsNamed(n, "formula") || IsNamed(n, "formula1") || IsNamed(n, "formula2");
+}
+
+} // namespace
+
+void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own)
+{
+    // A shared formula's cells are made from its first cell's text; a range of one of them may
+    // end at the row where the first cell's does not, so each gets its own text first.
+    if (own || HasSharedFormulaNaming(QStringLiteral("!")))
+        ExpandSharedFormulas();
+    bool changed = false;
+    for (pugi::xml_node n : elementsOf(root())) {
+        if (!isFormulaElement(n))
+            continue;
+        const QString before = textOf(n);
+        if (before.isEmpty())
+            continue;
+        const bool onRow = own && formulaHomeRow(n) == row;
+        const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow, onRow);
+        if (after != before) {
+            setText(n, after);
+            changed = true;
+        }
+    }
+    if (own) {
+        // A filter and the tables over the row take in the block, as their own rows.
+        const TRowMapping toBlock = [row, grow](int row1, int row2) -> std::optional<std::pair<int, int>> {
+            if (row2 == row && row1 <= row)
+                return std::pair{row1, std::min(row2 + grow, XlsxMaxRows)};
+            return std::pair{row1, row2};
+        };
+        if (pugi::xml_node filter = Child(root(), "autoFilter"); filter && filter.attribute("ref")) {
+            const QString before = attrText(filter, "ref");
+            const QString after = MapRangeListRows(before, toBlock);
+            if (after != before) {
+                setAttr(filter, "ref", after);
+                changed = true;
+            }
+        }
+        for (const TRelationship &r : m_package.Relationships(m_part)) {
+            if (!typeIs(r.Type, "table") || r.Target.isEmpty() || !m_package.Has(r.Target))
+                continue;
+            TXmlDoc &doc = m_package.Xml(r.Target);
+            for (pugi::xml_node n : elementsOf(doc.Doc.document_element())) {
+                if (!n.attribute("ref"))
+                    continue;
+                const QString before = attrText(n, "ref");
+                const QString after = MapRangeListRows(before, toBlock);
+                if (after != before) {
+                    setAttr(n, "ref", after);
+                    doc.Dirty = true;
+                }
+            }
+        }
+    }
+    if (changed)
+        markDirty();
+    // The series of the charts of this sheet's drawing.
+    const QString drawing = drawingPart();
+    if (drawing.isEmpty())
+        return;
+    for (const TRelationship &r : m_package.Relationships(drawing)) {
+        if (!typeIs(r.Type, "chart") || r.Target.isEmpty() || !m_package.Has(r.Target))
+            continue;
+        TXmlDoc &chart = m_package.Xml(r.Target);
+        for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
+            if (!IsNamed(n, "f"))
+                continue;
+            const QString before = textOf(n);
+            const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow);
+            if (after != before) {
+                setText(n, after);
+                chart.Dirty = true;
+            }
+        }
+    }
+}
+
+void TSheet::RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy)
+{
+    if (count < 2)
+        return;
+    if (row < 1 || lastColumn < 1 || lastColumn > XlsxMaxColumns || (long long)row + count - 1 > XlsxMaxRows)
+        throw EXlsxError(QStringLiteral("Rows cannot be repeated beyond the sheet's grid"), m_part);
+    const int grow = count - 1;
+    // Merged areas reaching from the row down (a label merged with the totals row below it):
+    // a copy of the row would drop them, so they are taken out and made again from the
+    // block's last row once the copies are in place.
+    std::vector<TCellRange> reaching;
+    if (pugi::xml_node merges = Child(root(), "mergeCells")) {
+        for (pugi::xml_node n = merges.first_child(); n;) {
+            pugi::xml_node next = n.next_sibling();
+            TCellRange r;
+            if (IsNamed(n, "mergeCell") && ParseRangeReference(n.attribute("ref").value(), r) && r.Row1 == row &&
+                r.Row2 > row) {
+                reaching.push_back(r);
+                merges.remove_child(n);
+            }
+            n = next;
+        }
+        recountMerges();
+    }
+    InsertRows(row + 1, grow);
+    for (auto &sheet : m_package.Sheets())
+        sheet->GrowRangesEndingAt(m_name, row, grow, sheet.get() == this);
+    m_package.GrowDefinedNames(m_name, row, grow);
+    for (int k = 1; k <= grow; ++k) {
+        CopyRows(row, row, lastColumn, row + k);
+        if (eachCopy)
+            eachCopy();
+    }
+    if (!reaching.empty()) {
+        pugi::xml_node merges = ensureChild(root(), "mergeCells", WorksheetOrder);
+        const QByteArray name = qualified(root(), "mergeCell");
+        for (const TCellRange &r : reaching)
+            setAttr(merges.append_child(name.constData()), "ref",
+                    RangeReference({row + grow, r.Column1, std::min(r.Row2 + grow, XlsxMaxRows), r.Column2}));
+        recountMerges();
+    }
+    markDirty();
 }
 
 QString TSheet::relatedPart(const char *kind) const
@@ -1585,6 +1776,16 @@ QString TSheet::ensureDrawingPart()
     return part;
 }
 
+std::pair<long long, long long> TSheet::CellsExtentEmu(const TCellRange &cells) const
+{
+    long long width = 0, height = 0;
+    for (int c = std::max(cells.Column1, 1); c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
+        width += (long long)columnWidthPixels(c) * EmuPerPixel;
+    for (int r = std::max(cells.Row1, 1); r <= cells.Row2 && r < cells.Row1 + 10000; ++r)
+        height += (long long)rowHeightPixels(r) * EmuPerPixel;
+    return {width, height};
+}
+
 void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
 {
     if (cells.Row1 < 1 || cells.Column1 < 1 || cells.Row2 < cells.Row1 || cells.Column2 < cells.Column1 ||
@@ -1599,11 +1800,7 @@ void TSheet::AddPicture(const TCellRange &cells, const QByteArray &png)
     TXmlDoc &drawing = m_package.Xml(part);
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
     const int nextId = m_package.NextShapeId(part);
-    long long width = 0, height = 0;
-    for (int c = cells.Column1; c <= cells.Column2 && c < cells.Column1 + 1000; ++c)
-        width += (long long)columnWidthPixels(c) * EmuPerPixel;
-    for (int r = cells.Row1; r <= cells.Row2 && r < cells.Row1 + 10000; ++r)
-        height += (long long)rowHeightPixels(r) * EmuPerPixel;
+    const auto [width, height] = CellsExtentEmu(cells);
     // The anchor in the drawing's own prefix; the two namespaces it also uses are declared on it.
     const QByteArray x = prefixOf(drawingRoot);
     const auto corner = [&](const char *name, int row0, int column0) {
@@ -1667,7 +1864,7 @@ void TSheet::DropFormulaResults()
     bool dropped = false;
     for (auto &[number, row] : m_rows)
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-            if (!IsNamed(c, "c") || !Child(c, "f"))
+            if (!IsNamed(c, "c") || !Child(c, "f") || m_storedResults.count(c.internal_object()))
                 continue;
             // The type tells how to read the result ("str", "b", "e"; a number without one).
             // An empty <v> without such a type holds no result (openpyxl writes it so): a
@@ -1685,6 +1882,143 @@ void TSheet::DropFormulaResults()
         }
     if (dropped)
         markDirty();
+}
+
+void TSheet::StoreResult(int row, int column, const TCellValue &value)
+{
+    pugi::xml_node c = cellNode(row, column);
+    pugi::xml_node f = Child(c, "f");
+    if (!f)
+        return;
+    while (pugi::xml_node old = Child(c, "v"))
+        c.remove_child(old);
+    c.remove_attribute("t");
+    QString text;
+    switch (value.Kind) {
+    case TCellKind::Number:
+        if (!std::isfinite(value.Number))
+            return;
+        text = numberText(value.Number);
+        break;
+    case TCellKind::Text:
+        setAttr(c, "t", QStringLiteral("str"));
+        text = EncodeTextEscapes(value.Text.left(XlsxMaxCellTextChars));
+        break;
+    case TCellKind::Boolean:
+        setAttr(c, "t", QStringLiteral("b"));
+        text = value.Number != 0 ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    default:
+        return;
+    }
+    setText(c.insert_child_after((prefixOf(c) + "v").constData(), f), text);
+    m_storedResults.insert(c.internal_object());
+    markDirty();
+}
+
+bool TSheet::IsSpecialFormula(int row, int column) const
+{
+    const QString type = attrText(Child(cellNode(row, column), "f"), "t");
+    return type == u"array" || type == u"dataTable";
+}
+
+QString TPackage::DefinedNameText(const QString &name, const QString &sheet)
+{
+    const int sheetIndex = int(m_allSheetNames.indexOf(sheet));
+    QString global;
+    for (pugi::xml_node n = Child(WorkbookRoot(), "definedNames").first_child(); n; n = n.next_sibling()) {
+        if (!IsNamed(n, "definedName") || attrText(n, "name").compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        pugi::xml_attribute local = n.attribute("localSheetId");
+        if (!local)
+            global = textOf(n);
+        else if (intText(local.value(), -1) == sheetIndex)
+            return textOf(n);
+    }
+    return global;
+}
+
+// The workbook's cells as the formula evaluator reads them: constants as they stand, formula
+// cells by their computed results (each computed once; a formula that comes back to itself
+// has none).
+class TPackageFormulaCells final : public TFormulaCells {
+public:
+    explicit TPackageFormulaCells(TPackage &package) : m_package(package) {}
+
+    QString SheetNamed(const QString &name) override
+    {
+        for (const auto &sheet : m_package.Sheets())
+            if (sheet->Name().compare(name, Qt::CaseInsensitive) == 0)
+                return sheet->Name();
+        return {};
+    }
+    std::optional<TCellValue> Result(const QString &sheetName, int row, int column) override
+    {
+        TSheet *sheet = find(sheetName);
+        if (!sheet)
+            return std::nullopt;
+        const QString formula = sheet->Formula(row, column);
+        if (formula.isEmpty())
+            return sheet->Value(row, column);
+        const auto key = std::make_tuple(sheet, row, column);
+        if (const auto known = m_results.find(key); known != m_results.end())
+            return known->second;
+        if (sheet->IsSpecialFormula(row, column) || !m_busy.insert(key).second)
+            return std::nullopt;
+        const std::optional<TCellValue> result = EvaluateFormula(formula, sheet->Name(), *this);
+        m_busy.erase(key);
+        m_results.emplace(key, result);
+        return result;
+    }
+    QString Formula(const QString &sheetName, int row, int column) override
+    {
+        TSheet *sheet = find(sheetName);
+        return sheet ? sheet->Formula(row, column) : QString();
+    }
+    bool RowHidden(const QString &sheetName, int row) override
+    {
+        TSheet *sheet = find(sheetName);
+        return sheet && sheet->RowHidden(row);
+    }
+    QString DefinedName(const QString &name, const QString &sheet) override
+    {
+        return m_package.DefinedNameText(name, sheet);
+    }
+
+private:
+    TSheet *find(const QString &name)
+    {
+        for (const auto &sheet : m_package.Sheets())
+            if (sheet->Name() == name)
+                return sheet.get();
+        return nullptr;
+    }
+
+    TPackage &m_package;
+    std::map<std::tuple<TSheet *, int, int>, std::optional<TCellValue>> m_results;
+    std::set<std::tuple<TSheet *, int, int>> m_busy;
+};
+
+int TPackage::StoreComputedResults()
+{
+    // Stored results are serials of the 1900 system; a 1904 workbook is left to its program.
+    if (m_date1904)
+        return 0;
+    // Each cell of a shared formula gets its own text first: reading a shared cell's formula
+    // otherwise searches the sheet for the group's first cell, once per cell.
+    for (const auto &sheet : m_sheets)
+        sheet->ExpandSharedFormulas();
+    TPackageFormulaCells cells(*this);
+    int stored = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TCellRange &cell : sheet->FormulaCells()) {
+            const std::optional<TCellValue> result = cells.Result(sheet->Name(), cell.Row1, cell.Column1);
+            if (!result)
+                continue;
+            sheet->StoreResult(cell.Row1, cell.Column1, *result);
+            ++stored;
+        }
+    return stored;
 }
 
 } // namespace
@@ -1737,6 +2071,11 @@ bool TXlsxPackageEditor::IsMacroEnabled() const
 QByteArray TXlsxPackageEditor::Save()
 {
     return m->Save();
+}
+
+int TXlsxPackageEditor::StoreComputedResults()
+{
+    return m->StoreComputedResults();
 }
 
 void TXlsxPackageEditor::SaveFile(const QString &fileName)

@@ -10,7 +10,8 @@
 // insertion does: cells, row heights, merged areas, conditional-format and validation ranges,
 // formulas (in every sheet that refers to the edited one), defined names (print areas and
 // titles among them) and the anchors of pictures. Copied rows bring their values, styles,
-// formulas (relative rows adjusted), merged areas, heights and pictures.
+// formulas (relative rows adjusted), merged areas, heights and pictures. A row repeated into
+// a block takes every reference to it along: ranges ending at it cover the whole block.
 #include "platform/spreadsheet/cellref.h"
 #include "platform/spreadsheet/workbook.h"
 #include "platform/spreadsheet/xlsxlimits.h"
@@ -18,7 +19,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TXlsxPackageEditor;
@@ -60,8 +63,23 @@ public:
     // distance), the merged areas and pictures lying inside the block and the row heights.
     // What the destination held there is replaced. Source and destination must not overlap.
     virtual void CopyRows(int firstRow, int lastRow, int lastColumn, int destRow) = 0;
+    // Makes row `row` (columns 1..lastColumn) the first of a block of `count` rows, as a filled
+    // template's detail row becomes one row per record: count - 1 rows are inserted after it
+    // (everything below moves as InsertRows moves it) and each gets a copy of the row
+    // (CopyRows; eachCopy is called after each). Every range that ends at the row grows over
+    // the whole block, wherever it is named: formulas above, beside and below it and on other
+    // sheets, defined names (print areas and titles among them), the formulas of conditional
+    // formats and validations, charts, tables and filters. A formula standing on the row itself
+    // grows only ranges whose last row is absolute ("$E$5"): a relative one means its own line
+    // and its copies move it line by line. A merged area reaching from the row down into the
+    // rows below it becomes one from the block's last row down. A count below 2 changes nothing.
+    virtual void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy = {}) = 0;
 
     // ---- pictures
+    // The size of the block of cells as a picture laid over it gets it, in EMU (914,400 to the
+    // inch): the widths of its columns and the heights of its rows (at most 1,000 columns and
+    // 10,000 rows are counted).
+    virtual std::pair<long long, long long> CellsExtentEmu(const TCellRange &cells) const = 0;
     // Lays the image (PNG bytes) over the block of cells, from the top-left corner of its
     // first cell to the bottom-right corner of its last one.
     virtual void AddPicture(const TCellRange &cells, const QByteArray &png) = 0;
@@ -86,9 +104,17 @@ public:
     // True for a macro-enabled workbook (.xlsm): its result must keep that type and extension.
     bool IsMacroEnabled() const;
 
+    // Gives every formula cell of the workbook whose result EvaluateFormula computes (sums,
+    // averages, counts, maxima and minima of cells, arithmetic of numbers and cells, single
+    // references) that result as its stored value, for the programs that show stored results
+    // instead of calculating; every other formula is left without one when the package is
+    // saved. Call it after the last edit. A workbook of the 1904 date system is left alone.
+    // Returns how many cells got a result.
+    int StoreComputedResults();
     // The package with the edited parts written anew and every other entry as it was. After
     // an edit, formulas are marked for recalculation when the file is next opened and no
-    // formula cell of the workbook keeps the result it had before the edit.
+    // formula cell of the workbook keeps the result it had before the edit, but for those
+    // StoreComputedResults gave one.
     QByteArray Save();
     // Written to a temporary file beside the target, then renamed over it; throws EAppError.
     void SaveFile(const QString &fileName);

@@ -120,17 +120,39 @@ QString Code39Text(const QString &text)
     return out;
 }
 
-bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text)
+double Code39NarrowBarMm(const QString &text, double widthMm)
 {
+    return widthMm * Code39Narrow / GetCode39ImageWidth(text);
+}
+
+namespace {
+
+// Whether the text may get a picture over an area `widthEmu` wide; the reason when not.
+bool mayDraw(const QString &text, long long widthEmu, TBarcodeRefusal *refusal)
+{
+    TBarcodeRefusal why = TBarcodeRefusal::None;
     if (!IsCode39Encodable(text))
+        why = TBarcodeRefusal::Unencodable;
+    else if (Code39NarrowBarMm(text, double(widthEmu) / EmuPerMillimetre) < Code39MinimumNarrowBarMm)
+        why = TBarcodeRefusal::TooNarrow;
+    if (refusal)
+        *refusal = why;
+    return why == TBarcodeRefusal::None;
+}
+
+} // namespace
+
+bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text, TBarcodeRefusal *refusal)
+{
+    if (!mayDraw(text, CellPictureExtentEmu(sheet, row, column).first, refusal))
         return false;
     AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
     return true;
 }
 
-bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text)
+bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text, TBarcodeRefusal *refusal)
 {
-    if (!IsCode39Encodable(text))
+    if (!mayDraw(text, CellPictureExtentEmu(sheet, row, column).first, refusal))
         return false;
     AddCellPicture(sheet, row, column, DrawCode39Barcode(text));
     return true;

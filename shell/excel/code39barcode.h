@@ -34,7 +34,28 @@ QImage DrawCode39Barcode(const QString &text, int height = Code39ImageHeight);
 bool IsCode39Encodable(const QString &text);
 // The text the bars of an encodable text carry: lower-case letters as upper case.
 QString Code39Text(const QString &text);
-// Lays the barcode picture of the text over the cell and the merged area it starts; a text
-// that is not encodable gets no picture, and false.
-bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text);
-bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text);
+
+// The narrowest bar a printed Code 39 symbol may have: 0.19 mm (7.5 mil), the minimum
+// X-dimension that the symbology's application standards and scanner makers give. Thinner
+// bars are blurred or lost by ordinary office and label printers (a 203 dpi label printer
+// makes a dot of 0.125 mm) and handheld scanners do not read them reliably, although a
+// flawless picture of them still decodes on screen.
+inline constexpr double Code39MinimumNarrowBarMm = 0.19;
+// How wide the narrow bar of the text's picture prints when the picture is stretched over a
+// block widthMm wide (the picture is GetCode39ImageWidth pixels wide, a narrow bar 2 of them).
+double Code39NarrowBarMm(const QString &text, double widthMm);
+
+// Why a barcode text got no picture.
+enum class TBarcodeRefusal {
+    None,
+    Unencodable, // a character the bars cannot carry (IsCode39Encodable)
+    TooNarrow,   // the cell's area is too narrow for the text: its narrow bar would print
+                 // below Code39MinimumNarrowBarMm
+};
+// Lays the barcode picture of the text over the cell and the merged area it starts. A text
+// that is not encodable, or whose narrow bar would print below the minimum over that area,
+// gets no picture: false, and the reason in `refusal` when that is given.
+bool InsertBarcodePicture(TWorksheet &sheet, int row, int column, const QString &text,
+                          TBarcodeRefusal *refusal = nullptr);
+bool InsertBarcodePicture(TXlsxSheetEditor &sheet, int row, int column, const QString &text,
+                          TBarcodeRefusal *refusal = nullptr);

@@ -139,7 +139,7 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
                           int titleRows)
 {
     std::vector<TField *> fields;
-    std::vector<bool> numeric;
+    std::vector<bool> numeric, boolean;
     for (const TExportGridColumn &c : columns) {
         // A figure the employee may not see is not written, whatever shows the column.
         TField *f = ds.FindField(c.FieldName);
@@ -147,6 +147,7 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
             f = nullptr;
         fields.push_back(f);
         numeric.push_back(f && (IsInt32Field(*f) || IsNumericField(*f)));
+        boolean.push_back(f && f->DataType() == TFieldType::Boolean);
     }
     const int recNo = ds.RecNo();
     TDataSetNotifyEvent afterScroll = std::move(ds.AfterScroll);
@@ -166,6 +167,14 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
                 if (numeric[p]) {
                     if (!f->IsNull())
                         sheet.SetNumber(row, column, f->AsFloat());
+                    continue;
+                }
+                if (boolean[p]) {
+                    // The grid's tick box becomes a Boolean cell, which the spreadsheet program
+                    // shows in its own language and the sheet import reads back, rather than
+                    // the English words "True" and "False".
+                    if (!f->IsNull())
+                        sheet.SetValue(row, column, TCellValue::FromBoolean(f->AsBoolean()));
                     continue;
                 }
                 sheet.UpdateStyle({row, column, row, column}, [](TCellStyle &s) { s.NumberFormat = QStringLiteral("@"); });

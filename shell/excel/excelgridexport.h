@@ -39,8 +39,9 @@ std::vector<TExportGridColumn> VisibleGridColumns(const TDBGridEh &grid);
 int WriteGridTitlesToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns);
 int WriteGridTitlesToExcel(const TDBGridEh &grid, TWorksheet &sheet);
 // Writes every record of the dataset below the title rows; the dataset's position is kept.
-// Fields other than 16/32-bit integers and floating or decimal numbers are written as text
-// cells ("@"), so codes keep their leading zeros. A column without a field stays empty, and
+// Booleans are written as Boolean cells (not the words "True"/"False"); fields other than
+// 16/32-bit integers, floating or decimal numbers and Booleans are written as text cells
+// ("@"), so codes keep their leading zeros. A column without a field stays empty, and
 // so does a masked one (the column or its field shows "******").
 void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns, TClientDataSet &ds,
                           int titleRows);

@@ -67,24 +67,14 @@ namespace {
 // Walks the rows of a sheet that hold cells, in sheet order, until `each` answers false.
 using TRowWalk = std::function<void(const std::function<bool(const TSheetRow &row)> &each)>;
 
-void refuseFormulasWithoutValue(const TSheetReadNotes &notes)
-{
-    ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + notes.FormulasWithoutValue.front() + u' ' +
-                     TranslateText(QStringLiteral("的公式没有计算结果，请用电子表格程序打开并保存后再导入。")));
-}
-
 // The import of one sheet, whether it lies in memory or is read from its file as it goes:
 // the rows are taken one at a time, so a streamed sheet is never held whole. `notes` grows
-// while the rows are read.
+// while the rows are read. A formula cell reads as the result the file stored with it; a file
+// whose program stores none (openpyxl, a script) reads such a cell as empty, as the other
+// programs that read stored results show it, and the rest of the sheet imports.
 bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes, TClientDataSet &dataSet, bool typed,
                 const QMetaObject *recordClass)
 {
-    // A formula saved without its result would import as an empty value and overwrite what
-    // the record holds: the sheet is refused until a spreadsheet program has calculated it.
-    if (!notes.FormulasWithoutValue.isEmpty()) {
-        refuseFormulasWithoutValue(notes);
-        return false;
-    }
     TProgressScope progress(TranslateText(QStringLiteral("加载")) + QStringLiteral("【Excel】......"), rowHint);
 
     ClearDataSetSort(dataSet);
@@ -93,7 +83,7 @@ bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes,
 
     std::vector<TTitle> titles;
     std::vector<TField *> fields;
-    bool titlesRead = false, refused = false, tooLarge = false;
+    bool titlesRead = false, tooLarge = false;
     int lastRecordRow = 1; // the sheet row of the last record appended
     std::optional<TEnableControlsScope> quiet;
     const auto appendRecord = [&](const TSheetRow *row) {
@@ -116,10 +106,6 @@ bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes,
         dataSet.Post();
     };
     walk([&](const TSheetRow &row) {
-        if (!notes.FormulasWithoutValue.isEmpty()) {
-            refused = true;
-            return false;
-        }
         if (!titlesRead) {
             titlesRead = true;
             if (row.Row == 1) {
@@ -165,11 +151,6 @@ bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes,
         return true;
     });
     quiet.reset();
-    if (refused || !notes.FormulasWithoutValue.isEmpty()) {
-        dataSet.Close();
-        refuseFormulasWithoutValue(notes);
-        return false;
-    }
     if (titles.empty()) {
         ShowPlainMessage(TranslateText(QStringLiteral("列标题必须放在第一行。")));
         return false;

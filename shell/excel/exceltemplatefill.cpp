@@ -46,6 +46,13 @@ TCellValue textValue(const QString &text)
     return text.isEmpty() ? TCellValue{} : TCellValue::FromText(text);
 }
 
+// A Boolean prints as the program's screens word it in the display language ("是"/"否"),
+// never as the field's own "True"/"False".
+QString booleanText(const TField &f)
+{
+    return TranslateText(f.AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+}
+
 } // namespace
 
 QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
@@ -55,6 +62,8 @@ QString GetFieldTextByLabel(const TClientDataSet &ds, const QString &label)
         return {};
     if (f->DataType() == TFieldType::DateTime)
         return DateTimeToText(f->AsDateTime());
+    if (f->DataType() == TFieldType::Boolean)
+        return booleanText(*f);
     return f->AsString();
 }
 
@@ -83,6 +92,8 @@ TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label)
     const TFieldType type = f->DataType();
     if (type == TFieldType::DateTime)
         return TCellValue::FromDate(f->AsDateTime());
+    if (type == TFieldType::Boolean)
+        return textValue(booleanText(*f));
     switch (StorageClassOf(type)) {
     case TStorageClass::Int32:
     case TStorageClass::Int64:
@@ -195,7 +206,7 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                         size_t firstKind2Cell)
 {
     const auto &cells = entry.CellTemplateList;
-    const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
+    const int w = entry.UsedColumnsCount;
     const int r = cells[firstKind2Cell].RowNo;
     const int n = recordCount(detail);
     if (n == 0) {
@@ -205,27 +216,12 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                 sheet.SetValue(cells[i].RowNo, cells[i].ColumnNo, {});
         return 0;
     }
-    if (n > 1) {
-        // Room for the records is inserted after the detail row, so that everything below
-        // (totals, formulas, merged areas, pictures, print titles) moves as the user's own
-        // row insertion would move it; each new row gets the detail row's formats, formulas
-        // and placeholders.
-        sheet.InsertRows(r + 1, n - 1);
-        for (int k = 1; k < n; ++k) {
-            stepFill();
-            sheet.CopyRows(r, r, w, r + k);
-        }
-        // A total below the detail row covers the whole block.
-        for (int row = r + n; row <= h + n - 1; ++row)
-            for (int column = 1; column <= w; ++column) {
-                const QString formula = sheet.Formula(row, column);
-                if (formula.isEmpty())
-                    continue;
-                const QString extended = ExtendRangesOverDetailBlock(formula, r, n, sheet.Name());
-                if (extended != formula)
-                    sheet.SetFormula(row, column, extended);
-            }
-    }
+    // Room for the records is inserted after the detail row, so that everything below
+    // (totals, formulas, merged areas, pictures, print titles) moves as the user's own row
+    // insertion would move it; each new row gets the detail row's formats, formulas and
+    // placeholders, and every total over the detail row, wherever it stands (above or below
+    // the block, on another sheet, through a defined name), covers the whole block.
+    sheet.RepeatRow(r, n, w, stepFill);
     forEachRecord(*detail, [&](int record) {
         for (size_t i = firstKind2Cell; i < cells.size(); ++i) {
             const TRecordExcelCellTemplate &c = cells[i];
@@ -237,7 +233,7 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
 }
 
 void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
-                             QStringList *unencodable)
+                             TBarcodeRefusals *refusals)
 {
     const auto &cells = entry.CellTemplateList;
     const int h = entry.UsedRowsCount, w = entry.UsedColumnsCount;
@@ -265,21 +261,27 @@ void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, co
                 continue;
             }
             // The readable line under a barcode says what the bars say; a text the bars cannot
-            // say gets none, rather than bars that scan as another code.
+            // say gets none, rather than bars that scan as another code, and so does one whose
+            // bars would print too thin to scan.
             const QString text = GetTemplateCellValue(nullptr, detail, c.TemplateTypeNo, c.FieldName) + c.OtherValue;
-            if (InsertBarcodePicture(sheet, row, c.ColumnNo, text)) {
+            TBarcodeRefusal refusal = TBarcodeRefusal::None;
+            if (InsertBarcodePicture(sheet, row, c.ColumnNo, text, &refusal)) {
                 sheet.SetValue(row, c.ColumnNo, textValue(Code39Text(text)));
-            } else {
-                sheet.SetValue(row, c.ColumnNo, textValue(text));
-                if (unencodable && !unencodable->contains(text))
-                    unencodable->append(text);
+                continue;
+            }
+            sheet.SetValue(row, c.ColumnNo, textValue(text));
+            if (refusals) {
+                QStringList &list =
+                    refusal == TBarcodeRefusal::TooNarrow ? refusals->TooNarrow : refusals->Unencodable;
+                if (!list.contains(text))
+                    list.append(text);
             }
         }
     });
 }
 
 void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
-                       const TExcelFileProperty &entry, QStringList *unencodable)
+                       const TExcelFileProperty &entry, TBarcodeRefusals *refusals)
 {
     bool detailDone = false;
     int shift = 0;
@@ -295,7 +297,7 @@ void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TC
             }
             break;
         case int(TExcelTemplateType::RepeatedBlock):
-            FillExcelRepeatedBlocks(sheet, detail, entry, unencodable);
+            FillExcelRepeatedBlocks(sheet, detail, entry, refusals);
             return;
         default:
             // A barcode cell before any repeated block gets its text alone.
@@ -316,7 +318,7 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
         return false;
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
     const QString copy = TemplateWorkingCopyName(templateFile);
-    QStringList unencodable;
+    TBarcodeRefusals refusals;
     try {
         // A step per placeholder, per copy of the detail row or label and per record.
         const TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(
@@ -325,14 +327,24 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
             explicit TCurrent(TProgressWindow *w) { fillProgress = w; }
             ~TCurrent() { fillProgress = nullptr; }
         } current(progress.get());
-        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &unencodable);
+        FillTemplateSheet(editor->Sheet(editor->ActiveSheet()), master, detail, entry, &refusals);
+        // Totals and line amounts the fill can compute itself are stored with their formulas,
+        // for the programs that read stored results instead of calculating.
+        editor->StoreComputedResults();
     } catch (const EAppError &e) {
         ShowPlainMessage(copy + LineSeparator + e.message());
         return false;
     }
-    if (!unencodable.isEmpty())
-        ShowPlainMessage(TranslateText(QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：")) +
-                         LineSeparator + unencodable.join(LineSeparator));
+    if (!refusals.IsEmpty()) {
+        QStringList parts;
+        if (!refusals.Unencodable.isEmpty())
+            parts << TranslateText(QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：")) +
+                         LineSeparator + refusals.Unencodable.join(LineSeparator);
+        if (!refusals.TooNarrow.isEmpty())
+            parts << TranslateText(QStringLiteral("以下内容太长，条码放在所在单元格区域内窄条不足 0.19 毫米，打印后无法扫描，没有生成条码：")) +
+                         LineSeparator + refusals.TooNarrow.join(LineSeparator);
+        ShowPlainMessage(parts.join(LineSeparator + LineSeparator));
+    }
 
     // The result keeps the template's type: a macro-enabled template stays one.
     const QString extension = SpreadsheetExtension(editor->IsMacroEnabled() ? QStringLiteral("xlsm") : QStringLiteral("xls"));

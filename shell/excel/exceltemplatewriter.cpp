@@ -91,14 +91,36 @@ struct TDetailTemplateField {
     QString Caption;
     int Width = 0;      // ColumnWidth div 10
     QString SumCaption; // the caption when the field is summed
+    QString Format;     // the number format of its detail and totals cells
 };
+
+// A detail column of a number type gets a number format of its decimals (the writer's empty
+// format is General), so that the values the fill writes stay numbers that a total the user
+// adds below can add; every other column is text ("@"), so codes keep their leading zeros.
+// 64-bit integers stay text too: a spreadsheet number holds 15 digits.
+QString detailCellFormat(const TModuleFieldClass &f)
+{
+    if (IsIntegerDataType(f))
+        return QStringLiteral("0");
+    const QString &t = f.FieldDataTypeCode;
+    if (t == u"numeric(18,1)")
+        return QStringLiteral("0.0");
+    if (t == u"numeric(18,2)" || t == u"numeric(4,2)")
+        return QStringLiteral("0.00");
+    if (t == u"numeric(18,3)")
+        return QStringLiteral("0.000");
+    if (t == u"numeric(22,16)")
+        return QString(); // General: as many decimals as the value has
+    return QStringLiteral("@");
+}
 
 std::vector<TDetailTemplateField> CollectDetailTemplateFields(const TModuleMetadata &md, int moduleNo)
 {
     std::vector<TDetailTemplateField> fields;
     for (const TModuleFieldClass *f : md.Fields.TableFields(moduleNo, 2))
         if (f->PrintFlag)
-            fields.push_back({f->FieldCaption, f->ColumnWidth / 10, f->SumFlag ? f->FieldCaption : QString()});
+            fields.push_back(
+                {f->FieldCaption, f->ColumnWidth / 10, f->SumFlag ? f->FieldCaption : QString(), detailCellFormat(*f)});
     return fields;
 }
 
@@ -118,8 +140,8 @@ void WriteDetailTemplateFields(TWorksheet &sheet, const std::vector<TDetailTempl
                        s.BorderBottom = TBorderWeight::Thin;
                    });
         mergedText(sheet, row + 1, first, last, ExcelPlaceholder(TExcelTemplateType::DetailRows, f.Caption),
-                   [](TCellStyle &s) {
-                       s.NumberFormat = QStringLiteral("@");
+                   [&f](TCellStyle &s) {
+                       s.NumberFormat = f.Format;
                        s.Horizontal = THorizontalAlignment::Center;
                        s.WrapText = true;
                        s.BorderLeft = s.BorderRight = s.BorderTop = s.BorderBottom = TBorderWeight::Hairline;
@@ -127,8 +149,8 @@ void WriteDetailTemplateFields(TWorksheet &sheet, const std::vector<TDetailTempl
         sheet.UpdateStyle({row + 2, first, row + 2, last}, [](TCellStyle &s) { s.BorderTop = TBorderWeight::Thin; });
         if (!f.SumCaption.isEmpty())
             mergedText(sheet, row + 2, first, last, ExcelPlaceholder(TExcelTemplateType::MasterField, f.SumCaption),
-                       [](TCellStyle &s) {
-                           s.NumberFormat = QStringLiteral("@");
+                       [&f](TCellStyle &s) {
+                           s.NumberFormat = f.Format;
                            s.Horizontal = THorizontalAlignment::Center;
                            s.WrapText = true;
                            s.Bold = true;

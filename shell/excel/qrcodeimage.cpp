@@ -60,6 +60,6 @@ bool InsertQrCodePicture(TWorksheet &sheet, int row, int column, const QString &
     const QImage image = DrawQrCode(text);
     if (image.isNull())
         return false;
-    AddCellPicture(sheet, row, column, image);
+    AddCellPictureKeepingAspect(sheet, row, column, image);
     return true;
 }

@@ -13,7 +13,8 @@ bool EncodeQrCode(const QString &text, std::vector<std::vector<bool>> &modules);
 // The symbol with each module moduleSize pixels square and a quiet zone of four modules;
 // a null image when the text cannot be encoded.
 QImage DrawQrCode(const QString &text, int moduleSize = 4);
-// Lays the QR picture of the text over the cell and the merged area it starts; false when
-// the text cannot be encoded (the sheet is left unchanged).
+// Lays the QR picture of the text at the cell's top-left corner, square and as large as the
+// cell and the merged area it starts allow (stretched to a wide area it would no longer
+// decode); false when the text cannot be encoded (the sheet is left unchanged).
 class TWorksheet;
 bool InsertQrCodePicture(TWorksheet &sheet, int row, int column, const QString &text);

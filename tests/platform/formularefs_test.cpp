@@ -218,4 +218,26 @@ TEST(FormulaDetailBlock, RangesEndingOnTheRepeatedRowGrowOverItsCopies)
               u"SUM(D1048576:D1048576)");
 }
 
+// A formula standing on the repeated row: only ranges whose last row is absolute mean the row
+// as such (the block); a relative last row means the formula's own line.
+TEST(FormulaDetailBlock, OnTheRowItselfOnlyAbsoluteLastRowsGrow)
+{
+    const struct {
+        const char *formula, *expected;
+    } cases[] = {
+        {"D4/SUM($D$4:$D$4)", "D4/SUM($D$4:$D$6)"},
+        {"SUM($D$4:D4)", "SUM($D$4:D4)"}, // a running total
+        {"SUM(B4:D4)", "SUM(B4:D4)"},     // across the line
+        {"SUM($B4:$D4)", "SUM($B4:$D4)"},
+        {"SUM(D$4:D$4)+SUM($4:$4)", "SUM(D$4:D$6)+SUM($4:$6)"},
+        {"SUM(D4:$D$4)", "SUM(D4:$D$6)"},
+        {"$D$4", "$D$4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GrowRangesEndingAtRow(QString::fromUtf8(c.formula), QStringLiteral("Order"), QStringLiteral("Order"),
+                                        4, 2, true),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+}
+
 } // namespace

@@ -788,6 +788,47 @@ TEST_F(XlsxPackageEditTest, AnEditDropsTheStoredResultOfEveryFormula)
     EXPECT_TRUE(entries(saved).at(QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
 }
 
+// What the editor can compute itself is stored with the formulas, so that a program reading
+// stored results (openpyxl with data_only, the program's own reader) sees the edited figures;
+// a formula it cannot compute is stored without one. Data: B3 = 5 (written), C3 = 1.5, so D3
+// = B3*C3 = 7.5, D4 = SUM(D3:D3) = 7.5; Summary: A1 = Data!D4 = 7.5, A2 = SUM(Data!D3:D3) =
+// 7.5, A3 = Data!A1 = "Title".
+TEST_F(XlsxPackageEditTest, ComputedResultsAreStoredTheRestLeftWithout)
+{
+    const char *const readResults = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+print(json.dumps({ws.title: {c.coordinate: c.value for row in ws.iter_rows() for c in row
+                             if c.value is not None and not hasattr(c.value, "isoformat")}
+                  for ws in wb.worksheets}))
+)py";
+    TXlsxPackageEditor book(templateBook());
+    book.Sheet(0).SetValue(3, 2, TCellValue::FromNumber(5));
+    book.Sheet(0).SetFormula(10, 1, QStringLiteral("LEN(A1)"));
+    EXPECT_EQ(book.StoreComputedResults(), 5);
+    const QByteArray saved = book.Save();
+    const QString file = path(QStringLiteral("results.xlsx"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(saved);
+    f.close();
+    const QJsonObject read = RunPythonJson(QString::fromUtf8(readResults), {file}).object();
+    const QJsonObject data = read["Data"].toObject(), summary = read["Summary"].toObject();
+    EXPECT_EQ(data["D3"].toDouble(), 7.5);
+    EXPECT_EQ(data["D4"].toDouble(), 7.5);
+    EXPECT_FALSE(data.contains("A10")); // LEN is not computed here
+    EXPECT_EQ(summary["A1"].toDouble(), 7.5);
+    EXPECT_EQ(summary["A2"].toDouble(), 7.5);
+    EXPECT_EQ(summary["A3"].toString(), u"Title");
+    // The editor reads them back as values; the formulas are all still there.
+    TXlsxPackageEditor reread(saved);
+    EXPECT_EQ(reread.Sheet(0).Value(4, 4), TCellValue::FromNumber(7.5));
+    EXPECT_EQ(reread.Sheet(1).Value(3, 1), TCellValue::FromText(QStringLiteral("Title")));
+    EXPECT_EQ(reread.Sheet(0).Formula(4, 4), u"SUM(D3:D3)");
+    EXPECT_EQ(reread.Sheet(0).Formula(10, 1), u"LEN(A1)");
+    EXPECT_TRUE(reread.Sheet(0).Value(10, 1).IsEmpty());
+}
+
 // A template file (.xltx, .xltm) filled is saved as a workbook of the same kind.
 TEST_F(XlsxPackageEditTest, TemplatesAreSavedAsWorkbooks)
 {
@@ -879,6 +920,152 @@ TEST_F(XlsxPackageEditTest, SharedAndArrayFormulasFollowInsertedRows)
     EXPECT_EQ(cell(read, "S", "D1")["v"].toString(), u"=B1*2");
     EXPECT_EQ(cell(read, "S", "C3")["v"].toString(), u"=A3*2");
     EXPECT_EQ(cell(read, "S", "D3")["v"].toString(), u"=B3*2");
+}
+
+// A detail row (row 5 of "Order") as a user's template names it: a header total above it,
+// line formulas on it (a product, a running total, a share of the total, a sum across the
+// line), a total below it, a label merged from it into the totals row, defined names over it,
+// print titles and area, a validation listing its column, conditional formats, a table, and
+// another sheet summing it directly, through a name and in a chart.
+const char *const DetailRowTemplate = R"py(
+import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.workbook.defined_name import DefinedName
+from openpyxl.worksheet.datavalidation import DataValidation
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Order"
+ws["A1"] = "Order"
+ws["E3"] = "=SUM(E5:E5)"
+ws["F3"] = "=SUM(Amounts)"
+ws["G3"] = "=E5"
+for col, text in zip("ABCDEFGHI", ["Item", "Note", "Qty", "Price", "Amount", "Line", "Running", "Share", "Across"]):
+    ws[col + "4"] = text
+ws["A5"] = "pen"
+ws["C5"] = 2
+ws["D5"] = 1.5
+ws["E5"] = 3
+ws["F5"] = "=C5*D5"
+ws["G5"] = "=SUM($E$5:E5)"
+ws["H5"] = "=E5/SUM($E$5:$E$5)"
+ws["I5"] = "=SUM(C5:E5)"
+ws["A6"] = "Total"
+ws["E6"] = "=SUM(E5:E5)"
+ws["B5"] = "remark"
+ws.merge_cells("B5:B6")
+ws.merge_cells("A1:D1")
+wb.defined_names.append(DefinedName("Amounts", attr_text="Order!$E$5:$E$5"))
+wb.defined_names.append(DefinedName("Block", attr_text="Order!$A$5:$I$5"))
+ws.print_title_rows = "4:5"
+ws.print_area = "A1:I6"
+dv = DataValidation(type="list", formula1="$A$5:$A$5")
+dv.add("A2")
+ws.add_data_validation(dv)
+red = PatternFill("solid", start_color="FF0000", end_color="FF0000")
+ws.conditional_formatting.add("E5", FormulaRule(formula=["E5>AVERAGE($E$5:$E$5)"], fill=red))
+ws.conditional_formatting.add("E3", FormulaRule(formula=["E3<>SUM($E$5:$E$5)"], fill=red))
+ws.add_table(Table(displayName="Lines", ref="A4:I5"))
+other = wb.create_sheet("Sum")
+other["A1"] = "=SUM(Order!E5:E5)"
+other["A2"] = "=SUM(Amounts)"
+other["A3"] = "=Order!E5"
+other["A4"] = "=SUM('Order'!$E$5:$E$5)*2"
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=5, min_row=4, max_row=5))
+other.add_chart(chart, "C2")
+wb.save(sys.argv[1])
+print("{}")
+)py";
+
+// Every reference the detail-row template names, as openpyxl reads them back.
+const char *const InspectReferences = R"py(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws, other = wb["Order"], wb["Sum"]
+out = {"formulas": {}, "other": {}}
+for sheet, key in ((ws, "formulas"), (other, "other")):
+    for row in sheet.iter_rows():
+        for c in row:
+            if c.data_type == "f":
+                out[key][c.coordinate] = c.value
+out["names"] = {d.name: d.attr_text.replace("'", "") for d in wb.defined_names.definedName}
+out["titles"] = str(ws.print_title_rows).replace("$", "")
+out["area"] = ",".join(ws.print_area).replace("$", "").replace("'", "")
+out["merges"] = sorted(str(m) for m in ws.merged_cells.ranges)
+out["dv"] = [[str(d.sqref), d.formula1] for d in ws.data_validations.dataValidation]
+out["cf"] = sorted([str(r.sqref), [f for rule in r.rules for f in rule.formula]] for r in ws.conditional_formatting)
+out["tables"] = sorted(t.ref for t in ws.tables.values())
+out["chart"] = [x.val.numRef.f.replace("'", "") for ch in other._charts for x in ch.series]
+print(json.dumps(out))
+)py";
+
+// The detail row becomes three rows: every range ending at it covers the block wherever it is
+// named; single cells keep naming the first line; formulas on the row itself keep their
+// relative last rows (a line's own figures, a running total) and grow their absolute ones.
+TEST_F(XlsxPackageEditTest, ARepeatedRowTakesEveryRangeEndingAtItAlong)
+{
+    const QString file = path(QStringLiteral("detail.xlsx"));
+    RunPythonJson(QString::fromUtf8(DetailRowTemplate), {file});
+    const struct {
+        int count;
+        const char *block; // the last row of the block
+    } cases[] = {{1, "5"}, {3, "7"}, {1000, "1004"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TXlsxPackageEditor book(readFile(file));
+        int copies = 0;
+        book.Sheet(0).RepeatRow(5, c.count, 9, [&] { ++copies; });
+        EXPECT_EQ(copies, c.count - 1);
+        const QJsonObject read = [&] {
+            const QString out = path(QStringLiteral("repeated.xlsx"));
+            QFile f(out);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(book.Save());
+            f.close();
+            return RunPythonJson(QString::fromUtf8(InspectReferences), {out}).object();
+        }();
+        const int last = QByteArray(c.block).toInt(), totals = last + 1;
+        const QString e = QStringLiteral("$E$5:$E$") + QLatin1String(c.block);
+        const QJsonObject formulas = read["formulas"].toObject();
+        const auto formula = [&](const QString &ref) { return formulas[ref].toString(); };
+        EXPECT_EQ(formula(QStringLiteral("E3")), QStringLiteral("=SUM(E5:E%1)").arg(last)); // above the block
+        EXPECT_EQ(formula(QStringLiteral("F3")), u"=SUM(Amounts)");
+        EXPECT_EQ(formula(QStringLiteral("G3")), u"=E5"); // a single cell names the first line
+        EXPECT_EQ(formula(QStringLiteral("E%1").arg(totals)), QStringLiteral("=SUM(E5:E%1)").arg(last));
+        for (int row = 5; row <= last; row += std::max(1, (last - 5) / 3)) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(formula(QStringLiteral("F%1").arg(row)), QStringLiteral("=C%1*D%1").arg(row));
+            EXPECT_EQ(formula(QStringLiteral("G%1").arg(row)), QStringLiteral("=SUM($E$5:E%1)").arg(row));
+            EXPECT_EQ(formula(QStringLiteral("H%1").arg(row)), QStringLiteral("=E%1/SUM(%2)").arg(row).arg(e));
+            EXPECT_EQ(formula(QStringLiteral("I%1").arg(row)), QStringLiteral("=SUM(C%1:E%1)").arg(row));
+        }
+        const QJsonObject names = read["names"].toObject();
+        EXPECT_EQ(names["Amounts"].toString(), QStringLiteral("Order!") + e);
+        EXPECT_EQ(names["Block"].toString(), QStringLiteral("Order!$A$5:$I$%1").arg(last));
+        EXPECT_EQ(read["titles"].toString(), QStringLiteral("4:%1").arg(last));
+        EXPECT_EQ(read["area"].toString(), QStringLiteral("A1:I%1").arg(totals));
+        // The label merged into the totals row now starts on the block's last row.
+        EXPECT_EQ(strings(read["merges"]), (QStringList{QStringLiteral("A1:D1"), QStringLiteral("B%1:B%2").arg(last).arg(totals)}));
+        const QJsonArray dv = read["dv"].toArray();
+        ASSERT_EQ(dv.size(), 1);
+        EXPECT_EQ(dv[0].toArray()[1].toString(), QStringLiteral("$A$5:$A$%1").arg(last));
+        const QJsonArray cf = read["cf"].toArray();
+        ASSERT_EQ(cf.size(), 2);
+        EXPECT_EQ(cf[0].toArray()[0].toString(), u"E3");
+        EXPECT_EQ(strings(cf[0].toArray()[1]), QStringList{QStringLiteral("E3<>SUM(%1)").arg(e)});
+        EXPECT_EQ(cf[1].toArray()[0].toString(), c.count == 1 ? QStringLiteral("E5") : QStringLiteral("E5:E%1").arg(last));
+        EXPECT_EQ(strings(cf[1].toArray()[1]), QStringList{QStringLiteral("E5>AVERAGE(%1)").arg(e)});
+        EXPECT_EQ(strings(read["tables"]), QStringList{QStringLiteral("A4:I%1").arg(last)});
+        const QJsonObject other = read["other"].toObject();
+        EXPECT_EQ(other["A1"].toString(), QStringLiteral("=SUM(Order!E5:E%1)").arg(last));
+        EXPECT_EQ(other["A2"].toString(), u"=SUM(Amounts)");
+        EXPECT_EQ(other["A3"].toString(), u"=Order!E5");
+        EXPECT_EQ(other["A4"].toString(), QStringLiteral("=SUM('Order'!%1)*2").arg(e));
+        EXPECT_EQ(strings(read["chart"]), QStringList{QStringLiteral("Order!$E$4:$E$%1").arg(last)});
+    }
 }
 
 TEST_F(XlsxPackageEditTest, RefusesWhatIsNoWorkbook)

@@ -19,11 +19,14 @@
 #include "tests/support/outsidereaders.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -37,7 +40,8 @@ QByteArray Png(const QImage &image)
 }
 
 // Every picture of the workbook file as openpyxl finds it: the sheet, the anchor's top-left
-// cell and what zbarimg decodes in the picture's bytes.
+// cell and what zbarimg decodes in the picture's bytes; per sheet by row, then column
+// (openpyxl lists a drawing's pictures by their kind of anchor, not in the drawing's order).
 struct TScannedPicture {
     QString Sheet;
     int Row = 0, Column = 0;
@@ -73,6 +77,13 @@ print(json.dumps(found))
         pictures.push_back({o[u"sheet"].toString(), o[u"row"].toInt(), o[u"column"].toInt(),
                             ZbarDecode(o[u"file"].toString())});
     }
+    QStringList sheets;
+    for (const TScannedPicture &p : pictures)
+        if (!sheets.contains(p.Sheet))
+            sheets << p.Sheet;
+    std::stable_sort(pictures.begin(), pictures.end(), [&](const TScannedPicture &a, const TScannedPicture &b) {
+        return std::tuple(sheets.indexOf(a.Sheet), a.Row, a.Column) < std::tuple(sheets.indexOf(b.Sheet), b.Row, b.Column);
+    });
     return pictures;
 }
 
@@ -149,6 +160,8 @@ TEST_F(BarcodeScan, PicturesLaidOverCellsDecodeFromTheWrittenFile)
     TWorkbook book;
     TWorksheet &s = book.AddSheet(QStringLiteral("标签"));
     s.MergeCells({3, 2, 6, 4});
+    // Column F wide enough for ten characters' bars to print at a scannable width.
+    s.ColumnWidths[6] = 40;
     InsertBarcodePicture(s, 3, 2, QStringLiteral("TS/12.5"));
     InsertBarcodePicture(s, 2, 6, QStringLiteral("so-001 a+b"));
     ASSERT_TRUE(InsertQrCodePicture(s, 10, 1, QStringLiteral("订单号:SO-001")));
@@ -156,8 +169,8 @@ TEST_F(BarcodeScan, PicturesLaidOverCellsDecodeFromTheWrittenFile)
     const QString file = dir.filePath(QStringLiteral("pictures.xlsx"));
     WriteXlsxFile(book, file);
     const std::vector<TScannedPicture> expected = {
-        {QStringLiteral("标签"), 3, 2, {QStringLiteral("CODE-39:TS/12.5")}},
         {QStringLiteral("标签"), 2, 6, {QStringLiteral("CODE-39:SO-001 A+B")}},
+        {QStringLiteral("标签"), 3, 2, {QStringLiteral("CODE-39:TS/12.5")}},
         {QStringLiteral("标签"), 10, 1, {QStringLiteral("QR-Code:订单号:SO-001")}},
         {QStringLiteral("标签"), 10, 5, {QStringLiteral("QR-Code:ABC-123")}},
     };
@@ -242,6 +255,98 @@ TEST_F(LabelScan, ATextCode39CannotCarryGetsNoBarcodeAndOneMessage)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].count(QStringLiteral("商品ABC")), 1) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\r\n商品ABC\r\nA*B"))) << messages[0].toStdString();
+}
+
+// The label's barcode area (columns of 16, 2 and 16 characters: 117 + 19 + 117 = 253 pixels,
+// 66.94 mm) holds the bars of 24 characters at a narrow bar of 133.88 / 692 = 0.193 mm; 25
+// characters would print at 0.186 mm and 60 at 0.082 mm, below the 0.19 mm minimum: those
+// labels get no picture, and the one message names them after the texts Code 39 cannot carry.
+const char *const Code24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
+const char *const Code25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+
+TEST_F(LabelScan, ABarcodeTooLongForItsAreaGetsNoPictureAndIsNamedInTheMessage)
+{
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("label.xlsx"));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(templateFile, GoodsSKULabelKind));
+    QStringList messages;
+    SetPlainMessageHandler([&](const QString &text) { messages << text; });
+    const QString code60 = QString(QLatin1String(Code25)) + QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXY");
+    ASSERT_EQ(code60.size(), 60);
+    TClientDataSet detail;
+    defineFields(detail, {{"Code", TFieldType::WideString}, {"Sku", TFieldType::WideString, 80}});
+    const QString skus[] = {QLatin1String(Code24), QLatin1String(Code25), QStringLiteral("商品ABC"), code60,
+                            QStringLiteral("OK1")};
+    for (const QString &sku : skus)
+        appendRows(detail, {{QStringLiteral("G"), sku}});
+    detail.Fields(0).SetDisplayLabel(QStringLiteral("商品编号"));
+    detail.Fields(1).SetDisplayLabel(QStringLiteral("SKU"));
+    answer = dir.filePath(QStringLiteral("labels.xlsx"));
+    ASSERT_TRUE(FillExcelTemplate(nullptr, &detail, templateFile, QStringLiteral("labels"), FillModeSave));
+    SetPlainMessageHandler({});
+
+    EXPECT_EQ(ScanWorkbookPictures(answer),
+              (std::vector<TScannedPicture>{{QStringLiteral("Sheet1"), 3, 1, {QStringLiteral("CODE-39:") + QLatin1String(Code24)}},
+                                            {QStringLiteral("Sheet1"), 4 * 7 + 3, 1, {QStringLiteral("CODE-39:OK1")}}}));
+    const TWorkbook book = ReadXlsxFile(answer);
+    for (int n = 0; n < int(std::size(skus)); ++n)
+        EXPECT_EQ(book.Sheet(0).Text(n * 7 + 3, 1), skus[n]) << n; // every label keeps its text
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("以下内容含有 Code 39 条码不能表示的字符，没有生成条码：\r\n商品ABC\r\n\r\n"
+                                          "以下内容太长，条码放在所在单元格区域内窄条不足 0.19 毫米，打印后无法扫描，没有生成条码：\r\n") +
+                               QLatin1String(Code25) + QStringLiteral("\r\n") + code60);
+}
+
+// Printed: LibreOffice lays out the filled labels and prints them to PDF, Ghostscript makes
+// 300 dpi pages of it, and zbarimg reads every barcode on the paper; a QR code laid over a
+// wide area prints square and reads too.
+TEST_F(LabelScan, PrintedLabelsScan)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("label.xlsx"));
+    ASSERT_TRUE(CreateGoodsSKUExcelTemplate(templateFile, GoodsSKULabelKind));
+    TClientDataSet detail;
+    defineFields(detail, {{"Code", TFieldType::WideString}, {"Sku", TFieldType::WideString, 80}});
+    const QString skus[] = {QLatin1String(Code24), QStringLiteral("TS/12.5")};
+    for (const QString &sku : skus)
+        appendRows(detail, {{QStringLiteral("G"), sku}});
+    detail.Fields(0).SetDisplayLabel(QStringLiteral("商品编号"));
+    detail.Fields(1).SetDisplayLabel(QStringLiteral("SKU"));
+    answer = dir.filePath(QStringLiteral("labels.xlsx"));
+    ASSERT_TRUE(FillExcelTemplate(nullptr, &detail, templateFile, QStringLiteral("labels"), FillModeSave));
+
+    TWorkbook book;
+    TWorksheet &s = book.AddSheet(QStringLiteral("QR"));
+    s.MergeCells({2, 1, 6, 8}); // 8 columns of 64 pixels, 5 rows of 20: five times as wide as high
+    ASSERT_TRUE(InsertQrCodePicture(s, 2, 1, QStringLiteral("订单号:SO-001")));
+    const QString qrFile = dir.filePath(QStringLiteral("qr.xlsx"));
+    WriteXlsxFile(book, qrFile);
+
+    const TOutsideRun run = RunOutsideProgram(
+        office, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                 QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                 QStringLiteral("--outdir"), dir.filePath(QStringLiteral("pdf")), answer, qrFile});
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    const auto scanPages = [&](const QString &pdf) {
+        const QString pages = dir.filePath(QFileInfo(pdf).completeBaseName() + QStringLiteral("-%d.png"));
+        const TOutsideRun gs = RunOutsideProgram(
+            QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                   QStringLiteral("-sDEVICE=pnggray"), QStringLiteral("-r300"),
+                                   QStringLiteral("-sOutputFile=") + pages, pdf});
+        EXPECT_TRUE(gs.Ok()) << gs.Err.toStdString();
+        const auto page = [&](int n) { return QString(pages).replace(QStringLiteral("%d"), QString::number(n)); };
+        QStringList decoded;
+        for (int n = 1; QFileInfo::exists(page(n)); ++n)
+            decoded += ZbarDecode(page(n));
+        decoded.sort();
+        return decoded;
+    };
+    EXPECT_EQ(scanPages(dir.filePath(QStringLiteral("pdf/labels.pdf"))),
+              (QStringList{QStringLiteral("CODE-39:") + QLatin1String(Code24), QStringLiteral("CODE-39:TS/12.5")}));
+    EXPECT_EQ(scanPages(dir.filePath(QStringLiteral("pdf/qr.pdf"))), QStringList{QStringLiteral("QR-Code:订单号:SO-001")});
 }
 
 // The viewer dialog draws the same symbol at its own scale; what it shows scans as the text.

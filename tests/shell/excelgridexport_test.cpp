@@ -239,6 +239,38 @@ TEST_F(GridExport, TitleColoursOfTheGridColumnsAndTheFileInOpenpyxl)
     EXPECT_EQ(theirs.value(QStringLiteral("widths")).toObject().value(QStringLiteral("D")).toDouble(), 255);
 }
 
+// A Boolean column (a customer's "公共客户" tick) is written as Boolean cells, which the
+// spreadsheet program shows in its own language and openpyxl reads as True/False values; a
+// null flag leaves its cell empty. No cell holds the English text "True" or "False".
+TEST_F(GridExport, BooleansAreBooleanCellsNotEnglishText)
+{
+    TClientDataSet flags;
+    defineFields(flags, {{"Code", TFieldType::WideString}, {"Public", TFieldType::Boolean}});
+    appendRows(flags, {{QStringLiteral("C1"), true}, {QStringLiteral("C2"), false}, {QStringLiteral("C3"), QVariant()}});
+    TDataSource flagSource;
+    flagSource.setDataSet(&flags);
+    TDBGridEh flagGrid;
+    flagGrid.setDataSource(&flagSource);
+    flagGrid.setColumns({MakeGridColumn(QStringLiteral("Code"), QStringLiteral("编号"), 60),
+                         MakeGridColumn(QStringLiteral("Public"), QStringLiteral("公共客户"), 60)});
+    answer = dir.filePath(QStringLiteral("flags"));
+    ASSERT_TRUE(ExportGridToExcel(flagGrid, QStringLiteral("客户")));
+    ASSERT_EQ(opened.size(), 1);
+    const TWorkbook book = ReadXlsxFile(opened[0]);
+    const TWorksheet &s = book.Sheet(0);
+    EXPECT_EQ(s.Value(2, 2), TCellValue::FromBoolean(true));
+    EXPECT_EQ(s.Value(3, 2), TCellValue::FromBoolean(false));
+    EXPECT_TRUE(s.Value(4, 2).IsEmpty());
+    const QJsonObject theirs = OpenpyxlSheets(opened[0]).at(0).toObject();
+    for (const auto &[ref, value] : {std::pair{"B2", "TRUE"}, std::pair{"B3", "FALSE"}}) {
+        SCOPED_TRACE(ref);
+        const QJsonObject cell = OpenpyxlCell(theirs, QString::fromLatin1(ref));
+        EXPECT_EQ(cell.value(QStringLiteral("type")).toString(), u"b");
+        EXPECT_EQ(cell.value(QStringLiteral("value")).toString(), QLatin1String(value));
+    }
+    EXPECT_TRUE(OpenpyxlCell(theirs, QStringLiteral("B4")).isEmpty());
+}
+
 TEST_F(GridExport, CancellingWritesNothing)
 {
     answer.clear();

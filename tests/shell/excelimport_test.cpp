@@ -8,6 +8,7 @@
 #include "shell/excel/excelapplication.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/excelsheetimport.h"
+#include "tests/foundation/testdatasets.h"
 #include "tests/support/heappeak.h"
 
 #include <QDir>
@@ -136,17 +137,27 @@ TEST_F(ExcelImportTest, UntypedImportReadsEveryCellAsText)
     EXPECT_EQ(ds.FieldCount(), 3);
 }
 
-// Files other programs wrote: a formula saved without its result refuses the sheet, naming
-// the cell, instead of importing an empty value; an over-long text imports cut, and the user
-// learns which cell was cut; LibreOffice's time cells import as the time of day.
+// Files other programs wrote: a formula saved without its result (openpyxl stores none) reads
+// as an empty cell and the rest of the sheet imports, as programs that read stored results
+// show it; an over-long text imports cut, and the user learns which cell was cut;
+// LibreOffice's time cells import as the time of day.
 TEST_F(ExcelImportTest, FilesOfOtherProgramsFormulasLongTextsAndTimes)
 {
     const QString fixtures =
         QDir(qEnvironmentVariable("TESMORA_SOURCE_DIR")).filePath(QStringLiteral("tests/fixtures/spreadsheets/"));
-    EXPECT_FALSE(LoadExcelFileToDataSet(fixtures + QStringLiteral("openpyxl-formulas.xlsx"), {}, ds));
-    EXPECT_EQ(messages,
-              QStringList{QStringLiteral("单元格 D2 的公式没有计算结果，请用电子表格程序打开并保存后再导入。")});
-    EXPECT_EQ(ds.RecordCount(), 0);
+    // Item | Qty | Price | Amount (=B*C); Total | | | =SUM(D2:D3).
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(LoadExcelFileToDataSetEx(fixtures + QStringLiteral("openpyxl-formulas.xlsx"), {}, ds, nullptr, typed));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        ASSERT_EQ(ds.RecordCount(), 3);
+        EXPECT_EQ(columnTexts(ds, "Item"), (QStringList{QStringLiteral("红色毛衣"), QStringLiteral("box_x1"), QStringLiteral("Total")}));
+        EXPECT_EQ(columnTexts(ds, "Qty"), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QString()}));
+        EXPECT_EQ(columnTexts(ds, "Price"), (QStringList{QStringLiteral("12.5"), QStringLiteral("4"), QString()}));
+        EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QString(), QString(), QString()}));
+        ds.First();
+        EXPECT_TRUE(ds.FieldByName(u"Amount").IsNull());
+    }
 
     messages.clear();
     ASSERT_TRUE(LoadExcelFileToDataSet(fixtures + QStringLiteral("libreoffice-sizes.xlsx"), {}, ds));

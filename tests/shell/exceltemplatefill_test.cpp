@@ -4,12 +4,14 @@
 #include "foundation/modulelookup.h"
 #include "foundation/objectpool.h"
 #include "foundation/progresswindow.h"
+#include "foundation/widgets/languagetable.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
 #include "platform/spreadsheet/xlsxpackageedit.h"
 #include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
+#include "shell/excel/cellpicture.h"
 #include "shell/excel/code39barcode.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/exceltemplatefill.h"
@@ -147,14 +149,72 @@ TEST_F(TemplateFill, WithoutMasterAndWithoutDetailRecords)
     EXPECT_EQ(s.Value(3, 1).ToText(), u"合计"); // and nothing moved up
 }
 
+// An order's flags (the master's audit flag, the lines' done flags) print as the screens word
+// them in the display language: "是"/"否" in Chinese, the table's words in English; a null
+// flag prints nothing. Never the field's own "True"/"False".
+TEST_F(TemplateFill, BooleansPrintAsTheDisplayWordsThem)
+{
+    const QString file = saveTemplate(QStringLiteral("flags.xlsx"), {
+        {1, 1, QStringLiteral("{1:审核标志}")},
+        {1, 2, QStringLiteral("{1:审核标志}。")},
+        {2, 1, QStringLiteral("{2:明细已完成}")},
+        {2, 2, QStringLiteral("{2:放弃完成}")},
+    });
+    TClientDataSet master, detail;
+    defineFields(master, {{"Audited", TFieldType::Boolean}});
+    appendRows(master, {{true}});
+    labels(master, {"审核标志"});
+    defineFields(detail, {{"Done", TFieldType::Boolean}, {"Dropped", TFieldType::Boolean}});
+    appendRows(detail, {{true, false}, {false, QVariant()}});
+    labels(detail, {"明细已完成", "放弃完成"});
+
+    TClientDataSet words;
+    defineFields(words, {{"Chinese", TFieldType::WideString}, {"English", TFieldType::WideString}});
+    appendRows(words, {{QStringLiteral("是"), QStringLiteral("Yes")}, {QStringLiteral("否"), QStringLiteral("No")}});
+    SetLanguageDataLoader([data = std::make_shared<QByteArray>(words.Data())](TClientDataSet &into) {
+        into.SetData(*data);
+        return true;
+    });
+    ASSERT_TRUE(LoadLanguageTable());
+    const struct {
+        int language;
+        const char *yes, *no;
+    } displays[] = {{0, "是", "否"}, {1, "Yes", "No"}};
+    for (const auto &d : displays) {
+        SCOPED_TRACE(d.language);
+        SetCurrentLanguageFlag(d.language);
+        const QString yes = QString::fromUtf8(d.yes), no = QString::fromUtf8(d.no);
+        answer = dir.filePath(QStringLiteral("flags%1").arg(d.language));
+        opened.clear();
+        const bool filled = FillExcelTemplate(&master, &detail, file, QStringLiteral("flags"), FillModeSave);
+        SetCurrentLanguageFlag(0);
+        ASSERT_TRUE(filled);
+        const TWorksheet s = ReadXlsxFile(opened.value(0)).Sheet(0);
+        EXPECT_EQ(s.Value(1, 1), TCellValue::FromText(yes));
+        EXPECT_EQ(s.Value(1, 2), TCellValue::FromText(yes + QStringLiteral("。")));
+        EXPECT_EQ(s.Value(2, 1), TCellValue::FromText(yes));
+        EXPECT_EQ(s.Value(2, 2), TCellValue::FromText(no));
+        EXPECT_EQ(s.Value(3, 1), TCellValue::FromText(no));
+        EXPECT_TRUE(s.Value(3, 2).IsEmpty());
+    }
+    SetLanguageDataLoader({});
+    LanguageTable().Clear();
+    // The same words as text: a label's or a barcode's line.
+    EXPECT_EQ(GetFieldTextByLabel(master, QStringLiteral("审核标志")), u"是");
+    detail.First();
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 2, QStringLiteral("明细已完成")), u"是");
+    EXPECT_EQ(GetTemplateCellValue(&master, &detail, 3, QStringLiteral("放弃完成")), u"否");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(TemplateFill, PicturesBelowTheDetailRowMoveDownWithTheirRows)
 {
     TWorkbook book;
     TWorksheet &s = book.AddSheet(QStringLiteral("S"));
     s.SetText(1, 1, QStringLiteral("{2:商品}"));
     s.SetText(2, 1, QStringLiteral("{0:签字}"));
-    InsertBarcodePicture(s, 2, 1, QStringLiteral("STAMP")); // stands for a stamp picture
-    InsertBarcodePicture(s, 1, 1, QStringLiteral("ROW"));   // on the detail row itself
+    AddCellPicture(s, 2, 1, DrawCode39Barcode(QStringLiteral("STAMP"))); // stands for a stamp picture
+    AddCellPicture(s, 1, 1, DrawCode39Barcode(QStringLiteral("ROW")));   // on the detail row itself
     TExcelFileProperty entry;
     ASSERT_TRUE(ParseTemplateCells(s, entry));
     const QString file = dir.filePath(QStringLiteral("stamp.xlsx"));
@@ -422,6 +482,71 @@ TEST_F(Code39, PictureCoversTheMergedArea)
     EXPECT_EQ(s.Pictures[1].Cells, (TCellRange{9, 9, 9, 9}));
     EXPECT_EQ(s.Pictures[0].PixelWidth, GetCode39ImageWidth(QStringLiteral("X1")));
     EXPECT_EQ(s.Pictures[0].PixelHeight, 100);
+}
+
+// A barcode stretched over its area prints its narrow bar at area width × 2 / image width.
+// The label's area is 117 + 19 + 117 = 253 pixels, 66.94 mm; an image is 16 + 26 × (n + 2)
+// pixels wide for n characters: 24 characters print at 0.193 mm, 25 at 0.186 mm and 60 at
+// 0.082 mm; below 0.19 mm there is no picture.
+TEST_F(Code39, NarrowBarsBelowTheMinimumGetNoPicture)
+{
+    const double label = 253 * 9525 / 36000.0;
+    const QString code24 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX"), code25 = code24 + u'Y';
+    const QString code60 = code25 + QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXY");
+    EXPECT_NEAR(Code39NarrowBarMm(code24, label), 0.19347, 1e-5);
+    EXPECT_NEAR(Code39NarrowBarMm(code25, label), 0.18646, 1e-5);
+    EXPECT_NEAR(Code39NarrowBarMm(code60, label), 0.08224, 1e-5);
+    EXPECT_NEAR(Code39NarrowBarMm(code24.toLower(), label), 0.19347, 1e-5);
+
+    TWorksheet s(QStringLiteral("S"));
+    s.ColumnWidths = {{1, 16}, {2, 2}, {3, 16}};
+    s.MergeCells({3, 1, 6, 3});
+    const struct {
+        QString text;
+        int row, column;
+        bool drawn;
+        TBarcodeRefusal refusal;
+    } cases[] = {
+        {code24, 3, 1, true, TBarcodeRefusal::None},
+        {code25, 3, 1, false, TBarcodeRefusal::TooNarrow},
+        {code60, 3, 1, false, TBarcodeRefusal::TooNarrow},
+        {QStringLiteral("A*B"), 3, 1, false, TBarcodeRefusal::Unencodable},
+        // A default cell (64 pixels, 16.93 mm): 3 characters fit (0.232 mm), 5 do not (0.171 mm).
+        {QStringLiteral("ROW"), 9, 9, true, TBarcodeRefusal::None},
+        {QStringLiteral("STAMP"), 9, 9, false, TBarcodeRefusal::TooNarrow},
+    };
+    size_t pictures = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TBarcodeRefusal refusal = TBarcodeRefusal::Unencodable;
+        EXPECT_EQ(InsertBarcodePicture(s, c.row, c.column, c.text, &refusal), c.drawn);
+        EXPECT_EQ(refusal, c.refusal);
+        pictures += c.drawn;
+        EXPECT_EQ(s.Pictures.size(), pictures);
+    }
+}
+
+// A QR code over an area five times as wide as high (8 columns of 64 pixels, 5 rows of 20)
+// stays square: a one-cell picture at the area's corner as high as the area, 100 pixels.
+TEST(QrCode, KeepsItsAspectOverAWideArea)
+{
+    TWorksheet s(QStringLiteral("S"));
+    s.MergeCells({2, 1, 6, 8});
+    ASSERT_TRUE(InsertQrCodePicture(s, 2, 1, QStringLiteral("HELLO")));
+    ASSERT_EQ(s.Pictures.size(), 1u);
+    const TSheetPicture &p = s.Pictures[0];
+    EXPECT_EQ(p.Anchor, TPictureAnchor::OneCell);
+    EXPECT_EQ(p.Cells, (TCellRange{2, 1, 2, 1}));
+    EXPECT_EQ(p.OffsetX, 0);
+    EXPECT_EQ(p.OffsetY, 0);
+    EXPECT_EQ(p.ExtentX, 100 * 9525);
+    EXPECT_EQ(p.ExtentY, 100 * 9525);
+    // A tall area: as wide as the area (one column of 64 pixels).
+    TWorksheet tall(QStringLiteral("T"));
+    tall.MergeCells({1, 1, 10, 1});
+    ASSERT_TRUE(InsertQrCodePicture(tall, 1, 1, QStringLiteral("HELLO")));
+    EXPECT_EQ(tall.Pictures[0].ExtentX, 64 * 9525);
+    EXPECT_EQ(tall.Pictures[0].ExtentY, 64 * 9525);
 }
 
 TEST(QrCode, SymbolSizesAndFinderPatterns)

@@ -2,13 +2,19 @@
 // scan, the per-file cache with its working copy, and the folder rule for template names.
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulemetadata.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
+#include "platform/spreadsheet/xlsxpackageedit.h"
 #include "platform/spreadsheet/xlsxreader.h"
 #include "platform/spreadsheet/xlsxwriter.h"
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/excelplaceholder.h"
 #include "shell/excel/exceltemplatecache.h"
+#include "shell/excel/exceltemplatefill.h"
 #include "shell/excel/exceltemplatewriter.h"
+#include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
+#include "tests/shell/exceltesting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -213,6 +219,84 @@ TEST_F(DefaultTemplate, WidePlacesTwoMasterFieldsPerRow)
     EXPECT_EQ(s.Text(4, 1), u"{0:备注}:");
     EXPECT_EQ(s.MergeArea(6, 1), (TCellRange{6, 1, 6, 12})); // 120 → 12 columns wide
     EXPECT_EQ(s.Text(7, 13), u"{2:数量}");
+}
+
+// Detail columns of number types get number formats of their decimals (their totals too), so
+// the fill writes numbers there and a total the user adds below the block adds them; codes,
+// texts and 64-bit numbers stay text. The wide layout: heading row 6, detail row 7, totals
+// row 8; 商品名称 over columns 1-12, 数量 13-17, then 单价 (80 → 8) 18-25, 重量 26-31, 汇率
+// 32-37, 序号 38-43.
+TEST_F(DefaultTemplate, NumberColumnsGetNumberFormatsAndFillAsNumbers)
+{
+    int serial = 3;
+    const TFieldOutline more[] = {{2, "Price", "单价", "numeric(18,2)", 80, true, true},
+                                  {2, "Weight", "重量", "numeric(18,3)", 60, true, false},
+                                  {2, "Rate", "汇率", "numeric(22,16)", 60, true, false},
+                                  {2, "Serial", "序号", "bigint", 60, true, false}};
+    for (const TFieldOutline &o : more) {
+        TModuleFieldClass *f = md.Fields.AppendModuleField(20001, 2, QString::fromLatin1(o.name), serial);
+        f->FieldCaption = QString::fromUtf8(o.caption);
+        f->FieldDataTypeCode = QString::fromLatin1(o.type);
+        f->ColumnWidth = o.width;
+        f->PrintFlag = true;
+        f->SumFlag = o.sum;
+    }
+    md.Fields.CreateHash();
+    const QString file = path(QStringLiteral("numbers.xlsx"));
+    ASSERT_TRUE(CreateExcelTemplate(md, *module, file, false));
+    {
+        const TWorkbook book = ReadXlsxFile(file);
+        const TWorksheet &s = book.Sheet(0);
+        const struct {
+            int row, column;
+            const char *text, *format;
+        } cells[] = {
+            {7, 1, "{2:商品名称}", "@"}, {7, 13, "{2:数量}", "0"},  {7, 18, "{2:单价}", "0.00"},
+            {7, 26, "{2:重量}", "0.000"}, {7, 32, "{2:汇率}", ""},  {7, 38, "{2:序号}", "@"},
+            {8, 13, "{1:数量}", "0"},     {8, 18, "{1:单价}", "0.00"},
+        };
+        for (const auto &c : cells) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(s.Text(c.row, c.column), QString::fromUtf8(c.text));
+            EXPECT_EQ(s.Style(c.row, c.column).NumberFormat, QString::fromUtf8(c.format));
+        }
+    }
+    // The user adds a total of the prices below the totals row; two lines of 12.50 and 30.00
+    // fill the detail rows as numbers, and the total is 42.50.
+    {
+        auto editor = TXlsxPackageEditor::OpenFile(file);
+        editor->Sheet(0).SetFormula(9, 18, QStringLiteral("SUM(R7:R7)"));
+        editor->SaveFile(file);
+    }
+    TClientDataSet master, detail;
+    defineFields(master, {{"Code", TFieldType::WideString}, {"Qty", TFieldType::Integer}, {"Price", TFieldType::Float}});
+    appendRows(master, {{QStringLiteral("SO-1"), 3, 42.5}});
+    const char *const masterLabels[] = {"单号", "数量", "单价"};
+    for (int i = 0; i < 3; ++i)
+        master.Fields(i).SetDisplayLabel(QString::fromUtf8(masterLabels[i]));
+    defineFields(detail, {{"Goods", TFieldType::WideString}, {"Qty", TFieldType::Integer}, {"Price", TFieldType::Float},
+                          {"Weight", TFieldType::Float}, {"Rate", TFieldType::Float}, {"Serial", TFieldType::Largeint}});
+    appendRows(detail, {{QStringLiteral("衬衫"), 2, 12.5, 0.25, 0.1234, qlonglong(1234567890123456)},
+                        {QStringLiteral("帽子"), 1, 30.0, 1.5, 0.5, qlonglong(7)}});
+    const char *const detailLabels[] = {"商品名称", "数量", "单价", "重量", "汇率", "序号"};
+    for (int i = 0; i < 6; ++i)
+        detail.Fields(i).SetDisplayLabel(QString::fromUtf8(detailLabels[i]));
+    TExcelFileRecorder files;
+    files.answer = path(QStringLiteral("filled"));
+    ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave));
+    const TWorkbook filled = ReadXlsxFile(files.opened.value(0));
+    const TWorksheet &s = filled.Sheet(0);
+    EXPECT_EQ(s.Value(7, 13), TCellValue::FromNumber(2));
+    EXPECT_EQ(s.Value(8, 13), TCellValue::FromNumber(1));
+    EXPECT_EQ(s.Value(7, 18), TCellValue::FromNumber(12.5));
+    EXPECT_EQ(s.Value(8, 18), TCellValue::FromNumber(30));
+    EXPECT_EQ(s.Value(7, 26), TCellValue::FromNumber(0.25));
+    EXPECT_EQ(s.Value(7, 32), TCellValue::FromNumber(0.1234));
+    EXPECT_EQ(s.Value(7, 38), TCellValue::FromText(QStringLiteral("1234567890123456")));
+    EXPECT_EQ(s.Value(9, 13), TCellValue::FromNumber(3));
+    EXPECT_EQ(s.Value(9, 18), TCellValue::FromNumber(42.5));
+    EXPECT_EQ(s.Value(10, 18), TCellValue::FromNumber(42.5)); // the user's total, stored by the fill
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(DefaultTemplate, NoPrintableDetailFieldsMeansNoDetailPart)

@@ -6,6 +6,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/spreadsheet/xlsxpackage.h"
+#include "platform/spreadsheet/xlsxreader.h"
 #include "shell/excel/exceltemplatefill.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
@@ -397,15 +398,22 @@ TEST_F(FilledTemplate, NoFormulaKeepsTheResultStoredInTheTemplate)
     ASSERT_TRUE(FillExcelTemplate(&master, &detail, file, QStringLiteral("x"), FillModeSave))
         << messages.join(u'|').toStdString();
     const QJsonObject after = RunPythonJson(QString::fromLatin1(ReadFormulas), {opened.value(0)}).object();
+    // The template's stale 0 is gone everywhere: what the fill computes itself stores its new
+    // result (2 × 2; the total of the one row; the other sheet's copy of it), a text function
+    // stores none.
     const struct {
         const char *sheet, *cell, *formula;
-    } formulas[] = {{"Order", "E1", "=LEN(B1)"}, {"Order", "D4", "=C4*2"}, {"Order", "C5", "=SUM(C4:C4)"},
-                    {"Other", "A1", "=Order!C5"}};
+        double result; // -1: no stored result
+    } formulas[] = {{"Order", "E1", "=LEN(B1)", -1}, {"Order", "D4", "=C4*2", 4}, {"Order", "C5", "=SUM(C4:C4)", 2},
+                    {"Other", "A1", "=Order!C5", 2}};
     for (const auto &f : formulas) {
         SCOPED_TRACE(f.cell);
         const QJsonArray cell = after[QLatin1String(f.sheet)].toObject()[QLatin1String(f.cell)].toArray();
         EXPECT_EQ(cell.at(0).toString(), QLatin1String(f.formula));
-        EXPECT_TRUE(cell.at(1).isNull()) << "a stored result is left: " << cell.at(1).toDouble();
+        if (f.result < 0)
+            EXPECT_TRUE(cell.at(1).isNull()) << "a stored result is left: " << cell.at(1).toDouble();
+        else
+            EXPECT_EQ(cell.at(1).toDouble(-1), f.result);
     }
     EXPECT_EQ(after[u"Order"].toObject().size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
@@ -502,6 +510,299 @@ TEST_F(FilledTemplate, LibreOfficeRecalculatesTheFormulas)
     EXPECT_DOUBLE_EQ(columnD(5), 30);
     EXPECT_DOUBLE_EQ(columnD(6), 17);
     EXPECT_DOUBLE_EQ(columnD(7), 72);
+}
+
+// ---------------------------------------------------------------- totals wherever they stand
+
+// A filled order read apart from the program: the amounts of the filled rows summed straight
+// from their cells, and each total evaluated from its formula text (SUM over ranges, other
+// sheets' ranges and defined names; products of two cells; COUNT of numbers).
+const char *const EvaluateTotals = R"py(
+import json, re, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+lines, totals = int(sys.argv[2]), int(sys.argv[3])
+names = {d.name: d.attr_text for d in wb.defined_names.definedName}
+def cells(sheet, text):
+    text = names.get(text, text)
+    if "!" in text:
+        sheet, text = text.rsplit("!", 1)
+        sheet = sheet.strip("'")
+    area = wb[sheet][text.replace("$", "")]
+    if not isinstance(area, tuple):
+        area = ((area,),)
+    return [(sheet, c) for row in area for c in row]
+def evaluate(sheet, f):
+    m = re.fullmatch(r"(SUM|COUNT)\((.+)\)", f)
+    if m:
+        values = [value(s, c) for arg in m.group(2).split(",") for s, c in cells(sheet, arg)]
+        numbers = [v for v in values if v is not None]
+        return sum(numbers) if m.group(1) == "SUM" else len(numbers)
+    m = re.fullmatch(r"(\$?[A-Z]+\$?\d+)\*(\$?[A-Z]+\$?\d+)", f)
+    if m:
+        return (value(*cells(sheet, m.group(1))[0]) or 0) * (value(*cells(sheet, m.group(2))[0]) or 0)
+    raise ValueError(f)
+def value(sheet, c):
+    v = c.value
+    if isinstance(v, str) and v.startswith("="):
+        return evaluate(sheet, v[1:])
+    return v if isinstance(v, (int, float)) and not isinstance(v, bool) else None
+ws = wb["订单"]
+out = {"amounts": sum(ws.cell(r, 5).value for r in range(5, 5 + lines)),
+       "quantities": sum(ws.cell(r, 3).value for r in range(5, 5 + lines)),
+       "totals": {}, "formulas": {},
+       "merges": sorted(str(m) for m in ws.merged_cells.ranges),
+       "names": {d.name: d.attr_text.replace("'", "") for d in wb.defined_names.definedName}}
+for sheet, ref in [("订单", "C3"), ("订单", "E3"), ("订单", "F3"), ("订单", "C%d" % totals),
+                   ("订单", "E%d" % totals), ("订单", "F%d" % totals),
+                   ("汇总", "A1"), ("汇总", "A2"), ("汇总", "A3"), ("汇总", "A4")]:
+    key = sheet + "!" + ref
+    out["formulas"][key] = wb[sheet][ref].value
+    out["totals"][key] = evaluate(sheet, wb[sheet][ref].value[1:])
+print(json.dumps(out))
+)py";
+
+class FilledTotals : public FilledTemplate {
+protected:
+    void SetUp() override
+    {
+        FilledTemplate::SetUp();
+        defineFields(order, {{"Goods", TFieldType::WideString}, {"Remark", TFieldType::WideString},
+                             {"Qty", TFieldType::Integer}, {"Price", TFieldType::Float}, {"Amount", TFieldType::Float}});
+        label(order, {"商品", "备注", "数量", "单价", "金额"});
+    }
+    // Three short lines (2 × 12.5, 1 × 30, 4 × 4.25: 7 pieces, 72.00), or n generated ones: line
+    // k has k pieces at 1.25, an amount of 1.25 k.
+    void orderLines(int n)
+    {
+        order.EmptyDataSet();
+        if (n <= 3) {
+            const QVariant three[3][5] = {{QStringLiteral("衬衫"), QStringLiteral("a"), 2, 12.5, 25.0},
+                                          {QStringLiteral("裤子"), QStringLiteral("b"), 1, 30.0, 30.0},
+                                          {QStringLiteral("帽子"), QVariant(), 4, 4.25, 17.0}};
+            for (int i = 0; i < n; ++i)
+                appendRows(order, {std::vector<QVariant>(std::begin(three[i]), std::end(three[i]))});
+            return;
+        }
+        for (int k = 1; k <= n; ++k)
+            appendRows(order, {{QStringLiteral("商品%1").arg(k), QVariant(), k, 1.25, 1.25 * k}});
+    }
+    // The totals by hand: n → pieces, amount.
+    struct TExpected {
+        int lines;
+        double pieces, amount;
+    };
+    static constexpr TExpected Cases[] = {
+        {0, 0, 0},
+        {1, 2, 25},
+        {3, 7, 72},                    // 2 + 1 + 4; 25 + 30 + 17
+        {1000, 500500, 625625},        // 1000 × 1001 / 2; × 1.25
+    };
+    // Fills the template with n lines and answers the filled file.
+    QString fill(const QString &templateFile, int n, const QString &name)
+    {
+        orderLines(n);
+        answer = dir.filePath(name);
+        opened.clear();
+        EXPECT_TRUE(FillExcelTemplate(&master, &order, templateFile, QStringLiteral("SO-001"), FillModeSave))
+            << messages.join(u'|').toStdString();
+        return opened.value(0);
+    }
+    // The order template (see make_totals_templates.py: the detail row is row 5 of "订单",
+    // totals above and below it, through the name Amounts and on the sheet "汇总", the remark
+    // merged from the detail row into the totals row) as openpyxl and as LibreOffice wrote it.
+    static constexpr const char *Templates[] = {"totals_template_openpyxl.xlsx", "totals_template_libreoffice.xlsx"};
+
+    TClientDataSet order;
+};
+
+TEST_F(FilledTotals, TotalsOverTheDetailRowCoverTheBlockWhereverTheyStand)
+{
+    const QString files[] = {templateCopy(QLatin1String(Templates[0])), templateCopy(QLatin1String(Templates[1]))};
+    for (const QString &file : files)
+        for (const TExpected &c : Cases) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(", %1 lines").arg(c.lines)).toStdString());
+            const QString filled = fill(file, c.lines, QStringLiteral("order%1").arg(c.lines));
+            ASSERT_FALSE(filled.isEmpty());
+            const int last = 4 + std::max(c.lines, 1), totals = last + 1;
+            const QJsonObject read = RunPythonJson(QString::fromUtf8(EvaluateTotals),
+                                                   {filled, QString::number(c.lines), QString::number(totals)})
+                                         .object();
+            // The filled rows themselves hold the amounts computed apart.
+            EXPECT_DOUBLE_EQ(read[u"amounts"].toDouble(), c.amount);
+            EXPECT_DOUBLE_EQ(read[u"quantities"].toDouble(), c.pieces);
+            const QJsonObject got = read[u"totals"].toObject();
+            const auto expectTotal = [&](const QString &cell, double expected) {
+                EXPECT_DOUBLE_EQ(got[cell].toDouble(), expected)
+                    << cell.toStdString() << " " << read[u"formulas"][cell].toString().toStdString();
+            };
+            expectTotal(QStringLiteral("订单!C3"), c.pieces);
+            expectTotal(QStringLiteral("订单!E3"), c.amount);
+            expectTotal(QStringLiteral("订单!F3"), c.amount); // through the name
+            expectTotal(QStringLiteral("订单!C%1").arg(totals), c.pieces);
+            expectTotal(QStringLiteral("订单!E%1").arg(totals), c.amount);
+            expectTotal(QStringLiteral("订单!F%1").arg(totals), c.amount); // the line amounts' total
+            expectTotal(QStringLiteral("汇总!A1"), c.amount);
+            expectTotal(QStringLiteral("汇总!A2"), c.amount);
+            expectTotal(QStringLiteral("汇总!A3"), c.amount);
+            // Quantity, price, amount and line amount of every line are numbers; an order without
+            // lines keeps its empty detail row, whose line amount is 0.
+            expectTotal(QStringLiteral("汇总!A4"), c.lines ? 4.0 * c.lines : 1.0);
+            EXPECT_EQ(read[u"names"][u"Amounts"].toString(), QStringLiteral("订单!$E$5:$E$%1").arg(last));
+            EXPECT_EQ(read[u"names"][u"Block"].toString(), QStringLiteral("订单!$A$5:$F$%1").arg(last));
+            // The remark merged into the totals row stays merged, from the last line down.
+            EXPECT_EQ(read[u"merges"].toArray(), QJsonArray{QStringLiteral("B%1:B%2").arg(last).arg(totals)});
+        }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The results a program reading stored values sees (openpyxl with data_only): the totals and
+// the line amounts, and whether every line amount equals its quantity times its price.
+const char *const ReadStoredTotals = R"py(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+formulas = openpyxl.load_workbook(sys.argv[1])
+lines, totals = int(sys.argv[2]), int(sys.argv[3])
+ws = wb["订单"]
+out = {"stored": {}, "without": [], "lines": True}
+for sheet, ref in [("订单", "C3"), ("订单", "E3"), ("订单", "F3"), ("订单", "C%d" % totals),
+                   ("订单", "E%d" % totals), ("订单", "F%d" % totals),
+                   ("汇总", "A1"), ("汇总", "A2"), ("汇总", "A3"), ("汇总", "A4")]:
+    out["stored"][sheet + "!" + ref] = wb[sheet][ref].value
+for r in range(5, 5 + lines):
+    if ws.cell(r, 6).value != ws.cell(r, 3).value * ws.cell(r, 4).value:
+        out["lines"] = False
+for f in formulas.worksheets:
+    for row in f.iter_rows():
+        for c in row:
+            if c.data_type == "f" and wb[f.title][c.coordinate].value is None:
+                out["without"].append(f.title + "!" + c.coordinate)
+print(json.dumps(out))
+)py";
+
+// Programs that show stored results instead of calculating see the totals of the filled rows:
+// openpyxl reads them, and so does the program's own reader.
+TEST_F(FilledTotals, StoredResultsAreTheTotalsOfTheFilledRows)
+{
+    const QString files[] = {templateCopy(QLatin1String(Templates[0])), templateCopy(QLatin1String(Templates[1]))};
+    for (const QString &file : files)
+        for (const TExpected &c : Cases) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(", %1 lines").arg(c.lines)).toStdString());
+            const QString filled = fill(file, c.lines, QStringLiteral("stored%1").arg(c.lines));
+            ASSERT_FALSE(filled.isEmpty());
+            const int totals = 5 + std::max(c.lines, 1);
+            const QJsonObject read = RunPythonJson(QString::fromUtf8(ReadStoredTotals),
+                                                   {filled, QString::number(c.lines), QString::number(totals)})
+                                         .object();
+            EXPECT_EQ(read[u"without"].toArray(), QJsonArray()); // every formula of this order is computed
+            EXPECT_TRUE(read[u"lines"].toBool());
+            const QJsonObject stored = read[u"stored"].toObject();
+            const TWorkbook book = ReadXlsxFile(filled);
+            const auto expectStored = [&](int sheet, const QString &ref, double expected) {
+                const QString key = (sheet ? QStringLiteral("汇总!") : QStringLiteral("订单!")) + ref;
+                EXPECT_DOUBLE_EQ(stored[key].toDouble(-1), expected) << key.toStdString();
+                int row = 0, column = 0;
+                ASSERT_TRUE(ParseCellReference(ref.toStdString(), row, column));
+                EXPECT_EQ(book.Sheet(sheet).Value(row, column), TCellValue::FromNumber(expected)) << key.toStdString();
+            };
+            expectStored(0, QStringLiteral("C3"), c.pieces);
+            expectStored(0, QStringLiteral("E3"), c.amount);
+            expectStored(0, QStringLiteral("F3"), c.amount);
+            expectStored(0, QStringLiteral("C%1").arg(totals), c.pieces);
+            expectStored(0, QStringLiteral("E%1").arg(totals), c.amount);
+            expectStored(0, QStringLiteral("F%1").arg(totals), c.amount);
+            for (int row = 1; row <= 3; ++row)
+                expectStored(1, QStringLiteral("A%1").arg(row), c.amount);
+            expectStored(1, QStringLiteral("A4"), c.lines ? 4.0 * c.lines : 1.0);
+        }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// LibreOffice computes the totals of the filled orders, for the template as openpyxl wrote it
+// and as LibreOffice itself saved it (one conversion of all eight files).
+TEST_F(FilledTotals, LibreOfficeComputesTheTotalsOfFilledTemplates)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QStringList filled;
+    for (const char *name : Templates) {
+        const QString file = templateCopy(QLatin1String(name));
+        for (const TExpected &c : Cases)
+            filled << fill(file, c.lines, QStringLiteral("%1-%2").arg(QFileInfo(file).completeBaseName()).arg(c.lines));
+    }
+    // LibreOffice gets the files without the results the fill stored, so that it computes
+    // every formula itself rather than showing what it finds.
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    ASSERT_TRUE(QDir().mkpath(bare));
+    RunPythonJson(QStringLiteral(R"py(
+import os, re, sys, zipfile
+for name in sys.argv[2:]:
+    with zipfile.ZipFile(name) as src, zipfile.ZipFile(os.path.join(sys.argv[1], os.path.basename(name)), "w") as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename.startswith("xl/worksheets/"):
+                data = re.sub(rb"(</f>)<v>[^<]*</v>", rb"\1", data)
+            out.writestr(item, data)
+print("{}")
+)py"),
+                  QStringList{bare} + filled);
+    QStringList bareFiles;
+    for (const QString &f : filled)
+        bareFiles << bare + u'/' + QFileInfo(f).fileName();
+    const QString out = dir.filePath(QStringLiteral("csv"));
+    const TOutsideRun run = RunOutsideProgram(
+        office, QStringList{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+                            QStringLiteral("--outdir"), out} +
+                    bareFiles);
+    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    for (const char *name : Templates) {
+        SCOPED_TRACE(name);
+        for (const TExpected &c : Cases) {
+            SCOPED_TRACE(c.lines);
+            const QString base =
+                out + QStringLiteral("/%1-%2-").arg(QFileInfo(QLatin1String(name)).completeBaseName()).arg(c.lines);
+            const auto rows = [&](const QString &sheet) {
+                return QString::fromUtf8(readAll(base + sheet + QStringLiteral(".csv"))).split(u'\n');
+            };
+            const QStringList order = rows(QStringLiteral("订单")), summary = rows(QStringLiteral("汇总"));
+            const auto at = [](const QStringList &rows, int row, int column) {
+                return rows.value(row - 1).split(u',').value(column - 1).remove(u'"');
+            };
+            const int totals = 5 + std::max(c.lines, 1);
+            ASSERT_GE(order.size(), totals);
+            const auto expectNumber = [](const QString &text, double expected) {
+                bool ok = false;
+                const double v = text.toDouble(&ok);
+                EXPECT_TRUE(ok) << text.toStdString();
+                EXPECT_DOUBLE_EQ(v, expected) << text.toStdString();
+            };
+            // What LibreOffice computed is what the fill stored: every formula cell of both
+            // sheets, line amounts included.
+            const TWorkbook stored =
+                ReadXlsxFile(dir.filePath(QStringLiteral("%1-%2.xlsx").arg(QFileInfo(QLatin1String(name)).completeBaseName()).arg(c.lines)));
+            for (int sheet = 0; sheet < 2; ++sheet) {
+                const QStringList &rows = sheet ? summary : order;
+                for (int row = 1; row <= stored.Sheet(sheet).LastUsedRow(); ++row)
+                    for (int column = 1; column <= 6; ++column) {
+                        const TCellValue v = stored.Sheet(sheet).Value(row, column);
+                        if (v.Kind == TCellKind::Number)
+                            expectNumber(at(rows, row, column), v.Number);
+                    }
+            }
+            expectNumber(at(order, 3, 3), c.pieces);
+            expectNumber(at(order, 3, 5), c.amount);
+            expectNumber(at(order, 3, 6), c.amount);
+            expectNumber(at(order, totals, 3), c.pieces);
+            expectNumber(at(order, totals, 5), c.amount);
+            expectNumber(at(order, totals, 6), c.amount);
+            for (int row = 1; row <= 3; ++row)
+                expectNumber(at(summary, row, 1), c.amount);
+            expectNumber(at(summary, 4, 1), c.lines ? 4.0 * c.lines : 1.0);
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 } // namespace
