@@ -185,6 +185,12 @@ protected:
         EXPECT_TRUE(s.OrderIsInEditing());
         Put(s, r.supplierSide ? m.SupplierNoField : m.CustomerNoField, QString::number(r.partnerNo));
         Put(s, m.ParentOrderNoField, r.parentNo);
+        // Naming the parent fills the child with all the parent's rows; this child takes one
+        // row of its own instead.
+        while (s.dtsDetail->RecordCount() > 0) {
+            s.dtsDetail->First();
+            s.dtsDetail->Delete();
+        }
         Put(s, m.WarehouseNoField, QStringLiteral("1"));
         // No discount on the order's sum (a new order copies the newest one's).
         if (!m.SumAmountDiscountRateField.isEmpty() && s.dtsMain->FindField(m.SumAmountDiscountRateField))

@@ -199,6 +199,9 @@ PROGRAM_TEXTS = {
     "该数据是无效的。": "This value is not valid.", "该文件不存在！": "The file does not exist!",
     "以下内容含有 Code 39 条码不能表示的字符，没有生成条码：":
         "These texts hold characters a Code 39 barcode cannot show; no barcode was made for them:",
+    "以下内容太长，条码放在所在单元格区域内窄条不足 0.19 毫米，打印后无法扫描，没有生成条码：":
+        "These texts are too long: in their cell area a bar of the barcode would be narrower than"
+        " 0.19 mm and could not be scanned once printed; no barcode was made for them:",
     "该账号已经被停用。": "This account has been stopped.", "该页面处在编辑状态。": "This page is being edited.",
     "该项已经存在了。": "This exists already.", "该项已经存在于另一个记录中了。": "Another record has this already.",
     "详细": "Details", "详细内容": "Details", "语言": "Language",
