@@ -609,6 +609,94 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
     }
 }
 
+namespace {
+
+// One part of a point's label as the time axis orders it: a number by its value, before
+// any text (a date written out, "2024-06-15 08:30:00", orders as text), an empty part last.
+struct TTimePart {
+    enum Kind { Number, Text, Empty } kind = Empty;
+    qint64 number = 0;
+    QString text;
+};
+
+std::vector<TTimePart> timeKey(const QString &label)
+{
+    std::vector<TTimePart> key;
+    for (const QString &part : label.split(u',')) {
+        TTimePart p;
+        const QString trimmed = part.trimmed();
+        bool ok = false;
+        p.number = trimmed.toLongLong(&ok);
+        p.kind = trimmed.isEmpty() ? TTimePart::Empty : ok ? TTimePart::Number : TTimePart::Text;
+        if (p.kind == TTimePart::Text)
+            p.text = trimmed;
+        key.push_back(std::move(p));
+    }
+    return key;
+}
+
+bool timeKeyLess(const std::vector<TTimePart> &a, const std::vector<TTimePart> &b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const TTimePart &x = a[i];
+        const TTimePart &y = b[i];
+        if (x.kind != y.kind)
+            return x.kind < y.kind;
+        if (x.kind == TTimePart::Number && x.number != y.number)
+            return x.number < y.number;
+        if (x.kind == TTimePart::Text && x.text != y.text)
+            return x.text < y.text;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+bool IsChartTimeAxis(const TClientDataSet &dataSet, const QStringList &labelFields)
+{
+    if (labelFields.isEmpty())
+        return false;
+    const auto datePart = [](const QString &name) {
+        return name == u"OrderYear" || name == u"OrderMonth" || name == u"OrderDay";
+    };
+    if (std::all_of(labelFields.cbegin(), labelFields.cend(), datePart))
+        return true;
+    if (labelFields.size() != 1)
+        return false;
+    const TField *field = dataSet.FindField(labelFields.first());
+    if (!field)
+        return false;
+    const TFieldType type = field->DataType();
+    return type == TFieldType::Date || type == TFieldType::DateTime || type == TFieldType::Time;
+}
+
+void SortChartPointsInTime(TChartModel &model, size_t seriesCount)
+{
+    const size_t n = std::min(seriesCount, model.Series.size());
+    if (n == 0)
+        return;
+    const std::vector<TChartPoint> &points = model.Series[0].Points;
+    std::vector<std::vector<TTimePart>> keys;
+    keys.reserve(points.size());
+    for (const TChartPoint &p : points)
+        keys.push_back(timeKey(p.Label));
+    std::vector<size_t> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return timeKeyLess(keys[a], keys[b]); });
+    // Every filled series has its points under the same labels in the same order.
+    for (size_t s = 0; s < n; ++s) {
+        std::vector<TChartPoint> &series = model.Series[s].Points;
+        if (series.size() != order.size())
+            continue;
+        std::vector<TChartPoint> sorted;
+        sorted.reserve(series.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(series[i]));
+        series = std::move(sorted);
+    }
+}
+
 QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,
                                 const TClientDataSet &dataSet)
 {
@@ -666,6 +754,11 @@ bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind ki
         return false;
     }
     AccumulateChartPoints(model, dataSet, labels, fields);
+    // The rows come in the grid's order (by amount, by customer...): over dates the line
+    // and the bars still run forward in time. Other labels keep their first appearance; a
+    // pie has no axis.
+    if (kind != TChartKind::Pie && IsChartTimeAxis(dataSet, labels))
+        SortChartPointsInTime(model, size_t(fields.size()));
     DrawChart(chart);
     return true;
 }

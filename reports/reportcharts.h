@@ -40,7 +40,7 @@ struct TChartSeries {
     QString Title;
     TColor Colour = TColors::Red;
     bool Active = true;
-    // In the order their labels first appeared.
+    // In the order their labels first appeared; over a time axis in time order.
     std::vector<TChartPoint> Points;
 };
 
@@ -84,6 +84,15 @@ void AccumulateChartPoints(TChartModel &model, TClientDataSet &dataSet, const QS
 // grouping field (GroupByFlag) of the table that the rows have; empty when none.
 QStringList GetChartLabelFields(TAppContext &context, int moduleNo, int tableNo,
                                 const TClientDataSet &dataSet);
+// True when the labels name days, months or years: the label fields are "OrderYear",
+// "OrderMonth" and "OrderDay" (those of them the rows have), or one date, time or
+// date-time field.
+bool IsChartTimeAxis(const TClientDataSet &dataSet, const QStringList &labelFields);
+// The points of the first seriesCount series put in time order of their labels, the same
+// order in each: the comma-separated parts of a label compared in turn, numbers by value
+// ("2024,6,9" before "2024,06,10"), dates written out as text, empty parts last; points of
+// equal labels keep their order. A line or bar chart over a time axis is drawn so.
+void SortChartPointsInTime(TChartModel &model, size_t seriesCount);
 // The view's Qt series follow its model.
 void DrawChart(QChartView *chart);
 

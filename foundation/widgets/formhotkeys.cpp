@@ -14,13 +14,17 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTextEdit>
 
 QString GetKeyName(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -138,10 +142,93 @@ bool focusIsInCellEditor()
     return focusedCellEditor(index, editor) != nullptr;
 }
 
+// Shown on its screen: neither the control nor a parent up to its window is hidden (the
+// window itself may not be on the screen yet). Enabled or not.
+bool isShownOnForm(const QWidget *control)
+{
+    for (const QWidget *w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isHidden())
+            return false;
+    return control != nullptr;
+}
+
+// What a key does to a control that takes typing. Enter is no typing: it confirms (the
+// "确定 (Enter)" of a dialog), also from a text box of several lines.
+enum class TKeyKind {
+    Character, // a letter, a digit, a blank or any other character
+    Editing,   // deletes or moves the caret: Delete, Backspace, Home, End, the arrows, pages
+    Other,     // Enter, function keys, Escape, Tab and the like
+};
+
+TKeyKind keyKind(int key)
+{
+    // Qt gives a character key its character's code; every other key lies above them.
+    if (key >= Qt::Key_Space && key < Qt::Key_Escape)
+        return TKeyKind::Character;
+    switch (key) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return TKeyKind::Editing;
+    default: return TKeyKind::Other;
+    }
+}
+
+// True when a key typed into the editable grid would open the editor of its current cell.
+bool gridStartsEditing(const TDBGridEh *grid)
+{
+    if (grid->isReadOnly() || !(grid->editTriggers() & QAbstractItemView::AnyKeyPressed))
+        return false;
+    const QModelIndex current = grid->currentIndex();
+    const int column = current.isValid() ? grid->gridColumnOfField(current.column()) : -1;
+    return column >= 0 && isColumnEditable(grid, column);
+}
+
+} // namespace
+
+bool KeyTypesIntoFocusedInput(QWidget *form, int key, Qt::KeyboardModifiers modifiers)
+{
+    // A key held with Ctrl, Alt or the Windows key types nothing: it is a command.
+    if (!form || (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != form->window())
+        return false;
+    const TKeyKind kind = keyKind(key);
+    if (kind == TKeyKind::Other)
+        return false;
+    if (focusIsInCellEditor())
+        return true;
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        return !edit->isReadOnly();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
+        return !spin->isReadOnly();
+    if (qobject_cast<QComboBox *>(focus))
+        return true;
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(focus))
+        return !memo->isReadOnly();
+    if (auto *memo = qobject_cast<QTextEdit *>(focus))
+        return !memo->isReadOnly();
+    // A character typed into an editable grid opens its cell's editor with the character.
+    if (auto *grid = qobject_cast<TDBGridEh *>(focus))
+        return kind == TKeyKind::Character && gridStartsEditing(grid);
+    return false;
+}
+
+namespace {
+
 // What one control does with the key; true when the key was used.
 bool fireControl(QObject *c, const QString &pattern)
 {
     if (auto *g = qobject_cast<TDBGridEh *>(c)) {
+        if (!IsControlShown(g))
+            return false;
         const int column = FocusGridColumnByCaptionEnd(g, pattern);
         if (column < 0 || !isColumnEditable(g, column))
             return false;
@@ -157,7 +244,8 @@ bool fireControl(QObject *c, const QString &pattern)
         return true;
     }
     if (auto *e = qobject_cast<TButtonEdit *>(c)) {
-        if (!endsWithPattern(e->placeholderText(), pattern))
+        // A read-only one still takes its key (doing nothing); a hidden one never does.
+        if (!endsWithPattern(e->placeholderText(), pattern) || !isShownOnForm(e))
             return false;
         if (!isButtonEditReadOnly(e) && IsControlShown(e)) {
             e->setFocus();
@@ -172,7 +260,7 @@ bool fireControl(QObject *c, const QString &pattern)
         return true;
     }
     if (auto *r = qobject_cast<QRadioButton *>(c)) {
-        if (!endsWithPattern(r->text(), pattern))
+        if (!endsWithPattern(r->text(), pattern) || !isShownOnForm(r))
             return false;
         if (r->isEnabled())
             r->setChecked(true);
@@ -187,8 +275,11 @@ bool fireControl(QObject *c, const QString &pattern)
         return false;
     }
     if (auto *l = qobject_cast<TLabel *>(c)) {
-        if ((endsWithPattern(l->text(), pattern) || endsWithPattern(Hint(l), pattern)) &&
-            !l->testAttribute(Qt::WA_ForceDisabled)) {
+        // A label only shows a caption unless it has a click handler: without one it has
+        // nothing to do with the key and leaves it to the controls after it (an amount shown
+        // as "金额 (0)" is no key "0").
+        if ((endsWithPattern(l->text(), pattern) || endsWithPattern(Hint(l), pattern)) && IsControlShown(l) &&
+            OnClick(l)) {
             commitFocusedCellEditor();
             CallOnClick(l);
             return true;
@@ -211,6 +302,10 @@ bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifie
         CloseForm(form);
         return true;
     }
+    // A key typed into an input is the input's: a caption that ends in "(0)" or "(A)" never
+    // takes a digit or a letter from the number or the text being typed.
+    if (KeyTypesIntoFocusedInput(form, key, modifiers))
+        return false;
     const QString text = GetShortcutText(key, modifiers);
     if (text.isEmpty())
         return false;

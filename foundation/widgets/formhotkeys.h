@@ -4,18 +4,22 @@
 // shared dialogs of this layer, the basic handler below serves: Escape closes the form,
 // and any other key goes to the first visible control, in the form's creation order,
 // whose text ends with the key's text in parentheses (blanks removed): " (Enter)",
-// " (Esc)", " (N)", "(F5)", "(Ctrl+F)". What counts as the text, and what the control
-// then does:
+// " (Esc)", " (N)", "(F5)", "(Ctrl+F)". A key typed into an input is left to the input
+// (KeyTypesIntoFocusedInput): there only function keys, Enter, Escape and keys held with
+// Ctrl or Alt reach the controls. What counts as the text, and what the control then does
+// (a control in a hidden panel is never reached):
 //  - button: caption or hint; pressed when it and its parents are shown and enabled;
-//  - label: caption or hint; its click handler runs when it is enabled;
+//  - label: caption or hint; its click handler runs when it and its parents are shown and
+//    enabled; a label without a click handler passes the key on;
 //  - edit (plain or data-aware): placeholder text; focused when it and its parents are
 //    shown;
 //  - button edit: placeholder text; the key is used even when nothing happens, and unless
-//    it is read-only and while it is shown it is focused and its button pressed;
+//    it is read-only it is focused and its button pressed;
 //  - radio button: caption; the key is used, and an enabled one becomes the selected one;
-//  - data grid: a column title; the grid takes the focus on that column, and the key is
-//    used when the grid and the column's field can be edited (then a column with an
-//    ellipsis button has it pressed); over a read-only grid the walk goes on.
+//  - data grid (shown and enabled): a column title; the grid takes the focus on that
+//    column, and the key is used when the grid and the column's field can be edited (then
+//    a column with an ellipsis button has it pressed); over a read-only grid the walk goes
+//    on.
 // Shortcuts are never declared elsewhere: the caption makers below give the texts.
 #include <QList>
 #include <QString>
@@ -36,6 +40,13 @@ TFormHotKeyHandler SetFormHotKeyHandler(TFormHotKeyHandler handler);
 // Runs the installed handler (the basic one unless replaced); true when the key was used.
 bool HandleFormHotKey(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
 bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
+// True when the key, held with no modifier but Shift, types into the control of the form's
+// window that has the focus: a character or an editing key (Delete, Backspace, Home, End,
+// arrows, pages) into a writable line edit, spin or date box, combo box, text edit or open
+// grid cell editor, and a character into an editable grid whose current cell it would start
+// editing. Such a key is the input's, never a caption's. Enter, Escape and the function
+// keys type nothing: they stay commands everywhere.
+bool KeyTypesIntoFocusedInput(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
 
 // Caption makers. Each takes a counter the caller keeps (starting at 0) and advances it.
 // "(F1)" ... "(F12)", then "(Shift+F2)", "(Shift+F3)", ...

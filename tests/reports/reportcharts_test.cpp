@@ -16,6 +16,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDate>
+#include <QDateTime>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPieSeries>
@@ -235,6 +237,111 @@ TEST_F(ReportChartsTest, YearMonthAndDayTogetherMakeTheLabel)
     auto chart = makeChart();
     ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
     EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024,1,5=8", "2024,2,5=4"}));
+}
+
+// The rows come in the grid's order (sorted by amount, by customer): over days, months or a
+// date the line and the bars still run forward in time, rows of one day adding up in one
+// point; over anything else the points keep the order the rows first named them in.
+TEST_F(ReportChartsTest, ATimeAxisRunsInTimeOrderWhateverTheOrderOfTheRows)
+{
+    constexpr int DatedReportNo = 7106; // grouped by a delivery date
+    MetadataFixture::addModule(context().Metadata, DatedReportNo, QStringLiteral("frmReport7106"),
+                               QStringLiteral("Report"));
+    addFields(DatedReportNo, {{"DeliveryDate", "交货日期", false, true}, {"Quantity", "数量", true}});
+
+    const struct {
+        const char *name;
+        int moduleNo;
+        TChartKind kind;
+        std::vector<TCol> columns;
+        std::vector<QVariantList> rows; // label parts..., quantity
+        QStringList points;
+    } cases[] = {
+        // The sale report by day, as the server sends the days: "2024", "12", "18".
+        {"year, month and day texts",
+         SaleReportNo,
+         TChartKind::Line,
+         {{"OrderYear", TFieldType::WideString, 4},
+          {"OrderMonth", TFieldType::WideString, 2},
+          {"OrderDay", TFieldType::WideString, 2},
+          {"Quantity", TFieldType::Float}},
+         {{"2024", "12", "12", 5},
+          {"2024", "12", "18", 1},
+          {"2024", "12", "11", 2},
+          {"2025", "01", "02", 7},
+          {"2024", "12", "12", 3},
+          {"2024", "12", "09", 4}},
+         {"2024,12,09=4", "2024,12,11=2", "2024,12,12=8", "2024,12,18=1", "2025,01,02=7"}},
+        // Numbers written without leading zeros order by value: the 9th before the 10th.
+        {"year, month and day numbers",
+         SaleReportNo,
+         TChartKind::Bar,
+         {{"OrderYear", TFieldType::Integer},
+          {"OrderMonth", TFieldType::Integer},
+          {"OrderDay", TFieldType::Integer},
+          {"Quantity", TFieldType::Float}},
+         {{2024, 10, 1, 1}, {2024, 9, 30, 2}, {2024, 9, 5, 3}, {2023, 12, 31, 4}},
+         {"2023,12,31=4", "2024,9,5=3", "2024,9,30=2", "2024,10,1=1"}},
+        {"months only",
+         SaleReportNo,
+         TChartKind::Line,
+         {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}},
+         {{"2024-03", 1}, {"2023-12", 2}, {"2024-01", 3}, {"2024-03", 4}},
+         {"2023-12=2", "2024-01=3", "2024-03=5"}},
+        {"a date field",
+         DatedReportNo,
+         TChartKind::Line,
+         {{"DeliveryDate", TFieldType::Date}, {"Quantity", TFieldType::Float}},
+         {{QDate(2024, 12, 18), 1}, {QDate(2024, 12, 2), 2}, {QDate(2023, 12, 31), 3}, {QDate(2024, 12, 18), 4}},
+         {"2023-12-31=3", "2024-12-02=2", "2024-12-18=5"}},
+        {"a date-time field",
+         DatedReportNo,
+         TChartKind::Line,
+         {{"DeliveryDate", TFieldType::DateTime}, {"Quantity", TFieldType::Float}},
+         {{QDateTime(QDate(2024, 6, 1), QTime(9, 30), Qt::UTC), 1},
+          {QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC), 2},
+          {QDateTime(QDate(2024, 5, 31), QTime(23, 59), Qt::UTC), 3}},
+         {"2024-05-31 23:59:00=3", "2024-06-01=2", "2024-06-01 09:30:00=1"}},
+        // Customers are no time: the order the rows named them in.
+        {"customer numbers",
+         GroupedReportNo,
+         TChartKind::Line,
+         {{"Customer", TFieldType::Integer}, {"Quantity", TFieldType::Float}},
+         {{30, 1}, {4, 2}, {100, 3}, {4, 4}},
+         {"30=1", "4=6", "100=3"}},
+        // A pie has no axis: its slices keep the order of the rows.
+        {"a pie over days",
+         SaleReportNo,
+         TChartKind::Pie,
+         {{"OrderMonth", TFieldType::WideString, 10}, {"Quantity", TFieldType::Float}},
+         {{"2024-03", 1}, {"2023-12", 2}},
+         {"2024-03=1", "2023-12=2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet rows;
+        define(rows, c.columns);
+        for (const QVariantList &row : c.rows)
+            addRow(rows, row);
+        auto chart = makeChart();
+        ASSERT_TRUE(FillChartFromDataSet(context(), chart.get(), c.kind, c.moduleNo,
+                                         c.kind == TChartKind::Pie ? QStringLiteral("Quantity") : QString(), rows, 1));
+        const TChartModel *model = FindChartModel(chart.get());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(pointsOf(model->Series[0]), c.points);
+        if (c.kind == TChartKind::Line) {
+            // Drawn so: the x axis names the points in that order, the line goes through
+            // their values.
+            QStringList names;
+            QList<double> values;
+            for (const QString &point : c.points) {
+                names << point.section(u'=', 0, 0);
+                values << point.section(u'=', 1).toDouble();
+            }
+            EXPECT_EQ(ChartPointNamesOf(chart->chart()), names);
+            EXPECT_EQ(valuesOf(chart->chart()->series().value(0)), values);
+        }
+    }
 }
 
 TEST_F(ReportChartsTest, WithoutDateFieldsTheFirstGroupingFieldTheRowsHaveLabelsThePoints)
