@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -155,6 +156,8 @@ public:
     void FollowInsertion(const QString &editedSheet, int at, int count);
     // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
     void ShiftChartFormulas(const QString &editedSheet, int at, int count);
+    // Each series formula of the charts of the sheet's drawing rewritten by `rewrite`.
+    void RewriteChartFormulas(const std::function<QString(const QString &)> &rewrite);
     // Row `row` of the edited sheet became a block of grow + 1 rows (RepeatRow): the ranges
     // this sheet names that end at the row grow over the block. `own`: this is the edited sheet.
     void GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own);
@@ -1063,7 +1066,7 @@ void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
         markDirty();
 }
 
-void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
+void TSheet::RewriteChartFormulas(const std::function<QString(const QString &)> &rewrite)
 {
     const QString drawing = drawingPart();
     if (drawing.isEmpty())
@@ -1076,13 +1079,20 @@ void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
             if (!IsNamed(n, "f"))
                 continue;
             const QString before = textOf(n);
-            const QString after = ShiftFormulaForRowInsertion(before, m_name, editedSheet, at, count);
+            const QString after = rewrite(before);
             if (after != before) {
                 setText(n, after);
                 chart.Dirty = true;
             }
         }
     }
+}
+
+void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
+{
+    RewriteChartFormulas([&](const QString &formula) {
+        return ShiftFormulaForRowInsertion(formula, m_name, editedSheet, at, count);
+    });
 }
 
 namespace {
@@ -1171,24 +1181,9 @@ void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, b
     if (changed)
         markDirty();
     // The series of the charts of this sheet's drawing.
-    const QString drawing = drawingPart();
-    if (drawing.isEmpty())
-        return;
-    for (const TRelationship &r : m_package.Relationships(drawing)) {
-        if (!typeIs(r.Type, "chart") || r.Target.isEmpty() || !m_package.Has(r.Target))
-            continue;
-        TXmlDoc &chart = m_package.Xml(r.Target);
-        for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
-            if (!IsNamed(n, "f"))
-                continue;
-            const QString before = textOf(n);
-            const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow);
-            if (after != before) {
-                setText(n, after);
-                chart.Dirty = true;
-            }
-        }
-    }
+    RewriteChartFormulas([&](const QString &formula) {
+        return GrowRangesEndingAtRow(formula, m_name, editedSheet, row, grow);
+    });
 }
 
 void TSheet::RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy)

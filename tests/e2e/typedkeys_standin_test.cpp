@@ -224,9 +224,9 @@ TEST_F(TypedKeysE2E, EveryDigitAndLetterTypedIntoAnOrderScreenStaysInItsInput)
     // Every kind of input the order screens show was typed into.
     kinds.removeDuplicates();
     kinds.sort();
-    EXPECT_EQ(kinds.join(QStringLiteral(", ")),
-              QStringLiteral("detail cell, list QLineEdit, list TButtonEdit, list TDateTimeEditEh, order QLineEdit, "
-                             "order TButtonEdit, order TDBEdit"));
+    EXPECT_EQ(kinds.join(QStringLiteral(", ")).toStdString(),
+              "detail cell, list QLineEdit, list TButtonEdit, list TDateTimeEditEh, order QLineEdit, "
+              "order TButtonEdit, order TDBButtonEdit, order TDBEdit");
 }
 
 // A payment to supplier 3 of 580 and one from customer 1 of 1,000, each with the manual
