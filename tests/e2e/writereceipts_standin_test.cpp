@@ -17,6 +17,7 @@
 #include "server/accountsetcalls.h"
 #include "server/approvalcalls.h"
 #include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
 #include "server/ordercalls.h"
 #include "server/planningcalls.h"
 #include "tests/e2e/datamethods_rig.h"
@@ -314,6 +315,35 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
          QStringLiteral("0"),
          [&] { return Query(QStringLiteral("select EnabledFlag from EmployeeModuleRight where ") + enabledWhere); },
          QStringLiteral("0"), QStringLiteral("1")},
+        {"two change logs applied together", "InterfaceApplyUpdatesPair",
+         [&] {
+             // The employee's rights rows of the second-lowest and the highest module, each
+             // enabled in a change log of its own.
+             const auto enabled = [&](TClientDataSet &rows, const char *pick) {
+                 CallInterfaceGetModuleTableData(cx, rows, rights,
+                                                 QStringLiteral("EmployeeNo=%1 and ModuleNo=%2")
+                                                     .arg(lastEmployee, Query(QString::fromLatin1(pick).arg(lastEmployee))));
+                 rows.First();
+                 rows.Edit();
+                 rows.FieldByName(QStringLiteral("EnabledFlag")).SetAsBoolean(true);
+                 rows.Post();
+             };
+             TClientDataSet first, second;
+             enabled(first, "select min(ModuleNo) from EmployeeModuleRight where EmployeeNo=%1 and ModuleNo > "
+                            "(select min(ModuleNo) from EmployeeModuleRight where EmployeeNo=%1)");
+             enabled(second, "select max(ModuleNo) from EmployeeModuleRight where EmployeeNo=%1");
+             return QString::number(CallInterfaceApplyUpdatesPair(cx, first, rights, 1, second, rights, 1));
+         },
+         QStringLiteral("0"),
+         [&] {
+             return Query(QStringLiteral("select group_concat(EnabledFlag, ',') from (select EnabledFlag from "
+                                         "EmployeeModuleRight where EmployeeNo=%1 and ModuleNo in ((select min(ModuleNo) "
+                                         "from EmployeeModuleRight where EmployeeNo=%1 and ModuleNo > (select "
+                                         "min(ModuleNo) from EmployeeModuleRight where EmployeeNo=%1)), (select "
+                                         "max(ModuleNo) from EmployeeModuleRight where EmployeeNo=%1)) order by ModuleNo)")
+                              .arg(lastEmployee));
+         },
+         QStringLiteral("0,0"), QStringLiteral("1,1")},
         {"an employee's password changed", "InterfaceEmployeeModifyPassword",
          [&] { return QString::number(CallInterfaceEmployeeModifyPassword(cx, Admin, QString(), QStringLiteral("收据1"))); },
          QStringLiteral("1"),
