@@ -224,6 +224,9 @@ public:
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
     // Defined names whose ranges end at a repeated row grow over its block.
     void GrowDefinedNames(const QString &editedSheet, int row, int grow);
+    // Each defined name's formula rewritten by `rewrite` (formula, the sheet a local name reads
+    // its references on, empty for a global one).
+    void RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite);
     // The text of a defined name as the sheet sees it: that sheet's own name first, else the
     // global one (names compare without regard to case); empty when there is none.
     QString DefinedNameText(const QString &name, const QString &sheet);
@@ -550,7 +553,7 @@ int TPackage::NextShapeId(const QString &drawingPart)
     return ++it->second;
 }
 
-void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
+void TPackage::RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite)
 {
     TXmlDoc &workbook = Xml(m_workbookPart);
     for (pugi::xml_node n = Child(workbook.Doc.document_element(), "definedNames").first_child(); n;
@@ -562,7 +565,7 @@ void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
         pugi::xml_attribute local = n.attribute("localSheetId");
         const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
         const QString before = textOf(n);
-        const QString after = ShiftFormulaForRowInsertion(before, formulaSheet, editedSheet, at, count);
+        const QString after = rewrite(before, formulaSheet);
         if (after != before) {
             setText(n, after);
             workbook.Dirty = true;
@@ -570,22 +573,18 @@ void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
     }
 }
 
+void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
+{
+    RewriteDefinedNames([&](const QString &formula, const QString &formulaSheet) {
+        return ShiftFormulaForRowInsertion(formula, formulaSheet, editedSheet, at, count);
+    });
+}
+
 void TPackage::GrowDefinedNames(const QString &editedSheet, int row, int grow)
 {
-    TXmlDoc &workbook = Xml(m_workbookPart);
-    for (pugi::xml_node n = Child(workbook.Doc.document_element(), "definedNames").first_child(); n;
-         n = n.next_sibling()) {
-        if (!IsNamed(n, "definedName"))
-            continue;
-        pugi::xml_attribute local = n.attribute("localSheetId");
-        const QString formulaSheet = local ? SheetNameAt(intText(local.value(), -1)) : QString();
-        const QString before = textOf(n);
-        const QString after = GrowRangesEndingAtRow(before, formulaSheet, editedSheet, row, grow);
-        if (after != before) {
-            setText(n, after);
-            workbook.Dirty = true;
-        }
-    }
+    RewriteDefinedNames([&](const QString &formula, const QString &formulaSheet) {
+        return GrowRangesEndingAtRow(formula, formulaSheet, editedSheet, row, grow);
+    });
 }
 
 QByteArray TPackage::Save()
