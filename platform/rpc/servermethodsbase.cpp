@@ -13,6 +13,7 @@ std::optional<TRpcValue> TServerMethodsBase::Serve(const TRpcMethod &method, std
 
 namespace {
 thread_local QByteArray t_requestIdentity;
+thread_local const TServerMethodsBase::TCallSession *t_callSession = nullptr;
 }
 
 const QByteArray &TServerMethodsBase::RequestIdentity()
@@ -28,6 +29,21 @@ TServerMethodsBase::TRequestIdentityScope::TRequestIdentityScope(const QByteArra
 TServerMethodsBase::TRequestIdentityScope::~TRequestIdentityScope()
 {
     t_requestIdentity = std::move(m_outer);
+}
+
+const TServerMethodsBase::TCallSession *TServerMethodsBase::CallSession()
+{
+    return t_callSession;
+}
+
+TServerMethodsBase::TCallSessionScope::TCallSessionScope(const TCallSession *session)
+    : m_outer(std::exchange(t_callSession, session))
+{
+}
+
+TServerMethodsBase::TCallSessionScope::~TCallSessionScope()
+{
+    t_callSession = m_outer;
 }
 
 void TServerMethodsBase::NotOffered(const char *name)

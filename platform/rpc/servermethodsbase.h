@@ -75,6 +75,27 @@ public:
         QByteArray m_outer;
     };
 
+    // Who the connection serving this call on this thread has proved to be: the account set it
+    // opened and the employee who logged in on it, both with their passwords. Null while the
+    // connection has none (before the log-in, or a connection that never logged in). The
+    // server sets it around Serve through TCallSessionScope; methods read it to decide what
+    // the caller may see and do.
+    struct TCallSession {
+        qint64 accountSetCode = 0;
+        int employeeNo = 0;
+    };
+    static const TCallSession *CallSession();
+    class TCallSessionScope {
+    public:
+        explicit TCallSessionScope(const TCallSession *session);
+        ~TCallSessionScope();
+        TCallSessionScope(const TCallSessionScope &) = delete;
+        TCallSessionScope &operator=(const TCallSessionScope &) = delete;
+
+    private:
+        const TCallSession *m_outer;
+    };
+
 protected:
     // Runs around every method; a server stamps its protocol version here, for example.
     virtual void BeforeInvoke(const TRpcMethod &method, std::vector<TRpcValue> &values) {}
