@@ -1,6 +1,7 @@
 #include "appserver/accountsetregistry.h"
 
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -10,6 +11,11 @@ namespace {
 const QString Columns = QStringLiteral(
     "Name, PasswordHash, Code, PublicKey, UserName, ContactInformation, ChannelOfHearingAbout, "
     "GoodsColorEnabled, GoodsSizeEnabled, ShelfLifeEnabled, ManufacturingEnabled, UniqueCodeEnabled");
+
+QString StoredKeys(const QString &password)
+{
+    return TScramKeys::FromPassword(password, TPasswordHash::DefaultIterations).ToText();
+}
 
 qint64 RandomPositive()
 {
@@ -45,6 +51,18 @@ TAccountSetRegistry::TAccountSetRegistry(const QString &dataFolder)
             m_db.Exec(QStringLiteral("alter table AccountSet add column %1 integer not null default 1")
                           .arg(QLatin1StringView(column)));
     }
+    // A registry made before the log-in was proved to the server holds salted hashes: each is
+    // the keys' salted password, so it turns into them without the password.
+    std::vector<std::pair<QString, QString>> converted;
+    {
+        TSqliteStatement rows = m_db.Prepare(QStringLiteral("select Name, PasswordHash from AccountSet"));
+        while (rows.Step()) {
+            if (const std::optional<TScramKeys> keys = TScramKeys::FromPasswordHash(rows.Text(1)))
+                converted.emplace_back(rows.Text(0), keys->ToText());
+        }
+    }
+    for (const auto &[name, keys] : converted)
+        m_db.Run(QStringLiteral("update AccountSet set PasswordHash = ? where Name = ?"), {keys, name});
 }
 
 QString TAccountSetRegistry::NormalName(const QString &name)
@@ -85,7 +103,7 @@ QString TAccountSetRegistry::Create(const TAccountSet &accountSet, const QString
     row.code = UnusedCode();
     row.publicKey = RandomPositive();
     m_db.Run(QStringLiteral("insert into AccountSet (%1) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
-             {row.name, TPasswordHash::Make(password), row.code, row.publicKey, row.userName, row.contactInformation,
+             {row.name, StoredKeys(password), row.code, row.publicKey, row.userName, row.contactInformation,
               row.channelOfHearingAbout, row.goodsColorEnabled, row.goodsSizeEnabled, row.shelfLifeEnabled,
               row.manufacturingEnabled, row.uniqueCodeEnabled});
     if (created)
@@ -132,8 +150,20 @@ std::optional<TAccountSet> TAccountSetRegistry::Check(const QString &name, const
 {
     QString hash;
     std::optional<TAccountSet> row = Find(QStringLiteral("Name = ?"), NormalName(name), &hash);
-    if (!row || !TPasswordHash::Verify(password, hash))
+    const std::optional<TScramKeys> keys = TScramKeys::Parse(hash);
+    if (!row || !keys || !keys->Matches(password))
         return std::nullopt;
+    return row;
+}
+
+std::optional<TAccountSet> TAccountSetRegistry::FindWithKeys(const QString &name, TScramKeys &keys)
+{
+    QString text;
+    std::optional<TAccountSet> row = Find(QStringLiteral("Name = ?"), NormalName(name), &text);
+    std::optional<TScramKeys> parsed = TScramKeys::Parse(text);
+    if (!row || !parsed)
+        return std::nullopt;
+    keys = *std::move(parsed);
     return row;
 }
 
@@ -143,7 +173,7 @@ bool TAccountSetRegistry::ModifyPassword(const QString &name, const QString &pas
     if (!Check(name, password))
         return false;
     m_db.Run(QStringLiteral("update AccountSet set PasswordHash = ? where Name = ?"),
-             {TPasswordHash::Make(newPassword), NormalName(name)});
+             {StoredKeys(newPassword), NormalName(name)});
     return m_db.Changes() == 1;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The registry of account sets: one row per account set in "registry.sqlite" of the
-// data folder, with its name (lower case, unique), password hash, code, public key,
+// data folder, with its name (lower case, unique), password keys (platform/scram.h), code, public key,
 // user (company) name, contact details and the goods colour, size, shelf-life,
 // manufacturing and unique-code switches. Each account set's data lives in a database file of its own, named by
 // its code (never by the name a client typed). Calls of several threads may use it at once:
 // it orders their uses of its one connection.
 #include "appserver/sqlitedatabase.h"
+#include "platform/scram.h"
 
 #include <QString>
 #include <mutex>
@@ -39,6 +40,8 @@ public:
     // The account set when the name exists and the password matches.
     std::optional<TAccountSet> Check(const QString &name, const QString &password);
     std::optional<TAccountSet> FindByName(const QString &name);
+    // The account set of that name with its password keys (for the log-in proof).
+    std::optional<TAccountSet> FindWithKeys(const QString &name, TScramKeys &keys);
     std::optional<TAccountSet> FindByCode(qint64 code);
     bool ModifyPassword(const QString &name, const QString &password, const QString &newPassword);
     // Removes an account set from the registry (its database file stays where it is).

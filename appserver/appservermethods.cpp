@@ -57,6 +57,18 @@ QString WrongNameOrPassword()
     return QStringLiteral("账套不存在或者密码错误。");
 }
 
+// Whether the employee logged in on the calling connection is an administrator (system flag)
+// changing another employee's password: a reset, which asks for no old password.
+bool IsAdministratorReset(TSqliteDatabase &db, qint32 employeeNo)
+{
+    const TServerMethodsBase::TCallSession *session = TServerMethodsBase::CallSession();
+    if (!session || session->employeeNo == employeeNo)
+        return false;
+    TSqliteStatement row = db.Prepare(QStringLiteral("select SystemFlag from Employee where EmployeeNo = ?"));
+    row.Bind(1, session->employeeNo);
+    return row.Step() && !row.IsNull(0) && row.Int64(0) != 0;
+}
+
 bool SettingOn(const TSeedSet &seed, const char *code)
 {
     return seed.Setting(QLatin1StringView(code)).trimmed() == u"1";
@@ -65,7 +77,8 @@ bool SettingOn(const TSeedSet &seed, const char *code)
 } // namespace
 
 TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
-    : m_config(config), m_registry(config.dataFolder)
+    : m_config(config), m_registry(config.dataFolder),
+      m_logIns(std::make_unique<TLogIns>(config.dataFolder, config.logIns))
 {
     const QString seedFolder =
         config.seedFolder.isEmpty() ? TAppServerConfig::BuiltInSeedFolder() : config.seedFolder;
@@ -209,7 +222,7 @@ QString TAppServerMethods::ServerCheckDatabase(qint32 &, const QString &strDatab
                                                QString &strDataAccountUserName, bool &blnGoodsColorEnabled,
                                                bool &blnGoodsSizeEnabled, bool &blnShelfLifeEnabled)
 {
-    const std::optional<TAccountSet> accountSet = m_registry.Check(strDatabaseName, strPassword);
+    const std::optional<TAccountSet> accountSet = ProvedAccountSet(strDatabaseName, strPassword);
     if (!accountSet)
         return WrongNameOrPassword();
     intUserDatabaseCode = accountSet->code;
@@ -276,6 +289,8 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
                m_registry.Database(), m_clock, QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
                [&] {
                    const bool changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+                   if (changed)
+                       m_logIns->End(m_registry.FindByName(strUserDatabaseName)->code, -1);
                    return TCallReceipts::TReply{{changed}, changed};
                },
                [&] { return m_registry.Check(strUserDatabaseName, strNewPassword).has_value(); })
@@ -297,7 +312,10 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
                db, m_clock, QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
                [&] {
                    const bool changed = TEmployeePasswords(*m_model, db, m_clock.Stamp())
-                                            .Change(intEmployeeNo, strPassword, strNewPassword);
+                                            .Change(intEmployeeNo, strPassword, strNewPassword,
+                                                    IsAdministratorReset(db, intEmployeeNo));
+                   if (changed)
+                       m_logIns->End(intCode, intEmployeeNo);
                    return TCallReceipts::TReply{{changed}, changed};
                },
                [&] { return TEmployeePasswords(*m_model, db, QString()).Holds(intEmployeeNo, strNewPassword); })

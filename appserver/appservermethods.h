@@ -7,6 +7,7 @@
 #include "appserver/accountsetmodel.h"
 #include "appserver/accountsetregistry.h"
 #include "appserver/accountsetstore.h"
+#include "appserver/logins.h"
 #include "appserver/modulequery.h"
 #include "appserver/modulesync.h"
 #include "appserver/seed/seedscaler.h"
@@ -50,6 +51,8 @@ struct TAppServerConfig {
     QString ocrAccessToken;
     // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
     std::optional<TSeedScale> demoScale;
+    // Sessions: the idle time after which a token ends, the slow-down of failed log-ins.
+    TLogInSettings logIns;
     // The month the demo's newest business day is moved into (its dates move by whole
     // months); invalid: the seed's own dates.
     QDate demoMonth;
@@ -262,6 +265,15 @@ public:
     bool ServerModuleTableAddField(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                    const QString &strFieldName) override;
     bool Interface_UserDatabase_IsAllowClientCreate(qint32 &intVersionNo) override;
+    // The log-in proved to the server and the sessions: sessionmethods.cpp.
+    QString ServerLogInBegin(qint32 &intVersionNo, const QString &strDatabaseName, qint32 intEmployeeNo,
+                             const QString &strClientFirst) override;
+    QString ServerLogInProve(qint32 &intVersionNo, qint32 intEmployeeNo, const QString &strClientFirst,
+                             const QString &strClientFinal) override;
+    bool ServerResumeSession(qint32 &intVersionNo, const QString &strToken) override;
+    bool ServerLogOut(qint32 &intVersionNo, const QString &strToken) override;
+    std::unique_ptr<TConnectionState> NewConnectionState() override;
+    TLogIns &LogIns() { return *m_logIns; }
 
     // Serves a client's call (servedcalls.cpp): the methods that only read run side by side,
     // the others one at a time beside them.
@@ -308,4 +320,9 @@ private:
     std::optional<qint32> m_armedSaveResult;
     TWriteFault m_writeFault;
     bool m_allowClientCreate = true;
+    std::unique_ptr<TLogIns> m_logIns;
+    // The account set's password checked on a connection: the proof of the exchange the
+    // connection began (a call made in the process itself, with no connection, gives the
+    // password). The account set, or nullopt.
+    std::optional<TAccountSet> ProvedAccountSet(const QString &name, const QString &proofOrPassword);
 };

@@ -91,18 +91,14 @@ bool EditedByOthers(const TColumnValues &loaded, const TColumnValues &stored)
                                     ValueOf(stored, TAccountSetSchema::EditDateColumn()));
 }
 
-// A secret column (the employees' login password) is written only when the edited row
-// carries a value, and then as its salted hash, never as typed: a row loaded for editing
-// never holds it, so an empty value means "keep the stored one".
-void StoreSecretsHashed(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, TColumnValues &values)
+// A secret column (the employees' login password) is never written by a save: a password
+// changes only through the change-password method, which proves the old one, or an
+// administrator's reset. A new row starts without a password.
+void LeaveSecretsOut(const TModuleMetadata &md, int32_t moduleNo, int32_t tableNo, TColumnValues &values)
 {
     std::erase_if(values, [&](const auto &column) {
-        return TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, column.first) &&
-               (column.second.isNull() || column.second.toString().isEmpty());
+        return TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, column.first);
     });
-    for (auto &[name, value] : values)
-        if (TModuleQuery::IsSecretColumn(md, moduleNo, tableNo, name))
-            value = TPasswordHash::Make(value.toString());
 }
 
 // Whether the stored parents of a category lead back to it. The walk remembers the keys it
@@ -197,7 +193,7 @@ TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optio
     Rows(data, after);
     for (after.First(); !after.Eof(); after.Next()) {
         edited.push_back(ColumnValuesOf(after, *table));
-        StoreSecretsHashed(md, moduleNo, 1, edited.back());
+        LeaveSecretsOut(md, moduleNo, 1, edited.back());
         editedKeys << TTableWriter::KeyText(LocatorOf(edited.back(), locator));
     }
 
@@ -328,7 +324,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         if (EditedByOthers(before, *stored))
             return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
         TColumnValues changed = ChangedValues(ColumnValuesOf(ds, *table), before);
-        StoreSecretsHashed(m_model.Metadata(), moduleNo, tableNo, changed);
+        LeaveSecretsOut(m_model.Metadata(), moduleNo, tableNo, changed);
         writer.Update(key, changed);
         written.push_back(key);
     }
@@ -344,7 +340,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         } else if (writer.Find(key)) {
             return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
         }
-        StoreSecretsHashed(m_model.Metadata(), moduleNo, tableNo, values);
+        LeaveSecretsOut(m_model.Metadata(), moduleNo, tableNo, values);
         writer.Insert(values);
         written.push_back(key);
     }

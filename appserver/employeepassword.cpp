@@ -2,6 +2,7 @@
 
 #include "appserver/modulequery.h"
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 
 #include <QSet>
 #include <optional>
@@ -12,10 +13,46 @@ bool Matches(const QString &typed, const QString &stored)
 {
     if (stored.isEmpty())
         return typed.isEmpty();
+    if (const std::optional<TScramKeys> keys = TScramKeys::Parse(stored))
+        return keys->Matches(typed);
     return TPasswordHash::IsHash(stored) ? TPasswordHash::Verify(typed, stored) : typed == stored;
 }
 
+// What a secret is stored as: the log-in keys of the password (empty: no password).
+QString StoredForm(const QString &password)
+{
+    return password.isEmpty() ? QString() : TScramKeys::FromPassword(password, TPasswordHash::DefaultIterations).ToText();
+}
+
+// The keys of a value found stored: as they are, those of a salted hash, or made now from a
+// value kept as typed.
+QString KeysOf(const QString &stored)
+{
+    if (TScramKeys::IsKeysText(stored))
+        return stored;
+    if (const std::optional<TScramKeys> keys = TScramKeys::FromPasswordHash(stored))
+        return keys->ToText();
+    return StoredForm(stored);
+}
+
 } // namespace
+
+std::optional<TScramKeys> TEmployeePasswords::Keys(qint64 employeeNo)
+{
+    TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
+    row.Bind(1, employeeNo);
+    if (!row.Step())
+        return std::nullopt;
+    const QString stored = row.IsNull(0) ? QString() : row.Text(0);
+    if (stored.isEmpty()) {
+        // No password: the keys of the empty one, the same at every exchange.
+        static const TScramKeys none = TScramKeys::FromSaltedPassword(
+            TPasswordHash::Stretched(QByteArray(), QByteArrayLiteral("NoPassword"), 1000),
+            QByteArrayLiteral("NoPassword"), 1000);
+        return none;
+    }
+    return TScramKeys::Parse(KeysOf(stored));
+}
 
 bool TEmployeePasswords::Holds(qint64 employeeNo, const QString &password)
 {
@@ -24,7 +61,7 @@ bool TEmployeePasswords::Holds(qint64 employeeNo, const QString &password)
     return row.Step() && Matches(password, row.IsNull(0) ? QString() : row.Text(0));
 }
 
-bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword)
+bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword, bool reset)
 {
     TSqliteTransaction transaction(m_db);
     std::optional<QString> stored;
@@ -34,10 +71,10 @@ bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, c
         if (row.Step())
             stored = row.IsNull(0) ? QString() : row.Text(0);
     }
-    if (!stored || !Matches(oldPassword, *stored))
+    if (!stored || (!reset && !Matches(oldPassword, *stored)))
         return false;
     m_db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ?"),
-             {newPassword.isEmpty() ? QStringLiteral("") : TPasswordHash::Make(newPassword), m_stamp, employeeNo});
+             {newPassword.isEmpty() ? QStringLiteral("") : StoredForm(newPassword), m_stamp, employeeNo});
     transaction.Commit();
     return true;
 }
@@ -67,7 +104,7 @@ int TEmployeePasswords::HashPlainSecrets()
                 TSqliteStatement rows = m_db.Prepare(
                     QStringLiteral("select rowid, %1 from %2 where %1 is not null and %1 <> ''").arg(columnName, tableName));
                 while (rows.Step())
-                    if (const QString value = rows.Text(1); !TPasswordHash::IsHash(value))
+                    if (const QString value = rows.Text(1); !TScramKeys::IsKeysText(value))
                         plain.emplace_back(rows.Int64(0), value);
             }
             const QString update =
@@ -77,9 +114,9 @@ int TEmployeePasswords::HashPlainSecrets()
                     : QStringLiteral("update %1 set %2 = ? where rowid = ?").arg(tableName, columnName);
             for (const auto &[rowid, value] : plain) {
                 if (table->Column(stampColumn))
-                    m_db.Run(update, {TPasswordHash::Make(value), m_stamp, rowid});
+                    m_db.Run(update, {KeysOf(value), m_stamp, rowid});
                 else
-                    m_db.Run(update, {TPasswordHash::Make(value), rowid});
+                    m_db.Run(update, {KeysOf(value), rowid});
                 ++changed;
             }
         }

@@ -1,13 +1,15 @@
 #pragma once
 // The stand-in keeps every secret column (the employees' login password, any password-box
-// field of a module's main table) as a salted hash (platform/passwordhash.h), never as typed,
-// and answers that hash where the log-in needs the column: the client hashes what was
-// typed with the stored salt and compares. An empty value stays empty: "no password", as an
-// account set's first employee starts.
+// field of a module's main table) as the log-in keys made from it (platform/scram.h), never as
+// typed, and never answers it: the log-in is proved to the server. An empty value stays empty:
+// "no password", as an account set's first employee starts.
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"
 
+#include "platform/scram.h"
+
 #include <QString>
+#include <optional>
 
 class TEmployeePasswords {
 public:
@@ -21,12 +23,16 @@ public:
     // one). The new password is stored hashed (empty: no password) and the row's edit stamp
     // raised, so that clients' caches take it. False for an unknown employee or a wrong old
     // password; nothing changes then.
-    bool Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword);
+    // `reset`: an administrator's reset, which needs no old password.
+    bool Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword, bool reset = false);
+    // The log-in keys of an employee; nullopt for an unknown one. An employee without a
+    // password has the keys of the empty one.
+    std::optional<TScramKeys> Keys(qint64 employeeNo);
     // Whether the employee's stored password is this one (as Change matches an old one).
     bool Holds(qint64 employeeNo, const QString &password);
 
-    // Replaces every secret value still kept as typed (an account set made before passwords
-    // were hashed) by its hash and raises those rows' edit stamps; the number of rows changed.
+    // Replaces every secret value still kept as typed or as a salted hash (an account set made
+    // before the log-in was proved to the server) by its keys and raises those rows' edit stamps; the number of rows changed.
     int HashPlainSecrets();
 
 private:

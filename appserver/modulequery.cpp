@@ -212,7 +212,7 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
     }
     const QString &nl = SqlLineBreak();
     // No client text may name a secret column; what the statement itself reads of one is
-    // withheld from screens by the answer's column name (a cache load carries it, hashed).
+    // withheld from every answer by the answer's column name.
     for (const QString *text : {&texts.Where, &texts.GroupBy, &texts.FieldList, &texts.OrderBy})
         RefuseSecretColumnNames(*text);
 
@@ -333,7 +333,8 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
                                 const TClientSqlTexts &texts) const
 {
     TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
-    const bool withhold = kind == TModuleStatement::WithReferences;
+    // Secret columns never leave the server: the log-in is proved to it.
+    const bool withhold = true;
     const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
                             texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
     if (wholeTable) {

@@ -89,6 +89,11 @@ bool TAppServerMethods::IsReadingMethod(const TRpcMethod &method)
 std::optional<TRpcValue> TAppServerMethods::Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
                                                   const TRpcTurnTaker &takeTurn)
 {
+    // A connection runs what its log-in allows, as the employee it proved to be.
+    TLogIns::TConnection *connection = TLogIns::Current();
+    if (connection)
+        m_logIns->Admit(connection, method, values);
+    const TCallSessionScope session(connection && connection->session ? &*connection->session : nullptr);
     const TAdmittedPackets packets(method, values, LargestPacket(method));
     const TAdmittedPackets::TScope admitted(packets);
     const auto turnOf = [&](TRpcCallSharing sharing) { return takeTurn ? takeTurn(sharing) : TRpcTurn(); };

@@ -1,5 +1,8 @@
 #include "server/accountsetcalls.h"
 
+#include "platform/errors.h"
+#include "platform/scram.h"
+
 #include "server/wrapperhelpers.h"
 
 using namespace ServerWrappers;
@@ -36,11 +39,25 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
         size = goodsSizeEnabled;
         shelfLife = shelfLifeEnabled;
     };
+    QString token;
     steps.call = [&](qint32 &versionNo) {
-        answer = GetServerMethods(context).ServerCheckDatabase(versionNo, databaseName, password, code, publicKey,
-                                                                userName, color, size, shelfLife);
+        // The password is proved, never sent: the server's first message, then the proof in
+        // the password's place.
+        TScramClient scram(databaseName, password);
+        TServerMethodsBaseClient &proxy = GetServerMethods(context);
+        qint32 beginVersionNo = ClientVersionNo;
+        const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
+                                                           QStringLiteral("n,,") + scram.ClientFirstBare());
+        const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+        answer = proxy.ServerCheckDatabase(versionNo, databaseName, proof.value_or(QString()), code, publicKey,
+                                           userName, color, size, shelfLife);
+        token = answer.isEmpty() ? Scram::SessionToken(scram.SharedKey()) : QString();
     };
     steps.accept = [&] {
+        if (answer.isEmpty()) {
+            context.SessionToken = token;
+            context.CurrentEmployeeNo = 0;
+        }
         context.UserDatabaseCode = code;
         context.CurrentDataAccountPublicKey = publicKey;
         context.CurrentDataAccountUserName = userName;
@@ -50,6 +67,55 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
     };
     const TAttemptEnd end = RunServerCall(context, steps);
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
+}
+
+QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password)
+{
+    QString answer;
+    QString token;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { answer.clear(); };
+    steps.call = [&](qint32 &versionNo) {
+        TScramClient scram(QString::number(employeeNo), password);
+        TServerMethodsBaseClient &proxy = GetServerMethods(context);
+        qint32 beginVersionNo = ClientVersionNo;
+        const QString serverFirst =
+            proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo, QStringLiteral("n,,") + scram.ClientFirstBare());
+        const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+        const QString serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(),
+                                                           proof.value_or(QString()));
+        if (serverFinal.startsWith(QStringLiteral("e=invalid-proof")))
+            answer = QStringLiteral("【") + context.TranslateText(QStringLiteral("密码")) + QStringLiteral("】") +
+                     context.TranslateText(QStringLiteral("不正确。"));
+        else if (serverFinal.startsWith(QStringLiteral("e=")))
+            answer = serverFinal.mid(2);
+        else if (!scram.VerifyServerFinal(serverFinal)) // a server that does not hold the keys
+            answer = context.TranslateText(QStringLiteral("服务器的应答不合规则。"));
+        token = answer.isEmpty() ? Scram::SessionToken(scram.SharedKey()) : QString();
+    };
+    steps.accept = [&] {
+        if (!answer.isEmpty())
+            return;
+        context.SessionToken = token;
+        context.CurrentEmployeeNo = employeeNo;
+    };
+    const TAttemptEnd end = RunServerCall(context, steps);
+    return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
+}
+
+bool CallServerLogOut(TServerCallContext &context)
+{
+    const QString token = std::exchange(context.SessionToken, QString());
+    if (token.isEmpty() || !context.ServerConnection.Connected())
+        return false;
+    // One attempt on the open connection: a log-out that cannot reach the server leaves the
+    // token to its idle time.
+    try {
+        qint32 versionNo = ClientVersionNo;
+        return context.ServerMethodsClient && context.ServerMethodsClient->ServerLogOut(versionNo, token);
+    } catch (const EAppError &) {
+        return false;
+    }
 }
 
 QString CallServerCreateUserDatabase(TServerCallContext &context, const QString &databaseName,

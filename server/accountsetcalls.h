@@ -7,12 +7,20 @@
 
 class TClientDataSet;
 
-// Opens an account set. Empty text when the server accepted it; then the account set's
+// Opens an account set, proving its password to the server (the password never travels). Empty
+// text when the server accepted it; then the account set's
 // code, public key and user name are in the context and the three switches as the server
 // set them. Otherwise the server's reason, or a text saying the server could not be
 // reached (never the empty text of success).
 QString CallServerCheckDatabase(TServerCallContext &context, const QString &databaseName, const QString &password,
                                 bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled);
+// Logs the employee in on the open account set, proving the password to the server (it never
+// travels). Empty text on success: the context then holds the session's token and the
+// employee's number. Otherwise why not: the wrong password's hint, the server's reason, or a
+// text saying the server could not be reached.
+QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password);
+// Ends the session on the server (program exit, switching employee) and forgets its token.
+bool CallServerLogOut(TServerCallContext &context);
 // Creates an account set: the server's answer, empty on success; a failure text when the
 // server could not be reached.
 QString CallServerCreateUserDatabase(TServerCallContext &context, const QString &databaseName,

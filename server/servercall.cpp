@@ -106,6 +106,16 @@ TServerMethodsBaseClient &GetServerMethods(TServerCallContext &context)
     // reset() clears the pointer before it frees the old proxy.
     context.ServerMethodsClient.reset();
     context.ServerMethodsClient = std::make_unique<TServerMethodsBaseClient>(context.ServerConnection);
+    // A new connection to the own server resumes the session: a second attempt, a reconnect
+    // and a restarted server go on without the user typing again. A partner's server never
+    // sees the token.
+    if (!context.SessionToken.isEmpty() && context.ServerConnection.HostName() == context.CurrentServerAddress &&
+        context.ServerConnection.Port() == context.CurrentServerPort) {
+        qint32 versionNo = ClientVersionNo;
+        if (!context.ServerMethodsClient->ServerResumeSession(versionNo, context.SessionToken))
+            context.SessionToken.clear(); // ended (log-out, password change, idle): calls are refused
+
+    }
     return *context.ServerMethodsClient;
 }
 

@@ -72,6 +72,9 @@ struct TServerCallContext {
     QString CurrentDataAccountUserName;
     // The logged-in employee, sent by the base-data save and delete.
     int CurrentEmployeeNo = 0;
+    // The token of the session the own server gave this client (the account set opened, then
+    // the employee logged in); presented on every new connection to it. Empty: none.
+    QString SessionToken;
 
     // Never null.
     TCallUi *Ui = nullptr;

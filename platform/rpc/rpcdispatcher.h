@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <bitset>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Splits the received bytes into frame payloads.
@@ -35,9 +36,11 @@ private:
     qsizetype m_start = 0; // consumed bytes at the front, dropped in batches
 };
 
-// Per-connection state: the methods this connection has prepared.
+// Per-connection state: the methods this connection has prepared, and what the server keeps
+// of the connection between its calls.
 struct TRpcServerSession {
     std::bitset<ServerMethodCount + 1> prepared;
+    std::unique_ptr<TServerMethodsBase::TConnectionState> state;
     int prepareCount = 0;
     int executeCount = 0;
 };

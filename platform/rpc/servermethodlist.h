@@ -12,6 +12,11 @@
 // without the other. 85: the changes of two tables applied in one transaction (an employee's
 // module rights with his operation rights), both or neither, where two InterfaceApplyUpdates
 // calls could store the first and have the second refused or lost.
+// ServerLogInBegin, ServerLogInProve, ServerResumeSession and ServerLogOut: the log-in proved to
+// the server (a SCRAM-SHA-256 exchange, platform/scram.h) and the session a connection holds
+// from it: an account set's password (employee number 0) or an employee's is proved, a later
+// connection resumes the session with the token both ends derived from the exchange, and the
+// log-out ends it.
 //
 // X(number, name, result, (direction, type, parameter)...)
 //   result is a TRpcType name or None; direction is In or Var (sent and read back).
@@ -194,7 +199,13 @@
       (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo)) \
     X(85, InterfaceApplyUpdatesPair, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
-      (In, Int32, intTableNo2), (In, Packet, OleDelta2))
+      (In, Int32, intTableNo2), (In, Packet, OleDelta2)) \
+    X(86, ServerLogInBegin, Text, (Var, Int32, intVersionNo), (In, Text, strDatabaseName), \
+      (In, Int32, intEmployeeNo), (In, Text, strClientFirst)) \
+    X(87, ServerLogInProve, Text, (Var, Int32, intVersionNo), (In, Int32, intEmployeeNo), \
+      (In, Text, strClientFirst), (In, Text, strClientFinal)) \
+    X(88, ServerResumeSession, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
+    X(89, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 85;
+inline constexpr int ServerMethodCount = 89;

@@ -14,6 +14,22 @@ std::optional<TRpcValue> TServerMethodsBase::Serve(const TRpcMethod &method, std
 namespace {
 thread_local QByteArray t_requestIdentity;
 thread_local const TServerMethodsBase::TCallSession *t_callSession = nullptr;
+thread_local TServerMethodsBase::TConnectionState *t_connection = nullptr;
+}
+
+TServerMethodsBase::TConnectionState *TServerMethodsBase::CurrentConnection()
+{
+    return t_connection;
+}
+
+TServerMethodsBase::TConnectionScope::TConnectionScope(TConnectionState *connection)
+    : m_outer(std::exchange(t_connection, connection))
+{
+}
+
+TServerMethodsBase::TConnectionScope::~TConnectionScope()
+{
+    t_connection = m_outer;
 }
 
 const QByteArray &TServerMethodsBase::RequestIdentity()

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,6 +95,27 @@ public:
 
     private:
         const TCallSession *m_outer;
+    };
+
+    // What a server keeps of one connection between its calls (who proved to be at the other
+    // end, a log-in under way). The dispatcher asks the server for one when a connection's first
+    // call comes (NewConnectionState; none by default), keeps it as long as the connection, and
+    // makes it current around each of the connection's calls (CurrentConnection).
+    class TConnectionState {
+    public:
+        virtual ~TConnectionState() = default;
+    };
+    virtual std::unique_ptr<TConnectionState> NewConnectionState() { return nullptr; }
+    static TConnectionState *CurrentConnection();
+    class TConnectionScope {
+    public:
+        explicit TConnectionScope(TConnectionState *connection);
+        ~TConnectionScope();
+        TConnectionScope(const TConnectionScope &) = delete;
+        TConnectionScope &operator=(const TConnectionScope &) = delete;
+
+    private:
+        TConnectionState *m_outer;
     };
 
 protected:

@@ -274,13 +274,16 @@ void TfrmEmployeeLogin::btnOKClick()
                         QStringLiteral("【") + shown + QStringLiteral("】") + Tx(u"不存在。"));
         return;
     }
-    // The cache compares; the stored password is never read out of it.
-    if (!m_context.DataServices->VerifyCachedSecret(EmployeeModuleCode, key, EmployeePasswordFieldName,
-                                                    edtPassword->text())) {
-        ShowHintMessage(QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。"));
+    // The server checks the password: the client proves it and never holds it or its hash.
+    const int previousEmployeeNo = m_context.Call.CurrentEmployeeNo;
+    if (const QString refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text());
+        !refusal.isEmpty()) {
+        ShowHintMessage(refusal);
         return;
     }
     if (fieldBool(*table, QStringLiteral("StopFlag"))) {
+        CallServerLogOut(m_context.Call);
+        m_context.Call.CurrentEmployeeNo = previousEmployeeNo;
         ShowHintMessage(Tx(u"该账号已经被停用。"));
         return;
     }

@@ -18,6 +18,7 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
+#include "server/accountsetcalls.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/common/commoncontrols.h"
@@ -383,6 +384,8 @@ void TfrmMain::FormDestroy()
             RecentLog().SaveRecentModuleList();
         SaveColumnWidths();
         FreeCommonControls();
+        // The program's end ends its session on the server.
+        CallServerLogOut(m_context.Call);
         m_context.Call.ServerMethodsClient.reset();
         if (m_context.Call.ServerConnection.Connected())
             m_context.Call.ServerConnection.Close();

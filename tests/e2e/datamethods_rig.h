@@ -65,6 +65,12 @@ inline QString SeedSetting(const QString &code)
     return {};
 }
 
+// The demo administrator's password (README: "0001 | 系统管理员" / "admin").
+inline QString DemoAdministratorPassword()
+{
+    return QStringLiteral("admin");
+}
+
 class TDemoClient {
 public:
     explicit TDemoClient(const QStringList &serverArguments = {}) : server(serverArguments)
@@ -85,6 +91,8 @@ public:
                                           SeedSetting(QStringLiteral("DemoAccountSetPassword")), color, size, shelf),
                   QString());
         ASSERT_GT(context.UserDatabaseCode, 0);
+        // The administrator logs in as the client does: the server then serves the connection.
+        ASSERT_EQ(CallServerLogIn(context, 1, DemoAdministratorPassword()), QString());
         // The language columns come first, as the start-up reads the language table before
         // the metadata: the name fields get their per-language variants from them.
         const TMetaTable languages = SystemTable(QStringLiteral("frmSystemLanguage"));
@@ -97,7 +105,7 @@ public:
         InitModules(md, *systemData, context);
         ASSERT_GT(md.Modules.Count(), 100);
         ASSERT_GT(context.NetworkConnectionErrorHintNo, 0);
-        context.CurrentEmployeeNo = 1;
+        ASSERT_EQ(context.CurrentEmployeeNo, 1);
     }
 
     // A system table as the server hands it out, found by its place in the list both sides

@@ -18,9 +18,11 @@ TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
         EXPECT_EQ(FindServerMethod(QString::fromLatin1(table[i].name)), &table[i]);
         names.insert(QLatin1StringView(table[i].name));
     }
-    EXPECT_EQ(names.size(), 85);
+    // Every method of the table, its own name each (the log-in methods appended last).
+    EXPECT_EQ(names.size(), size_t(ServerMethodCount));
+    EXPECT_GE(ServerMethodCount, 89);
     EXPECT_EQ(ServerMethodByNumber(0), nullptr);
-    EXPECT_EQ(ServerMethodByNumber(86), nullptr);
+    EXPECT_EQ(ServerMethodByNumber(ServerMethodCount + 1), nullptr);
     EXPECT_EQ(FindServerMethod(u"getversionno"), nullptr) << "names match exactly";
 }
 
@@ -70,6 +72,21 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         {85, "InterfaceApplyUpdatesPair",
          "Var Int32,In Int64,In Int32,In Int32,In Packet,In Int32,In Int32,In Packet->Int32"},
     };
+    // The log-in proved to the server and the sessions, found by name.
+    const struct {
+        const char *name;
+        const char *signature;
+    } logIn[] = {
+        {"ServerLogInBegin", "Var Int32,In Text,In Int32,In Text->Text"},
+        {"ServerLogInProve", "Var Int32,In Int32,In Text,In Text->Text"},
+        {"ServerResumeSession", "Var Int32,In Text->Boolean"},
+        {"ServerLogOut", "Var Int32,In Text->Boolean"},
+    };
+    for (const auto &c : logIn) {
+        const TRpcMethod *m = FindServerMethod(QString::fromLatin1(c.name));
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(RpcSignature(*m), QByteArray(c.signature)) << c.name;
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const TRpcMethod *m = ServerMethodByNumber(c.number);

@@ -1,0 +1,90 @@
+#pragma once
+// Who is at the other end of each connection. A connection proves an account set's password
+// (through ServerLogInBegin and ServerCheckDatabase), then an employee's (ServerLogInProve,
+// after ServerLogInBegin or at once with the nonce the account set's exchange left): both are
+// SCRAM-SHA-256 exchanges (platform/scram.h). Each proof leaves the connection a stage and a
+// token that both ends derive from the exchange, so the token itself never crosses the wire
+// when it is made. A later connection presents it (ServerResumeSession) and is where the first
+// one was: after a failed attempt, a reconnect or a restart of the server, without the user
+// typing again. The server keeps only the tokens' hashes ("sessions.sqlite" in the data
+// folder); a token ends with the log-out, with a change of the employee's or the account
+// set's password, and after an idle time.
+//
+// Failed proofs slow the next attempts of the same account set and employee and of the same
+// connection: a few are free, then each must wait a growing time (capped) after the last one.
+#include "appserver/sqlitedatabase.h"
+#include "platform/rpc/methodtable.h"
+#include "platform/rpc/servermethodsbase.h"
+#include "platform/scram.h"
+
+#include <QHash>
+#include <QString>
+#include <mutex>
+#include <optional>
+
+struct TLogInSettings {
+    qint64 idleSeconds = 8 * 3600; // a token unused this long has ended
+    int freeFailures = 3;          // failed proofs before the next must wait
+    qint64 firstDelayMs = 1000;    // the wait after the first failure past the free ones; doubles
+    qint64 longestDelayMs = 30000; // the longest wait
+};
+
+class TLogIns {
+public:
+    // What the stand-in keeps of one connection.
+    class TConnection final : public TServerMethodsBase::TConnectionState {
+    public:
+        qint64 accountSetCode = 0; // the account set proved or resumed; 0: none
+        std::optional<TServerMethodsBase::TCallSession> session; // the employee logged in
+        QByteArray tokenHash;      // the token of the stage the connection holds
+        qint64 lastTouchMs = 0;    // when the token's last use was written
+        qint64 checkedGeneration = -1;
+        // The account set's exchange under way.
+        QString pendingName;
+        QString pendingClientFirst;
+        QString pendingServerFirst;
+        // The server's nonce of the next employee exchange (single use).
+        QString employeeNonce;
+        int failures = 0;
+        qint64 lastFailureMs = 0;
+    };
+
+    TLogIns(const QString &dataFolder, const TLogInSettings &settings);
+
+    static TConnection *Current();
+
+    // Texts the client shows.
+    static QString NotLoggedIn();
+    static QString TooManyAttempts();
+
+    // Whether the connection may run the method; throws the refusal otherwise. Checks its
+    // token is still good and that a method's account-set code is the connection's.
+    void Admit(TConnection *connection, const TRpcMethod &method, const std::vector<TRpcValue> &values);
+
+    // Failures: whether a proof may be tried now for this key (account set, employee).
+    bool MayTry(TConnection &connection, const QString &who);
+    void Failed(TConnection &connection, const QString &who);
+    void Succeeded(TConnection &connection, const QString &who);
+
+    // A stage proved by the exchange that gave `sharedKey`: the token both ends derive from
+    // it is kept (hashed) and the connection holds it. employeeNo 0: the account set only.
+    void Open(TConnection &connection, qint64 code, int employeeNo, const QByteArray &sharedKey);
+    bool Resume(TConnection &connection, const QString &token);
+    bool LogOut(TConnection &connection, const QString &token);
+    // Ends the tokens of an employee (employeeNo > 0) or of every stage of an account set
+    // (employeeNo < 0) after a password change; connections holding them lose their stage.
+    void End(qint64 code, int employeeNo);
+
+    // Whether the connection holds a stage whose token is still good (it loses it otherwise).
+    bool Staged(TConnection &connection);
+
+private:
+    qint64 NowMs() const;
+
+    TLogInSettings m_settings;
+    std::mutex m_lock; // guards what follows
+    TSqliteDatabase m_db;
+    QHash<QString, std::pair<int, qint64>> m_failures; // who → failures, last failure (ms)
+    // Raised by every End: a connection checks its token again when it changed.
+    qint64 m_generation = 0;
+};

@@ -1,0 +1,141 @@
+// The log-in proved to the stand-in (SCRAM-SHA-256) and the sessions of its connections
+// (logins.h).
+#include "appserver/appservermethods.h"
+#include "appserver/employeepassword.h"
+#include "platform/passwordhash.h"
+#include "platform/rpc/rpcerrors.h"
+
+namespace {
+
+// The client's first message without its "n,," header (no channel binding is offered).
+QString BareClientFirst(const QString &clientFirst)
+{
+    return clientFirst.startsWith(QStringLiteral("n,,")) ? clientFirst.mid(3) : clientFirst;
+}
+
+// Keys for a name or an employee that does not exist: the exchange looks the same as for one
+// that does and then fails, so that it tells nobody which exist.
+TScramKeys UnknownKeys()
+{
+    static const TScramKeys keys = TScramKeys::FromPassword(Scram::RandomText(32), TPasswordHash::DefaultIterations);
+    TScramKeys shown = keys;
+    shown.salt = Scram::Sha256(Scram::RandomText(16).toLatin1()).left(16);
+    return shown;
+}
+
+QString AccountSetKey(const QString &name)
+{
+    return QStringLiteral("account set ") + TAccountSetRegistry::NormalName(name);
+}
+
+QString EmployeeKey(qint64 code, qint32 employeeNo)
+{
+    return QStringLiteral("employee %1 %2").arg(code).arg(employeeNo);
+}
+
+TLogIns::TConnection &ConnectionServed()
+{
+    TLogIns::TConnection *connection = TLogIns::Current();
+    if (!connection)
+        throw EServerError(TLogIns::NotLoggedIn());
+    return *connection;
+}
+
+} // namespace
+
+std::unique_ptr<TServerMethodsBase::TConnectionState> TAppServerMethods::NewConnectionState()
+{
+    return std::make_unique<TLogIns::TConnection>();
+}
+
+QString TAppServerMethods::ServerLogInBegin(qint32 &, const QString &strDatabaseName, qint32 intEmployeeNo,
+                                            const QString &strClientFirst)
+{
+    TLogIns::TConnection &connection = ConnectionServed();
+    const QString clientFirst = BareClientFirst(strClientFirst);
+    QString user, clientNonce;
+    if (!Scram::ParseClientFirstBare(clientFirst, user, clientNonce))
+        throw EServerError(QStringLiteral("The log-in message is malformed."));
+    const QString serverNonce = Scram::RandomText(24);
+    if (intEmployeeNo <= 0) {
+        TScramKeys keys;
+        if (!m_registry.FindWithKeys(strDatabaseName, keys))
+            keys = UnknownKeys();
+        connection.pendingName = TAccountSetRegistry::NormalName(strDatabaseName);
+        connection.pendingClientFirst = clientFirst;
+        connection.pendingServerFirst = Scram::ServerFirst(clientNonce, serverNonce, keys);
+        return connection.pendingServerFirst;
+    }
+    // An employee logs in on a connection that opened his account set.
+    if (!m_logIns->Staged(connection))
+        throw EServerError(TLogIns::NotLoggedIn());
+    std::optional<TScramKeys> keys =
+        TEmployeePasswords(*m_model, m_store->Database(connection.accountSetCode), QString()).Keys(intEmployeeNo);
+    connection.employeeNonce = serverNonce;
+    return Scram::ServerFirst(clientNonce, serverNonce, keys ? *keys : UnknownKeys());
+}
+
+QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, const QString &strClientFirst,
+                                            const QString &strClientFinal)
+{
+    TLogIns::TConnection &connection = ConnectionServed();
+    // The nonce is good for one proof, right or wrong: a recorded proof sent again fails.
+    const QString serverNonce = std::exchange(connection.employeeNonce, QString());
+    const qint64 code = connection.accountSetCode;
+    if (serverNonce.isEmpty() || code == 0)
+        return QStringLiteral("e=") + TLogIns::NotLoggedIn();
+    const QString who = EmployeeKey(code, intEmployeeNo);
+    if (!m_logIns->MayTry(connection, who))
+        return QStringLiteral("e=") + TLogIns::TooManyAttempts();
+    const QString clientFirst = BareClientFirst(strClientFirst);
+    QString user, clientNonce;
+    const std::optional<TScramKeys> keys =
+        TEmployeePasswords(*m_model, m_store->Database(code), QString()).Keys(intEmployeeNo);
+    std::optional<Scram::TVerified> verified;
+    if (keys && Scram::ParseClientFirstBare(clientFirst, user, clientNonce))
+        verified = Scram::Verify(*keys, clientFirst, Scram::ServerFirst(clientNonce, serverNonce, *keys),
+                                 strClientFinal);
+    if (!verified) {
+        m_logIns->Failed(connection, who);
+        return QStringLiteral("e=invalid-proof");
+    }
+    m_logIns->Succeeded(connection, who);
+    m_logIns->Open(connection, code, intEmployeeNo, verified->sharedKey);
+    return verified->serverFinal;
+}
+
+std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &name, const QString &proofOrPassword)
+{
+    TLogIns::TConnection *connection = TLogIns::Current();
+    if (!connection) // a call of the process itself: the password
+        return m_registry.Check(name, proofOrPassword);
+    const QString normal = TAccountSetRegistry::NormalName(name);
+    const QString clientFirst = std::exchange(connection->pendingClientFirst, QString());
+    const QString serverFirst = std::exchange(connection->pendingServerFirst, QString());
+    const QString pendingName = std::exchange(connection->pendingName, QString());
+    const QString who = AccountSetKey(name);
+    if (clientFirst.isEmpty() || pendingName != normal || !m_logIns->MayTry(*connection, who))
+        return std::nullopt;
+    TScramKeys keys;
+    std::optional<TAccountSet> accountSet = m_registry.FindWithKeys(name, keys);
+    const std::optional<Scram::TVerified> verified =
+        accountSet ? Scram::Verify(keys, clientFirst, serverFirst, proofOrPassword) : std::nullopt;
+    if (!verified) {
+        m_logIns->Failed(*connection, who);
+        return std::nullopt;
+    }
+    m_logIns->Succeeded(*connection, who);
+    m_logIns->Open(*connection, accountSet->code, 0, verified->sharedKey);
+    connection->employeeNonce.clear();
+    return accountSet;
+}
+
+bool TAppServerMethods::ServerResumeSession(qint32 &, const QString &strToken)
+{
+    return !strToken.isEmpty() && m_logIns->Resume(ConnectionServed(), strToken);
+}
+
+bool TAppServerMethods::ServerLogOut(qint32 &, const QString &strToken)
+{
+    return !strToken.isEmpty() && m_logIns->LogOut(ConnectionServed(), strToken);
+}

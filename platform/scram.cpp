@@ -1,0 +1,304 @@
+#include "platform/scram.h"
+
+#include "platform/errors.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
+
+namespace {
+
+constexpr int KeyBytes = 32;
+constexpr int SaltBytes = 16;
+// Bounds on a count read back, as for the stored hashes.
+constexpr int MinIterations = 1'000;
+constexpr int MaxIterations = 10'000'000;
+const QLatin1StringView Scheme("scram-sha-256");
+
+QByteArray SaltedPassword(const QByteArray &password, const QByteArray &salt, int iterations)
+{
+    QByteArray key(KeyBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), KeyBytes, reinterpret_cast<unsigned char *>(key.data())) != 1)
+        throw EAppError(QStringLiteral("The password keys could not be computed."));
+    return key;
+}
+
+QByteArray Xor(const QByteArray &a, const QByteArray &b)
+{
+    QByteArray out(a);
+    for (qsizetype i = 0; i < out.size() && i < b.size(); ++i)
+        out[i] = char(out[i] ^ b[i]);
+    return out;
+}
+
+QByteArray FromBase64(QStringView text)
+{
+    const QByteArray latin = text.toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+QString ToBase64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// The attribute `name` ("r", "s", ...) of a message of "x=value" parts; nullopt when absent.
+std::optional<QString> Attribute(const QString &message, QChar name)
+{
+    for (const QString &part : message.split(u',')) {
+        if (part.size() >= 2 && part[0] == name && part[1] == u'=')
+            return part.mid(2);
+    }
+    return std::nullopt;
+}
+
+QString ClientFinalWithoutProof(const QString &nonce)
+{
+    return QStringLiteral("c=biws,r=") + nonce; // "biws": base64 of "n,,"
+}
+
+QByteArray AuthMessage(const QString &clientFirstBare, const QString &serverFirst, const QString &withoutProof)
+{
+    return (clientFirstBare + u',' + serverFirst + u',' + withoutProof).toUtf8();
+}
+
+QByteArray SharedKeyOf(const QByteArray &clientKey, const QByteArray &authMessage)
+{
+    return Scram::Hmac(clientKey, QByteArrayLiteral("Shared Key") + authMessage);
+}
+
+bool PrintableNonce(const QString &nonce)
+{
+    if (nonce.isEmpty())
+        return false;
+    for (const QChar c : nonce) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e || c == u',')
+            return false;
+    }
+    return true;
+}
+
+// "=2C" and "=3D" stand for ',' and '=' in a user name.
+QString EscapedName(const QString &user)
+{
+    QString out = user;
+    out.replace(u'=', QStringLiteral("=3D"));
+    out.replace(u',', QStringLiteral("=2C"));
+    return out;
+}
+
+} // namespace
+
+namespace Scram {
+
+QByteArray Sha256(const QByteArray &bytes)
+{
+    QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()),
+           reinterpret_cast<unsigned char *>(out.data()));
+    return out;
+}
+
+QByteArray Hmac(const QByteArray &key, const QByteArray &message)
+{
+    QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(message.constData()),
+              size_t(message.size()), reinterpret_cast<unsigned char *>(out.data()), &length))
+        throw EAppError(QStringLiteral("The password keys could not be computed."));
+    out.resize(length);
+    return out;
+}
+
+bool SameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QByteArray Wrap(const QByteArray &key, const QByteArray &data)
+{
+    QByteArray stream;
+    for (quint32 block = 0; stream.size() < data.size(); ++block)
+        stream += Hmac(key, QByteArray::number(block));
+    return Xor(data, stream);
+}
+
+QString SessionToken(const QByteArray &sharedKey)
+{
+    return QString::fromLatin1(Hmac(sharedKey, QByteArrayLiteral("Session Token"))
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString RandomText(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint8 *>(random.data()),
+                                         reinterpret_cast<quint8 *>(random.data()) + random.size());
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool ParseClientFirstBare(const QString &clientFirstBare, QString &user, QString &clientNonce)
+{
+    const QStringList parts = clientFirstBare.split(u',');
+    if (parts.size() < 2 || !parts[0].startsWith(QStringLiteral("n=")) || !parts[1].startsWith(QStringLiteral("r=")))
+        return false;
+    user = parts[0].mid(2);
+    user.replace(QStringLiteral("=2C"), QStringLiteral(",")).replace(QStringLiteral("=3D"), QStringLiteral("="));
+    clientNonce = parts[1].mid(2);
+    return PrintableNonce(clientNonce);
+}
+
+QString ServerFirst(const QString &clientNonce, const QString &serverNonce, const TScramKeys &keys)
+{
+    return QStringLiteral("r=%1%2,s=%3,i=%4").arg(clientNonce, serverNonce, ToBase64(keys.salt)).arg(keys.iterations);
+}
+
+std::optional<TVerified> Verify(const TScramKeys &keys, const QString &clientFirstBare, const QString &serverFirst,
+                                const QString &clientFinal)
+{
+    const std::optional<QString> sentNonce = Attribute(serverFirst, u'r');
+    const QStringList parts = clientFinal.split(u',');
+    // "c=biws,r=<nonce>,p=<proof>": no channel binding, the nonce the server sent.
+    if (!sentNonce || parts.size() != 3 || parts[0] != QLatin1StringView("c=biws") ||
+        parts[1] != QStringLiteral("r=") + *sentNonce || !parts[2].startsWith(QStringLiteral("p=")))
+        return std::nullopt;
+    const QByteArray proof = FromBase64(QStringView(parts[2]).mid(2));
+    if (proof.size() != KeyBytes || keys.storedKey.size() != KeyBytes)
+        return std::nullopt;
+    const QByteArray auth = AuthMessage(clientFirstBare, serverFirst, ClientFinalWithoutProof(*sentNonce));
+    const QByteArray clientKey = Xor(proof, Hmac(keys.storedKey, auth));
+    if (!SameBytes(Sha256(clientKey), keys.storedKey))
+        return std::nullopt;
+    return TVerified{QStringLiteral("v=") + ToBase64(Hmac(keys.serverKey, auth)), SharedKeyOf(clientKey, auth)};
+}
+
+} // namespace Scram
+
+TScramKeys TScramKeys::FromSaltedPassword(const QByteArray &saltedPassword, const QByteArray &salt, int iterations)
+{
+    TScramKeys keys;
+    keys.iterations = iterations;
+    keys.salt = salt;
+    keys.storedKey = Scram::Sha256(Scram::Hmac(saltedPassword, QByteArrayLiteral("Client Key")));
+    keys.serverKey = Scram::Hmac(saltedPassword, QByteArrayLiteral("Server Key"));
+    return keys;
+}
+
+TScramKeys TScramKeys::FromPassword(const QString &password, int iterations)
+{
+    QByteArray salt(SaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint8 *>(salt.data()),
+                                         reinterpret_cast<quint8 *>(salt.data()) + salt.size());
+    return FromSaltedPassword(SaltedPassword(password.toUtf8(), salt, iterations), salt, iterations);
+}
+
+std::optional<TScramKeys> TScramKeys::FromPasswordHash(const QString &hash)
+{
+    const QStringList parts = hash.split(u'$');
+    if (parts.size() != 4 || parts[0] != QLatin1StringView("pbkdf2-sha256"))
+        return std::nullopt;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    const QByteArray salt = FromBase64(parts[2]);
+    const QByteArray salted = FromBase64(parts[3]);
+    if (!ok || iterations < MinIterations || iterations > MaxIterations || salt.isEmpty() || salted.size() != KeyBytes)
+        return std::nullopt;
+    return FromSaltedPassword(salted, salt, iterations);
+}
+
+bool TScramKeys::ParsePublic(const QString &text, int &iterations, QByteArray &salt)
+{
+    const QStringList parts = text.split(u'$');
+    if ((parts.size() != 3 && parts.size() != 5) || parts[0] != Scheme)
+        return false;
+    bool ok = false;
+    iterations = parts[1].toInt(&ok);
+    salt = FromBase64(parts[2]);
+    return ok && iterations >= MinIterations && iterations <= MaxIterations && !salt.isEmpty();
+}
+
+std::optional<TScramKeys> TScramKeys::Parse(const QString &text)
+{
+    TScramKeys keys;
+    const QStringList parts = text.split(u'$');
+    if (parts.size() != 5 || !ParsePublic(text, keys.iterations, keys.salt))
+        return std::nullopt;
+    keys.storedKey = FromBase64(parts[3]);
+    keys.serverKey = FromBase64(parts[4]);
+    if (keys.storedKey.size() != KeyBytes || keys.serverKey.size() != KeyBytes)
+        return std::nullopt;
+    return keys;
+}
+
+bool TScramKeys::Matches(const QString &password) const
+{
+    if (salt.isEmpty() || iterations < MinIterations || iterations > MaxIterations)
+        return false;
+    return Scram::SameBytes(FromSaltedPassword(SaltedPassword(password.toUtf8(), salt, iterations), salt, iterations)
+                                .storedKey,
+                            storedKey);
+}
+
+QString TScramKeys::PublicText() const
+{
+    return QStringLiteral("%1$%2$%3").arg(Scheme).arg(iterations).arg(ToBase64(salt));
+}
+
+QString TScramKeys::ToText() const
+{
+    return PublicText() + u'$' + ToBase64(storedKey) + u'$' + ToBase64(serverKey);
+}
+
+TScramClient::TScramClient(const QString &user, const QString &password, const QString &nonce)
+    : m_user(user), m_password(password.toUtf8()), m_nonce(nonce.isEmpty() ? Scram::RandomText(24) : nonce)
+{
+    m_clientFirstBare = QStringLiteral("n=") + EscapedName(m_user) + QStringLiteral(",r=") + m_nonce;
+}
+
+std::optional<QString> TScramClient::ClientFinal(const QString &serverFirst)
+{
+    const std::optional<QString> nonce = Attribute(serverFirst, u'r');
+    const std::optional<QString> saltText = Attribute(serverFirst, u's');
+    const std::optional<QString> countText = Attribute(serverFirst, u'i');
+    if (!nonce || !saltText || !countText || !nonce->startsWith(m_nonce) || nonce->size() == m_nonce.size() ||
+        !PrintableNonce(*nonce))
+        return std::nullopt;
+    bool ok = false;
+    const int iterations = countText->toInt(&ok);
+    const QByteArray salt = FromBase64(*saltText);
+    if (!ok || iterations < MinIterations || iterations > MaxIterations || salt.isEmpty())
+        return std::nullopt;
+    const QByteArray salted = SaltedPassword(m_password, salt, iterations);
+    const QByteArray clientKey = Scram::Hmac(salted, QByteArrayLiteral("Client Key"));
+    const QByteArray storedKey = Scram::Sha256(clientKey);
+    const QString withoutProof = ClientFinalWithoutProof(*nonce);
+    const QByteArray auth = AuthMessage(m_clientFirstBare, serverFirst, withoutProof);
+    m_serverSignature = Scram::Hmac(Scram::Hmac(salted, QByteArrayLiteral("Server Key")), auth);
+    m_sharedKey = SharedKeyOf(clientKey, auth);
+    return withoutProof + QStringLiteral(",p=") + ToBase64(Xor(clientKey, Scram::Hmac(storedKey, auth)));
+}
+
+std::optional<QString> TScramClient::ClientFinal(const QString &serverNonce, const QByteArray &salt, int iterations)
+{
+    TScramKeys shape;
+    shape.salt = salt;
+    shape.iterations = iterations;
+    return ClientFinal(Scram::ServerFirst(m_nonce, serverNonce, shape));
+}
+
+bool TScramClient::VerifyServerFinal(const QString &serverFinal) const
+{
+    const std::optional<QString> signature = Attribute(serverFinal, u'v');
+    return signature && !m_serverSignature.isEmpty() && Scram::SameBytes(FromBase64(*signature), m_serverSignature);
+}

@@ -1,0 +1,99 @@
+// The log-in proof: SCRAM-SHA-256 against the worked exchange of RFC 7677 (user "user",
+// password "pencil"), the keys the server stores, and what a proof cannot be used for.
+#include "platform/passwordhash.h"
+#include "platform/scram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// RFC 7677, section 3.
+const QString ClientNonce = QStringLiteral("rOprNGfwEbeRWgbNEkqO");
+const QString ServerFirst =
+    QStringLiteral("r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096");
+const QString ClientFinal = QStringLiteral("c=biws,r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0,"
+                                           "p=dHzbZapWIk4jUhN+Ute9ytag9zjfMHgsqmmiz7AndVQ=");
+const QString ServerFinal = QStringLiteral("v=6rriTRBi23WpRR/wtup+mMhUZUn/dB5nLTJRsjl95G4=");
+
+// The server's keys of "pencil" under the RFC's salt and count.
+TScramKeys PencilKeys()
+{
+    const QByteArray salt = QByteArray::fromBase64("W22ZaJ0SNY7soEsUEjb6gQ==");
+    return TScramKeys::FromSaltedPassword(TPasswordHash::Stretched("pencil", salt, 4096), salt, 4096);
+}
+
+} // namespace
+
+TEST(Scram, TheClientSendsTheRfcMessages)
+{
+    TScramClient client(QStringLiteral("user"), QStringLiteral("pencil"), ClientNonce);
+    EXPECT_EQ(client.ClientFirstBare(), QStringLiteral("n=user,r=rOprNGfwEbeRWgbNEkqO"));
+    EXPECT_EQ(client.ClientFinal(ServerFirst), ClientFinal);
+    EXPECT_TRUE(client.VerifyServerFinal(ServerFinal));
+    EXPECT_FALSE(client.VerifyServerFinal(QStringLiteral("v=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")));
+}
+
+TEST(Scram, TheServerChecksTheRfcProofWithItsKeysAlone)
+{
+    const TScramKeys keys = PencilKeys();
+    const std::optional<Scram::TVerified> verified =
+        Scram::Verify(keys, QStringLiteral("n=user,r=rOprNGfwEbeRWgbNEkqO"), ServerFirst, ClientFinal);
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(verified->serverFinal, ServerFinal);
+    // The first message is rebuilt from the nonces and the keys.
+    EXPECT_EQ(Scram::ServerFirst(ClientNonce, QStringLiteral("%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0"), keys), ServerFirst);
+}
+
+TEST(Scram, AProofIsRefusedForAnotherPasswordNonceOrMessage)
+{
+    const TScramKeys keys = PencilKeys();
+    const QString bare = QStringLiteral("n=user,r=rOprNGfwEbeRWgbNEkqO");
+    TScramClient wrong(QStringLiteral("user"), QStringLiteral("pencil2"), ClientNonce);
+    const QString otherServerFirst =
+        QStringLiteral("r=rOprNGfwEbeRWgbNEkqOanother,s=W22ZaJ0SNY7soEsUEjb6gQ==,i=4096");
+    struct TCase {
+        const char *what;
+        QString serverFirst;
+        QString clientFinal;
+    } cases[] = {
+        {"another password", ServerFirst, *wrong.ClientFinal(ServerFirst)},
+        {"the proof replayed against another server nonce", otherServerFirst, ClientFinal},
+        {"a proof with one bit changed", ServerFirst,
+         QString(ClientFinal).replace(QStringLiteral("p=dHzb"), QStringLiteral("p=dHzc"))},
+        {"no proof", ServerFirst, QStringLiteral("c=biws,r=rOprNGfwEbeRWgbNEkqO%hvYDpWUa2RaTCAfuxFIlj)hNlF$k0")},
+        {"channel binding asked for", ServerFirst, QString(ClientFinal).replace(QStringLiteral("c=biws"), QStringLiteral("c=eSws"))},
+    };
+    for (const TCase &c : cases)
+        EXPECT_FALSE(Scram::Verify(keys, bare, c.serverFirst, c.clientFinal)) << c.what;
+}
+
+TEST(Scram, StoredHashesBecomeKeysWithoutThePassword)
+{
+    const QString hash = TPasswordHash::Make(QStringLiteral("8888"), 1000);
+    const std::optional<TScramKeys> keys = TScramKeys::FromPasswordHash(hash);
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->Matches(QStringLiteral("8888")));
+    EXPECT_FALSE(keys->Matches(QStringLiteral("8889")));
+    // The text form reads back, and its public part holds no key.
+    const std::optional<TScramKeys> back = TScramKeys::Parse(keys->ToText());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->storedKey, keys->storedKey);
+    EXPECT_EQ(back->serverKey, keys->serverKey);
+    EXPECT_FALSE(keys->PublicText().contains(QString::fromLatin1(keys->storedKey.toBase64())));
+    EXPECT_FALSE(TScramKeys::Parse(hash));
+    EXPECT_FALSE(TScramKeys::FromPasswordHash(keys->ToText()));
+
+    // A whole exchange against converted keys, and both ends derive the same token.
+    TScramClient client(QStringLiteral("2"), QStringLiteral("8888"));
+    const QString first = Scram::ServerFirst(client.ClientNonce(), QStringLiteral("servernonce"), *keys);
+    const std::optional<QString> final = client.ClientFinal(first);
+    ASSERT_TRUE(final);
+    const std::optional<Scram::TVerified> verified = Scram::Verify(*keys, client.ClientFirstBare(), first, *final);
+    ASSERT_TRUE(verified);
+    EXPECT_TRUE(client.VerifyServerFinal(verified->serverFinal));
+    EXPECT_EQ(Scram::SessionToken(client.SharedKey()), Scram::SessionToken(verified->sharedKey));
+    EXPECT_EQ(QByteArray::fromBase64(Scram::SessionToken(client.SharedKey()).toLatin1(),
+                                     QByteArray::Base64UrlEncoding)
+                  .size(),
+              32);
+}
