@@ -208,7 +208,7 @@ bool TAccountSetServices::AddFieldColumn(int32_t moduleNo, int32_t tableNo, cons
     return added;
 }
 
-QByteArray TAccountSetServices::InfoPacket(const TAccountSet &accountSet)
+QByteArray TAccountSetServices::InfoPacket(const TAccountSet &accountSet, const QString &employeeLogInKeys)
 {
     TClientDataSet ds;
     const struct {
@@ -229,10 +229,12 @@ QByteArray TAccountSetServices::InfoPacket(const TAccountSet &accountSet)
         ds.FieldDefs().Add(QString::fromLatin1(f.name),
                            f.value.typeId() == QMetaType::Bool ? TFieldType::Boolean : TFieldType::WideString,
                            f.value.typeId() == QMetaType::Bool ? 0 : 255);
+    ds.FieldDefs().Add(QStringLiteral("EmployeeLogInKeys"), TFieldType::WideMemo, 0);
     ds.CreateDataSet();
     ds.Append();
     for (int i = 0; i < int(std::size(fields)); ++i)
         ds.Fields(i).SetAsVariant(fields[i].value);
+    ds.Fields(int(std::size(fields))).SetAsVariant(employeeLogInKeys);
     ds.Post();
     ds.MergeChangeLog();
     return ds.Data();

@@ -36,7 +36,8 @@ public:
     bool AddFieldColumn(int32_t moduleNo, int32_t tableNo, const QString &fieldName) const;
 
     // One row of the account set's own settings (name, company, switches), as a packet.
-    static QByteArray InfoPacket(const TAccountSet &accountSet);
+    // `employeeLogInKeys`: what an employee's log-in needs to know beforehand (logins.h).
+    static QByteArray InfoPacket(const TAccountSet &accountSet, const QString &employeeLogInKeys = {});
 
 private:
     bool EmployeeExists(int32_t employeeNo) const;

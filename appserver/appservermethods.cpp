@@ -288,7 +288,10 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
     return TCallReceipts::Run(
                m_registry.Database(), m_clock, QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
                [&] {
-                   const bool changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+                   // A wrong old password counts as a failed log-in (the slow-down holds here too).
+                   const bool changed = m_logIns->Checked(TLogIns::AccountSetKey(strUserDatabaseName), [&] {
+                       return m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+                   });
                    if (changed)
                        m_logIns->End(m_registry.FindByName(strUserDatabaseName)->code, -1);
                    return TCallReceipts::TReply{{changed}, changed};
@@ -311,9 +314,10 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
     return TCallReceipts::Run(
                db, m_clock, QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
                [&] {
-                   const bool changed = TEmployeePasswords(*m_model, db, m_clock.Stamp())
-                                            .Change(intEmployeeNo, strPassword, strNewPassword,
-                                                    IsAdministratorReset(db, intEmployeeNo));
+                   const bool changed = m_logIns->Checked(TLogIns::EmployeeKey(intCode, intEmployeeNo), [&] {
+                       return TEmployeePasswords(*m_model, db, m_clock.Stamp())
+                           .Change(intEmployeeNo, strPassword, strNewPassword, IsAdministratorReset(db, intEmployeeNo));
+                   });
                    if (changed)
                        m_logIns->End(intCode, intEmployeeNo);
                    return TCallReceipts::TReply{{changed}, changed};
@@ -325,8 +329,9 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
 
 TRpcPacket TAppServerMethods::InterfaceGetUserDatabaseInfo(qint32 &, qint64 intCode)
 {
-    m_store->Database(intCode);
-    return Reply(TAccountSetServices::InfoPacket(*m_registry.FindByCode(intCode)));
+    TSqliteDatabase &db = m_store->Database(intCode);
+    return Reply(TAccountSetServices::InfoPacket(*m_registry.FindByCode(intCode),
+                                                 TEmployeePasswords(*m_model, db, QString()).PublicKeys()));
 }
 
 bool TAppServerMethods::Interface_UserDatabase_IsAllowClientCreate(qint32 &)

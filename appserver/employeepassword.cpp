@@ -54,6 +54,22 @@ std::optional<TScramKeys> TEmployeePasswords::Keys(qint64 employeeNo)
     return TScramKeys::Parse(KeysOf(stored));
 }
 
+QString TEmployeePasswords::PublicKeys()
+{
+    QStringList employees;
+    std::vector<qint64> numbers;
+    {
+        TSqliteStatement rows = m_db.Prepare(QStringLiteral("select EmployeeNo from Employee order by EmployeeNo"));
+        while (rows.Step())
+            numbers.push_back(rows.Int64(0));
+    }
+    for (const qint64 no : numbers) {
+        if (const std::optional<TScramKeys> keys = Keys(no))
+            employees << QStringLiteral("%1$%2$%3").arg(no).arg(keys->iterations).arg(QString::fromLatin1(keys->salt.toBase64()));
+    }
+    return employees.join(u';');
+}
+
 bool TEmployeePasswords::Holds(qint64 employeeNo, const QString &password)
 {
     TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));

@@ -28,6 +28,9 @@ public:
     // The log-in keys of an employee; nullopt for an unknown one. An employee without a
     // password has the keys of the empty one.
     std::optional<TScramKeys> Keys(qint64 employeeNo);
+    // What an employee's log-in needs beforehand, of every employee: "<no>$<iterations>$<salt>"
+    // joined by ";" (the salt and count a SCRAM exchange tells anyone who begins one; no key).
+    QString PublicKeys();
     // Whether the employee's stored password is this one (as Change matches an old one).
     bool Holds(qint64 employeeNo, const QString &password);
 

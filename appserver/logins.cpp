@@ -13,8 +13,10 @@ namespace {
 // What a connection may run before any log-in: the server dialog's and the version check's
 // calls, the account sets' opening, checking and creation, the log-in itself, and the partner
 // exchange's calls (a partner's server, which has no session of its own here).
-constexpr std::array<QLatin1StringView, 18> OpenMethods{
+constexpr std::array<QLatin1StringView, 20> OpenMethods{
     QLatin1StringView("TestConnectToServer"),
+    QLatin1StringView("ServerTest3"), // the echoes change and tell nothing: connection tests
+    QLatin1StringView("ServerTest4"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
     QLatin1StringView("GetApplicationExeDownloadLink"),
@@ -137,6 +139,31 @@ void TLogIns::Admit(TConnection *connection, const TRpcMethod &method, const std
         if (!code || *code != connection->accountSetCode)
             throw EServerError(NotLoggedIn());
     }
+}
+
+QString TLogIns::AccountSetKey(const QString &name)
+{
+    return QStringLiteral("account set ") + name.trimmed().toLower();
+}
+
+QString TLogIns::EmployeeKey(qint64 code, int employeeNo)
+{
+    return QStringLiteral("employee %1 %2").arg(code).arg(employeeNo);
+}
+
+bool TLogIns::Checked(const QString &who, const std::function<bool()> &check)
+{
+    TConnection *connection = Current();
+    if (!connection)
+        return check();
+    if (!MayTry(*connection, who))
+        return false;
+    const bool matched = check();
+    if (matched)
+        Succeeded(*connection, who);
+    else
+        Failed(*connection, who);
+    return matched;
 }
 
 bool TLogIns::MayTry(TConnection &connection, const QString &who)

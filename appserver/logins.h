@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -61,6 +62,13 @@ public:
     // token is still good and that a method's account-set code is the connection's.
     void Admit(TConnection *connection, const TRpcMethod &method, const std::vector<TRpcValue> &values);
 
+    // Whom failures count against.
+    static QString AccountSetKey(const QString &name);
+    static QString EmployeeKey(qint64 code, int employeeNo);
+    // Runs a check of a password (`check` answers whether it matched) under the slow-down of
+    // the calling connection: false without running it while a wait is on, and a false
+    // answer counts as a failure. Without a connection (a call of the process itself) it runs.
+    bool Checked(const QString &who, const std::function<bool()> &check);
     // Failures: whether a proof may be tried now for this key (account set, employee).
     bool MayTry(TConnection &connection, const QString &who);
     void Failed(TConnection &connection, const QString &who);

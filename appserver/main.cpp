@@ -7,7 +7,7 @@
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
 //                     [--http-port N] [--hosted] [--ocr-token TEXT] [--tax-pages-base URL]
-//                     [--demo-month YYYY-MM]
+//                     [--demo-month YYYY-MM] [--session-idle-time S]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -249,9 +249,13 @@ int main(int argc, char **argv)
         QStringLiteral("demo-month"),
         QStringLiteral("Move the demo's dates by whole months so that its newest business day falls in this month."),
         QStringLiteral("YYYY-MM"));
+    const QCommandLineOption sessionIdle(
+        QStringLiteral("session-idle-time"),
+        QStringLiteral("A session unused this many seconds has ended; its client logs in again."), QStringLiteral("s"),
+        QString::number(TLogInSettings().idleSeconds));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
                        queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken, taxPagesBase,
-                       demoMonth});
+                       demoMonth, sessionIdle});
     parser.process(app);
 
     bool portOk = false;
@@ -290,8 +294,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    bool idleOk = false;
+    const qint64 idleSeconds = parser.value(sessionIdle).toLongLong(&idleOk);
+    if (!idleOk || idleSeconds < 1) {
+        std::fprintf(stderr, "tesmora-appserver: bad --session-idle-time\n");
+        return 2;
+    }
+
     try {
         TAppServerConfig config;
+        config.logIns.idleSeconds = idleSeconds;
         config.dataFolder = parser.value(data);
         if (!QDir().mkpath(config.dataFolder))
             throw EAppError(QStringLiteral("Cannot create the data folder %1.").arg(config.dataFolder));

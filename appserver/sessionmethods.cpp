@@ -23,16 +23,6 @@ TScramKeys UnknownKeys()
     return shown;
 }
 
-QString AccountSetKey(const QString &name)
-{
-    return QStringLiteral("account set ") + TAccountSetRegistry::NormalName(name);
-}
-
-QString EmployeeKey(qint64 code, qint32 employeeNo)
-{
-    return QStringLiteral("employee %1 %2").arg(code).arg(employeeNo);
-}
-
 TLogIns::TConnection &ConnectionServed()
 {
     TLogIns::TConnection *connection = TLogIns::Current();
@@ -84,7 +74,7 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
     const qint64 code = connection.accountSetCode;
     if (serverNonce.isEmpty() || code == 0)
         return QStringLiteral("e=") + TLogIns::NotLoggedIn();
-    const QString who = EmployeeKey(code, intEmployeeNo);
+    const QString who = TLogIns::EmployeeKey(code, intEmployeeNo);
     if (!m_logIns->MayTry(connection, who))
         return QStringLiteral("e=") + TLogIns::TooManyAttempts();
     const QString clientFirst = BareClientFirst(strClientFirst);
@@ -113,7 +103,7 @@ std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &na
     const QString clientFirst = std::exchange(connection->pendingClientFirst, QString());
     const QString serverFirst = std::exchange(connection->pendingServerFirst, QString());
     const QString pendingName = std::exchange(connection->pendingName, QString());
-    const QString who = AccountSetKey(name);
+    const QString who = TLogIns::AccountSetKey(name);
     if (clientFirst.isEmpty() || pendingName != normal || !m_logIns->MayTry(*connection, who))
         return std::nullopt;
     TScramKeys keys;
@@ -126,7 +116,9 @@ std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &na
     }
     m_logIns->Succeeded(*connection, who);
     m_logIns->Open(*connection, accountSet->code, 0, verified->sharedKey);
-    connection->employeeNonce.clear();
+    // The employee's exchange may follow at once: its server nonce is this exchange's whole
+    // nonce (fresh, and known to both ends), the salt and count the client read beforehand.
+    connection->employeeNonce = serverFirst.section(u',', 0, 0).mid(2);
     return accountSet;
 }
 

@@ -170,6 +170,9 @@ private:
     TClientDataSet *m_maskedValues = nullptr;
     TDataSource *m_maskedSource = nullptr;
     void addSecretColumns();
+    // Sets the password typed for a saved employee (an administrator's reset); errorText says
+    // when it was refused.
+    void SetTypedPassword(const QString &keyText, QString &errorText);
     // The name field takes the focus when it can; after a double-click the form itself does.
     void focusNameField();
     // Keeps the current values of the stored computed columns (of those named, or all).

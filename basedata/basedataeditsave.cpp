@@ -25,6 +25,7 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
+#include "server/accountsetcalls.h"
 #include "server/basedatacalls.h"
 #include "server/interfacehints.h"
 #include "shell/appcontext.h"
@@ -488,6 +489,7 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
     // the record as edited, under the key it had.
     if (result == 0) {
         strBasePrivateKeyFieldValue = keyText;
+        SetTypedPassword(keyText, errorText);
         return;
     }
     if (!refusalText.isEmpty()) {
@@ -514,6 +516,23 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
                 GetModuleFieldCaption(md, MP->ModuleNo, 1, MP->PrimaryNameField) + colon +
                 FieldText(*cached, MP->PrimaryNameField) + LineSeparator + indent + Tx(u"编辑时间") + colon +
                 FieldText(*cached, MP->EditDateField) + LineSeparator;
+}
+
+// A save never writes an employee's password: one typed in the edit screen is set after the
+// save by the change-password method, as an administrator's reset (the server refuses it to
+// anyone else).
+void TfrmBaseDataEdit::SetTypedPassword(const QString &keyText, QString &errorText)
+{
+    TBaseDataCache *cache = BaseFormCacheOf(Context());
+    if (!cache || !MP || MP->ModuleCode != u"frmEmployee" || !dtsDetail)
+        return;
+    for (const QString &name : cache->SecretColumns().ColumnsOf(MP->ModuleNo)) {
+        const TField *typed = dtsDetail->FindField(name);
+        if (!typed || typed->IsNull() || typed->AsString().isEmpty())
+            continue;
+        if (!CallInterfaceEmployeeModifyPassword(Context().Call, keyText.toInt(), QString(), typed->AsString()))
+            errorText = Tx(u"修改密码") + LineSeparator + Tx(u"失败。");
+    }
 }
 
 qint32 TfrmBaseDataEdit::CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &)

@@ -1,9 +1,9 @@
 #pragma once
 // Passwords are kept as salted, slow hashes, never as text:
 // "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>". A stolen registry or account-set
-// file gives no password back, and equal passwords look different. The stand-in stores the
-// account sets' and the employees' passwords so; the client checks a typed employee password
-// against the hash its cache holds, since the log-in compares on the client.
+// file gives no password back, and equal passwords look different. The stand-in kept the
+// account sets' and the employees' passwords so before the log-in was proved to it; such a hash
+// is the salted password of the log-in keys (platform/scram.h) it turns into.
 #include <QString>
 
 class TPasswordHash {

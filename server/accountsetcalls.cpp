@@ -1,5 +1,7 @@
 #include "server/accountsetcalls.h"
 
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/scram.h"
 
@@ -40,6 +42,7 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
         shelfLife = shelfLifeEnabled;
     };
     QString token;
+    QString nonce;
     steps.call = [&](qint32 &versionNo) {
         // The password is proved, never sent: the server's first message, then the proof in
         // the password's place.
@@ -52,10 +55,12 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
         answer = proxy.ServerCheckDatabase(versionNo, databaseName, proof.value_or(QString()), code, publicKey,
                                            userName, color, size, shelfLife);
         token = answer.isEmpty() ? Scram::SessionToken(scram.SharedKey()) : QString();
+        nonce = serverFirst.section(u',', 0, 0).mid(2);
     };
     steps.accept = [&] {
         if (answer.isEmpty()) {
             context.SessionToken = token;
+            context.LogInNonce = nonce;
             context.CurrentEmployeeNo = 0;
         }
         context.UserDatabaseCode = code;
@@ -69,6 +74,16 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
 }
 
+namespace {
+
+// The server's words for a log-in turned away until a wait is over.
+QString TooManyAttemptsText()
+{
+    return QStringLiteral("登录失败的次数太多，请稍后再试。");
+}
+
+} // namespace
+
 QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password)
 {
     QString answer;
@@ -78,12 +93,31 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
     steps.call = [&](qint32 &versionNo) {
         TScramClient scram(QString::number(employeeNo), password);
         TServerMethodsBaseClient &proxy = GetServerMethods(context);
-        qint32 beginVersionNo = ClientVersionNo;
-        const QString serverFirst =
-            proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo, QStringLiteral("n,,") + scram.ClientFirstBare());
-        const std::optional<QString> proof = scram.ClientFinal(serverFirst);
-        const QString serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(),
-                                                           proof.value_or(QString()));
+        // Right after the account set was opened on this connection, the client knows the
+        // employee's salt and count and the server's nonce: one call proves the password.
+        // Otherwise (or when the server lost that nonce) the exchange begins with the server's
+        // first message.
+        QString serverFinal;
+        int iterations = 0;
+        QByteArray salt;
+        const QString nonce = std::exchange(context.LogInNonce, QString());
+        if (!nonce.isEmpty() && TScramKeys::ParsePublic(QStringLiteral("scram-sha-256$") +
+                                                            context.EmployeeLogInKeys.value(employeeNo),
+                                                        iterations, salt)) {
+            const std::optional<QString> proof = scram.ClientFinal(nonce, salt, iterations);
+            serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), proof.value_or(QString()));
+        }
+        if (serverFinal.isEmpty() || (serverFinal.startsWith(QStringLiteral("e=")) &&
+                                      serverFinal != QLatin1StringView("e=invalid-proof") &&
+                                      !serverFinal.startsWith(QStringLiteral("e=") + TooManyAttemptsText()))) {
+            scram = TScramClient(QString::number(employeeNo), password);
+            qint32 beginVersionNo = ClientVersionNo;
+            const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo,
+                                                               QStringLiteral("n,,") + scram.ClientFirstBare());
+            const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+            serverFinal =
+                proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), proof.value_or(QString()));
+        }
         if (serverFinal.startsWith(QStringLiteral("e=invalid-proof")))
             answer = QStringLiteral("【") + context.TranslateText(QStringLiteral("密码")) + QStringLiteral("】") +
                      context.TranslateText(QStringLiteral("不正确。"));
@@ -167,7 +201,20 @@ void CallInterfaceGetUserDatabaseInfo(TServerCallContext &context, TClientDataSe
     steps.call = [&](qint32 &versionNo) {
         reply = GetServerMethods(context).InterfaceGetUserDatabaseInfo(versionNo, context.UserDatabaseCode);
     };
-    steps.accept = [&] { LoadReply(dataSet, reply); };
+    steps.accept = [&] {
+        LoadReply(dataSet, reply);
+        // The salts and counts of the employees' keys: the log-in then proves a password in
+        // one call (CallServerLogIn).
+        context.EmployeeLogInKeys.clear();
+        const TField *keys = dataSet.Active() && !dataSet.IsEmpty()
+                                 ? dataSet.FindField(QStringLiteral("EmployeeLogInKeys"))
+                                 : nullptr;
+        for (const QString &entry : keys ? keys->AsString().split(u';', Qt::SkipEmptyParts) : QStringList()) {
+            const int dollar = int(entry.indexOf(u'$'));
+            if (dollar > 0)
+                context.EmployeeLogInKeys.insert(entry.left(dollar).toInt(), entry.mid(dollar + 1));
+        }
+    };
     RunServerCall(context, steps);
 }
 

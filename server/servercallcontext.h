@@ -8,6 +8,7 @@
 #include "server/interfacehints.h"
 #include "server/servermethodsbaseclient.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -75,6 +76,11 @@ struct TServerCallContext {
     // The token of the session the own server gave this client (the account set opened, then
     // the employee logged in); presented on every new connection to it. Empty: none.
     QString SessionToken;
+    // For an employee's log-in in one call: the nonce the account set's opening left on the
+    // connection (used once), and each employee's "<iterations>$<salt>" as the account set's
+    // details gave them.
+    QString LogInNonce;
+    QHash<int, QString> EmployeeLogInKeys;
 
     // Never null.
     TCallUi *Ui = nullptr;

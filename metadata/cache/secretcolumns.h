@@ -1,9 +1,8 @@
 #pragma once
-// Columns of cached tables that hold secrets: the employees' login passwords, which the
-// login compares on the client (the server protocol has no login method), as the server
-// answers them (salted hashes; an older server's values as typed). The cache keeps them,
-// hidden, for that comparison only; every copy the cache or the module-data loading
-// makes for screens, grids, exports, prints and local files leaves them out.
+// Columns of cached tables that hold secrets: the employees' login passwords. The stand-in
+// never answers them (the log-in is proved to it); should a server still send one, the cache
+// keeps it hidden, and every copy the cache or the module-data loading makes for screens,
+// grids, exports, prints and local files leaves it out.
 //
 // A module's secret columns are the table-1 fields whose control is a password box, and
 // always "Password" of the employee module, whatever its metadata says.

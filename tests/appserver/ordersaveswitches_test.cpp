@@ -67,12 +67,9 @@ protected:
     {
         client = std::make_unique<TRawClient>(server->Port());
         ASSERT_TRUE(client->Connected());
-        const std::optional<TRpcMessage> reply = client->Invoke(
-            Method("ServerCheckDatabase"), {qint32(653), QStringLiteral("demo"), DemoPassword(), qint64(0),
-                                            qint64(0), QString(), false, false, false});
-        ASSERT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
-        ASSERT_EQ(std::get<QString>(reply->values.back()), QString());
-        code = std::get<qint64>(reply->values.at(1));
+        // The administrator logs in as the client does.
+        code = client->LogInAsAdministrator(QStringLiteral("demo"), DemoPassword());
+        ASSERT_NE(code, 0);
     }
     // Every send of a test is an attempt of one call: each carries that call's identity.
     TAnswer Save(const TOrderSaveRequest &r)

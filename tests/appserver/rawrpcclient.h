@@ -5,6 +5,7 @@
 // method with the values a test gives.
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcdispatcher.h"
+#include "platform/scram.h"
 
 #include <QString>
 
@@ -159,6 +160,50 @@ public:
         if (prepare)
             m_preparedMethods.push_back(method.number);
         return DecodeRpcReply(frames.back().constData(), size_t(frames.back().size()), method);
+    }
+
+    // Opens an account set as the client does, proving its password: the answer of
+    // ServerCheckDatabase (empty: opened; "<no answer>" when none came) and the code.
+    QString OpenAccountSet(const QString &name, const QString &password, qint64 &code)
+    {
+        TScramClient scram(name, password);
+        const std::optional<TRpcMessage> first = Invoke(*FindServerMethod(u"ServerLogInBegin"),
+                                                        {qint32(653), name, qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()});
+        if (!first || first->kind != TRpcMessageKind::Returned)
+            return QStringLiteral("<no answer>");
+        const QString proof = scram.ClientFinal(std::get<QString>(first->values.back())).value_or(QString());
+        const std::optional<TRpcMessage> reply =
+            Invoke(*FindServerMethod(u"ServerCheckDatabase"),
+                   {qint32(653), name, proof, qint64(0), qint64(0), QString(), false, false, false});
+        if (!reply || reply->kind != TRpcMessageKind::Returned)
+            return QStringLiteral("<no answer>");
+        code = std::get<qint64>(reply->values.at(1));
+        return std::get<QString>(reply->values.back());
+    }
+    // Logs an employee in on the account set opened: the server's final message ("v=..."), or
+    // "e=..." when refused.
+    QString LogIn(int employeeNo, const QString &password)
+    {
+        TScramClient scram(QString::number(employeeNo), password);
+        const std::optional<TRpcMessage> first =
+            Invoke(*FindServerMethod(u"ServerLogInBegin"),
+                   {qint32(653), QString(), qint32(employeeNo), QStringLiteral("n,,") + scram.ClientFirstBare()});
+        if (!first || first->kind != TRpcMessageKind::Returned)
+            return QStringLiteral("e=<no answer>");
+        const QString proof = scram.ClientFinal(std::get<QString>(first->values.back())).value_or(QString());
+        const std::optional<TRpcMessage> reply = Invoke(*FindServerMethod(u"ServerLogInProve"),
+                                                        {qint32(653), qint32(employeeNo), scram.ClientFirstBare(), proof});
+        return reply && reply->kind == TRpcMessageKind::Returned ? std::get<QString>(reply->values.back())
+                                                                 : QStringLiteral("e=<no answer>");
+    }
+    // The demo's administrator logged in on the account set of that name; its code, 0 when
+    // either step was refused.
+    qint64 LogInAsAdministrator(const QString &name, const QString &password)
+    {
+        qint64 code = 0;
+        if (!OpenAccountSet(name, password, code).isEmpty())
+            return 0;
+        return LogIn(1, QStringLiteral("admin")).startsWith(QStringLiteral("v=")) ? code : 0;
     }
 
 private:

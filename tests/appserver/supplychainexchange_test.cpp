@@ -617,14 +617,9 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     RawRpc::TRawClient toOwn(own.Port());
     RawRpc::TRawClient toPartner(partner.Port());
     ASSERT_TRUE(toOwn.Connected() && toPartner.Connected());
+    // The administrator logs in as the client does.
     const auto login = [&](RawRpc::TRawClient &client, const QString &name, const QString &password) {
-        const std::optional<TRpcMessage> reply = client.Invoke(
-            method("ServerCheckDatabase"),
-            {version, name, password, qint64(0), qint64(0), QString(), false, false, false});
-        EXPECT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
-        return reply && reply->kind == TRpcMessageKind::Returned && std::get<QString>(reply->values.back()).isEmpty()
-                   ? std::get<qint64>(reply->values.at(1))
-                   : qint64(0);
+        return client.LogInAsAdministrator(name, password);
     };
     const qint64 ownCode = login(toOwn, QStringLiteral("demo"), OrderSaveTesting::DemoPassword());
     ASSERT_NE(ownCode, 0);

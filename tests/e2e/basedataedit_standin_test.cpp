@@ -21,6 +21,7 @@
 #include "platform/dataset/recordset.h"
 #include "platform/inifile.h"
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
 #include "platform/widgets/dbgrideh.h"
@@ -349,7 +350,7 @@ TEST_F(BaseDataEditE2E, EmployeesLogInWithTheirPasswordsAndWithOneSetInTheEditSc
         return QueryOnDatabaseFile(database,
                                    QStringLiteral("select Password from Employee where EmployeeNo=%1").arg(employee));
     };
-    ASSERT_TRUE(TPasswordHash::IsHash(stored(2))) << stored(2).toStdString();
+    ASSERT_TRUE(TScramKeys::IsKeysText(stored(2))) << stored(2).toStdString();
 
     // The employee's password is set in his edit screen by the administrator.
     TfrmBaseData *employees = open(QStringLiteral("frmEmployee"));
@@ -361,8 +362,8 @@ TEST_F(BaseDataEditE2E, EmployeesLogInWithTheirPasswordsAndWithOneSetInTheEditSc
     }};
     ASSERT_TRUE(ShowBaseDataEditForm(*employees, 2, key, {}, false, error));
     EXPECT_EQ(key, QStringLiteral("4"));
-    EXPECT_TRUE(TPasswordHash::IsHash(stored(4))) << stored(4).toStdString();
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("n3w 密码"), stored(4)));
+    ASSERT_TRUE(TScramKeys::IsKeysText(stored(4))) << stored(4).toStdString();
+    EXPECT_TRUE(TScramKeys::Parse(stored(4))->Matches(QStringLiteral("n3w 密码")));
     boxes.clear();
 
     // The log-in dialog as the start-up shows it, the employee chosen, the password typed.

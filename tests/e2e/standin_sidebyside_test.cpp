@@ -45,12 +45,9 @@ struct TOtherClient {
     qint64 code = 0;
     explicit TOtherClient(int port) : raw(port)
     {
-        const std::optional<TRpcMessage> reply = raw.Invoke(
-            Method("ServerCheckDatabase"),
-            {qint32(653), SeedSetting(QStringLiteral("DemoAccountSetName")),
-             SeedSetting(QStringLiteral("DemoAccountSetPassword")), qint64(0), qint64(0), QString(), false, false, false});
-        if (reply && reply->kind == TRpcMessageKind::Returned)
-            code = std::get<qint64>(reply->values.at(1));
+        // The administrator logs in as the client does.
+        code = raw.LogInAsAdministrator(SeedSetting(QStringLiteral("DemoAccountSetName")),
+                                        SeedSetting(QStringLiteral("DemoAccountSetPassword")));
     }
 };
 

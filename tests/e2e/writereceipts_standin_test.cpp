@@ -13,6 +13,7 @@
 // a save whose every attempt lost its answer, sent again as it was, is answered from its
 // receipt.
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 #include "platform/rpc/rpcwait.h"
 #include "server/accountsetcalls.h"
 #include "server/approvalcalls.h"
@@ -352,7 +353,7 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
                  Query(QStringLiteral("select Password from Employee where EmployeeNo=%1").arg(Admin));
              return QStringLiteral("empty %1, new %2")
                  .arg(stored.isEmpty() ? 1 : 0)
-                 .arg(TPasswordHash::Verify(QStringLiteral("收据1"), stored) ? 1 : 0);
+                 .arg(TScramKeys::Parse(stored) && TScramKeys::Parse(stored)->Matches(QStringLiteral("收据1")) ? 1 : 0);
          },
          QStringLiteral("empty 1, new 0"), QStringLiteral("empty 0, new 1")},
         {"an account set created", "ServerCreateUserDatabase",

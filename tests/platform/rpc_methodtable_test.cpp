@@ -10,7 +10,7 @@
 TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
 {
     const auto table = ServerMethodTable();
-    ASSERT_EQ(table.size(), 85u);
+    ASSERT_EQ(table.size(), size_t(ServerMethodCount));
     QSet<QString> names;
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].number, int(i) + 1);
@@ -31,10 +31,14 @@ TEST(RpcMethodTable, VersionAndCodeColumns)
     const std::set<int> withoutVersion{1, 2, 3, 4, 5, 6, 7, 39, 40, 41, 42, 43, 73};
     const std::set<int> withoutCode{1,  2,  3,  4,  5,  6,  7,  9,  33, 35, 39, 40, 41, 42,
                                     43, 57, 60, 61, 62, 63, 65, 66, 67, 68, 72, 73, 75, 83};
+    // The log-in methods carry a version and no account-set code (named: their numbers are
+    // the table's last).
+    const QSet<QString> logInMethods{"ServerLogInBegin", "ServerLogInProve", "ServerResumeSession", "ServerLogOut"};
     for (const TRpcMethod &m : ServerMethodTable()) {
         SCOPED_TRACE(m.name);
+        const bool logIn = logInMethods.contains(QString::fromLatin1(m.name));
         EXPECT_EQ(m.HasVersion(), !withoutVersion.count(m.number));
-        EXPECT_EQ(m.HasCode(), !withoutCode.count(m.number));
+        EXPECT_EQ(m.HasCode(), !withoutCode.count(m.number) && !logIn);
     }
 }
 

@@ -573,7 +573,11 @@ TEST(ServerWrappers, AfterAnotherVersionNoWrapperHandsOverAResult)
         c.callAndCheck(rig.context);
         EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Version});
         EXPECT_EQ(rig.ui.endRequests, 1);
-        EXPECT_EQ(rig.server.ExecuteCount(), 1) << "never a second attempt";
+        // One attempt: each method ran once (the account-set check proves its password in two
+        // calls, the first message and the proof).
+        EXPECT_EQ(qsizetype(rig.server.ExecuteCount()), rig.methods.calls.size()) << "never a second attempt";
+        for (auto it = rig.methods.calls.cbegin(); it != rig.methods.calls.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString() << ": never a second attempt";
     }
 }
 

@@ -1,0 +1,523 @@
+// Who may call the stand-in: probes of the raw wire against the real server over a real socket.
+// A connection without a session, with another account set's session, with a replayed log-in
+// and with a token that a password change ended is refused by every data method; only the
+// methods a client needs before its log-in answer. The log-in itself is proved, never sent.
+#include "foundation/packing.h"
+#include "platform/passwordhash.h"
+#include "platform/rpc/framecodec.h"
+#include "platform/rpc/rpccommand.h"
+#include "platform/rpc/rpcdispatcher.h"
+#include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcsocketstream.h"
+#include "platform/scram.h"
+#include "server/accountsetcalls.h"
+#include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
+#include "server/ordercalls.h"
+#include "server/planningcalls.h"
+#include "server/servercall.h"
+#include "tests/e2e/datamethods_rig.h"
+#include "tests/support/sqlitefile.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <deque>
+#include <memory>
+
+using namespace DataMethodsRig;
+
+namespace {
+
+// The stand-in's words for a call without the session it needs.
+const QString NotLoggedIn = QStringLiteral("未登录或者登录已经失效，请重新登录。");
+
+// What a connection may run before any log-in: the server dialog's and the version check's
+// calls, the account sets' opening, checking and creation, the log-in steps, and the partner
+// exchange's calls.
+const QSet<QString> OpenMethods{
+    "TestConnectToServer",
+    "ServerTest3",
+    "ServerTest4",
+    "ServerGetServerDateTime",
+    "GetVersionNo",
+    "GetApplicationExeDownloadLink",
+    "GetApplicationTypeExeZipDownloadLink",
+    "ServerIsOnTesmoraCloud",
+    "Interface_UserDatabase_IsAllowClientCreate",
+    "ServerCreateUserDatabase",
+    "ServerCheckDatabase",
+    "InterfaceUserDatabaseModifyPassword",
+    "ServerLogInBegin",
+    "ServerLogInProve",
+    "ServerResumeSession",
+    "ServerLogOut",
+    "InterfaceCheck_MyCodeInForeignSystem",
+    "InterfaceSupplyChain_SaveToForeignOrder",
+    "InterfaceSupplyChain_SaveToForeignOrder_Confirm",
+    "InterfaceGetSystemDataEditCount",
+};
+
+// A raw connection to the stand-in: each method by its name, with zero values and the given
+// account-set code.
+struct TRawWire {
+    TRpcConnection connection;
+    std::map<QString, std::unique_ptr<TRpcCommand>> commands;
+
+    explicit TRawWire(const TAppServerProcess &server)
+    {
+        connection.SetHostName(server.Host());
+        connection.SetPort(server.Port());
+        connection.Open();
+    }
+    TRpcCommand &Command(const TRpcMethod &method)
+    {
+        std::unique_ptr<TRpcCommand> &c = commands[QString::fromLatin1(method.name)];
+        if (!c) {
+            c = std::make_unique<TRpcCommand>(connection);
+            c->SetText(QStringLiteral("TServerMethodsBase.") + QString::fromLatin1(method.name));
+            c->Prepare();
+        }
+        return *c;
+    }
+    // The server's refusal text, or empty when the method ran (answered or failed otherwise).
+    QString RefusalOf(const TRpcMethod &method, qint64 code)
+    {
+        std::vector<TRpcValue> values;
+        for (const TRpcParam &p : method.params)
+            values.push_back(RpcDefaultValue(p.type));
+        if (method.HasVersion())
+            values[0] = qint32(ClientVersionNo);
+        if (method.HasCode())
+            values[1] = code;
+        TRpcCommand &c = Command(method);
+        c.SetParameters(values);
+        try {
+            c.ExecuteUpdate();
+        } catch (const EServerError &e) {
+            return e.message();
+        }
+        return {};
+    }
+    template <class... T>
+    std::vector<TRpcValue> Run(const char *name, T... values)
+    {
+        TRpcCommand &c = Command(*FindServerMethod(QString::fromLatin1(name)));
+        c.SetParameters({TRpcValue(values)...});
+        c.ExecuteUpdate();
+        std::vector<TRpcValue> out;
+        for (int i = 0; i <= int(c.Method().params.size()); ++i)
+            out.push_back(c.Parameter(i));
+        return out;
+    }
+    QString Text(const std::vector<TRpcValue> &reply) { return std::get<QString>(reply.back()); }
+
+    // Opens the account set by its proof; the token both ends derived.
+    QString OpenAccountSet(const QString &name, const QString &password)
+    {
+        TScramClient scram(name, password);
+        const QString first =
+            Text(Run("ServerLogInBegin", qint32(653), name, qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()));
+        const QString proof = scram.ClientFinal(first).value_or(QString());
+        const std::vector<TRpcValue> reply = Run("ServerCheckDatabase", qint32(653), name, proof, qint64(0), qint64(0),
+                                                 QString(), false, false, false);
+        EXPECT_EQ(Text(reply), QString()) << name.toStdString();
+        code = std::get<qint64>(reply[3]);
+        return Scram::SessionToken(scram.SharedKey());
+    }
+    // Logs an employee in; the server's final message (or "e=...").
+    QString LogIn(int employeeNo, const QString &password, QString *clientFirst = nullptr, QString *clientFinal = nullptr,
+                  QString *token = nullptr)
+    {
+        TScramClient scram(QString::number(employeeNo), password);
+        const QString first = Text(
+            Run("ServerLogInBegin", qint32(653), QString(), qint32(employeeNo), QStringLiteral("n,,") + scram.ClientFirstBare()));
+        const QString proof = scram.ClientFinal(first).value_or(QString());
+        if (clientFirst)
+            *clientFirst = scram.ClientFirstBare();
+        if (clientFinal)
+            *clientFinal = proof;
+        const QString answer = Text(Run("ServerLogInProve", qint32(653), qint32(employeeNo), scram.ClientFirstBare(), proof));
+        if (token && !answer.startsWith(QStringLiteral("e=")))
+            *token = Scram::SessionToken(scram.SharedKey());
+        return answer;
+    }
+    // Every method outside the open list, with this code: the names that were not refused
+    // with the log-in hint.
+    QStringList NotRefused(qint64 withCode)
+    {
+        QStringList ran;
+        for (const TRpcMethod &m : ServerMethodTable()) {
+            if (OpenMethods.contains(QString::fromLatin1(m.name)))
+                continue;
+            if (RefusalOf(m, withCode) != NotLoggedIn)
+                ran << QString::fromLatin1(m.name);
+        }
+        return ran;
+    }
+
+    qint64 code = 0;
+};
+
+QString DemoName()
+{
+    return SeedSetting(QStringLiteral("DemoAccountSetName"));
+}
+QString DemoPassword()
+{
+    return SeedSetting(QStringLiteral("DemoAccountSetPassword"));
+}
+
+} // namespace
+
+TEST(Sessions, EveryDataMethodRefusesAConnectionWithoutASession)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    // The demo account set's code, as a client that opened it learns it.
+    TRawWire opener(server);
+    opener.OpenAccountSet(DemoName(), DemoPassword());
+    ASSERT_GT(opener.code, 0);
+
+    TRawWire stranger(server);
+    EXPECT_EQ(stranger.NotRefused(opener.code), QStringList()) << "the account-set code alone opens nothing";
+    // The open methods answer.
+    EXPECT_TRUE(std::get<bool>(stranger.Run("TestConnectToServer").back()));
+    // The account set's stage allows the log-in dialog's reads only: a save is refused.
+    EXPECT_EQ(opener.RefusalOf(*FindServerMethod(u"SaveBaseData"), opener.code), NotLoggedIn);
+    EXPECT_EQ(opener.RefusalOf(*FindServerMethod(u"InterfaceGetStatementOfFinancialPosition"), opener.code),
+              NotLoggedIn);
+}
+
+TEST(Sessions, AnotherAccountSetsOrAnotherConnectionsSessionOpensNothingHere)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRawWire maker(server);
+    ASSERT_EQ(maker.Text(maker.Run("ServerCreateUserDatabase", qint32(653), QStringLiteral("other"), QStringLiteral("pw-other"),
+                                   QStringLiteral("Other Ltd"), QString(), QStringLiteral("probe"), false, false, false)),
+              QString());
+    TRawWire other(server);
+    other.OpenAccountSet(QStringLiteral("other"), QStringLiteral("pw-other"));
+    ASSERT_EQ(other.LogIn(1, QString()).left(2), QStringLiteral("v=")) << "a new account set's first employee has no password";
+
+    TRawWire demo(server);
+    demo.OpenAccountSet(DemoName(), DemoPassword());
+    const qint64 demoCode = demo.code;
+    QString demoToken;
+    ASSERT_EQ(demo.LogIn(1, DemoAdministratorPassword(), nullptr, nullptr, &demoToken).left(2), QStringLiteral("v="));
+    // Logged in to the other account set: every data method on the demo's code is refused.
+    EXPECT_EQ(other.NotRefused(demoCode), QStringList());
+    // A token nobody was given resumes nothing; the demo's token on a new connection resumes
+    // the demo's session only.
+    TRawWire guesser(server);
+    EXPECT_FALSE(std::get<bool>(guesser.Run("ServerResumeSession", qint32(653), Scram::RandomText(32)).back()));
+    EXPECT_EQ(guesser.NotRefused(demoCode), QStringList());
+    TRawWire resumed(server);
+    EXPECT_TRUE(std::get<bool>(resumed.Run("ServerResumeSession", qint32(653), demoToken).back()));
+    EXPECT_EQ(resumed.RefusalOf(*FindServerMethod(u"InterfaceGetUserDatabaseInfo"), demoCode), QString());
+    EXPECT_EQ(resumed.NotRefused(other.code), QStringList());
+    // A stranger cannot end a session he does not hold.
+    EXPECT_FALSE(std::get<bool>(guesser.Run("ServerLogOut", qint32(653), demoToken).back()));
+    EXPECT_EQ(resumed.RefusalOf(*FindServerMethod(u"InterfaceGetUserDatabaseInfo"), demoCode), QString());
+}
+
+TEST(Sessions, ARecordedLogInSentAgainIsRefused)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRawWire first(server);
+    first.OpenAccountSet(DemoName(), DemoPassword());
+    QString clientFirst, clientFinal;
+    ASSERT_EQ(first.LogIn(2, QStringLiteral("8888"), &clientFirst, &clientFinal).left(2), QStringLiteral("v="));
+
+    // Sent again on the same connection and on another that opened the account set itself.
+    TRawWire second(server);
+    second.OpenAccountSet(DemoName(), DemoPassword());
+    for (TRawWire *wire : {&first, &second}) {
+        EXPECT_TRUE(wire->Text(wire->Run("ServerLogInProve", qint32(653), qint32(2), clientFirst, clientFinal))
+                        .startsWith(QStringLiteral("e=")));
+        // Also after a fresh first message: the proof is bound to the nonce of its own exchange.
+        TScramClient scram(QStringLiteral("2"), QStringLiteral("guess"));
+        wire->Run("ServerLogInBegin", qint32(653), QString(), qint32(2), QStringLiteral("n,,") + scram.ClientFirstBare());
+        EXPECT_TRUE(wire->Text(wire->Run("ServerLogInProve", qint32(653), qint32(2), clientFirst, clientFinal))
+                        .startsWith(QStringLiteral("e=")));
+    }
+    EXPECT_EQ(second.NotRefused(second.code).size(), 0) << "the replay gave the second connection no session";
+
+    // The account set's proof replayed: a new exchange's nonce, the old proof.
+    TScramClient scram(DemoName(), DemoPassword());
+    TRawWire third(server);
+    const QString serverFirst = third.Text(
+        third.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()));
+    const QString proof = scram.ClientFinal(serverFirst).value_or(QString());
+    EXPECT_EQ(third.Text(third.Run("ServerCheckDatabase", qint32(653), DemoName(), proof, qint64(0), qint64(0), QString(),
+                                   false, false, false)),
+              QString());
+    TRawWire fourth(server);
+    fourth.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare());
+    EXPECT_FALSE(fourth.Text(fourth.Run("ServerCheckDatabase", qint32(653), DemoName(), proof, qint64(0), qint64(0),
+                                        QString(), false, false, false))
+                     .isEmpty());
+    // The clear password in the proof's place opens nothing either.
+    TRawWire fifth(server);
+    fifth.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare());
+    EXPECT_FALSE(fifth.Text(fifth.Run("ServerCheckDatabase", qint32(653), DemoName(), DemoPassword(), qint64(0), qint64(0),
+                                      QString(), false, false, false))
+                     .isEmpty());
+}
+
+TEST(Sessions, APasswordChangeEndsTheOldToken)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRawWire wire(server);
+    wire.OpenAccountSet(DemoName(), DemoPassword());
+    QString token;
+    ASSERT_EQ(wire.LogIn(2, QStringLiteral("8888"), nullptr, nullptr, &token).left(2), QStringLiteral("v="));
+    TRawWire before(server);
+    ASSERT_TRUE(std::get<bool>(before.Run("ServerResumeSession", qint32(653), token).back()));
+
+    ASSERT_TRUE(std::get<bool>(
+        wire.Run("InterfaceEmployeeModifyPassword", qint32(653), wire.code, qint32(2), QStringLiteral("8888"),
+                 QStringLiteral("9999"))
+            .back()));
+    // The connection that still held the session loses it, and the token resumes nothing.
+    EXPECT_EQ(before.NotRefused(wire.code), QStringList());
+    TRawWire after(server);
+    EXPECT_FALSE(std::get<bool>(after.Run("ServerResumeSession", qint32(653), token).back()));
+    EXPECT_EQ(after.NotRefused(wire.code), QStringList());
+    // The new password logs in; the old one no longer does.
+    TRawWire again(server);
+    again.OpenAccountSet(DemoName(), DemoPassword());
+    EXPECT_TRUE(again.LogIn(2, QStringLiteral("8888")).startsWith(QStringLiteral("e=")));
+    EXPECT_EQ(again.LogIn(2, QStringLiteral("9999")).left(2), QStringLiteral("v="));
+}
+
+TEST(Sessions, TheClientResumesItsSessionOnANewConnectionAndAfterARestart)
+{
+    TDemoClient client;
+    client.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(client.context.SessionToken.isEmpty());
+    // The connection drops: the next call opens another, which resumes the session.
+    client.context.ServerConnection.Close();
+    EXPECT_GT(client.Table(QStringLiteral("frmCustomer"))->RecordCount(), 0);
+    EXPECT_TRUE(client.ui.boxes.empty());
+    // Logged out, the token resumes nothing.
+    const QString token = client.context.SessionToken;
+    EXPECT_TRUE(CallServerLogOut(client.context));
+    TRawWire wire(client.server);
+    EXPECT_FALSE(std::get<bool>(wire.Run("ServerResumeSession", qint32(653), token).back()));
+}
+
+TEST(Sessions, RepeatedFailuresSlowTheNextAttempts)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRawWire wire(server);
+    wire.OpenAccountSet(DemoName(), DemoPassword());
+    // Three wrong passwords are free; after them the next attempt must wait, so even the
+    // right password is turned away at once.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(wire.LogIn(3, QStringLiteral("wrong")), QStringLiteral("e=invalid-proof")) << i;
+    EXPECT_EQ(wire.LogIn(3, QStringLiteral("1234")), QStringLiteral("e=登录失败的次数太多，请稍后再试。"));
+    // Another connection is slowed for that employee too; another employee is not.
+    TRawWire other(server);
+    other.OpenAccountSet(DemoName(), DemoPassword());
+    EXPECT_EQ(other.LogIn(3, QStringLiteral("1234")), QStringLiteral("e=登录失败的次数太多，请稍后再试。"));
+    EXPECT_EQ(other.LogIn(4, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+}
+
+namespace {
+
+// The socket under a client connection, keeping every reply the server sent: each frame is
+// decoded for the method of the request it answers.
+class TTappedStream final : public TRpcStream {
+public:
+    TTappedStream(std::unique_ptr<TRpcStream> inner, std::vector<TRpcMessage> &replies)
+        : m_inner(std::move(inner)), m_replies(replies)
+    {
+    }
+    void SetTimeouts(const TRpcTimeouts &timeouts) override { m_inner->SetTimeouts(timeouts); }
+    void WriteAll(const char *data, qsizetype size) override
+    {
+        m_sent.Append(data, size);
+        while (std::optional<QByteArray> frame = m_sent.TakeFrame()) {
+            const TRpcMessage request = DecodeRpcRequest(frame->constData(), size_t(frame->size()));
+            m_pending.push_back(request.kind == TRpcMessageKind::Execute ? request.method : nullptr);
+        }
+        m_inner->WriteAll(data, size);
+    }
+    qsizetype ReadSome(char *data, qsizetype maxSize) override
+    {
+        const qsizetype got = m_inner->ReadSome(data, maxSize);
+        m_received.Append(data, got);
+        while (std::optional<QByteArray> frame = m_received.TakeFrame()) {
+            const TRpcMethod *method = m_pending.empty() ? nullptr : m_pending.front();
+            if (!m_pending.empty())
+                m_pending.pop_front();
+            if (method)
+                m_replies.push_back(DecodeRpcReply(frame->constData(), size_t(frame->size()), *method));
+        }
+        return got;
+    }
+
+private:
+    std::unique_ptr<TRpcStream> m_inner;
+    std::vector<TRpcMessage> &m_replies;
+    TRpcFrameBuffer m_sent;
+    TRpcFrameBuffer m_received;
+    std::deque<const TRpcMethod *> m_pending;
+};
+
+// The texts a reply carries: its texts, and its packets unpacked (as bytes read as UTF-8 and
+// as Latin-1, so that a key in a binary column shows as well).
+QStringList TextsOf(const TRpcMessage &reply)
+{
+    QStringList texts;
+    if (reply.kind != TRpcMessageKind::Returned) {
+        texts << reply.errorText;
+        return texts;
+    }
+    for (const TRpcValue &value : reply.values) {
+        if (const auto *text = std::get_if<QString>(&value))
+            texts << *text;
+        if (const auto *packet = std::get_if<TRpcPacket>(&value); packet && *packet) {
+            QByteArray bytes = **packet;
+            try {
+                if (const TPacketVariant unpacked = DecompressVariantData(*packet))
+                    bytes = *unpacked;
+            } catch (const EAppError &) {
+                // sent as it is
+            }
+            texts << QString::fromUtf8(bytes) << QString::fromLatin1(bytes);
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+// Every reply of a demo session (the log-in, lists, the employees, an order, a save, an audit,
+// reports) is searched for what would let someone log in: a stored password form of any kind,
+// and each demo employee's hash, salted password and keys as the seed gives them.
+TEST(Sessions, NoReplyOfADemoSessionCarriesAPasswordHashOrKey)
+{
+    std::vector<TRpcMessage> replies;
+    TDemoClient client;
+    client.context.ServerConnection.SetStreamFactory(
+        [&replies, tcp = RpcTcpStreamFactory()](const QString &host, int port, const TRpcTimeouts &timeouts) {
+            return std::unique_ptr<TRpcStream>(std::make_unique<TTappedStream>(tcp(host, port, timeouts), replies));
+        });
+    client.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    TServerCallContext &cx = client.context;
+
+    // The employees and the customers as the cache loads them, with their references, and
+    // synchronised; an order with its rows; the account set's details.
+    for (const char *code : {"frmEmployee", "frmCustomer", "frmGoods"})
+        client.Table(QString::fromLatin1(code));
+    TPacketVariant packet;
+    CallInterfaceGetModuleDataAndRefData(cx, client.ModuleNo(QStringLiteral("frmEmployee")), true, QString(), QString(),
+                                         QString(), QString(), QString(), packet);
+    qint32 index = 0;
+    CallInterfaceSyncModuleTable(cx, client.ModuleNo(QStringLiteral("frmEmployee")),
+                                 QStringLiteral("19700101 00:00:00"), index, packet);
+    CallInterfaceGetModuleSqlFieldData(cx, client.ModuleNo(QStringLiteral("frmEmployee")), 1, QString(), QString(),
+                                       QStringLiteral("a.*"), QString(), packet);
+    const int sale = client.ModuleNo(QStringLiteral("frmSaleOrder"));
+    const qint64 order = CallServerGetMaxOrderNo(cx, sale);
+    CallInterfaceGetOrderModuleDataAndRefData(cx, sale, true, order, QString(), QString(), QString(), QString(),
+                                              QString(), packet);
+    TClientDataSet info;
+    CallInterfaceGetUserDatabaseInfo(cx, info);
+    // A save of an employee's record and an audit.
+    TClientDataSet edited;
+    const TPacketVariant original =
+        client.Record(QStringLiteral("frmEmployee"), QStringLiteral("a.EmployeeNo=3"), edited);
+    edited.Edit();
+    edited.FieldByName(QStringLiteral("MobilePhoneNo")).SetAsString(QStringLiteral("13800000003"));
+    QString key = QStringLiteral("3"), key2;
+    EXPECT_EQ(CallSaveBaseData(cx, client.ModuleNo(QStringLiteral("frmEmployee")), original, edited, key, key2), 0);
+    qint32 useModule = 0;
+    QString keyValue, field;
+    TPacketVariant changed;
+    CallInterfaceAuditOrder(cx, sale, order, 1, false, useModule, keyValue, field, changed);
+    CallInterfaceAuditOrder(cx, sale, order, 1, true, useModule, keyValue, field, changed);
+    // Reports: the balance sheet and the salaries.
+    CallInterfaceGetStatementOfFinancialPosition(cx, 45444.0, 45473.0, packet); // June 2024
+    CallGetEmployeeSalaryAmount(cx, 2024, 6, packet);
+    ASSERT_GT(replies.size(), 20u);
+
+    QStringList needles{QStringLiteral("pbkdf2-sha256$"), QStringLiteral("scram-sha-256$")};
+    for (const auto &row : SeedRows(QStringLiteral("Employee"))) {
+        const QString hash = row.value(QStringLiteral("Password"));
+        const std::optional<TScramKeys> keys = TScramKeys::FromPasswordHash(hash);
+        ASSERT_TRUE(keys) << hash.toStdString();
+        needles << hash << hash.section(u'$', 3) << QString::fromLatin1(keys->storedKey.toBase64())
+                << QString::fromLatin1(keys->serverKey.toBase64()) << QString::fromLatin1(keys->storedKey)
+                << QString::fromLatin1(keys->serverKey)
+                << QString::fromLatin1(QByteArray::fromBase64(hash.section(u'$', 3).toLatin1()));
+    }
+    int searched = 0;
+    for (const TRpcMessage &reply : replies) {
+        for (const QString &text : TextsOf(reply)) {
+            ++searched;
+            for (const QString &needle : needles)
+                EXPECT_FALSE(text.contains(needle)) << (reply.method ? reply.method->name : "?") << " carries "
+                                                    << needle.toStdString();
+        }
+    }
+    EXPECT_GT(searched, 20);
+}
+
+// A save of an employee's record that carries a password column changes no password: the old
+// one still logs in, the one in the record does not, and the stored keys stay as they were.
+TEST(Sessions, ASaveOfTheEmployeeRowCannotSetItsPassword)
+{
+    TDemoClient client;
+    client.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString database =
+        QDir(client.server.DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(client.context.UserDatabaseCode));
+    const auto stored = [&] {
+        return QueryOnDatabaseFile(database, QStringLiteral("select Password from Employee where EmployeeNo=2"));
+    };
+    const QString before = stored();
+    ASSERT_TRUE(TScramKeys::IsKeysText(before)) << before.toStdString();
+
+    const int employees = client.ModuleNo(QStringLiteral("frmEmployee"));
+    for (const char *method : {"SaveBaseData", "InterfaceApplyUpdates"}) {
+        SCOPED_TRACE(method);
+        TClientDataSet loaded;
+        const TPacketVariant original = client.Record(QStringLiteral("frmEmployee"), QStringLiteral("a.EmployeeNo=2"), loaded);
+        ASSERT_EQ(loaded.FindField(QStringLiteral("Password")), nullptr) << "the record comes without it";
+        // The record as loaded with a password column added, set to the attacker's choice.
+        TClientDataSet edited;
+        for (const TFieldDef &def : loaded.FieldDefs())
+            edited.FieldDefs().Add(def);
+        edited.FieldDefs().Add(QStringLiteral("Password"), TFieldType::WideString, 255);
+        edited.CreateDataSet();
+        edited.Append();
+        for (int i = 0; i < loaded.FieldCount(); ++i)
+            edited.Fields(i).SetAsVariant(loaded.Fields(i).AsVariant());
+        edited.Post();
+        edited.MergeChangeLog();
+        edited.Edit();
+        edited.FieldByName(QStringLiteral("Password")).SetAsString(QStringLiteral("hacked"));
+        edited.FieldByName(QStringLiteral("MobilePhoneNo")).SetAsString(QStringLiteral("13800000002"));
+        if (QLatin1StringView(method) == QLatin1StringView("SaveBaseData")) {
+            QString key = QStringLiteral("2"), key2;
+            EXPECT_EQ(CallSaveBaseData(client.context, employees, original, edited, key, key2), 0);
+        } else {
+            edited.Post();
+            EXPECT_EQ(CallInterfaceApplyUpdates(client.context, edited, employees, 1), 0);
+        }
+        EXPECT_EQ(stored(), before);
+        TRawWire wire(client.server);
+        wire.OpenAccountSet(DemoName(), DemoPassword());
+        EXPECT_TRUE(wire.LogIn(2, QStringLiteral("hacked")).startsWith(QStringLiteral("e=")));
+        EXPECT_EQ(wire.LogIn(2, QStringLiteral("8888")).left(2), QStringLiteral("v="));
+    }
+}
