@@ -85,7 +85,8 @@ TSqliteDatabase &TAccountSetStore::Writer(qint64 code, quint64 *made)
     // The registry is asked without holding the lock: a call that creates an account set
     // holds the registry while it makes the database.
     if (!m_registry.FindByCode(code))
-        throw EServerError(QStringLiteral("No account set has the code %1.").arg(code));
+        // The code stays out of the text: clients see it.
+        throw EServerError(QStringLiteral("No account set has this code."));
     // Opened (and brought up to the schema) once, by whichever call asks first.
     const std::lock_guard lock(m_openLock);
     if (made)
@@ -124,6 +125,8 @@ void TAccountSetStore::CreateDatabase(qint64 code, TContent content)
         TAccountSetSchema::FillHelperRows(*db);
         if (content == TContent::Empty)
             AddSystemEmployee(*db);
+        // The seed's passwords (salted hashes) are kept as the log-in keys from the start.
+        TEmployeePasswords(m_model, *db, m_clock.Stamp()).HashPlainSecrets();
         m_open[code] = std::move(db);
     } catch (...) {
         m_open.erase(code);

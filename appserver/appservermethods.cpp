@@ -22,6 +22,7 @@
 #include "platform/passwordhash.h"
 #include "platform/rpc/rpcerrors.h"
 
+#include <QSet>
 #include <QUrl>
 #include <QtEndian>
 #include <utility>
@@ -101,6 +102,13 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
         m_seed->Setting(QStringLiteral("AllowClientCreateAccountSet")).trimmed() != u"0");
     if (seedSystemData && config.createDemo)
         CreateDemoAccountSet();
+    // Before an employee logged in: the employee list and the users' names and translations.
+    m_logIns->SetReadableBeforeLogIn([this](int moduleNo) {
+        const TModuleClass *module = m_model->Metadata().Modules.GetModuleByNo(moduleNo);
+        static const QSet<QString> codes{QStringLiteral("frmEmployee"), QStringLiteral("frmUserLanguage"),
+                                         QStringLiteral("frmUserModule"), QStringLiteral("frmUserModuleField")};
+        return module && codes.contains(module->ModuleCode);
+    });
 }
 
 TAppServerMethods::~TAppServerMethods() = default;

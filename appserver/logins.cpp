@@ -37,10 +37,12 @@ constexpr std::array<QLatin1StringView, 20> OpenMethods{
 };
 
 // What a connection that opened an account set may run before an employee logged in: the
-// system tables the client builds its modules from, the account set's own details, the
-// employee list the log-in dialog offers, and an employee's change of his own password.
-constexpr std::array<QLatin1StringView, 8> AccountSetMethods{
+// system tables the client builds its modules from, the account set's own details, the data of
+// the modules the log-in dialog reads (TLogIns::SetReadableBeforeLogIn), and an employee's
+// change of his own password.
+constexpr std::array<QLatin1StringView, 9> AccountSetMethods{
     QLatin1StringView("InterfaceGetSystemDataByIndex"),
+    QLatin1StringView("InterfaceGetModuleSqlData"),
     QLatin1StringView("InterfaceGetUserDatabaseInfo"),
     QLatin1StringView("InterfaceEmployeeModifyPassword"),
     QLatin1StringView("InterfaceGetModuleTableData"),
@@ -133,6 +135,13 @@ void TLogIns::Admit(TConnection *connection, const TRpcMethod &method, const std
     const bool accountSetOnly = staged && !connection->session;
     if (!staged || (accountSetOnly && !Listed(AccountSetMethods, method)))
         throw EServerError(NotLoggedIn());
+    // Module data before the employee logged in: the modules the log-in dialog reads only.
+    if (accountSetOnly && method.params.size() > 2 && method.params[2].type == TRpcType::Int32 &&
+        QLatin1StringView(method.params[2].name) == QLatin1StringView("intModuleNo")) {
+        const qint32 *moduleNo = std::get_if<qint32>(&values[2]);
+        if (!moduleNo || !m_readableBeforeLogIn || !m_readableBeforeLogIn(*moduleNo))
+            throw EServerError(NotLoggedIn());
+    }
     // A call on another account set than the one the connection proved is refused alike.
     if (method.HasCode() && values.size() > 1) {
         const qint64 *code = std::get_if<qint64>(&values[1]);

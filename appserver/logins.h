@@ -51,6 +51,10 @@ public:
     };
 
     TLogIns(const QString &dataFolder, const TLogInSettings &settings);
+    // Which modules' data a connection that opened an account set may read before an employee
+    // logged in (the log-in dialog's employee list, the users' names and translations); none
+    // until set.
+    void SetReadableBeforeLogIn(std::function<bool(int moduleNo)> readable) { m_readableBeforeLogIn = std::move(readable); }
 
     static TConnection *Current();
 
@@ -90,6 +94,7 @@ private:
     qint64 NowMs() const;
 
     TLogInSettings m_settings;
+    std::function<bool(int moduleNo)> m_readableBeforeLogIn;
     std::mutex m_lock; // guards what follows
     TSqliteDatabase m_db;
     QHash<QString, std::pair<int, qint64>> m_failures; // who → failures, last failure (ms)

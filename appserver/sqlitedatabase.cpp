@@ -200,7 +200,7 @@ TSqliteDatabase::TSqliteDatabase(const QString &path, TAccess access) : m_path(p
         const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw EAppError(QStringLiteral("Cannot open the database %1: %2").arg(path, why));
+        throw EAppError(QStringLiteral("Cannot open a database: %1").arg(why), path);
     }
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
@@ -237,7 +237,7 @@ std::array<qint64, 3> TSqliteDatabase::fileState()
                            "select (select data_version from pragma_data_version()),"
                            " (select schema_version from pragma_schema_version())",
                            -1, &m_stateStatement, nullptr) != SQLITE_OK)
-        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        throw EAppError(QStringLiteral("Database error: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))), m_path);
     std::array<qint64, 3> state{-1, -1, sqlite3_total_changes64(m_db)};
     const int rc = sqlite3_step(m_stateStatement);
     if (rc == SQLITE_ROW) {
@@ -246,7 +246,7 @@ std::array<qint64, 3> TSqliteDatabase::fileState()
     }
     sqlite3_reset(m_stateStatement);
     if (rc != SQLITE_ROW)
-        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        throw EAppError(QStringLiteral("Database error: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))), m_path);
     return state;
 }
 
@@ -284,7 +284,7 @@ void TSqliteDatabase::Exec(const QString &sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString why = QString::fromUtf8(error ? error : "unknown error");
         sqlite3_free(error);
-        throw EAppError(QStringLiteral("Database error in %1: %2").arg(m_path, why));
+        throw EAppError(QStringLiteral("Database error: %1").arg(why), m_path);
     }
 }
 

@@ -9,6 +9,7 @@
 //   orderaudit_bench [--rows N] [--repeats N] [--verbose]
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
+#include "bench/benchlogin.h"
 #include "bench/inprocessdemo.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     connection.SetPort(server.Port());
     connection.Open();
     TServerMethodsBaseClient proxy(connection);
+    LogInDemoAdministrator(proxy, methods.DemoAccountSetName(), "orderaudit_bench");
     auto call = [&](bool isAudit) {
         qint32 version = 653, useModule = 0;
         QString key, field;

@@ -12,6 +12,7 @@
 // --rows: detail rows of the order (1,000); --repeats: turns (5, at least 5 for the figures).
 #include "appserver/appserver.h"
 #include "appserver/appservermethods.h"
+#include "bench/benchlogin.h"
 #include "bench/inprocessdemo.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"
@@ -171,6 +172,7 @@ int main(int argc, char **argv)
     connection.SetPort(server.Port());
     connection.Open();
     TServerMethodsBaseClient proxy(connection);
+    LogInDemoAdministrator(proxy, methods.DemoAccountSetName(), "ordersave_bench");
 
     sqlite3 *straight = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &straight) != SQLITE_OK)

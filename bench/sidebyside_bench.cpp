@@ -16,6 +16,7 @@
 #include "appserver/memoryreuse.h"
 #include "appserver/modulesync.h"
 #include "appserver/seed/seedscaler.h"
+#include "bench/benchlogin.h"
 #include "bench/countarguments.h"
 #include "bench/standinthread.h"
 #include "bench/wallratios.h"
@@ -52,6 +53,7 @@ struct TClient {
         connection.SetPort(port);
         connection.Open();
         proxy = std::make_unique<TServerMethodsBaseClient>(connection);
+        LogInDemoAdministrator(*proxy, QStringLiteral("demo"), "sidebyside_bench");
     }
 };
 

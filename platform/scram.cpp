@@ -1,6 +1,7 @@
 #include "platform/scram.h"
 
 #include "platform/errors.h"
+#include "platform/passwordhash.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -18,14 +19,10 @@ constexpr int MinIterations = 1'000;
 constexpr int MaxIterations = 10'000'000;
 const QLatin1StringView Scheme("scram-sha-256");
 
+// Hi() of the scheme: PBKDF2 with HMAC-SHA-256, the derivation of the stored hashes.
 QByteArray SaltedPassword(const QByteArray &password, const QByteArray &salt, int iterations)
 {
-    QByteArray key(KeyBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), KeyBytes, reinterpret_cast<unsigned char *>(key.data())) != 1)
-        throw EAppError(QStringLiteral("The password keys could not be computed."));
-    return key;
+    return TPasswordHash::Stretched(password, salt, iterations);
 }
 
 QByteArray Xor(const QByteArray &a, const QByteArray &b)

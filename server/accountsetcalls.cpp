@@ -74,16 +74,6 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
 }
 
-namespace {
-
-// The server's words for a log-in turned away until a wait is over.
-QString TooManyAttemptsText()
-{
-    return QStringLiteral("登录失败的次数太多，请稍后再试。");
-}
-
-} // namespace
-
 QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password)
 {
     QString answer;
@@ -107,9 +97,10 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
             const std::optional<QString> proof = scram.ClientFinal(nonce, salt, iterations);
             serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), proof.value_or(QString()));
         }
-        if (serverFinal.isEmpty() || (serverFinal.startsWith(QStringLiteral("e=")) &&
-                                      serverFinal != QLatin1StringView("e=invalid-proof") &&
-                                      !serverFinal.startsWith(QStringLiteral("e=") + TooManyAttemptsText()))) {
+        // Any refusal but a wrong password (the nonce gone with a reconnect, a wait): the whole
+        // exchange once, whose answer stands.
+        if (serverFinal.isEmpty() ||
+            (serverFinal.startsWith(QStringLiteral("e=")) && serverFinal != QLatin1StringView("e=invalid-proof"))) {
             scram = TScramClient(QString::number(employeeNo), password);
             qint32 beginVersionNo = ClientVersionNo;
             const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo,

@@ -389,7 +389,9 @@ bool ShowEmployeeLoginDialog(TAppContext &context, int selectedOperatorNo)
         ShowAutoCloseMessage(Tx(u"登陆失败，系统将退出。"));
         context.RequestTerminate();
     }
-    if (context.DataServices)
+    // The rights are the logged-in employee's: without a log-in the server has none to give
+    // (it refuses the read), and the program ends anyway.
+    if (ok && context.DataServices)
         context.DataServices->LoadEmployeeModuleRight(context.Call.CurrentEmployeeNo,
                                                       context.State.CurrentEmployeeIsSystem);
     return ok;

@@ -11,6 +11,7 @@
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 
 #include <gtest/gtest.h>
 
@@ -120,22 +121,25 @@ TEST_F(BaseDataSaveStandIn, ScreensNeverReadAnEmployeesPasswordWhileTheCacheLoad
     EXPECT_EQ(record.RecordCount(), 1);
     EXPECT_EQ(record.FieldByName(QStringLiteral("EmployeeCode")).AsString(), QStringLiteral("0004"));
 
-    // The cache's full load still carries it, as its salted hash: the log-in compares on the
-    // client.
+    // The cache's full load leaves it out as well: the log-in is proved to the server.
     TClientDataSet cacheLoad;
     cacheLoad.SetData(Unpacked(methods->InterfaceGetModuleTableData(version, code, EmployeeModuleNo,
                                                                     QStringLiteral("a.EmployeeNo=4"))));
-    ASSERT_TRUE(cacheLoad.FindField(QStringLiteral("Password")));
-    const QString answered = cacheLoad.FieldByName(QStringLiteral("Password")).AsString();
-    EXPECT_NE(answered, QStringLiteral("1234"));
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("1234"), answered)) << answered.toStdString();
+    EXPECT_EQ(cacheLoad.RecordCount(), 1);
+    EXPECT_FALSE(cacheLoad.FindField(QStringLiteral("Password")));
 }
 
-TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenHashedOnlyWhenTheEditedRowCarriesOne)
+// A save never writes an employee's password, whatever the edited row carries: it changes only
+// through the change-password method.
+TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsNeverWrittenByASave)
 {
     const QString where = QStringLiteral(" and a.EmployeeNo='4'");
     const QString stored = QStringLiteral("select Password from Employee where EmployeeNo=4");
-    ASSERT_TRUE(TPasswordHash::Verify(QStringLiteral("1234"), One(stored)));
+    const auto storedAs = [](const QString &password, const QString &text) {
+        const std::optional<TScramKeys> keys = TScramKeys::Parse(text);
+        return keys && keys->Matches(password);
+    };
+    ASSERT_TRUE(storedAs(QStringLiteral("1234"), One(stored)));
 
     struct Case {
         const char *edit;
@@ -146,8 +150,8 @@ TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenHashedOnlyWhenTheEditedR
         {"a row without the column (a name changed)", false, QVariant(), QStringLiteral("1234")},
         {"an empty password keeps the stored one", true, QString(), QStringLiteral("1234")},
         {"a null password keeps the stored one", true, QVariant(), QStringLiteral("1234")},
-        {"a typed password replaces it", true, QStringLiteral("n3w-secret"), QStringLiteral("n3w-secret")},
-        {"an empty one after it keeps the new one", true, QString(), QStringLiteral("n3w-secret")},
+        {"a typed password does not replace it", true, QStringLiteral("n3w-secret"), QStringLiteral("1234")},
+        {"an empty one after it keeps it", true, QString(), QStringLiteral("1234")},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -164,9 +168,9 @@ TEST_F(BaseDataSaveStandIn, AnEmployeesPasswordIsWrittenHashedOnlyWhenTheEditedR
         edited.FieldByName(QStringLiteral("EmployeeName")).SetAsString(QStringLiteral("张伟%1").arg(++n));
         edited.Post();
         EXPECT_EQ(Save(EmployeeModuleNo, loaded, edited, QStringLiteral("4")), 0);
-        // Kept as its salted hash, never as typed.
+        // Kept as its keys, never as typed.
         EXPECT_NE(One(stored), c.expected);
-        EXPECT_TRUE(TPasswordHash::Verify(c.expected, One(stored))) << One(stored).toStdString();
+        EXPECT_TRUE(storedAs(c.expected, One(stored))) << One(stored).toStdString();
         EXPECT_EQ(One(QStringLiteral("select EmployeeName from Employee where EmployeeNo=4")),
                   QStringLiteral("张伟%1").arg(n));
     }

@@ -248,6 +248,8 @@ TEST(OrderServerOptions, TheWebPortAndTheHostedAnswerComeFromTheOptions)
         TAppServerProcess server(c.arguments);
         ASSERT_GT(server.Port(), 0);
         TRawClient client(server.Port());
+        // Asked by the order screens, after the log-in.
+        ASSERT_NE(client.LogInAsAdministrator(QStringLiteral("demo"), DemoPassword()), 0);
         const std::optional<TRpcMessage> port = client.Invoke(Method("ServerGetHttpPortNo"), {qint32(653)});
         ASSERT_TRUE(port && port->kind == TRpcMessageKind::Returned);
         EXPECT_EQ(std::get<qint32>(port->values.back()), c.port);

@@ -1,8 +1,8 @@
-// The employees' passwords on the stand-in: kept as salted hashes and answered only so (every
+// The employees' passwords on the stand-in: kept as log-in keys and never answered (every
 // method's every answer is scanned for the demo's passwords as typed), a client's SQL text that
 // names a secret column refused (the row-count oracle, also through a subquery from another
-// module), a password changed or set through an employee edit stored hashed, and an account
-// set made before that gets its plain passwords hashed when it is opened.
+// module), a password changed stored as keys and never set by a save, and an account set made
+// before that gets its plain passwords and hashes turned into keys when it is opened.
 #include "appserver/appservermethods.h"
 #include "appserver/sqlitedatabase.h"
 #include "foundation/packing.h"
@@ -10,7 +10,9 @@
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 #include "platform/rpc/methodtable.h"
+#include "tests/support/extracolumn.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,13 @@
 #include <functional>
 
 namespace {
+
+// Whether a stored text is the log-in keys of that password.
+bool StoredAs(const QString &password, const QString &stored)
+{
+    const std::optional<TScramKeys> keys = TScramKeys::Parse(stored);
+    return keys && keys->Matches(password);
+}
 
 constexpr qint32 EmployeeModuleNo = 11004;
 constexpr qint32 GoodsModuleNo = 12008;
@@ -214,14 +223,10 @@ TEST_F(SecretColumnsStandIn, NoAnswerOfAnyMethodCarriesADemoPasswordAsTyped)
                 std::get<qint32>(values[2]) == EmployeeModuleNo) {
                 TClientDataSet employees;
                 employees.SetData(Unpacked(std::get<TRpcPacket>(*result)));
-                for (employees.First(); !employees.Eof(); employees.Next(), ++employeeRowsSeen) {
-                    const int no = employees.FieldByName(QStringLiteral("EmployeeNo")).AsInteger();
-                    const QString hash = employees.FieldByName(QStringLiteral("Password")).AsString();
-                    if (const auto it = DemoPasswords().find(no); it != DemoPasswords().end()) {
-                        EXPECT_TRUE(TPasswordHash::IsHash(hash)) << no << " " << hash.toStdString();
-                        EXPECT_TRUE(TPasswordHash::Verify(it->second, hash)) << no;
-                    }
-                }
+                // The cache's load of the employees carries no password column at all.
+                EXPECT_FALSE(employees.FindField(QStringLiteral("Password")));
+                for (employees.First(); !employees.Eof(); employees.Next(), ++employeeRowsSeen)
+                    EXPECT_GT(employees.FieldByName(QStringLiteral("EmployeeNo")).AsInteger(), 0);
             }
             return values;
         }
@@ -359,8 +364,8 @@ TEST_F(SecretColumnsStandIn, PasswordsSetOrChangedAreStoredHashed)
         if (c.changed)
             expected = c.next;
         const QString stored = StoredPassword(2);
-        EXPECT_TRUE(TPasswordHash::IsHash(stored)) << stored.toStdString();
-        EXPECT_TRUE(TPasswordHash::Verify(expected, stored));
+        EXPECT_TRUE(TScramKeys::IsKeysText(stored)) << stored.toStdString();
+        EXPECT_TRUE(StoredAs(expected, stored));
     }
     EXPECT_NE(One(stamp.arg(2)), before) << "caches take the changed row";
 
@@ -369,24 +374,28 @@ TEST_F(SecretColumnsStandIn, PasswordsSetOrChangedAreStoredHashed)
     db().Run(QStringLiteral("update Employee set Password='plain-old' where EmployeeNo=5"));
     EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QStringLiteral("plain-old"),
                                                          QStringLiteral("p5")));
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("p5"), StoredPassword(5)));
+    EXPECT_TRUE(StoredAs(QStringLiteral("p5"), StoredPassword(5)));
     EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QStringLiteral("p5"), QString()));
     EXPECT_EQ(StoredPassword(5), QString());
     EXPECT_TRUE(methods->InterfaceEmployeeModifyPassword(version, code, 5, QString(), QStringLiteral("p6")));
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("p6"), StoredPassword(5)));
+    EXPECT_TRUE(StoredAs(QStringLiteral("p6"), StoredPassword(5)));
 
-    // The change-log save of the employee table (a rights or import path) hashes as well.
+    // The change-log save of the employee table (a rights or import path) never writes it: a
+    // password column added to the row is left out.
+    TClientDataSet loaded;
+    loaded.SetData(Unpacked(methods->InterfaceGetModuleTableData(version, code, EmployeeModuleNo,
+                                                                 QStringLiteral("a.EmployeeNo=6"))));
+    ASSERT_EQ(loaded.RecordCount(), 1);
+    const QString before6 = StoredPassword(6);
     TClientDataSet rows;
-    rows.SetData(Unpacked(methods->InterfaceGetModuleTableData(version, code, EmployeeModuleNo,
-                                                               QStringLiteral("a.EmployeeNo=6"))));
-    ASSERT_EQ(rows.RecordCount(), 1);
+    CopyWithTextColumn(loaded, rows, QStringLiteral("Password"));
     rows.SetLogChanges(true);
     rows.Edit();
     rows.FieldByName(QStringLiteral("Password")).SetAsString(QStringLiteral("delta-pw"));
     rows.Post();
     EXPECT_EQ(methods->InterfaceApplyUpdates(version, code, EmployeeModuleNo, 1, Packed(rows.Delta())), 0);
-    EXPECT_NE(StoredPassword(6), QStringLiteral("delta-pw"));
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("delta-pw"), StoredPassword(6)));
+    EXPECT_EQ(StoredPassword(6), before6);
+    EXPECT_FALSE(StoredAs(QStringLiteral("delta-pw"), StoredPassword(6)));
 }
 
 // An account set made before passwords were hashed: its plain passwords are hashed when the
@@ -400,8 +409,8 @@ TEST_F(SecretColumnsStandIn, PlainPasswordsOfAnOlderAccountSetAreHashedWhenItIsO
     const QString kept = StoredPassword(2);
     methods.reset();
     Start();
-    EXPECT_TRUE(TPasswordHash::IsHash(StoredPassword(3)));
-    EXPECT_TRUE(TPasswordHash::Verify(QStringLiteral("plain-3"), StoredPassword(3)));
+    EXPECT_TRUE(TScramKeys::IsKeysText(StoredPassword(3)));
+    EXPECT_TRUE(StoredAs(QStringLiteral("plain-3"), StoredPassword(3)));
     EXPECT_NE(One(QStringLiteral("select EditDate from Employee where EmployeeNo=3")),
               QStringLiteral("2024-01-01 00:00:00"));
     EXPECT_EQ(StoredPassword(4), QString());

@@ -28,6 +28,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 #include "server/interfacehints.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/shelltext.h"
@@ -565,17 +566,18 @@ TEST_F(EditSaveTest, AnEmployeesPasswordIsWriteOnly)
         Set(*edit.dtsDetail, QStringLiteral("MobilePhoneNo"), QStringLiteral("1390000000%1").arg(++n));
         edit.btnSaveClick();
         EXPECT_TRUE(edit.IsOk()) << Errors().join(u'|').toStdString();
-        // Stored as its salted hash, never as typed.
+        // Set by the administrator's reset after the save, stored as its keys, never as typed.
         EXPECT_NE(One(stored), c.expected);
-        EXPECT_TRUE(TPasswordHash::Verify(c.expected, One(stored))) << One(stored).toStdString();
+        const std::optional<TScramKeys> keys = TScramKeys::Parse(One(stored));
+        EXPECT_TRUE(keys && keys->Matches(c.expected)) << One(stored).toStdString();
         EXPECT_EQ(One(QStringLiteral("select MobilePhoneNo from Employee where EmployeeNo=4")),
                   QStringLiteral("1390000000%1").arg(n));
     }
-    // The log-in still compares it (the cache's synchronisation carries it, hidden).
+    // The cache never holds it: the log-in is proved to the server.
     TBaseDataRecordSet *rows = nullptr;
     ASSERT_TRUE(Cache().RefreshCachedBaseDataSet(employees, rows));
-    EXPECT_TRUE(Cache().VerifyCachedSecret(employees, QStringLiteral("4"), QStringLiteral("Password"),
-                                           QStringLiteral("s3cret")));
+    EXPECT_FALSE(Cache().VerifyCachedSecret(employees, QStringLiteral("4"), QStringLiteral("Password"),
+                                            QStringLiteral("s3cret")));
     TLoadedEditForm &again = Edit(QStringLiteral("frmEmployee"), 2, QStringLiteral("4"));
     EXPECT_TRUE(HoldsNoPassword(*again.dtsDetail));
 }

@@ -889,6 +889,8 @@ TEST_F(ListCommandsStandIn, EachAccountSetKeepsItsOwnRecycleBin)
               QString());
     ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"), color, size, shelf),
               QString());
+    // Its first employee, without a password, logs in as the log-in dialog logs him in.
+    ASSERT_EQ(CallServerLogIn(ctx().Call, 1, QString()), QString());
     const qint64 second = ctx().Call.UserDatabaseCode;
     ASSERT_GT(second, 0);
     ASSERT_NE(second, first);
@@ -905,6 +907,7 @@ TEST_F(ListCommandsStandIn, EachAccountSetKeepsItsOwnRecycleBin)
     // Back in the first.
     ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("demo"), QStringLiteral("907"), color, size, shelf),
               QString());
+    ASSERT_EQ(CallServerLogIn(ctx().Call, 1, QStringLiteral("admin")), QString());
     ASSERT_EQ(ctx().Call.UserDatabaseCode, first);
     TClientDataSet kept;
     ASSERT_TRUE(LoadDataRecycleBin(first, customers, DataRecycleBinMasterFile, kept));

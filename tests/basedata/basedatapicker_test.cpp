@@ -446,6 +446,8 @@ TEST_F(BaseDataPicker, RecentSelectionsAreKeptPerAccountSet)
               QString());
     ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("second"), QStringLiteral("pw2"), color, size, shelf),
               QString());
+    // Its first employee, without a password, logs in as the log-in dialog logs him in.
+    ASSERT_EQ(CallServerLogIn(ctx().Call, 1, QString()), QString());
     const qint64 second = ctx().Call.UserDatabaseCode;
     ASSERT_NE(second, first);
     TfrmBaseData *inSecond = Show(customers.ModuleCode);
@@ -457,6 +459,7 @@ TEST_F(BaseDataPicker, RecentSelectionsAreKeptPerAccountSet)
 
     ASSERT_EQ(CallServerCheckDatabase(ctx().Call, QStringLiteral("demo"), QStringLiteral("907"), color, size, shelf),
               QString());
+    ASSERT_EQ(CallServerLogIn(ctx().Call, 1, QStringLiteral("admin")), QString());
     TfrmBaseData *again = Show(customers.ModuleCode);
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->dtsRecentSelect->RecordCount(), 1);

@@ -199,7 +199,9 @@ TEST(RpcStandIn, AnswersEveryMethodItOffersThroughTheRealProxy)
     c.UserDatabaseCode = code + 1;
     EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(c, 1, QStringLiteral("p2"), QStringLiteral("p3")));
     ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Refused});
-    EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("No account set")));
+    // Refused as a call on an account set this connection did not open; the text names no code.
+    EXPECT_TRUE(client.ui.boxes[0].text.contains(QStringLiteral("未登录或者登录已经失效，请重新登录。")));
+    EXPECT_FALSE(client.ui.boxes[0].text.contains(QString::number(code + 1)));
 }
 
 TEST(RpcStandIn, MethodsTheClientNeverCallsAreRefusedAndTheConnectionLivesOn)
@@ -207,6 +209,11 @@ TEST(RpcStandIn, MethodsTheClientNeverCallsAreRefusedAndTheConnectionLivesOn)
     TAppServerProcess server;
     ASSERT_GT(server.Port(), 0);
     TClient client(server);
+    // A client logged in, as the program is when it could call them.
+    bool color = false, size = false, shelf = false;
+    ASSERT_EQ(CallServerCheckDatabase(client.context, QStringLiteral("demo"), QStringLiteral("907"), color, size, shelf),
+              QString());
+    ASSERT_EQ(CallServerLogIn(client.context, 1, QStringLiteral("admin")), QString());
     TServerMethodsBaseClient &proxy = GetServerMethods(client.context);
     qint32 version = ClientVersionNo;
     QString appId;
@@ -221,7 +228,7 @@ TEST(RpcStandIn, MethodsTheClientNeverCallsAreRefusedAndTheConnectionLivesOn)
         {"BrenvikInterface", [&] { proxy.BrenvikInterface(version, "f", "p"); }},
         {"ProductMadeInGermanyInterface", [&] { proxy.ProductMadeInGermanyInterface(version, "f", "p"); }},
         {"InterfaceGetBaiduApi_AppId_SecretKey",
-         [&] { proxy.InterfaceGetBaiduApi_AppId_SecretKey(version, 1, appId, secret); }},
+         [&] { proxy.InterfaceGetBaiduApi_AppId_SecretKey(version, client.context.UserDatabaseCode, appId, secret); }},
         {"ServerTest5", [&] { proxy.ServerTest5("x"); }},
     };
     for (const Case &c : cases) {

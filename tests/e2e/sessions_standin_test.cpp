@@ -17,6 +17,7 @@
 #include "server/planningcalls.h"
 #include "server/servercall.h"
 #include "tests/e2e/datamethods_rig.h"
+#include "tests/support/extracolumn.h"
 #include "tests/support/sqlitefile.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,14 @@ const QSet<QString> OpenMethods{
     "InterfaceSupplyChain_SaveToForeignOrder_Confirm",
     "InterfaceGetSystemDataEditCount",
 };
+
+// What runs, besides the open methods, on a connection that opened an account set and has no
+// employee yet, when called with zero values: the methods of no module (module data of module 0
+// are refused).
+QStringList AccountSetStageMethods()
+{
+    return {"InterfaceGetUserDatabaseInfo", "InterfaceGetSystemDataByIndex", "InterfaceEmployeeModifyPassword"};
+}
 
 // A raw connection to the stand-in: each method by its name, with zero values and the given
 // account-set code.
@@ -142,13 +151,13 @@ struct TRawWire {
             *token = Scram::SessionToken(scram.SharedKey());
         return answer;
     }
-    // Every method outside the open list, with this code: the names that were not refused
-    // with the log-in hint.
-    QStringList NotRefused(qint64 withCode)
+    // Every method outside the open list (only those that carry an account-set code, when
+    // `codedOnly`), with this code: the names that were not refused with the log-in hint.
+    QStringList NotRefused(qint64 withCode, bool codedOnly = false)
     {
         QStringList ran;
         for (const TRpcMethod &m : ServerMethodTable()) {
-            if (OpenMethods.contains(QString::fromLatin1(m.name)))
+            if (OpenMethods.contains(QString::fromLatin1(m.name)) || (codedOnly && !m.HasCode()))
                 continue;
             if (RefusalOf(m, withCode) != NotLoggedIn)
                 ran << QString::fromLatin1(m.name);
@@ -183,7 +192,10 @@ TEST(Sessions, EveryDataMethodRefusesAConnectionWithoutASession)
     EXPECT_EQ(stranger.NotRefused(opener.code), QStringList()) << "the account-set code alone opens nothing";
     // The open methods answer.
     EXPECT_TRUE(std::get<bool>(stranger.Run("TestConnectToServer").back()));
-    // The account set's stage allows the log-in dialog's reads only: a save is refused.
+    // The account set's stage allows the log-in dialog's reads only: the account set's details,
+    // the system tables and an employee's own password change; module data of the modules the
+    // dialog reads (not module 0, nor the customers); a save is refused.
+    EXPECT_EQ(opener.NotRefused(opener.code), AccountSetStageMethods());
     EXPECT_EQ(opener.RefusalOf(*FindServerMethod(u"SaveBaseData"), opener.code), NotLoggedIn);
     EXPECT_EQ(opener.RefusalOf(*FindServerMethod(u"InterfaceGetStatementOfFinancialPosition"), opener.code),
               NotLoggedIn);
@@ -207,7 +219,7 @@ TEST(Sessions, AnotherAccountSetsOrAnotherConnectionsSessionOpensNothingHere)
     QString demoToken;
     ASSERT_EQ(demo.LogIn(1, DemoAdministratorPassword(), nullptr, nullptr, &demoToken).left(2), QStringLiteral("v="));
     // Logged in to the other account set: every data method on the demo's code is refused.
-    EXPECT_EQ(other.NotRefused(demoCode), QStringList());
+    EXPECT_EQ(other.NotRefused(demoCode, true), QStringList());
     // A token nobody was given resumes nothing; the demo's token on a new connection resumes
     // the demo's session only.
     TRawWire guesser(server);
@@ -216,7 +228,7 @@ TEST(Sessions, AnotherAccountSetsOrAnotherConnectionsSessionOpensNothingHere)
     TRawWire resumed(server);
     EXPECT_TRUE(std::get<bool>(resumed.Run("ServerResumeSession", qint32(653), demoToken).back()));
     EXPECT_EQ(resumed.RefusalOf(*FindServerMethod(u"InterfaceGetUserDatabaseInfo"), demoCode), QString());
-    EXPECT_EQ(resumed.NotRefused(other.code), QStringList());
+    EXPECT_EQ(resumed.NotRefused(other.code, true), QStringList());
     // A stranger cannot end a session he does not hold.
     EXPECT_FALSE(std::get<bool>(guesser.Run("ServerLogOut", qint32(653), demoToken).back()));
     EXPECT_EQ(resumed.RefusalOf(*FindServerMethod(u"InterfaceGetUserDatabaseInfo"), demoCode), QString());
@@ -243,7 +255,8 @@ TEST(Sessions, ARecordedLogInSentAgainIsRefused)
         EXPECT_TRUE(wire->Text(wire->Run("ServerLogInProve", qint32(653), qint32(2), clientFirst, clientFinal))
                         .startsWith(QStringLiteral("e=")));
     }
-    EXPECT_EQ(second.NotRefused(second.code).size(), 0) << "the replay gave the second connection no session";
+    // The replay gave the second connection no session: it holds the account set's stage only.
+    EXPECT_EQ(second.NotRefused(second.code), AccountSetStageMethods());
 
     // The account set's proof replayed: a new exchange's nonce, the old proof.
     TScramClient scram(DemoName(), DemoPassword());
@@ -495,15 +508,8 @@ TEST(Sessions, ASaveOfTheEmployeeRowCannotSetItsPassword)
         ASSERT_EQ(loaded.FindField(QStringLiteral("Password")), nullptr) << "the record comes without it";
         // The record as loaded with a password column added, set to the attacker's choice.
         TClientDataSet edited;
-        for (const TFieldDef &def : loaded.FieldDefs())
-            edited.FieldDefs().Add(def);
-        edited.FieldDefs().Add(QStringLiteral("Password"), TFieldType::WideString, 255);
-        edited.CreateDataSet();
-        edited.Append();
-        for (int i = 0; i < loaded.FieldCount(); ++i)
-            edited.Fields(i).SetAsVariant(loaded.Fields(i).AsVariant());
-        edited.Post();
-        edited.MergeChangeLog();
+        CopyWithTextColumn(loaded, edited, QStringLiteral("Password"));
+        edited.SetLogChanges(true);
         edited.Edit();
         edited.FieldByName(QStringLiteral("Password")).SetAsString(QStringLiteral("hacked"));
         edited.FieldByName(QStringLiteral("MobilePhoneNo")).SetAsString(QStringLiteral("13800000002"));

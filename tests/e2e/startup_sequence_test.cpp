@@ -248,6 +248,18 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     for (const auto &home : homes)
         EXPECT_TRUE(byStep.value(QLatin1String(home.step)).contains(QLatin1String(home.call)))
             << home.call << " not made by " << home.step << ": " << calls.join(u' ').toStdString();
+    // The log-in is proved to the server at two more calls than a password sent in clear: the
+    // account set's first message before its check, and the employee's proof in one call (his
+    // salt came with the account set's details, the nonce with the account set's exchange).
+    const QStringList accountSetCalls = byStep.value(QStringLiteral("ShowSelectUserDatabaseDialog"));
+    const QStringList employeeCalls = byStep.value(QStringLiteral("ShowEmployeeLoginDialog"));
+    EXPECT_EQ(accountSetCalls.count(QStringLiteral("ServerLogInBegin")), 1) << accountSetCalls.join(u' ').toStdString();
+    EXPECT_EQ(accountSetCalls.count(QStringLiteral("ServerCheckDatabase")), 1);
+    EXPECT_EQ(employeeCalls.count(QStringLiteral("ServerLogInBegin")), 0) << employeeCalls.join(u' ').toStdString();
+    EXPECT_EQ(employeeCalls.count(QStringLiteral("ServerLogInProve")), 1);
+    EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2)
+        << calls.join(u' ').toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("ServerResumeSession")), 0) << "one connection throughout";
     // The steps that work on the client only.
     for (const char *local : {"CreateSharedDialogs", "ApplyGoodsFeatureSwitches", "BuildConnectionErrorText",
                               "RegisterDateRanges", "CreateInputNumber", "CreateCommonControls"})
