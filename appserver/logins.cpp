@@ -13,7 +13,7 @@ namespace {
 // What a connection may run before any log-in: the server dialog's and the version check's
 // calls, the account sets' opening, checking and creation, the log-in itself, and the partner
 // exchange's calls (a partner's server, which has no session of its own here).
-constexpr std::array<QLatin1StringView, 20> OpenMethods{
+constexpr std::array<QLatin1StringView, 21> OpenMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerTest3"), // the echoes change and tell nothing: connection tests
     QLatin1StringView("ServerTest4"),
@@ -34,14 +34,15 @@ constexpr std::array<QLatin1StringView, 20> OpenMethods{
     QLatin1StringView("InterfaceSupplyChain_SaveToForeignOrder"),
     QLatin1StringView("InterfaceSupplyChain_SaveToForeignOrder_Confirm"),
     QLatin1StringView("InterfaceGetSystemDataEditCount"),
+    // The system tables are the program's own (they ship with the client), no account set's.
+    QLatin1StringView("InterfaceGetSystemDataByIndex"),
 };
 
 // What a connection that opened an account set may run before an employee logged in: the
 // system tables the client builds its modules from, the account set's own details, the data of
 // the modules the log-in dialog reads (TLogIns::SetReadableBeforeLogIn), and an employee's
 // change of his own password.
-constexpr std::array<QLatin1StringView, 9> AccountSetMethods{
-    QLatin1StringView("InterfaceGetSystemDataByIndex"),
+constexpr std::array<QLatin1StringView, 8> AccountSetMethods{
     QLatin1StringView("InterfaceGetModuleSqlData"),
     QLatin1StringView("InterfaceGetUserDatabaseInfo"),
     QLatin1StringView("InterfaceEmployeeModifyPassword"),
@@ -266,10 +267,15 @@ bool TLogIns::LogOut(TConnection &connection, const QString &token)
 
 void TLogIns::End(qint64 code, int employeeNo)
 {
+    // The connection that made the change proved the old password just now: its own token
+    // stays (a second attempt of the change, after a lost answer, resumes it).
+    const TConnection *caller = Current();
+    const QByteArray kept = caller ? caller->tokenHash : QByteArray();
     const std::lock_guard lock(m_lock);
     if (employeeNo > 0)
-        m_db.Run(QStringLiteral("delete from Session where Code = ? and EmployeeNo = ?"), {code, employeeNo});
+        m_db.Run(QStringLiteral("delete from Session where Code = ? and EmployeeNo = ? and TokenHash <> ?"),
+                 {code, employeeNo, kept});
     else
-        m_db.Run(QStringLiteral("delete from Session where Code = ?"), {code});
+        m_db.Run(QStringLiteral("delete from Session where Code = ? and TokenHash <> ?"), {code, kept});
     ++m_generation;
 }

@@ -25,7 +25,7 @@
 
 struct TLogInSettings {
     qint64 idleSeconds = 8 * 3600; // a token unused this long has ended
-    int freeFailures = 3;          // failed proofs before the next must wait
+    int freeFailures = 5;          // failed proofs before the next must wait
     qint64 firstDelayMs = 1000;    // the wait after the first failure past the free ones; doubles
     qint64 longestDelayMs = 30000; // the longest wait
 };
@@ -84,7 +84,8 @@ public:
     bool Resume(TConnection &connection, const QString &token);
     bool LogOut(TConnection &connection, const QString &token);
     // Ends the tokens of an employee (employeeNo > 0) or of every stage of an account set
-    // (employeeNo < 0) after a password change; connections holding them lose their stage.
+    // (employeeNo < 0) after a password change, but the calling connection's own; connections
+    // holding them lose their stage.
     void End(qint64 code, int employeeNo);
 
     // Whether the connection holds a stage whose token is still good (it loses it otherwise).

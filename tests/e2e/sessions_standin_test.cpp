@@ -57,6 +57,7 @@ const QSet<QString> OpenMethods{
     "InterfaceSupplyChain_SaveToForeignOrder",
     "InterfaceSupplyChain_SaveToForeignOrder_Confirm",
     "InterfaceGetSystemDataEditCount",
+    "InterfaceGetSystemDataByIndex",
 };
 
 // What runs, besides the open methods, on a connection that opened an account set and has no
@@ -64,7 +65,7 @@ const QSet<QString> OpenMethods{
 // are refused).
 QStringList AccountSetStageMethods()
 {
-    return {"InterfaceGetUserDatabaseInfo", "InterfaceGetSystemDataByIndex", "InterfaceEmployeeModifyPassword"};
+    return {"InterfaceGetUserDatabaseInfo", "InterfaceEmployeeModifyPassword"};
 }
 
 // A raw connection to the stand-in: each method by its name, with zero values and the given
@@ -192,8 +193,8 @@ TEST(Sessions, EveryDataMethodRefusesAConnectionWithoutASession)
     EXPECT_EQ(stranger.NotRefused(opener.code), QStringList()) << "the account-set code alone opens nothing";
     // The open methods answer.
     EXPECT_TRUE(std::get<bool>(stranger.Run("TestConnectToServer").back()));
-    // The account set's stage allows the log-in dialog's reads only: the account set's details,
-    // the system tables and an employee's own password change; module data of the modules the
+    // The account set's stage allows the log-in dialog's reads only: the account set's details
+    // and an employee's own password change; module data of the modules the
     // dialog reads (not module 0, nor the customers); a save is refused.
     EXPECT_EQ(opener.NotRefused(opener.code), AccountSetStageMethods());
     EXPECT_EQ(opener.RefusalOf(*FindServerMethod(u"SaveBaseData"), opener.code), NotLoggedIn);
@@ -291,11 +292,15 @@ TEST(Sessions, APasswordChangeEndsTheOldToken)
     TRawWire before(server);
     ASSERT_TRUE(std::get<bool>(before.Run("ServerResumeSession", qint32(653), token).back()));
 
+    // Changed as the log-in dialog changes it, on another connection that opened the account set.
+    TRawWire changer(server);
+    changer.OpenAccountSet(DemoName(), DemoPassword());
     ASSERT_TRUE(std::get<bool>(
-        wire.Run("InterfaceEmployeeModifyPassword", qint32(653), wire.code, qint32(2), QStringLiteral("8888"),
-                 QStringLiteral("9999"))
+        changer.Run("InterfaceEmployeeModifyPassword", qint32(653), changer.code, qint32(2), QStringLiteral("8888"),
+                    QStringLiteral("9999"))
             .back()));
-    // The connection that still held the session loses it, and the token resumes nothing.
+    // The connections that still held the session lose it, and the token resumes nothing.
+    EXPECT_EQ(wire.NotRefused(wire.code), QStringList());
     EXPECT_EQ(before.NotRefused(wire.code), QStringList());
     TRawWire after(server);
     EXPECT_FALSE(std::get<bool>(after.Run("ServerResumeSession", qint32(653), token).back()));
@@ -330,9 +335,9 @@ TEST(Sessions, RepeatedFailuresSlowTheNextAttempts)
     ASSERT_GT(server.Port(), 0);
     TRawWire wire(server);
     wire.OpenAccountSet(DemoName(), DemoPassword());
-    // Three wrong passwords are free; after them the next attempt must wait, so even the
+    // Five wrong passwords are free; after them the next attempt must wait, so even the
     // right password is turned away at once.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(wire.LogIn(3, QStringLiteral("wrong")), QStringLiteral("e=invalid-proof")) << i;
     EXPECT_EQ(wire.LogIn(3, QStringLiteral("1234")), QStringLiteral("e=登录失败的次数太多，请稍后再试。"));
     // Another connection is slowed for that employee too; another employee is not.
