@@ -61,6 +61,7 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
         if (answer.isEmpty()) {
             context.SessionToken = token;
             context.LogInNonce = nonce;
+            context.EmployeeLogInKeys.clear(); // another account set's employees
             context.CurrentEmployeeNo = 0;
         }
         context.UserDatabaseCode = code;
