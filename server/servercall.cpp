@@ -111,10 +111,12 @@ TServerMethodsBaseClient &GetServerMethods(TServerCallContext &context)
     // sees the token.
     if (!context.SessionToken.isEmpty() && context.ServerConnection.HostName() == context.CurrentServerAddress &&
         context.ServerConnection.Port() == context.CurrentServerPort) {
+        // Outside the user's request: the resume must neither take the identity a resent
+        // request carries nor count as that request's answer.
+        const TRpcRequestPause ownCall(context.ServerConnection);
         qint32 versionNo = ClientVersionNo;
         if (!context.ServerMethodsClient->ServerResumeSession(versionNo, context.SessionToken))
             context.SessionToken.clear(); // ended (log-out, password change, idle): calls are refused
-
     }
     return *context.ServerMethodsClient;
 }

@@ -121,6 +121,18 @@ QByteArray TRpcRequestIdentities::End(TScope outer)
     return identity;
 }
 
+TRpcRequestIdentities::TScope TRpcRequestIdentities::Suspend()
+{
+    TScope suspended = std::move(m_scope);
+    m_scope = TScope{};
+    return suspended;
+}
+
+void TRpcRequestIdentities::Restore(TScope suspended)
+{
+    m_scope = std::move(suspended);
+}
+
 TRpcRequestScope::TRpcRequestScope(TRpcConnection &connection, QByteArray *identity)
     : m_identities(connection.RequestIdentities()), m_identity(identity),
       m_outer(m_identities.Begin(identity ? *identity : QByteArray()))
@@ -132,4 +144,14 @@ TRpcRequestScope::~TRpcRequestScope()
     QByteArray identity = m_identities.End(std::move(m_outer));
     if (m_identity && !identity.isEmpty())
         *m_identity = std::move(identity);
+}
+
+TRpcRequestPause::TRpcRequestPause(TRpcConnection &connection)
+    : m_identities(connection.RequestIdentities()), m_suspended(m_identities.Suspend())
+{
+}
+
+TRpcRequestPause::~TRpcRequestPause()
+{
+    m_identities.Restore(std::move(m_suspended));
 }

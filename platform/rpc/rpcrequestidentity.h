@@ -45,6 +45,10 @@ public:
     TScope Begin(const QByteArray &identity = {});
     // Ends the scope and answers the identity it carried (empty when it sent nothing).
     QByteArray End(TScope outer);
+    // Steps outside the open scope for a call of the connection's own (resuming its session):
+    // the call carries no identity, takes none from the scope and leaves its answered state alone.
+    TScope Suspend();
+    void Restore(TScope suspended);
 
     // The fingerprint of a request: its method and every parameter it sends.
     static QByteArray Fingerprint(const TRpcMethod &method, std::span<const TRpcValue> params);
@@ -71,4 +75,18 @@ private:
     TRpcRequestIdentities &m_identities;
     QByteArray *m_identity;
     TRpcRequestIdentities::TScope m_outer;
+};
+
+// A call the connection makes for itself while a user's request is open (the session resumed
+// on a new connection before the request's first attempt): it is no part of that request.
+class TRpcRequestPause {
+public:
+    explicit TRpcRequestPause(TRpcConnection &connection);
+    ~TRpcRequestPause();
+    TRpcRequestPause(const TRpcRequestPause &) = delete;
+    TRpcRequestPause &operator=(const TRpcRequestPause &) = delete;
+
+private:
+    TRpcRequestIdentities &m_identities;
+    TRpcRequestIdentities::TScope m_suspended;
 };
