@@ -67,7 +67,8 @@ QSet<QString> ListedNames(const QString &list)
 
 } // namespace
 
-TModuleQuery::TModuleQuery(const TAccountSetModel &model, const TServerClock &clock) : m_model(model), m_clock(clock)
+TModuleQuery::TModuleQuery(const TAccountSetModel &model, const TServerClock &clock)
+    : m_model(model), m_clock(clock), m_withheld(TWithheldColumns::Of(model))
 {
     const TModuleMetadata &md = model.Metadata();
     for (const auto &module : md.Modules.Items()) {
@@ -314,37 +315,61 @@ QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, i
            QStringLiteral(" ) g") + nl + QStringLiteral(" group by ") + grouping;
 }
 
-TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql) const
+TSqlAuthorizer::Options TModuleQuery::AuthorizerOptions(const THiddenReads &hidden) const
+{
+    TSqlAuthorizer::Options options;
+    options.isKnownIdentifier = [this](QStringView table, QStringView column) {
+        return m_model.Schema().IsKnown(table, column);
+    };
+    if (hidden.Secrets || hidden.Finance)
+        options.isHiddenColumn = [this, hidden](QStringView table, QStringView column) {
+            const QString key = TWithheldColumns::Key(table, column);
+            return (hidden.Secrets && m_withheld.Secret.contains(key)) ||
+                   (hidden.Finance && m_withheld.Finance.contains(key));
+        };
+    return options;
+}
+
+THiddenReads TModuleQuery::HiddenReads(TSqliteDatabase &db, bool clientTexts) const
+{
+    return {clientTexts, CallHidesFinance(m_model, db)};
+}
+
+TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql, const THiddenReads &hidden) const
 {
     TSqlAdapter::Options adapterOptions;
     adapterOptions.isTextColumn = [this](QStringView column) { return m_model.IsTextColumn(column); };
     adapterOptions.isDateOnlyColumn = [this](QStringView column) { return m_model.IsDateOnlyColumn(column); };
     adapterOptions.now = [this] { return m_clock.Now(); };
     const QString sqlite = TSqlAdapter(adapterOptions).toSqlite(tsql);
-    TSqlAuthorizer::Options authorizerOptions;
-    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
-        return m_model.Schema().IsKnown(table, column);
-    };
-    TSqlStatement statement = TSqlAuthorizer(authorizerOptions).prepare(db.Handle(), sqlite);
+    TSqlStatement statement = TSqlAuthorizer(AuthorizerOptions(hidden)).prepare(db.Handle(), sqlite);
     return TSqliteStatement(db.Handle(), statement.release());
 }
 
 QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
                                 const TClientSqlTexts &texts) const
 {
-    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
     const bool withhold = kind == TModuleStatement::WithReferences;
+    // A client's text that selects (a subquery, a union, a CTE, a row value of a select) could
+    // read a secret under another name: the statement reads none then, nor does a screen's. A
+    // cache load of the table's rows still carries the password hashes the log-in compares.
+    bool selects = false;
+    for (const QString *text : {&texts.Where, &texts.GroupBy, &texts.FieldList, &texts.OrderBy})
+        for (const TSqlToken &t : TSqlTokenizer::tokenize(*text, TSqlAdapter::MaxTokens))
+            selects = selects || t.isWord(u"select");
+    const THiddenReads hidden = HiddenReads(db, selects || withhold);
+    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db), hidden);
     const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
                             texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
     if (wholeTable) {
-        if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold))
+        if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
             return *std::move(rows);
     }
     // Under a condition of the client's the union's first row may lie far in; every row of it
     // is read side by side.
     if (texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() && texts.FieldList.trimmed().isEmpty() &&
         texts.OrderBy.trimmed().isEmpty()) {
-        if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold))
+        if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
             return *std::move(rows);
     }
     const TModuleMetadata &md = m_model.Metadata();
@@ -456,7 +481,8 @@ std::unique_ptr<TSideBySideReads> OpenSideBySide(TSqliteDatabase &db, const TSql
 } // namespace
 
 std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
-                                                       int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const
+                                                       int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
+                                                       const THiddenReads &hidden) const
 {
     // The other connections see what is committed: a transaction open here would hide its
     // writes from them. The server's one call lock keeps anyone from writing meanwhile.
@@ -491,7 +517,7 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
         std::max(readerCount, size_t(std::min<__int128>(__int128(readerCount * SpansPerReader), span / MinRowsPerSpan)));
 
     // The text was checked as a whole already; what is added reads the own table's row id.
-    TSqlAuthorizer::Options authorizerOptions;
+    TSqlAuthorizer::Options authorizerOptions = AuthorizerOptions(hidden);
     authorizerOptions.isKnownIdentifier = [this, own](QStringView table, QStringView column) {
         return (table.compare(own->Name, Qt::CaseInsensitive) == 0 &&
                 column.compare(u"ROWID", Qt::CaseInsensitive) == 0) ||
@@ -575,7 +601,7 @@ int EndOf(const TSqlNode &node)
 
 std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
                                                              int32_t moduleNo, int32_t tableNo,
-                                                             bool withholdSecrets) const
+                                                             bool withholdSecrets, const THiddenReads &hidden) const
 {
     if (!db.InAutocommit() || statement.ParameterCount() != 0)
         return std::nullopt;
@@ -666,11 +692,7 @@ std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db
     if (plan.isEmpty() || plan != part)
         return std::nullopt;
 
-    TSqlAuthorizer::Options authorizerOptions;
-    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
-        return m_model.Schema().IsKnown(table, column);
-    };
-    const TSqlAuthorizer authorizer(authorizerOptions);
+    const TSqlAuthorizer authorizer(AuthorizerOptions(hidden));
     const std::unique_ptr<TSideBySideReads> sides = OpenSideBySide(db, authorizer, spanned, readerCount, m_timeLimit);
     if (!sides)
         return std::nullopt;

@@ -24,10 +24,10 @@ bool Enabled(TSqliteStatement &st)
 
 } // namespace
 
-bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
-                       int32_t moduleNo, const QString &operationCode)
+namespace {
+
+bool IsSystemEmployee(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo)
 {
-    const TModuleClass &module = model.Module(moduleNo);
     const TModuleClass *employees = nullptr;
     const TSchemaTable *employeeTable = TableOfCode(model, "frmEmployee", &employees);
     if (!employeeTable || !employeeTable->Column(u"SystemFlag") || employees->PrimaryKeyField.isEmpty())
@@ -36,20 +36,37 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
                                              .arg(TAccountSetSchema::Quoted(employeeTable->Name),
                                                   TAccountSetSchema::Quoted(employees->PrimaryKeyField)));
     system.Bind(1, qint64(employeeNo));
-    if (Enabled(system))
-        return true;
+    return Enabled(system);
+}
 
-    if (module.RightControlEnabled) {
-        const TSchemaTable *rights = TableOfCode(model, "frmEmployeeModuleRight");
-        if (!rights)
-            return false;
-        TSqliteStatement right =
-            db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
-                           .arg(TAccountSetSchema::Quoted(rights->Name)));
-        right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
-        if (!Enabled(right))
-            return false;
-    }
+// The module right of an employee who is not the system employee.
+bool ModuleRightRowEnabled(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo)
+{
+    if (!model.Module(moduleNo).RightControlEnabled)
+        return true;
+    const TSchemaTable *rights = TableOfCode(model, "frmEmployeeModuleRight");
+    if (!rights)
+        return false;
+    TSqliteStatement right = db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
+                                            .arg(TAccountSetSchema::Quoted(rights->Name)));
+    right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
+    return Enabled(right);
+}
+
+} // namespace
+
+bool HasModuleRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo)
+{
+    return IsSystemEmployee(model, db, employeeNo) || ModuleRightRowEnabled(model, db, employeeNo, moduleNo);
+}
+
+bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
+                       int32_t moduleNo, const QString &operationCode)
+{
+    if (IsSystemEmployee(model, db, employeeNo))
+        return true;
+    if (!ModuleRightRowEnabled(model, db, employeeNo, moduleNo))
+        return false;
     const TModuleClass *operationModule = nullptr;
     const TSchemaTable *operations = TableOfCode(model, "frmOperation", &operationModule);
     const TSchemaTable *operationRights = TableOfCode(model, "frmEmployeeModuleOperationRight");

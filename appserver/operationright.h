@@ -8,5 +8,8 @@
 
 #include <QString>
 
+// Whether an employee may open a module: the system employee any; anyone else a module that is
+// not right-controlled, or one whose module-right row of his is enabled.
+bool HasModuleRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo);
 bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
                        int32_t moduleNo, const QString &operationCode);
