@@ -696,6 +696,8 @@ qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint
             db, m_clock, QStringLiteral("InterfaceDeleteBaseData"),
             request.Result(),
             [&] {
+                if (const qint32 refused = RowWriteRefusal(*m_model, db, intModuleNo, QStringLiteral("delete")))
+                    return TCallReceipts::TReply{{refused, 0, QString()}, false};
                 TSqliteTransaction transaction(db);
                 bool deleted = false;
                 if (const std::optional<TDataUse> use = usage.Delete(intModuleNo, *key, m_clock.Stamp(), deleted)) {
