@@ -126,21 +126,23 @@ QByteArray WithColumnsEmptied(const QByteArray &packet, const QStringList &colum
         return packet;
     TClientDataSet rows;
     rows.SetData(packet);
-    std::vector<TField *> held;
+    std::vector<std::pair<TField *, bool>> held; // with its read-only flag, kept in the packet
     for (const QString &name : columns)
         if (TField *field = rows.FindField(name)) {
+            held.emplace_back(field, field->ReadOnly());
             field->SetReadOnly(false);
-            held.push_back(field);
         }
     if (held.empty())
         return packet;
     rows.SetLogChanges(false);
     for (rows.First(); !rows.Eof(); rows.Next()) {
         rows.Edit();
-        for (TField *field : held)
+        for (const auto &[field, readOnly] : held)
             field->Clear();
         rows.Post();
     }
+    for (const auto &[field, readOnly] : held)
+        field->SetReadOnly(readOnly);
     return rows.Data();
 }
 

@@ -5,6 +5,7 @@
 #include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/sqltokenizer.h"
+#include "metadata/core/financefields.h"
 #include "metadata/core/moduleselectsql.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
@@ -359,23 +360,31 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
             selects = selects || t.isWord(u"select");
     const THiddenReads hidden = HiddenReads(db, selects || withhold);
     TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db), hidden);
+    // The module's finance fields the statement computes rather than reads (a report's profit)
+    // are emptied in the answer as well.
+    const auto answered = [&](QByteArray rows) {
+        if (!hidden.Finance)
+            return rows;
+        const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
+        return module ? WithColumnsEmptied(rows, FinanceFieldNames(m_model.Metadata(), *module, tableNo)) : rows;
+    };
     const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
                             texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
     if (wholeTable) {
         if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
-            return *std::move(rows);
+            return answered(*std::move(rows));
     }
     // Under a condition of the client's the union's first row may lie far in; every row of it
     // is read side by side.
     if (texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() && texts.FieldList.trimmed().isEmpty() &&
         texts.OrderBy.trimmed().isEmpty()) {
         if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
-            return *std::move(rows);
+            return answered(*std::move(rows));
     }
     const TModuleMetadata &md = m_model.Metadata();
     QByteArray rows;
     RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, withhold); });
-    return rows;
+    return answered(std::move(rows));
 }
 
 namespace {

@@ -8,10 +8,12 @@
 #include "appserver/modulequery.h"
 #include "appserver/sqlitedatabase.h"
 #include "foundation/packing.h"
+#include "metadata/core/financefields.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/rpc/methodtable.h"
+#include "tests/appserver/everymethodcall.h"
 
 #include <gtest/gtest.h>
 
@@ -393,4 +395,158 @@ TEST_F(ServerRightsStandIn, ClientTextsReadNoSecretAndNoHiddenFigureUnderAnyName
     }));
     ASSERT_EQ(renamed.RecordCount(), 1);
     EXPECT_TRUE(renamed.FieldByName(QStringLiteral("P")).IsNull());
+}
+
+// Every method a session can call, called with every module, as Zhang Wei (no finance right):
+// no answer carries a finance figure. A figure is a non-empty cell of a column that is a finance
+// field wherever it is a field (purchase price, salaries, balances, profit...), at any depth of
+// an answer, and of a column that is a finance field of the module a module's rows are answered
+// for (a purchase order's amounts); the salaries' and the balance sheet's amounts are all
+// figures. Wang, with the right, is answered the figures.
+TEST_F(ServerRightsStandIn, NoAnswerToAnEmployeeWithoutTheFinanceRightCarriesAFigure)
+{
+    const TModuleMetadata &md = methods->Model().Metadata();
+    QSet<QString> financeSomewhere, plainSomewhere;
+    for (const auto &m : md.Modules.Items())
+        for (int tableNo : {1, 2}) {
+            const QStringList finance = FinanceFieldNames(md, *m, tableNo);
+            for (const QString &name : finance)
+                financeSomewhere.insert(name.toLower());
+            for (const TModuleFieldClass *f : md.Fields.TableFields(m->ModuleNo, tableNo))
+                if (!finance.contains(f->FieldName, Qt::CaseInsensitive))
+                    plainSomewhere.insert(f->FieldName.toLower());
+        }
+    const QSet<QString> alwaysFinance = financeSomewhere - plainSomewhere;
+    ASSERT_TRUE(alwaysFinance.contains(QStringLiteral("purchaseprice")));
+    ASSERT_TRUE(alwaysFinance.contains(QStringLiteral("basicsalaryamount")));
+
+    const auto figures = [&](const TRpcMethod &method, const std::vector<TRpcValue> &values,
+                             const std::optional<TRpcValue> &result) {
+        QStringList found;
+        const QLatin1StringView name(method.name);
+        QSet<QString> ownFinance; // the finance fields of the module whose rows the method answers
+        if (name == QLatin1StringView("InterfaceGetModuleTableData") ||
+            name == QLatin1StringView("InterfaceGetModuleSqlData") ||
+            name == QLatin1StringView("InterfaceGetModuleSqlFieldData"))
+            if (const TModuleClass *m = md.Modules.GetModuleByNo(std::get<qint32>(values[2])))
+                for (int tableNo : {1, 2})
+                    for (const QString &f : FinanceFieldNames(md, *m, tableNo))
+                        ownFinance.insert(f.toLower());
+        const bool allFigures = name == QLatin1StringView("GetEmployeeSalaryAmount") ||
+                                name == QLatin1StringView("InterfaceGetStatementOfFinancialPosition");
+        std::vector<TRpcValue> answers;
+        for (size_t i = 0; i < method.params.size(); ++i)
+            if (method.params[i].direction == TRpcDirection::Var)
+                answers.push_back(values[i]);
+        if (result)
+            answers.push_back(*result);
+        for (const TRpcValue &value : answers)
+            if (const std::optional<QByteArray> packet = EveryMethodCall::PacketOf(value))
+                EveryMethodCall::ForEachCell(*packet, [&](const TField &f) {
+                    const QString column = f.FieldName().toLower();
+                    const bool figure = alwaysFinance.contains(column) || ownFinance.contains(column) ||
+                                        (allFigures && column.endsWith(u"amount"));
+                    if (figure && !f.AsString().trimmed().isEmpty())
+                        found << QStringLiteral("%1: %2=%3").arg(name, f.FieldName(), f.AsString());
+                });
+        return found;
+    };
+
+    QStringList found;
+    As(ZhangWei, [&] {
+        return EveryMethodCall::CallAll(*methods, code, version,
+                                        [&](const TRpcMethod &method, const std::vector<TRpcValue> &values,
+                                            const std::optional<TRpcValue> &result) {
+                                            found << figures(method, values, result);
+                                        });
+    });
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.size() << "\n" << found.mid(0, 30).join(u'\n').toStdString();
+
+    // Wang is answered them: the demo's goods' purchase prices, the salaries (15000 his own
+    // basic salary, Employee.tsv), the purchase orders' amounts (11000 + 1000 + 500 of the three).
+    const TRpcMethod *tableData = nullptr, *salaries = nullptr;
+    for (const TRpcMethod &m : ServerMethodTable()) {
+        if (QLatin1StringView(m.name) == QLatin1StringView("InterfaceGetModuleTableData"))
+            tableData = &m;
+        if (QLatin1StringView(m.name) == QLatin1StringView("GetEmployeeSalaryAmount"))
+            salaries = &m;
+    }
+    ASSERT_TRUE(tableData && salaries);
+    const auto answeredToWang = [&](const TRpcMethod &method, std::vector<TRpcValue> values) {
+        const std::optional<TRpcValue> result = As(Wang, [&] { return methods->Invoke(method, values); });
+        return figures(method, values, result);
+    };
+    EXPECT_EQ(answeredToWang(*tableData, {version, code, ModuleNo("frmGoods"), QStringLiteral("a.GoodsNo=1")}),
+              QStringList{QStringLiteral("InterfaceGetModuleTableData: PurchasePrice=18")});
+    EXPECT_TRUE(answeredToWang(*salaries, {version, code, qint32(2024), qint32(6)})
+                    .contains(QStringLiteral("GetEmployeeSalaryAmount: BasicSalaryAmount=15000")));
+    TClientDataSet purchases;
+    purchases.SetData(As(ZhangWei, [&] { return TableRows(ModuleNo("frmPurchaseOrder"), QString()); }));
+    ASSERT_EQ(purchases.RecordCount(), 3);
+    for (purchases.First(); !purchases.Eof(); purchases.Next())
+        EXPECT_TRUE(purchases.FieldByName(QStringLiteral("SumAmount")).IsNull());
+    const QString sum = As(Wang, [&] {
+        TClientDataSet rows;
+        rows.SetData(TableRows(ModuleNo("frmPurchaseOrder"), QString()));
+        double total = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            total += rows.FieldByName(QStringLiteral("SumAmount")).AsFloat();
+        return QString::number(total);
+    });
+    EXPECT_EQ(sum, QStringLiteral("12500"));
+}
+
+// An employee without the finance right was sent the figures empty: what his writes carry for
+// them never reaches the store (goods 1's purchase price stays 18, Goods.tsv), through either
+// base-data save; his other changes are written. Wang's change of the price is written.
+TEST_F(ServerRightsStandIn, WritesOfAnEmployeeWithoutTheFinanceRightKeepTheStoredFigures)
+{
+    const qint32 goods = ModuleNo("frmGoods");
+    const QString stored = QStringLiteral("select PurchasePrice || '/' || ifnull(Specification, '') from Goods "
+                                          "where GoodsNo=1");
+    ASSERT_EQ(One(stored), QStringLiteral("18/"));
+    // The change log and the rows as edited.
+    const auto changed = [&](const QByteArray &loaded, const QString &specification) {
+        TClientDataSet ds;
+        ds.SetData(loaded);
+        ds.SetLogChanges(true);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("PurchasePrice")).SetAsFloat(0); // the empty figure, as a screen reads it
+        ds.FieldByName(QStringLiteral("Specification")).SetAsString(specification);
+        ds.Post();
+        return std::pair{ds.Delta(), ds.Data()};
+    };
+
+    const QByteArray seen = As(ZhangWei, [&] { return TableRows(goods, QStringLiteral("a.GoodsNo=1")); });
+    {
+        TClientDataSet rows;
+        rows.SetData(seen);
+        ASSERT_EQ(rows.RecordCount(), 1);
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("PurchasePrice")).IsNull());
+    }
+    EXPECT_EQ(As(ZhangWei, [&] {
+                  return methods->InterfaceApplyUpdates(version, code, goods, 1,
+                                                        Packed(changed(seen, QStringLiteral("A")).first));
+              }),
+              0);
+    EXPECT_EQ(One(stored), QStringLiteral("18/A"));
+
+    const QByteArray seenAgain = As(ZhangWei, [&] { return TableRows(goods, QStringLiteral("a.GoodsNo=1")); });
+    EXPECT_EQ(As(ZhangWei, [&] {
+                  QString key = QStringLiteral("1"), another;
+                  return methods->SaveBaseData(version, code, goods, Packed(seenAgain),
+                                               Packed(changed(seenAgain, QStringLiteral("B")).second), key, another,
+                                               ZhangWei);
+              }),
+              0);
+    EXPECT_EQ(One(stored), QStringLiteral("18/B"));
+
+    const QByteArray wangSees = As(Wang, [&] { return TableRows(goods, QStringLiteral("a.GoodsNo=1")); });
+    EXPECT_EQ(As(Wang, [&] {
+                  return methods->InterfaceApplyUpdates(version, code, goods, 1,
+                                                        Packed(changed(wangSees, QStringLiteral("C")).first));
+              }),
+              0);
+    EXPECT_EQ(One(stored), QStringLiteral("0/C"));
 }
