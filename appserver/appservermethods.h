@@ -82,6 +82,10 @@ public:
     // While a sink is set, every module-data query (method 14) reports its module and its
     // where and group-by texts to it, one line each (a test's log of what a screen sent).
     void SetQueryLog(std::function<void(const QString &)> sink) { m_queryLog = std::move(sink); }
+    // TEMPORARY, until connections prove their log-in: every call that reaches the server
+    // without a session runs as this employee of the account set it names (a test's stand-in
+    // for the session of the client that logged in as him); unset, such calls run as before.
+    void SetStandInSessionEmployee(std::optional<int> employeeNo) { m_standInSessionEmployee = employeeNo; }
     // How many times a client asked for the OCR access token (a test's count of the fetches).
     qint64 OcrTokenCalls() const { return m_ocrTokenCalls; }
 
@@ -308,4 +312,5 @@ private:
     std::optional<qint32> m_armedSaveResult;
     TWriteFault m_writeFault;
     bool m_allowClientCreate = true;
+    std::optional<int> m_standInSessionEmployee; // TEMPORARY: see SetStandInSessionEmployee
 };

@@ -32,7 +32,9 @@
 // (the next SaveBaseData or SaveGoodsWithSKU answers N and saves nothing), "calls" (prints "calls N", the
 // number of calls that reached a method so far), "ocr-token-calls" (prints "ocr-token-calls N",
 // how many times clients asked for the OCR access token), "log-queries on|off" (while on, every
-// module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"), "quit",
+// module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"),
+// "session-employee N" (TEMPORARY, until connections prove their log-in: every call without a
+// session runs as employee N, 0 for none), "quit",
 // and three switches that show a save
 // is all or nothing:
 //   "drop-reply [METHOD]"  run the next call to its end (its work committed), then close its
@@ -156,6 +158,12 @@ private:
                 else
                     m_methods.SetQueryLog({});
             });
+        } else if (command == u"session-employee" && words.size() == 2) {
+            // TEMPORARY, until connections prove their log-in (see SetStandInSessionEmployee).
+            const int employee = words[1].toInt(&ok);
+            if (ok)
+                Locked([&] { m_methods.SetStandInSessionEmployee(employee > 0 ? std::optional<int>(employee)
+                                                                              : std::nullopt); });
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
         } else if (command == u"ocr-token-calls" && words.size() == 1) {

@@ -89,6 +89,16 @@ bool TAppServerMethods::IsReadingMethod(const TRpcMethod &method)
 std::optional<TRpcValue> TAppServerMethods::Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,
                                                   const TRpcTurnTaker &takeTurn)
 {
+    // TEMPORARY, until connections prove their log-in: the stand-in session a test set.
+    std::optional<TCallSession> standIn;
+    if (m_standInSessionEmployee && !CallSession()) {
+        standIn = TCallSession{0, *m_standInSessionEmployee};
+        for (size_t i = 0; i < method.params.size() && i < values.size(); ++i)
+            if (QLatin1StringView(method.params[i].name) == QLatin1StringView("intCode"))
+                if (const auto *code = std::get_if<qint64>(&values[i]))
+                    standIn->accountSetCode = *code;
+    }
+    const TCallSessionScope session(standIn ? &*standIn : CallSession());
     const TAdmittedPackets packets(method, values, LargestPacket(method));
     const TAdmittedPackets::TScope admitted(packets);
     const auto turnOf = [&](TRpcCallSharing sharing) { return takeTurn ? takeTurn(sharing) : TRpcTurn(); };
