@@ -794,7 +794,7 @@ qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint3
     return TCallReceipts::Run(db, m_clock, QStringLiteral("ServerSaveOperationLog"), request.Result(),
                               [&] {
                                   const qint32 hint = TAccountSetServices(*m_model, db, m_clock.Stamp())
-                                                          .SaveOperationLog(intModuleNo, intEmployeeNo,
+                                                          .SaveOperationLog(intModuleNo, ActingEmployee(intEmployeeNo),
                                                                             strOperationContent);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })

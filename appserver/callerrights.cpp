@@ -34,24 +34,19 @@ bool MayViewFinance(const TAccountSetModel &model, TSqliteDatabase &db, int32_t 
     const TSchemaTable *table = employees ? model.Schema().TableOf(model.Metadata(), employees->ModuleNo, 1) : nullptr;
     if (!table || employees->PrimaryKeyField.isEmpty())
         return false;
-    QStringList flags;
-    for (const char16_t *name : {u"SystemFlag", u"CanViewFinanceField"})
-        if (table->Column(QStringView(name)))
-            flags << QStringLiteral("coalesce(%1,0)").arg(TAccountSetSchema::Quoted(QString::fromUtf16(name)));
-    if (flags.isEmpty())
-        return false;
-    // The flags are stored as numbers; a text "True" (an older import) counts as set too.
-    TSqliteStatement st = db.Prepare(QStringLiteral("select max(%1) from %2 where %3 = ?")
-                                         .arg(flags.join(u','), TAccountSetSchema::Quoted(table->Name),
-                                              TAccountSetSchema::Quoted(employees->PrimaryKeyField)));
-    st.Bind(1, qint64(employeeNo));
-    if (!st.Step() || st.IsNull(0))
-        return false;
-    if (st.Type(0) == TSqliteType::Text) {
-        const QString t = st.Text(0).trimmed().toLower();
-        return !t.isEmpty() && t != u"0" && t != u"false";
+    for (const char16_t *name : {u"SystemFlag", u"CanViewFinanceField"}) {
+        const TSchemaColumn *flag = table->Column(QStringView(name));
+        if (!flag)
+            continue;
+        TSqliteStatement st = db.Prepare(QStringLiteral("select %1 from %2 where %3 = ?")
+                                             .arg(TAccountSetSchema::Quoted(flag->Name),
+                                                  TAccountSetSchema::Quoted(table->Name),
+                                                  TAccountSetSchema::Quoted(employees->PrimaryKeyField)));
+        st.Bind(1, qint64(employeeNo));
+        if (StepsToSetFlag(st))
+            return true;
     }
-    return st.Int64(0) != 0;
+    return false;
 }
 
 bool CallHidesFinance(const TAccountSetModel &model, TSqliteDatabase &db)

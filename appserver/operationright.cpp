@@ -11,7 +11,9 @@ const TSchemaTable *TableOfCode(const TAccountSetModel &model, const char *code,
     return m ? model.Schema().TableOf(model.Metadata(), m->ModuleNo, 1) : nullptr;
 }
 
-bool Enabled(TSqliteStatement &st)
+} // namespace
+
+bool StepsToSetFlag(TSqliteStatement &st)
 {
     if (!st.Step() || st.IsNull(0))
         return false;
@@ -21,8 +23,6 @@ bool Enabled(TSqliteStatement &st)
     }
     return st.Int64(0) != 0;
 }
-
-} // namespace
 
 namespace {
 
@@ -36,7 +36,7 @@ bool IsSystemEmployee(const TAccountSetModel &model, TSqliteDatabase &db, int32_
                                              .arg(TAccountSetSchema::Quoted(employeeTable->Name),
                                                   TAccountSetSchema::Quoted(employees->PrimaryKeyField)));
     system.Bind(1, qint64(employeeNo));
-    return Enabled(system);
+    return StepsToSetFlag(system);
 }
 
 // The module right of an employee who is not the system employee.
@@ -50,7 +50,7 @@ bool ModuleRightRowEnabled(const TAccountSetModel &model, TSqliteDatabase &db, i
     TSqliteStatement right = db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
                                             .arg(TAccountSetSchema::Quoted(rights->Name)));
     right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
-    return Enabled(right);
+    return StepsToSetFlag(right);
 }
 
 } // namespace
@@ -80,5 +80,5 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
                             TAccountSetSchema::Quoted(operationModule->PrimaryKeyField),
                             TAccountSetSchema::Quoted(operationModule->PrimaryCodeField)));
     right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo)).Bind(3, operationCode);
-    return Enabled(right);
+    return StepsToSetFlag(right);
 }

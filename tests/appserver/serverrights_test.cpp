@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/rpc/methodtable.h"
 #include "tests/appserver/everymethodcall.h"
+#include "tests/appserver/ordersavetesting.h"
 
 #include <gtest/gtest.h>
 
@@ -549,4 +550,48 @@ TEST_F(ServerRightsStandIn, WritesOfAnEmployeeWithoutTheFinanceRightKeepTheStore
               }),
               0);
     EXPECT_EQ(One(stored), QStringLiteral("0/C"));
+}
+
+// An order's figures as stored stay when Zhang Wei, who was sent them empty, changes a row's
+// quantity and sends the amount his screen works out from the empty price (0): the price 10
+// and the amounts 10 and 20 of the rows Wang saved stay, the quantity is his.
+TEST_F(ServerRightsStandIn, AnOrderSavedByAnEmployeeWithoutTheFinanceRightKeepsItsFigures)
+{
+    using namespace OrderSaveTesting;
+    const qint32 purchases = ModuleNo("frmPurchaseOrder");
+    TOrderEdit wangs;
+    wangs.Load(*methods, code, purchases, 0);
+    wangs.master.Append();
+    wangs.master.FieldByName(u"OrderDate").SetAsDateTime(TDateTimeValue::fromDateTime(2024, 6, 20));
+    wangs.master.FieldByName(u"SupplierNo").SetAsInteger(3);
+    wangs.master.FieldByName(u"WarehouseNo").SetAsInteger(1);
+    Stamp(*methods, wangs);
+    wangs.master.Post();
+    AddRow(wangs, 1, 1);
+    AddRow(wangs, 2, 2);
+    qint64 orderNo = 0;
+    ASSERT_EQ(As(Wang, [&] { return wangs.Save(*methods, code, orderNo); }), 0);
+    ASSERT_GT(orderNo, 0);
+    const QString rows = QStringLiteral("select group_concat(Quantity || '*' || Price || '=' || Amount, ' ') from "
+                                        "(select * from PurchaseOrderDetail where OrderNo=%1 order by SerialNo)")
+                             .arg(orderNo);
+    ASSERT_EQ(One(rows), QStringLiteral("1*10=10 2*10=20"));
+
+    TOrderEdit zhangs;
+    As(ZhangWei, [&] { zhangs.Load(*methods, code, purchases, orderNo); });
+    ASSERT_EQ(zhangs.detail.RecordCount(), 2);
+    zhangs.detail.First();
+    EXPECT_TRUE(zhangs.detail.FieldByName(u"Price").IsNull());
+    zhangs.detail.Edit();
+    zhangs.detail.FieldByName(u"Quantity").SetAsCurrency(TCurrency::fromInt(5));
+    zhangs.detail.FieldByName(u"Amount").SetAsCurrency(TCurrency::fromInt(0));
+    zhangs.detail.Post();
+    zhangs.master.Edit();
+    Stamp(*methods, zhangs);
+    zhangs.master.FieldByName(u"Remark").SetAsString(QStringLiteral("五件"));
+    zhangs.master.Post();
+    EXPECT_EQ(As(ZhangWei, [&] { return zhangs.Save(*methods, code, orderNo); }), 0);
+    EXPECT_EQ(One(rows), QStringLiteral("5*10=10 2*10=20"));
+    EXPECT_EQ(One(QStringLiteral("select Remark from PurchaseOrder where OrderNo=%1").arg(orderNo)),
+              QStringLiteral("五件"));
 }
