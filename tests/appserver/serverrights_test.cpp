@@ -261,13 +261,21 @@ TEST_F(ServerRightsStandIn, EachWriteIsRefusedForASessionEmployeeWithoutItsRight
         EXPECT_EQ(As(c.employee, c.call), refused);
         EXPECT_EQ(One(c.changedWhenRefused), before);
     }
-    // Giving up an order's open quantity answers a count: the refusal is an error.
+    // Giving up an order's open quantity answers a count, counting a print nothing: the refusal
+    // is an error.
     EXPECT_THROW(As(LiuYang,
                     [&] {
                         return methods->InterfaceUpdateQuantityAbandonFinishFlag(version, code, purchases,
                                                                                  AuditedPurchase, true);
                     }),
                  EAppError);
+    const QString printed = QStringLiteral("select PrintedCount from PurchaseOrder where OrderNo=2406060001");
+    EXPECT_EQ(One(printed), QStringLiteral("1"));
+    EXPECT_THROW(As(LiuYang, [&] { methods->ServerIncPrintedCount(version, code, purchases, AuditedPurchase); }),
+                 EAppError);
+    EXPECT_EQ(One(printed), QStringLiteral("1"));
+    As(ZhangWei, [&] { methods->ServerIncPrintedCount(version, code, purchases, AuditedPurchase); });
+    EXPECT_EQ(One(printed), QStringLiteral("2"));
 
     // With the right, the same writes are done, whoever the call names.
     EXPECT_EQ(As(Wang, [&] { return saveBaseData({}, newCustomer(), SunLi); }), 0);
