@@ -1,8 +1,11 @@
 #include "appserver/appservermethods.h"
 
+#include "appserver/callerrights.h"
+
 #include "appserver/accountsetservices.h"
 #include "appserver/admittedpackets.h"
 #include "appserver/basedatasave.h"
+#include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
 #include "appserver/datausage.h"
 #include "appserver/employeepassword.h"
@@ -525,7 +528,9 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode,
     const qint32 asked = intSyncedTableIndex;
     // The same question again while nothing was written gets the reply packed the last time.
     const QByteArray answer =
-        db.KeptRead(QStringLiteral("sync answer %1 %2 %3").arg(intModuleNo).arg(stamp).arg(asked), [&] {
+        db.KeptRead(QStringLiteral("sync answer %1 %2 %3").arg(intModuleNo).arg(stamp).arg(asked) +
+                        (CallHidesFinance(*m_model, db) ? QStringLiteral(" finance withheld") : QString()),
+                    [&] {
             // Pass 0 removed rows, pass 1 changed rows; an empty pass is skipped, and an index
             // above 1 ends the exchange. The index answered is never below the one asked for.
             for (qint32 pass = std::max<qint32>(asked, 0); pass <= 1; ++pass) {
@@ -722,6 +727,8 @@ qint32 TAppServerMethods::InterfaceDeleteBaseData(qint32 &, qint64 intCode, qint
             db, m_clock, QStringLiteral("InterfaceDeleteBaseData"),
             request.Result(),
             [&] {
+                if (const qint32 refused = RowWriteRefusal(*m_model, db, intModuleNo, QStringLiteral("delete")))
+                    return TCallReceipts::TReply{{refused, 0, QString()}, false};
                 TSqliteTransaction transaction(db);
                 bool deleted = false;
                 if (const std::optional<TDataUse> use = usage.Delete(intModuleNo, *key, m_clock.Stamp(), deleted)) {
@@ -783,6 +790,8 @@ qint32 TAppServerMethods::insertEmployeeRights(const QString &method, qint64 int
     request.AddNumber(intEmployeeNo);
     return TCallReceipts::Run(db, m_clock, method, request.Result(),
                               [&] {
+                                  if (const qint32 refused = RightsEditRefusal(*m_model, db))
+                                      return TCallReceipts::TReply{{refused}, false};
                                   const qint32 hint =
                                       (TAccountSetServices(*m_model, db, m_clock.Stamp()).*insert)(intEmployeeNo);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
@@ -816,7 +825,7 @@ qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint3
     return TCallReceipts::Run(db, m_clock, QStringLiteral("ServerSaveOperationLog"), request.Result(),
                               [&] {
                                   const qint32 hint = TAccountSetServices(*m_model, db, m_clock.Stamp())
-                                                          .SaveOperationLog(intModuleNo, intEmployeeNo,
+                                                          .SaveOperationLog(intModuleNo, ActingEmployee(intEmployeeNo),
                                                                             strOperationContent);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })

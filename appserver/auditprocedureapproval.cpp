@@ -1,4 +1,5 @@
 #include "appserver/auditprocedureapproval.h"
+#include "appserver/callerrights.h"
 
 #include "appserver/appservermethods.h"
 #include "appserver/callreceipts.h"
@@ -288,8 +289,9 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 
                               StepRequest("InterfaceOrderAuditProcedure_Approve", intCode, intModuleNo, intOrderNo,
                                           intOperatorNo, &strRemark),
                               [&] {
-                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
-                                                          .Approve(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+                                  const qint32 hint =
+                                      TOrderApproval(*m_model, db, m_clock.Stamp())
+                                          .Approve(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })
         .Values.value(0)
@@ -305,8 +307,9 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 i
                               StepRequest("InterfaceOrderAuditProcedure_Reject", intCode, intModuleNo, intOrderNo,
                                           intOperatorNo, &strRemark),
                               [&] {
-                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
-                                                          .Reject(intModuleNo, intOrderNo, intOperatorNo, strRemark);
+                                  const qint32 hint =
+                                      TOrderApproval(*m_model, db, m_clock.Stamp())
+                                          .Reject(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark);
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })
         .Values.value(0)
@@ -321,8 +324,9 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, q
                               StepRequest("InterfaceOrderAuditProcedure_CancelApprove", intCode, intModuleNo,
                                           intOrderNo, intOperatorNo, nullptr),
                               [&] {
-                                  const qint32 hint = TOrderApproval(*m_model, db, m_clock.Stamp())
-                                                          .CancelApprove(intModuleNo, intOrderNo, intOperatorNo);
+                                  const qint32 hint =
+                                      TOrderApproval(*m_model, db, m_clock.Stamp())
+                                          .CancelApprove(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo));
                                   return TCallReceipts::TReply{{hint}, hint == 0};
                               })
         .Values.value(0)

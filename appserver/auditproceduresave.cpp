@@ -9,6 +9,7 @@
 // are ignored. The history of a step (its approval and rejection columns) only travels with
 // a stored step: a step the client made up gets none.
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
 #include "appserver/requestdigest.h"
 
@@ -387,6 +388,10 @@ qint32 TAppServerMethods::InterfaceSaveOrderAuditProcedure(qint32 &, qint64 intC
     request.AddPackets({&oleOriginalData, &oleData});
     return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceSaveOrderAuditProcedure"), request.Result(),
                               [&] {
+                                  // The steps are part of the order: changing them takes its edit right.
+                                  if (const qint32 refused =
+                                          OperationRefusal(*m_model, db, intModuleNo, QStringLiteral("edit")))
+                                      return TCallReceipts::TReply{{refused}, false};
                                   const qint32 hint =
                                       TAuditProcedureSave(*m_model, db, m_clock.Stamp(), &m_writeFault)
                                           .Run(intModuleNo, Unpacked(oleOriginalData), Unpacked(oleData));

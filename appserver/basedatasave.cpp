@@ -1,12 +1,14 @@
 #include "appserver/basedatasave.h"
 
 #include "appserver/basedatapairsave.h"
+#include "appserver/callerrights.h"
 #include "appserver/datausage.h"
 #include "appserver/goodsskuclash.h"
 #include "appserver/modulequery.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/tablewriter.h"
+#include "metadata/core/financefields.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/passwordhash.h"
 #include "platform/rpc/rpcerrors.h"
@@ -101,6 +103,17 @@ void LeaveSecretsOut(const TModuleMetadata &md, int32_t moduleNo, int32_t tableN
     });
 }
 
+// A changed row's values without the finance figures when the call's employee may not see
+// them: the stored figures stay.
+void KeepFinanceFigures(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
+                        TColumnValues &changed)
+{
+    if (changed.empty() || !CallHidesFinance(model, db))
+        return;
+    const QStringList finance = FinanceFieldNames(model.Metadata(), model.Module(moduleNo), tableNo);
+    std::erase_if(changed, [&finance](const auto &column) { return finance.contains(column.first, Qt::CaseInsensitive); });
+}
+
 // Whether the stored parents of a category lead back to it. The walk remembers the keys it
 // passed, so stored data that already loops elsewhere ends it instead of running for ever.
 bool ParentChainReachesItself(const TTableWriter &writer, const QVariantList &key)
@@ -161,7 +174,7 @@ TSaveOutcome TBaseDataSave::Save(int32_t moduleNo, const std::optional<QByteArra
 }
 
 TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optional<QByteArray> &original,
-                                              const QByteArray &data, const QString &keyText)
+                                              const QByteArray &data, const QString &keyText, int32_t rightsModuleNo)
 {
     TSaveOutcome out;
     out.KeyText = keyText;
@@ -200,6 +213,25 @@ TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optio
     if (const char *refusal = PairSetRefusal(md, m_model.Module(moduleNo), edited))
         return refuse(refusal);
 
+    // The session employee's rights for what the save does: rows removed, added and changed.
+    {
+        bool removes = false, adds = false, changes = false;
+        for (const auto &[key, values] : loaded)
+            removes = removes || !editedKeys.contains(key);
+        for (const TColumnValues &values : edited) {
+            const QVariantList key = LocatorOf(values, locator);
+            const bool stored = !KeyToNumber(key, *table, locator) && loaded.count(TTableWriter::KeyText(key)) > 0;
+            (stored ? changes : adds) = true;
+        }
+        const int32_t rightsOf = rightsModuleNo > 0 ? rightsModuleNo : moduleNo;
+        for (const auto &[needed, operation] : {std::pair{removes, "delete"}, {adds, "add"}, {changes, "edit"}})
+            if (needed)
+                if (const qint32 hint = RowWriteRefusal(m_model, m_db, rightsOf, QLatin1StringView(operation))) {
+                    out.HintNo = hint;
+                    return out;
+                }
+    }
+
     TDataUsage usage(m_model, m_db);
     for (const auto &[key, values] : loaded) {
         if (editedKeys.contains(key))
@@ -228,7 +260,9 @@ TSaveOutcome TBaseDataSave::SaveInTransaction(int32_t moduleNo, const std::optio
                 return refuse("SaveHint_DataNotFound");
             if (EditedByOthers(was->second, *stored))
                 return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
-            writer.Update(key, ChangedValues(values, was->second));
+            TColumnValues changed = ChangedValues(values, was->second);
+            KeepFinanceFigures(m_model, m_db, moduleNo, 1, changed);
+            writer.Update(key, changed);
         } else {
             if (writer.Find(key))
                 return refuse("SaveHint_UseByAnotherRecord", TTableWriter::KeyText(key));
@@ -300,9 +334,21 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         return out;
     };
 
+    TClientDataSet ds;
+    // The session employee's rights for each kind of change the log holds.
+    for (const auto &[status, operation] : {std::pair{TUpdateStatus::Deleted, "delete"},
+                                            {TUpdateStatus::Modified, "edit"}, {TUpdateStatus::Inserted, "add"}}) {
+        Rows(delta, ds, status);
+        if (ds.IsEmpty())
+            continue;
+        if (const qint32 hint = RowWriteRefusal(m_model, m_db, moduleNo, QLatin1StringView(operation))) {
+            out.HintNo = hint;
+            return out;
+        }
+    }
+
     TSqliteTransaction transaction(m_db);
     std::vector<QVariantList> written;
-    TClientDataSet ds;
     Rows(delta, ds, TUpdateStatus::Deleted);
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const TColumnValues values = ColumnValuesOf(ds, *table);
@@ -324,6 +370,7 @@ TSaveOutcome TBaseDataSave::ApplyDelta(int32_t moduleNo, int32_t tableNo, const 
         if (EditedByOthers(before, *stored))
             return refuse("SaveHint_EditByOthers", TTableWriter::KeyText(key));
         TColumnValues changed = ChangedValues(ColumnValuesOf(ds, *table), before);
+        KeepFinanceFigures(m_model, m_db, moduleNo, tableNo, changed);
         LeaveSecretsOut(m_model.Metadata(), moduleNo, tableNo, changed);
         writer.Update(key, changed);
         written.push_back(key);

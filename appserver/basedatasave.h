@@ -15,6 +15,12 @@
 //   "DeleteHint_UsedByAnotherRecord" a row to remove is used elsewhere
 //   "SaveHint_ParentTypeCanNotBeSubTypeOfItself" a category's parents, as saved, lead back
 //                                 to the category itself
+//   "RightHint_NoOperationRight"  the call's session employee lacks the operation right of the
+//                                 module for a row added ("add"), changed ("edit") or removed
+//                                 ("delete"); for the rights tables, the rights editor's
+//                                 module right (callerrights.h)
+// For an employee who may not see the finance figures, a changed row keeps its stored
+// figures: he was sent them empty, so what he sends back for them is not his to write.
 // A new row's missing single integer key is numbered by the server. An employee's login
 // password (any secret column) is written only when the edited row carries a non-empty one
 // (rows are never loaded with it, so an empty value keeps the stored password), and is
@@ -48,8 +54,10 @@ public:
                       const QString &keyText);
     // The same inside the caller's transaction, which the caller commits or, after a refusal,
     // rolls back (what was written before the refusal is still there until then).
+    // The rows' rights are those of rightsModuleNo (0: the module itself): a goods record's SKU
+    // rows are written under the goods' rights.
     TSaveOutcome SaveInTransaction(int32_t moduleNo, const std::optional<QByteArray> &original,
-                                   const QByteArray &data, const QString &keyText);
+                                   const QByteArray &data, const QString &keyText, int32_t rightsModuleNo = 0);
     // Applies a delta packet (unpacked) to table tableNo of the module.
     TSaveOutcome ApplyDelta(int32_t moduleNo, int32_t tableNo, const QByteArray &delta);
 

@@ -4,9 +4,11 @@
 // fund, allowance in the demo), empty amounts as Null. The amounts are the employees'
 // standing ones: the stand-in keeps no per-month figures, so every valid year and month
 // answers the same rows. A stopped employee has no row; the client then empties that
-// employee's amounts on the payroll.
+// employee's amounts on the payroll. An employee who may not see finance figures gets the
+// amounts empty.
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/sqlitepacket.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -46,5 +48,10 @@ TRpcPacket TAppServerMethods::GetEmployeeSalaryAmount(qint32 &, qint64 intCode, 
                       .arg(QStringList(QStringList{key} + amounts).join(u','),
                            TAccountSetSchema::Quoted(employees->Name));
     TSqliteStatement rows = db.Prepare(sql + where + QStringLiteral(" order by ") + key);
-    return Reply(SqlitePacket::ToPacket(rows));
+    // Every amount is a salary: an employee who may not see finance figures gets the rows empty.
+    QStringList salaries;
+    if (CallHidesFinance(*m_model, db))
+        for (const QString &quoted : amounts)
+            salaries << quoted.mid(1, quoted.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return Reply(WithColumnsEmptied(SqlitePacket::ToPacket(rows), salaries));
 }

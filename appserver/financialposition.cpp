@@ -16,6 +16,7 @@
 // amount, so that it lowers the fixed-asset section), every other account set answers 0.
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/stockvalue.h"
 #include "foundation/currencyarithmetic.h"
@@ -210,12 +211,16 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
         {"PayableAmount", false, payable},
         {"PayableSalaryAmount", false, salary},
     };
+    // Every amount is a finance figure: an employee who may not see them gets the lines empty.
+    const bool figures = !CallHidesFinance(*m_model, db);
     for (const auto &line : lines) {
         reply.Append();
         reply.Fields(0).SetAsString(QString::fromLatin1(line.code));
         reply.Fields(1).SetAsBoolean(line.asset);
-        reply.Fields(2).SetAsCurrency(line.balance.beginning);
-        reply.Fields(3).SetAsCurrency(line.balance.ending);
+        if (figures) {
+            reply.Fields(2).SetAsCurrency(line.balance.beginning);
+            reply.Fields(3).SetAsCurrency(line.balance.ending);
+        }
         reply.Post();
     }
     reply.MergeChangeLog();

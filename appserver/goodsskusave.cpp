@@ -137,7 +137,7 @@ TGoodsSaveOutcome TGoodsSave::Apply(const TGoodsSaveRequest &request)
                 return refuse("SaveHint_InvalidValue");
         }
         const TSaveOutcome rows = save.SaveInTransaction(skuModule->ModuleNo, skuOriginal, OwnedBy(*skus, goodsNo),
-                                                         QString());
+                                                         QString(), request.ModuleNo);
         if (rows.HintNo != 0) {
             out.HintNo = rows.HintNo;
             out.UseModuleNo = rows.UseModuleNo;

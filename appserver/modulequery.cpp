@@ -5,6 +5,7 @@
 #include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitepacket.h"
 #include "appserver/sqltokenizer.h"
+#include "metadata/core/financefields.h"
 #include "metadata/core/moduleselectsql.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
@@ -67,7 +68,8 @@ QSet<QString> ListedNames(const QString &list)
 
 } // namespace
 
-TModuleQuery::TModuleQuery(const TAccountSetModel &model, const TServerClock &clock) : m_model(model), m_clock(clock)
+TModuleQuery::TModuleQuery(const TAccountSetModel &model, const TServerClock &clock)
+    : m_model(model), m_clock(clock), m_withheld(TWithheldColumns::Of(model))
 {
     const TModuleMetadata &md = model.Metadata();
     for (const auto &module : md.Modules.Items()) {
@@ -314,44 +316,70 @@ QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, i
            QStringLiteral(" ) g") + nl + QStringLiteral(" group by ") + grouping;
 }
 
-TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql) const
+TSqlAuthorizer::Options TModuleQuery::AuthorizerOptions(const THiddenReads &hidden) const
+{
+    TSqlAuthorizer::Options options;
+    options.isKnownIdentifier = [this](QStringView table, QStringView column) {
+        return m_model.Schema().IsKnown(table, column);
+    };
+    if (hidden.Secrets || hidden.Finance)
+        options.isHiddenColumn = [this, hidden](QStringView table, QStringView column) {
+            const QString key = TWithheldColumns::Key(table, column);
+            return (hidden.Secrets && m_withheld.Secret.contains(key)) ||
+                   (hidden.Finance && m_withheld.Finance.contains(key));
+        };
+    return options;
+}
+
+THiddenReads TModuleQuery::HiddenReads(TSqliteDatabase &db, bool clientTexts) const
+{
+    return {clientTexts, CallHidesFinance(m_model, db)};
+}
+
+TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql, const THiddenReads &hidden) const
 {
     TSqlAdapter::Options adapterOptions;
     adapterOptions.isTextColumn = [this](QStringView column) { return m_model.IsTextColumn(column); };
     adapterOptions.isDateOnlyColumn = [this](QStringView column) { return m_model.IsDateOnlyColumn(column); };
     adapterOptions.now = [this] { return m_clock.Now(); };
     const QString sqlite = TSqlAdapter(adapterOptions).toSqlite(tsql);
-    TSqlAuthorizer::Options authorizerOptions;
-    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
-        return m_model.Schema().IsKnown(table, column);
-    };
-    TSqlStatement statement = TSqlAuthorizer(authorizerOptions).prepare(db.Handle(), sqlite);
+    TSqlStatement statement = TSqlAuthorizer(AuthorizerOptions(hidden)).prepare(db.Handle(), sqlite);
     return TSqliteStatement(db.Handle(), statement.release());
 }
 
 QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind,
                                 const TClientSqlTexts &texts) const
 {
-    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db));
-    // Secret columns never leave the server: the log-in is proved to it.
+    // Secret columns never leave the server, whatever a statement names them (the log-in is
+    // proved to it): the statement reads none, and its answer carries none.
     const bool withhold = true;
+    const THiddenReads hidden = HiddenReads(db, withhold);
+    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db), hidden);
+    // The module's finance fields the statement computes rather than reads (a report's profit)
+    // are emptied in the answer as well.
+    const auto answered = [&](QByteArray rows) {
+        if (!hidden.Finance)
+            return rows;
+        const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
+        return module ? WithColumnsEmptied(rows, FinanceFieldNames(m_model.Metadata(), *module, tableNo)) : rows;
+    };
     const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
                             texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
     if (wholeTable) {
-        if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold))
-            return *std::move(rows);
+        if (std::optional<QByteArray> rows = RowsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
+            return answered(*std::move(rows));
     }
     // Under a condition of the client's the union's first row may lie far in; every row of it
     // is read side by side.
     if (texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() && texts.FieldList.trimmed().isEmpty() &&
         texts.OrderBy.trimmed().isEmpty()) {
-        if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold))
-            return *std::move(rows);
+        if (std::optional<QByteArray> rows = UnionPartsSideBySide(db, statement, moduleNo, tableNo, withhold, hidden))
+            return answered(*std::move(rows));
     }
     const TModuleMetadata &md = m_model.Metadata();
     QByteArray rows;
     RunWithinTimeLimit(db, [&] { rows = Rows(statement, md, moduleNo, tableNo, withhold); });
-    return rows;
+    return answered(std::move(rows));
 }
 
 namespace {
@@ -457,7 +485,8 @@ std::unique_ptr<TSideBySideReads> OpenSideBySide(TSqliteDatabase &db, const TSql
 } // namespace
 
 std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
-                                                       int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const
+                                                       int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
+                                                       const THiddenReads &hidden) const
 {
     // The other connections see what is committed: a transaction open here would hide its
     // writes from them. The server's one call lock keeps anyone from writing meanwhile.
@@ -492,7 +521,7 @@ std::optional<QByteArray> TModuleQuery::RowsSideBySide(TSqliteDatabase &db, cons
         std::max(readerCount, size_t(std::min<__int128>(__int128(readerCount * SpansPerReader), span / MinRowsPerSpan)));
 
     // The text was checked as a whole already; what is added reads the own table's row id.
-    TSqlAuthorizer::Options authorizerOptions;
+    TSqlAuthorizer::Options authorizerOptions = AuthorizerOptions(hidden);
     authorizerOptions.isKnownIdentifier = [this, own](QStringView table, QStringView column) {
         return (table.compare(own->Name, Qt::CaseInsensitive) == 0 &&
                 column.compare(u"ROWID", Qt::CaseInsensitive) == 0) ||
@@ -576,7 +605,7 @@ int EndOf(const TSqlNode &node)
 
 std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
                                                              int32_t moduleNo, int32_t tableNo,
-                                                             bool withholdSecrets) const
+                                                             bool withholdSecrets, const THiddenReads &hidden) const
 {
     if (!db.InAutocommit() || statement.ParameterCount() != 0)
         return std::nullopt;
@@ -667,11 +696,7 @@ std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db
     if (plan.isEmpty() || plan != part)
         return std::nullopt;
 
-    TSqlAuthorizer::Options authorizerOptions;
-    authorizerOptions.isKnownIdentifier = [this](QStringView table, QStringView column) {
-        return m_model.Schema().IsKnown(table, column);
-    };
-    const TSqlAuthorizer authorizer(authorizerOptions);
+    const TSqlAuthorizer authorizer(AuthorizerOptions(hidden));
     const std::unique_ptr<TSideBySideReads> sides = OpenSideBySide(db, authorizer, spanned, readerCount, m_timeLimit);
     if (!sides)
         return std::nullopt;

@@ -16,6 +16,8 @@
 //              the summed fields (summed) only
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
+#include "appserver/callerrights.h"
+#include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitedatabase.h"
 #include "appserver/sqlitepacket.h"
 
@@ -44,6 +46,14 @@ struct TClientSqlTexts {
     bool WhereContinuesStatement = false;
 };
 
+// What a statement reads as NULL wherever it reads it (the authorizer sees the stored table and
+// column however the text names them): the secret columns, and the finance columns for an
+// employee who may not see them (TWithheldColumns, callerrights.h).
+struct THiddenReads {
+    bool Secrets = false;
+    bool Finance = false;
+};
+
 class TModuleQuery {
 public:
     TModuleQuery(const TAccountSetModel &model, const TServerClock &clock);
@@ -52,8 +62,12 @@ public:
     // and EAppError for a client text that is not a sound fragment.
     QString Compose(int32_t moduleNo, int32_t tableNo, TModuleStatement kind, const TClientSqlTexts &texts,
                     TSqliteDatabase &db) const;
-    // Adapts a Transact-SQL text and prepares it read-only with the identifier check.
-    TSqliteStatement Prepare(TSqliteDatabase &db, const QString &tsql) const;
+    // Adapts a Transact-SQL text and prepares it read-only with the identifier check; the
+    // columns `hidden` names read as NULL.
+    TSqliteStatement Prepare(TSqliteDatabase &db, const QString &tsql, const THiddenReads &hidden = {}) const;
+    // What a statement answered to this call hides: the secrets when it carries a client's
+    // texts, the finance figures when the call's session employee may not see them.
+    THiddenReads HiddenReads(TSqliteDatabase &db, bool clientTexts) const;
     // Bounds the time one composed statement may run (zero: no bound); past it the call
     // fails with an error that names the limit.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
@@ -115,12 +129,16 @@ private:
     // The rows of a whole table's statement read in spans of the table's rows, on as many
     // connections side by side; nullopt when it must be read by the one statement.
     std::optional<QByteArray> RowsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
-                                             int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const;
+                                             int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
+                                             const THiddenReads &hidden) const;
     // The rows of a statement that reads a union of several selects (a report over several
     // order kinds) with each select on a connection of its own side by side, put one after
     // another in the union's order; nullopt when it must be read by the one statement.
     std::optional<QByteArray> UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
-                                                   int32_t moduleNo, int32_t tableNo, bool withholdSecrets) const;
+                                                   int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
+                                                   const THiddenReads &hidden) const;
+    // The authorizer's options: the schema's identifiers, the hidden columns.
+    TSqlAuthorizer::Options AuthorizerOptions(const THiddenReads &hidden) const;
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 
@@ -128,4 +146,5 @@ private:
     const TServerClock &m_clock;
     std::chrono::milliseconds m_timeLimit{0};
     QSet<QString> m_secretNames; // lower case
+    TWithheldColumns m_withheld;
 };

@@ -1,5 +1,6 @@
 #include "appserver/modulesync.h"
 
+#include "appserver/callerrights.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlitepacket.h"
 #include "metadata/core/commalist.h"
@@ -45,7 +46,9 @@ std::optional<QByteArray> TModuleSync::ChangedRows(TSqliteDatabase &db, int32_t 
     const TModuleClass &module = m_model.Module(moduleNo);
     TClientSqlTexts texts;
     texts.Where = QStringLiteral("a.%1>='%2'").arg(module.EditDateField, stamp);
-    return db.KeptRead(QStringLiteral("changed %1 %2").arg(moduleNo).arg(stamp), [&] {
+    // The same rows read for an employee who may not see the finance figures are another answer.
+    const QString withheld = CallHidesFinance(m_model, db) ? QStringLiteral(" finance withheld") : QString();
+    return db.KeptRead(QStringLiteral("changed %1 %2").arg(moduleNo).arg(stamp) + withheld, [&] {
         return m_query.Packet(db, moduleNo, 1, TModuleStatement::NullReferences, texts);
     });
 }

@@ -11,7 +11,9 @@ const TSchemaTable *TableOfCode(const TAccountSetModel &model, const char *code,
     return m ? model.Schema().TableOf(model.Metadata(), m->ModuleNo, 1) : nullptr;
 }
 
-bool Enabled(TSqliteStatement &st)
+} // namespace
+
+bool StepsToSetFlag(TSqliteStatement &st)
 {
     if (!st.Step() || st.IsNull(0))
         return false;
@@ -22,12 +24,10 @@ bool Enabled(TSqliteStatement &st)
     return st.Int64(0) != 0;
 }
 
-} // namespace
+namespace {
 
-bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
-                       int32_t moduleNo, const QString &operationCode)
+bool IsSystemEmployee(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo)
 {
-    const TModuleClass &module = model.Module(moduleNo);
     const TModuleClass *employees = nullptr;
     const TSchemaTable *employeeTable = TableOfCode(model, "frmEmployee", &employees);
     if (!employeeTable || !employeeTable->Column(u"SystemFlag") || employees->PrimaryKeyField.isEmpty())
@@ -36,20 +36,37 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
                                              .arg(TAccountSetSchema::Quoted(employeeTable->Name),
                                                   TAccountSetSchema::Quoted(employees->PrimaryKeyField)));
     system.Bind(1, qint64(employeeNo));
-    if (Enabled(system))
-        return true;
+    return StepsToSetFlag(system);
+}
 
-    if (module.RightControlEnabled) {
-        const TSchemaTable *rights = TableOfCode(model, "frmEmployeeModuleRight");
-        if (!rights)
-            return false;
-        TSqliteStatement right =
-            db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
-                           .arg(TAccountSetSchema::Quoted(rights->Name)));
-        right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
-        if (!Enabled(right))
-            return false;
-    }
+// The module right of an employee who is not the system employee.
+bool ModuleRightRowEnabled(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo)
+{
+    if (!model.Module(moduleNo).RightControlEnabled)
+        return true;
+    const TSchemaTable *rights = TableOfCode(model, "frmEmployeeModuleRight");
+    if (!rights)
+        return false;
+    TSqliteStatement right = db.Prepare(QStringLiteral("select EnabledFlag from %1 where EmployeeNo = ? and ModuleNo = ?")
+                                            .arg(TAccountSetSchema::Quoted(rights->Name)));
+    right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo));
+    return StepsToSetFlag(right);
+}
+
+} // namespace
+
+bool HasModuleRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo)
+{
+    return IsSystemEmployee(model, db, employeeNo) || ModuleRightRowEnabled(model, db, employeeNo, moduleNo);
+}
+
+bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo,
+                       int32_t moduleNo, const QString &operationCode)
+{
+    if (IsSystemEmployee(model, db, employeeNo))
+        return true;
+    if (!ModuleRightRowEnabled(model, db, employeeNo, moduleNo))
+        return false;
     const TModuleClass *operationModule = nullptr;
     const TSchemaTable *operations = TableOfCode(model, "frmOperation", &operationModule);
     const TSchemaTable *operationRights = TableOfCode(model, "frmEmployeeModuleOperationRight");
@@ -63,5 +80,5 @@ bool HasOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32
                             TAccountSetSchema::Quoted(operationModule->PrimaryKeyField),
                             TAccountSetSchema::Quoted(operationModule->PrimaryCodeField)));
     right.Bind(1, qint64(employeeNo)).Bind(2, qint64(moduleNo)).Bind(3, operationCode);
-    return Enabled(right);
+    return StepsToSetFlag(right);
 }

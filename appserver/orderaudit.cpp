@@ -1,6 +1,7 @@
 #include "appserver/orderaudit.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
 #include "appserver/orderbalances.h"
 #include "appserver/orderparentquantity.h"
@@ -8,6 +9,7 @@
 #include "appserver/ordertable.h"
 #include "appserver/pendingauditsteps.h"
 #include "appserver/stockvalue.h"
+#include "metadata/core/financefields.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
@@ -1117,8 +1119,17 @@ qint32 TAppServerMethods::InterfaceAuditOrder(qint32 &, qint64 intCode, qint32 i
         TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceAuditOrder"), request.Result(),
                            [&] {
                                const TAuditOutcome outcome = TOrderAudit(*m_model, db, m_clock.Stamp())
-                                                                 .Run(intModuleNo, intOrderNo, intAuditorNo, IsAudit);
-                               const TRpcPacket changes = Reply(TOrderAudit::ChangePacket(outcome.Changes));
+                                                                 .Run(intModuleNo, intOrderNo,
+                                                                      ActingEmployee(intAuditorNo), IsAudit);
+                               // The figures the audit wrote (an account's balance, say) are not
+                               // told to an employee who may not see them.
+                               std::vector<TAuditChange> shown = outcome.Changes;
+                               if (CallHidesFinance(*m_model, db))
+                                   std::erase_if(shown, [&](const TAuditChange &c) {
+                                       const TModuleClass *m = m_model->Metadata().Modules.GetModuleByNo(c.ModuleNo);
+                                       return !m || IsFinanceField(m_model->Metadata(), *m, 1, c.FieldName);
+                                   });
+                               const TRpcPacket changes = Reply(TOrderAudit::ChangePacket(shown));
                                return TCallReceipts::TReply{{outcome.HintNo, outcome.UseModuleNo, outcome.KeyText,
                                                              outcome.Field,
                                                              changes ? QVariant(*changes) : QVariant()},
@@ -1144,6 +1155,11 @@ qint32 TAppServerMethods::InterfaceUpdateQuantityAbandonFinishFlag(qint32 &, qin
     request.AddNumber(intModuleNo);
     request.AddNumber(intOrderNo);
     request.AddNumber(blnQuantityAbandonFinishFlag ? 1 : 0);
+    // Giving up an order's open quantity changes the order: it takes the order's edit right. The
+    // answer is a count of orders changed, so a refusal is an error the client shows.
+    if (OperationRefusal(*m_model, db, intModuleNo, QStringLiteral("edit")) != 0)
+        throw EServerError(QStringLiteral("The employee has no right to change the orders of module %1.")
+                               .arg(intModuleNo));
     return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceUpdateQuantityAbandonFinishFlag"), request.Result(),
                               [&] {
                                   // The answer counts the orders changed: 1 when applied, 0 when

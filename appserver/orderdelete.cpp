@@ -1,6 +1,7 @@
 #include "appserver/orderdelete.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
 #include "appserver/requestdigest.h"
 #include "appserver/operationright.h"
@@ -158,7 +159,7 @@ qint32 TAppServerMethods::ServerDeleteOrder(qint32 &, qint64 intCode, qint32 int
                            [&] {
                                const TOrderDeleteOutcome outcome =
                                    TOrderDelete(*m_model, *m_query, db, m_clock, &m_writeFault)
-                                       .Delete(intModuleNo, intOperatorNo, strOrderNo);
+                                       .Delete(intModuleNo, ActingEmployee(intOperatorNo), strOrderNo);
                                return TCallReceipts::TReply{
                                    {outcome.HintNo, outcome.UseModuleNo, outcome.UsedKeyText}, outcome.HintNo == 0};
                            })

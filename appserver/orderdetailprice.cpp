@@ -1,8 +1,10 @@
 #include "appserver/orderdetailprice.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/ordertable.h"
 #include "metadata/core/commalist.h"
+#include "metadata/core/financefields.h"
 #include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/rpc/rpcerrors.h"
@@ -138,6 +140,12 @@ TCurrency TAppServerMethods::InterfaceOrderDetailSetPrice(qint32 &, qint64 intCo
                                                           qint64 intParentOrderNo, qint32,
                                                           const QString &strDetailUseKeyFieldValue)
 {
-    return TOrderDetailPrice(*m_model, m_store->Database(intCode))
-        .Price(intModuleNo, intParentOrderNo, strDetailUseKeyFieldValue);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    // The price of a row whose price is a finance figure (a purchase price) is not told to an
+    // employee who may not see it: he types it, as on a row without a price.
+    const TModuleClass &module = m_model->Module(intModuleNo);
+    if (!module.PriceField.isEmpty() && IsFinanceField(m_model->Metadata(), module, 2, module.PriceField) &&
+        CallHidesFinance(*m_model, db))
+        return {};
+    return TOrderDetailPrice(*m_model, db).Price(intModuleNo, intParentOrderNo, strDetailUseKeyFieldValue);
 }

@@ -75,7 +75,9 @@ int64_t TOrderNavigation::OrderNo(const TOrderNavigationRequest &request) const
     const QString sql = Statement(request);
     if (sql.isEmpty())
         return 0;
-    TSqliteStatement statement = m_query.Prepare(m_db, sql);
+    // The client's condition may test no secret and no figure the employee may not see.
+    TSqliteStatement statement =
+        m_query.Prepare(m_db, sql, m_query.HiddenReads(m_db, !request.OtherWhere.trimmed().isEmpty()));
     int64_t found = 0;
     m_query.RunWithinTimeLimit(m_db, [&] {
         if (statement.Step() && !statement.IsNull(0))

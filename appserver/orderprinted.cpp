@@ -2,6 +2,7 @@
 // the port of its web pages (the order-state page a customer scans) and whether it runs as
 // the maker's hosted service.
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
 #include "appserver/requestdigest.h"
 #include "appserver/ordertable.h"
@@ -19,6 +20,11 @@ void TAppServerMethods::ServerIncPrintedCount(qint32 &, qint64 intCode, qint32 i
         module.PrintedCountField.isEmpty() ? nullptr : table->Column(module.PrintedCountField);
     if (!count)
         throw EServerError(QStringLiteral("Module %1 keeps no printed count.").arg(intModuleNo));
+    // Only a print the employee may make is counted; the method answers nothing, so a refusal is
+    // an error the client shows.
+    if (OperationRefusal(*m_model, db, intModuleNo, QStringLiteral("print")) != 0)
+        throw EServerError(QStringLiteral("The employee has no right to print the orders of module %1.")
+                               .arg(intModuleNo));
     // Every print is counted: only a resend of the same request (a lost answer) is taken for
     // the print counted before.
     TRequestDigest request;

@@ -2,6 +2,7 @@
 
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 
 #include "appserver/orderaudit.h"
 #include "appserver/ordertable.h"
@@ -12,6 +13,7 @@
 #include "platform/rpc/servermethodsbase.h"
 #include "foundation/packing.h"
 #include "metadata/core/commalist.h"
+#include "metadata/core/financefields.h"
 #include "metadata/core/modulefieldfunctions.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcerrors.h"
@@ -390,6 +392,16 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
     const bool existing = numberOf(loaded) != 0 && numberOf(edited) != 0;
     if (existing && numberOf(loaded) != numberOf(edited))
         return refuse("SaveHint_InvalidValue");
+    if (const qint32 hint = OperationRefusal(m_model, m_db, moduleNo,
+                                             existing ? QStringLiteral("edit") : QStringLiteral("add"))) {
+        out.HintNo = hint;
+        return out;
+    }
+    // An employee who may not see the finance figures was sent them empty: a stored order keeps
+    // its figures whatever he sends back for them.
+    const bool keepFigures = existing && CallHidesFinance(m_model, m_db);
+    const QStringList masterFigures = keepFigures ? FinanceFieldNames(md, module, 1) : QStringList();
+    const QStringList detailFigures = keepFigures ? FinanceFieldNames(md, module, 2) : QStringList();
     const QStringList serverOwned = ServerOwnedColumns(module);
     TTableWriter writer(m_db, *masterTable, stamp);
 
@@ -410,7 +422,7 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
         for (const auto &[name, value] : edited) {
             const QVariant *before = ValueOf(loaded, name);
             if ((!before || *before != value) && name.compare(key, Qt::CaseInsensitive) != 0 &&
-                !serverOwned.contains(name, Qt::CaseInsensitive))
+                !serverOwned.contains(name, Qt::CaseInsensitive) && !masterFigures.contains(name, Qt::CaseInsensitive))
                 written.emplace_back(name, value);
         }
         finalRow = *stored;
@@ -561,7 +573,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
                 for (const auto &[name, value] : row) {
                     const QVariant *before = ValueOf(was->second, name);
                     if ((!before || *before != value) && name.compare(ref, Qt::CaseInsensitive) != 0 &&
-                        name.compare(serialColumn, Qt::CaseInsensitive) != 0)
+                        name.compare(serialColumn, Qt::CaseInsensitive) != 0 &&
+                        !detailFigures.contains(name, Qt::CaseInsensitive))
                         changed.emplace_back(name, value);
                 }
                 if (changed.empty())

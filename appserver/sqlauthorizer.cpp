@@ -72,6 +72,9 @@ int authorize(void *data, int action, const char *third, const char *fourth, con
             return SQLITE_OK;
         case SQLITE_READ:
             context->refusal = readRefusal(context->options, third, fourth, database);
+            if (context->refusal.isEmpty() && fourth && *fourth && context->options.isHiddenColumn &&
+                context->options.isHiddenColumn(QString::fromUtf8(third ? third : ""), QString::fromUtf8(fourth)))
+                return SQLITE_IGNORE;
             break;
         case SQLITE_FUNCTION: {
             const QString function = QString::fromUtf8(fourth ? fourth : "");

@@ -37,6 +37,10 @@ public:
         // the statement with an error naming the identifier. Unset: every ordinary
         // table of the allowed databases may be read.
         std::function<bool(QStringView table, QStringView column)> isKnownIdentifier;
+        // Called for each column the statement reads, by the table and column SQLite reads it
+        // from (whatever a union, a CTE, a row value, a subquery or an alias calls it): true
+        // makes the statement read NULL there. Unset: every column reads its values.
+        std::function<bool(QStringView table, QStringView column)> isHiddenColumn;
         // Schemas the statement may read.
         QStringList databases{QStringLiteral("main")};
     };

@@ -46,22 +46,6 @@ void HideGridColumns(TDBGridEh *grid, const QStringList &fieldNames)
         grid->applyColumns();
 }
 
-QStringList FinanceFieldNames(const TModuleMetadata &md, const TModuleClass &module, int tableNo)
-{
-    QStringList names = fieldNames(tableNo == 1   ? module.MasterFinanceFieldList
-                                   : tableNo == 2 ? module.DetailFinanceFieldList
-                                                  : QString());
-    for (const TModuleFieldClass *field : md.Fields.TableFields(module.ModuleNo, tableNo))
-        if (field->FinanceFieldFlag && !names.contains(field->FieldName, Qt::CaseInsensitive))
-            names << field->FieldName;
-    return names;
-}
-
-bool IsFinanceField(const TModuleMetadata &md, const TModuleClass &module, int tableNo, const QString &fieldName)
-{
-    return FinanceFieldNames(md, module, tableNo).contains(fieldName, Qt::CaseInsensitive);
-}
-
 bool IsHiddenFinanceField(const TAppContext &context, const TModuleClass &module, int tableNo,
                           const QString &fieldName)
 {

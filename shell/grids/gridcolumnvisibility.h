@@ -2,6 +2,8 @@
 // Hiding and masking grid columns: finance fields the employee may not see, listed fields,
 // and the module fields' own visibility. Field lists are comma lists of field names (letter
 // case ignored); a listed field the data set or grid does not show is skipped.
+#include "metadata/core/financefields.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +17,8 @@ void HideGridColumn(TDBGridEh *grid, const QString &fieldName);
 void HideGridColumns(TDBGridEh *grid, const QStringList &fieldNames);
 
 // ---- finance fields: the one rule every view and export of module rows masks by
-// The finance fields of a module table: the module's finance list of that table
-// (MasterFinanceFieldList for table 1, DetailFinanceFieldList for table 2) and every field of
-// the table with FinanceFieldFlag.
-QStringList FinanceFieldNames(const TModuleMetadata &md, const TModuleClass &module, int tableNo);
-bool IsFinanceField(const TModuleMetadata &md, const TModuleClass &module, int tableNo, const QString &fieldName);
+// The finance fields of a module table: FinanceFieldNames and IsFinanceField, the list the
+// server withholds by as well (metadata/core/financefields.h).
 // Whether the logged-in employee may not see the field's figures: a finance field, and no
 // right to see finance fields.
 bool IsHiddenFinanceField(const TAppContext &context, const TModuleClass &module, int tableNo,

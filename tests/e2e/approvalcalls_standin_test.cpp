@@ -73,10 +73,16 @@ TEST(ApprovalCallsStandIn, DecisionsTravelOverTheSocketAndTheListsOfWaitingOrder
               (QStringList{QStringLiteral("1/4/1/同意"), QStringLiteral("2/3/1/同意")}));
     EXPECT_EQ(fields, (QStringList{"OrderNo", "SerialNo", "AuditorNo", "AuditFlag", "RecordDate", "Remark"}));
     ASSERT_TRUE(WaitingFor(client, Admin).contains(FourSteps));
+    // The server decides as the employee the connection logged in as.
+    const auto logInAs = [&](int employee) {
+        ASSERT_EQ(CallServerLogIn(client.context, employee, DemoPassword(employee)), QString());
+    };
 
     // Not Wang's turn yet; the administrator's approval hands the order on to him.
+    logInAs(Wang);
     EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(client.context, transfer, FourSteps, Wang, QStringLiteral("好")),
               HintNo("RightHint_NoOperationRight"));
+    logInAs(Admin);
     EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(client.context, transfer, FourSteps, Admin,
                                                        QStringLiteral("同意转账")),
               0);
@@ -85,13 +91,16 @@ TEST(ApprovalCallsStandIn, DecisionsTravelOverTheSocketAndTheListsOfWaitingOrder
 
     // Wang sends it back to the administrator, who withdraws nothing (Li Mei approved last
     // before him, and only the latest approver withdraws).
+    logInAs(Wang);
     EXPECT_EQ(CallInterfaceOrderAuditProcedure_Reject(client.context, transfer, FourSteps, Wang,
                                                       QStringLiteral("用途不清")),
               0);
     EXPECT_TRUE(WaitingFor(client, Admin).contains(FourSteps));
     EXPECT_FALSE(WaitingFor(client, Wang).contains(FourSteps));
+    logInAs(Admin);
     EXPECT_EQ(CallInterfaceOrderAuditProcedure_CancelApprove(client.context, transfer, FourSteps, Admin),
               HintNo("RightHint_NoOperationRight"));
+    logInAs(LiMei);
     EXPECT_EQ(CallInterfaceOrderAuditProcedure_CancelApprove(client.context, transfer, FourSteps, LiMei), 0);
     EXPECT_TRUE(WaitingFor(client, LiMei).contains(FourSteps));
     EXPECT_EQ(RecordsOf(client, transfer, FourSteps),

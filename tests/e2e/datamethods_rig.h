@@ -71,6 +71,13 @@ inline QString DemoAdministratorPassword()
     return QStringLiteral("admin");
 }
 
+// A demo employee's password (README): 0001 "admin", 0002 "8888", the others "1234".
+inline QString DemoPassword(int employeeNo)
+{
+    return employeeNo == 1 ? DemoAdministratorPassword()
+                           : employeeNo == 2 ? QStringLiteral("8888") : QStringLiteral("1234");
+}
+
 class TDemoClient {
 public:
     explicit TDemoClient(const QStringList &serverArguments = {}) : server(serverArguments)

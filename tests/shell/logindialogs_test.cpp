@@ -461,7 +461,7 @@ TEST_F(EmployeeLoginTest, ARememberedPasswordIsScrambledAnewAtEveryLogin)
     EXPECT_TRUE(readConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo")).isEmpty());
 }
 
-TEST_F(EmployeeLoginTest, CancellingTheLoginEndsTheProgramAndStillLoadsTheRights)
+TEST_F(EmployeeLoginTest, CancellingTheLoginEndsTheProgramWithoutLoadingTheRights)
 {
     writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QStringLiteral("2"));
     TModalDriver driver;
@@ -475,7 +475,8 @@ TEST_F(EmployeeLoginTest, CancellingTheLoginEndsTheProgramAndStillLoadsTheRights
     EXPECT_FALSE(ShowEmployeeLoginDialog(ctx()));
     EXPECT_EQ(titles(driver), QStringList{QStringLiteral("登陆失败，系统将退出。")});
     EXPECT_EQ(env->terminations, 1);
-    EXPECT_EQ(data().RightLoads, 1);
+    // The server answers rights only to a logged-in connection: nobody logged in, none are read.
+    EXPECT_EQ(data().RightLoads, 0);
 }
 
 TEST_F(LoginDialogsTest, TheDemoPasswordIsASettingThatConfigIniMayOverride)

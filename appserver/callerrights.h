@@ -1,0 +1,59 @@
+#pragma once
+// What the employee a call is served for may do and see. The connection's proved session
+// names him (TServerMethodsBase::CallSession); his module and operation rights and his
+// finance right are read from the very rows the client reads them from. A call served
+// without a session (before the log-in) keeps the behaviour it always had: the employee the
+// call names decides where it names one, and nothing is withheld.
+#include "appserver/accountsetmodel.h"
+#include "appserver/sqlitedatabase.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The session's employee, when the call is served with a session.
+std::optional<int32_t> SessionEmployee();
+// The employee whose rights decide a call that names one (intEmployeeNo, intOperatorNo,
+// intAuditorNo): the session's employee whatever the call names; without a session the named.
+int32_t ActingEmployee(int32_t namedEmployeeNo);
+
+// Whether the employee may see finance figures: the system employee, or one whose
+// CanViewFinanceField is set (what the log-in gives the client's CanViewFinanceFields).
+bool MayViewFinance(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo);
+// Whether this call's figures are withheld: it has a session whose employee may not see them.
+bool CallHidesFinance(const TAccountSetModel &model, TSqliteDatabase &db);
+
+// The refusal ("RightHint_NoOperationRight") of a call whose session employee lacks the
+// operation right of the module; 0 when he has it, and for a call without a session.
+qint32 OperationRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
+                        const QString &operationCode);
+// Whether a module is one of the two tables of employees' rights, which only the rights
+// editor writes.
+bool IsRightsModule(const TAccountSetModel &model, int32_t moduleNo);
+// The refusal of an edit of employees' rights: the session employee needs the module right of
+// the rights editor's module, as the client asks before it opens the editor; 0 otherwise.
+qint32 RightsEditRefusal(const TAccountSetModel &model, TSqliteDatabase &db);
+// The refusal of a write of rows of a module table: the rights tables by RightsEditRefusal,
+// any other module by the operation right "add", "edit" or "delete" of the write.
+qint32 RowWriteRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
+                       const QString &operationCode);
+
+// The stored columns, as "table.column" in lower case, that hold secrets (every module's
+// secret columns) and finance figures (every module table's finance fields that are columns
+// of the table the module stores them in). A statement composed from a client's texts reads
+// them as NULL, however it names them (see TSqlAuthorizer::Options::isHiddenColumn).
+struct TWithheldColumns {
+    QSet<QString> Secret;
+    QSet<QString> Finance;
+    static TWithheldColumns Of(const TAccountSetModel &model);
+    static QString Key(QStringView table, QStringView column);
+};
+
+// Empties the named columns of every row of a data packet (unpacked); the packet as it was
+// when it holds none of them.
+QByteArray WithColumnsEmptied(const QByteArray &packet, const QStringList &columns);
+// The finance figures of a packet of a module table emptied when this call's figures are
+// withheld.
+QByteArray WithFinanceWithheld(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
+                               const QByteArray &packet);
