@@ -172,6 +172,14 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
                            .arg(AuditedPlanOrder)
                            .arg(lastEmployee)
                            .arg(Admin));
+    // A decision the server takes as the employee logged in: the call made as him, then the
+    // administrator (whose password the setup emptied) logged in again for the cases after it.
+    const auto as = [&](int employee, const std::function<QString()> &call) {
+        EXPECT_EQ(CallServerLogIn(cx, employee, DemoPassword(employee)), QString());
+        const QString answer = call();
+        EXPECT_EQ(CallServerLogIn(cx, Admin, QString()), QString());
+        return answer;
+    };
     const auto auditAnswer = [&](qint64 orderNo, bool audit) {
         qint32 useModule = 0;
         QString key, field;
@@ -260,13 +268,19 @@ TEST_P(WriteReceipts, EveryWriteIsAppliedOnceAndAnsweredAsApplied)
          QStringLiteral("3")},
         {"an approval step rejected", "InterfaceOrderAuditProcedure_Reject",
          [&] {
-             return QString::number(
-                 CallInterfaceOrderAuditProcedure_Reject(cx, transfer, FourSteps, Wang, QStringLiteral("不同意")));
+             return as(Wang, [&] {
+                 return QString::number(
+                     CallInterfaceOrderAuditProcedure_Reject(cx, transfer, FourSteps, Wang, QStringLiteral("不同意")));
+             });
          },
          QStringLiteral("0"), [&] { return QString::number(ApprovalRecords()); }, QStringLiteral("3"),
          QStringLiteral("4")},
         {"an approval withdrawn", "InterfaceOrderAuditProcedure_CancelApprove",
-         [&] { return QString::number(CallInterfaceOrderAuditProcedure_CancelApprove(cx, transfer, FourSteps, LiMei)); },
+         [&] {
+             return as(LiMei, [&] {
+                 return QString::number(CallInterfaceOrderAuditProcedure_CancelApprove(cx, transfer, FourSteps, LiMei));
+             });
+         },
          QStringLiteral("0"), [&] { return QString::number(ApprovalRecords()); }, QStringLiteral("4"),
          QStringLiteral("5")},
         {"the open quantity of an order given up", "InterfaceUpdateQuantityAbandonFinishFlag",
