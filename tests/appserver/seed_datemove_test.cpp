@@ -67,10 +67,9 @@ TEST(SeedDateMove, TheNewestBusinessDayLandsInTheGivenMonthAndEveryDateMovesAlik
         // Dates that are no order's: a birthday, a promotion's end, an expiry.
         {"Customer", "BirthDate", "1994-02-22", "BirthDate", "1994-02-22"},
         {"InventoryProductionDate", "ExpirationDate", "2031-01-20", "ExpirationDate", "2031-01-20"},
-        // An order's edit stamp moves with its dates (last edited after it was made); base
-        // data are no business table and keep theirs.
+        // The edit stamps move with the dates of their records (last edited after made).
         {"SaleOrder", "OrderNo", "2406110001", "EditDate", "2030-02-11 09:30:00"},
-        {"Goods", "GoodsNo", "1", "EditDate", "2024-06-20 18:00:00"},
+        {"Goods", "GoodsNo", "1", "EditDate", "2030-02-20 18:00:00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);

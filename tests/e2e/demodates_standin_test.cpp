@@ -20,7 +20,7 @@ protected:
         server->Command(QStringLiteral("clock ") + clock);
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
     }
-    // The order list of a module as it opens, as "order number date" lines.
+    // The orders of a module's list as it opens, as "order number date" lines.
     QStringList OpenOrderList(const char *moduleCode)
     {
         TModuleForm *form = nullptr;
@@ -38,6 +38,7 @@ protected:
             out << no->AsString() + u' ' +
                        QDate(1899, 12, 30).addDays(qint64(date->AsDateTime())).toString(Qt::ISODate);
         out.sort();
+        out.removeDuplicates(); // a row per detail row of an order
         return out;
     }
 };
