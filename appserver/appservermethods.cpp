@@ -72,8 +72,8 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
     m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder, config.seedOverlayFolder));
     if (!config.taxPagesBase.isEmpty() && !PointTaxPagesAt(*m_seed, config.taxPagesBase))
         throw EAppError(QStringLiteral("--tax-pages-base needs an http or https address."));
-    if (config.demoMonth.isValid())
-        MoveSeedDatesToMonth(*m_seed, config.demoMonth);
+    if (config.demoNow.isValid())
+        MoveSeedDatesBefore(*m_seed, config.demoNow);
     // A folder of system tables replaces the seed's (a test's small set); the seed's demo
     // company then does not fit the metadata and new account sets start empty.
     const bool seedSystemData = config.systemDataFolder.isEmpty();

@@ -50,9 +50,9 @@ struct TAppServerConfig {
     QString ocrAccessToken;
     // Rows added to the demo account set when it is made (benchmark volumes); unset: none.
     std::optional<TSeedScale> demoScale;
-    // The month the demo's newest business day is moved into (its dates move by whole
-    // months); invalid: the seed's own dates.
-    QDate demoMonth;
+    // The "now" the demo's dates are moved to: its newest business day into this month, and
+    // nothing that happened after this moment; invalid: the seed's own dates.
+    QDateTime demoNow;
 
     // The folder of the seed tables built into the server.
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }

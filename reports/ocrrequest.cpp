@@ -8,6 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+
+namespace {
+const char *const ImageExtensions[] = {"jpg", "jpeg", "png", "bmp"};
+} // namespace
 
 bool IsImageFileName(const QString &fileName)
 {
@@ -15,7 +20,18 @@ bool IsImageFileName(const QString &fileName)
     if (dot < 0)
         return false;
     const QString extension = fileName.mid(dot + 1).toLower();
-    return extension == u"jpg" || extension == u"jpeg" || extension == u"png" || extension == u"bmp";
+    for (const char *known : ImageExtensions)
+        if (extension == QLatin1String(known))
+            return true;
+    return false;
+}
+
+QString ImageFilePatterns()
+{
+    QStringList patterns;
+    for (const char *known : ImageExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(known);
+    return patterns.join(u' ');
 }
 
 namespace {

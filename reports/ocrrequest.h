@@ -10,6 +10,8 @@ class TImage;
 // True when the text after the name's last "." is, lower-cased, "jpg", "jpeg", "png" or
 // "bmp". Only the name is looked at.
 bool IsImageFileName(const QString &fileName);
+// Those extensions as file-dialog patterns: "*.jpg *.jpeg *.png *.bmp".
+QString ImageFilePatterns();
 
 // Sends the picture held by the image control for the recognition kind ("vat_invoice",
 // "general_basic", "business_card") and answers the reply's "words_result" as text (the

@@ -4,6 +4,7 @@
 #include "foundation/inifunctions.h"
 #include "foundation/progresswindow.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/filedialogs.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/datasetcopy.h"
@@ -35,6 +36,7 @@
 #include "shell/shelltext.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -68,14 +70,25 @@ bool IsDateType(const QString &dataTypeCode)
            dataTypeCode.compare(QStringLiteral("datetime"), Qt::CaseInsensitive) == 0;
 }
 
-QString DefaultSelectFolder(QWidget *owner, const QString &title)
+} // namespace
+
+QString OcrPictureFileFilter()
 {
-    return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    // Qt's own wording of the second entry, in the display language through its catalogue.
+    return Tx(u"图片") + QStringLiteral(" (") + ImageFilePatterns() + QStringLiteral(");;") +
+           QCoreApplication::translate("QFileDialog", "All Files (*)");
 }
 
-QString DefaultSelectFile(QWidget *owner)
+namespace {
+
+QString DefaultSelectFolder(QWidget *owner, const QString &title, const QString &remembered)
 {
-    return QFileDialog::getOpenFileName(owner);
+    return AskExistingFolder(owner, title, remembered);
+}
+
+QString DefaultSelectFile(QWidget *owner, const QString &remembered)
+{
+    return AskOpenFileName(owner, QString(), remembered, OcrPictureFileFilter());
 }
 
 // A regular file (or a link to one): never a pipe, a device or a socket, which reading
@@ -531,7 +544,8 @@ void TfrmBaseOcr::SelectFolder()
 {
     const TOcrScreenSeams &seams = OcrScreenSeams();
     const QString title = btnSelectFolder ? btnSelectFolder->text() : QString();
-    const QString folder = seams.SelectFolder ? seams.SelectFolder(this, title) : DefaultSelectFolder(this, title);
+    const QString folder =
+        seams.SelectFolder ? seams.SelectFolder(this, title) : DefaultSelectFolder(this, title, LastDirectory);
     // A cancelled dialog leaves the path and the remembered folder as they were.
     if (folder.isEmpty())
         return;
@@ -542,7 +556,7 @@ void TfrmBaseOcr::SelectFolder()
 void TfrmBaseOcr::SelectFile()
 {
     const TOcrScreenSeams &seams = OcrScreenSeams();
-    const QString file = seams.SelectFile ? seams.SelectFile(this) : DefaultSelectFile(this);
+    const QString file = seams.SelectFile ? seams.SelectFile(this) : DefaultSelectFile(this, LastDirectory);
     // A cancelled dialog starts nothing.
     if (file.isEmpty())
         return;

@@ -139,3 +139,7 @@ QString OcrDateText(const QString &text);
 
 // Registers "TfrmOcrInvoice", "TfrmOcrBusinessCard" and "TfrmOcrImageText".
 void RegisterOcrScreens(TModuleFormFactory &factory);
+
+// The filter of the file dialog that picks a picture: the pictures the service reads first,
+// then all files.
+QString OcrPictureFileFilter();

@@ -132,7 +132,7 @@ PROGRAM_TEXTS = {
     "数据未保存。": "The data is not saved.", "数据源": "Data source", "数据集事件暂存:": "Stashed data set events:",
     "数量": "Quantity", "数量不允许大于上级单据的数量。": "The quantity must not exceed that of the parent order.",
     "整单价格百分比(%)": "Order price (%)", "整单扣减率(%)": "Order discount (%)", "文件": "File",
-    "文件夹": "Folder", "新增": "Add", "新增后自动选择上次的数据": "Preselect the last values when adding",
+    "文件夹": "Folder", "%1 文件": "%1 File", "驱动器": "Drive", "快捷方式": "Shortcut", "替身": "Alias", "新增": "Add", "新增后自动选择上次的数据": "Preselect the last values when adding",
     "新增行": "Add row", "新密码": "New password", "新版的矩形菜单": "Tile menu",
     "无法下载文件。": "The file cannot be downloaded.", "无法删除文件。\r\n": "The file cannot be deleted.\r\n",
     "无法打开Excel文件！": "The Excel file cannot be opened!", "无法连接到服务器。": "Cannot reach the server.",
