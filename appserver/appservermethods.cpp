@@ -1,4 +1,5 @@
 #include "appserver/appservermethods.h"
+#include "appserver/partnerkeys.h"
 
 #include "appserver/accountsetservices.h"
 #include "appserver/admittedpackets.h"
@@ -116,6 +117,7 @@ void TAppServerMethods::CreateDemoAccountSet()
         throw EAppError(QStringLiteral("Cannot make the demo account set \"%1\": %2").arg(demo.name, refusal));
     try {
         m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Demo);
+        PartnerKeys::StoreSeeded(m_store->Database(created.code), *m_seed, *m_model, m_clock.Stamp());
         // Grown only when made: a restart on the same folder keeps the rows it has.
         if (m_config.demoScale)
             ScaleDemoAccountSet(m_store->Database(created.code).Handle(), *m_config.demoScale);

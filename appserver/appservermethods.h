@@ -239,6 +239,8 @@ public:
                                                  qint32 intProductTypeNo) override;
     bool InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &intVersionNo, const QString &strUserDatabaseName,
                                                          qint32 intForeignModuleNo, qint64 intOrderNo) override;
+    QString InterfaceIssuePartnerKey(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                     qint64 intPartnerNo) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;

@@ -1,6 +1,8 @@
 #pragma once
 // Recognising one picture on the OCR web service: the request, its access token (fetched
 // from the application server once per login) and the "words_result" member of the reply.
+#include "reports/ocrreply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,3 @@ QString ImageFilePatterns();
 // JSON text of an object or array, a string's own text); empty without a token or without
 // that member. A failed request (transport, TLS, status, time-out) raises EHttpError.
 QString BaiduOcrRecognize(TAppContext &context, const QString &ocrType, const TImage *image);
-
-// The reply's "words_result" member as text (see BaiduOcrRecognize); empty for anything
-// else: an error object, an empty or unreadable body, a null member.
-QString OcrWordsResultText(const QByteArray &reply);

@@ -1,6 +1,7 @@
 #include "server/servermethodsbaseclient.h"
 
 #include "platform/rpc/methodtable.h"
+#include "platform/rpc/rpcreplylimits.h"
 
 TServerMethodsBaseClient::TServerMethodsBaseClient(TRpcConnection &ADBXConnection) : FDBXConnection(&ADBXConnection)
 {
@@ -35,6 +36,7 @@ int TServerMethodsBaseClient::PreparedCommandCount() const
         TRpcCommand &command = PreparedCommand(F##name##Command, #name);                                      \
         command.SetParameters({TESMORA_RPC_SEND_ALL(__VA_ARGS__)});                                           \
         command.ExecuteUpdate();                                                                              \
+        CheckRpcReplyPackets(command);                                                                        \
         [[maybe_unused]] int ordinal = 0;                                                                     \
         TESMORA_RPC_READ_ALL(__VA_ARGS__)                                                                     \
         TESMORA_RPC_RETURN(result)                                                                            \

@@ -12,6 +12,9 @@
 // without the other. 85: the changes of two tables applied in one transaction (an employee's
 // module rights with his operation rights), both or neither, where two InterfaceApplyUpdates
 // calls could store the first and have the second refused or lost.
+// InterfaceIssuePartnerKey: a new key for the link with a partner company whose record this
+// account set holds; the server keeps its hash, the partner's calls must carry the key, and
+// the answer is the only time it is shown.
 //
 // X(number, name, result, (direction, type, parameter)...)
 //   result is a TRpcType name or None; direction is In or Var (sent and read back).
@@ -194,7 +197,9 @@
       (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo)) \
     X(85, InterfaceApplyUpdatesPair, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
-      (In, Int32, intTableNo2), (In, Packet, OleDelta2))
+      (In, Int32, intTableNo2), (In, Packet, OleDelta2)) \
+    X(86, InterfaceIssuePartnerKey, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Int32, intModuleNo), (In, Int64, intPartnerNo))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 85;
+inline constexpr int ServerMethodCount = 86;

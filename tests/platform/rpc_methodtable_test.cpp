@@ -10,7 +10,7 @@
 TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
 {
     const auto table = ServerMethodTable();
-    ASSERT_EQ(table.size(), 85u);
+    ASSERT_EQ(table.size(), 86u);
     QSet<QString> names;
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].number, int(i) + 1);
@@ -18,9 +18,9 @@ TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
         EXPECT_EQ(FindServerMethod(QString::fromLatin1(table[i].name)), &table[i]);
         names.insert(QLatin1StringView(table[i].name));
     }
-    EXPECT_EQ(names.size(), 85);
+    EXPECT_EQ(names.size(), 86);
     EXPECT_EQ(ServerMethodByNumber(0), nullptr);
-    EXPECT_EQ(ServerMethodByNumber(86), nullptr);
+    EXPECT_EQ(ServerMethodByNumber(87), nullptr);
     EXPECT_EQ(FindServerMethod(u"getversionno"), nullptr) << "names match exactly";
 }
 
@@ -69,6 +69,8 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         // And the changes of two tables applied together.
         {85, "InterfaceApplyUpdatesPair",
          "Var Int32,In Int64,In Int32,In Int32,In Packet,In Int32,In Int32,In Packet->Int32"},
+        // And a key issued for the link with a partner company.
+        {86, "InterfaceIssuePartnerKey", "Var Int32,In Int64,In Int32,In Int64->Text"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,12 @@ with a blank so that the joined English reads naturally.
 """
 
 PROGRAM_TEXTS = {
+    "发放对方密钥": "Issue a partner key", "请先保存记录。": "Please save the record first.",
+    "发放新的密钥后，对方原来的密钥将不能再使用。": "Once a new key is issued, the partner's old key no longer works.",
+    "是否继续？": "Continue?",
+    "请将以下密钥交给对方，由对方填入其系统中本公司记录的字段：":
+        "Give this key to the partner, to be entered in its record of this company, in the field ",
+    "此密钥只显示这一次。": "The key is shown only this once.",
     " 秒": " s", " 速度:": " speed:", "数据量太大，无法导入。": "Too much data to import.", "单元格": "Cell",
     "的公式没有计算结果，请用电子表格程序打开并保存后再导入。": "holds a formula without a calculated result; open and save the file in a spreadsheet program, then import it again.",
     "的文字超过32767个字符，已截断。": "held more than 32767 characters of text; the text was cut.", "无法删除文件。": "Unable to delete the file.",
