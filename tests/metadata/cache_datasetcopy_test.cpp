@@ -30,6 +30,28 @@ std::vector<QVariantList> copyRows()
             {4, 40, null, "D", "0", "-1.0001", true, at(23, 59, 59), "s4"}};
 }
 
+// 60,000 rows made of the four, which are copied column by column on several threads.
+std::vector<QVariantList> manyCopyRows()
+{
+    std::vector<QVariantList> many;
+    for (int k = 0; k < 15000; ++k)
+        for (QVariantList row : copyRows()) {
+            row[0] = row[0].toInt() + 10 * k;
+            many.push_back(row);
+        }
+    return many;
+}
+
+// A column the target has and the source not.
+TFieldDef extraDef()
+{
+    TFieldDef extra;
+    extra.Name = QStringLiteral("Extra");
+    extra.DataType = TFieldType::WideString;
+    extra.Size = 20;
+    return extra;
+}
+
 struct TShapeCase {
     const char *name;
     std::function<void(TClientDataSet &)> shape;
@@ -129,16 +151,8 @@ TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
 // source is closed, and the target stands on its own.
 TEST(DataSetCopy, TakingTheRowsOfEverySourceShapeGivesWhatACopyGives)
 {
-    std::vector<QVariantList> many;
-    for (int k = 0; k < 15000; ++k)
-        for (QVariantList row : copyRows()) {
-            row[0] = row[0].toInt() + 10 * k;
-            many.push_back(row);
-        }
-    TFieldDef extra;
-    extra.Name = QStringLiteral("Extra");
-    extra.DataType = TFieldType::WideString;
-    extra.Size = 20;
+    const std::vector<QVariantList> many = manyCopyRows();
+    const TFieldDef extra = extraDef();
     for (const std::vector<QVariantList> &rows : {copyRows(), many})
         for (const TShapeCase &c : shapeCases()) {
             SCOPED_TRACE(c.name);
@@ -177,16 +191,8 @@ TEST(DataSetCopy, TakingTheRowsOfEverySourceShapeGivesWhatACopyGives)
 // by cell.
 TEST(DataSetCopy, SharingTheRowsInPlaceGivesWhatACopyGives)
 {
-    std::vector<QVariantList> many;
-    for (int k = 0; k < 15000; ++k)
-        for (QVariantList row : copyRows()) {
-            row[0] = row[0].toInt() + 10 * k;
-            many.push_back(row);
-        }
-    TFieldDef extra;
-    extra.Name = QStringLiteral("Extra");
-    extra.DataType = TFieldType::WideString;
-    extra.Size = 20;
+    const std::vector<QVariantList> many = manyCopyRows();
+    const TFieldDef extra = extraDef();
     // The shapes in which every row is in the view and no column holds replaced texts: in
     // their loaded places, and (what a copy gathers cell by cell) ordered otherwise.
     const QStringList sharedShapes = {QStringLiteral("a table as loaded"), QStringLiteral("a row appended"),
