@@ -353,7 +353,7 @@ void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientData
     if (takeSource)
         MoveRowsInto(source, target, *extra, secrets);
     else
-        CopyRowsInto(source, target, *extra, secrets);
+        ShareRowsInto(source, target, *extra, secrets);
 }
 
 void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,
