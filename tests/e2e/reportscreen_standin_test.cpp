@@ -813,7 +813,9 @@ TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyA
     const auto shown = [&](const QString &caption) {
         if (first.seen)
             return;
-        first = {true, paints.size(), report->dtsReport->Active(), caption};
+        // The earlier search's rows (none) stay until the new ones replace them.
+        first = {true, paints.size(), report->dtsReport->Active() && report->dtsReport->RecordCount() > monthRows,
+                 caption};
     };
     indicator->OnBoxShown = [&](TfrmCallWaiting &box) { shown(box.windowTitle()); };
     indicator->OnWorkWindowShown = [&](TProgressWindow &window) { shown(window.Caption()); };
