@@ -475,14 +475,12 @@ void TfrmBaseReport::SearchReport()
         if (TBaseDataCache *cache = BaseFormCacheOf(context))
             m_lastSearchQueried = TModuleDataLoader(*cache).FetchModuleDataAndRefData(
                 *dtsReport, MP->ModuleNo, where, groupBy, QString(), QString());
-        // A search the server refused (its error has been shown) leaves the screen as it
-        // was: the rows, the charts and the condition they were read with.
-        if (!m_lastSearchQueried && dtsReport->Active()) {
-            btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
-            return;
+        // A search the server refused (its error has been shown) leaves the rows as they
+        // were, shown again below as they were, with the condition they were read with.
+        if (m_lastSearchQueried || !dtsReport->Active()) {
+            m_lastWhere = where;
+            m_lastGroupBy = groupBy;
         }
-        m_lastWhere = where;
-        m_lastGroupBy = groupBy;
         if (dtsReport->Active() && !filter.isEmpty() && !dtsReport->Filtered()) {
             try {
                 SetDataSetFilter(*dtsReport, filter);
