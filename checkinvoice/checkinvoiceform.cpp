@@ -371,7 +371,9 @@ void TfrmCheckInvoice::FormShow()
     }
     edtURL->setText(TaxBureauPage.URL);
     btnRefreshClick();
-    Memo1->setVisible(true);
+    // The page's HTML is kept in the memo for the program's own use, never shown: a clerk
+    // reads the page itself, not its markup.
+    Memo1->hide();
 }
 
 void TfrmCheckInvoice::fillPickLists()
