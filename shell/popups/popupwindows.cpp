@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <algorithm>
+
 static void setTextAlignment(QPlainTextEdit *memo, Qt::Alignment alignment)
 {
     QTextOption option = memo->document()->defaultTextOption();
@@ -31,15 +33,21 @@ static QPoint mainFormCentre()
     return {};
 }
 
-// A message about a control starts no higher than the top of the screen that holds the
-// control: above it lie the main window's tabs with their close buttons.
-static QPoint anchoredStart(QWidget *anchor, QPoint start)
+// A message about a control is placed above it where the caller asks, as long as it stays
+// on the screen that holds the control: above that screen lie the main window's tabs with
+// their close buttons. Where it would not fit, it goes below the control at the same
+// distance instead, so that it covers neither the control it speaks of nor the toolbar
+// above it, and messages stacked above one control stay stacked (in mirrored order) below.
+static QPoint anchoredStart(QWidget *anchor, QPoint start, int height)
 {
     for (QWidget *w = anchor; w; w = w->parentWidget())
         if (qobject_cast<TModuleForm *>(w)) {
             const int top = w->mapToGlobal(QPoint(0, 0)).y();
-            if (start.y() < top)
-                start.setY(top);
+            if (start.y() < top) {
+                const int anchorTop = anchor->mapToGlobal(QPoint(0, 0)).y();
+                const int aboveBy = anchorTop - start.y(); // the caller's distance above the control
+                start.setY(std::max(top, anchorTop + anchor->height() + aboveBy - height));
+            }
             break;
         }
     return start;
@@ -66,7 +74,7 @@ void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
         form->move(mainFormCentre() - QPoint(form->width() / 2, form->height() / 2));
     form->show();
     if (!request.centred)
-        form->move(anchoredStart(request.anchor, request.startPoint));
+        form->move(anchoredStart(request.anchor, request.startPoint, form->height()));
 }
 
 bool TPopupWindows::showTreeViewDialog(const QString &caption, bool canSelect)
