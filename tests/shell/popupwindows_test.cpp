@@ -3,6 +3,7 @@
 // routines once installed. Delayed hides are recorded and fired by hand, never waited for.
 #include "foundation/pooldiagnostics.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/button.h"
