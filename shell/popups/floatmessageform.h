@@ -45,6 +45,7 @@ public:
     // The control the message speaks of (none for a message of the whole program): hiding
     // it hides the message.
     void SetAnchor(QWidget *anchor);
+    QWidget *Anchor() const { return m_anchor; }
 
     // Sizes the window to the text and starts its flight or its time; the caller shows it.
     void FormShow();

@@ -275,6 +275,45 @@ TEST_F(PopupWindowsTest, BalloonsAtToolbarButtonsCoverNeitherEachOtherNorTheButt
     }
 }
 
+// The balloons of the values a new order took over stand above their fields; a field right
+// below another has its balloon below it instead, so that no balloon lies over another (two
+// of them read as one doubled) or over the field it speaks of.
+TEST_F(PopupWindowsTest, BalloonsOfFieldsOneAboveTheOtherCoverNeitherEachOtherNorTheirFields)
+{
+    TShellTestContext env;
+    QWidget main;
+    main.setGeometry(40, 60, 1366, 700);
+    auto *screen = new TfrmPlaceholderScreen(env.context, QStringLiteral("TfrmBaseOrder"), &main);
+    screen->setGeometry(0, 30, 1366, 670);
+    QList<QWidget *> fields;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            auto *field = new QLineEdit(screen);
+            field->setGeometry(140 + column * 268, 90 + row * 28, 128, 22);
+            fields << field;
+        }
+    main.show();
+    for (QWidget *field : fields)
+        ShowFloatMessageAtControl(field, QStringLiteral("默认值【西湖门店】：\r\n来自于【2406180002】\r\n您可以修改它。"), 0,
+                                  -48);
+    QList<QRect> balloons;
+    for (TfrmFloatMessage *f : FloatMessageFormPool())
+        if (f->isVisible())
+            balloons << f->frameGeometry();
+    ASSERT_EQ(balloons.size(), fields.size());
+    for (int i = 0; i < balloons.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect field(fields[i]->mapToGlobal(QPoint(0, 0)), fields[i]->size());
+        EXPECT_FALSE(balloons[i].intersects(field));
+        EXPECT_EQ(balloons[i].left(), field.left()) << "over its own field's column";
+        for (int j = i + 1; j < balloons.size(); ++j)
+            EXPECT_FALSE(balloons[i].intersects(balloons[j])) << j;
+    }
+    // The first row's balloons stand above their fields, the second row's below theirs.
+    EXPECT_EQ(balloons[0].bottom(), fields[0]->mapToGlobal(QPoint(0, 0)).y() - 1);
+    EXPECT_EQ(balloons[2].top(), fields[2]->mapToGlobal(QPoint(0, fields[2]->height())).y());
+}
+
 // A floating message never covers a question: a modal window coming up takes the messages
 // showing out of its way until it closes; they come back then, unless their time ran out
 // meanwhile. A message shown while the modal window is up is about it and stays.
