@@ -853,7 +853,15 @@ bool TfrmBaseDataEdit::FormClose()
         return true;
     const QString question = QStringLiteral("【") + TranslateText(MP->ModuleName) + QStringLiteral("】：") +
                              Tx(u"数据未保存。") + LineSeparator + Tx(u"是否要保存？");
-    if (!AskYesNo(question, Tx(u"保存"), btnSave->imageIndex()))
+    // As the order screens ask: save, leave the edits, or (Esc) go back to the screen.
+    const int answer = AskYesNoCancel(question, Tx(u"保存"), btnSave->imageIndex());
+    if (answer < 0) {
+        // Back to the edits, which the comparison posted: in editing again, so that the next
+        // close asks again rather than taking the posted row for saved.
+        dtsDetail->Edit();
+        return false;
+    }
+    if (answer == 0)
         return true;
     // Saving on the way out: the screen closes only when the save went through.
     btnSaveClick();

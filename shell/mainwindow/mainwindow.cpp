@@ -13,6 +13,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/datafolders.h"
+#include "metadata/core/moduletypes.h"
 #include "metadata/metadatabootstrap.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/image.h"
@@ -21,6 +22,7 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/common/commoncontrols.h"
+#include "shell/map/mapbadges.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -208,6 +210,7 @@ void TfrmMain::StartUp()
     if (!InitApplicationAndLogin(m_context))
         return; // the program has been asked to end
     InitForm();
+    RefreshMainMenuBadges(m_context);
     tmr1sForServerDateTime->start();
     FormResize();
     SetMainFormCaption();
@@ -351,7 +354,19 @@ bool TfrmMain::ApplicationCheckUnsavedData()
             unsaved << form;
     if (unsaved.isEmpty())
         return true;
-    const int answer = AskYesNoCancel(Tx(u"数据未保存。") + LineSeparator + Tx(u"是否要保存？"), Tx(u"保存"), 12);
+    // The question names the screens whose data would be lost, as a screen's own does.
+    QStringList names;
+    for (const TModuleForm *form : unsaved) {
+        const TModuleClass *module =
+            m_context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(form->objectName()));
+        const QString name = QStringLiteral("【") + (module ? TranslateText(module->ModuleName) : form->windowTitle()) +
+                             QStringLiteral("】");
+        if (!names.contains(name))
+            names << name;
+    }
+    const int answer = AskYesNoCancel(names.join(QStringLiteral("、")) + QStringLiteral("：") + Tx(u"数据未保存。") +
+                                          LineSeparator + Tx(u"是否要保存？"),
+                                      Tx(u"保存"), 12);
     if (answer == 0)
         return true;
     if (answer < 0)

@@ -57,8 +57,12 @@ protected:
         driver.On([this](QWidget *w) {
             if (auto *d = qobject_cast<TfrmMessageDialog *>(w)) {
                 boxes << d->txtTitle->toPlainText();
-                if (d->DialogType == DialogTypeAsk && answerYes)
+                // A close question is answered "保存" with `answerYes`, else "否" (Escape would
+                // go back to the screen).
+                if ((d->DialogType == DialogTypeAsk || d->DialogType == DialogTypeAskThreeWay) && answerYes)
                     PressKey(d, Qt::Key_Return);
+                else if (d->DialogType == DialogTypeAskThreeWay)
+                    PressKey(d, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
                 if (d->isVisible())
                     d->reject();
                 return true;
