@@ -96,7 +96,11 @@ public:
         auto next = std::make_unique<TShellTestContext>();
         if (!previous.isEmpty())
             for (const QString &name : QDir(previous).entryList(QDir::Files))
-                QFile::copy(QDir(previous).filePath(name), QDir(DataFolders().SystemDataFolder).filePath(name));
+                {
+                const QString target = QDir(DataFolders().SystemDataFolder).filePath(name);
+                QFile::remove(target); // the installed files are replaced by the copies
+                QFile::copy(QDir(previous).filePath(name), target);
+            }
         env = std::move(next);
         env->UseCacheDataServices();
         InstallProgramServices(env->context);

@@ -194,7 +194,9 @@
       (Var, Text, strSKU), (Var, Int32, intUseModuleNo), (Var, Text, strUsedKeyFieldValue), (In, Int32, intEmployeeNo)) \
     X(85, InterfaceApplyUpdatesPair, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
-      (In, Int32, intTableNo2), (In, Packet, OleDelta2))
+      (In, Int32, intTableNo2), (In, Packet, OleDelta2)) \
+    X(86, InterfaceGetSystemDataByIndexList, Packet, (Var, Int32, intVersionNo), (In, Text, strIndexList), \
+      (Var, Int32, intEditCount))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 85;
+inline constexpr int ServerMethodCount = 86;
