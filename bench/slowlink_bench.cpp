@@ -31,6 +31,7 @@
 #include "reports/basereportform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "tests/e2e/demomainwindow.h"
+#include "tests/e2e/systemdatacopies.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,12 +96,7 @@ public:
         const QString previous = env ? DataFolders().SystemDataFolder : QString();
         auto next = std::make_unique<TShellTestContext>();
         if (!previous.isEmpty())
-            for (const QString &name : QDir(previous).entryList(QDir::Files))
-                {
-                const QString target = QDir(DataFolders().SystemDataFolder).filePath(name);
-                QFile::remove(target); // the installed files are replaced by the copies
-                QFile::copy(QDir(previous).filePath(name), target);
-            }
+            CopySystemDataFiles(previous);
         env = std::move(next);
         env->UseCacheDataServices();
         InstallProgramServices(env->context);

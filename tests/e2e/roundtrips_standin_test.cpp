@@ -17,6 +17,7 @@
 #include "shell/baseform/baseformservices.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/e2e/recordingstream.h"
+#include "tests/e2e/systemdatacopies.h"
 #include "tests/orders/ordertesting.h"
 
 #include <QDir>
@@ -39,12 +40,7 @@ protected:
         main.reset();
         auto next = std::make_unique<TShellTestContext>();
         if (!copiesOf.isEmpty())
-            for (const QString &name : QDir(copiesOf).entryList(QDir::Files))
-                {
-                const QString target = QDir(DataFolders().SystemDataFolder).filePath(name);
-                QFile::remove(target); // the installed files are replaced by the copies
-                QFile::copy(QDir(copiesOf).filePath(name), target);
-            }
+            CopySystemDataFiles(copiesOf);
         env = std::move(next);
         env->UseCacheDataServices();
         InstallBaseDataServices(env->context);
