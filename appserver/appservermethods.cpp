@@ -333,6 +333,22 @@ TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndex(qint32 &, qint32 int
     return Reply(*packet);
 }
 
+TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndexList(qint32 &, const QString &strIndexList,
+                                                                qint32 &intEditCount)
+{
+    const bool current = intEditCount == m_systemData.EditCount();
+    intEditCount = m_systemData.EditCount();
+    if (current)
+        return TRpcPacket();
+    std::vector<std::optional<QByteArray>> tables;
+    for (const QString &index : strIndexList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int i = index.trimmed().toInt(&ok);
+        tables.push_back(ok ? m_systemData.PacketByIndex(i) : std::nullopt);
+    }
+    return Reply(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), tables));
+}
+
 qint32 TAppServerMethods::InterfaceGetSystemDataEditCount(qint32 &)
 {
     return m_systemData.EditCount();

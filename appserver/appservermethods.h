@@ -244,6 +244,10 @@ public:
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;
+    // The tables of a comma list of indexes in one reply, one blob row each in the list's
+    // order (Null for an unknown index); nothing when the client's counter is ours.
+    TRpcPacket InterfaceGetSystemDataByIndexList(qint32 &intVersionNo, const QString &strIndexList,
+                                                 qint32 &intEditCount) override;
     bool InterfaceUserDatabaseModifyPassword(qint32 &intVersionNo, const QString &strUserDatabaseName,
                                              const QString &strPassword, const QString &strNewPassword) override;
     bool InterfaceEmployeeModifyPassword(qint32 &intVersionNo, qint64 intCode, qint32 intEmployeeNo,

@@ -14,8 +14,9 @@ TRpcCommand &TServerMethodsBaseClient::PreparedCommand(std::unique_ptr<TRpcComma
     if (!slot) {
         auto command = FDBXConnection->CreateCommand();
         command->SetText(QLatin1StringView(ServerClassName) + u'.' + QLatin1StringView(methodName));
-        command->Prepare();
-        // Stored only once prepared: a command whose preparation failed is never reused.
+        // Its preparation travels with its first call: one round trip, not two. A refused
+        // preparation closes the connection, so the command is never run again.
+        command->PrepareWithFirstExecute();
         slot = std::move(command);
     }
     return *slot;

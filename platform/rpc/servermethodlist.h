@@ -199,7 +199,9 @@
       (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
       (In, Int32, intTableNo2), (In, Packet, OleDelta2)) \
     X(86, InterfaceIssuePartnerKey, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
-      (In, Int32, intModuleNo), (In, Int64, intPartnerNo))
+      (In, Int32, intModuleNo), (In, Int64, intPartnerNo)) \
+    X(87, InterfaceGetSystemDataByIndexList, Packet, (Var, Int32, intVersionNo), (In, Text, strIndexList), \
+      (Var, Int32, intEditCount))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 86;
+inline constexpr int ServerMethodCount = 87;
