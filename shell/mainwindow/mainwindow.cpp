@@ -210,7 +210,6 @@ void TfrmMain::StartUp()
     if (!InitApplicationAndLogin(m_context))
         return; // the program has been asked to end
     InitForm();
-    RefreshMainMenuBadges(m_context);
     tmr1sForServerDateTime->start();
     FormResize();
     SetMainFormCaption();
