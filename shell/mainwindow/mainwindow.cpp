@@ -22,7 +22,6 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/common/commoncontrols.h"
-#include "shell/map/mapbadges.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
