@@ -132,7 +132,7 @@ read -r -t 60 OCR_PORT <&"$ocr_out" || { echo "run.sh: the OCR service did not s
 # may still save an order), and the trap above stops them afterwards.
 # The stand-in's first line of output names the port it got.
 exec {server_out}< <(trap '' INT; exec "$SERVER" --listen 127.0.0.1 --port 0 --data "$RUN_DIR/appserver-data" \
-  --ocr-token "$OCR_TOKEN" --tax-pages-base "http://127.0.0.1:$TAXPAGES_PORT" --demo-month "$(date +%Y-%m)" \
+  --ocr-token "$OCR_TOKEN" --tax-pages-base "http://127.0.0.1:$TAXPAGES_PORT" --demo-month "$(date +%Y-%m-%dT%H:%M:%S)" \
   ${TESMORA_SERVER_ARGS:-} </dev/null)
 SERVER_PID=$!
 read -r -t 60 line <&"$server_out" || { echo "run.sh: the stand-in server did not start" >&2; exit 1; }

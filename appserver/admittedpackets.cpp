@@ -1,8 +1,8 @@
 #include "appserver/admittedpackets.h"
 
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/rpcreplylimits.h"
 
-#include <QtEndian>
 
 namespace {
 
@@ -12,7 +12,7 @@ thread_local const TAdmittedPackets *t_admitted = nullptr;
 
 quint32 TAdmittedPackets::StatedSize(const QByteArray &packed)
 {
-    return packed.size() < 4 ? 0 : qFromLittleEndian<quint32>(packed.constData());
+    return RpcPackedStatedSize(packed);
 }
 
 TAdmittedPackets::TAdmittedPackets(const TRpcMethod &method, const std::vector<TRpcValue> &values, qint64 maxBytes)

@@ -1,4 +1,5 @@
 #include "appserver/appservermethods.h"
+#include "appserver/partnerkeys.h"
 
 #include "appserver/callerrights.h"
 
@@ -89,8 +90,8 @@ TAppServerMethods::TAppServerMethods(const TAppServerConfig &config)
     m_seed = std::make_unique<TSeedSet>(TSeedSet::Load(seedFolder, config.seedOverlayFolder));
     if (!config.taxPagesBase.isEmpty() && !PointTaxPagesAt(*m_seed, config.taxPagesBase))
         throw EAppError(QStringLiteral("--tax-pages-base needs an http or https address."));
-    if (config.demoMonth.isValid())
-        MoveSeedDatesToMonth(*m_seed, config.demoMonth);
+    if (config.demoNow.isValid())
+        MoveSeedDatesBefore(*m_seed, config.demoNow);
     // A folder of system tables replaces the seed's (a test's small set); the seed's demo
     // company then does not fit the metadata and new account sets start empty.
     const bool seedSystemData = config.systemDataFolder.isEmpty();
@@ -140,6 +141,7 @@ void TAppServerMethods::CreateDemoAccountSet()
         throw EAppError(QStringLiteral("Cannot make the demo account set \"%1\": %2").arg(demo.name, refusal));
     try {
         m_store->CreateDatabase(created.code, TAccountSetStore::TContent::Demo);
+        PartnerKeys::StoreSeeded(m_store->Database(created.code), *m_seed, *m_model, m_clock.Stamp());
         // Grown only when made: a restart on the same folder keeps the rows it has.
         if (m_config.demoScale)
             ScaleDemoAccountSet(m_store->Database(created.code).Handle(), *m_config.demoScale);
@@ -363,6 +365,22 @@ TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndex(qint32 &, qint32 int
     if (!packet)
         return TRpcPacket();
     return Reply(*packet);
+}
+
+TRpcPacket TAppServerMethods::InterfaceGetSystemDataByIndexList(qint32 &, const QString &strIndexList,
+                                                                qint32 &intEditCount)
+{
+    const bool current = intEditCount == m_systemData.EditCount();
+    intEditCount = m_systemData.EditCount();
+    if (current)
+        return TRpcPacket();
+    std::vector<std::optional<QByteArray>> tables;
+    for (const QString &index : strIndexList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int i = index.trimmed().toInt(&ok);
+        tables.push_back(ok ? m_systemData.PacketByIndex(i) : std::nullopt);
+    }
+    return Reply(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), tables));
 }
 
 qint32 TAppServerMethods::InterfaceGetSystemDataEditCount(qint32 &)

@@ -53,9 +53,9 @@ struct TAppServerConfig {
     std::optional<TSeedScale> demoScale;
     // Sessions: the idle time after which a token ends, the slow-down of failed log-ins.
     TLogInSettings logIns;
-    // The month the demo's newest business day is moved into (its dates move by whole
-    // months); invalid: the seed's own dates.
-    QDate demoMonth;
+    // The "now" the demo's dates are moved to: its newest business day into this month, and
+    // nothing that happened after this moment; invalid: the seed's own dates.
+    QDateTime demoNow;
 
     // The folder of the seed tables built into the server.
     static QString BuiltInSeedFolder() { return QStringLiteral(":/appserver/seed"); }
@@ -242,9 +242,15 @@ public:
                                                  qint32 intProductTypeNo) override;
     bool InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &intVersionNo, const QString &strUserDatabaseName,
                                                          qint32 intForeignModuleNo, qint64 intOrderNo) override;
+    QString InterfaceIssuePartnerKey(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                     qint64 intPartnerNo) override;
     QString ServerTest3(const QString &strText) override;
     QString ServerTest4(const QString &strText) override;
     TRpcPacket InterfaceGetSystemDataByIndex(qint32 &intVersionNo, qint32 intIndex, qint32 &intEditCount) override;
+    // The tables of a comma list of indexes in one reply, one blob row each in the list's
+    // order (Null for an unknown index); nothing when the client's counter is ours.
+    TRpcPacket InterfaceGetSystemDataByIndexList(qint32 &intVersionNo, const QString &strIndexList,
+                                                 qint32 &intEditCount) override;
     bool InterfaceUserDatabaseModifyPassword(qint32 &intVersionNo, const QString &strUserDatabaseName,
                                              const QString &strPassword, const QString &strNewPassword) override;
     bool InterfaceEmployeeModifyPassword(qint32 &intVersionNo, qint64 intCode, qint32 intEmployeeNo,

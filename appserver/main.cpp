@@ -7,7 +7,7 @@
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
 //                     [--http-port N] [--hosted] [--ocr-token TEXT] [--tax-pages-base URL]
-//                     [--demo-month YYYY-MM] [--session-idle-time S]
+//                     [--demo-month YYYY-MM[-DDTHH:MM:SS]] [--session-idle-time S]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -20,9 +20,10 @@
 // --ocr-token TEXT is the OCR service's access token handed to clients (none without it:
 // clients get empty text and send no picture).
 // --tax-pages-base URL serves the demo's tax-bureau query pages from that base (path kept).
-// --demo-month YYYY-MM moves the demo's dates by whole months so that its newest business
-// day falls in that month (the run command gives the current one, so that lists opening on
-// "this month" show the demo's orders); the edit stamps stay as they are.
+// --demo-month YYYY-MM[-DDTHH:MM:SS] moves the demo's dates by whole months so that its newest
+// business day falls in that month (the run command gives the current moment, so that lists
+// opening on "this month" show the demo's orders); what happened (orders, audits, approvals,
+// edit stamps) and would then lie after the moment given is dated at that moment.
 //
 // The first line of output is "listening <address>:<port>" (with --port 0 the port the
 // system chose). Lines on standard input steer it from a test: "drop [METHOD]" (close
@@ -176,6 +177,22 @@ private:
     QByteArray m_pending;
 };
 
+// "YYYY-MM": the last second of that month; "YYYY-MM-DDTHH:MM:SS" (or with a space): that
+// moment. Invalid for anything else.
+QDateTime ParseDemoNow(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() == 7) {
+        const QDate first = QDate::fromString(t + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        return first.isValid() ? QDateTime(QDate(first.year(), first.month(), first.daysInMonth()), QTime(23, 59, 59))
+                               : QDateTime();
+    }
+    QString stamp = t;
+    if (stamp.size() == 19 && stamp[10] == u' ')
+        stamp[10] = u'T';
+    return QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,8 +264,9 @@ int main(int argc, char **argv)
                                           QStringLiteral("url"));
     const QCommandLineOption demoMonth(
         QStringLiteral("demo-month"),
-        QStringLiteral("Move the demo's dates by whole months so that its newest business day falls in this month."),
-        QStringLiteral("YYYY-MM"));
+        QStringLiteral("Move the demo's dates by whole months so that its newest business day falls in this month; "
+                       "what happened and would lie after the given moment is dated at that moment."),
+        QStringLiteral("YYYY-MM[-DDTHH:MM:SS]"));
     const QCommandLineOption sessionIdle(
         QStringLiteral("session-idle-time"),
         QStringLiteral("A session unused this many seconds has ended; its client logs in again."), QStringLiteral("s"),
@@ -273,11 +291,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tesmora-appserver: bad --http-port\n");
         return 2;
     }
-    QDate demoMonthDay;
+    QDateTime demoNow;
     if (parser.isSet(demoMonth)) {
-        demoMonthDay = QDate::fromString(parser.value(demoMonth) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-        if (!demoMonthDay.isValid()) {
-            std::fprintf(stderr, "tesmora-appserver: bad --demo-month (YYYY-MM)\n");
+        demoNow = ParseDemoNow(parser.value(demoMonth));
+        if (!demoNow.isValid()) {
+            std::fprintf(stderr, "tesmora-appserver: bad --demo-month (YYYY-MM or YYYY-MM-DDTHH:MM:SS)\n");
             return 2;
         }
     }
@@ -323,7 +341,7 @@ int main(int argc, char **argv)
         config.httpPortNo = qint32(httpPortNo);
         config.hosted = parser.isSet(hosted);
         config.ocrAccessToken = parser.value(ocrToken);
-        config.demoMonth = demoMonthDay;
+        config.demoNow = demoNow;
 
         TAppServerMethods methods(config);
         TAppServer server(methods, limits);

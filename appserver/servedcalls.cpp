@@ -19,7 +19,7 @@ namespace {
 
 // The methods that read and change nothing: the server's own answers, the data, report and
 // synchronisation methods, the checks and the look-ups of order editing.
-constexpr std::array<QLatin1StringView, 37> ReadingMethods{
+constexpr std::array<QLatin1StringView, 38> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -52,6 +52,7 @@ constexpr std::array<QLatin1StringView, 37> ReadingMethods{
     QLatin1StringView("GetUnMrpGoodsManufactureOrder"),
     QLatin1StringView("GetEmployeeSalaryAmount"),
     QLatin1StringView("InterfaceGetSystemDataByIndex"),
+    QLatin1StringView("InterfaceGetSystemDataByIndexList"),
     QLatin1StringView("InterfaceModuleOrder_GetForeignOrderInfo"),
     QLatin1StringView("InterfaceCheck_MyCodeInForeignSystem"),
     QLatin1StringView("ServerOrderModuleDefaultNeedScanFlag"),

@@ -1,10 +1,11 @@
 // The supply-chain exchange on the stand-in: the own side's order identity and partner order
 // number, and the partner side's identity check and received orders.
 //
-// Partner calls carry no credential, only the receiving account set's name and the code the
-// sender has in that account set's customer or supplier module. So the partner side answers
-// only for an account set of this server, a sending module that has a counterpart here and a
-// code some record of the counterpart's partner module holds; everything else is refused. The
+// Partner calls carry the receiving account set's name, the code the sender has in that
+// account set's customer or supplier module and the key this server issued for that record
+// (partnerkeys.h; it travels with the name). So the partner side answers only for an account
+// set of this server, a sending module that has a counterpart here, a code some record of the
+// counterpart's partner module holds and that record's key; everything else is refused. The
 // packets a partner sends are outside input: their sizes are bounded, only the columns of the
 // receiving tables are written (each value bound, converted to its column's type) and never
 // the receiving company's own keys, audit state or bookkeeping.
@@ -16,6 +17,7 @@
 #include "appserver/appservermethods.h"
 #include "appserver/requestdigest.h"
 #include "appserver/callreceipts.h"
+#include "appserver/partnerkeys.h"
 
 #include "appserver/admittedpackets.h"
 #include "appserver/ordersave.h"
@@ -26,6 +28,7 @@
 #include "metadata/core/moduletypes.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/rpc/partnerlinktext.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QRegularExpression>
@@ -270,6 +273,31 @@ bool TAppServerMethods::InterfaceModuleOrder_GetForeignOrderInfo(qint32 &, qint6
     return true;
 }
 
+// ---- the keys this side issues ----
+
+QString TAppServerMethods::InterfaceIssuePartnerKey(qint32 &, qint64 intCode, qint32 intModuleNo, qint64 intPartnerNo)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TModuleMetadata &md = m_model->Metadata();
+    const TModuleClass &module = m_model->Module(intModuleNo);
+    // Only a record of a module that keeps partners' servers (it names their account set).
+    const TSchemaTable *table = m_model->Schema().TableOf(md, intModuleNo, 1);
+    const TSchemaColumn *key = table ? table->Column(module.PrimaryKeyField) : nullptr;
+    if (!key || module.UserDatabaseNameField.isEmpty() || !table->Column(module.UserDatabaseNameField))
+        throw EServerError(QStringLiteral("Module %1 keeps no partner companies.").arg(intModuleNo));
+    TSqliteTransaction transaction(db);
+    TSqliteStatement find = db.Prepare(QStringLiteral("select 1 from %1 where %2 = ?")
+                                           .arg(TAccountSetSchema::Quoted(table->Name),
+                                                TAccountSetSchema::Quoted(key->Name)));
+    find.Bind(1, intPartnerNo);
+    if (!find.Step())
+        throw EServerError(QStringLiteral("Module %1 has no record %2.").arg(intModuleNo).arg(intPartnerNo));
+    const QString issued = PartnerKeys::NewKey();
+    PartnerKeys::Store(db, intModuleNo, intPartnerNo, PartnerKeys::Hash(issued), m_clock.Stamp());
+    transaction.Commit();
+    return issued;
+}
+
 // ---- partner side ----
 
 namespace {
@@ -335,6 +363,13 @@ std::optional<TReceivingSide> FindReceivingSide(TAccountSetRegistry &registry, T
     return side;
 }
 
+// Refuses the call unless `key` is the one this server issued for the partner's record.
+void CheckPartnerKey(TAccountSetStore &store, const TReceivingSide &side, qint64 partnerNo, const QString &key)
+{
+    if (!PartnerKeys::Matches(store.Database(side.AccountSetCode), side.PartnerModule->ModuleNo, partnerNo, key))
+        PartnerKeys::Refuse();
+}
+
 } // namespace
 
 bool TAppServerMethods::InterfaceCheck_MyCodeInForeignSystem(qint32 &, const QString &strUserDatabaseName,
@@ -342,9 +377,13 @@ bool TAppServerMethods::InterfaceCheck_MyCodeInForeignSystem(qint32 &, const QSt
                                                              qint32 intForeignModuleNo)
 {
     const int32_t anyType = 0;
+    const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
     const std::optional<TReceivingSide> side = FindReceivingSide(
-        m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo, &strMyCodeInForeignSystem, anyType);
-    return side && side->PartnerNo > 0;
+        m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo, &strMyCodeInForeignSystem, anyType);
+    if (!side || side->PartnerNo <= 0)
+        return false;
+    CheckPartnerKey(*m_store, *side, side->PartnerNo, link.Key);
+    return true;
 }
 
 bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
@@ -352,12 +391,14 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
     const TRpcPacket &oleMainData, const TRpcPacket &oleDetailData, qint64 &intFirstParentOrderNo,
     const QString &strGUID, qint32 intProductTypeNo)
 {
+    const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
     const std::optional<TReceivingSide> found =
-        FindReceivingSide(m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo,
+        FindReceivingSide(m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo,
                           &strMyCodeInForeignSystem, intProductTypeNo);
     if (!found || found->PartnerNo <= 0)
         return false;
     const TReceivingSide &side = *found;
+    CheckPartnerKey(*m_store, side, side.PartnerNo, link.Key);
     const QString guid = strGUID.trimmed();
     if (guid.size() > MaxGuidLength)
         return false;
@@ -542,14 +583,26 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &
     // Either counterpart of a sale module may hold the order: each is asked.
     bool confirmed = false;
     const TModuleMetadata &md = m_model->Metadata();
+    const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
     for (const char16_t *type : {u"Goods", u"Material"}) {
         const std::optional<TReceivingSide> side =
-            FindReceivingSide(m_registry, *m_store, *m_model, strUserDatabaseName, intForeignModuleNo, nullptr,
+            FindReceivingSide(m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo, nullptr,
                               md.CodeLists.GetProductTypeNo(QStringView(type)));
         if (!side)
             continue;
         TSqliteDatabase &db = m_store->Database(side->AccountSetCode);
         EnsureReceiptTable(db);
+        // The order's sender, as received: the key must be the one issued for that partner.
+        {
+            TSqliteStatement sender = db.Prepare(
+                QStringLiteral("select PartnerNo from %1 where CounterpartModuleNo = ? and OrderNo = ? and"
+                               " SenderModuleNo = ?")
+                    .arg(TAccountSetSchema::Quoted(ReceiptTable())));
+            sender.Bind(1, qint64(side->Counterpart->ModuleNo)).Bind(2, intOrderNo).Bind(3, qint64(intForeignModuleNo));
+            if (!sender.Step())
+                continue;
+            CheckPartnerKey(*m_store, *side, sender.Int64(0), link.Key);
+        }
         // Each confirmation is counted once: a resend of the same request (a lost answer) is
         // answered from the receipt of the first.
         TRequestDigest request;

@@ -15,6 +15,7 @@
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
+#include "server/supplychaincalls.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/cache/referenceediting.h"
@@ -300,7 +301,7 @@ void TfrmBaseDataEdit::BuildRelatedFieldList()
 
     if (has(QStringLiteral("SendOrderInfoAfterAudited"))) {
         TRelatedFieldEntry entry{QStringLiteral("SendOrderInfoAfterAudited"), {}};
-        for (const char *useType : {"UserIp", "UserPortNo", "UserDatabaseName", "MyCodeInForeignSystem"}) {
+        for (const char *useType : {"UserIp", "UserPortNo", "UserDatabaseName", "MyCodeInForeignSystem", "PartnerKey"}) {
             TModuleFieldClass *field = nullptr;
             const QString useTypeCode = QLatin1String(useType);
             if (md.Fields.FindModuleFieldByUseTypeNo(moduleNo, 1, md.CodeLists.GetFieldUseTypeNo(useTypeCode), field) &&
@@ -308,6 +309,15 @@ void TfrmBaseDataEdit::BuildRelatedFieldList()
                 entry.governed << dataFieldName(*field) + QStringLiteral("=1");
         }
         RelatedFieldList.push_back(entry);
+        // The key is issued by the company the partner calls: beside the flag, which every
+        // partner record shows whether or not this company sends it orders.
+        TModuleFieldClass *flag = md.Fields.GetModuleField(moduleNo, 1, QStringLiteral("SendOrderInfoAfterAudited"));
+        QWidget *control = flag ? FindModuleFieldControl(this, *flag) : nullptr;
+        if (control && !btnIssuePartnerKey)
+            btnIssuePartnerKey = CreateButton(
+                this, control->parentWidget(), control->x() + control->width() + 8,
+                control->y() + control->height() / 2 - 16, 160, 32, Tx(u"发放对方密钥"), QString(),
+                [this](QObject *) { btnIssuePartnerKeyClick(); }, -1, false);
     }
     if (code == EmployeeModuleCode && has(CanLoginSystemField)) {
         TModuleClass *rights = Context().State.EmployeeModuleOperationRightModule;
@@ -843,7 +853,15 @@ bool TfrmBaseDataEdit::FormClose()
         return true;
     const QString question = QStringLiteral("【") + TranslateText(MP->ModuleName) + QStringLiteral("】：") +
                              Tx(u"数据未保存。") + LineSeparator + Tx(u"是否要保存？");
-    if (!AskYesNo(question, Tx(u"保存"), btnSave->imageIndex()))
+    // As the order screens ask: save, leave the edits, or (Esc) go back to the screen.
+    const int answer = AskYesNoCancel(question, Tx(u"保存"), btnSave->imageIndex());
+    if (answer < 0) {
+        // Back to the edits, which the comparison posted: in editing again, so that the next
+        // close asks again rather than taking the posted row for saved.
+        dtsDetail->Edit();
+        return false;
+    }
+    if (answer == 0)
         return true;
     // Saving on the way out: the screen closes only when the save went through.
     btnSaveClick();
@@ -903,6 +921,35 @@ void TfrmBaseDataEdit::btnGotoRightsClick()
         rights = Context().Metadata.Modules.GetModuleByCode(RightsModuleCode);
     if (rights && StrToIntZero(key) > 0 && Context().Forms)
         Context().Forms->OpenFormInMainTab(rights->ModuleCode, key);
+}
+
+void TfrmBaseDataEdit::btnIssuePartnerKeyClick()
+{
+    if (!IsControlVisibleEnabled(btnIssuePartnerKey) || !MP)
+        return;
+    // Only a stored record has a key to issue for.
+    const qint64 recordNo = strBasePrivateKeyFieldValue.toLongLong();
+    if (recordNo <= 0) {
+        ShowHintMessage(Tx(u"请先保存记录。"));
+        return;
+    }
+    if (!AskYesNo(Tx(u"发放新的密钥后，对方原来的密钥将不能再使用。") + QStringLiteral("\r\n") + Tx(u"是否继续？")))
+        return;
+    const QString key = CallInterfaceIssuePartnerKey(Context().Call, MP->ModuleNo, recordNo);
+    if (key.isEmpty())
+        return; // the call showed why
+    const TModuleFieldClass *keyField = nullptr;
+    {
+        TModuleFieldClass *found = nullptr;
+        const TModuleMetadata &md = Context().Metadata;
+        if (md.Fields.FindModuleFieldByUseTypeNo(MP->ModuleNo, 1, md.CodeLists.GetFieldUseTypeNo(QStringLiteral("PartnerKey")),
+                                                 found))
+            keyField = found;
+    }
+    const QString caption = keyField ? TranslateText(keyField->FieldCaption) : Tx(u"对方发放的密钥");
+    ShowHintMessage(Tx(u"请将以下密钥交给对方，由对方填入其系统中本公司记录的字段：") + QStringLiteral("【") + caption +
+                    QStringLiteral("】。") + QStringLiteral("\r\n") + Tx(u"此密钥只显示这一次。") +
+                    QStringLiteral("\r\n\r\n") + key);
 }
 
 void TfrmBaseDataEdit::btnFinanceFieldListClick()

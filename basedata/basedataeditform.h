@@ -82,6 +82,8 @@ public:
     TButton *btnCancel = nullptr;
     TButton *btnGoto_frmEmployeeModuleOperationRight = nullptr;
     TButton *btnFinanceFieldList = nullptr;
+    // On a partner's record: a new key for the partner's calls to this company's server.
+    TButton *btnIssuePartnerKey = nullptr;
 
     // ---- TBaseDataEditLink
     void PrepareLaunch(const TBaseDataEditLaunch &launch) override;
@@ -135,6 +137,7 @@ public:
     void PasteFromRecord();
     void btnGotoRightsClick();
     void btnFinanceFieldListClick();
+    void btnIssuePartnerKeyClick();
     // The mode caption: "新增/修改/查看【module】".
     static QString ModeText(int editTypeFlag);
     // The condition that loads the record of the key text: " and a.<key>='<value>'" per key

@@ -149,6 +149,8 @@ void TfrmBaseData::procSearch()
     BaseDataSortDataSet();
     LongWorkCheckpoint();
     LastSearchTime = ToQDateTime(DateServices().ComputerNow());
+    // The age starts again now, not at the next tick of the clock.
+    BaseDataProcedureOnTime();
     if (btnSearch)
         btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
     // The notice goes when the rows are painted (a screen still being built paints them
@@ -337,6 +339,10 @@ void TfrmBaseData::BaseDataProcedureOnTime()
         return;
     QString duration;
     DurationText(duration, FromQDateTime(LastSearchTime), DateServices().ComputerNow());
+    // Within the first second every part is zero and none would be written: the age is then
+    // said as 0 seconds, not left without a number.
+    if (duration.isEmpty())
+        duration = QStringLiteral("0 ") + Tx(u"秒");
     pnlSearch->setCaption(Tx(u"最后") + QStringLiteral("【") + Tx(u"刷新") + QStringLiteral("】") +
                           Tx(u"：") + duration + u' ' + Tx(u"以前"));
 }

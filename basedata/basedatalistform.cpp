@@ -29,6 +29,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/buttonedit.h"
 #include "platform/widgets/color.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/datasource.h"
@@ -48,13 +49,16 @@
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/shelltext.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
@@ -556,6 +560,23 @@ void TfrmBaseData::FormShow()
     InitGoodsSKUPrintButton();
 }
 
+QLineEdit *TfrmBaseData::SearchBox() const
+{
+    if (!pnlSearch)
+        return nullptr;
+    for (QLineEdit *edit : pnlSearch->findChildren<QLineEdit *>()) {
+        // The inner edit of a date or a combo box, a reference box and a read-only one take
+        // no typed search.
+        QWidget *holder = edit->parentWidget();
+        if (qobject_cast<QAbstractSpinBox *>(holder) || qobject_cast<QComboBox *>(holder) ||
+            qobject_cast<TButtonEdit *>(edit) || edit->isReadOnly() || !edit->isVisibleTo(pnlSearch) ||
+            !edit->isEnabled())
+            continue;
+        return edit;
+    }
+    return nullptr;
+}
+
 void TfrmBaseData::AfterFormShow(QObject *)
 {
     if (!MP || !dbgDetail)
@@ -572,7 +593,19 @@ void TfrmBaseData::AfterFormShow(QObject *)
         if (empty)
             SetOperatingControlsVisible(false, true);
         ResizeForm();
-        dbgDetail->setFocus();
+        // The user picks by typing: the focus goes into the search box, holding what the
+        // opener typed already (all of it selected, so that typing replaces it); the grid
+        // takes it when the panel has no such box.
+        if (QLineEdit *box = SearchBox()) {
+            if (!SearchTextOnShow.isEmpty()) {
+                box->setText(SearchTextOnShow);
+                SearchTextOnShow.clear();
+            }
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+        } else {
+            dbgDetail->setFocus();
+        }
         if (const int checked = dbgDetail->findColumn(CheckedFlagField); checked >= 0) {
             for (int i = 0; i < dbgDetail->gridColumnCount(); ++i)
                 dbgDetail->column(i).readOnly = i != checked;

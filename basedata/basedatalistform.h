@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <functional>
 
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QTreeWidget;
@@ -104,6 +105,12 @@ public:
     QList<int> FirstKeyList;
     // Presets of the search controls, "FieldName=value" lines given by the opener.
     QStringList SearchByFieldValueList;
+    // Text the opener of a selection puts into the search box as the form shows (emptied
+    // once there).
+    QString SearchTextOnShow;
+    // The search box: the first text input of the search panel that takes typing; null
+    // when the panel has none.
+    QLineEdit *SearchBox() const;
     // The grid column of "SelectDatetime"; null when the list has none.
     TColumnEh *ColumnSelectFiel_Test = nullptr;
 

@@ -403,7 +403,7 @@ TModuleForm *GetModuleSelectForm(TAppContext &context, const QString &moduleCode
 
 bool SelectBaseData(TAppContext &context, const QString &moduleCode, QString &keyText, const QString &fixedCondition,
                     const QStringList *searchByFieldValueList, bool multiSelect, bool copyToDataSet,
-                    TClientDataSet *target)
+                    TClientDataSet *target, const QString &searchText)
 {
     keyText.clear();
     // The mouse goes back where it was whatever happens (the dialog may have moved it).
@@ -443,6 +443,7 @@ bool SelectBaseData(TAppContext &context, const QString &moduleCode, QString &ke
     list->SearchByFieldValueList = searchByFieldValueList ? *searchByFieldValueList : QStringList();
     list->SearchAfterShow = false;
     list->CloseDatasetAfterCloseForm = false;
+    list->SearchTextOnShow = searchText;
     if (!made && !fresh)
         RefreshKeptRows(context, *list);
     const QRect geometry = SelectFormGeometry(WorkAreaAt(QPoint()));
@@ -458,6 +459,7 @@ bool SelectBaseData(TAppContext &context, const QString &moduleCode, QString &ke
 
     list->CanMultiSelect = false;
     list->SearchByFieldValueList.clear();
+    list->SearchTextOnShow.clear();
     bool result = false;
     if (list->IsSelected) {
         result = true;
@@ -494,12 +496,13 @@ bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, con
 namespace {
 
 bool SelectIntoDataSet(TAppContext &context, int moduleNo, TClientDataSet &target, const QString &fixedCondition,
-                       const QStringList *searchByFieldValueList, bool multiSelect)
+                       const QStringList *searchByFieldValueList, bool multiSelect,
+                       const QString &searchText = QString())
 {
     const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
     QString keyText;
     return module && SelectBaseData(context, module->ModuleCode, keyText, fixedCondition, searchByFieldValueList,
-                                    multiSelect, true, &target);
+                                    multiSelect, true, &target, searchText);
 }
 
 } // namespace
@@ -511,9 +514,10 @@ bool SelectBaseDataToDataSet(TAppContext &context, int moduleNo, TClientDataSet 
 }
 
 bool SelectBaseDataRecordsToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
-                                    const QString &fixedCondition, const QStringList *searchByFieldValueList)
+                                    const QString &fixedCondition, const QStringList *searchByFieldValueList,
+                                    const QString &searchText)
 {
-    return SelectIntoDataSet(context, moduleNo, target, fixedCondition, searchByFieldValueList, true);
+    return SelectIntoDataSet(context, moduleNo, target, fixedCondition, searchByFieldValueList, true, searchText);
 }
 
 // ---- copying and recording the chosen rows ----------------------------------------------------

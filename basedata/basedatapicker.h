@@ -39,9 +39,10 @@ QRect SelectFormGeometry(const QRect &workArea);
 // the chosen row's key text (key values joined with ","). With copyToDataSet the chosen
 // rows (the checked ones of a multiple selection, else the current one) are copied into
 // target; without it the row is recorded as a recent selection.
+// searchText: typed into the form's search box as it opens (a code the opener did not know).
 bool SelectBaseData(TAppContext &context, const QString &moduleCode, QString &keyText,
                     const QString &fixedCondition, const QStringList *searchByFieldValueList, bool multiSelect,
-                    bool copyToDataSet, TClientDataSet *target);
+                    bool copyToDataSet, TClientDataSet *target, const QString &searchText = QString());
 bool SelectBaseDataKeyOnly(TAppContext &context, int moduleNo, QString &keyText);
 bool SelectBaseDataKey(TAppContext &context, int moduleNo, QString &keyText, const QString &fixedCondition,
                        const QStringList *searchByFieldValueList);
@@ -50,7 +51,8 @@ bool SelectBaseDataToDataSet(TAppContext &context, int moduleNo, TClientDataSet 
                              const QStringList *searchByFieldValueList = nullptr);
 bool SelectBaseDataRecordsToDataSet(TAppContext &context, int moduleNo, TClientDataSet &target,
                                     const QString &fixedCondition = QString(),
-                                    const QStringList *searchByFieldValueList = nullptr);
+                                    const QStringList *searchByFieldValueList = nullptr,
+                                    const QString &searchText = QString());
 
 // Copies the chosen rows of the list into the target, rebuilt with the list's fields: the
 // rows whose "CheckedFlag" is set, else the current row; each copied row is recorded as a

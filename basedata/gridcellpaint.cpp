@@ -55,5 +55,7 @@ bool DrawColorBoxCell(const TModuleFieldClass *field, const QVariant &value, TGr
         return false;
     paint.background = ToQColor(color);
     paint.fontColor = ToQColor(GetContrastTextColor(color));
+    // The number means nothing to a reader (16777215 is white): the cell shows the colour.
+    paint.swatch = ToQColor(color);
     return true;
 }

@@ -15,5 +15,6 @@ bool DrawCellRatioBar(double ratio, int columnWidth, TGridCellPaint &paint);
 // then 32 (up to 30), 64 (up to 91), 96 (up to 365), 128. Nothing for Null.
 bool DrawDateCellByAge(const QVariant &date, TDateTime now, TGridCellPaint &paint);
 // A field shown as a colour box: the cell takes the value as its colour and a text colour
-// that stands out on it. Nothing for another field or a Null value.
+// that stands out on it, and shows a swatch of the colour in place of the number. Nothing
+// for another field or a Null value.
 bool DrawColorBoxCell(const TModuleFieldClass *field, const QVariant &value, TGridCellPaint &paint);

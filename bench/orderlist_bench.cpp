@@ -1,9 +1,12 @@
-// The grouped sale-order list (one row per order, what the order screen lists by default) on
-// the demo company grown to 10,000 and to 100,000 sale orders of three detail rows each: the
+// The grouped sale-order list (one row per order: what the order screen lists when its
+// 显示【明细表】 box is unticked; by default it lists one row per detail row) on the demo
+// company grown to 10,000 and to 100,000 sale orders of three detail rows each: the
 // stand-in's statement, composed and run as the list method runs it, timed at both sizes.
 // Prints the cost per order at each size and their ratio (1 when the statement grows
-// linearly with the orders), with the same list ungrouped (one row per detail row) beside it.
-// Medians of repeats taken in turns; nothing here asserts on time.
+// linearly with the orders), with the same list ungrouped (one row per detail row, the
+// screen's default) beside it, and the grouped list against a plain grouped read of the same
+// orders (each order's own columns with its detail's quantities and amounts summed, no
+// reference joined). Medians of repeats taken in turns; nothing here asserts on time.
 //
 //   orderlist_bench [--small N] [--large N] [--repeats N] [--plan]
 //
@@ -36,7 +39,13 @@ struct TSizeFigures {
     long long orders = 0;
     double grouped = 0;   // seconds, median
     double ungrouped = 0; // seconds, median
+    double plain = 0;     // seconds, median
 };
+
+// The plain grouped read: every sale order's own columns and its detail's sums.
+const char *const PlainGroupedRead =
+    "select a.*, sum(b.Quantity), sum(b.PreTaxAmount), sum(b.TaxAmount), sum(b.Amount) "
+    "from SaleOrder a join SaleOrderDetail b on b.OrderNo=a.OrderNo group by a.OrderNo";
 
 TSizeFigures Measure(long long orders, long long repeats, bool plan)
 {
@@ -76,15 +85,28 @@ TSizeFigures Measure(long long orders, long long repeats, bool plan)
         bytes = query.Packet(db, list->ModuleNo, 1, TModuleStatement::WithReferences, texts).size();
     };
     run(grouped); // once to warm the file's pages
-    std::vector<double> groupedRuns, ungroupedRuns;
+    long long plainRows = 0;
+    const auto readPlain = [&] {
+        TSqliteStatement statement = db.Prepare(QString::fromLatin1(PlainGroupedRead));
+        plainRows = 0;
+        while (statement.Step()) {
+            for (int c = 0; c < statement.ColumnCount(); ++c)
+                (void)statement.Text(c);
+            ++plainRows;
+        }
+    };
+    std::vector<double> groupedRuns, ungroupedRuns, plainRuns;
     for (long long r = 0; r < repeats; ++r) {
         groupedRuns.push_back(SecondsOf([&] { run(grouped); }));
         ungroupedRuns.push_back(SecondsOf([&] { run(ungrouped); }));
+        plainRuns.push_back(SecondsOf(readPlain));
     }
-    std::printf("%lld orders (list module %d): grouped %s ms, ungrouped %s ms; grouped packet %lld bytes\n", orders,
-                list->ModuleNo, Figure(Median(groupedRuns) * 1000).c_str(),
-                Figure(Median(ungroupedRuns) * 1000).c_str(), qlonglong(bytes));
-    return {orders, Median(groupedRuns), Median(ungroupedRuns)};
+    std::printf("%lld orders (list module %d): grouped %s ms, ungrouped %s ms, plain grouped read %s ms (%lld rows); "
+                "grouped packet %lld bytes\n",
+                orders, list->ModuleNo, Figure(Median(groupedRuns) * 1000).c_str(),
+                Figure(Median(ungroupedRuns) * 1000).c_str(), Figure(Median(plainRuns) * 1000).c_str(), plainRows,
+                qlonglong(bytes));
+    return {orders, Median(groupedRuns), Median(ungroupedRuns), Median(plainRuns)};
 }
 
 } // namespace
@@ -117,6 +139,9 @@ int main(int argc, char **argv)
     for (const TSizeFigures &f : {small, large})
         std::printf("per order at %lld orders: grouped %s us, ungrouped %s us\n", f.orders,
                     Figure(perOrderUs(f.grouped, f.orders)).c_str(), Figure(perOrderUs(f.ungrouped, f.orders)).c_str());
+    for (const TSizeFigures &f : {small, large})
+        std::printf("RATIO grouped list / plain grouped read at %lld orders: %s (goal <= 2)\n", f.orders,
+                    Figure(f.grouped / f.plain).c_str());
     std::printf("growth of the cost per order from %lld to %lld orders: grouped %s, ungrouped %s (goal: grouped "
                 "about 1, linear)\n",
                 small.orders, large.orders,

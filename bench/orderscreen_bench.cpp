@@ -15,6 +15,8 @@
 // on time.
 //
 //   orderscreen_bench [--scale TEXT] [benchmark options]
+//
+// --scale: the stand-in's --scale (goods=1000,skus=1000,saleorders=100000,largesaleorder=1000).
 #include "bench/demorig.h"
 #include "bench/ratioreporter.h"
 #include "foundation/packing.h"
@@ -50,7 +52,10 @@
 
 namespace {
 
-QString g_scale = QStringLiteral("goods=1000,skus=1000");
+// The size the figures and goals are given for (about 100,000 sale orders, the largest of
+// 1,000 rows): at the demo's own size the fixed costs of a search and an opening outweigh
+// the rows, and the ratios say little about the goals.
+QString g_scale = QStringLiteral("goods=1000,skus=1000,saleorders=100000,largesaleorder=1000");
 const QString SaleOrderCode = QStringLiteral("frmSaleOrder");
 
 // The order screens' server reads answered from replies read once through the real proxy:

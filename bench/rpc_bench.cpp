@@ -218,6 +218,11 @@ QByteArray BigPacket()
     QByteArray bytes(BigPacketBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 131 + (i >> 9));
+    // A packet's first four bytes state its unpacked size, which the client checks before it
+    // takes a reply: state the packet's own size, as a stored (not deflated) packet would.
+    const auto stated = uint32_t(bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((stated >> (8 * i)) & 0xff);
     return bytes;
 }
 

@@ -14,11 +14,11 @@
 // minimum and median over the repeats; nothing here asserts on time.
 //
 //   startup_bench [--repeats N] [--goods N] [--skus N]
+#include "bench/confirmatonce.h"
 #include "bench/countarguments.h"
 #include "bench/repeatsummary.h"
 #include "metadata/cache/basedatacache.h"
 #include "shell/baseform/baseformservices.h"
-#include "shell/dialogs/autologincountdown.h"
 #include "tests/e2e/demomainwindow.h"
 
 #include <QApplication>
@@ -66,39 +66,6 @@ void Say(const char *key, qint64 value)
     std::printf("%s %lld\n", key, static_cast<long long>(value));
     std::fflush(stdout);
 }
-
-// Confirms the start-up's dialogs at once: a window that shows an automatic log-in
-// countdown has it run out at its next tick, straight away, through the dialog's own path.
-class TConfirmAtOnce : public QObject {
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow())
-            Hurry(QPointer<QWidget>(static_cast<QWidget *>(watched)), 50);
-        return false;
-    }
-
-private:
-    static void Hurry(QPointer<QWidget> window, int triesLeft)
-    {
-        QTimer::singleShot(0, [window, triesLeft] {
-            if (!window || !window->isVisible())
-                return;
-            bool hurried = false;
-            for (TAutoLoginCountdown *countdown : window->findChildren<TAutoLoginCountdown *>()) {
-                if (!countdown->Running())
-                    continue;
-                for (QTimer *tick : countdown->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
-                    tick->setInterval(0);
-                hurried = true;
-            }
-            // The countdown may start a turn of the loop after the window shows.
-            if (!hurried && triesLeft > 0)
-                QTimer::singleShot(1, [window, triesLeft] { Hurry(window, triesLeft - 1); });
-        });
-    }
-};
 
 // ---- the children ---------------------------------------------------------------------
 

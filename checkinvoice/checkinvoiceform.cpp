@@ -371,7 +371,9 @@ void TfrmCheckInvoice::FormShow()
     }
     edtURL->setText(TaxBureauPage.URL);
     btnRefreshClick();
-    Memo1->setVisible(true);
+    // The page's HTML is kept in the memo for the program's own use, never shown: a clerk
+    // reads the page itself, not its markup.
+    Memo1->hide();
 }
 
 void TfrmCheckInvoice::fillPickLists()
@@ -470,21 +472,9 @@ void TfrmCheckInvoice::applyPageReading(const QVariant &reading)
     QList<TPageInputWrite> writes;
     QList<TPageDocument> documents;
     try {
-        const QJsonObject page = QJsonDocument::fromJson(reading.toString().toUtf8()).object();
-        Memo1->setPlainText(page.value(QLatin1String("html")).toString());
-        for (const QJsonValue &d : page.value(QLatin1String("documents")).toArray()) {
-            const QJsonObject document = d.toObject();
-            TPageDocument read;
-            read.readable = document.value(QLatin1String("readable")).toBool();
-            for (const QJsonValue &i : document.value(QLatin1String("inputs")).toArray()) {
-                const QJsonObject input = i.toObject();
-                read.inputs.append({input.value(QLatin1String("tag")).toString(),
-                                    input.value(QLatin1String("type")).toString(),
-                                    input.value(QLatin1String("id")).toString(),
-                                    input.value(QLatin1String("name")).toString()});
-            }
-            documents.append(read);
-        }
+        QString html;
+        documents = ReadPageDocuments(reading.toString(), &html);
+        Memo1->setPlainText(html);
         writes = FillPage(documents);
     } catch (...) {
         writes.clear();

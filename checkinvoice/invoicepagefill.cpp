@@ -3,9 +3,36 @@
 #include "foundation/datefunctions.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHostAddress>
 #include <QSet>
 #include <QUrl>
+
+// ---- the page as read ----------------------------------------------------------------------
+
+QList<TPageDocument> ReadPageDocuments(const QString &reading, QString *html)
+{
+    const QJsonObject page = QJsonDocument::fromJson(reading.toUtf8()).object();
+    if (html)
+        *html = page.value(QLatin1String("html")).toString();
+    QList<TPageDocument> documents;
+    for (const QJsonValue &d : page.value(QLatin1String("documents")).toArray()) {
+        const QJsonObject document = d.toObject();
+        TPageDocument read;
+        read.readable = document.value(QLatin1String("readable")).toBool();
+        for (const QJsonValue &i : document.value(QLatin1String("inputs")).toArray()) {
+            const QJsonObject input = i.toObject();
+            read.inputs.append({input.value(QLatin1String("tag")).toString(),
+                                input.value(QLatin1String("type")).toString(),
+                                input.value(QLatin1String("id")).toString(),
+                                input.value(QLatin1String("name")).toString()});
+        }
+        documents.append(read);
+    }
+    return documents;
+}
 
 // ---- the values and the fill pass -----------------------------------------------------------
 

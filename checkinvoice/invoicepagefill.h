@@ -52,6 +52,13 @@ struct TPageDocument {
     QList<TPageInput> inputs;
 };
 
+// What the page-reading script answers, as JSON text: {"html": the top-level document's
+// markup, "documents": [{"readable": flag, "inputs": [{"tag", "type", "id", "name"}...]}...]}.
+// The page is outside input: anything missing or of another type reads as empty (no
+// documents, a document that is not readable, an input with empty texts). `html` gets the
+// markup when given.
+QList<TPageDocument> ReadPageDocuments(const QString &reading, QString *html = nullptr);
+
 // A value to put into input number `input` of document number `document`.
 struct TPageInputWrite {
     int document = 0;

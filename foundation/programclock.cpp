@@ -34,8 +34,22 @@ void TProgramClock::AdvanceSeconds(int seconds)
 
 TDateTime TProgramClock::Refresh()
 {
+    const TDateTime computer = DateServices().ComputerNow();
     Set(queryServer ? queryServer() : computerNowToTheSecond());
+    m_offsetMs = std::llround((m_value - computer) * 86400000.0);
+    m_offsetKnown = true;
     return m_value;
+}
+
+TDateTime TProgramClock::ServerNowByOffset()
+{
+    if (!m_offsetKnown)
+        return Refresh();
+    TDateTimeParts p = DecodeDateTime(IncMilliseconds(DateServices().ComputerNow(), m_offsetMs));
+    p.msec = 0;
+    TDateTime whole = 0;
+    TryEncodeDateTime(p, whole);
+    return whole;
 }
 
 TProgramClock &ProgramClock()

@@ -11,8 +11,12 @@ public:
     TDateTime Now() const; // the computer's time until the first Set or Refresh
     void Set(TDateTime value);
     void AdvanceSeconds(int seconds);
-    // Reads the server's clock through queryServer, stores and returns it.
+    // Reads the server's clock through queryServer, stores and returns it; remembers how far
+    // the server's clock is from the computer's.
     TDateTime Refresh();
+    // The server's time now without asking it: the computer's clock moved by the offset the
+    // last Refresh found (read once at log-in), to the second. Before any Refresh it asks.
+    TDateTime ServerNowByOffset();
 
     // The server's clock query, wired by the server layer (it falls back to the computer's
     // time itself when the server cannot be reached). Unset: the computer's time to the second.
@@ -21,6 +25,8 @@ public:
 private:
     bool m_set = false;
     TDateTime m_value = 0;
+    bool m_offsetKnown = false;
+    int64_t m_offsetMs = 0; // the server's clock minus the computer's
 };
 
 TProgramClock &ProgramClock(); // the program-wide clock

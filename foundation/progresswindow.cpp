@@ -122,6 +122,9 @@ TProgressWindow *GetPooledProgressBar(const QString &title, int maximum)
     TProgressWindow *window = ProgressBarPool().Acquire(index);
     try {
         window->ResetProgressBar(maximum);
+        // A reused window still bears the caption of its last use (the log-in's count of
+        // system tables, say): it shows the title of this use from the start.
+        window->SetCaption(title);
         window->ShowWindow();
     } catch (...) {
         ProgressBarPool().ReleaseIndex(index);

@@ -6,8 +6,7 @@
 // and code without windows (tools, tests) runs with a window that shows nothing.
 //
 // GetPooledProgressBar(title, maximum) takes a window, resets the bar to 0 of maximum,
-// shows it and remembers title as BaseCaption; the caption itself is left as it is until
-// the first step. Each StepPooledProgressBar advances the bar by one and sets the caption
+// captions it with the title, shows it and remembers title as BaseCaption. Each StepPooledProgressBar advances the bar by one and sets the caption
 // to BaseCaption + " " + position + " / " + maximum + " " + step title. A load of a million
 // rows steps a million times, faster than anyone reads a caption: between the step that
 // reaches the next thousandth of the bar, its end or a new step title, the caption of the

@@ -34,12 +34,16 @@ void TSystemDataCache::UseServer(TServerCallContext &context)
         CallInterfaceGetSystemDataByIndex(context, index, editCount, packet);
     };
     m_fetchEditCount = [&context] { return CallInterfaceGetSystemDataEditCount(context); };
+    m_fetchByIndexList = [&context](const QList<int> &indexes, qint32 &editCount, std::vector<TPacketVariant> &tables) {
+        return CallInterfaceGetSystemDataByIndexList(context, indexes, editCount, tables);
+    };
 }
 
-void TSystemDataCache::SetFetchers(TFetchByIndex byIndex, TFetchEditCount editCount)
+void TSystemDataCache::SetFetchers(TFetchByIndex byIndex, TFetchEditCount editCount, TFetchByIndexList byIndexList)
 {
     m_fetchByIndex = std::move(byIndex);
     m_fetchEditCount = std::move(editCount);
+    m_fetchByIndexList = std::move(byIndexList);
 }
 
 QString TSystemDataCache::GetSystemDataFileName(const QString &moduleCode) const
@@ -67,6 +71,7 @@ void TSystemDataCache::WriteSystemDataEditCount(qint32 count) const
 void TSystemDataCache::InitSystemDataList()
 {
     m_entries.clear();
+    m_answeredEditCount.reset();
     for (const QString &code : FixedSystemDataCodes())
         m_entries.push_back(TEntry{code, std::nullopt, {}, std::nullopt});
 }
@@ -97,8 +102,14 @@ TPacketVariant TSystemDataCache::GetSystemDataByIndex(const QString &moduleCode)
     const qint32 sent = SystemDataEditCount;
     qint32 counter = sent;
     TPacketVariant packet;
-    if (m_fetchByIndex)
+    if (m_prefetched && index >= 0) {
+        // Asked together with every other entry.
+        counter = m_prefetched->EditCount;
+        if (size_t(index) < m_prefetched->Tables.size())
+            packet = m_prefetched->Tables[size_t(index)];
+    } else if (m_fetchByIndex) {
         m_fetchByIndex(index, counter, packet);
+    }
     TClientDataSet dataSet;
     if (counter == sent) {
         dataSet.LoadFromFile(GetSystemDataFileName(moduleCode));
@@ -115,6 +126,26 @@ TPacketVariant TSystemDataCache::GetSystemDataByIndex(const QString &moduleCode)
 
 void TSystemDataCache::LoadSystemData(int index, TModuleMetadata &md)
 {
+    m_prefetched.reset();
+    if (index < 0 && m_fetchByIndexList && !m_entries.empty()) {
+        // One call for all: the counter of the local files sent once, and when the server's
+        // differs every table comes in the same reply. A failed call leaves the counter as
+        // sent, so the files are used, as when each table's call fails.
+        QList<int> indexes;
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            indexes << int(i);
+        TPrefetched prefetched{SystemDataEditCount, {}};
+        // The files were found current earlier in this start (the metadata is loaded in two
+        // rounds): the server is not asked again.
+        const bool knownCurrent = m_answeredEditCount && *m_answeredEditCount == SystemDataEditCount;
+        if (!knownCurrent && m_fetchByIndexList(indexes, prefetched.EditCount, prefetched.Tables))
+            m_answeredEditCount = prefetched.EditCount;
+        m_prefetched = std::move(prefetched);
+    }
+    struct TForget {
+        std::optional<TPrefetched> &prefetched;
+        ~TForget() { prefetched.reset(); }
+    } forget{m_prefetched};
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (index >= 0 && int(i) != index)
             continue;
@@ -171,7 +202,9 @@ TPacketVariant TSystemDataCache::ReadSystemDataFile(const QString &moduleCode) c
 
 bool TSystemDataCache::StoreServerEditCount()
 {
-    const qint32 server = m_fetchEditCount ? m_fetchEditCount() : 0;
+    // The counter the server answered when every table was asked for is the one the stored
+    // tables belong to: not asked again.
+    const qint32 server = m_answeredEditCount ? *m_answeredEditCount : m_fetchEditCount ? m_fetchEditCount() : 0;
     if (server == SystemDataEditCount) {
         WriteSystemDataEditCount(server);
         return true;

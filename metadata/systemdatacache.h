@@ -29,6 +29,11 @@ public:
     // when the call failed).
     using TFetchByIndex = std::function<void(int index, qint32 &editCount, TPacketVariant &packet)>;
     using TFetchEditCount = std::function<qint32()>;
+    // Every index of the list in one call: in, the local counter, out, the server's; tables:
+    // one per index asked, unpacked, when the counter differs (left empty otherwise or when
+    // the call failed). True when the server answered.
+    using TFetchByIndexList =
+        std::function<bool(const QList<int> &indexes, qint32 &editCount, std::vector<TPacketVariant> &tables)>;
 
     struct TEntry {
         QString ModuleCode;
@@ -42,7 +47,7 @@ public:
 
     // Fetches through the server wrappers of the given context.
     void UseServer(TServerCallContext &context);
-    void SetFetchers(TFetchByIndex byIndex, TFetchEditCount editCount);
+    void SetFetchers(TFetchByIndex byIndex, TFetchEditCount editCount, TFetchByIndexList byIndexList = {});
     void SetUi(TMetadataUi *ui) { m_ui = ui; }
     // Translation of the messages shown; identity when unset.
     std::function<QString(const QString &)> Translate;
@@ -59,7 +64,8 @@ public:
     void AddSystemBaseDataToList(const TModuleRegistry &modules);
     // Fetches entry n, or every entry for -1, and builds its number/code list; the seven
     // lists the metadata reads by name are copied into md.CodeLists. An error of one entry
-    // is swallowed and the next entry follows.
+    // is swallowed and the next entry follows. Every entry is asked for in one call when
+    // the server offers it: the counter once, and the tables that changed together.
     void LoadSystemData(int index, TModuleMetadata &md);
     int IndexOfSystemData(const QString &moduleCode) const;
     int Count() const { return int(m_entries.size()); }
@@ -86,6 +92,17 @@ private:
     QString m_folder;
     TFetchByIndex m_fetchByIndex;
     TFetchEditCount m_fetchEditCount;
+    TFetchByIndexList m_fetchByIndexList;
+    // What the call for every entry answered, while LoadSystemData(-1) runs: the server's
+    // counter and the tables by entry index (empty when the counter was ours).
+    struct TPrefetched {
+        qint32 EditCount = 0;
+        std::vector<TPacketVariant> Tables;
+    };
+    std::optional<TPrefetched> m_prefetched;
+    // The server's counter as it answered the call for every entry in this start; while it
+    // is the counter of the local files, they are current and need not be asked again.
+    std::optional<qint32> m_answeredEditCount;
     TMetadataUi *m_ui = nullptr;
     std::vector<TEntry> m_entries;
 };

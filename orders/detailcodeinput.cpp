@@ -287,7 +287,7 @@ const TModuleClass *DetailGoodsModule(TfrmBaseOrder &screen)
     return ModuleByCode(screen, u"frmGoods");
 }
 
-TCurrency SelectDetailSKUs(TfrmBaseOrder &screen)
+TCurrency SelectDetailSKUs(TfrmBaseOrder &screen, const QString &searchText)
 {
     const TModuleClass *items = DetailItemModule(screen);
     if (!items)
@@ -295,7 +295,8 @@ TCurrency SelectDetailSKUs(TfrmBaseOrder &screen)
     TAppContext &context = screen.Context();
     TClientDataSet chosen;
     if (!SelectBaseDataRecordsToDataSet(context, items->ModuleNo, chosen,
-                                        screen.MP->ModuleDetailUseGift ? QStringLiteral("IsGift=1") : QString()))
+                                        screen.MP->ModuleDetailUseGift ? QStringLiteral("IsGift=1") : QString(),
+                                        nullptr, searchText))
         return {};
     const QString caption = QuantityCaption(screen);
     TCurrency added;
@@ -323,11 +324,12 @@ TCurrency SelectDetailUniqueCodes(TfrmBaseOrder &screen)
     return added;
 }
 
-TCurrency SelectDetailKeys(TfrmBaseOrder &screen, const QString &amountField)
+TCurrency SelectDetailKeys(TfrmBaseOrder &screen, const QString &amountField, const QString &searchText)
 {
     const TModuleClass *items = DetailItemModule(screen);
     TClientDataSet chosen;
-    if (!items || !SelectBaseDataRecordsToDataSet(screen.Context(), items->ModuleNo, chosen))
+    if (!items || !SelectBaseDataRecordsToDataSet(screen.Context(), items->ModuleNo, chosen, QString(), nullptr,
+                                                  searchText))
         return {};
     TCurrency added;
     for (chosen.First(); !chosen.Eof(); chosen.Next())
@@ -574,33 +576,49 @@ TCurrency InputDetailItemByCode(TfrmBaseOrder &screen)
         return {};
     const TModuleClass &module = *screen.MP;
     const TModuleClass *items = DetailItemModule(screen);
+    TBaseDataCache *cache = CacheOf(screen);
     TCurrency added;
+    // The module whose code the box takes, when the typed code names none of its records
+    // (looked up in the cache just brought up to date); null otherwise.
+    const TModuleClass *unknownIn = nullptr;
     if (module.ModuleUseTypeCode == u"Goods") {
         const int kind = screen.rdoCodeType ? screen.rdoCodeType->itemIndex() : 0;
-        if (kind == 0)
+        if (kind == 0) {
             added = AddDetailBySKUCode(screen, code);
-        else if (kind == 1)
+            const TModuleClass *skus = ModuleByCode(screen, u"frmGoodsSKU");
+            if (added == TCurrency{} && cache && skus &&
+                !cache->FindCachedRowByText(skus->ModuleNo, QStringLiteral("SKU"), code, false))
+                unknownIn = skus;
+        } else if (kind == 1) {
             added = AddDetailByUniqueCode(screen, code, true);
-        else
+        } else {
             return {};
-    } else if (module.ModuleUseTypeCode == u"Account") {
+        }
+    } else if (module.ModuleUseTypeCode == u"Account" || !module.QuantityField.isEmpty()) {
+        const QString &amountField =
+            module.ModuleUseTypeCode == u"Account" ? module.AccountPaymentAmountField : module.QuantityField;
         if (items)
-            added = AddDetailByCode(screen, *items, screen.DetailInputKeyField, code, module.AccountPaymentAmountField);
-    } else if (!module.QuantityField.isEmpty()) {
-        if (items)
-            added = AddDetailByCode(screen, *items, screen.DetailInputKeyField, code, module.QuantityField);
+            added = AddDetailByCode(screen, *items, screen.DetailInputKeyField, code, amountField);
+        QString key;
+        if (added == TCurrency{} && cache && items && !cache->GetCachedKeyByCode(items->ModuleNo, code, false, key))
+            unknownIn = items;
     } else {
         return {};
     }
-    // Nothing added (a code that names nothing, a refusal): the user picks instead.
-    if (added == TCurrency{})
-        added = SelectDetailItems(screen);
+    // Nothing added (a code that names nothing, a refusal): the user picks instead. A code
+    // that names nothing is said so first, and the picker opens searching for it.
+    if (added == TCurrency{}) {
+        if (unknownIn)
+            ShowHintMessage(TranslateText(unknownIn->ModuleName) + QStringLiteral("【") + code + QStringLiteral("】") +
+                            Tx(u"不存在。"));
+        added = SelectDetailItems(screen, unknownIn ? code : QString());
+    }
     screen.edtDetailItem->setFocus();
     screen.edtDetailItem->clear();
     return added;
 }
 
-TCurrency SelectDetailItems(TfrmBaseOrder &screen)
+TCurrency SelectDetailItems(TfrmBaseOrder &screen, const QString &searchText)
 {
     if (!screen.MP || !screen.ShowHint_IfNotInEditing())
         return {};
@@ -608,7 +626,7 @@ TCurrency SelectDetailItems(TfrmBaseOrder &screen)
     if (module.ModuleUseTypeCode == u"Goods") {
         const int kind = screen.rdoCodeType ? screen.rdoCodeType->itemIndex() : 0;
         if (kind == 0)
-            return SelectDetailSKUs(screen);
+            return SelectDetailSKUs(screen, searchText);
         if (kind == 1)
             return SelectDetailUniqueCodes(screen);
         return {};
@@ -616,9 +634,9 @@ TCurrency SelectDetailItems(TfrmBaseOrder &screen)
     const QString &keyField = screen.DetailInputKeyField;
     if (!keyField.isEmpty() && (keyField == u"ManufactureProcessNo" || keyField == u"MaterialNo" ||
                                 keyField == module.ManufactureEmployeeNoField))
-        return SelectDetailKeys(screen, module.QuantityField);
+        return SelectDetailKeys(screen, module.QuantityField, searchText);
     if (module.ModuleUseTypeCode == u"Account")
-        return SelectDetailKeys(screen, module.AccountPaymentAmountField);
+        return SelectDetailKeys(screen, module.AccountPaymentAmountField, searchText);
     return {};
 }
 

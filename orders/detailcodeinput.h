@@ -22,7 +22,8 @@ void UpdateDetailCodeCaption(TfrmBaseOrder &screen);
 // (1 when empty, 0 or not a number).
 TCurrency GetInputQuantity(TfrmBaseOrder &screen, const TClientDataSet *sourceRow = nullptr);
 TCurrency InputDetailItemByCode(TfrmBaseOrder &screen);
-TCurrency SelectDetailItems(TfrmBaseOrder &screen);
+// searchText: typed into the picker's search box as it opens.
+TCurrency SelectDetailItems(TfrmBaseOrder &screen, const QString &searchText = QString());
 TCurrency AddDetailBySKUCode(TfrmBaseOrder &screen, const QString &sku);
 // `record`'s current row is an SKU (or unique-code) record: "GoodsNo", "ColorNo", "SizeNo".
 TCurrency AddDetailFromSKURecord(TfrmBaseOrder &screen, const TClientDataSet &record);

@@ -202,8 +202,12 @@ bool GetActiveGoodsPromotion(TAppContext &context, int goodsNo, GoodsPromotion &
     if (!row || !rows)
         return false;
     promotion = PromotionOfRecord(*rows, *row);
-    // By the server's clock read now.
-    promotion.Active = ActiveOn(promotion, RefreshServerNow(), quantity);
+    // The date matters only to a promotion that could apply: typing rows of goods without
+    // one asks nothing. Its date is the server's, by the offset to the server's clock read at
+    // log-in, so no row waits for the server either.
+    const bool couldApply = promotion.PromotionFlag && promotion.PromotionTypeNo > 0 &&
+                            promotion.PromotionStartQuantity <= quantity;
+    promotion.Active = couldApply && ActiveOn(promotion, ProgramClock().ServerNowByOffset(), quantity);
     return promotion.Active;
 }
 

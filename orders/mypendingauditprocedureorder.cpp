@@ -262,3 +262,10 @@ void TfrmMyPendingAuditProcedureOrder::gridDataCellClick(const QModelIndex &inde
         list.Delete();
     SyncCountToMainForm();
 }
+
+void RefreshMyPendingAuditOrders()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *pending = qobject_cast<TfrmMyPendingAuditProcedureOrder *>(w))
+            pending->btnRefreshClick();
+}

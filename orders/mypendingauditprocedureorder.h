@@ -57,3 +57,8 @@ private:
     TPanel *m_topPanel = nullptr;
     TDataSource *m_source = nullptr;
 };
+
+// The approvals waiting for the logged-in employee changed (a step approved, rejected or
+// taken back, the steps of an order saved): the pending window, made at the start-up, reads
+// them again, and with them the main window's badge.
+void RefreshMyPendingAuditOrders();

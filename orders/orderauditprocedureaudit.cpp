@@ -12,6 +12,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/recordview.h"
 #include "orders/baseorderform.h"
+#include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderauditprocedureedit.h"
 #include "orders/orderworkflowhooks.h"
 #include "platform/dataset/clientdataset.h"
@@ -25,6 +26,7 @@
 #include "server/interfacehints.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/generalformobject.h"
+#include "shell/map/mapbadges.h"
 #include "shell/shelltext.h"
 #include "shell/smalldialogs/showdatagridform.h"
 #include "shell/startup/cachedataservices.h"
@@ -489,6 +491,15 @@ void TfrmOrderAuditProcedureAudit::Decide(TButton *button, bool approve)
     close();
     if (OrderForm)
         RefreshOrderForm(*OrderForm);
+    ApprovalsChanged();
+}
+
+void TfrmOrderAuditProcedureAudit::ApprovalsChanged()
+{
+    // What waits for approval, on the main window's badges and the maps', follows the decision.
+    RefreshMyPendingAuditOrders();
+    if (MP && MP->RequireAudit)
+        RefreshMapBadgesForModule(m_context, MP->ModuleNo);
 }
 
 void TfrmOrderAuditProcedureAudit::btnApproveOnClick()
@@ -512,6 +523,7 @@ void TfrmOrderAuditProcedureAudit::btnCancelApproveOnClick()
         return;
     }
     ShowFloatMessage(btnCancelApprove->text() + QStringLiteral("：") + Tx(u"成功。"));
+    ApprovalsChanged();
     if (!OrderForm) {
         close();
         return;

@@ -97,6 +97,8 @@ private:
     void EnsureCards(int count);
     // Approve and reject differ only in the call.
     void Decide(TButton *button, bool approve);
+    // After a decision: the pending approvals and the badges that count them are read again.
+    void ApprovalsChanged();
 
     TAppContext &m_context;
     QWidget *m_page = nullptr;

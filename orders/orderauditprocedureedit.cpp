@@ -13,6 +13,7 @@
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "orders/baseorderform.h"
+#include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderauditprocedureaudit.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/application.h"
@@ -594,6 +595,8 @@ void TfrmOrderAuditProcedureEdit::btnSaveOnClick()
     if (CallInterfaceSaveOrderAuditProcedure(m_context.Call, OriginalData, edit, MP->ModuleNo) != 0)
         return;
     RememberedProcedures().insert({m_context.Call.UserDatabaseCode, MP->ModuleNo}, saved);
+    // The saved steps may wait for this very employee.
+    RefreshMyPendingAuditOrders();
     if (OrderForm) {
         RefreshOrderForm(*OrderForm);
         // The approval view open over the same order draws the steps just saved.

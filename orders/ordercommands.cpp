@@ -136,12 +136,19 @@ void TfrmBaseOrder::btnDeleteClick()
     const QString question = Tx(u"被删除的数据将不可恢复。") + LineSeparator + Tx(u"确定要删除该资料吗？");
     if (!AskYesNoRed(question, Tx(u"删除"), btnDelete->imageIndex()))
         return;
+    const QString deletedOrderNo = strBasePrivateKeyFieldValue;
     QString text;
     DeleteOrder(text);
     if (!text.isEmpty()) {
         // The order stays open as it was.
         ShowErrorMessage(text);
         return;
+    }
+    // A deleted order is no source of the next new order's values: they are read afresh.
+    if (dtsMain_LastSelfCreate && dtsMain_LastSelfCreate->Active()) {
+        const TField *source = dtsMain_LastSelfCreate->FindField(QStringLiteral("OrderNo"));
+        if (source && source->AsString() == deletedOrderNo)
+            dtsMain_LastSelfCreate->Close();
     }
     // An order waiting for approval no longer counts on the map's badges.
     if (MP->RequireAudit)

@@ -13,6 +13,7 @@
 #include "orders/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/rpc/partnerlinktext.h"
 #include "server/moduledatacalls.h"
 #include "server/servercall.h"
 #include "server/supplychaincalls.h"
@@ -150,6 +151,9 @@ void ReadConnectionOf(const TAppContext &context, const TModuleClass &partnerMod
     connection.MyCode = myCode ? TextOf(partner, myCode->FieldName).trimmed() : QString();
     if (connection.MyCode.isEmpty())
         AppendGap(connection.Gaps, CaptionOf(myCode, u"MyCodeInForeignSystem"));
+    // Not a gap: a partner that issued no key refuses the calls in its own words.
+    const TModuleFieldClass *key = FieldOfUseType(context, moduleNo, u"PartnerKey");
+    connection.Key = key ? TextOf(partner, key->FieldName).trimmed() : QString();
 }
 
 // The counterpart module of the order in the partner's system for the product type (which
@@ -269,7 +273,8 @@ bool SendOrder(TfrmBaseOrder &screen)
             BuildPartnerDetailPacket(module, *screen.dtsDetail, detailPacket);
         qint64 number = foreignOrderNo;
         if (CallInterfaceSupplyChain_SaveToForeignOrder(context.Call, connection.Address, connection.Port,
-                                                        connection.DatabaseName, connection.MyCode, module.ModuleNo,
+                                                        PartnerLinkText(connection.DatabaseName, connection.Key),
+                                                        connection.MyCode, module.ModuleNo,
                                                         mainPacket, detailPacket, number, guid, productTypeNo)) {
             foreignOrderNo = number;
             // The partner keeps its order only once this side has stored its number; a number
@@ -277,7 +282,9 @@ bool SendOrder(TfrmBaseOrder &screen)
             if (foreignOrderNoBefore == 0 && foreignOrderNo > 0 &&
                 SaveForeignOrderNo(context, module, foreignOrderNo, orderNo))
                 CallInterfaceSupplyChain_SaveToForeignOrder_Confirm(context.Call, connection.Address, connection.Port,
-                                                                    connection.DatabaseName, module.ModuleNo,
+                                                                    PartnerLinkText(connection.DatabaseName,
+                                                                                    connection.Key),
+                                                                    module.ModuleNo,
                                                                     foreignOrderNo);
             ShowAutoCloseMessage1s(Tx(u"已经发送单据信息给对方。") + Crlf + TranslateText(partnerModule->ModuleName) +
                                    QStringLiteral("：【") + partnerName + QStringLiteral("】") + Crlf + Crlf +
@@ -357,7 +364,8 @@ bool CheckMyCodeOnPartner(TAppContext &context, const TPartnerConnection &connec
                           const TModuleClass &partnerModule, const TModuleClass &orderModule)
 {
     if (CallInterfaceCheck_MyCodeInForeignSystem(context.Call, connection.Address, connection.Port,
-                                                 connection.DatabaseName, orderModule.ModuleNo, connection.MyCode))
+                                                 PartnerLinkText(connection.DatabaseName, connection.Key),
+                                                 orderModule.ModuleNo, connection.MyCode))
         return true;
     // The module where the partner keeps this company: the partner module of the counterpart
     // (the same for both product types of a sale module).

@@ -24,6 +24,9 @@ struct TPartnerConnection {
     int Port = -1;
     QString DatabaseName;
     QString MyCode;
+    // The key the partner's server issued for this link ("PartnerKey" use type); the partner
+    // calls carry it with the account-set name. Empty when the record has none.
+    QString Key;
     // One line (CR LF ended) per value missing: "【" caption "】：" "为空。".
     QString Gaps;
 };

@@ -34,6 +34,18 @@ inline constexpr int MaxFilterLength = 1024 * 1024;
 // One remote-call frame on the wire.
 inline constexpr uint32_t MaxFrameBytes = 512u * 1024u * 1024u;
 
+// What a server's reply may make the client inflate, checked against the unpacked size a
+// packed packet states before a byte of it is inflated. A data packet (the result of a data
+// method) no larger than one frame; the change list an audit answers with (a Var packet, one
+// row per changed figure) far smaller.
+inline constexpr uint32_t MaxReplyPacketBytes = MaxFrameBytes;
+inline constexpr uint32_t MaxReplyChangeListBytes = 16u * 1024u * 1024u;
+// Past the first MaxReplyPackSlackBytes, a reply's packet may state at most this many times
+// its packed bytes. Table rows (keys, codes, dates that differ row by row) pack ten to a
+// hundred times at most; deflate's densest stream (about 1032 times, zeros) is a bomb.
+inline constexpr uint32_t MaxReplyPackRatio = 128;
+inline constexpr uint32_t MaxReplyPackSlackBytes = 16u * 1024u * 1024u;
+
 // One SQL fragment supplied by the client (where, group-by, order-by, field list).
 inline constexpr int MaxSqlFragmentLength = 1024 * 1024;
 

@@ -361,7 +361,11 @@ void TfrmBaseReport::AfterFormShow(QObject *)
     if (m_firstAfterShowDone || !MP)
         return;
     m_firstAfterShowDone = true;
+    // The search as the screen opens is the screen's, not the user's: a suggestion report
+    // whose day counts are not filled in yet waits for them without a refusal.
+    m_searchOnOpening = true;
     SearchReport();
+    m_searchOnOpening = false;
     if (!MP->MasterFinanceFieldList.isEmpty()) {
         MaskDatasetFields(dtsReport, MP->MasterFinanceFieldList, Context().State.CanViewFinanceFields);
         MaskGridColumns(dbgReport, MP->MasterFinanceFieldList, Context().State.CanViewFinanceFields);
@@ -455,22 +459,28 @@ void TfrmBaseReport::SearchReport()
         m_suggestionKnown = true;
     }
     if (m_hasSuggestion) {
-        m_lastSearchQueried = SearchOrderSuggestion(context, *MP, pnlSearch, *dtsReport);
+        m_lastSearchQueried = SearchOrderSuggestion(context, *MP, pnlSearch, *dtsReport, !m_searchOnOpening);
     } else if (MP->ModuleCode == FinancialPositionCode) {
         m_lastSearchQueried = SearchFinancialPosition(context, *MP, pnlSearch, *dtsReport);
     } else if (MP->ModuleCode == MrpOperationResultCode) {
         // The MRP run fills the rows itself.
     } else {
-        m_lastWhere = BuildReportWhereText();
-        m_lastGroupBy = GetGroupByField();
+        const QString where = BuildReportWhereText();
+        const QString groupBy = GetGroupByField();
         // The narrowing typed since the last search stays on the new rows; not on grouped
         // rows, which stand for the rows the server already narrowed by the same panel (a
         // group of several dates has no date to compare).
         const QString filter =
-            dtsReport->Filtered() && m_lastGroupBy.isEmpty() ? dtsReport->Filter() : QString();
+            dtsReport->Filtered() && groupBy.isEmpty() ? dtsReport->Filter() : QString();
         if (TBaseDataCache *cache = BaseFormCacheOf(context))
             m_lastSearchQueried = TModuleDataLoader(*cache).FetchModuleDataAndRefData(
-                *dtsReport, MP->ModuleNo, m_lastWhere, m_lastGroupBy, QString(), QString());
+                *dtsReport, MP->ModuleNo, where, groupBy, QString(), QString());
+        // A search the server refused (its error has been shown) leaves the rows as they
+        // were, shown again below as they were, with the condition they were read with.
+        if (m_lastSearchQueried || !dtsReport->Active()) {
+            m_lastWhere = where;
+            m_lastGroupBy = groupBy;
+        }
         if (dtsReport->Active() && !filter.isEmpty() && !dtsReport->Filtered()) {
             try {
                 SetDataSetFilter(*dtsReport, filter);

@@ -139,6 +139,7 @@ private:
     void QueueClose();
 
     bool m_firstAfterShowDone = false;
+    bool m_searchOnOpening = false;
     bool m_destroyed = false;
     bool m_closeQueued = false;
     bool m_lastSearchQueried = false;

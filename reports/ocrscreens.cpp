@@ -4,6 +4,7 @@
 #include "foundation/inifunctions.h"
 #include "foundation/progresswindow.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/filedialogs.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/datasetcopy.h"
@@ -35,6 +36,7 @@
 #include "shell/shelltext.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -68,14 +70,25 @@ bool IsDateType(const QString &dataTypeCode)
            dataTypeCode.compare(QStringLiteral("datetime"), Qt::CaseInsensitive) == 0;
 }
 
-QString DefaultSelectFolder(QWidget *owner, const QString &title)
+} // namespace
+
+QString OcrPictureFileFilter()
 {
-    return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    // Qt's own wording of the second entry, in the display language through its catalogue.
+    return Tx(u"图片") + QStringLiteral(" (") + ImageFilePatterns() + QStringLiteral(");;") +
+           QCoreApplication::translate("QFileDialog", "All Files (*)");
 }
 
-QString DefaultSelectFile(QWidget *owner)
+namespace {
+
+QString DefaultSelectFolder(QWidget *owner, const QString &title, const QString &remembered)
 {
-    return QFileDialog::getOpenFileName(owner);
+    return AskExistingFolder(owner, title, remembered);
+}
+
+QString DefaultSelectFile(QWidget *owner, const QString &remembered)
+{
+    return AskOpenFileName(owner, QString(), remembered, OcrPictureFileFilter());
 }
 
 // A regular file (or a link to one): never a pipe, a device or a socket, which reading
@@ -86,60 +99,12 @@ bool IsRegularFile(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A reply the screen cannot use: the hint then shows "错误" and the whole reply.
-struct EUnusableReply {
-};
-
 } // namespace
 
 TOcrScreenSeams &OcrScreenSeams()
 {
     static TOcrScreenSeams seams;
     return seams;
-}
-
-QString OcrMemberText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const qint64 whole = qint64(d);
-        if (double(whole) == d && std::abs(d) < 1e15)
-            return QString::number(whole);
-        return QString::number(d, 'g', 15);
-    }
-    case QJsonValue::Array: {
-        // The business-card service answers every member as a list of the texts it found;
-        // the grid shows those texts, not the list's JSON.
-        const QJsonArray array = value.toArray();
-        QStringList texts;
-        for (const QJsonValue &item : array) {
-            if (!item.isString())
-                return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-            texts << item.toString();
-        }
-        return texts.join(QStringLiteral("; "));
-    }
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QString();
-}
-
-QString OcrDateText(const QString &text)
-{
-    QString out = text;
-    out.replace(QStringLiteral("年"), QStringLiteral("-"));
-    out.replace(QStringLiteral("月"), QStringLiteral("-"));
-    out.remove(QStringLiteral("日"));
-    return out;
 }
 
 // ---- the base screen -----------------------------------------------------------------------
@@ -450,76 +415,26 @@ bool TfrmBaseOcr::ProcResult(const QString &text)
         ShowHintMessage(Tx(u"错误"));
         return false;
     }
-    try {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw EUnusableReply();
-        if (UseDataSet) {
-            if (!document.isObject() || !dtsResult || !dtsResult->Active())
-                throw EUnusableReply();
-            const QJsonObject reply = document.object();
-            const QStringList keyNames = DuplicateKeyFields().split(u',', Qt::SkipEmptyParts);
-            QStringList keyValues;
-            for (const QString &name : keyNames) {
-                if (!reply.contains(name))
-                    throw EUnusableReply();
-                keyValues << OcrMemberText(reply.value(name));
-            }
-            // A row holding the same key values is the same document, unless its first key
-            // column is empty (a document whose key was not read is never taken for another).
-            // Values are compared one by one, so a value holding "," finds its own row only.
-            if (!keyNames.isEmpty()) {
-                std::vector<const TField *> keys;
-                for (const QString &name : keyNames) {
-                    const TField *f = dtsResult->FindField(name);
-                    if (!f)
-                        throw EUnusableReply();
-                    keys.push_back(f);
-                }
-                for (dtsResult->First(); !dtsResult->Eof(); dtsResult->Next()) {
-                    if (keys.front()->AsString().isEmpty())
-                        continue;
-                    bool same = true;
-                    for (size_t k = 0; k < keys.size() && same; ++k)
-                        same = keys[k]->AsString().compare(keyValues[int(k)], Qt::CaseInsensitive) == 0;
-                    if (same)
-                        return false;
-                }
-            }
-            dtsResult->Append();
-            try {
-                for (int i = 0; i < ModuleFieldList.Count(); ++i) {
-                    const TModuleFieldClass *field = ModuleFieldList.ObjectAs<TModuleFieldClass>(i);
-                    const QString name = ModuleFieldList[i];
-                    QString value = OcrMemberText(reply.value(name));
-                    if (field && IsDateType(field->FieldDataTypeCode))
-                        value = OcrDateText(value);
-                    TField &cell = dtsResult->FieldByName(name);
-                    if (value.isEmpty())
-                        cell.Clear();
-                    else
-                        cell.SetAsString(value);
-                }
-                dtsResult->Post();
-            } catch (...) {
-                dtsResult->Cancel();
-                throw;
-            }
-            return true;
+    if (UseDataSet) {
+        QList<TOcrColumn> columns;
+        for (int i = 0; i < ModuleFieldList.Count(); ++i) {
+            const TModuleFieldClass *field = ModuleFieldList.ObjectAs<TModuleFieldClass>(i);
+            columns.append({ModuleFieldList[i], field && IsDateType(field->FieldDataTypeCode)});
         }
+        const TOcrReplyTake take =
+            dtsResult ? OcrReplyIntoRows(text, DuplicateKeyFields().split(u',', Qt::SkipEmptyParts), columns, *dtsResult)
+                      : TOcrReplyTake::Unusable;
+        if (take != TOcrReplyTake::Unusable)
+            return take == TOcrReplyTake::Taken;
+    } else {
+        const TOcrReplyLines read = OcrReplyLines(text);
         // Each picture replaces the lines of the one before.
-        memoResult->clear();
-        if (!document.isArray())
-            throw EUnusableReply();
-        for (const QJsonValue &item : document.array()) {
-            if (!item.isObject() || !item.toObject().contains(QStringLiteral("words")))
-                throw EUnusableReply();
-            memoResult->appendPlainText(OcrMemberText(item.toObject().value(QStringLiteral("words"))));
-        }
-        return true;
-    } catch (const EUnusableReply &) {
-    } catch (const EAppError &) {
+        if (read.parsed)
+            memoResult->clear();
+        for (const QString &line : read.lines)
+            memoResult->appendPlainText(line);
+        if (read.usable)
+            return true;
     }
     ShowHintMessage(Tx(u"错误") + QStringLiteral("\r\n") + text);
     return false;
@@ -531,7 +446,8 @@ void TfrmBaseOcr::SelectFolder()
 {
     const TOcrScreenSeams &seams = OcrScreenSeams();
     const QString title = btnSelectFolder ? btnSelectFolder->text() : QString();
-    const QString folder = seams.SelectFolder ? seams.SelectFolder(this, title) : DefaultSelectFolder(this, title);
+    const QString folder =
+        seams.SelectFolder ? seams.SelectFolder(this, title) : DefaultSelectFolder(this, title, LastDirectory);
     // A cancelled dialog leaves the path and the remembered folder as they were.
     if (folder.isEmpty())
         return;
@@ -542,7 +458,7 @@ void TfrmBaseOcr::SelectFolder()
 void TfrmBaseOcr::SelectFile()
 {
     const TOcrScreenSeams &seams = OcrScreenSeams();
-    const QString file = seams.SelectFile ? seams.SelectFile(this) : DefaultSelectFile(this);
+    const QString file = seams.SelectFile ? seams.SelectFile(this) : DefaultSelectFile(this, LastDirectory);
     // A cancelled dialog starts nothing.
     if (file.isEmpty())
         return;

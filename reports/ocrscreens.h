@@ -8,6 +8,7 @@
 // picture beside the picture. The controls are built on the first show.
 #include "foundation/simplememtable.h"
 #include "platform/stringlist.h"
+#include "reports/ocrreply.h"
 #include "shell/baseform/baseform.h"
 
 #include <QJsonValue>
@@ -130,12 +131,9 @@ public:
     TfrmOcrImageText(TAppContext &context, const QString &className, QWidget *parent = nullptr);
 };
 
-// The text form of a reply member: a string's own text; a number or a Boolean as written;
-// empty for null; an array of strings (the business-card service answers every member so)
-// its strings joined with "; "; any other array or object its compact JSON text.
-QString OcrMemberText(const QJsonValue &value);
-// A date member as a date column stores it: "年" and "月" become "-", "日" goes.
-QString OcrDateText(const QString &text);
-
 // Registers "TfrmOcrInvoice", "TfrmOcrBusinessCard" and "TfrmOcrImageText".
 void RegisterOcrScreens(TModuleFormFactory &factory);
+
+// The filter of the file dialog that picks a picture: the pictures the service reads first,
+// then all files.
+QString OcrPictureFileFilter();

@@ -66,7 +66,7 @@ QString ControlText(const QWidget *control)
 // required input is: a box naming the field that stays until it is read (a box closing by
 // itself went by unread while the grid stayed empty), then the field takes the focus.
 int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportModule,
-                              const QWidget *searchPanel, const QString &fieldName)
+                              const QWidget *searchPanel, const QString &fieldName, bool askForMissingDays)
 {
     TModuleFieldClass *field = nullptr;
     context.Metadata.Fields.FindModuleField(reportModule.ModuleNo, 1, fieldName, field);
@@ -80,6 +80,8 @@ int ReadDaysFromSearchControl(TAppContext &context, const TModuleClass &reportMo
     if (!ok)
         days = 0;
     if (days <= 0) {
+        if (!askForMissingDays)
+            return 0;
         const QString caption = field ? TranslateText(field->FieldCaption) : fieldName;
         ShowHintMessage(Tx(u"请填写") + Bracketed(caption) + Tx(u"。"));
         if (control && control->isVisible() && control->isEnabled())
@@ -159,17 +161,19 @@ void InitOrderSuggestionButton(TAppContext &context, const TModuleClass &reportM
 }
 
 bool SearchOrderSuggestion(TAppContext &context, const TModuleClass &reportModule, QWidget *searchPanel,
-                           TClientDataSet &rows)
+                           TClientDataSet &rows, bool askForMissingDays)
 {
     OrderSuggestion_Property suggestion;
     if (!FindSuggestion(context, reportModule, suggestion))
         return false;
     const int lastDays =
-        ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("LastDays"));
+        ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("LastDays"),
+                                  askForMissingDays);
     if (lastDays <= 0)
         return false;
     const int transportationDays =
-        ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("TransportationDays"));
+        ReadDaysFromSearchControl(context, reportModule, searchPanel, QStringLiteral("TransportationDays"),
+                                  askForMissingDays);
     if (transportationDays <= 0)
         return false;
     QString where, description;
@@ -269,22 +273,27 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context,
     if (!rows.Active())
         return created;
     PostIfEditing(rows);
+    bool controlsDisabled = true;
     rows.DisableControls();
-    const auto enable = qScopeGuard([&rows] { rows.EnableControls(); });
+    const auto enable = qScopeGuard([&] {
+        if (controlsDisabled)
+            rows.EnableControls();
+    });
     // Grouping sorts the rows by their keys and the walk leaves the cursor on the last row;
     // the user's grid gets its own order and its current row back, so that the rows just
-    // ticked stay in view whether or not orders were made.
+    // ticked stay in view whether or not orders were made, and while the question is asked.
     const QString indexName = rows.IndexName();
     const QString indexFields = rows.IndexFieldNames();
     const TBookmark current = rows.GetBookmark();
-    const auto restoreView = qScopeGuard([&] {
+    const auto putViewBack = [&] {
         if (!indexName.isEmpty())
             rows.SetIndexName(indexName);
         else
             rows.SetIndexFieldNames(indexFields);
         if (rows.BookmarkValid(current))
             rows.GotoBookmark(current);
-    });
+    };
+    const auto restoreView = qScopeGuard(putViewBack);
 
     TClientDataSet master, detail;
     CopyDataSetStructureList(rows, master, masterMap);
@@ -302,11 +311,24 @@ QList<qint64> CreateOrdersFromSuggestionGroups(TAppContext &context,
         return created;
     }
     const QString orderModuleName = GetModuleNameByCode(context.Metadata, orderModule.ModuleCode);
+    // The grid shows the user's rows in his order while he is asked; the walk below takes
+    // them in the grouping's order again.
+    const QString groupIndexName = rows.IndexName();
+    const QString groupOrder = rows.IndexFieldNames();
+    putViewBack();
+    rows.EnableControls();
+    controlsDisabled = false;
     if (!AskYesNo(Tx(u"即将生成的单据的数量") + QStringLiteral(": ") + QString::number(groups.size()) +
                       Tx(u"个") + Bracketed(orderModuleName) + LineSeparator + LineSeparator +
                       Tx(u"是否要继续？"),
                   Tx(u"生成")))
         return created;
+    rows.DisableControls();
+    controlsDisabled = true;
+    if (!groupIndexName.isEmpty())
+        rows.SetIndexName(groupIndexName);
+    else
+        rows.SetIndexFieldNames(groupOrder);
 
     EditOrder_RecordType prepared;
     prepared.MasterDataRecord = &master;

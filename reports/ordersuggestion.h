@@ -24,11 +24,12 @@ struct TModuleMetadata;
 void InitOrderSuggestionButton(TAppContext &context, const TModuleClass &reportModule, TButton *btnSelect,
                                TDBGridEh *grid, TClientDataSet *rows);
 // The search of a suggestion report from its search panel; true when the server was asked
-// (the rows were replaced). The day counts must be above 0: otherwise a hint that closes
-// by itself names the field and nothing is sent. The counts given are kept as the fields'
-// recent values.
+// (the rows were replaced). The day counts must be above 0: otherwise a hint names the
+// field (unless askForMissingDays is off: the screen's own search as it opens, before the
+// user typed anything) and nothing is sent. The counts given are kept as the fields' recent
+// values.
 bool SearchOrderSuggestion(TAppContext &context, const TModuleClass &reportModule, QWidget *searchPanel,
-                           TClientDataSet &rows);
+                           TClientDataSet &rows, bool askForMissingDays = true);
 // The generate button's work on the report's rows.
 void CreateOrdersFromSuggestion(TAppContext &context, const TModuleClass &reportModule, TClientDataSet &rows);
 

@@ -4,6 +4,7 @@
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/scram.h"
+#include "platform/packet/packetreader.h"
 
 #include "server/wrapperhelpers.h"
 
@@ -241,6 +242,45 @@ void CallInterfaceGetSystemDataByIndex(TServerCallContext &context, int index, q
         editCount = counter;
     };
     RunServerCall(context, steps);
+}
+
+bool CallInterfaceGetSystemDataByIndexList(TServerCallContext &context, const QList<int> &indexes, qint32 &editCount,
+                                           std::vector<TPacketVariant> &packets)
+{
+    QStringList list;
+    for (const int index : indexes)
+        list << QString::number(index);
+    TPacketVariant reply;
+    qint32 counter = editCount;
+    std::vector<TPacketVariant> tables;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] {
+        reply.reset();
+        counter = editCount;
+    };
+    steps.call = [&](qint32 &versionNo) {
+        reply = GetServerMethods(context).InterfaceGetSystemDataByIndexList(versionNo, list.join(u','), counter);
+        // Read within the attempt: a reply that does not decode fails it.
+        tables.clear();
+        const TPacketVariant unpacked = DecompressVariantData(reply);
+        if (!unpacked)
+            return;
+        const auto rows = ViewBlobRows(*unpacked);
+        if (!rows || rows->size() != size_t(indexes.size()))
+            throw EAppError(QStringLiteral("The server sent %1 system tables for %2 asked.")
+                                .arg(rows ? rows->size() : 0)
+                                .arg(indexes.size()));
+        for (const std::optional<QByteArrayView> &table : *rows)
+            tables.push_back(table && !table->isEmpty() ? TPacketVariant(table->toByteArray()) : TPacketVariant());
+    };
+    bool answered = false;
+    steps.accept = [&] {
+        packets = std::move(tables);
+        editCount = counter;
+        answered = true;
+    };
+    RunServerCall(context, steps);
+    return answered;
 }
 
 qint32 CallInterfaceGetSystemDataEditCount(TServerCallContext &context)

@@ -41,6 +41,11 @@ QString GetSystemParameter(TServerCallContext &context, const QString &systemPar
 // The packet is Null and the counter unchanged unless the server answered with our version.
 void CallInterfaceGetSystemDataByIndex(TServerCallContext &context, int index, qint32 &editCount,
                                        TPacketVariant &packet);
+// The system tables at `indexes` in one call: the server's edit counter and, when it differs
+// from the one sent, every table unpacked in the order asked (Null for a table the server
+// lacks). Nothing changes unless the server answered with our version: true then.
+bool CallInterfaceGetSystemDataByIndexList(TServerCallContext &context, const QList<int> &indexes, qint32 &editCount,
+                                           std::vector<TPacketVariant> &packets);
 qint32 CallInterfaceGetSystemDataEditCount(TServerCallContext &context);
 QString CallServerGetBaiduApiAccessToken(TServerCallContext &context);
 qint32 CallServerGetHttpPortNo(TServerCallContext &context);

@@ -1,6 +1,7 @@
 #include "server/servermethodsbaseclient.h"
 
 #include "platform/rpc/methodtable.h"
+#include "platform/rpc/rpcreplylimits.h"
 
 TServerMethodsBaseClient::TServerMethodsBaseClient(TRpcConnection &ADBXConnection) : FDBXConnection(&ADBXConnection)
 {
@@ -13,8 +14,9 @@ TRpcCommand &TServerMethodsBaseClient::PreparedCommand(std::unique_ptr<TRpcComma
     if (!slot) {
         auto command = FDBXConnection->CreateCommand();
         command->SetText(QLatin1StringView(ServerClassName) + u'.' + QLatin1StringView(methodName));
-        command->Prepare();
-        // Stored only once prepared: a command whose preparation failed is never reused.
+        // Its preparation travels with its first call: one round trip, not two. A refused
+        // preparation closes the connection, so the command is never run again.
+        command->PrepareWithFirstExecute();
         slot = std::move(command);
     }
     return *slot;
@@ -35,6 +37,7 @@ int TServerMethodsBaseClient::PreparedCommandCount() const
         TRpcCommand &command = PreparedCommand(F##name##Command, #name);                                      \
         command.SetParameters({TESMORA_RPC_SEND_ALL(__VA_ARGS__)});                                           \
         command.ExecuteUpdate();                                                                              \
+        CheckRpcReplyPackets(command);                                                                        \
         [[maybe_unused]] int ordinal = 0;                                                                     \
         TESMORA_RPC_READ_ALL(__VA_ARGS__)                                                                     \
         TESMORA_RPC_RETURN(result)                                                                            \

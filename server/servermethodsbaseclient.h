@@ -4,7 +4,8 @@
 // its prepared command (made and prepared on first use, then reused), writes every
 // parameter by ordinal, executes, and hands back the Var parameters and the result.
 // It has no logic of its own: connecting, retries, the version check and packing
-// belong to the call layer and the wrappers. Every failure reaches the caller as an
+// belong to the call layer and the wrappers; it only refuses a reply whose packets state
+// more than the method can carry (platform/rpc/rpcreplylimits.h). Every failure reaches the caller as an
 // exception and then no Var parameter is changed.
 #include "platform/rpc/rpccommand.h"
 #include "platform/rpc/rpcconnection.h"

@@ -72,6 +72,13 @@ QString CallInterfaceModuleRecordSaveGUID(TServerCallContext &context, int modul
     });
 }
 
+QString CallInterfaceIssuePartnerKey(TServerCallContext &context, int moduleNo, qint64 partnerNo)
+{
+    return CallForValue<QString>(context, QString(), [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        return proxy.InterfaceIssuePartnerKey(versionNo, context.UserDatabaseCode, moduleNo, partnerNo);
+    });
+}
+
 bool CallInterfaceModuleOrder_GetForeignOrderInfo(TServerCallContext &context, int moduleNo, qint64 orderNo,
                                                   qint64 &foreignOrderNo, qint32 &productTypeNo)
 {

@@ -11,7 +11,12 @@ QString CallInterfaceModuleRecordSaveGUID(TServerCallContext &context, int modul
 bool CallInterfaceModuleOrder_GetForeignOrderInfo(TServerCallContext &context, int moduleNo, qint64 orderNo,
                                                   qint64 &foreignOrderNo, qint32 &productTypeNo);
 
-// The partner calls. A partner that cannot be reached: the connection box of the test
+// A new key for the link with the partner whose record `partnerNo` of `moduleNo` is; the
+// answer is the only time the key is shown (empty after a failure, which shows its box).
+QString CallInterfaceIssuePartnerKey(TServerCallContext &context, int moduleNo, qint64 partnerNo);
+
+// The partner calls. The account-set name they carry is PartnerLinkText (the name and the
+// key the partner issued, platform/rpc/partnerlinktext.h). A partner that cannot be reached: the connection box of the test
 // (when it raised an error), then for the first two an error box naming the address; false.
 // A failure to reopen the own server afterwards reaches the caller as an exception.
 bool CallInterfaceCheck_MyCodeInForeignSystem(TServerCallContext &context, const QString &host, int port,

@@ -2,11 +2,16 @@
 
 #include "appserver/seed/seedset.h"
 
+#include <algorithm>
+
 namespace {
 
-const QString EditStampColumn = QStringLiteral("EditDate");
 const QString OrderDateColumn = QStringLiteral("OrderDate");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QString TimeFormat = QStringLiteral("HH:mm:ss");
+
+// Parts of a column name that mark a date looking ahead: it may lie after today.
+const char *const AheadWords[] = {"Plan", "Next", "Promotion", "Schedule", "Expiration"};
 
 bool IsBusiness(const TSeedSet &seed, const TSeedTable &table)
 {
@@ -22,9 +27,40 @@ bool IsDateColumn(const TSeedTableSchema &schema, const QString &column)
     return kind == TSeedDataType::TClass::Date || kind == TSeedDataType::TClass::DateTime;
 }
 
+bool LooksAhead(const QString &column)
+{
+    return std::any_of(std::begin(AheadWords), std::end(AheadWords),
+                       [&](const char *word) { return column.contains(QLatin1String(word), Qt::CaseInsensitive); });
+}
+
 int MonthIndex(const QDate &day)
 {
     return day.year() * 12 + day.month() - 1;
+}
+
+// One moved column of a table, with the year column that follows it (-1 none).
+struct TMovedColumn {
+    int column = -1;
+    int yearColumn = -1;
+    bool happened = true;
+};
+
+QList<TMovedColumn> MovedColumns(const TSeedSet &seed, const TSeedTable &table)
+{
+    QList<TMovedColumn> out;
+    const TSeedTableSchema &schema = seed.SchemaOf(table);
+    for (int c = 0; c < table.Columns.size(); ++c) {
+        const QString &name = table.Columns[c];
+        if (!IsDateColumn(schema, name))
+            continue;
+        TMovedColumn moved;
+        moved.column = c;
+        moved.happened = !LooksAhead(name);
+        if (name.endsWith(QLatin1String("Date"), Qt::CaseInsensitive))
+            moved.yearColumn = table.ColumnIndex(name.chopped(4) + QStringLiteral("Year"));
+        out << moved;
+    }
+    return out;
 }
 
 } // namespace
@@ -49,36 +85,60 @@ QDate NewestSeedBusinessDay(const TSeedSet &seed)
     return newest;
 }
 
-int MoveSeedDatesToMonth(TSeedSet &seed, const QDate &month)
+TSeedDateShift MoveSeedDatesBefore(TSeedSet &seed, const QDateTime &now)
 {
+    TSeedDateShift shift;
     const QDate newest = NewestSeedBusinessDay(seed);
-    if (!newest.isValid() || !month.isValid())
-        return 0;
-    const int months = MonthIndex(month) - MonthIndex(newest);
-    if (months == 0)
-        return 0;
+    if (!newest.isValid() || !now.isValid())
+        return shift;
+    shift.months = MonthIndex(now.date()) - MonthIndex(newest);
+    const QString nowTime = now.time().toString(TimeFormat);
     for (const TSeedTable &table : seed.Tables()) {
         if (!IsBusiness(seed, table))
             continue;
-        const TSeedTableSchema &schema = seed.SchemaOf(table);
-        QList<int> columns;
-        for (int c = 0; c < table.Columns.size(); ++c)
-            if (table.Columns[c].compare(EditStampColumn, Qt::CaseInsensitive) != 0 &&
-                IsDateColumn(schema, table.Columns[c]))
-                columns << c;
+        const QList<TMovedColumn> columns = MovedColumns(seed, table);
         if (columns.isEmpty())
             continue;
         TSeedTable *editable = seed.EditableTable(table.Name);
         for (auto &row : editable->Rows)
-            for (int c : columns) {
-                if (!row[c])
+            for (const TMovedColumn &moved : columns) {
+                if (!row[moved.column])
                     continue;
                 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS": the day moves, the time stays.
-                QString &value = *row[c];
+                QString &value = *row[moved.column];
                 const QDate day = QDate::fromString(value.left(10), DateFormat);
-                if (day.isValid())
-                    value.replace(0, 10, day.addMonths(months).toString(DateFormat));
+                if (!day.isValid())
+                    continue;
+                const QDate to = day.addMonths(shift.months);
+                QString movedValue = value;
+                movedValue.replace(0, 10, to.toString(DateFormat));
+                // Something that happened after "now" happened now: its day, and its time
+                // when it has one. Taking the earlier of two moments keeps every "before".
+                if (moved.happened) {
+                    const bool withTime = movedValue.size() >= 19;
+                    const QString limit = withTime ? now.date().toString(DateFormat) + u' ' + nowTime
+                                                   : now.date().toString(DateFormat);
+                    if (movedValue.left(limit.size()) > limit) {
+                        movedValue.replace(0, limit.size(), limit);
+                        ++shift.heldAtNow;
+                    }
+                }
+                if (movedValue == value)
+                    continue;
+                // A year kept beside the date (an invoice's year) stays the date's year.
+                if (moved.yearColumn >= 0 && row[moved.yearColumn] &&
+                    row[moved.yearColumn]->trimmed() == QString::number(day.year()))
+                    *row[moved.yearColumn] = movedValue.left(4);
+                value = movedValue;
             }
     }
-    return months;
+    return shift;
+}
+
+int MoveSeedDatesToMonth(TSeedSet &seed, const QDate &month)
+{
+    if (!month.isValid())
+        return 0;
+    const QDate last(month.year(), month.month(), month.daysInMonth());
+    return MoveSeedDatesBefore(seed, QDateTime(last, QTime(23, 59, 59))).months;
 }

@@ -75,12 +75,12 @@ static QString FieldValueErrorText(const EFieldValueError &error)
 void InstallMessageDialogErrorReporter()
 {
     SetErrorReporter([](const std::exception_ptr &error) {
-        // A value a field refused is said in the display language; the program's own English
-        // text stays as the detail.
+        // A value a field refused is said in the display language, and only so: the
+        // program's own English text would tell the user nothing more.
         try {
             std::rethrow_exception(error);
         } catch (const EFieldValueError &e) {
-            ShowErrorMessage(FieldValueErrorText(e), e.message());
+            ShowErrorMessage(FieldValueErrorText(e));
             return;
         } catch (...) {
         }

@@ -10,6 +10,8 @@
 #include "platform/errors.h"
 #include "platform/passwordhash.h"
 
+#include <algorithm>
+
 namespace {
 
 // A reference chain longer than this is a loop in the metadata (A refers to B refers to A):
@@ -449,6 +451,56 @@ bool TBaseDataCache::GetCachedNameByKeyString(int32_t moduleNo, const QString &k
     return GetCachedNameByKeyText(moduleNo, keyText, false, name);
 }
 
+void TBaseDataCacheSlot::RowsChangedInPlace(const std::vector<uint32_t> &rows)
+{
+    // Past an eighth of the table, building the lookups again costs no more than taking the
+    // rows in one by one.
+    const size_t limit = std::max<size_t>(1024, DataSet.NaturalRows().size() / 8);
+    const bool keep = TextLookupsGeneration == Generation && !TextLookups.isEmpty() &&
+                      TextLookupsTouched.size() + rows.size() <= limit;
+    ++Generation;
+    if (!keep)
+        return; // built again at the next look-up
+    TextLookupsGeneration = Generation;
+    TextLookupsTouched.insert(TextLookupsTouched.end(), rows.begin(), rows.end());
+}
+
+// Takes the rows changed since the lookups were built into them. A row's text new to a
+// lookup is the first of its text; a text some other live row holds as well needs the two
+// rows' order in the table, which only a walk of the table tells: that column's lookup is
+// then built again. A text a row no longer holds still points at it: the look-up checks
+// its answer and builds the lookups again when it is stale.
+void TBaseDataCache::takeTouchedRows(TBaseDataCacheSlot &slot)
+{
+    if (slot.TextLookupsTouched.empty())
+        return;
+    std::vector<uint32_t> rows = std::move(slot.TextLookupsTouched);
+    slot.TextLookupsTouched.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const TBaseDataRecordSet &rs = slot.DataSet;
+    for (auto lookup = slot.TextLookups.begin(); lookup != slot.TextLookups.end();) {
+        const int c = lookup.key();
+        bool rebuild = false;
+        for (uint32_t row : rows) {
+            if (!rs.RowIsLive(row) || rs.CellIsNull(row, c))
+                continue;
+            const QString text = rs.CellText(row, c).toCaseFolded();
+            const auto held = lookup->constFind(text);
+            if (held == lookup->cend()) {
+                lookup->insert(text, row);
+            } else if (*held != row) {
+                rebuild = true;
+                break;
+            }
+        }
+        if (rebuild)
+            lookup = slot.TextLookups.erase(lookup);
+        else
+            ++lookup;
+    }
+}
+
 std::optional<uint32_t> TBaseDataCache::findByText(TBaseDataCacheSlot &slot, const QString &columnName,
                                                    const QString &text)
 {
@@ -473,8 +525,10 @@ std::optional<uint32_t> TBaseDataCache::findByText(TBaseDataCacheSlot &slot, con
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (slot.TextLookupsGeneration != slot.Generation) {
             slot.TextLookups.clear();
+            slot.TextLookupsTouched.clear();
             slot.TextLookupsGeneration = slot.Generation;
         }
+        takeTouchedRows(slot);
         auto lookup = slot.TextLookups.find(c);
         if (lookup == slot.TextLookups.end()) {
             QHash<QString, uint32_t> built;

@@ -97,6 +97,15 @@ struct TBaseDataCacheSlot {
     // Lazily built case-folded text → first row of the code and name columns.
     QHash<int, QHash<QString, uint32_t>> TextLookups;
     uint64_t TextLookupsGeneration = UINT64_MAX;
+    // Rows a synchronisation appended or wrote since the lookups were built: taken into them
+    // at the next look-up instead of building them again over the whole table (a sheet
+    // import saves and synchronises row after row).
+    std::vector<uint32_t> TextLookupsTouched;
+    // Keeps the lookups over a change of the rows that touched only `rows` (appended or
+    // written in place, none moved to other physical rows): they stay valid for the new
+    // generation and take the rows in at their next use. Called with the generation not
+    // yet raised; raises it.
+    void RowsChangedInPlace(const std::vector<uint32_t> &rows);
 
     // Whether a synchronisation packet applied twice leaves the rows as applying it once: so
     // for a table found by its key, whose rows are replaced and removed by key. A table
@@ -254,6 +263,7 @@ private:
     void afterFullLoad(const TModuleClass &module, TBaseDataCacheSlot &slot);
     void markSecrets(const TModuleClass &module, TBaseDataCacheSlot &slot);
     std::optional<uint32_t> findByText(TBaseDataCacheSlot &slot, const QString &columnName, const QString &text);
+    void takeTouchedRows(TBaseDataCacheSlot &slot);
     bool resolve(int32_t moduleNo, const QString &keyText, const QString &fieldName, QString &value, bool inLanguage,
                  bool force, int depth);
     bool ensureOpen(const TModuleClass &module, TBaseDataCacheSlot &slot);

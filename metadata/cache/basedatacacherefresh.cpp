@@ -50,11 +50,15 @@ public:
         if (rs.CompactIfSparse()) {
             m_slot.DataSetHash.Rebuild(rs.Storage());
             m_cache.markSecrets(*m_slot.Module, m_slot);
+            ++m_slot.Generation; // the rows moved: what was derived from them is made again
+        } else {
+            m_slot.RowsChangedInPlace(touched);
         }
-        ++m_slot.Generation;
     }
 
     std::vector<uint32_t> appended;
+    // Every row appended or written, for the text lookups.
+    std::vector<uint32_t> touched;
     bool anyDiscarded = false;
     bool anyWritten = false;
 
@@ -523,6 +527,7 @@ void TBaseDataCache::MergeSyncedRowsIntoCache(const TModuleClass &module, const 
             slot->DataSetHash.Insert(rs.Storage(), *row);
             batch.appended.push_back(*row);
         }
+        batch.touched.push_back(*row);
     }
     batch.Commit();
 }

@@ -11,9 +11,11 @@ namespace {
 constexpr uint32_t ParallelCopyMinRows = 50000;
 
 // `taken`: the source itself, when its columns may be taken instead of copied.
+// `keepPlaces`: every row of the source may keep its physical place in the target, whose
+// natural order then follows the source's view.
 void copyPositions(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
                    const std::vector<TFieldDef> &extraDefs, const QStringList &excluded,
-                   TClientDataSet *taken = nullptr)
+                   TClientDataSet *taken = nullptr, bool keepPlaces = false)
 {
     TDataSetStorage storage;
     std::vector<int> sourceColumn; // per target column: the source column, or -1
@@ -60,6 +62,15 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     bool wholeRows = everyRowOnce;
     for (uint32_t r = 0; wholeRows && r < n; ++r)
         wholeRows = physical[r] == r;
+    // Every row once in another order (a cached table keeps its natural order by key, not as
+    // loaded): where the rows may keep their places, the columns are shared whole as well and
+    // the view order goes into the target's natural order, instead of gathering a million
+    // cells per column. A column with garbage bytes would keep them, so then all are gathered
+    // as before (the columns must agree on where each row is).
+    bool sharedInPlace = keepPlaces && everyRowOnce && !wholeRows;
+    for (size_t c = 0; sharedInPlace && c < sourceColumn.size(); ++c)
+        sharedInPlace = sourceColumn[c] < 0 || from.columns[size_t(sourceColumn[c])].garbageBytes() == 0;
+    const bool whole = wholeRows || sharedInPlace;
     const auto copyColumn = [&](size_t c) {
         TColumn &to = storage.columns[c];
         const int s = sourceColumn[c];
@@ -68,9 +79,9 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
         if (col && (col->storage() != to.storage() || col->scale() != to.scale()))
             col = nullptr;
         // A column with replaced texts is copied cell by cell, which leaves their old bytes behind.
-        if (col && wholeRows && col->garbageBytes() == 0 && taken)
+        if (col && whole && col->garbageBytes() == 0 && taken)
             to = std::move(taken->ColumnForDirectWrite(s));
-        else if (col && wholeRows && col->garbageBytes() == 0)
+        else if (col && whole && col->garbageBytes() == 0)
             to = *col;
         else if (col)
             to.assignRows(*col, physical, everyRowOnce && col->garbageBytes() == 0);
@@ -82,8 +93,12 @@ void copyPositions(const TClientDataSet &source, TClientDataSet &target, const s
     if (taken)
         taken->Close(); // what was not taken goes before the target is opened
     storage.status.assign(n, uint8_t(TRowStatus::Unmodified));
-    storage.natural.resize(n);
-    std::iota(storage.natural.begin(), storage.natural.end(), 0u);
+    if (sharedInPlace) {
+        storage.natural = std::move(physical);
+    } else {
+        storage.natural.resize(n);
+        std::iota(storage.natural.begin(), storage.natural.end(), 0u);
+    }
 
     target.SetFiltered(false);
     {
@@ -120,6 +135,13 @@ void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const st
                   const QStringList &excludedColumns)
 {
     copyPositions(source, target, positions, {}, excludedColumns);
+}
+
+void ShareRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,
+                   const QStringList &excludedColumns)
+{
+    const std::vector<int> positions = viewPositions(source);
+    copyPositions(source, target, positions, extraDefs, excludedColumns, nullptr, true);
 }
 
 void MoveRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs,

@@ -18,6 +18,12 @@ void CopyRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vec
 // the source is not posted first).
 void CopyRowsInto(const TClientDataSet &source, TClientDataSet &target, const std::vector<int> &positions,
                   const QStringList &excludedColumns = {});
+// CopyRowsInto where the target may hold the rows in the source's physical places: the
+// target shows the same rows in the same order (its natural order is the source's view),
+// and when every row of the source is in the view its columns are shared, not gathered
+// (copied only when one side writes to them).
+void ShareRowsInto(TClientDataSet &source, TClientDataSet &target, const std::vector<TFieldDef> &extraDefs = {},
+                   const QStringList &excludedColumns = {});
 // CopyRowsInto of a source that is done with: the columns it holds row for row, in their
 // own order and without leftover bytes, are taken rather than copied (a loaded reply of a
 // million rows is not held twice while it is shaped), the others copied. The source is

@@ -248,10 +248,16 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
                                                       qint64 orderNo, const QString &where, const QString &groupBy,
                                                       const QString &fieldList, const QString &orderBy)
 {
-    main.Close();
     const TModuleClass *module = m_cache.Metadata().Modules.GetModuleByNo(moduleNo);
-    if (!module)
+    if (!module) {
+        main.Close();
         return false;
+    }
+    // An order's rows go before it is asked for (a failed load never shows the order before
+    // it); other rows stay until an answer replaces them, so that a search the server
+    // refused (a statement stopped at its time limit) leaves what the screen showed.
+    if (isOrder)
+        main.Close();
     const bool isBaseData = IsBaseDataModule(*module);
     const QList<int32_t> modules = GetSyncModuleList(*module, isBaseData);
     // A stamp is only meaningful for a loaded cache: load the missing ones first.
@@ -267,6 +273,7 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
                                                  reply);
     if (!reply)
         return false;
+    main.Close();
 
     // Each step on a large reply takes its while: a long action's window is told between them.
     LongWorkCheckpoint();
@@ -353,7 +360,7 @@ void TModuleDataLoader::ReshapeModuleData(int moduleNo, int tableNo, TClientData
     if (takeSource)
         MoveRowsInto(source, target, *extra, secrets);
     else
-        CopyRowsInto(source, target, *extra, secrets);
+        ShareRowsInto(source, target, *extra, secrets);
 }
 
 void TModuleDataLoader::MergeSyncedChanges(const TModuleClass &module, const TPacketVariant &removed,

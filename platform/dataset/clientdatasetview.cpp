@@ -8,6 +8,49 @@
 
 #include <algorithm>
 
+namespace {
+
+// A walk through a sorted or filtered view reads rows that lie anywhere in the columns: at a
+// million rows every cell an edit copies is a cache miss of its own. The rows a few steps
+// ahead are asked for early, so their cells arrive while this row is worked on: the cells and
+// text spans of the row `far` ahead, and the text bytes of the row `near` ahead, whose spans
+// were asked for steps before.
+void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes)
+{
+    for (const TColumn &c : s.columns) {
+        switch (c.storage()) {
+        case TStorageClass::Int32:
+            __builtin_prefetch(c.int32Data().data() + row);
+            break;
+        case TStorageClass::Int64:
+        case TStorageClass::Currency:
+            __builtin_prefetch(c.int64Data().data() + row);
+            break;
+        case TStorageClass::Bool:
+            __builtin_prefetch(c.boolData().data() + row);
+            break;
+        case TStorageClass::Double:
+            __builtin_prefetch(c.doubleData().data() + row);
+            break;
+        case TStorageClass::Decimal:
+            __builtin_prefetch(c.decimalData().data() + row);
+            break;
+        case TStorageClass::Text:
+        case TStorageClass::Bytes:
+            if (textBytes && !c.isNull(row))
+                __builtin_prefetch(c.textAt(row).data());
+            else
+                __builtin_prefetch(c.spans().data() + row);
+            break;
+        }
+    }
+    __builtin_prefetch(s.status.data() + row);
+    if (s.originalIndex.size() > row)
+        __builtin_prefetch(s.originalIndex.data() + row);
+}
+
+} // namespace
+
 // ---- order ----------------------------------------------------------------------
 
 bool TClientDataSet::rowInOrder(uint32_t row) const
@@ -278,6 +321,14 @@ int TClientDataSet::MoveBy(int distance)
     if (moved != 0) {
         fire(BeforeScroll);
         moveTo(target, true);
+    }
+    if (distance == 1 && moved == 1 && (m_filterActive || !m_sortKeys.empty())) {
+        constexpr int Far = 8, Near = 4;
+        const std::vector<uint32_t> &v = view();
+        if (target + Far < n)
+            PrefetchRow(m_storage, v[size_t(target + Far)], false);
+        if (target + Near < n)
+            PrefetchRow(m_storage, v[size_t(target + Near)], true);
     }
     return moved;
 }

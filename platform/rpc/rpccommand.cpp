@@ -5,25 +5,44 @@
 #include "platform/rpc/rpcconnection.h"
 #include "platform/rpc/rpcerrors.h"
 
-void TRpcCommand::Prepare()
+namespace {
+const TRpcMethod &MethodOfText(const QString &text)
 {
     const QString prefix = QLatin1StringView(ServerClassName) + u'.';
-    const TRpcMethod *method = m_text.startsWith(prefix) ? FindServerMethod(QStringView(m_text).mid(prefix.size()))
-                                                         : nullptr;
+    const TRpcMethod *method = text.startsWith(prefix) ? FindServerMethod(QStringView(text).mid(prefix.size())) : nullptr;
     if (!method)
-        throw TESMORA_INTERNAL_ERROR(QStringLiteral("no server method for the command text \"%1\"").arg(m_text));
-    const TRpcMessage reply = m_connection.Exchange(EncodeRpcPrepare(*method, m_connection.MaxFrameBytes()), *method);
+        throw TESMORA_INTERNAL_ERROR(QStringLiteral("no server method for the command text \"%1\"").arg(text));
+    return *method;
+}
+} // namespace
+
+void TRpcCommand::Prepare()
+{
+    const TRpcMethod &method = MethodOfText(m_text);
+    const TRpcMessage reply = m_connection.Exchange(EncodeRpcPrepare(method, m_connection.MaxFrameBytes()), method);
     if (reply.kind != TRpcMessageKind::Prepared) {
         m_connection.Close();
         throw ETransportError(QStringLiteral("The server answered the preparation of \"%1\" out of turn.").arg(m_text));
     }
-    m_method = method;
+    Prepared(method);
+}
+
+void TRpcCommand::PrepareWithFirstExecute()
+{
+    Prepared(MethodOfText(m_text));
+    m_prepareUnsent = true;
+}
+
+void TRpcCommand::Prepared(const TRpcMethod &method)
+{
+    m_prepareUnsent = false;
+    m_method = &method;
     m_generation = m_connection.Generation();
     m_values.clear();
-    for (const TRpcParam &p : method->params)
+    for (const TRpcParam &p : method.params)
         m_values.push_back(RpcDefaultValue(p.type));
-    if (method->result)
-        m_values.push_back(RpcDefaultValue(*method->result));
+    if (method.result)
+        m_values.push_back(RpcDefaultValue(*method.result));
 }
 
 const TRpcMethod &TRpcCommand::Method() const
@@ -62,8 +81,16 @@ void TRpcCommand::ExecuteUpdate()
     const QByteArray identity = identities.ForExecute(method, params);
     TRpcMessage reply;
     try {
-        reply = m_connection.Exchange(EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity),
-                                      method);
+        const TRpcOutgoingFrame frame = EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity);
+        if (m_prepareUnsent) {
+            // Sent now, whatever follows: a refusal or a failure closes the connection, and a
+            // command is never run again on a later one.
+            m_prepareUnsent = false;
+            reply = m_connection.ExchangeAfterPrepare(EncodeRpcPrepare(method, m_connection.MaxFrameBytes()), frame,
+                                                      method);
+        } else {
+            reply = m_connection.Exchange(frame, method);
+        }
     } catch (const EServerError &) {
         identities.Answered(method);
         throw;

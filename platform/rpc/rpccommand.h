@@ -21,6 +21,9 @@ public:
     // EServerError when the server does not offer the method; ETransportError when the
     // connection fails.
     void Prepare();
+    // The same, except that the server hears of the preparation together with the first
+    // ExecuteUpdate, in one round trip; a refusal surfaces there.
+    void PrepareWithFirstExecute();
     bool IsPrepared() const { return m_method != nullptr; }
     const TRpcMethod &Method() const;
 
@@ -36,9 +39,12 @@ public:
     void ExecuteUpdate();
 
 private:
+    void Prepared(const TRpcMethod &method);
+
     TRpcConnection &m_connection;
     QString m_text;
     const TRpcMethod *m_method = nullptr;
     quint64 m_generation = 0;
+    bool m_prepareUnsent = false;
     std::vector<TRpcValue> m_values; // parameters, then the result
 };

@@ -98,7 +98,17 @@ TRpcMessage TRpcConnection::Exchange(const TRpcOutgoingFrame &requestFrame, cons
     return ExchangePieces(std::span(pieces.constData(), size_t(pieces.size())), method);
 }
 
-TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method)
+TRpcMessage TRpcConnection::ExchangeAfterPrepare(const QByteArray &prepareFrame, const TRpcOutgoingFrame &requestFrame,
+                                                 const TRpcMethod &method)
+{
+    QVarLengthArray<TRpcByteSpan, 9> pieces{TRpcByteSpan{prepareFrame.constData(), prepareFrame.size()}};
+    for (const TRpcByteSpan &piece : requestFrame.Pieces())
+        pieces.append(piece);
+    return ExchangePieces(std::span(pieces.constData(), size_t(pieces.size())), method, true);
+}
+
+TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method,
+                                           bool preparedFirst)
 {
     RefuseNestedUse();
     if (!m_stream)
@@ -109,8 +119,21 @@ TRpcMessage TRpcConnection::ExchangePieces(std::span<const TRpcByteSpan> request
         TRpcWaitScope waiting(m_timeouts.attemptMs);
         m_stream->SetTimeouts(m_timeouts);
         m_stream->WriteGathered(requestFrame);
+        if (preparedFirst) {
+            const TRpcMessage prepared = DecodeRpcReply(ReadFramePayload(), method);
+            if (prepared.kind == TRpcMessageKind::Error) {
+                // The request behind the refused preparation was refused as well.
+                Close();
+                throw EServerError(prepared.errorText).SetClosedConnection(true);
+            }
+            if (prepared.kind != TRpcMessageKind::Prepared)
+                throw ETransportError(QStringLiteral("The server answered the preparation of %1 out of turn.")
+                                          .arg(QLatin1StringView(method.name)));
+        }
         // The reply's buffer goes to the decoder, which hands it to a large packet as it is.
         reply = DecodeRpcReply(ReadFramePayload(), method);
+    } catch (const EServerError &) {
+        throw;
     } catch (const EAppError &) {
         Close(); // the stream may hold half a frame: it cannot carry another call
         throw;

@@ -57,9 +57,15 @@ public:
     TRpcMessage Exchange(const QByteArray &requestFrame, const TRpcMethod &method);
     // The same for a frame in pieces, sent by one gathered write.
     TRpcMessage Exchange(const TRpcOutgoingFrame &requestFrame, const TRpcMethod &method);
+    // A method's preparation and its first request sent together, in one write, and both
+    // replies read: one round trip instead of two. A preparation the server refuses raises
+    // its EServerError and closes the connection (the request behind it was refused too).
+    TRpcMessage ExchangeAfterPrepare(const QByteArray &prepareFrame, const TRpcOutgoingFrame &requestFrame,
+                                     const TRpcMethod &method);
 
 private:
-    TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method);
+    TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method,
+                               bool preparedFirst = false);
     QByteArray ReadFramePayload();
     void RefuseNestedUse() const;
 

@@ -12,6 +12,9 @@
 // without the other. 85: the changes of two tables applied in one transaction (an employee's
 // module rights with his operation rights), both or neither, where two InterfaceApplyUpdates
 // calls could store the first and have the second refused or lost.
+// InterfaceIssuePartnerKey: a new key for the link with a partner company whose record this
+// account set holds; the server keeps its hash, the partner's calls must carry the key, and
+// the answer is the only time it is shown.
 // ServerLogInBegin, ServerLogInProve, ServerResumeSession and ServerLogOut: the log-in proved to
 // the server (a SCRAM-SHA-256 exchange, platform/scram.h) and the session a connection holds
 // from it: an account set's password (employee number 0) or an employee's is proved, a later
@@ -200,12 +203,16 @@
     X(85, InterfaceApplyUpdatesPair, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Int32, intModuleNo), (In, Int32, intTableNo), (In, Packet, OleDelta), (In, Int32, intModuleNo2), \
       (In, Int32, intTableNo2), (In, Packet, OleDelta2)) \
-    X(86, ServerLogInBegin, Text, (Var, Int32, intVersionNo), (In, Text, strDatabaseName), \
+    X(86, InterfaceIssuePartnerKey, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Int32, intModuleNo), (In, Int64, intPartnerNo)) \
+    X(87, InterfaceGetSystemDataByIndexList, Packet, (Var, Int32, intVersionNo), (In, Text, strIndexList), \
+      (Var, Int32, intEditCount)) \
+    X(88, ServerLogInBegin, Text, (Var, Int32, intVersionNo), (In, Text, strDatabaseName), \
       (In, Int32, intEmployeeNo), (In, Text, strClientFirst)) \
-    X(87, ServerLogInProve, Text, (Var, Int32, intVersionNo), (In, Int32, intEmployeeNo), \
+    X(89, ServerLogInProve, Text, (Var, Int32, intVersionNo), (In, Int32, intEmployeeNo), \
       (In, Text, strClientFirst), (In, Text, strClientFinal)) \
-    X(88, ServerResumeSession, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
-    X(89, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken))
+    X(90, ServerResumeSession, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
+    X(91, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 89;
+inline constexpr int ServerMethodCount = 91;

@@ -15,8 +15,13 @@ public:
     void setDataSource(TDataSource *source) { m_link->setDataSource(source); }
     void setDataField(const QString &name) { m_link->setFieldName(name); }
     QString dataField() const { return m_link->fieldName(); }
+    // The field holds a colour (an integer): the box shows it as its own colour, without the
+    // number; a Null value shows the plain box.
+    void setShowsColour(bool on);
+    bool showsColour() const { return m_showsColour; }
 
 private:
     void showValue();
     TFieldDataLink *m_link;
+    bool m_showsColour = false;
 };

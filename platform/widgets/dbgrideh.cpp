@@ -48,6 +48,12 @@ public:
         if (role == Qt::TextAlignmentRole && index.isValid())
             if (const Qt::Alignment own = m_grid->columnAlignmentOfField(index.column()))
                 return QVariant(int(own | Qt::AlignVCenter));
+        if (role == Qt::DisplayRole && index.isValid())
+            if (const int shown = m_grid->shownFieldOfField(index.column()); shown >= 0) {
+                const QVariant text = TDataSetModel::data(this->index(index.row(), shown), Qt::DisplayRole);
+                if (!text.toString().isEmpty())
+                    return text;
+            }
         if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid())
             if (const TColumnEh *c = m_grid->valueListColumnOfField(index.column())) {
                 const int at = c->keyList.indexOf(TDataSetModel::data(index, Qt::EditRole).toString());
@@ -143,6 +149,15 @@ private:
             painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), std::min(cell.barWidth, opt.rect.width()),
                                     opt.rect.height()),
                               cell.barColor);
+        if (cell.swatch.isValid()) {
+            const QRect box = opt.rect.adjusted(3, 3, -4, -4);
+            painter->save();
+            painter->setPen(QColor(128, 128, 128));
+            painter->setBrush(cell.swatch);
+            painter->drawRect(box);
+            painter->restore();
+            return;
+        }
         if (text.isEmpty())
             return;
         QFont font = opt.font;
@@ -352,6 +367,11 @@ const TColumnEh *TDBGridEh::valueListColumnOfField(int fieldIndex) const
     return c >= 0 && !m_columns[c].keyList.isEmpty() ? &m_columns[c] : nullptr;
 }
 
+int TDBGridEh::shownFieldOfField(int fieldIndex) const
+{
+    return fieldIndex >= 0 && fieldIndex < m_shownFields.size() ? m_shownFields[fieldIndex] : -1;
+}
+
 int TDBGridEh::gridColumnOfField(int fieldIndex) const
 {
     TClientDataSet *ds = dataSet();
@@ -404,6 +424,7 @@ void TDBGridEh::rebuildColumns()
     TClientDataSet *ds = dataSet();
     dropColumnMap();
     m_fieldAlignments.clear();
+    m_shownFields.clear();
     m_hasValueLists = std::any_of(m_columns.begin(), m_columns.end(),
                                   [](const TColumnEh &c) { return !c.keyList.isEmpty(); });
     if (!ds || !ds->Active())
@@ -421,6 +442,7 @@ void TDBGridEh::rebuildColumns()
     }
     const int fields = m_model->columnCount();
     m_fieldAlignments.resize(fields);
+    m_shownFields.fill(-1, fields);
     if (const QString fontKey = font().key(); fontKey != m_titleFontKey) {
         m_titleWidths.clear();
         m_titleFontKey = fontKey;
@@ -439,6 +461,9 @@ void TDBGridEh::rebuildColumns()
         const TColumnEh &col = m_columns[c];
         if (!m_fieldAlignments[field])
             m_fieldAlignments[field] = col.alignment & Qt::AlignHorizontal_Mask;
+        if (const TField *shown = col.shownFieldName.isEmpty() ? nullptr : ds->FindField(col.shownFieldName);
+            shown && shown->Index() < fields)
+            m_shownFields[field] = shown->Index();
         if (const int from = m_header->visualIndex(field); from != visual) {
             m_header->moveSection(from, visual);
             changed = true;
@@ -498,7 +523,27 @@ void TDBGridEh::rebuildColumns()
                     const int c = gridColumnOfField(index.column());
                     return !m_readOnly && c >= 0 && !m_columns[c].readOnly;
                 },
-                this);
+                this,
+                // The owner's cell painter reaches these cells too: a flag it shows as an
+                // icon (an audited order) is that icon, not a box.
+                [this](QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) {
+                    const int c = gridColumnOfField(index.column());
+                    if (!m_cellPaint || c < 0)
+                        return false;
+                    TGridCellPaint cell;
+                    m_cellPaint(this,
+                                TGridCellPaintArgs{c, index.row(), option.rect,
+                                                   bool(option.state & QStyle::State_Selected), painter},
+                                cell);
+                    if (cell.ownerDrawn)
+                        return true;
+                    if (cell.rightImage >= 0) {
+                        const QPixmap pm = BaseIcons().smallPixmap(cell.rightImage);
+                        if (!pm.isNull())
+                            painter->drawPixmap(option.rect.right() + 1 - pm.width(), option.rect.top(), pm);
+                    }
+                    return false;
+                });
             break;
         default:
             want.delegate = nullptr;

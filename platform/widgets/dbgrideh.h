@@ -45,11 +45,14 @@ struct TGridCellPaint {
     QColor barColor;
     int rightImage = -1;      // shared image number drawn at the top right; -1 none
     bool ownerDrawn = false;  // the handler painted the whole cell itself: the grid draws nothing
+    // A value that is a colour shows as a framed box of it in place of its text (on the
+    // current row too, whose highlight would hide a background).
+    QColor swatch;
     // Only the image, or nothing at all, was asked for.
     bool isPlain() const
     {
         return !background.isValid() && !fontColor.isValid() && !bold && !italic && !underline && !strikeOut &&
-               barWidth <= 0 && !ownerDrawn;
+               barWidth <= 0 && !ownerDrawn && !swatch.isValid();
     }
 };
 // One data cell being painted: its grid column, its row (view position in the data set, the
@@ -93,6 +96,9 @@ struct TColumnEh {
     // texts, the matching key being written. Both lists have the same length.
     QStringList keyList;
     QStringList pickList;
+    // A field whose text the cells show where it holds any (a name in the display language
+    // beside the stored name); typing, sorting and searching keep to the column's own field.
+    QString shownFieldName;
 };
 
 // A column of a field with a title and width; the other settings as defaulted above. An
@@ -189,6 +195,9 @@ public:
     Qt::Alignment columnAlignmentOfField(int fieldIndex) const;
     // The value list of the column of a model (field) column; null when it has none.
     const TColumnEh *valueListColumnOfField(int fieldIndex) const;
+    // The model column whose text the cells of a model column show in place of their own
+    // (TColumnEh::shownFieldName); -1 when none.
+    int shownFieldOfField(int fieldIndex) const;
 
 signals:
     // The ellipsis button of a cell of grid column `column` was pressed (the row is current).
@@ -258,6 +267,7 @@ private:
     mutable QStringList m_footerCache;
     mutable bool m_footerStale = true;
     QList<Qt::Alignment> m_fieldAlignments; // by model column, from the last layout
+    QList<int> m_shownFields;               // by model column, from the last layout
     mutable std::vector<int> m_fieldOfColumn; // by grid column: model column, -1 none
     mutable std::vector<int> m_columnOfField; // by model column: first grid column, -1 none
     mutable const TClientDataSet *m_mappedDataSet = nullptr;

@@ -52,8 +52,9 @@ void TImageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawPixmap(target, pm);
 }
 
-TCheckBoxCellDelegate::TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent)
-    : TOwnDrawnCellDelegate(parent), m_canChange(std::move(canChange))
+TCheckBoxCellDelegate::TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent,
+                                             OwnerPaint ownerPaint)
+    : TOwnDrawnCellDelegate(parent), m_canChange(std::move(canChange)), m_ownerPaint(std::move(ownerPaint))
 {
 }
 
@@ -67,6 +68,8 @@ void TCheckBoxCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                                   const QModelIndex &index) const
 {
     QStyle *style = drawCellWithoutText(painter, option, index);
+    if (m_ownerPaint && m_ownerPaint(painter, option, index))
+        return;
     const QWidget *w = option.widget;
     const QVariant value = index.data(Qt::EditRole);
     QStyleOptionButton box;

@@ -36,11 +36,14 @@ private:
 // A Boolean cell the user may change: a check box in the middle of the cell, turned by a
 // click on it or by the space key; the row goes into editing as when a value is typed.
 // `canChange` answers whether the cell may be changed now (the grid's and the column's
-// read-only state).
+// read-only state). `ownerPaint`, when given, paints over the cell's background first and
+// answers whether it drew the whole cell (an icon in place of the box, say): then no box.
 class TCheckBoxCellDelegate : public TOwnDrawnCellDelegate {
     Q_OBJECT
 public:
-    explicit TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent = nullptr);
+    using OwnerPaint = std::function<bool(QPainter *, const QStyleOptionViewItem &, const QModelIndex &)>;
+    explicit TCheckBoxCellDelegate(std::function<bool(const QModelIndex &)> canChange, QObject *parent = nullptr,
+                                   OwnerPaint ownerPaint = {});
     // The box's rectangle inside a cell rectangle.
     static QRect boxRect(const QRect &cell);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -51,6 +54,7 @@ public:
 
 private:
     std::function<bool(const QModelIndex &)> m_canChange;
+    OwnerPaint m_ownerPaint;
 };
 
 class TEditButtonDelegate : public QStyledItemDelegate {

@@ -80,10 +80,17 @@ void TGridTitleHeader::setTitleHeight(int height)
     viewport()->update();
 }
 
+void TGridTitleHeader::setControlStrip(int height)
+{
+    m_controlStrip = std::max(0, height);
+    updateGeometry();
+    viewport()->update();
+}
+
 QSize TGridTitleHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    s.setHeight(m_titleHeight > 0 ? m_titleHeight : levelHeight() * levelCount());
+    s.setHeight((m_titleHeight > 0 ? m_titleHeight : levelHeight() * levelCount()) + m_controlStrip);
     return s;
 }
 
@@ -126,7 +133,7 @@ QRect TGridTitleHeader::cellRect(int logical, int level) const
 {
     const QStringList parts = splitTitle(titleOf(logical));
     const int levels = levelCount();
-    const int h = height() > 0 ? height() : sizeHint().height();
+    const int h = std::max(1, (height() > 0 ? height() : sizeHint().height()) - m_controlStrip);
     const int rowH = h / levels;
     int top = level * rowH;
     int bottom = (level + 1) * rowH;
@@ -193,6 +200,14 @@ void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int lo
             textRect.adjust(0, 0, -10, 0);
         }
         painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, parts[level]);
+    }
+    if (m_controlStrip > 0) {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(rect.left(), rect.bottom() + 1 - m_controlStrip, rect.width(), m_controlStrip);
+        opt.section = logical;
+        opt.text.clear();
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
     }
     painter->restore();
 }

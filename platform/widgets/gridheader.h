@@ -38,6 +38,10 @@ public:
     int levelHeight() const;
     void setTitleHeight(int height); // 0: from the font
     int titleHeight() const { return m_titleHeight; }
+    // A blank strip of this height under the titles, for controls laid over the header (a
+    // check box per column) that must not hide a caption; the header grows by it.
+    void setControlStrip(int height);
+    int controlStrip() const { return m_controlStrip; }
 
     // The rectangle (in header coordinates) of the cell of `logical` at `level`: the span of
     // the neighbouring visible columns sharing the title's parts up to that level.
@@ -67,6 +71,7 @@ private:
     std::function<QString(int)> m_titles;
     std::function<TGridTitleStyle(int)> m_styles;
     int m_titleHeight = 0;
+    int m_controlStrip = 0;
 };
 
 // The row header of the grids, whose labels are the row numbers. Qt sizes a header from the

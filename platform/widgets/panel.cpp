@@ -12,9 +12,11 @@ void TPanel::setCaption(const QString &caption)
     update();
 }
 
-void TPanel::setCaptionAlignment(Qt::Alignment horizontal)
+void TPanel::setCaptionAlignment(Qt::Alignment alignment)
 {
-    m_alignment = horizontal & Qt::AlignHorizontal_Mask;
+    // A vertical alignment given with the horizontal one (top or bottom) puts the caption on
+    // that edge; without one it is centred vertically.
+    m_alignment = alignment & (Qt::AlignHorizontal_Mask | Qt::AlignTop | Qt::AlignBottom);
     update();
 }
 
@@ -67,7 +69,8 @@ void TPanel::paintEvent(QPaintEvent *)
     if (!m_caption.isEmpty()) {
         p.setPen(m_fontColor.isValid() ? m_fontColor : palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(r.adjusted(2, 1, -2, -1), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, m_caption);
+        const Qt::Alignment vertical = m_alignment & (Qt::AlignTop | Qt::AlignBottom) ? Qt::Alignment() : Qt::AlignVCenter;
+        p.drawText(r.adjusted(2, 1, -2, -1), int(m_alignment | vertical) | Qt::TextSingleLine, m_caption);
     }
 }
 

@@ -101,10 +101,16 @@ void TfrmEmployeeLogin::CreateControls()
                                          Tx(u"记住") + QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】"),
                                          QString(), QString(), false, true, TNotifyEvent());
 
-    btnOK = CreateButton(this, pnlMain, fieldLeft + (fieldWidth - 128) / 2, 112, 128, 40,
-                         Tx(u"确定") + QStringLiteral(" (Enter)"), QString(), [this](QObject *) { btnOKClick(); }, 16,
-                         true);
-    lblModifyPassword = CreateImageWithLabel(this, pnlMain, linkLeft, 116, 120, 32, 4,
+    // OK and Cancel share the field column, each as wide as its caption needs; Cancel ends
+    // the program as Escape does.
+    btnOK = CreateButton(this, pnlMain, fieldLeft, 112, 128, 40, Tx(u"确定") + QStringLiteral(" (Enter)"), QString(),
+                         [this](QObject *) { btnOKClick(); }, 16, true);
+    FitToText(btnOK);
+    btnCancel = CreateButton(this, pnlMain, fieldLeft, 112, 88, 40, Tx(u"取消") + QStringLiteral(" (Esc)"), QString(),
+                             [this](QObject *) { reject(); }, 48, false);
+    FitToText(btnCancel);
+    btnCancel->move(std::max(btnOK->x() + btnOK->width() + 8, fieldLeft + fieldWidth - btnCancel->width()), 112);
+    lblModifyPassword = CreateImageWithLabel(this, pnlMain, std::max(linkLeft, btnCancel->x() + btnCancel->width() + 16), 116, 120, 32, 4,
                                              Tx(u"修改密码") + QStringLiteral(" (F6)"), QString(), QString(),
                                              TColors::Blue, false, [this](QObject *) { btnModifyPasswordClick(); });
     FitToText(lblModifyPassword);

@@ -34,6 +34,7 @@ public:
     TLabel *lblPassword = nullptr;
     QLineEdit *edtPassword = nullptr;
     TButton *btnOK = nullptr;
+    TButton *btnCancel = nullptr;
     QCheckBox *ckbRememberPassword = nullptr;
     QCheckBox *CheckBoxAutoLogin = nullptr;
     QLineEdit *edtCountDown = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/excel/excelfiles.h"
 
+#include "foundation/widgets/filedialogs.h"
 #include "foundation/widgets/messageroutines.h"
 #include "platform/errors.h"
 #include "shell/shelltext.h"
@@ -8,7 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
@@ -29,8 +29,7 @@ THandlers &handlers()
 QString defaultFileDialog(bool save, const QString &proposedName, const QString &filter)
 {
     QWidget *owner = QApplication::activeWindow();
-    return save ? QFileDialog::getSaveFileName(owner, {}, proposedName, filter)
-                : QFileDialog::getOpenFileName(owner, {}, proposedName, filter);
+    return save ? AskSaveFileName(owner, {}, proposedName, filter) : AskOpenFileName(owner, {}, proposedName, filter);
 }
 
 QString showFileDialog(bool save, const QString &proposedName, const QString &filter)

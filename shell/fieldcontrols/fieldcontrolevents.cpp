@@ -1,6 +1,7 @@
 #include "shell/fieldcontrols/fieldcontrolevents.h"
 
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/filedialogs.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
@@ -24,7 +25,6 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -116,8 +116,8 @@ QString defaultPictureFile(const QString &fileTypes)
     QStringList patterns;
     for (const QString &t : fileTypes.split(u',', Qt::SkipEmptyParts))
         patterns << QStringLiteral("*.") + t.trimmed();
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
-                                        QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")"));
+    return AskOpenFileName(QApplication::activeWindow(), QString(), QString(),
+                           QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")"));
 }
 
 } // namespace

@@ -335,10 +335,14 @@ QWidget *CreateModuleFieldControl(TAppContext &context, QWidget *form, QWidget *
     } else if (type == QLatin1String("PopUpBox")) {
         input = popUpControl(b, x, y, keyText, caption);
     } else if (type == QLatin1String("ColorBox")) {
-        input = b.editMode() ? static_cast<QWidget *>(CreateDBButtonEdit(
-                                   form, panel, x, y, width, FieldControlHeight, b.helpContext(), name,
-                                   b.helpKeyword(), keyText, keyText, onKeyDown, source,
-                                   TColorControlClass::DBButtonEditSelectColor, field->ReadOnlyFlag))
+        TDBButtonEdit *colourBox = nullptr;
+        if (b.editMode()) {
+            colourBox = CreateDBButtonEdit(form, panel, x, y, width, FieldControlHeight, b.helpContext(), name,
+                                           b.helpKeyword(), keyText, keyText, onKeyDown, source,
+                                           TColorControlClass::DBButtonEditSelectColor, field->ReadOnlyFlag);
+            colourBox->setShowsColour(true);
+        }
+        input = colourBox ? static_cast<QWidget *>(colourBox)
                              : CreateButtonEdit(form, panel, x, y, width, FieldControlHeight, b.helpContext(), name,
                                                 b.helpKeyword(), keyText, keyText, onKeyDown, TNotifyEvent());
     } else if (type == QLatin1String("CheckBox")) {

@@ -3,6 +3,8 @@
 #include "foundation/columnwidthstore.h"
 #include "foundation/widgets/datetimecontrol.h"
 #include "foundation/widgets/translation.h"
+#include "metadata/core/featureswitches.h"
+#include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/gridfooter.h"
@@ -137,9 +139,21 @@ void AddGridColumnsFromModule(TAppContext &context, TDBGridEh *grid, int moduleN
     QList<TColumnEh> columns;
     int cursor = 0;
     TModuleFieldClass *field = nullptr;
+    // A grid that only shows its rows shows the name in the display language where one is
+    // stored (the customer's English name in the English display); typing would change the
+    // stored name, so an editable grid shows that one.
+    const TModuleClass *module = context.Metadata.Modules.GetModuleByNo(moduleNo);
+    const QString nameInLanguage =
+        module && !editable && tableNo == 1 && !module->PrimaryNameField.isEmpty()
+            ? GetLanguageFieldName(context.Metadata, *module, module->PrimaryNameField)
+            : QString();
     while (context.Metadata.Fields.NextModuleField(moduleNo, tableNo, cursor, field))
-        if (field)
+        if (field) {
             columns << columnFor(*field, editable, handler);
+            if (!nameInLanguage.isEmpty() && field->FieldName == module->PrimaryNameField &&
+                nameInLanguage != field->FieldName)
+                columns.last().shownFieldName = nameInLanguage;
+        }
     setGridColumns(grid, columns);
 }
 

@@ -41,10 +41,18 @@ void CentreGeneralForm(QWidget *form)
     // Centred on the main window (on the screen before it shows), never off the screen: a
     // small main window near a screen edge would otherwise push a larger form out of reach.
     QPoint centre;
-    if (QWidget *main = FindMainForm(); main && main != form && main->isVisible())
+    QWidget *main = FindMainForm();
+    if (main && main != form && main->isVisible()) {
         centre = main->frameGeometry().center();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        // A main window asked to fill the screen does so with a window manager; without one
+        // nothing maximises it and it stays small in a corner. The form goes where the
+        // maximised window's centre would be: the centre of its screen's work area.
+        if (main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            if (QScreen *screen = main->screen())
+                centre = screen->availableGeometry().center();
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
         centre = screen->availableGeometry().center();
+    }
     PlaceFormCentredAt(form, centre.x(), centre.y());
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/datafolders.h"
+#include "metadata/core/moduletypes.h"
 #include "metadata/metadatabootstrap.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/image.h"
@@ -352,7 +353,19 @@ bool TfrmMain::ApplicationCheckUnsavedData()
             unsaved << form;
     if (unsaved.isEmpty())
         return true;
-    const int answer = AskYesNoCancel(Tx(u"数据未保存。") + LineSeparator + Tx(u"是否要保存？"), Tx(u"保存"), 12);
+    // The question names the screens whose data would be lost, as a screen's own does.
+    QStringList names;
+    for (const TModuleForm *form : unsaved) {
+        const TModuleClass *module =
+            m_context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(form->objectName()));
+        const QString name = QStringLiteral("【") + (module ? TranslateText(module->ModuleName) : form->windowTitle()) +
+                             QStringLiteral("】");
+        if (!names.contains(name))
+            names << name;
+    }
+    const int answer = AskYesNoCancel(names.join(QStringLiteral("、")) + QStringLiteral("：") + Tx(u"数据未保存。") +
+                                          LineSeparator + Tx(u"是否要保存？"),
+                                      Tx(u"保存"), 12);
     if (answer == 0)
         return true;
     if (answer < 0)

@@ -7,6 +7,7 @@
 #include "shell/mainwindow/generalformobject.h"
 #include "shell/shelltext.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QStackedWidget>
 
@@ -21,8 +22,36 @@ void TModuleForm::ShowForm()
         stack->setCurrentWidget(this);
     show();
     raise();
-    if (isWindow())
-        activateWindow();
+    // The screen's keys work from the moment it shows: its window comes to the front (a
+    // screen opened from a map's own window shows in the main window, and the map window
+    // hides) and the focus goes into the screen, unless a modal window waits for an answer.
+    if (!QApplication::activeModalWidget()) {
+        if (isWindow() || window()->isVisible())
+            window()->activateWindow();
+        FocusIntoScreen(this);
+    }
+}
+
+void FocusIntoScreen(QWidget *screen)
+{
+    if (!screen || !screen->isVisible())
+        return;
+    const QWidget *focus = screen->window()->focusWidget();
+    if (focus && (focus == screen || screen->isAncestorOf(focus)) && focus->isVisible() && focus->isEnabled())
+        return;
+    // The control that last had the focus in the screen, else the first one the Tab key
+    // reaches, else the screen itself (whose keys the key preview handles).
+    QWidget *last = screen->focusWidget();
+    if (last && last != screen && screen->isAncestorOf(last) && last->isVisible() && last->isEnabled()) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    screen->setFocus(Qt::OtherFocusReason);
 }
 
 void TModuleForm::OpenRecord(const QString &)

@@ -47,6 +47,10 @@ private:
     QString m_className;
 };
 
+// Puts the focus into the shown screen when it is outside it: on the control that last had
+// it there, else on the first control the Tab key reaches, else on the screen itself.
+void FocusIntoScreen(QWidget *screen);
+
 // Stands in for a generic screen that does not exist yet: it names the module and its
 // type, so that opening, tabs, reuse and closing all work before the screen is built.
 class TfrmPlaceholderScreen : public TModuleForm {

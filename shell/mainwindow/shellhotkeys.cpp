@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QStackedWidget>
 
 namespace {
 bool isWindowsKey(int key)
@@ -74,8 +75,21 @@ bool HandleShellHotKey(TAppContext &context, QWidget *form, int key, int modifie
     }
     if (context.MainWindow && form == context.MainWindow) {
         TModuleForm *screen = focusedScreen(form);
+        if (!screen && key != Qt::Key_Escape) {
+            // The focus is outside every screen (on the tab strip, on a control that a command
+            // hid or disabled, or nowhere): the screen on the current tab takes the key, as
+            // it would with the focus inside it. Escape there never closes a screen the
+            // user is not in.
+            if (HandleFormHotKeyBasic(form, key, mods))
+                return true;
+            screen = qobject_cast<TModuleForm *>(context.MainWindow->WorkArea->currentWidget());
+            if (screen && screen->isVisible())
+                FocusIntoScreen(screen);
+            else
+                return false;
+        }
         if (!screen)
-            return key == Qt::Key_Escape ? false : HandleFormHotKeyBasic(form, key, mods);
+            return false;
         target = screen;
     }
     return HandleFormHotKeyBasic(target, key, mods);

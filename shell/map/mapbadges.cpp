@@ -4,6 +4,8 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/shape.h"
+#include "metadata/core/moduleclass.h"
+#include "metadata/core/moduletypes.h"
 #include "shell/appcontext.h"
 #include "shell/map/basemap.h"
 #include "shell/map/recordcounters.h"
@@ -11,6 +13,8 @@
 #include "shell/mainwindow/moduleforms.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 // The main window's badge: a 24-pixel disc made with the menu buttons.
@@ -91,18 +95,89 @@ int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int
     return total;
 }
 
-void RefreshMapBadgesForModule(TAppContext &context, int moduleNo)
+namespace {
+// The main window's badge label of a map; null when it has none.
+TLabel *menuBadgeLabel(TAppContext &context, const QString &mapModuleCode)
 {
-    const TClientDataSet *rows = MapCachedTable(context, QStringLiteral("frmModuleMapDetail"), false);
-    const TField *sub = rows ? rows->FindField(QStringLiteral("SubModuleNo")) : nullptr;
-    const TField *map = rows ? rows->FindField(QStringLiteral("ModuleNo")) : nullptr;
-    if (!sub || !map)
-        return;
-    for (int pos = 0; pos < rows->ViewCount(); ++pos) {
-        if (rows->TextAt(pos, sub->Index()).toInt() != moduleNo)
+    return context.MainWindow ? context.MainWindow->findChild<TLabel *>(QStringLiteral("dynamicLabel_") + mapModuleCode +
+                                                                       QStringLiteral("_MessageCount"))
+                              : nullptr;
+}
+
+// The rows of the maps' contents with the two columns read here; none without them.
+struct TMapRows {
+    const TClientDataSet *rows = nullptr;
+    const TField *map = nullptr;
+    const TField *sub = nullptr;
+};
+TMapRows mapRows(TAppContext &context)
+{
+    TMapRows r;
+    r.rows = MapCachedTable(context, QStringLiteral("frmModuleMapDetail"), false);
+    r.map = r.rows ? r.rows->FindField(QStringLiteral("ModuleNo")) : nullptr;
+    r.sub = r.rows ? r.rows->FindField(QStringLiteral("SubModuleNo")) : nullptr;
+    if (!r.map || !r.sub)
+        r.rows = nullptr;
+    return r;
+}
+
+// Counts a map's badges from its rows; a module's count is asked once per pass.
+int countFromRows(TAppContext &context, const TMapRows &r, int mapModuleNo, std::map<int, int> &counted)
+{
+    int total = 0;
+    for (int pos = 0; r.rows && pos < r.rows->ViewCount(); ++pos) {
+        if (r.rows->TextAt(pos, r.map->Index()).toInt() != mapModuleNo)
             continue;
-        if (const TModuleClass *m = context.Metadata.Modules.GetModuleByNo(rows->TextAt(pos, map->Index()).toInt()))
-            RefreshMapBadges(context, m->ModuleCode);
+        const int moduleNo = r.rows->TextAt(pos, r.sub->Index()).toInt();
+        if (moduleNo <= 0 || !HasRecordCountFunction(moduleNo))
+            continue;
+        auto it = counted.find(moduleNo);
+        if (it == counted.end())
+            it = counted.emplace(moduleNo, GetModuleRecordCount(context, moduleNo)).first;
+        total += std::max(0, it->second);
+    }
+    return total;
+}
+
+// An open map recounts its own badges (and passes the total on); a closed one with a badge on
+// the main window is counted from its rows.
+void refreshMap(TAppContext &context, const TMapRows &r, const TModuleClass &map, std::map<int, int> &counted)
+{
+    if (context.Forms && qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(map.ModuleCode))) {
+        RefreshMapBadges(context, map.ModuleCode);
         return;
     }
+    if (menuBadgeLabel(context, map.ModuleCode))
+        RefreshMainMenuBadge(context, map.ModuleCode, countFromRows(context, r, map.ModuleNo, counted));
+}
+} // namespace
+
+int CountMapBadgeTotal(TAppContext &context, int mapModuleNo)
+{
+    std::map<int, int> counted;
+    return countFromRows(context, mapRows(context), mapModuleNo, counted);
+}
+
+void RefreshMapBadgesForModule(TAppContext &context, int moduleNo)
+{
+    const TMapRows r = mapRows(context);
+    if (!r.rows)
+        return;
+    std::set<int> maps;
+    for (int pos = 0; pos < r.rows->ViewCount(); ++pos)
+        if (r.rows->TextAt(pos, r.sub->Index()).toInt() == moduleNo)
+            maps.insert(r.rows->TextAt(pos, r.map->Index()).toInt());
+    std::map<int, int> counted;
+    for (const int mapNo : maps)
+        if (const TModuleClass *m = context.Metadata.Modules.GetModuleByNo(mapNo))
+            refreshMap(context, r, *m, counted);
+}
+
+void RefreshMainMenuBadges(TAppContext &context)
+{
+    const TMapRows r = mapRows(context);
+    std::map<int, int> counted;
+    for (const auto &item : context.Metadata.Modules.Items())
+        if (item && IsTopLevelMapModule(*item) && menuBadgeLabel(context, item->ModuleCode))
+            refreshMap(context, r, *item, counted);
 }

@@ -16,6 +16,13 @@ int RefreshMapBadges(TAppContext &context, const QString &mapModuleCode);
 // The main window's badge of the map shows the total (a plain number) when it is above 0
 // and is hidden otherwise; nothing when the main window has no badge for that map.
 int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int total);
-// Recounts the first map that lists the module (after its orders were audited or
-// unaudited); nothing when no map lists it.
+// Recounts every map that lists the module (after its orders were audited, unaudited,
+// approved or deleted): an open map's badges and the main window's badge of each map, open
+// or not; nothing when no map lists it.
 void RefreshMapBadgesForModule(TAppContext &context, int moduleNo);
+// The total a map's badges come to, counted from the map's rows without the map being open:
+// one count for each row whose module has a counter.
+int CountMapBadgeTotal(TAppContext &context, int mapModuleNo);
+// Counts every map that has a badge on the main window, open or not (from the log-in on, a
+// button shows what waits behind it before its map was ever opened).
+void RefreshMainMenuBadges(TAppContext &context);

@@ -8,6 +8,7 @@
 #include "shell/popups/popupdelay.h"
 #include "shell/popups/popupgeometry.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -84,6 +85,8 @@ int TfrmFloatMessage::lineCountAtClientWidth(int clientWidth) const
 void TfrmFloatMessage::FormShow()
 {
     Timer1->stop();
+    m_suspended = false;
+    m_suspendedFor = nullptr;
     setTextFontSize(TextFontSize);
     TextControl->setPlainText(MessageText);
     // The border first: it narrows the text and so takes part in the fitting.
@@ -114,8 +117,10 @@ void TfrmFloatMessage::FormShow()
         m_shownForSeconds = FloatMessageSeconds(MessageText, KeepShowingForSeconds);
         const quint64 showing = m_showing;
         RunPopupDelayed(this, m_shownForSeconds * 1000, [this, showing](QObject *) {
-            if (m_showing == showing)
+            if (m_showing == showing) {
+                m_suspended = false;
                 hide();
+            }
         });
     }
 
@@ -169,6 +174,7 @@ bool TfrmFloatMessage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_anchor && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy ||
                                 event->type() == QEvent::DeferredDelete)) {
         SetAnchor(nullptr);
+        m_suspended = false;
         if (isVisible() && !Timer1->isActive())
             hide();
         return false;
@@ -183,7 +189,62 @@ bool TfrmFloatMessage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TfrmFloatMessage::SuspendFor(QWidget *modal)
+{
+    if (!isVisible() || Timer1->isActive())
+        return;
+    m_suspended = true;
+    m_suspendedFor = modal;
+    hide();
+}
+
+void TfrmFloatMessage::ResumeAfter(QWidget *modal)
+{
+    // A message whose modal window went away without closing waits for the next one to close.
+    if (!m_suspended || (m_suspendedFor && m_suspendedFor != modal))
+        return;
+    m_suspended = false;
+    m_suspendedFor = nullptr;
+    show();
+}
+
 // ---- the pool ------------------------------------------------------------------------
+
+namespace {
+// Watches the program's windows for modal ones coming up and going: the floating messages
+// showing step aside for each.
+class TModalWindowWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && window->isModal() && !qobject_cast<TfrmFloatMessage *>(window)) {
+                for (TfrmFloatMessage *form : FloatMessageFormPool()) {
+                    if (type == QEvent::Show)
+                        form->SuspendFor(window);
+                    else
+                        form->ResumeAfter(window);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void watchModalWindows()
+{
+    static QPointer<QObject> watcher;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new TModalWindowWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
+} // namespace
 
 static std::vector<TfrmFloatMessage *> &pool()
 {
@@ -198,8 +259,9 @@ const std::vector<TfrmFloatMessage *> &FloatMessageFormPool()
 
 TfrmFloatMessage *GetFreeFloatMessageForm()
 {
+    watchModalWindows();
     for (TfrmFloatMessage *form : pool())
-        if (!form->isVisible())
+        if (!form->isVisible() && !form->isSuspended())
             return form;
     auto *form = new TfrmFloatMessage();
     QObject::connect(form, &QObject::destroyed, [form] { std::erase(pool(), form); });

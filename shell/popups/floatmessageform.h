@@ -7,6 +7,11 @@
 // point to a destination rectangle, shrinking toward it, and hides on arrival.
 //
 // Windows are pooled: a hidden one is reused, and the pool grows when all are showing.
+//
+// A message never covers a question: when a modal window comes up, every message showing
+// steps aside (hidden, its time running on) and comes back when that window closes, unless
+// its time ran out meanwhile. A message shown while the modal window is up speaks of that
+// window and stays.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -40,6 +45,7 @@ public:
     // The control the message speaks of (none for a message of the whole program): hiding
     // it hides the message.
     void SetAnchor(QWidget *anchor);
+    QWidget *Anchor() const { return m_anchor; }
 
     // Sizes the window to the text and starts its flight or its time; the caller shows it.
     void FormShow();
@@ -52,6 +58,13 @@ public:
 
     // Lines the text control needs for the current text and font at that client width.
     int lineCountAtClientWidth(int clientWidth) const;
+
+    // Whether the message stepped aside for a modal window and waits for it to close.
+    bool isSuspended() const { return m_suspended; }
+    // Steps aside for the modal window that comes up (a message in flight goes on).
+    void SuspendFor(QWidget *modal);
+    // The modal window closed: a message that stepped aside for it shows again.
+    void ResumeAfter(QWidget *modal);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -68,6 +81,8 @@ private:
     // leaves a reused window alone.
     quint64 m_showing = 0;
     QPointer<QWidget> m_anchor;
+    bool m_suspended = false;
+    QPointer<QWidget> m_suspendedFor;
 };
 
 // The first pooled window that is not showing; the pool grows by one when all are.

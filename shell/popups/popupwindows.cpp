@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <algorithm>
+
 static void setTextAlignment(QPlainTextEdit *memo, Qt::Alignment alignment)
 {
     QTextOption option = memo->document()->defaultTextOption();
@@ -31,18 +33,34 @@ static QPoint mainFormCentre()
     return {};
 }
 
-// A message about a control starts no higher than the top of the screen that holds the
-// control: above it lie the main window's tabs with their close buttons.
-static QPoint anchoredStart(QWidget *anchor, QPoint start)
+// A message about a control is placed above it where the caller asks, as long as it stays
+// on the screen that holds the control (above that screen lie the main window's tabs with
+// their close buttons) and lies over no other message about a control (the balloons of
+// fields one above the other would cover each other). Where it cannot stand there, it goes
+// below the control at the same distance, so that it covers neither the control it speaks of
+// nor the toolbar above it, and messages stacked above one control stay stacked (in mirrored
+// order) below.
+static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
 {
-    for (QWidget *w = anchor; w; w = w->parentWidget())
-        if (qobject_cast<TModuleForm *>(w)) {
-            const int top = w->mapToGlobal(QPoint(0, 0)).y();
-            if (start.y() < top)
-                start.setY(top);
-            break;
-        }
-    return start;
+    const TModuleForm *screen = nullptr;
+    for (QWidget *w = anchor; w && !screen; w = w->parentWidget())
+        screen = qobject_cast<TModuleForm *>(w);
+    if (!screen)
+        return start;
+    const int top = screen->mapToGlobal(QPoint(0, 0)).y();
+    const auto overOtherMessage = [form](QPoint at) {
+        const QRect place(at, form->size());
+        for (const TfrmFloatMessage *other : FloatMessageFormPool())
+            if (other != form && other->isVisible() && other->Anchor() && other->frameGeometry().intersects(place))
+                return true;
+        return false;
+    };
+    if (start.y() >= top && !overOtherMessage(start))
+        return start;
+    const int anchorTop = anchor->mapToGlobal(QPoint(0, 0)).y();
+    const int aboveBy = anchorTop - start.y(); // the caller's distance above the control
+    const QPoint below(start.x(), std::max(top, anchorTop + anchor->height() + aboveBy - form->height()));
+    return start.y() < top || !overOtherMessage(below) ? below : start;
 }
 
 void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
@@ -66,7 +84,7 @@ void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)
         form->move(mainFormCentre() - QPoint(form->width() / 2, form->height() / 2));
     form->show();
     if (!request.centred)
-        form->move(anchoredStart(request.anchor, request.startPoint));
+        form->move(anchoredStart(form, request.anchor, request.startPoint));
 }
 
 bool TPopupWindows::showTreeViewDialog(const QString &caption, bool canSelect)

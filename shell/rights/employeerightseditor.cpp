@@ -11,6 +11,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/datasource.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/gridheader.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "shell/appcontext.h"
@@ -31,6 +32,9 @@
 #include <QTimer>
 
 namespace {
+
+// Height of the strip under the column captions that holds the header check boxes.
+constexpr int HeaderBoxStrip = 20;
 
 const QString ModuleNoField = QStringLiteral("ModuleNo");
 const QString ModuleGroupNameField = QStringLiteral("ModuleGroupName");
@@ -281,6 +285,10 @@ void TEmployeeModuleOperationRightClass::CreateControl()
     SetControlAlign(dbgRight, TAlign::Client);
     dbgRight->setSearchPanelEnabled(true);
     dbgRight->setTitleHeight(48);
+    // The header check boxes get a strip of their own under the captions, which they would
+    // otherwise cover.
+    if (auto *titles = qobject_cast<TGridTitleHeader *>(dbgRight->horizontalHeader()))
+        titles->setControlStrip(HeaderBoxStrip);
     dbgRight->horizontalHeader()->setSectionsMovable(false);
     buildColumns();
     dbgRight->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -348,8 +356,8 @@ void TEmployeeModuleOperationRightClass::PlaceHeaderCheckBoxes()
         }
         const int left = titles.left() + header->sectionViewportPosition(field);
         const int x = left + (header->sectionSize(field) - 16) / 2;
-        // On the lower level of the two-level title, clear of the group caption.
-        const int y = titles.top() + titles.height() - 18;
+        // In the strip under the captions.
+        const int y = titles.top() + titles.height() - HeaderBoxStrip + (HeaderBoxStrip - 16) / 2;
         box->move(x, y);
         box->setVisible(x >= titles.left() && x + 16 <= titles.right() + 1);
         box->raise();

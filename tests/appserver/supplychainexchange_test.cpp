@@ -9,6 +9,7 @@
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/rpc/partnerlinktext.h"
 #include "platform/rpc/rpcerrors.h"
 #include "tests/appserver/ordersavetesting.h"
 #include "tests/appserver/rawrpcclient.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +32,16 @@ constexpr qint64 SalesPlanOfC001 = 2406100001; // audited sales order of custome
 const QString PartnerName = QStringLiteral("partner");
 const QString CustomerCode = QStringLiteral("KH0371"); // the demo as the partner's customer
 const QString SupplierCode = QStringLiteral("S015");   // the demo as the partner's supplier
+// The keys the partner issued for those two records (the seed keeps their SHA-256 only).
+const QString CustomerKey = QStringLiteral("4f1c9a2e7b3d58c06e91a4b7d2c35f80");
+const QString SupplierKey = QStringLiteral("b83e5d17c0a94f26e1d7538a9c4b06f2");
+
+// The account-set text of a partner call from the demo under a code: with the key the partner
+// issued for the record holding that code, none for another code.
+QString Linked(const QString &accountSet, const QString &code)
+{
+    return PartnerLinkText(accountSet, code == CustomerCode ? CustomerKey : code == SupplierCode ? SupplierKey : QString());
+}
 
 QString SourceDir()
 {
@@ -119,7 +131,7 @@ protected:
         edit.master.CheckBrowseMode();
         edit.detail.CheckBrowseMode();
         qint32 version = 653;
-        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, accountSet, code, edit.moduleNo,
+        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, Linked(accountSet, code), code, edit.moduleNo,
                                                                 Packed(edit.masterLoaded), Packed(edit.detail.Data()),
                                                                 number, guid, productType);
     }
@@ -127,13 +139,21 @@ protected:
     bool Check(const QString &accountSet, const char *module, const QString &code, TAppServerMethods *on = nullptr)
     {
         qint32 version = 653;
-        return (on ? on : partner.get())->InterfaceCheck_MyCodeInForeignSystem(version, accountSet, code, no(module));
+        return (on ? on : partner.get())
+            ->InterfaceCheck_MyCodeInForeignSystem(version, Linked(accountSet, code), code, no(module));
     }
 
+    // With the key of the record that receives the module's orders: the customer record for
+    // the purchase modules, the supplier record for the sale modules.
     bool Confirm(const QString &accountSet, const char *module, qint64 orderNo)
     {
+        const bool sale = QLatin1StringView(module).startsWith(QLatin1StringView("frmSale"));
+        return ConfirmWith(PartnerLinkText(accountSet, sale ? SupplierKey : CustomerKey), module, orderNo);
+    }
+    bool ConfirmWith(const QString &linkText, const char *module, qint64 orderNo)
+    {
         qint32 version = 653;
-        return partner->InterfaceSupplyChain_SaveToForeignOrder_Confirm(version, accountSet, no(module), orderNo);
+        return partner->InterfaceSupplyChain_SaveToForeignOrder_Confirm(version, linkText, no(module), orderNo);
     }
 
     qint64 PartnerOrders(const char *table)
@@ -402,6 +422,98 @@ TEST_F(SupplyChainExchange, AConfirmationIsRecordedForAnOrderReceivedFromThatMod
     EXPECT_EQ(Count(partnerDb(), confirmations, {number}), 1);
 }
 
+// Each of the three partner calls, from the demo under its customer code KH0371 (its
+// confirmation for an order received that way): without a key, with a wrong one, with the key
+// of the other link (the one issued for the partner's supplier record S015) and with the key
+// given in another letter case, the partner refuses, naming the key; with the key it issued
+// for that record, it answers.
+TEST_F(SupplyChainExchange, PartnerCallsNeedTheKeyThePartnerIssuedForThatLink)
+{
+    TOrderEdit edit;
+    Load(edit, "frmPurchasePlanOrder", PlanOfS003);
+    qint64 received = 0;
+    ASSERT_TRUE(Send(edit, received, QStringLiteral("{keyed}")));
+    ASSERT_GT(received, 0);
+    const qint32 module = no("frmPurchasePlanOrder");
+    const struct {
+        const char *why;
+        QString text;
+        bool taken;
+    } cases[] = {
+        {"no key", PartnerName, false},
+        {"an empty key after the name", PartnerName + u'\n', false},
+        {"a wrong key", PartnerLinkText(PartnerName, QStringLiteral("00000000000000000000000000000000")), false},
+        {"the other link's key", PartnerLinkText(PartnerName, SupplierKey), false},
+        {"the key in capitals", PartnerLinkText(PartnerName, CustomerKey.toUpper()), false},
+        {"the key with a blank", PartnerLinkText(PartnerName, CustomerKey + u' '), false},
+        {"the key issued for the customer record", PartnerLinkText(PartnerName, CustomerKey), true},
+    };
+    const QString orders = QStringLiteral("select count(*) from CustomerPurchasePlanOrder");
+    const qint64 before = Count(partnerDb(), orders);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        qint32 version = 653;
+        const auto expect = [&](const std::function<bool()> &call) {
+            if (c.taken) {
+                EXPECT_TRUE(call());
+                return;
+            }
+            try {
+                call();
+                ADD_FAILURE() << "answered";
+            } catch (const EServerError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("needs the key it issued for this link")))
+                    << e.message().toStdString();
+            }
+        };
+        expect([&] { return partner->InterfaceCheck_MyCodeInForeignSystem(version, c.text, CustomerCode, module); });
+        expect([&] {
+            edit.master.CheckBrowseMode();
+            qint64 number = 0;
+            return partner->InterfaceSupplyChain_SaveToForeignOrder(version, c.text, CustomerCode, module,
+                                                                    Packed(edit.masterLoaded),
+                                                                    Packed(edit.detail.Data()), number,
+                                                                    QStringLiteral("{keyed %1}").arg(c.why), 0);
+        });
+        expect([&] { return ConfirmWith(c.text, "frmPurchasePlanOrder", received); });
+    }
+    // Only the keyed send made an order.
+    EXPECT_EQ(Count(partnerDb(), orders), before + 1);
+    EXPECT_EQ(Count(partnerDb(), QStringLiteral("select ConfirmCount from ServerSupplyChainReceipt where OrderNo = ?"),
+                    {received}),
+              1);
+}
+
+// A key issued anew replaces the record's key: the old one is refused from then on, the new
+// one answers; only a record of a module that keeps partners' servers gets one.
+TEST_F(SupplyChainExchange, AnIssuedKeyReplacesTheRecordsKeyAndIsKeptOnlyAsItsHash)
+{
+    qint32 version = 653;
+    const qint32 customers = partner->Model().Metadata().Modules.GetModuleByCode(QStringLiteral("frmCustomer"))->ModuleNo;
+    const qint64 demo = PartnerRecord("Customer", CustomerCode);
+    const QString issued = partner->InterfaceIssuePartnerKey(version, partnerCode, customers, demo);
+    EXPECT_EQ(issued.size(), 32);
+    EXPECT_NE(issued, CustomerKey);
+    EXPECT_THROW(Check(PartnerName, "frmPurchaseOrder", CustomerCode), EServerError) << "the seed's key is gone";
+    EXPECT_TRUE(partner->InterfaceCheck_MyCodeInForeignSystem(version, PartnerLinkText(PartnerName, issued),
+                                                             CustomerCode, no("frmPurchaseOrder")));
+    // The account set keeps the key's SHA-256, not the key.
+    const auto stored = Rows(partnerDb(), QStringLiteral("select KeyHash from ServerPartnerKey where PartnerNo = ? and"
+                                                         " PartnerModuleNo = ?"),
+                             {demo, customers});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value(0).toString(),
+              QString::fromLatin1(QCryptographicHash::hash(issued.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(Count(partnerDb(), QStringLiteral("select count(*) from ServerPartnerKey where KeyHash like ?"),
+                    {QStringLiteral("%") + issued + QStringLiteral("%")}),
+              0);
+    // Two issues give two keys.
+    EXPECT_NE(partner->InterfaceIssuePartnerKey(version, partnerCode, customers, demo), issued);
+    EXPECT_THROW(partner->InterfaceIssuePartnerKey(version, partnerCode, customers, 999999), EServerError);
+    const qint32 colours = partner->Model().Metadata().Modules.GetModuleByCode(QStringLiteral("frmColor"))->ModuleNo;
+    EXPECT_THROW(partner->InterfaceIssuePartnerKey(version, partnerCode, colours, 1), EServerError);
+}
+
 TEST_F(SupplyChainExchange, RefusedSendsAndBadPacketsWriteNothing)
 {
     TOrderEdit edit;
@@ -434,8 +546,9 @@ TEST_F(SupplyChainExchange, RefusedSendsAndBadPacketsWriteNothing)
     const auto send = [&](const TRpcPacket &master, const TRpcPacket &detail) {
         qint32 version = 653;
         qint64 number = 0;
-        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, PartnerName, CustomerCode, module, master,
-                                                                detail, number, QStringLiteral("{bad}"), 0);
+        return partner->InterfaceSupplyChain_SaveToForeignOrder(version, Linked(PartnerName, CustomerCode),
+                                                                CustomerCode, module, master, detail, number,
+                                                                QStringLiteral("{bad}"), 0);
     };
     const TRpcPacket master = Packed(edit.masterLoaded);
     const TRpcPacket detail = Packed(edit.detailLoaded);
@@ -627,9 +740,10 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     const qint64 partnerCode = login(toPartner, PartnerName, QStringLiteral("908"));
     EXPECT_NE(partnerCode, 0);
 
+    const QString linked = Linked(PartnerName, CustomerCode);
     const auto check = [&](RawRpc::TRawClient &client) {
         const std::optional<TRpcMessage> reply =
-            client.Invoke(method("InterfaceCheck_MyCodeInForeignSystem"), {version, PartnerName, CustomerCode, module});
+            client.Invoke(method("InterfaceCheck_MyCodeInForeignSystem"), {version, linked, CustomerCode, module});
         return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
     };
     EXPECT_TRUE(check(toPartner));
@@ -645,7 +759,7 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     const TRpcPacket detail = read(2, QStringLiteral("b.OrderNo=%1").arg(PlanOfS003));
     const std::optional<TRpcMessage> sent =
         toPartner.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder"),
-                         {version, PartnerName, CustomerCode, module, master, detail, qint64(0),
+                         {version, linked, CustomerCode, module, master, detail, qint64(0),
                           QStringLiteral("{over-sockets}"), qint32(0)});
     ASSERT_TRUE(sent && sent->kind == TRpcMessageKind::Returned) << (sent ? qPrintable(sent->errorText) : "");
     ASSERT_TRUE(std::get<bool>(sent->values.back()));
@@ -658,7 +772,7 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
     const auto confirm = [&](qint64 orderNo) {
         const std::optional<TRpcMessage> reply =
             toPartner.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"),
-                             {version, PartnerName, module, orderNo}, identity(++calls));
+                             {version, linked, module, orderNo}, identity(++calls));
         return reply && reply->kind == TRpcMessageKind::Returned && std::get<bool>(reply->values.back());
     };
     const auto confirmations = [&] {
@@ -677,7 +791,7 @@ TEST(SupplyChainExchangeServers, AnOrderReadFromTheDemoLandsOnAPartnerStartedWit
         RawRpc::TRawClient again(partner.Port());
         ASSERT_TRUE(again.Connected());
         const std::optional<TRpcMessage> reply =
-            again.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, PartnerName, module, number},
+            again.Invoke(method("InterfaceSupplyChain_SaveToForeignOrder_Confirm"), {version, linked, module, number},
                          confirmed);
         ASSERT_TRUE(reply && reply->kind == TRpcMessageKind::Returned);
         EXPECT_TRUE(std::get<bool>(reply->values.back()));

@@ -127,6 +127,7 @@ TEST(GridCellRules, ColourBoxTakesItsValueAndAContrastingFont)
         EXPECT_EQ(DrawColorBoxCell(c.field, c.value, p), c.drawn);
         EXPECT_EQ(p.background, c.background);
         EXPECT_EQ(p.fontColor, c.font);
+        EXPECT_EQ(p.swatch, c.background); // the colour itself in place of its number
     }
 }
 

@@ -250,6 +250,31 @@ TEST_F(BaseDataEditForm, ClosingAsksOnlyAboutUnsavedChangesAndStaysOpenWhenTheSa
     answerYes = false;
 }
 
+// The close question means what the order screens' does: "保存" saves and closes, "否" leaves
+// the edits and closes, and Escape goes back to the screen with the edits, whose next close
+// asks again.
+TEST_F(BaseDataEditForm, EscapeInTheCloseQuestionGoesBackToTheEdits)
+{
+    Start();
+    const QString code = QStringLiteral("frmDepartment");
+    TfrmBaseDataEdit *edit = Edit(code, 2, QStringLiteral("3"));
+    ASSERT_NE(edit, nullptr);
+    edit->dtsDetail->FieldByName(QStringLiteral("DepartmentName")).SetAsString(QStringLiteral("改过的名称"));
+    answerEscape = true;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(edit->close());
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_EQ(boxes.size(), round);
+        EXPECT_EQ(Value(edit, QStringLiteral("DepartmentName")), QStringLiteral("改过的名称"));
+    }
+    answerEscape = false;
+    EXPECT_TRUE(edit->close()); // "否"
+    EXPECT_EQ(boxes.size(), 3);
+    Launch(edit, code, 2, QStringLiteral("3"), {});
+    EXPECT_EQ(Value(edit, QStringLiteral("DepartmentName")), QStringLiteral("采购部"));
+}
+
 // The "continue" choice is kept for the module at every closing and read at every show.
 TEST_F(BaseDataEditForm, TheContinueChoiceIsKeptForTheNextNewRecord)
 {

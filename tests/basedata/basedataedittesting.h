@@ -26,14 +26,17 @@ protected:
         TBaseDataListFixture<1366>::SetUp();
         RegisterBaseDataEditScreens(*ctx().FormFactory);
         RegisterBaseOtherScreens(*ctx().FormFactory);
-        // Questions are answered by `answerYes`; every box is recorded.
+        // Questions are answered by `answerYes`; a three-way question otherwise by "否", or by
+        // Escape with `answerEscape`; every box is recorded.
         driver.On([this](QWidget *w) {
             auto *d = qobject_cast<TfrmMessageDialog *>(w);
             if (!d)
                 return false;
             boxes << d->txtTitle->toPlainText();
-            if (d->DialogType == DialogTypeAsk && answerYes)
+            if ((d->DialogType == DialogTypeAsk || d->DialogType == DialogTypeAskThreeWay) && answerYes)
                 PressKey(d, Qt::Key_Return);
+            else if (d->DialogType == DialogTypeAskThreeWay && !answerEscape)
+                PressKey(d, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
             if (d->isVisible())
                 d->reject();
             return true;
@@ -116,5 +119,6 @@ protected:
     QList<QPointer<TModuleForm>> made;
     QStringList boxes;
     bool answerYes = false;
+    bool answerEscape = false;
 };
 

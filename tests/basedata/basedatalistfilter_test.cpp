@@ -967,12 +967,14 @@ TEST_F(ListSearchTest, ThePeriodicCaptionTellsTheTimeSinceTheLastSearch)
     EXPECT_EQ(f.pnlSearch->caption(), "before") << "nothing before the first search";
     const TDateTime searched = now;
     f.procSearch();
+    // The age starts with the search, not with the next tick, and shows its number at once.
+    EXPECT_EQ(f.pnlSearch->caption(), QStringLiteral("最后【刷新】：0 秒 以前"));
     const struct {
         int64_t ms;
         const char16_t *caption;
     } cases[] = {
-        {0, u"最后【刷新】： 以前"},
-        {999, u"最后【刷新】： 以前"},
+        {0, u"最后【刷新】：0 秒 以前"},
+        {999, u"最后【刷新】：0 秒 以前"},
         {1000, u"最后【刷新】：1 秒 以前"},
         {(3600 + 2 * 60 + 5) * 1000, u"最后【刷新】：1 小时2 分钟5 秒 以前"},
         {(86400 + 3) * 1000, u"最后【刷新】：1 天3 秒 以前"},

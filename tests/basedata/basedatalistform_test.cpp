@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -334,6 +335,32 @@ TEST_F(BaseDataListForm, AModuleWithoutKeyFieldsSaysSoAndStaysUnbuilt)
 
 // The screen's parts: search panel with the customer buttons and the hide-empty box, the
 // grid over the listed rows, the periodic procedure from the first show to the close.
+// The age of the list ("最后【刷新】：N 秒 以前") stands at the search panel's bottom right, where
+// no search control reaches on a 1366-px screen, and shows its number from the search on.
+TEST_F(BaseDataListForm, TheRefreshAgeIsCoveredByNoSearchControl)
+{
+    Start();
+    for (const char *code : {"frmCustomer", "frmGoods", "frmSupplier", "frmEmployee"}) {
+        SCOPED_TRACE(code);
+        TfrmBaseData *list = Show(QLatin1String(code));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->pnlSearch, nullptr);
+        list->procSearch();
+        EXPECT_EQ(list->pnlSearch->caption(), QStringLiteral("最后【刷新】：0 秒 以前"));
+        // Where the panel draws its caption.
+        const Qt::Alignment alignment = list->pnlSearch->captionAlignment();
+        ASSERT_TRUE(alignment & Qt::AlignBottom);
+        const QRect caption = QFontMetrics(list->pnlSearch->font())
+                                  .boundingRect(list->pnlSearch->rect().adjusted(2, 1, -2, -1),
+                                                int(alignment) | Qt::TextSingleLine, list->pnlSearch->caption());
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_LE(caption.right(), list->pnlSearch->width());
+        for (const QWidget *w : list->pnlSearch->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden())
+                EXPECT_FALSE(w->geometry().intersects(caption)) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(BaseDataListForm, TheSearchRowTheGridAndThePeriodicProcedure)
 {
     Start();
@@ -438,7 +465,14 @@ TEST_F(BaseDataListForm, SelectModeShowsTheSelectBarAndTheStoredOperatingBar)
     ASSERT_NE(list->ColumnSelectFiel_Test, nullptr);
     EXPECT_TRUE(list->ColumnSelectFiel_Test->visible);
 
-    // A module without records opens the bar at once, so that one can be added.
+    // A module without records opens the bar at once, so that one can be added. The demo
+    // holds one production-date row, which the log-in's badges have brought into the cache:
+    // it is removed on the stand-in, as a deletion would, so that the list's search finds none.
+    ExecOnDatabaseFile(QDir(server->DataFolder())
+                           .filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode)),
+                       QStringLiteral("delete from InventoryProductionDate;"
+                                      "insert into ServerDeletionLog (TableName, Key1, EditDate) values "
+                                      "('InventoryProductionDate', 1, strftime('%Y-%m-%d %H:%M:%S', 'now', '+1 second'));"));
     const int empty = module(QStringLiteral("frmInventoryProductionDate")).ModuleNo;
     WriteModuleRecentValue(empty, ShowOperatingControlWhileSelectingKey, QStringLiteral("0"));
     TfrmBaseData *nothing = ShowSelecting(QStringLiteral("frmInventoryProductionDate"));

@@ -157,7 +157,8 @@ TEST_F(CheckInvoiceTest, ShowsTheInvoiceAndFillsTheBureauPageOnceTwoSecondsAfter
     EXPECT_TRUE(form.edtInvoiceCode->isReadOnly());
     EXPECT_FALSE(form.edtInvoiceCheckResult->isReadOnly());
     EXPECT_EQ(form.edtURL->text(), pages->Url(QStringLiteral("index.html")));
-    EXPECT_TRUE(form.Memo1->isVisible());
+    // The page's HTML is never shown beside the page.
+    EXPECT_FALSE(form.Memo1->isVisible());
 
     ASSERT_TRUE(WaitForPasses(form, 1));
     EXPECT_EQ(Inputs(form), (QStringList{"fpdm=011002410011", "fpdm_confirm=", "fphm=01356892", "kprq=2024-06-09",
@@ -518,4 +519,36 @@ TEST_F(CheckInvoiceTest, TheMapsModuleSaysWhereInvoicesAreChecked)
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(ctx().Forms->HasScreen(QStringLiteral("frmCheckInvoice")));
     EXPECT_EQ(screen->lblHint->text(), TfrmCheckInvoiceModule::HintText());
+}
+
+// Every stand-in bureau page of the demo leads to a result: the page filled as the screen
+// fills it (the two-step page after its second step), its query button leads to the result
+// page.
+TEST_F(CheckInvoiceTest, EveryDemoBureauPageLeadsToAResult)
+{
+    const struct {
+        const char *region;
+        int passes;
+    } cases[] = {{"1100", 1}, {"3100", 1}, {"3200", 1}, {"3300", 1}, {"3302", 1}, {"4400", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.region);
+        TfrmCheckInvoice &form = Open(Invoice(CodeOfRegion(c.region)));
+        ASSERT_TRUE(WaitForPasses(form, c.passes));
+        EXPECT_FALSE(form.Memo1->isVisible());
+        EXPECT_EQ(Script(form, QStringLiteral("(function () { var b = document.querySelector("
+                                              "'button[type=submit]'); if (!b) return 'none'; b.click();"
+                                              " return 'clicked'; })()")),
+                  QStringLiteral("clicked"));
+        EXPECT_TRUE(RunUntil([&] { return form.WebBrowser1->url().path().endsWith(QStringLiteral("/result.html")); }))
+            << form.WebBrowser1->url().toString().toStdString();
+        bool shown = false;
+        EXPECT_TRUE(RunUntil([&] {
+            shown = Script(form, QStringLiteral("document.getElementById('result') ? "
+                                                "document.getElementById('result').textContent : ''"))
+                        .startsWith(QStringLiteral("查验结果"));
+            return shown;
+        }));
+        form.close();
+    }
+    EXPECT_TRUE(driver.Messages.empty()) << TitlesOf(driver.Messages).toStdString();
 }

@@ -36,6 +36,7 @@
 #include "tests/support/sqlitefile.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,8 +58,12 @@ protected:
         driver.On([this](QWidget *w) {
             if (auto *d = qobject_cast<TfrmMessageDialog *>(w)) {
                 boxes << d->txtTitle->toPlainText();
-                if (d->DialogType == DialogTypeAsk && answerYes)
+                // A close question is answered "保存" with `answerYes`, else "否" (Escape would
+                // go back to the screen).
+                if ((d->DialogType == DialogTypeAsk || d->DialogType == DialogTypeAskThreeWay) && answerYes)
                     PressKey(d, Qt::Key_Return);
+                else if (d->DialogType == DialogTypeAskThreeWay)
+                    PressKey(d, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
                 if (d->isVisible())
                     d->reject();
                 return true;
@@ -334,6 +339,47 @@ TEST_F(BaseDataEditE2E, Pictures)
         seen.clear();
     }
     boxes.clear();
+}
+
+// "发放对方密钥" on a partner's record: after a yes, the stand-in issues a key for that record,
+// shown once in a hint with the field the partner enters it in; the account set keeps its
+// SHA-256 for the record, and a second issue replaces it.
+TEST_F(BaseDataEditE2E, APartnersRecordIssuesAKeyShownOnceAndStoredAsItsHash)
+{
+    StartMainWindow(true);
+    TfrmBaseData *list = open(QStringLiteral("frmSupplier"));
+    ASSERT_NE(list, nullptr);
+    const QString database =
+        QDir(server->DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode));
+    const QString stored = QStringLiteral("select KeyHash from ServerPartnerKey where PartnerModuleNo = %1 and"
+                                          " PartnerNo = 3")
+                               .arg(module(QStringLiteral("frmSupplier")).ModuleNo);
+    QStringList keys;
+    for (int issue = 0; issue < 2; ++issue) {
+        SCOPED_TRACE(issue);
+        boxes.clear();
+        answerYes = true;
+        bool shown = false;
+        steps = {[&](TfrmBaseDataEdit &edit) {
+            shown = edit.btnIssuePartnerKey && edit.btnIssuePartnerKey->isVisible();
+            edit.btnIssuePartnerKeyClick();
+        }};
+        QString key = QStringLiteral("3"), error;
+        ShowBaseDataEditForm(*list, 2, key, {}, false, error);
+        answerYes = false;
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("对方原来的密钥将不能再使用"))) << boxes[0].toStdString();
+        const QStringList lines = boxes[1].split(u'\n');
+        EXPECT_TRUE(boxes[1].contains(QStringLiteral("【对方发放的密钥】"))) << boxes[1].toStdString();
+        EXPECT_TRUE(boxes[1].contains(QStringLiteral("此密钥只显示这一次。"))) << boxes[1].toStdString();
+        const QString issued = lines.last().trimmed();
+        EXPECT_EQ(issued.size(), 32) << issued.toStdString();
+        keys << issued;
+        EXPECT_EQ(QueryOnDatabaseFile(database, stored),
+                  QString::fromLatin1(QCryptographicHash::hash(issued.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    }
+    EXPECT_NE(keys[0], keys[1]);
 }
 
 // The demo's employees log in against the salted hashes the stand-in answers: the right

@@ -12,21 +12,57 @@ namespace {
 
 class DemoDatesE2E : public TOrderScreenFixture {
 protected:
-    void SetUp() override
+    // A stand-in whose demo was made for `demoMonth` and whose clock reads `clock`.
+    void StartServer(const QString &demoMonth, const QString &clock)
     {
-        TOrderScreenFixture::SetUp();
-        // Today is in February 2030 for the server, and its demo was made for that month.
-        server = std::make_unique<TAppServerProcess>(QStringList{QStringLiteral("--demo-month"), QStringLiteral("2030-02")});
+        server = std::make_unique<TAppServerProcess>(QStringList{QStringLiteral("--demo-month"), demoMonth});
         ASSERT_GT(server->Port(), 0);
-        server->Command(QStringLiteral("clock 2030-02-25 10:00:00"));
+        server->Command(QStringLiteral("clock ") + clock);
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+    }
+    // The orders of a module's list as it opens, as "order number date" lines.
+    QStringList OpenOrderList(const char *moduleCode)
+    {
+        TModuleForm *form = nullptr;
+        if (!ctx().Forms->OpenModule(module(QLatin1String(moduleCode)), QString(), &form))
+            return {QStringLiteral("<not opened>")};
+        auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+        if (!screen || !screen->IsShowingOrderList || !screen->dtsOrderList || !screen->dtsOrderList->Active())
+            return {QStringLiteral("<no list>")};
+        const TField *no = screen->dtsOrderList->FindField(QStringLiteral("OrderNo"));
+        const TField *date = screen->dtsOrderList->FindField(QStringLiteral("OrderDate"));
+        if (!no || !date)
+            return {QStringLiteral("<no fields>")};
+        QStringList out;
+        for (screen->dtsOrderList->First(); !screen->dtsOrderList->Eof(); screen->dtsOrderList->Next())
+            out << no->AsString() + u' ' +
+                       QDate(1899, 12, 30).addDays(qint64(date->AsDateTime())).toString(Qt::ISODate);
+        out.sort();
+        out.removeDuplicates(); // a row per detail row of an order
+        return out;
     }
 };
 
 } // namespace
 
+// On the 16th, a demo moved into the month dates nothing after today: the sales deliveries
+// of 11 to 18 June 2024 are of 11, 12 and 16 February (the two of the 18th today), the stock
+// check of 20 June, the demo's newest order, of today.
+TEST_F(DemoDatesE2E, OnTheSixteenthNoOrderOfTheDemoLiesAfterToday)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(QStringLiteral("2030-02-16T10:00:00"), QStringLiteral("2030-02-16 10:00:00")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(OpenOrderList("frmSaleOrder"),
+              (QStringList{QStringLiteral("2406110001 2030-02-11"), QStringLiteral("2406110002 2030-02-11"),
+                           QStringLiteral("2406120001 2030-02-12"), QStringLiteral("2406160001 2030-02-16"),
+                           QStringLiteral("2406180001 2030-02-16"), QStringLiteral("2406180002 2030-02-16")}));
+    EXPECT_EQ(OpenOrderList("frmCheckInventoryOrder"), QStringList{QStringLiteral("2406200001 2030-02-16")});
+}
+
 TEST_F(DemoDatesE2E, TheSaleOrderListOpensOnThisMonthWithTheDemosSaleOrders)
 {
+    // Today is in February 2030 for the server, and its demo was made for that month.
+    ASSERT_NO_FATAL_FAILURE(StartServer(QStringLiteral("2030-02"), QStringLiteral("2030-02-25 10:00:00")));
     ASSERT_NO_FATAL_FAILURE(Start());
     TModuleForm *form = nullptr;
     ASSERT_TRUE(ctx().Forms->OpenModule(module(QStringLiteral("frmSaleOrder")), QString(), &form));

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -231,4 +232,56 @@ TEST_F(DetailCodeInputE2E, ProductionDatesOfShelfLifeGoods)
     Type(*s, sku);
     EXPECT_EQ(Rows(*s).size(), 2);
     EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
+}
+
+// A typed SKU that names no SKU is said so, and the goods picker opens with the focus in its
+// search box holding the typed text (all of it selected, so that typing replaces it); the
+// picker opened by its button has the focus in the same box too.
+TEST_F(DetailCodeInputE2E, AnUnknownSkuIsSaidAndThePickerSearchesForIt)
+{
+    TfrmBaseOrder *s = NewSaleOrder();
+    ASSERT_NE(s, nullptr);
+    struct TSeen {
+        QString focusName, focusText, searchBoxName;
+        bool allSelected = false;
+    };
+    std::vector<TSeen> seen;
+    // Looked at once the picker's show steps have run (the delayed one included).
+    const auto look = [&seen](TfrmBaseData &list) {
+        QPointer<TfrmBaseData> form(&list);
+        QTimer::singleShot(3 * TfrmBase::AfterFormShowDelayMs, [form, &seen] {
+            if (!form)
+                return;
+            TSeen one;
+            if (auto *edit = qobject_cast<QLineEdit *>(form->window()->focusWidget())) {
+                one.focusName = edit->objectName();
+                one.focusText = edit->text();
+                one.allSelected = edit->selectedText() == edit->text();
+            }
+            QLineEdit *box = form->SearchBox();
+            one.searchBoxName = box ? box->objectName() : QStringLiteral("<none>");
+            seen.push_back(one);
+            form->window()->close();
+        });
+    };
+    picker.Steps.push_back(look);
+    EXPECT_TRUE(Type(*s, QStringLiteral("G001-99-XL"))); // the box is emptied
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, QStringLiteral("商品SKU【G001-99-XL】不存在。"));
+    driver.Messages.clear();
+    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].searchBoxName, QStringLiteral("<none>"));
+    EXPECT_EQ(seen[0].focusName, seen[0].searchBoxName);
+    EXPECT_EQ(seen[0].focusText, QStringLiteral("G001-99-XL"));
+    EXPECT_TRUE(seen[0].allSelected);
+    EXPECT_EQ(s->dtsDetail->RecordCount(), 0);
+
+    // The picker's own button: the focus in the search box, which holds no typed code.
+    picker.Steps.push_back(look);
+    s->edtDetailItem->clickButton();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].focusName, seen[1].searchBoxName);
+    EXPECT_TRUE(seen[1].focusText.isEmpty()) << seen[1].focusText.toStdString();
+    EXPECT_TRUE(driver.Messages.empty());
 }

@@ -22,7 +22,10 @@
 #include "tests/platformwidgets/fixedscreen.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -107,6 +110,7 @@ TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
 
     std::optional<TSeenButtons> box;
     QStringList fileDialogTexts;
+    QString fileDialogFolder;
     driver.On([&](QWidget *w) {
         if (auto *d = qobject_cast<TfrmMessageDialog *>(w); d && d->DialogType == DialogTypeAsk) {
             box = TSeenButtons{d->btnOK->text(), d->btnCancel->text()};
@@ -114,6 +118,7 @@ TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
             return true;
         }
         if (auto *f = qobject_cast<QFileDialog *>(w)) {
+            fileDialogFolder = f->directory().absolutePath();
             for (QLabel *l : f->findChildren<QLabel *>())
                 if (!l->text().isEmpty())
                     fileDialogTexts << l->text();
@@ -137,6 +142,10 @@ TEST_F(DisplayLanguageE2E, ChineseBoxesAndQtDialogsSpeakChinese)
     for (const QString &t : fileDialogTexts)
         chinese += HasChinese(t) ? 1 : 0;
     EXPECT_GE(chinese, 4) << fileDialogTexts.join(u'|').toStdString();
+    // It opens in the user's documents (the home folder on a machine without one), not in
+    // the program's folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(fileDialogFolder, QFileInfo(documents).isDir() ? QDir(documents).absolutePath() : QDir::homePath());
 }
 
 // The English display: the demo's English copies of the names in the log-in list, the
@@ -217,6 +226,27 @@ TEST_F(DisplayLanguageE2E, EnglishShowsTheDemosEnglishNamesAndCaptions)
     ASSERT_TRUE(RunUntil([&] { return box.has_value(); }));
     EXPECT_EQ(box->ok, QStringLiteral("Delete (Enter)"));
     EXPECT_EQ(box->cancel, QStringLiteral("Cancel (Esc)"));
+}
+
+// In English the customer list's name column shows the English name stored beside the
+// Chinese one (seed: C002 苏州美衣服饰商行 / Suzhou Meiyi Clothing Store); the stored name is
+// the Chinese one still.
+TEST_F(DisplayLanguageE2E, InEnglishTheListsNameColumnShowsTheEnglishName)
+{
+    UseLanguage(1);
+    StartMainWindow();
+    TfrmBaseData *customers = openList(QStringLiteral("frmCustomer"));
+    ASSERT_NE(customers, nullptr);
+    TClientDataSet *rows = customers->dtsBaseData;
+    ASSERT_TRUE(rows->Locate(QStringLiteral("CustomerCode"), QStringLiteral("C002")));
+    const TField *name = rows->FindField(QStringLiteral("CustomerName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->AsString(), QStringLiteral("苏州美衣服饰商行")); // what is stored
+    TDBGridEh *grid = customers->dbgDetail;
+    ASSERT_GE(grid->findColumn(QStringLiteral("CustomerName")), 0);
+    const QModelIndex cell = grid->model()->index(rows->CurrentViewPos(), name->Index());
+    EXPECT_EQ(grid->model()->data(cell, Qt::DisplayRole).toString(), QStringLiteral("Suzhou Meiyi Clothing Store"));
+    EXPECT_EQ(grid->model()->data(cell, Qt::EditRole).toString(), QStringLiteral("苏州美衣服饰商行"));
 }
 
 // In English the balloons over the sale order's sub-order buttons read "Sub-order 1" and

@@ -50,7 +50,7 @@ protected:
             if (auto *box = qobject_cast<TfrmMessageDialog *>(w)) {
                 if (!box->txtTitle->toPlainText().contains(QStringLiteral("数据未保存")))
                     return false;
-                box->reject();
+                box->btnCancelClick(); // "否" (Escape would go back to the screen)
                 return true;
             }
             auto *dialog = qobject_cast<QDialog *>(w);

@@ -299,8 +299,10 @@ TEST_F(OrderClerkE2E, TextThatIsNoNumberInAQuantityCellIsRefusedInTheProgramsOwn
         if (*c.title) {
             ASSERT_TRUE(RunUntil([&] { return !driver.Messages.empty(); }));
             EXPECT_EQ(driver.Messages.front().title, QString::fromUtf8(c.title));
-            // The program's English text is kept as the detail.
-            EXPECT_TRUE(driver.Messages.front().detail.contains(QString::fromUtf8(c.typed)));
+            // Said in the display language only: no English text of the program below it.
+            EXPECT_TRUE(driver.Messages.front().detail.isEmpty()) << driver.Messages.front().detail.toStdString();
+            EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+            EXPECT_EQ(driver.Messages.size(), 1u) << "one box, not one for each attempt to write";
         } else {
             QCoreApplication::processEvents();
             EXPECT_TRUE(driver.Messages.empty()) << SeenMessages();

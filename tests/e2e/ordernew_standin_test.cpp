@@ -3,6 +3,7 @@
 // life; a retail order's first customer; the business year and month of a salary order from
 // the server's clock; the scan default of the module.
 #include "foundation/programclock.h"
+#include "foundation/widgets/messagedialog.h"
 #include "server/ordercalls.h"
 #include "shell/appcontext.h"
 #include "tests/orders/ordereditingtesting.h"
@@ -106,6 +107,49 @@ TEST_F(OrderNewE2E, CopiedValuesComeFromTheNewestOrderByDateThenByNumber)
     EXPECT_EQ(Master(*later, later->MP->CustomerNoField), QStringLiteral("3"));
     EXPECT_EQ(CopiedValueBalloons(),
               QStringList{CopiedValueBalloon(CustomerName(QStringLiteral("3")), QStringLiteral("2406200001"))});
+}
+
+// The source of the copied values deleted on the screen: the next new order reads its values
+// afresh, from the newest order left, and never names the deleted one.
+TEST_F(OrderNewE2E, ADeletedSourceOrderIsNeverNamedAsTheSource)
+{
+    TModuleFieldClass *customer = CustomerField();
+    ASSERT_NE(customer, nullptr);
+    CopyOnly(module(SaleOrder), customer->FieldName, false);
+    RemoveNewerDemoSaleOrders();
+    // Newest of the demo's day and not audited, so that it may be deleted.
+    CopyOrderRow(QStringLiteral("SaleOrder"), DemoSaleOrderNo, 2406120007,
+                 QStringLiteral("CustomerNo=2, AuditFlag=0, AuditorNo=null, AuditDate=null"));
+    TfrmBaseOrder *screen = Show(SaleOrder);
+    ASSERT_NE(screen, nullptr);
+    RecordFloatMessages();
+    screen->btnAddClick();
+    EXPECT_EQ(CopiedValueBalloons(),
+              QStringList{CopiedValueBalloon(CustomerName(QStringLiteral("2")), QStringLiteral("2406120007"))});
+    screen->btnCancel->click();
+    ASSERT_FALSE(screen->OrderIsInEditing());
+
+    screen->OpenOrderNo(QStringLiteral("2406120007"));
+    ASSERT_EQ(Master(*screen, QStringLiteral("OrderNo")), QStringLiteral("2406120007"));
+    ASSERT_TRUE(ShownAndEnabled(screen->btnDelete));
+    driver.On([](QWidget *w) {
+        auto *d = qobject_cast<TfrmMessageDialog *>(w);
+        if (!d || d->DialogType != DialogTypeAsk)
+            return false;
+        d->btnOKClick(); // "删除"
+        return true;
+    });
+    screen->btnDeleteClick();
+    ASSERT_EQ(Query(QStringLiteral("select count(*) from SaleOrder where OrderNo=2406120007")), QStringLiteral("0"))
+        << SeenMessages();
+
+    floatMessages.clear();
+    screen->btnAddClick();
+    ASSERT_TRUE(screen->OrderIsInEditing());
+    // The demo order of that day (customer 1) is the newest now.
+    EXPECT_EQ(Master(*screen, screen->MP->CustomerNoField), QStringLiteral("1"));
+    EXPECT_EQ(CopiedValueBalloons(), QStringList{CopiedValueBalloon(CustomerName(QStringLiteral("1")),
+                                                                    QString::number(DemoSaleOrderNo))});
 }
 
 // The newest order without a value for the copied field: nothing copied, nothing said, and

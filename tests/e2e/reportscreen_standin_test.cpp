@@ -813,7 +813,9 @@ TEST_F(ReportScreenE2E, ALongSearchShowsAWindowBeforeItsRowsAndKeepsItUntilTheyA
     const auto shown = [&](const QString &caption) {
         if (first.seen)
             return;
-        first = {true, paints.size(), report->dtsReport->Active(), caption};
+        // The earlier search's rows (none) stay until the new ones replace them.
+        first = {true, paints.size(), report->dtsReport->Active() && report->dtsReport->RecordCount() > monthRows,
+                 caption};
     };
     indicator->OnBoxShown = [&](TfrmCallWaiting &box) { shown(box.windowTitle()); };
     indicator->OnWorkWindowShown = [&](TProgressWindow &window) { shown(window.Caption()); };
@@ -887,4 +889,62 @@ TEST_F(ReportScreenE2E, TheDayReportsPanelShowsYesNoKeysAsWords)
     EXPECT_EQ(keyText("UniqueCodeEnabled"), QStringLiteral("否"));
     EXPECT_EQ(keyText("ShelfLifeEnabled"), QStringLiteral("否"));
     EXPECT_TRUE(driver.Messages.empty());
+}
+
+// The stand-in stopping a statement at its time limit of 300 ms.
+class ReportScreenTimeLimitE2E : public ReportScreenE2E {
+protected:
+    QStringList ServerArguments() const override
+    {
+        return {QStringLiteral("--query-time-limit"), QStringLiteral("300")};
+    }
+};
+
+// A search whose statement the stand-in stops shows the server's error and leaves the screen
+// as it was: the earlier search's rows and its charts.
+TEST_F(ReportScreenTimeLimitE2E, ASearchTheServerStoppedKeepsTheRowsAndChartsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TfrmBaseReport *report = OpenReport(module(QStringLiteral("frmReportSaleOrder")));
+    ASSERT_NE(report, nullptr);
+    for (QCheckBox *box : report->pnlSummary->findChildren<QCheckBox *>())
+        if (HelpKeyword(box) == u"OrderDay")
+            box->click();
+    ASSERT_TRUE(report->dtsReport->Active());
+    const int rows = report->dtsReport->RecordCount();
+    ASSERT_GT(rows, 0);
+    ASSERT_FALSE(report->pnlChart->isHidden()) << "the search drew no chart";
+    const TChartModel *model = FindChartModel(report->ReportChartLine);
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->Series.empty());
+    const size_t points = model->Series[0].Points.size();
+    ASSERT_GT(points, 0u);
+    ASSERT_TRUE(driver.Messages.empty());
+
+    // A condition of the screen that holds the server past its limit: ten copies of the goods
+    // table read in full.
+    QStringList tables, codes;
+    for (int i = 1; i <= 10; ++i) {
+        tables << QStringLiteral("Goods g%1").arg(i);
+        codes << QStringLiteral("g%1.GoodsCode").arg(i);
+    }
+    report->strPrivateFixedSQLCondition =
+        QStringLiteral("exists (select 1 from %1 where %2 = 'no such code')")
+            .arg(tables.join(QStringLiteral(", ")), codes.join(QStringLiteral(" + ")));
+    report->btnSearch->click();
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_TRUE(driver.Messages[0].title.contains(QStringLiteral("time limit")) ||
+                driver.Messages[0].detail.contains(QStringLiteral("time limit")))
+        << driver.Messages[0].title.toStdString();
+    driver.Messages.clear();
+
+    EXPECT_TRUE(report->dtsReport->Active());
+    EXPECT_EQ(report->dtsReport->RecordCount(), rows);
+    EXPECT_EQ(report->dbgReport->model()->rowCount(), rows);
+    EXPECT_FALSE(report->pnlChart->isHidden());
+    model = FindChartModel(report->ReportChartLine);
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->Series.empty());
+    EXPECT_EQ(model->Series[0].Points.size(), points);
+    EXPECT_EQ(report->LastGroupByText(), QStringLiteral("OrderDay"));
 }

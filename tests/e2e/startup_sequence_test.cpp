@@ -26,6 +26,7 @@
 #include "shell/startup/cachedataservices.h"
 #include "shell/startup/startupsequence.h"
 #include "tests/e2e/demomainwindow.h"
+#include "tests/e2e/recordingstream.h"
 #include "tests/shell/shelltesting.h"
 #include "tests/support/appserverprocess.h"
 
@@ -35,35 +36,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The TCP stream of the client's connection, reading the method of every call it sends.
-class TRecordingStream final : public TRpcStream {
-public:
-    TRecordingStream(std::unique_ptr<TRpcStream> inner, QStringList &calls) : m_inner(std::move(inner)), m_calls(calls)
-    {
-    }
-    void WriteAll(const char *data, qsizetype size) override
-    {
-        m_pending.append(data, size);
-        while (m_pending.size() >= RpcFrameHeaderBytes) {
-            const uint32_t length = RpcFramePayloadLength(m_pending.constData());
-            if (m_pending.size() < RpcFrameHeaderBytes + qsizetype(length))
-                break;
-            const TRpcMessage message =
-                DecodeRpcRequest(m_pending.constData() + RpcFrameHeaderBytes, size_t(length));
-            if (message.kind == TRpcMessageKind::Execute && message.method)
-                m_calls << QLatin1String(message.method->name);
-            m_pending.remove(0, RpcFrameHeaderBytes + qsizetype(length));
-        }
-        m_inner->WriteAll(data, size);
-    }
-    qsizetype ReadSome(char *data, qsizetype maxSize) override { return m_inner->ReadSome(data, maxSize); }
-
-private:
-    std::unique_ptr<TRpcStream> m_inner;
-    QStringList &m_calls;
-    QByteArray m_pending;
-};
 
 // What marks a local step of the log-in sequence in the list of server calls.
 const QString StepMark = QStringLiteral("step:");
@@ -238,12 +210,11 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
         {"CallServerIsOnTesmoraCloud", "ServerIsOnTesmoraCloud"},
         {"CheckClientVersion", "GetVersionNo"},
         {"ShowSelectUserDatabaseDialog", "ServerCheckDatabase"},
-        {"InitModules", "InterfaceGetSystemDataByIndex"},
+        {"InitModules", "InterfaceGetSystemDataByIndexList"}, // every system table in one call
         {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees and their rights
         {"LoadCompanyInfo", "InterfaceGetModuleTableData"},
         {"LoadUserDatabaseInfo", "InterfaceGetUserDatabaseInfo"},
         {"RefreshServerNow", "ServerGetServerDateTime"},
-        {"WriteSystemDataEditCount", "InterfaceGetSystemDataEditCount"},
     };
     for (const auto &home : homes)
         EXPECT_TRUE(byStep.value(QLatin1String(home.step)).contains(QLatin1String(home.call)))
@@ -261,21 +232,22 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
         << calls.join(u' ').toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("ServerResumeSession")), 0) << "one connection throughout";
     // The steps that work on the client only.
+    // The edit counter stored at the end is the one the system tables' call answered.
     for (const char *local : {"CreateSharedDialogs", "ApplyGoodsFeatureSwitches", "BuildConnectionErrorText",
-                              "RegisterDateRanges", "CreateInputNumber", "CreateCommonControls"})
+                              "WriteSystemDataEditCount", "RegisterDateRanges", "CreateInputNumber",
+                              "CreateCommonControls"})
         EXPECT_TRUE(byStep.value(QLatin1String(local)).isEmpty())
             << local << " called " << byStep.value(QLatin1String(local)).join(u' ').toStdString();
     calls = ServerCalls(calls);
 
     // What the server was asked, in the start-up's order: the connection test of the server
     // dialog, the hosted-service query, the version, the account-set check, the system data
-    // of the metadata, the account set's information, the clock and the edit counter.
+    // of the metadata, the account set's information and the clock.
     EXPECT_TRUE(InOrder(calls, {QStringLiteral("TestConnectToServer"), QStringLiteral("ServerIsOnTesmoraCloud"),
                                 QStringLiteral("GetVersionNo"), QStringLiteral("ServerCheckDatabase"),
-                                QStringLiteral("InterfaceGetSystemDataByIndex"),
+                                QStringLiteral("InterfaceGetSystemDataByIndexList"),
                                 QStringLiteral("InterfaceGetUserDatabaseInfo"),
-                                QStringLiteral("ServerGetServerDateTime"),
-                                QStringLiteral("InterfaceGetSystemDataEditCount")}));
+                                QStringLiteral("ServerGetServerDateTime")}));
     // Nothing on the account set's data before the account set was opened.
     const int opened = int(calls.indexOf(QStringLiteral("ServerCheckDatabase")));
     for (int i = 0; i < opened; ++i)

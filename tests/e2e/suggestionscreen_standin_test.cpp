@@ -1,7 +1,8 @@
 // The purchase suggestion report as a clerk uses it, on the real report screen over the real
 // stand-in: a search without a day count is refused by a box naming the field that waits to
-// be read, and the field takes the focus; rows ticked by clicks stay where the clerk ticked
-// them when the order making is declined.
+// be read, and the field takes the focus (the screen's own search as it opens refuses
+// nothing); rows ticked by clicks stay where the clerk ticked
+// them when the order making is declined, and while it is asked.
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -54,6 +55,8 @@ protected:
             if (!dialog)
                 return false;
             boxes.push_back({dialog->DialogType, dialog->txtTitle->toPlainText(), dialog->SecondsCountdown});
+            if (dialog->DialogType == DialogTypeAsk && report)
+                shownWhileAsked = gridSkus();
             (dialog->DialogType == DialogTypeAsk ? dialog->btnCancel : dialog->btnOK)->click();
             return true;
         });
@@ -117,8 +120,22 @@ protected:
         return out;
     }
 
+    // The SKUs the grid shows, row by row, and whether each row shows ticked.
+    QStringList gridSkus() const
+    {
+        QStringList out;
+        TDBGridEh *grid = report->dbgReport;
+        const int sku = grid->fieldIndexOfColumn(grid->findColumn(QStringLiteral("SKU")));
+        const int ticked = grid->fieldIndexOfColumn(grid->findColumn(QStringLiteral("CheckedFlag")));
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            out << grid->model()->index(row, sku).data().toString() + u'/' +
+                       grid->model()->index(row, ticked).data(Qt::UserRole).toString();
+        return out;
+    }
+
     QPointer<TfrmBaseReport> report;
     std::vector<TBox> boxes;
+    QStringList shownWhileAsked;
 };
 
 } // namespace
@@ -151,6 +168,19 @@ TEST_F(SuggestionScreenE2E, ASearchWithoutADayCountIsRefusedByABoxNamingTheField
     }
 }
 
+// The screen's own search as it opens, before the clerk typed a day count, refuses nothing:
+// no box, no call; his first search without the count is refused.
+TEST_F(SuggestionScreenE2E, OpeningTheScreenShowsNoRefusal)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+    ASSERT_NE(daysEdit("LastDays"), nullptr);
+    EXPECT_TRUE(daysEdit("LastDays")->text().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(clickSearch());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("请填写【最近销售天数】。"));
+}
+
 TEST_F(SuggestionScreenE2E, TickedRowsStayInViewWhenTheOrdersAreDeclined)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -162,6 +192,7 @@ TEST_F(SuggestionScreenE2E, TickedRowsStayInViewWhenTheOrdersAreDeclined)
     TClientDataSet &rows = *report->dtsReport;
     ASSERT_GT(rows.RecordCount(), 9);
     const QStringList before = skus();
+    ASSERT_EQ(gridSkus().size(), before.size());
     // The clerk ticks the 7th to 9th rows.
     for (int row : {6, 7, 8})
         ASSERT_NO_FATAL_FAILURE(clickTick(row));
@@ -173,11 +204,16 @@ TEST_F(SuggestionScreenE2E, TickedRowsStayInViewWhenTheOrdersAreDeclined)
     rows.SetRecNo(9);
     const QString current = sku();
     ASSERT_EQ(current, before[8]);
+    const QStringList shownTicked = gridSkus();
+    for (int row : {6, 7, 8})
+        ASSERT_TRUE(shownTicked[row].endsWith(QStringLiteral("/true"))) << shownTicked[row].toStdString();
 
     Click(report->btnSelect);
     ASSERT_TRUE(RunUntil([this] { return !boxes.empty(); }));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].type, DialogTypeAsk);
+    // While asked, the grid showed the rows as the clerk left them, his ticks among them.
+    EXPECT_EQ(shownWhileAsked, shownTicked);
     // The grid shows the rows in the order it had, on the row the clerk was on.
     EXPECT_EQ(skus(), before);
     EXPECT_EQ(sku(), current);

@@ -18,6 +18,7 @@
 //  - the add form of a colour mapping as the user sees it (a picture).
 #include "basedata/basedataeditform.h"
 #include "foundation/fieldfunctions.h"
+#include "foundation/widgets/messagedialog.h"
 #include "orders/orderworkflowhooks.h"
 #include "orders/supplychainmapping.h"
 #include "shell/appcontext.h"
@@ -446,6 +447,13 @@ TEST_F(SupplyChainMappingE2E, Picture)
     QPointer<QDialog> handled;
     QElapsedTimer settle;
     driver.On([&](QWidget *w) {
+        // Closing a filled edit screen asks first: "否" closes it unsaved (Escape would go back).
+        if (auto *box = qobject_cast<TfrmMessageDialog *>(w)) {
+            if (!box->txtTitle->toPlainText().contains(QStringLiteral("数据未保存")))
+                return false;
+            box->btnCancelClick();
+            return true;
+        }
         auto *dialog = qobject_cast<QDialog *>(w);
         auto *edit = dialog ? dialog->findChild<TfrmBaseDataEdit *>() : nullptr;
         if (!edit)

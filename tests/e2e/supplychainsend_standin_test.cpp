@@ -19,7 +19,9 @@
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
 #include "orders/supplychainsend.h"
+#include "platform/rpc/partnerlinktext.h"
 #include "server/servercallcontext.h"
+#include "server/supplychaincalls.h"
 #include "shell/appcontext.h"
 #include "tests/orders/ordereditingtesting.h"
 #include "tests/platformwidgets/screenshottesting.h"
@@ -40,6 +42,11 @@ const QString PartnerName = QStringLiteral("广州白马服装批发商行");
 const QString PortCaption = QStringLiteral("对方服务器端口");
 const QString MyCodeCaption = QStringLiteral("本公司在对方系统中的编号");
 const QString DemoCodeOnPartner = QStringLiteral("KH0371");
+// The key the partner issued for its customer record of the demo (KH0371), which the demo's
+// supplier record S003 holds; and the one for its supplier record of the demo (S015).
+const QString KeyForCustomerLink = QStringLiteral("4f1c9a2e7b3d58c06e91a4b7d2c35f80");
+const QString KeyForSupplierLink = QStringLiteral("b83e5d17c0a94f26e1d7538a9c4b06f2");
+const QString KeyRefusal = QStringLiteral("needs the key it issued for this link");
 
 class SupplyChainSendE2E : public TOrderEditingFixture {
 protected:
@@ -361,6 +368,62 @@ TEST_F(SupplyChainSendE2E, AnUnknownCodeGivesTheIdentityError)
 // A sale order module without a parent order sends its goods as goods: the partner receives
 // the demo's sales order for customer C001 as its supplier's sales order, not as a material
 // one, and the message names that module.
+// The supplier's record without the key the partner issued: the partner refuses the identity
+// check, naming the key; nothing reaches the partner and the order keeps no partner number.
+TEST_F(SupplyChainSendE2E, WithoutThePartnersKeyTheSendIsRefusedAndNothingIsSent)
+{
+    PointSupplierAtPartner();
+    // The key taken out of the record (an edit stamp later, so the client's cache takes it in).
+    Exec(QStringLiteral("update Supplier set PartnerKey=null, EditDate=datetime(EditDate, '+1 minute')"
+                        " where SupplierNo=3"));
+    ASSERT_EQ(Query(QStringLiteral("select coalesce(PartnerKey, '') from Supplier where SupplierNo=3")), QString());
+    TfrmBaseOrder *screen = ShowOrder();
+    ASSERT_NE(screen, nullptr);
+
+    screen->btnAuditClick();
+
+    bool named = false;
+    for (const TSeenMessage &m : boxes)
+        named = named || m.title.contains(KeyRefusal);
+    EXPECT_TRUE(named) << Titles().join(u'\n').toStdString();
+    EXPECT_TRUE(PartnerOrders().isEmpty());
+    EXPECT_EQ(Query(QStringLiteral("select coalesce(ForeignOrderNo, 0) from PurchasePlanOrder where OrderNo=%1")
+                        .arg(OrderNo)),
+              QStringLiteral("0"));
+    ExpectOwnServerAnswers(*screen);
+}
+
+// The partner calls over the wire from the client's wrappers: refused without a key, with a
+// wrong one and with the other link's key; answered with the key issued for this link. The
+// connection is pointed back at the own server after each.
+TEST_F(SupplyChainSendE2E, ThePartnerAnswersOnlyTheKeyItIssuedForTheLink)
+{
+    const qint32 purchasePlan = module(PurchasePlanOrder).ModuleNo;
+    const struct {
+        const char *why;
+        QString key;
+        bool answered;
+    } cases[] = {
+        {"no key", QString(), false},
+        {"a wrong key", QStringLiteral("0123456789abcdef0123456789abcdef"), false},
+        {"the key of the demo's other link", KeyForSupplierLink, false},
+        {"the key issued for this link", KeyForCustomerLink, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        boxes.clear();
+        const bool known = CallInterfaceCheck_MyCodeInForeignSystem(
+            ctx().Call, partner->Host(), partner->Port(), PartnerLinkText(QStringLiteral("partner"), c.key),
+            purchasePlan, DemoCodeOnPartner);
+        EXPECT_EQ(known, c.answered);
+        bool named = false;
+        for (const TSeenMessage &m : boxes)
+            named = named || m.title.contains(KeyRefusal);
+        EXPECT_EQ(named, !c.answered) << Titles().join(u'\n').toStdString();
+        EXPECT_EQ(ctx().Call.ServerConnection.Port(), server->Port());
+    }
+}
+
 TEST_F(SupplyChainSendE2E, AGoodsSalesOrderReachesThePartnerAsGoods)
 {
     const QString salePlanOrderNo = QStringLiteral("2406180001");

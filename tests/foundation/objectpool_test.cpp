@@ -439,7 +439,7 @@ TEST_F(ObjectPoolTest, ProgressWindowCaptionFollowsTheSteps)
     FakeWindowState &state = windows[0];
     EXPECT_TRUE(state.visible);
     EXPECT_TRUE(state.barVisible);
-    EXPECT_EQ(state.caption, QStringLiteral("进度条")); // untouched until the first step
+    EXPECT_EQ(state.caption, QStringLiteral("Loading")); // the title from the start
     EXPECT_EQ(w->BaseCaption, QStringLiteral("Loading"));
     EXPECT_EQ(state.position, 0);
     EXPECT_EQ(state.maximum, 10);
@@ -451,11 +451,11 @@ TEST_F(ObjectPoolTest, ProgressWindowCaptionFollowsTheSteps)
     EXPECT_EQ(state.position, 10);
     EXPECT_FALSE(state.visible);
 
-    // Reused: the caption stays the last one until the first step of the new use.
+    // Reused: the caption of the last use goes at once, before the first step of the new use.
     TPooled<TProgressWindow> again = GetPooledProgressBarHandle(QStringLiteral("Saving"), 2);
     ASSERT_EQ(again.get(), w);
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(state.caption, QStringLiteral("Loading 3 / 10 S"));
+    EXPECT_EQ(state.caption, QStringLiteral("Saving"));
     EXPECT_EQ(state.position, 0);
     for (int i = 0; i < 3; ++i)
         again->StepForward(QStringLiteral("x"));
@@ -503,7 +503,7 @@ TEST_F(ObjectPoolTest, ProgressWindowWithoutFactoryShowsNothing)
     TProgressWindow *w = GetPooledProgressBar(QStringLiteral("T"), 4);
     auto *null = dynamic_cast<TNullProgressWindow *>(w);
     ASSERT_NE(null, nullptr);
-    EXPECT_EQ(null->Caption(), QStringLiteral("进度条"));
+    EXPECT_EQ(null->Caption(), QStringLiteral("T"));
     StepPooledProgressBar(w, QStringLiteral("a"));
     EXPECT_EQ(null->Caption(), QStringLiteral("T 1 / 4 a"));
     ReleasePooledProgressBar(w);

@@ -15,7 +15,7 @@ TEST(PublicProgressBarTest, PoolMakesWindowsThatShowTheSteps)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->size(), QSize(634, 20));
     EXPECT_EQ(form->ProgressBar1->geometry(), QRect(0, 0, 634, 20));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("进度条")); // untouched until the first step
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("导入")); // the title from the start
     for (int i = 0; i < 3; ++i)
         StepPooledProgressBar(w, QStringLiteral("商品"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("导入 3 / 10 商品"));
@@ -24,10 +24,10 @@ TEST(PublicProgressBarTest, PoolMakesWindowsThatShowTheSteps)
     ReleasePooledProgressBar(w);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->ProgressBar1->value(), 10);
-    // The same window comes back, keeping its last caption until its first step.
+    // The same window comes back with the new title, never the last use's caption.
     TProgressWindow *again = GetPooledProgressBar(QStringLiteral("导出"), 4);
     EXPECT_EQ(again, w);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("导入 3 / 10 商品"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("导出"));
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     ReleasePooledProgressBar(again);
 

@@ -30,6 +30,28 @@ std::vector<QVariantList> copyRows()
             {4, 40, null, "D", "0", "-1.0001", true, at(23, 59, 59), "s4"}};
 }
 
+// 60,000 rows made of the four, which are copied column by column on several threads.
+std::vector<QVariantList> manyCopyRows()
+{
+    std::vector<QVariantList> many;
+    for (int k = 0; k < 15000; ++k)
+        for (QVariantList row : copyRows()) {
+            row[0] = row[0].toInt() + 10 * k;
+            many.push_back(row);
+        }
+    return many;
+}
+
+// A column the target has and the source not.
+TFieldDef extraDef()
+{
+    TFieldDef extra;
+    extra.Name = QStringLiteral("Extra");
+    extra.DataType = TFieldType::WideString;
+    extra.Size = 20;
+    return extra;
+}
+
 struct TShapeCase {
     const char *name;
     std::function<void(TClientDataSet &)> shape;
@@ -129,16 +151,8 @@ TEST(DataSetCopy, CopiesTheViewOfEverySourceShapeAsItStands)
 // source is closed, and the target stands on its own.
 TEST(DataSetCopy, TakingTheRowsOfEverySourceShapeGivesWhatACopyGives)
 {
-    std::vector<QVariantList> many;
-    for (int k = 0; k < 15000; ++k)
-        for (QVariantList row : copyRows()) {
-            row[0] = row[0].toInt() + 10 * k;
-            many.push_back(row);
-        }
-    TFieldDef extra;
-    extra.Name = QStringLiteral("Extra");
-    extra.DataType = TFieldType::WideString;
-    extra.Size = 20;
+    const std::vector<QVariantList> many = manyCopyRows();
+    const TFieldDef extra = extraDef();
     for (const std::vector<QVariantList> &rows : {copyRows(), many})
         for (const TShapeCase &c : shapeCases()) {
             SCOPED_TRACE(c.name);
@@ -167,6 +181,66 @@ TEST(DataSetCopy, TakingTheRowsOfEverySourceShapeGivesWhatACopyGives)
             copy.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("改"));
             copy.Post();
             EXPECT_EQ(take.Data(), copy.Data());
+        }
+}
+
+// A list made from a cached table keeps the table's rows where they are: it shows what a
+// copy shows, in the same order also once its own sort is cleared, saves the same packet,
+// and stands on its own; when every row of the source is listed (the source only ordered
+// otherwise than it was loaded) the columns are shared with the source, not gathered cell
+// by cell.
+TEST(DataSetCopy, SharingTheRowsInPlaceGivesWhatACopyGives)
+{
+    const std::vector<QVariantList> many = manyCopyRows();
+    const TFieldDef extra = extraDef();
+    // The shapes in which every row is in the view and no column holds replaced texts: in
+    // their loaded places, and (what a copy gathers cell by cell) ordered otherwise.
+    const QStringList sharedShapes = {QStringLiteral("a table as loaded"), QStringLiteral("a row appended"),
+                                      QStringLiteral("sorted by name"), QStringLiteral("a row inserted before the first")};
+    for (const std::vector<QVariantList> &rows : {copyRows(), many})
+        for (const TShapeCase &c : shapeCases()) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rows.size());
+            TClientDataSet source;
+            source.SetData(packet(copyCols(), rows));
+            c.shape(source);
+            const QByteArray sourceBefore = source.Data();
+            TClientDataSet copy, shared;
+            CopyRowsInto(source, copy, {extra}, {QStringLiteral("secret")});
+            int opened = 0;
+            shared.AfterOpen = [&](TClientDataSet &) { ++opened; };
+            ShareRowsInto(source, shared, {extra}, {QStringLiteral("secret")});
+            EXPECT_EQ(opened, 1);
+            EXPECT_TRUE(source.Active());
+            EXPECT_EQ(shared.FieldNames(), copy.FieldNames());
+            EXPECT_EQ(shared.ChangeCount(), 0);
+            ASSERT_EQ(shared.ViewCount(), copy.ViewCount());
+            for (int p = 0; p < shared.ViewCount(); ++p)
+                for (int f = 0; f < copy.FieldDefs().Count(); ++f) {
+                    SCOPED_TRACE(std::to_string(f) + " of row " + std::to_string(p));
+                    EXPECT_EQ(shared.IsNullAt(p, f), copy.IsNullAt(p, f));
+                    EXPECT_EQ(shared.ValueAt(p, f), copy.ValueAt(p, f));
+                }
+            EXPECT_EQ(shared.Data(), copy.Data());
+            const int name = source.FieldDefs().IndexOf(QStringLiteral("Name"));
+            const int sharedName = shared.FieldDefs().IndexOf(QStringLiteral("Name"));
+            EXPECT_EQ(shared.Storage().columns[size_t(sharedName)].sharesBuffersWith(source.Storage().columns[size_t(name)]),
+                      sharedShapes.contains(QLatin1String(c.name)));
+            // Sorted and unsorted again, edited, a row appended: as on a copy, the source untouched.
+            for (TClientDataSet *d : {&copy, &shared}) {
+                d->SetIndexFieldNames(QStringLiteral("No"));
+                d->SetIndexFieldNames(QString());
+                d->First();
+                d->Edit();
+                d->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("改"));
+                d->FieldByName(QStringLiteral("Extra")).SetAsString(QStringLiteral("加"));
+                d->Post();
+                d->Append();
+                d->FieldByName(QStringLiteral("No")).SetAsInteger(-1);
+                d->Post();
+            }
+            EXPECT_EQ(shared.Data(), copy.Data());
+            EXPECT_EQ(source.Data(), sourceBefore);
         }
 }
 

@@ -182,6 +182,54 @@ TEST(BaseDataCacheLookup, CodeLookupSeesRowsChangedAfterItsFirstUse)
     EXPECT_FALSE(w.cache.GetCachedKeyByCode(GoodsNo, QStringLiteral("G11"), false, key));
 }
 
+// The code and name lookups are kept over synchronisations and take the changed rows in:
+// every step's answers are those of the table as it then stands, the first row in key
+// order answering a text two rows share.
+TEST(BaseDataCacheLookup, CodeAndNameLookupsFollowRowsAddedRenamedAndRemovedBySyncs)
+{
+    TWorld w;
+    struct TLook {
+        const char *text;
+        bool byName;
+        const char *key; // "" when nothing is found
+    };
+    struct TStep {
+        const char *name;
+        std::function<void()> change;
+        std::vector<TLook> looks;
+    };
+    const TStep steps[] = {
+        {"as loaded", [] {}, {{"G11", false, "11"}, {"薯片", true, "11"}, {"G13", false, ""}}},
+        {"added", [&] { w.server.upsert(GoodsNo, {13, "G13", "果汁", 1, "4", 0, at(11)}); },
+         {{"g13", false, "13"}, {"果汁", true, "13"}, {"G11", false, "11"}}},
+        {"renamed", [&] { w.server.upsert(GoodsNo, {13, "G14", "橙汁", 1, "4", 0, at(11, 1)}); },
+         {{"G13", false, ""}, {"果汁", true, ""}, {"G14", false, "13"}, {"橙汁", true, "13"}}},
+        {"removed", [&] { w.server.remove(GoodsNo, 11, at(11, 2)); },
+         {{"G11", false, ""}, {"薯片", true, ""}, {"G14", false, "13"}}},
+        {"added before a row of the same code", [&] { w.server.upsert(GoodsNo, {9, "G10", "可乐", 1, "3", 0, at(11, 3)}); },
+         {{"G10", false, "9"}, {"可乐", true, "9"}}},
+        {"added after a row of the same code", [&] { w.server.upsert(GoodsNo, {16, "G12", "雪碧", 1, "3", 0, at(11, 4)}); },
+         {{"G12", false, "12"}, {"雪碧", true, "12"}}},
+        {"the first of a shared code renamed", [&] { w.server.upsert(GoodsNo, {12, "G99", "雪碧", 1, "3", 90, at(11, 5)}); },
+         {{"G12", false, "16"}, {"g99", false, "12"}, {"雪碧", true, "12"}}},
+        {"the first of a shared code removed", [&] { w.server.remove(GoodsNo, 9, at(11, 6)); },
+         {{"G10", false, "10"}, {"可乐", true, "10"}, {"G14", false, "13"}}},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (const TLook &look : step.looks) {
+            SCOPED_TRACE(look.text);
+            QString key;
+            const QString text = QString::fromUtf8(look.text);
+            const bool found = look.byName ? w.cache.GetCachedKeyByName(GoodsNo, text, true, key)
+                                           : w.cache.GetCachedKeyByCode(GoodsNo, text, true, key);
+            EXPECT_EQ(found, *look.key != 0);
+            EXPECT_EQ(key, QString::fromUtf8(look.key));
+        }
+    }
+}
+
 TEST(BaseDataCacheLookup, LookupsReadRowsWithoutMovingTheCursor)
 {
     TWorld w;

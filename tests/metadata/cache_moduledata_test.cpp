@@ -165,7 +165,8 @@ TEST(FetchModuleData, OrderModuleRepliesFillMainDetailAndApprovalSteps)
     }
 }
 
-TEST(FetchModuleData, NoReplyAnswersFalseAndLeavesTheListClosed)
+// Without a reply (the server refused the statement) the rows shown stay as they were.
+TEST(FetchModuleData, NoReplyAnswersFalseAndLeavesTheListAsItWas)
 {
     TWorld w;
     w.server.combinedNull = true;
@@ -173,7 +174,8 @@ TEST(FetchModuleData, NoReplyAnswersFalseAndLeavesTheListClosed)
     TClientDataSet list;
     list.SetData(packet({{"X", TFieldType::Integer}}, {{1}}));
     EXPECT_FALSE(loader.FetchModuleDataAndRefData(list, SaleOrderNo, {}, {}, {}, {}));
-    EXPECT_FALSE(list.Active());
+    EXPECT_TRUE(list.Active());
+    EXPECT_EQ(list.RecordCount(), 1);
     EXPECT_FALSE(loader.FetchModuleDataAndRefData(list, 424242, {}, {}, {}, {}));
 }
 

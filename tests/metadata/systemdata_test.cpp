@@ -69,9 +69,34 @@ struct TFakeServer {
     QSet<int> failing;
     bool editCountFails = false;
     QList<qint32> countersSent;
+    bool listFails = false; // both attempts of the call for every table fail
+    int indexCalls = 0;
+    int listCalls = 0;
+    int editCountCalls = 0;
+
+    // Every index in one call, as the one-by-one calls answer each.
+    bool fetchList(const QList<int> &indexes, qint32 &count, std::vector<TPacketVariant> &tables)
+    {
+        ++listCalls;
+        countersSent << count;
+        if (listFails)
+            return false;
+        if (count != editCount)
+            for (const int index : indexes) {
+                qint32 one = count;
+                TPacketVariant packet;
+                fetch(index, one, packet);
+                --indexCalls;
+                countersSent.removeLast();
+                tables.push_back(packet);
+            }
+        count = editCount;
+        return true;
+    }
 
     void fetch(int index, qint32 &count, TPacketVariant &packet)
     {
+        ++indexCalls;
         countersSent << count;
         if (failing.contains(index))
             return; // both attempts failed: counter unchanged, no packet
@@ -126,11 +151,20 @@ protected:
         f.write("[SystemData]\r\nEditCount=" + value.toUtf8() + "\r\n");
     }
     // One start: the metadata build, then the end of the start-up storing the counter.
-    bool runStart()
+    bool runStart(bool batched = false)
     {
         TSystemDataCache sd(folder);
+        TSystemDataCache::TFetchByIndexList byList;
+        if (batched)
+            byList = [this](const QList<int> &indexes, qint32 &c, std::vector<TPacketVariant> &tables) {
+                return server.fetchList(indexes, c, tables);
+            };
         sd.SetFetchers([this](int i, qint32 &c, TPacketVariant &p) { server.fetch(i, c, p); },
-                       [this] { return server.editCountFails ? 0 : server.editCount; });
+                       [this] {
+                           ++server.editCountCalls;
+                           return server.editCountFails ? 0 : server.editCount;
+                       },
+                       byList);
         sd.SetUi(&ui);
         TModuleMetadata md;
         BuildModuleMetadata(md, sd);
@@ -196,6 +230,52 @@ TEST_F(SystemDataTest, EditCounterCases)
             EXPECT_EQ(TSystemDataCache(folder).ReadSystemDataEditCount(), c.serverCount);
             EXPECT_EQ(fileSource(server.codes[5]), QStringLiteral("server:") + server.codes[5]);
         }
+    }
+}
+
+// Where the server takes every table in one call: its counter is asked once (the second
+// round of the metadata build knows the files current), the tables that changed come
+// together, and they are stored as the one-by-one calls store them.
+TEST_F(SystemDataTest, EveryTableIsAskedInOneCall)
+{
+    struct TCase {
+        const char *name;
+        const char *stored; // ini value, nullptr: no ini file
+        qint32 serverCount;
+        bool listFails;
+        int listCalls;      // calls for every table over the start
+        int editCountCalls; // calls for the counter alone at the end of the start
+        bool stores;
+        qint32 iniAfter;
+        const char *filesFrom;
+    } cases[] = {
+        {"same counter", "7", 7, false, 1, 0, true, 7, "local"},
+        // The five metadata tables, then the seven once the modules are known.
+        {"new counter", "7", 8, false, 2, 0, true, 8, "server"},
+        {"first start without ini", nullptr, 3, false, 2, 0, true, 3, "server"},
+        // Unanswered: the files are used and the counter stays; the end asks the counter.
+        {"an unanswered call keeps the stored counter", "7", 8, true, 2, 1, false, 7, "local"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.stored)
+            writeIniCount(QString::fromLatin1(c.stored));
+        server.editCount = c.serverCount;
+        server.listFails = c.listFails;
+
+        EXPECT_EQ(runStart(true), c.stores);
+        EXPECT_EQ(listed, 7);
+        EXPECT_EQ(server.indexCalls, 0) << "no table asked alone";
+        EXPECT_EQ(server.listCalls, c.listCalls);
+        EXPECT_EQ(server.editCountCalls, c.editCountCalls);
+        for (qint32 sent : server.countersSent)
+            EXPECT_EQ(sent, c.stored ? QString::fromLatin1(c.stored).toInt() : 0);
+        EXPECT_EQ(TSystemDataCache(folder).ReadSystemDataEditCount(), c.iniAfter);
+        for (int i = 1; i < server.codes.size(); ++i)
+            EXPECT_EQ(fileSource(server.codes[i]), QString::fromLatin1(c.filesFrom) + u':' + server.codes[i])
+                << server.codes[i].toStdString();
+        server = TFakeServer();
     }
 }
 

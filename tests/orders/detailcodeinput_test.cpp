@@ -234,10 +234,13 @@ TEST_F(DetailCodeInput, ATypedSkuInAnyCaseAddsItsRowWithReferencesAndTheServerPr
     EXPECT_TRUE(s->edtDetailItem->text().isEmpty());
     EXPECT_TRUE(picker.Modules.isEmpty());
 
+    // A code that names no SKU is said so before the picker opens.
     EXPECT_EQ(Type(*s, QStringLiteral("NO-SUCH-SKU")), TCurrency{});
     EXPECT_EQ(Rows(*s), QStringList{"1,2,2=2"});
     EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
-    EXPECT_TRUE(driver.Messages.empty());
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, QStringLiteral("商品SKU【NO-SUCH-SKU】不存在。"));
+    driver.Messages.clear();
     EXPECT_TRUE(s->edtDetailItem->text().isEmpty());
 }
 
@@ -432,7 +435,9 @@ TEST_F(DetailCodeInput, OtherItemsAreAddedByTheirCode)
     EXPECT_EQ(Type(*s, QStringLiteral("NO-SUCH-MATERIAL")), TCurrency{});
     EXPECT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(picker.Modules, QStringList{materials.ModuleCode});
-    EXPECT_TRUE(driver.Messages.empty());
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, materials.ModuleName + QStringLiteral("【NO-SUCH-MATERIAL】不存在。"));
+    driver.Messages.clear();
 }
 
 // The goods selection: every chosen goods opens the colour/size dialog titled with the

@@ -123,8 +123,9 @@ protected:
 
 } // namespace
 
-// A promotion runs on whole days of the server's clock, read anew for each check: the
-// stand-in's clock is moved between checks and nothing else happens on the client.
+// A promotion runs on whole days of the server's clock, known by its offset to the
+// computer's clock (read at log-in, here read again after the stand-in's clock was moved):
+// the check itself asks the server nothing.
 TEST_F(DetailPricing, PromotionsAreActiveOnWholeDaysFromTheirStartQuantity)
 {
     const struct {
@@ -149,16 +150,22 @@ TEST_F(DetailPricing, PromotionsAreActiveOnWholeDaysFromTheirStartQuantity)
         {"2024-06-20 10:00:00", 6, "10", false, "no promotion"},
         {"2024-06-20 10:00:00", 9999, "10", false, "no such goods"},
     };
+    GoodsPromotion loading; // the goods' cache loads once, before the checks
+    GetActiveGoodsPromotion(ctx(), 1, loading, Money("1"));
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.clock) + " G" + std::to_string(c.goodsNo) + ": " + c.why);
         Clock(c.clock);
+        RefreshServerNow(); // the offset, as the log-in reads it
+        const qint64 calls = server->ExecutedCalls();
         GoodsPromotion promotion;
         EXPECT_EQ(GetActiveGoodsPromotion(ctx(), c.goodsNo, promotion, Money(c.quantity)), c.active);
         EXPECT_EQ(promotion.Active, c.active);
-        EXPECT_EQ(DateTimeToText(ServerDateTime()), QString::fromLatin1(c.clock)) << "the clock was read for the check";
+        EXPECT_EQ(server->ExecutedCalls(), calls) << "the check asked the server nothing";
+        EXPECT_EQ(DateTimeToText(ServerDateTime()), QString::fromLatin1(c.clock));
     }
 
     Clock("2024-06-20 10:00:00");
+    RefreshServerNow();
     GoodsPromotion g2;
     ASSERT_TRUE(GetActiveGoodsPromotion(ctx(), 2, g2, Money("3")));
     EXPECT_EQ(g2.GoodsNo, 2);

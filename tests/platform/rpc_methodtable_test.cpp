@@ -20,7 +20,7 @@ TEST(RpcMethodTable, ListsEveryMethodOnceInNumberOrder)
     }
     // Every method of the table, its own name each (the log-in methods appended last).
     EXPECT_EQ(names.size(), size_t(ServerMethodCount));
-    EXPECT_GE(ServerMethodCount, 89);
+    EXPECT_GE(ServerMethodCount, 91);
     EXPECT_EQ(ServerMethodByNumber(0), nullptr);
     EXPECT_EQ(ServerMethodByNumber(ServerMethodCount + 1), nullptr);
     EXPECT_EQ(FindServerMethod(u"getversionno"), nullptr) << "names match exactly";
@@ -38,7 +38,9 @@ TEST(RpcMethodTable, VersionAndCodeColumns)
         SCOPED_TRACE(m.name);
         const bool logIn = logInMethods.contains(QString::fromLatin1(m.name));
         EXPECT_EQ(m.HasVersion(), !withoutVersion.count(m.number));
-        EXPECT_EQ(m.HasCode(), !withoutCode.count(m.number) && !logIn);
+        // The system tables are the same for every account set.
+        const bool systemTables = QLatin1StringView(m.name) == QLatin1StringView("InterfaceGetSystemDataByIndexList");
+        EXPECT_EQ(m.HasCode(), !withoutCode.count(m.number) && !systemTables && !logIn);
     }
 }
 
@@ -75,6 +77,11 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         // And the changes of two tables applied together.
         {85, "InterfaceApplyUpdatesPair",
          "Var Int32,In Int64,In Int32,In Int32,In Packet,In Int32,In Int32,In Packet->Int32"},
+        // And a key issued for the link with a partner company.
+        {FindServerMethod(u"InterfaceIssuePartnerKey")->number, "InterfaceIssuePartnerKey", "Var Int32,In Int64,In Int32,In Int64->Text"},
+        // And the system tables asked in one call at log-in.
+        {FindServerMethod(u"InterfaceGetSystemDataByIndexList")->number, "InterfaceGetSystemDataByIndexList",
+         "Var Int32,In Text,Var Int32->Packet"},
     };
     // The log-in proved to the server and the sessions, found by name.
     const struct {

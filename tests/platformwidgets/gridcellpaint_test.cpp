@@ -2,6 +2,7 @@
 // (background, font colour, a bar, an image at the right end) shows in the cell's pixels,
 // and a hook that asks for nothing paints exactly as the grid without one.
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/griddelegates.h"
 #include "platform/widgets/icontable.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/platformwidgets/widgettesting.h"
@@ -164,4 +165,59 @@ TEST_F(GridCellPaintTest, AnOwnerDrawnCellIsLeftToTheHandler)
     const QImage img = shot();
     const QRect r = cellRect(2, 0);
     EXPECT_EQ(count(img, r, mine), r.width() * r.height());
+}
+
+TEST_F(GridCellPaintTest, ASwatchShowsTheColourInPlaceOfTheNumberOnEveryRow)
+{
+    const QColor white(255, 255, 255), teal(0, 128, 128);
+    grid.setCellPaintHandler([&](TDBGridEh *, const TGridCellPaintArgs &cell, TGridCellPaint &paint) {
+        if (cell.column == 1 && (cell.row == 0 || cell.row == 2)) {
+            paint.background = teal;
+            paint.fontColor = white;
+            paint.swatch = teal;
+        }
+    });
+    grid.viewport()->repaint();
+    const QImage img = shot();
+    for (int row : {0, 2}) { // the current row too, whose highlight hides a background
+        SCOPED_TRACE(row);
+        const QRect r = cellRect(row, 1);
+        EXPECT_EQ(img.pixelColor(r.center()).rgb(), teal.rgb());
+        EXPECT_GT(count(img, r, teal), r.width() * r.height() / 3);
+        EXPECT_EQ(count(img, r, white), 0); // no number written over it
+    }
+}
+
+// A Boolean column is drawn as check boxes; the owner's painter still reaches its cells, and a
+// cell it draws itself (an audited flag as its icon) carries no box.
+TEST_F(GridCellPaintTest, ABooleanColumnAsksTheOwnerAndAnOwnerDrawnCellHasNoBox)
+{
+    TClientDataSet flags;
+    defineFields(flags, {{"Name", TFieldType::WideString}, {"AuditFlag", TFieldType::Boolean}});
+    appendRows(flags, {{QStringLiteral("甲"), true}, {QStringLiteral("乙"), false}});
+    flags.First();
+    source.setDataSet(&flags);
+    grid.setColumns({MakeGridColumn(QStringLiteral("Name"), QStringLiteral("名称"), 100),
+                     MakeGridColumn(QStringLiteral("AuditFlag"), QStringLiteral("审核"), 100)});
+    const QColor mine(10, 20, 200);
+    QList<int> askedRows;
+    grid.setCellPaintHandler([&](TDBGridEh *, const TGridCellPaintArgs &cell, TGridCellPaint &paint) {
+        if (cell.column != 1)
+            return;
+        askedRows << cell.row;
+        if (cell.row == 0) {
+            cell.painter->fillRect(cell.rect, mine);
+            paint.ownerDrawn = true;
+        }
+    });
+    grid.viewport()->repaint();
+    const QImage img = shot();
+    EXPECT_TRUE(askedRows.contains(0));
+    EXPECT_TRUE(askedRows.contains(1));
+    const QRect drawn = cellRect(0, 1);
+    EXPECT_EQ(count(img, drawn, mine), drawn.width() * drawn.height()); // no box over it
+    const QRect boxed = cellRect(1, 1);
+    const QColor background = img.pixelColor(boxed.left() + 1, boxed.top() + 1);
+    const QRect box = TCheckBoxCellDelegate::boxRect(boxed);
+    EXPECT_LT(count(img, box, background), box.width() * box.height()); // the other row keeps its box
 }

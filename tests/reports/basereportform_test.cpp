@@ -4,6 +4,7 @@
 #include "reports/basereportform.h"
 
 #include "foundation/datefunctions.h"
+#include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
@@ -20,6 +21,7 @@
 #include "tests/shell/mainwindowfixture.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -546,6 +548,41 @@ TEST_F(BaseReportFormTest, CellsArePaintedByTheirRules)
         EXPECT_EQ(paint.rightImage, c.image);
         EXPECT_EQ(paint.ownerDrawn, c.ownerDrawn);
     }
+}
+
+// An audited row shows the audited icon at the top right of its flag cell, painted in the
+// grid for real; the flag is no check box.
+TEST_F(BaseReportFormTest, AnAuditedRowShowsTheAuditedIconNotACheckBox)
+{
+    TfrmBaseReport *screen = Show();
+    ASSERT_NE(screen, nullptr);
+    screen->dtsReport->Close();
+    defineFields(*screen->dtsReport, {{"AuditFlag", TFieldType::Boolean}, {"OrderDate", TFieldType::DateTime}});
+    appendRows(*screen->dtsReport, {{true, QVariant()}, {true, QVariant()}});
+    screen->dtsReport->Last(); // the first row paints unselected
+    TDBGridEh *grid = screen->dbgReport;
+    grid->show();
+    const int column = grid->findColumn(QStringLiteral("AuditFlag"));
+    ASSERT_GE(column, 0);
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(0, grid->fieldIndexOfColumn(column)));
+    ASSERT_TRUE(cell.isValid());
+    const QImage icon = GetBaseImage(684).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    // The icon's opaque pixels stand at the cell's top right as the icon has them.
+    int opaque = 0, same = 0;
+    for (int y = 0; y < std::min(icon.height(), cell.height()); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor want = icon.pixelColor(x, y);
+            if (want.alpha() < 255)
+                continue;
+            ++opaque;
+            same += shot.pixelColor(cell.right() + 1 - icon.width() + x, cell.top() + y).rgb() == want.rgb();
+        }
+    ASSERT_GT(opaque, 20);
+    EXPECT_GT(same, opaque * 9 / 10);
 }
 
 TEST_F(BaseReportFormTest, AReportOpenedWithSearchValuesSearchesByThem)

@@ -1,5 +1,9 @@
 // Which file names the OCR screens may send, and how the OCR reply's "words_result" is read.
 #include "reports/ocrrequest.h"
+#include "reports/ocrscreens.h"
+
+#include <QCoreApplication>
+#include <QStringList>
 
 TEST(OcrRequest, TellsPictureNamesByTheirLastExtension)
 {
@@ -54,4 +58,17 @@ TEST(OcrRequest, ReadsWordsResultAsTextWhateverItHolds)
     };
     for (const auto &c : cases)
         EXPECT_EQ(OcrWordsResultText(c.reply), c.text) << c.what;
+}
+
+// The picture dialog of the OCR screens offers the pictures the service reads first, then
+// every file (Qt's own "All Files (*)", in the display language through Qt's catalogue).
+TEST(OcrRequest, ThePictureDialogOffersThePicturesFirst)
+{
+    EXPECT_EQ(ImageFilePatterns(), QStringLiteral("*.jpg *.jpeg *.png *.bmp"));
+    const QStringList entries = OcrPictureFileFilter().split(QStringLiteral(";;"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp)"));
+    EXPECT_EQ(entries[1], QCoreApplication::translate("QFileDialog", "All Files (*)"));
+    for (const char *name : {"a.jpg", "a.jpeg", "a.png", "a.bmp"})
+        EXPECT_TRUE(IsImageFileName(QLatin1String(name))) << name;
 }

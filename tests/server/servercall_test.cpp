@@ -50,11 +50,18 @@ TEST(ServerCall, AFailedFirstAttemptIsRetriedOnANewConnectionWithoutABox)
 
 TEST(ServerCall, BothAttemptsFailingShowOneConnectionBoxAndTheFailureValue)
 {
-    for (int n = 1; n <= 4; ++n) {
+    // Every read or write of the call in turn, until the call has no such operation (a
+    // method's preparation travels with its first call, so the call is one write and its reads).
+    for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
         TCallRig rig;
         *rig.faults = TRpcFaultPlan{n, true, 0, 0};
-        EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("x")), QString());
+        const QString answer = CallServerTest3(rig.context, QStringLiteral("x"));
+        if (rig.faults->injected == 0) {
+            EXPECT_GT(n, 2) << "a call writes and reads at least once";
+            break;
+        }
+        EXPECT_EQ(answer, QString());
         EXPECT_EQ(rig.ui.Kinds(), std::vector<TCallBox>{TCallBox::Connection});
         EXPECT_FALSE(rig.context.ServerConnection.Connected());
     }

@@ -608,6 +608,30 @@ TEST_F(FieldControls, ColourFieldsTakeTheChosenColour)
     EXPECT_FALSE(TryGetColorFromField(value, read));
 }
 
+TEST_F(FieldControls, AColourFieldShowsItsColourNotItsNumber)
+{
+    TModuleFieldClass *colour = field(QStringLiteral("Colour"), QStringLiteral("ColorBox"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Colour")).SetAsInteger(16777215); // white, as the demo's 白色
+    ds.Post();
+    auto *edit = qobject_cast<TDBButtonEdit *>(make(colour, &source));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 255));
+    ModuleFieldControlSeams().SelectColor = [](QColor &c) {
+        c = QColor(0, 128, 0);
+        return true;
+    };
+    edit->clickButton();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Colour")).AsInteger(), RGBColor(0, 128, 0)); // stored as the number
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(0, 128, 0));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Colour")).Clear();
+    ds.Post();
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+}
+
 TEST_F(FieldControls, InstalledMakerServesTheSingleValueDialog)
 {
     TModuleFieldClass *date = field(QStringLiteral("OrderDate"), QStringLiteral("DateBox"), QStringLiteral("Between"));

@@ -45,3 +45,25 @@ TEST(GeneralFormObjectTest, FormsAreCentredButNeverPlacedOffTheScreen)
         EXPECT_TRUE(area.contains(form.geometry()));
     }
 }
+
+// Without a window manager the main window asked to be maximised stays small at the top
+// left corner; the dialogs of the start (the server dialog first) are centred on the screen
+// as they are with a window manager, where the main window fills the work area.
+TEST(GeneralFormObjectTest, AMainWindowLeftUnmaximisedCentresFormsOnTheScreen)
+{
+    TestApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    main.setGeometry(area.left(), area.top(), 130, 50);
+    main.show();
+    // Asked to be maximised; nothing has maximised it yet (as nothing ever does without a
+    // window manager).
+    main.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(main.windowState() & Qt::WindowMaximized);
+    ASSERT_EQ(main.width(), 130);
+    QWidget form;
+    form.resize(400, 200);
+    InitGeneralForm(&form);
+    EXPECT_EQ(form.pos(), area.center() - QPoint(200, 100));
+}

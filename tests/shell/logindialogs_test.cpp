@@ -4,6 +4,7 @@
 // the demo link with its password setting.
 #include "foundation/scrambledtext.h"
 #include "foundation/widgets/languagetable.h"
+#include "foundation/widgets/messageroutines.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
@@ -369,15 +370,17 @@ TEST_F(EmployeeLoginTest, TheListOffersWhoMayLogInAndEmployeeOneWithoutPasswordN
 
 TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
 {
+    // A wrong password is an error, shown with the error icon; a stopped account is told.
     struct Case {
         int employee;
         const char *typed;
         const char *hint; // empty: logged in
+        int kind;
     } cases[] = {
-        {2, "8889", "【密码】不正确。"},
-        {2, " 8888 ", ""}, // the typed text is trimmed first
-        {2, "", "【密码】不正确。"},
-        {4, "zhao", "该账号已经被停用。"},
+        {2, "8889", "【密码】不正确。", DialogTypeError},
+        {2, " 8888 ", "", -1}, // the typed text is trimmed first
+        {2, "", "【密码】不正确。", DialogTypeError},
+        {4, "zhao", "该账号已经被停用。", DialogTypeHint},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -387,7 +390,29 @@ TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
         dialog->btnOKClick();
         EXPECT_EQ(dialog->IsOK, *c.hint == 0);
         EXPECT_EQ(titles(driver), *c.hint ? QStringList{QString::fromUtf8(c.hint)} : QStringList());
+        if (*c.hint && !driver.Messages.empty())
+            EXPECT_EQ(driver.Messages.front().kind, c.kind);
     }
+}
+
+// The log-in has a Cancel beside OK, as the account-set dialog has: it ends the log-in as
+// Escape does, and lies over neither OK nor the link beside it.
+TEST_F(EmployeeLoginTest, TheLoginDialogHasACancelButton)
+{
+    auto dialog = open(2);
+    ASSERT_NE(dialog->btnCancel, nullptr);
+    EXPECT_TRUE(dialog->btnCancel->isVisible());
+    EXPECT_EQ(dialog->btnCancel->text(), QStringLiteral("取消 (Esc)"));
+    EXPECT_EQ(dialog->btnCancel->y(), dialog->btnOK->y());
+    EXPECT_GT(dialog->btnCancel->x(), dialog->btnOK->geometry().right());
+    EXPECT_LT(dialog->btnCancel->geometry().right(), dialog->lblModifyPassword->x());
+    EXPECT_LE(dialog->btnCancel->geometry().right(), dialog->width());
+    TModalDriver driver;
+    dialog->btnCancel->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->IsOK);
+    EXPECT_TRUE(driver.Messages.empty());
 }
 
 TEST_F(EmployeeLoginTest, WithoutARememberedEmployeeNothingIsAskedBeforeTheUserActs)

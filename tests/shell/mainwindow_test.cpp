@@ -110,7 +110,8 @@ TEST_F(MainWindowTest, ClosingAsksAboutUnsavedOrdersAndKeepsTheWindowWhenASaveFa
             return true;
         });
         EXPECT_EQ(main->ApplicationCheckUnsavedData(), c.closes);
-        EXPECT_EQ(question, QStringLiteral("数据未保存。\n是否要保存？")); // the box shows CR LF as one break
+        // The question names the screens whose data is unsaved (the box shows CR LF as one break).
+        EXPECT_EQ(question, QStringLiteral("【销售订单】、【采购订单】：数据未保存。\n是否要保存？"));
         for (TFakeOrderScreen *s : screens)
             EXPECT_EQ(s->saves, c.savesExpected);
     }

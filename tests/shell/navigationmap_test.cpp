@@ -410,7 +410,39 @@ TEST_F(NavigationMapTest, BadgesShowTheCountsAndTheMainWindowShowsTheirTotal)
     EXPECT_TRUE(menuLabel->isVisibleTo(main.get()));
 }
 
-TEST_F(NavigationMapTest, AnAuditRecountsOnlyTheFirstMapListingTheModule)
+// A menu button's badge counts from the log-in on: the maps behind the buttons are counted
+// from their rows without being opened (a module's count asked once for all of them), and an
+// audit, unaudit or approval recounts every map listing the module, open or not.
+TEST_F(NavigationMapTest, MenuBadgesCountFromTheLogInWithoutOpeningTheMaps)
+{
+    ctx().State.CurrentEmployeeIsSystem = true;
+    main->InitForm(); // the menu buttons with their badges
+    auto *sales = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_frmMapSales_MessageCount"));
+    auto *purchase = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_frmMapPurchase_MessageCount"));
+    ASSERT_TRUE(sales && purchase);
+    counts = {{10003, 2}, {20001, 5}};
+    RefreshMainMenuBadges(ctx());
+    EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapSales")), nullptr) << "no map was opened";
+    EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapPurchase")), nullptr);
+    EXPECT_EQ(counted[20001], 1);
+    EXPECT_EQ(CountMapBadgeTotal(ctx(), 1000), 7);
+    const struct {
+        int customer, sale;
+        int salesTotal, purchaseTotal; // 0: hidden
+    } cases[] = {{2, 5, 7, 5}, {2, 4, 6, 4}, {2, 0, 2, 0}, {0, 0, 0, 0}, {0, 1, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.salesTotal);
+        counts = {{10003, c.customer}, {20001, c.sale}};
+        RefreshMapBadgesForModule(ctx(), 20001); // the sale orders were audited
+        for (const auto &[label, total] : {std::pair{sales, c.salesTotal}, std::pair{purchase, c.purchaseTotal}}) {
+            EXPECT_EQ(label->isVisibleTo(main.get()), total > 0) << label->objectName().toStdString();
+            if (total > 0)
+                EXPECT_EQ(label->text(), QString::number(total));
+        }
+    }
+}
+
+TEST_F(NavigationMapTest, AnAuditRecountsEveryMapListingTheModule)
 {
     counts = {{10003, 0}, {20001, 4}};
     TfrmBaseMap *sales = openMap(QStringLiteral("frmMapSales"));
@@ -425,7 +457,7 @@ TEST_F(NavigationMapTest, AnAuditRecountsOnlyTheFirstMapListingTheModule)
     counts[20001] = 3;
     RefreshMapBadgesForModule(ctx(), 20001);
     EXPECT_EQ(salesBadge->text(), QStringLiteral("3"));
-    EXPECT_EQ(purchaseBadge->text(), QStringLiteral("4"));
+    EXPECT_EQ(purchaseBadge->text(), QStringLiteral("3"));
     const int before = counted[20001];
     RefreshMapBadgesForModule(ctx(), 30001); // no map lists the report
     EXPECT_EQ(counted[20001], before);

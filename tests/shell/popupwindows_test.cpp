@@ -3,6 +3,7 @@
 // routines once installed. Delayed hides are recorded and fired by hand, never waited for.
 #include "foundation/pooldiagnostics.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/button.h"
@@ -19,6 +20,7 @@
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/shell/shelltesting.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -28,6 +30,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -206,6 +209,8 @@ TEST_F(PopupWindowsTest, AMessageAtAControlStaysBelowTheTabsAndGoesWithItsScreen
     ASSERT_NE(form, nullptr);
     EXPECT_GE(form->pos().y(), order->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_GT(form->pos().y(), tabs->mapToGlobal(QPoint(0, tabs->height() - 1)).y());
+    // No room above the field: the message goes below it rather than onto it.
+    EXPECT_FALSE(form->frameGeometry().intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())));
 
     // The home map's tab clicked: the order screen leaves the work area and its message too.
     const QPoint homeTab = tabs->tabRect(0).center();
@@ -224,6 +229,120 @@ TEST_F(PopupWindowsTest, AMessageAtAControlStaysBelowTheTabsAndGoesWithItsScreen
     tabs->setCurrentIndex(1);
     tabs->setCurrentIndex(0);
     EXPECT_EQ(visibleFloats(), 1);
+}
+
+// After an audit a screen points at its sub-order buttons, which sit in the toolbar at the
+// screen's top: "您可以操作【下级单据】：" above the first and " 下级单据 n " above each. There is no
+// room above them, so the balloons go below the buttons, stacked as they would stand above:
+// none covers another, a button or the screen's tabs.
+TEST_F(PopupWindowsTest, BalloonsAtToolbarButtonsCoverNeitherEachOtherNorTheButtons)
+{
+    TShellTestContext env;
+    QWidget main;
+    main.setGeometry(40, 60, 1366, 700);
+    auto *screen = new TfrmPlaceholderScreen(env.context, QStringLiteral("TfrmBaseOrder"), &main);
+    screen->setGeometry(0, 30, 1366, 670);
+    QList<QWidget *> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new TButton(screen);
+        b->setGeometry(i * 100, 1, 100, 36);
+        buttons << b;
+    }
+    main.show();
+    const QList<QWidget *> subOrders{buttons[2], buttons[3]};
+    ShowFloatMessageAtControl(subOrders[0], QStringLiteral("您可以操作【下级单据】："), 0, -32);
+    for (int i = 0; i < subOrders.size(); ++i)
+        ShowFloatMessageAtControl(subOrders[i], QStringLiteral(" 下级单据 %1 ").arg(i + 1), 16, -16);
+    QList<QRect> balloons;
+    for (TfrmFloatMessage *f : FloatMessageFormPool())
+        if (f->isVisible())
+            balloons << f->frameGeometry();
+    ASSERT_EQ(balloons.size(), 3);
+    const int screenTop = screen->mapToGlobal(QPoint(0, 0)).y();
+    for (int i = 0; i < balloons.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(balloons[i].top(), screenTop);
+        for (QWidget *b : buttons)
+            EXPECT_FALSE(balloons[i].intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())));
+        for (int j = i + 1; j < balloons.size(); ++j)
+            EXPECT_FALSE(balloons[i].intersects(balloons[j])) << j;
+    }
+    // Each hint still points at its own button: it starts over it, just below.
+    for (int i = 0; i < subOrders.size(); ++i) {
+        const QRect button(subOrders[i]->mapToGlobal(QPoint(0, 0)), subOrders[i]->size());
+        EXPECT_EQ(balloons[1 + i].left(), button.left() + 16);
+        EXPECT_EQ(balloons[1 + i].top(), button.bottom() + 1);
+    }
+}
+
+// The balloons of the values a new order took over stand above their fields; a field right
+// below another has its balloon below it instead, so that no balloon lies over another (two
+// of them read as one doubled) or over the field it speaks of.
+TEST_F(PopupWindowsTest, BalloonsOfFieldsOneAboveTheOtherCoverNeitherEachOtherNorTheirFields)
+{
+    TShellTestContext env;
+    QWidget main;
+    main.setGeometry(40, 60, 1366, 700);
+    auto *screen = new TfrmPlaceholderScreen(env.context, QStringLiteral("TfrmBaseOrder"), &main);
+    screen->setGeometry(0, 30, 1366, 670);
+    QList<QWidget *> fields;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            auto *field = new QLineEdit(screen);
+            field->setGeometry(140 + column * 268, 90 + row * 28, 128, 22);
+            fields << field;
+        }
+    main.show();
+    for (QWidget *field : fields)
+        ShowFloatMessageAtControl(field, QStringLiteral("默认值【西湖门店】：\r\n来自于【2406180002】\r\n您可以修改它。"), 0,
+                                  -48);
+    QList<QRect> balloons;
+    for (TfrmFloatMessage *f : FloatMessageFormPool())
+        if (f->isVisible())
+            balloons << f->frameGeometry();
+    ASSERT_EQ(balloons.size(), fields.size());
+    for (int i = 0; i < balloons.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect field(fields[i]->mapToGlobal(QPoint(0, 0)), fields[i]->size());
+        EXPECT_FALSE(balloons[i].intersects(field));
+        EXPECT_EQ(balloons[i].left(), field.left()) << "over its own field's column";
+        for (int j = i + 1; j < balloons.size(); ++j)
+            EXPECT_FALSE(balloons[i].intersects(balloons[j])) << j;
+    }
+    // The first row's balloons stand above their fields, the second row's below theirs.
+    EXPECT_EQ(balloons[0].bottom(), fields[0]->mapToGlobal(QPoint(0, 0)).y() - 1);
+    EXPECT_EQ(balloons[2].top(), fields[2]->mapToGlobal(QPoint(0, fields[2]->height())).y());
+}
+
+// A floating message never covers a question: a modal window coming up takes the messages
+// showing out of its way until it closes; they come back then, unless their time ran out
+// meanwhile. A message shown while the modal window is up is about it and stays.
+TEST_F(PopupWindowsTest, AFloatingMessageStepsAsideWhileAModalQuestionIsUp)
+{
+    ShowFloatMessage(QStringLiteral("文件已写入：/tmp/订单.xlsx"));
+    ShowFloatMessage(QStringLiteral("打印成功"));
+    ASSERT_EQ(visibleFloats(), 2);
+    TfrmFloatMessage *written = FloatMessageFormPool()[0];
+    TfrmFloatMessage *printed = FloatMessageFormPool()[1];
+    ASSERT_EQ(delayed.size(), 2u);
+
+    QDialog question;
+    question.setObjectName(QStringLiteral("question"));
+    int seenWhileUp = -1;
+    QTimer::singleShot(0, &question, [&] {
+        seenWhileUp = visibleFloats();
+        ShowFloatMessage(QStringLiteral("该数据是无效的。"));
+        fire(1); // the print message's time runs out while the question is up
+        question.reject();
+    });
+    question.exec();
+    EXPECT_EQ(seenWhileUp, 0) << "nothing over the question";
+    EXPECT_TRUE(written->isVisible()) << "back when the question closed";
+    EXPECT_FALSE(printed->isVisible()) << "its time ran out meanwhile";
+    // The message shown while the question was up took a window of its own and stays.
+    EXPECT_EQ(FloatMessageFormPool().size(), 3u);
+    EXPECT_TRUE(FloatMessageFormPool()[2]->isVisible());
+    EXPECT_EQ(visibleFloats(), 2);
 }
 
 TEST_F(PopupWindowsTest, ClickOnTheTextCallsTheCallersHandler)

@@ -11,6 +11,7 @@
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/gridheader.h"
 #include "platform/widgets/label.h"
 #include "shell/common/commoncontrols.h"
 #include "shell/mainwindow/moduleformfactory.h"
@@ -306,6 +307,34 @@ TEST_F(RightsEditorTest, TheGridHoldsTheEmployeesOwnRowsWithoutMapsOrSwitchedOff
     EXPECT_EQ(e->btnSave->text(), QStringLiteral("保存 (F6)"));
     EXPECT_EQ(e->btnPaste->text(), QStringLiteral("粘贴【权限】 (F7)"));
     EXPECT_FALSE(e->btnSave->isEnabled());
+}
+
+// Each header check box sits in its column, below the column's caption: no caption is hidden.
+TEST_F(RightsEditorTest, TheHeaderCheckBoxesLeaveEveryCaptionReadable)
+{
+    TEmployeeModuleOperationRightClass *e = open(QStringLiteral("7"));
+    ASSERT_NE(e, nullptr);
+    QCoreApplication::processEvents();
+    auto *header = qobject_cast<TGridTitleHeader *>(e->dbgRight->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const QPoint headerAt = header->geometry().topLeft();
+    int checked = 0;
+    for (const auto &box : e->HeaderCheckBoxes) {
+        ASSERT_TRUE(box);
+        SCOPED_TRACE(HelpKeyword(box).toStdString());
+        const int field = e->dtsDetail->FieldDefs().IndexOf(HelpKeyword(box));
+        ASSERT_GE(field, 0);
+        const int lastLevel = int(TGridTitleHeader::splitTitle(header->titleOf(field)).size()) - 1;
+        const QRect caption = header->cellRect(field, lastLevel).translated(headerAt);
+        if (!box->isVisible())
+            continue;
+        ++checked;
+        EXPECT_FALSE(box->geometry().intersects(caption)) << "box over the caption " << header->titleOf(field).toStdString();
+        EXPECT_GE(box->geometry().left(), caption.left());          // in its own column
+        EXPECT_LE(box->geometry().right(), caption.right());
+        EXPECT_LE(box->geometry().bottom(), header->geometry().bottom()); // still on the header
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 TEST_F(RightsEditorTest, BulkActionsLeaveNullCellsAloneAndSaveWritesOnlyWhatChanged)

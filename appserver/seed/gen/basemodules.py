@@ -34,6 +34,8 @@ def _partner_server_fields():
              search=False, visible=False),
         code("MyCodeInForeignSystem", "本公司在对方系统中的编号~Our code in the partner's system",
              use="MyCodeInForeignSystem", width=120, search=False, visible=False),
+        code("PartnerKey", "对方发放的密钥~Key the partner issued", use="PartnerKey", width=200, search=False,
+             visible=False),
     ]
 
 

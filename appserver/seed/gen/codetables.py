@@ -63,6 +63,8 @@ FIELD_USE_TYPES = [
     ("OtherExpense", "其它费用~Other costs"),
     # A web address: the lists open it in the browser on a double-click.
     ("Url", "网址~Web address"),
+    # The key a partner's server issued for the link: its partner calls carry it.
+    ("PartnerKey", "对方发放的密钥~Key the partner issued"),
 ]
 USE_TYPE_NO = {code: i + 1 for i, (code, _) in enumerate(FIELD_USE_TYPES)}
 

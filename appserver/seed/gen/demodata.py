@@ -14,6 +14,7 @@ from collections import OrderedDict
 from decimal import Decimal
 
 import demoorders
+import partnerseed
 import approvaldemo
 import auditdemo
 import balances
@@ -298,7 +299,8 @@ def build(cat, schema):
                "CreateDate": "2024-05-21 10:00:00"}
         if c == "C001":
             row.update({"UserIp": "192.0.2.10", "UserPortNo": 605, "UserDatabaseName": "partner",
-                        "MyCodeInForeignSystem": "S015", "TaxpayerID": "91310106MA1FL3XY2K",
+                        "MyCodeInForeignSystem": "S015", "PartnerKey": partnerseed.DEMO_LINK_KEYS["Supplier"],
+                        "TaxpayerID": "91310106MA1FL3XY2K",
                         "NextContactDatetime": "2024-06-24 10:00:00"})
         if c == "C007":
             row.update({"BirthDate": "1988-06-22", "ConsumptionPoints": "1260", "DepositAmount": "200"})
@@ -331,7 +333,8 @@ def build(cat, schema):
                "CreditDays": 30, "CreateDate": "2024-05-21 11:00:00"}
         if c == "S003":
             row.update({"UserIp": "192.0.2.20", "UserPortNo": 605, "UserDatabaseName": "partner",
-                        "MyCodeInForeignSystem": "KH0371"})
+                        "MyCodeInForeignSystem": "KH0371",
+                        "PartnerKey": partnerseed.DEMO_LINK_KEYS["Customer"]})
         if c in SUPPLIER_WEB_SITES:
             row["WebSite"] = SUPPLIER_WEB_SITES[c]
         t.add("Supplier", row)

@@ -333,6 +333,11 @@ def build(out):
     schema["StandInSetting"] = explicit_table("StandInSetting", None,
                                               [("SettingCode", "varchar(255)"), ("SettingValue", "nvarchar(3072)")],
                                               "Setting", ["SettingCode"])
+    # The links for which this company's server issued a key, kept as the key's hash: the
+    # stand-in copies them into the account set's own table of keys, which clients never read.
+    tables["StandInPartnerKey"] = (["ModuleCode", "PartnerCode", "KeyHash"], [])
+    schema["StandInPartnerKey"] = explicit_table("StandInPartnerKey", None, partnerseed.PARTNER_KEY_COLUMNS,
+                                                 "Setting", ["ModuleCode", "PartnerCode"])
 
     for name, t in schema.items():
         if name not in tables:

@@ -6,6 +6,12 @@ with a blank so that the joined English reads naturally.
 """
 
 PROGRAM_TEXTS = {
+    "发放对方密钥": "Issue a partner key", "请先保存记录。": "Please save the record first.",
+    "发放新的密钥后，对方原来的密钥将不能再使用。": "Once a new key is issued, the partner's old key no longer works.",
+    "是否继续？": "Continue?",
+    "请将以下密钥交给对方，由对方填入其系统中本公司记录的字段：":
+        "Give this key to the partner, to be entered in its record of this company, in the field ",
+    "此密钥只显示这一次。": "The key is shown only this once.",
     " 秒": " s", " 速度:": " speed:", "数据量太大，无法导入。": "Too much data to import.", "单元格": "Cell",
     "的公式没有计算结果，请用电子表格程序打开并保存后再导入。": "holds a formula without a calculated result; open and save the file in a spreadsheet program, then import it again.",
     "的文字超过32767个字符，已截断。": "held more than 32767 characters of text; the text was cut.", "无法删除文件。": "Unable to delete the file.",
@@ -132,7 +138,7 @@ PROGRAM_TEXTS = {
     "数据未保存。": "The data is not saved.", "数据源": "Data source", "数据集事件暂存:": "Stashed data set events:",
     "数量": "Quantity", "数量不允许大于上级单据的数量。": "The quantity must not exceed that of the parent order.",
     "整单价格百分比(%)": "Order price (%)", "整单扣减率(%)": "Order discount (%)", "文件": "File",
-    "文件夹": "Folder", "新增": "Add", "新增后自动选择上次的数据": "Preselect the last values when adding",
+    "文件夹": "Folder", "%1 文件": "%1 File", "驱动器": "Drive", "快捷方式": "Shortcut", "替身": "Alias", "新增": "Add", "新增后自动选择上次的数据": "Preselect the last values when adding",
     "新增行": "Add row", "新密码": "New password", "新版的矩形菜单": "Tile menu",
     "无法下载文件。": "The file cannot be downloaded.", "无法删除文件。\r\n": "The file cannot be deleted.\r\n",
     "无法打开Excel文件！": "The Excel file cannot be opened!", "无法连接到服务器。": "Cannot reach the server.",

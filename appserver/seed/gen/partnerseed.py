@@ -10,11 +10,27 @@ and as a supplier under the codes that the demo's own partner records give as
 from the demo take over.
 """
 import copy
+import hashlib
 
 ACCOUNT_SET = "partner"
 PASSWORD = "908"
 COMPANY = "广州白马服装批发商行"
 COMPANY_EN = "Guangzhou Baima Garment Wholesale"
+
+# The keys the partner issued for its two links with the demo company, by the partner's table
+# that holds the demo's record: the demo's customer record of the partner sends with the one
+# for the partner's supplier record, its supplier record with the one for the customer record.
+# The partner keeps only their SHA-256 (StandInPartnerKey); fixed so the seed stays the same.
+DEMO_LINK_KEYS = {"Customer": "4f1c9a2e7b3d58c06e91a4b7d2c35f80",
+                  "Supplier": "b83e5d17c0a94f26e1d7538a9c4b06f2"}
+
+
+def key_hash(key):
+    return hashlib.sha256(key.encode("utf-8")).hexdigest()
+
+
+PARTNER_KEY_COLUMNS = [("ModuleCode", "varchar(255)"), ("PartnerCode", "varchar(255)"), ("KeyHash", "varchar(64)")]
+
 
 # The demo company's record in the partner's books.
 DEMO_COMPANY = "杭州锦程服饰有限公司"
@@ -44,6 +60,7 @@ def build(tables):
     """The overlay's tables (name -> (columns, rows)) from the demo's generated tables."""
     demo_name = _demo_settings(tables["StandInSetting"])["DemoAccountSetName"]
     out = {}
+    keys = []
 
     cols, rows = tables["StandInSetting"]
     changed = {"DemoAccountSetName": ACCOUNT_SET, "DemoAccountSetPassword": PASSWORD,
@@ -72,7 +89,7 @@ def build(tables):
         for r in rows:
             r = dict(r)
             # The partner's own partners are not the demo's partner servers.
-            for c in ("UserIp", "UserPortNo", "UserDatabaseName", "MyCodeInForeignSystem"):
+            for c in ("UserIp", "UserPortNo", "UserDatabaseName", "MyCodeInForeignSystem", "PartnerKey"):
                 if c in r:
                     r[c] = None
             kept.append(r)
@@ -95,4 +112,6 @@ def build(tables):
                 cols.append(c)
         kept.append({c: demo.get(c) for c in cols})
         out[table] = (cols, [{c: r.get(c) for c in cols} for r in kept])
+        keys.append(["frm" + table, code, key_hash(DEMO_LINK_KEYS[table])])
+    out["StandInPartnerKey"] = (["ModuleCode", "PartnerCode", "KeyHash"], keys)
     return out
