@@ -13,7 +13,7 @@ namespace {
 // What a connection may run before any log-in: the server dialog's and the version check's
 // calls, the account sets' opening, checking and creation, the log-in itself, and the partner
 // exchange's calls (a partner's server, which has no session of its own here).
-constexpr std::array<QLatin1StringView, 21> OpenMethods{
+constexpr std::array<QLatin1StringView, 22> OpenMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerTest3"), // the echoes change and tell nothing: connection tests
     QLatin1StringView("ServerTest4"),
@@ -36,6 +36,7 @@ constexpr std::array<QLatin1StringView, 21> OpenMethods{
     QLatin1StringView("InterfaceGetSystemDataEditCount"),
     // The system tables are the program's own (they ship with the client), no account set's.
     QLatin1StringView("InterfaceGetSystemDataByIndex"),
+    QLatin1StringView("InterfaceGetSystemDataByIndexList"),
 };
 
 // What a connection that opened an account set may run before an employee logged in: the
