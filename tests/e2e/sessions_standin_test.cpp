@@ -58,6 +58,7 @@ const QSet<QString> OpenMethods{
     "InterfaceSupplyChain_SaveToForeignOrder_Confirm",
     "InterfaceGetSystemDataEditCount",
     "InterfaceGetSystemDataByIndex",
+    "InterfaceGetSystemDataByIndexList",
 };
 
 // What runs, besides the open methods, on a connection that opened an account set and has no
