@@ -19,7 +19,7 @@ namespace {
 
 // The methods that read and change nothing: the server's own answers, the data, report and
 // synchronisation methods, the checks and the look-ups of order editing.
-constexpr std::array<QLatin1StringView, 38> ReadingMethods{
+constexpr std::array<QLatin1StringView, 39> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -41,6 +41,7 @@ constexpr std::array<QLatin1StringView, 38> ReadingMethods{
     QLatin1StringView("CheckEditedGoodsSKU"),
     QLatin1StringView("InterfaceGetUserDatabaseInfo"),
     QLatin1StringView("GetUnAuditOrderCount"),
+    QLatin1StringView("GetUnAuditOrderCountList"),
     QLatin1StringView("ServerTest3"),
     QLatin1StringView("ServerTest4"),
     QLatin1StringView("InterfaceOrderDetailSetPrice"),

@@ -76,6 +76,9 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         // And the system tables asked in one call at log-in.
         {FindServerMethod(u"InterfaceGetSystemDataByIndexList")->number, "InterfaceGetSystemDataByIndexList",
          "Var Int32,In Text,Var Int32->Packet"},
+        // And the orders waiting in several modules counted in one call.
+        {FindServerMethod(u"GetUnAuditOrderCountList")->number, "GetUnAuditOrderCountList",
+         "Var Int32,In Int64,In Text->Text"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
