@@ -174,7 +174,8 @@ public:
     qint32 GetUnAuditOrderCount(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo) override;
     // The counts of a comma list of module numbers in one reply, comma-separated in the list's
     // order, each what GetUnAuditOrderCount answers for its module (an unknown one refuses all).
-    QString GetUnAuditOrderCountList(qint32 &intVersionNo, qint64 intCode, const QString &strModuleNoList) override;
+    QString GetUnAuditOrderCountList(qint32 &intVersionNo, qint64 intCode,
+                                     const QString &strModuleNoList) override;
     // Answered in orderdetailprice.cpp.
     TCurrency InterfaceOrderDetailSetPrice(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                            qint64 intParentOrderNo, qint32 intSupplierOrCustomerNo,

@@ -185,7 +185,8 @@ qint32 CallGetUnAuditOrderCount(TServerCallContext &context, int moduleNo)
     });
 }
 
-bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos, QList<qint32> &counts)
+bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos,
+                                  QList<qint32> &counts)
 {
     if (moduleNos.isEmpty()) {
         counts.clear();
@@ -198,8 +199,8 @@ bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> 
     TServerCallSteps steps;
     steps.beforeAttempt = [&] { read.clear(); };
     steps.call = [&](qint32 &versionNo) {
-        const QString reply =
-            GetServerMethods(context).GetUnAuditOrderCountList(versionNo, context.UserDatabaseCode, list.join(u','));
+        const QString reply = GetServerMethods(context).GetUnAuditOrderCountList(
+            versionNo, context.UserDatabaseCode, list.join(u','));
         // Read within the attempt: a reply that does not hold one count per module fails it.
         const QStringList parts = reply.split(u',', Qt::SkipEmptyParts);
         bool ok = parts.size() == moduleNos.size();

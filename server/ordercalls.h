@@ -64,4 +64,5 @@ qint32 CallGetUnAuditOrderCount(TServerCallContext &context, int moduleNo);
 // The unaudited-order counts of several modules in one call, in the order of `moduleNos`.
 // False, `counts` untouched, when no attempt got an answer of our version or the answer
 // did not hold one count per module.
-bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos, QList<qint32> &counts);
+bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos,
+                                  QList<qint32> &counts);

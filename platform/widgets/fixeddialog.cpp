@@ -13,10 +13,10 @@ void SetFixedDialogFlags(QWidget *dialog, bool withFrame)
                                         Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint;
     // Qt drops "frameless" from flags that ask for title buttons: the two are never mixed.
     const Qt::WindowFlags wanted =
-        withFrame ? (now & ~(buttons | Qt::FramelessWindowHint)) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowCloseButtonHint
-                  : (now & ~(buttons | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint)) |
+        withFrame ? (now & ~(buttons | Qt::FramelessWindowHint)) | Qt::CustomizeWindowHint |
+                        Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  : (now & ~(buttons | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)) |
                         Qt::FramelessWindowHint;
     if (wanted != now)
         dialog->setWindowFlags(wanted);

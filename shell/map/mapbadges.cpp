@@ -83,7 +83,8 @@ TMapRows mapRows(TAppContext &context)
 // The open map of the code; null when it is not open.
 TfrmBaseMap *openMap(TAppContext &context, const QString &mapModuleCode)
 {
-    return context.Forms ? qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(mapModuleCode)) : nullptr;
+    return context.Forms ? qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(mapModuleCode))
+                         : nullptr;
 }
 
 // A module's count in a pass: asked once, then taken from the pass's counts.

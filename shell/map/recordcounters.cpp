@@ -14,7 +14,8 @@ std::vector<TRecordModule_GetRecordCount> &RecordCountFunctions()
     return table;
 }
 
-void RegisterRecordCountFunction(int moduleNo, TFunctionModule_GetRecordCount function, bool countsUnauditedOrders)
+void RegisterRecordCountFunction(int moduleNo, TFunctionModule_GetRecordCount function,
+                                 bool countsUnauditedOrders)
 {
     RecordCountFunctions().push_back({moduleNo, std::move(function), countsUnauditedOrders});
 }
@@ -73,12 +74,14 @@ bool TRecordCountsFromHeldData::Active()
     return countingFromHeldData;
 }
 
-void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos, std::map<int, int> &counted)
+void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
+                                  std::map<int, int> &counted)
 {
     QList<int> asked;
     for (const int moduleNo : moduleNos) {
         TRecordModule_GetRecordCount entry;
-        if (!counted.count(moduleNo) && FindRecordCountFunction(moduleNo, entry) && entry.CountsUnauditedOrders)
+        if (!counted.count(moduleNo) && FindRecordCountFunction(moduleNo, entry) &&
+            entry.CountsUnauditedOrders)
             asked << moduleNo;
     }
     if (asked.isEmpty())
@@ -122,8 +125,9 @@ TClientDataSet *MapCachedTable(TAppContext &context, const QString &moduleCode, 
         return nullptr;
     auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
     if (!services)
-        return refresh && TRecordCountsFromHeldData::Active() ? nullptr
-                                                              : context.DataServices->RefreshCachedBaseDataSet(moduleCode);
+        return refresh && TRecordCountsFromHeldData::Active()
+                   ? nullptr
+                   : context.DataServices->RefreshCachedBaseDataSet(moduleCode);
     const TModuleClass *module = context.Metadata.Modules.GetModuleByCode(moduleCode);
     if (!module)
         return nullptr; // the cache expects registered modules only

@@ -70,7 +70,8 @@ private:
 // counter is the server's count of unaudited orders and that `counted` lacks, and enters
 // them there (0 each when the server could not answer, as the single count answers then).
 // Modules with another counter, or none, are left to GetModuleRecordCount.
-void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos, std::map<int, int> &counted);
+void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
+                                  std::map<int, int> &counted);
 
 // The one rule of when a customer contact is not due, for the row at a view position: no
 // "NextContactDatetime" (or none that reads as a date), one not earlier than `now` (a

@@ -115,7 +115,8 @@ TfrmInputNumber::TfrmInputNumber(QWidget *parent) : QDialog(parent)
     btnOK->move(btnOK->x() + shift, btnOK->y());
     btnCancel->move(btnCancel->x() + shift, btnCancel->y());
 
-    SetFixedDialogSize(this, btnCancel->x() + btnCancel->width() + 8, btnCancel->y() + btnCancel->height() + 8);
+    SetFixedDialogSize(this, btnCancel->x() + btnCancel->width() + 8,
+                       btnCancel->y() + btnCancel->height() + 8);
     InitGeneralForm(this);
 }
 

@@ -311,7 +311,8 @@ TEST(AppServerMethods, UnauditedCountsOfSeveralModulesInOneCall)
     const auto demo = rig.methods->Registry().FindByName(rig.methods->DemoAccountSetName());
     ASSERT_TRUE(demo.has_value());
     const qint64 code = demo->code;
-    EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,14001,13002,17005,18001")),
+    EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code,
+                                                    QStringLiteral("14002,14001,13002,17005,18001")),
               QStringLiteral("5,1,0,3,3"));
     for (const qint32 moduleNo : {14002, 14001, 13002, 17005, 18001})
         EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QString::number(moduleNo)),
@@ -320,6 +321,8 @@ TEST(AppServerMethods, UnauditedCountsOfSeveralModulesInOneCall)
               QStringLiteral("1,5"));
     EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QString()), QString());
     // An unknown module or a word refuses the call, as the single count refuses it.
-    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,424242")), EServerError);
-    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,x")), EServerError);
+    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,424242")),
+                 EServerError);
+    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,x")),
+                 EServerError);
 }

@@ -258,7 +258,8 @@ TEST_F(NavigationMapE2E, AtTheLogInTheBadgesCountOnlyTheTablesAlreadyHeld)
     const auto birthdays = [&](const QString &table) {
         int n = 0;
         for (const auto &row : SeedRows(table)) {
-            const QDate born = QDate::fromString(row.value(QStringLiteral("BirthDate")).left(10), Qt::ISODate);
+            const QDate born =
+                QDate::fromString(row.value(QStringLiteral("BirthDate")).left(10), Qt::ISODate);
             n += born.isValid() && born.month() == today.month() && born.day() == today.day() ? 1 : 0;
         }
         return n;

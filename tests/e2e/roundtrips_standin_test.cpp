@@ -73,7 +73,8 @@ protected:
     // The text of the main window's badge of a map; empty while it is hidden.
     QString MenuBadge(const QString &mapCode)
     {
-        auto *label = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_") + mapCode + QStringLiteral("_MessageCount"));
+        auto *label = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_") + mapCode +
+                                                QStringLiteral("_MessageCount"));
         EXPECT_NE(label, nullptr) << mapCode.toStdString();
         return label && label->isVisibleTo(main.get()) ? label->text() : QString();
     }
@@ -222,8 +223,9 @@ TEST_F(RoundTripsE2E, TheMenuBadgesCountFromTheLogInInOneCall)
         const char *map;
         const char *badge; // empty: hidden
     } cases[] = {
-        {"frmMapPurchase", "2"},      {"frmMapManufacture", "4"},  {"frmMapFinance", "3"},
-        {"frmMapSupplyChainManagement", "6"}, {"frmMapGoods", ""}, {"frmMapMaterial", ""},
+        {"frmMapPurchase", "2"},     {"frmMapManufacture", "4"},
+        {"frmMapFinance", "3"},      {"frmMapSupplyChainManagement", "6"},
+        {"frmMapGoods", ""},         {"frmMapMaterial", ""},
         {"frmMapSystemSetting", ""},
     };
     for (const auto &c : cases) {
@@ -278,7 +280,8 @@ TEST_F(RoundTripsE2E, AnApprovalMovesTheTitleBadgeAndRecountsTheMapsInOneCall)
     ASSERT_TRUE(view->IsCurrentEmployeesTurn());
     const QStringList sent = During([&] { view->btnApprove->click(); });
     EXPECT_FALSE(view->isVisible());
-    EXPECT_EQ(sent.count(QStringLiteral("InterfaceOrderAuditProcedure_Approve")), 1) << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("InterfaceOrderAuditProcedure_Approve")), 1)
+        << Text(sent).toStdString();
     EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCountList")), 1) << Text(sent).toStdString();
     EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(sent).toStdString();
     EXPECT_EQ(ApprovalsBadge(), QStringLiteral("3"));

@@ -14,8 +14,8 @@
 #include <QDialog>
 #include <QTcpServer>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
