@@ -857,6 +857,20 @@ qint32 TAppServerMethods::GetUnAuditOrderCount(qint32 &, qint64 intCode, qint32 
         .UnauditedOrderCount(intModuleNo);
 }
 
+QString TAppServerMethods::GetUnAuditOrderCountList(qint32 &, qint64 intCode, const QString &strModuleNoList)
+{
+    const TAccountSetServices services(*m_model, m_store->Database(intCode), m_clock.Stamp());
+    QStringList counts;
+    for (const QString &item : strModuleNoList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int moduleNo = item.trimmed().toInt(&ok);
+        if (!ok)
+            throw EServerError(QStringLiteral("Module %1 is not defined.").arg(item.trimmed()));
+        counts << QString::number(services.UnauditedOrderCount(moduleNo)); // an unknown module is refused
+    }
+    return counts.join(u',');
+}
+
 qint64 TAppServerMethods::ServerGetNavigateOrderNo(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intAuditFlag,
                                                   qint32 intNavigateFlag, qint64 intOrderNo, qint32 intCreatorNo,
                                                   const QString &strOtherWhere)

@@ -175,6 +175,10 @@ public:
     QString ServerAccessApplyUpdate(qint32 &intVersionNo, const QString &strPassword, const QString &strTableName,
                                     const TRpcPacket &Delta) override;
     qint32 GetUnAuditOrderCount(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo) override;
+    // The counts of a comma list of module numbers in one reply, comma-separated in the list's
+    // order, each what GetUnAuditOrderCount answers for its module (an unknown one refuses all).
+    QString GetUnAuditOrderCountList(qint32 &intVersionNo, qint64 intCode,
+                                     const QString &strModuleNoList) override;
     // Answered in orderdetailprice.cpp.
     TCurrency InterfaceOrderDetailSetPrice(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                            qint64 intParentOrderNo, qint32 intSupplierOrCustomerNo,

@@ -21,7 +21,7 @@ namespace {
 // synchronisation methods, the checks and the look-ups of order editing. The log-in methods
 // read an account set's keys and change only the sessions, which have a lock of their own:
 // a log-in is no write to wait for.
-constexpr std::array<QLatin1StringView, 42> ReadingMethods{
+constexpr std::array<QLatin1StringView, 43> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -43,6 +43,7 @@ constexpr std::array<QLatin1StringView, 42> ReadingMethods{
     QLatin1StringView("CheckEditedGoodsSKU"),
     QLatin1StringView("InterfaceGetUserDatabaseInfo"),
     QLatin1StringView("GetUnAuditOrderCount"),
+    QLatin1StringView("GetUnAuditOrderCountList"),
     QLatin1StringView("ServerTest3"),
     QLatin1StringView("ServerTest4"),
     QLatin1StringView("InterfaceOrderDetailSetPrice"),

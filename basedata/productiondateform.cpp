@@ -8,6 +8,7 @@
 #include "foundation/widgets/translation.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/sharedform.h"
@@ -74,7 +75,7 @@ TfrmInputProductionDate::TfrmInputProductionDate(QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("frmInputProductionDate"));
     setWindowTitle(QStringLiteral("输入生产日期"));
-    setFixedSize(ClientWidth, ClientHeight);
+    SetFixedDialogSize(this, ClientWidth, ClientHeight);
 
     pnlBottom = CreatePanel(this, this, 0, ClientHeight - BottomHeight, ClientWidth, BottomHeight, TAlign::Bottom);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));

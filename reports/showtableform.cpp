@@ -2,6 +2,7 @@
 
 #include "foundation/widgets/controlfactory.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/panel.h"
 #include "reports/crosstable.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -36,7 +37,7 @@ TfrmShowTable::TfrmShowTable(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmShowTable"));
     setWindowTitle(QStringLiteral("frmShowTable"));
     // A dialog border: the size is the form's own, not the user's.
-    setFixedSize(ClientWidth, ClientHeight);
+    SetFixedDialogSize(this, ClientWidth, ClientHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Panel4 = CreatePanel(this, this, 0, 0, ClientWidth, ClientHeight, TAlign::Client);

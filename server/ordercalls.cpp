@@ -1,5 +1,6 @@
 #include "server/ordercalls.h"
 
+#include "platform/errors.h"
 #include "server/wrapperhelpers.h"
 
 using namespace ServerWrappers;
@@ -182,4 +183,42 @@ qint32 CallGetUnAuditOrderCount(TServerCallContext &context, int moduleNo)
     return CallForValue<qint32>(context, 0, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
         return proxy.GetUnAuditOrderCount(versionNo, context.UserDatabaseCode, moduleNo);
     });
+}
+
+bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos,
+                                  QList<qint32> &counts)
+{
+    if (moduleNos.isEmpty()) {
+        counts.clear();
+        return true;
+    }
+    QStringList list;
+    for (const int moduleNo : moduleNos)
+        list << QString::number(moduleNo);
+    QList<qint32> read;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { read.clear(); };
+    steps.call = [&](qint32 &versionNo) {
+        const QString reply = GetServerMethods(context).GetUnAuditOrderCountList(
+            versionNo, context.UserDatabaseCode, list.join(u','));
+        // Read within the attempt: a reply that does not hold one count per module fails it.
+        const QStringList parts = reply.split(u',', Qt::SkipEmptyParts);
+        bool ok = parts.size() == moduleNos.size();
+        for (const QString &part : parts) {
+            bool number = false;
+            read << part.trimmed().toInt(&number);
+            ok = ok && number;
+        }
+        if (!ok)
+            throw EAppError(QStringLiteral("The server sent %1 counts for %2 modules asked.")
+                                .arg(parts.size())
+                                .arg(moduleNos.size()));
+    };
+    bool answered = false;
+    steps.accept = [&] {
+        counts = std::move(read);
+        answered = true;
+    };
+    RunServerCall(context, steps);
+    return answered;
 }

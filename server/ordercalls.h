@@ -8,6 +8,8 @@
 #include "platform/dataset/fieldtype.h"
 #include "server/servercallcontext.h"
 
+#include <QList>
+
 class TClientDataSet;
 
 // Posts the master and then the detail dataset, then sends the as-loaded and the edited
@@ -59,3 +61,8 @@ void CallGetDifferenceQuantityBetweenTwoOrderDetail(TServerCallContext &context,
                                                     qint64 orderNo, qint64 orderNo2, int operatorTypeNo,
                                                     TPacketVariant &packet);
 qint32 CallGetUnAuditOrderCount(TServerCallContext &context, int moduleNo);
+// The unaudited-order counts of several modules in one call, in the order of `moduleNos`.
+// False, `counts` untouched, when no attempt got an answer of our version or the answer
+// did not hold one count per module.
+bool CallGetUnAuditOrderCountList(TServerCallContext &context, const QList<int> &moduleNos,
+                                  QList<qint32> &counts);

@@ -185,13 +185,16 @@ void CalcUnsalableDays(TClientDataSet &dataSet, TDateTime now)
     SetIntFieldOrNull(*days, DaysBetweenSigned(dateOnly(from->AsDateTime()), dateOnly(now)));
 }
 
-int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo)
+int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo, bool refresh)
 {
     const TModuleClass *module = cache.Metadata().Modules.GetModuleByNo(moduleNo);
     TBaseDataRecordSet *rs = nullptr;
     if (!module || !cache.Slot(moduleNo))
         return 0;
-    cache.RefreshCachedBaseDataSet(moduleNo, rs);
+    if (refresh)
+        cache.RefreshCachedBaseDataSet(moduleNo, rs);
+    else
+        rs = &cache.Slot(moduleNo)->DataSet;
     if (!rs || !rs->Active())
         return 0;
     const int quantity = rs->FieldIndex(module->InventoryQuantityField);
@@ -211,12 +214,15 @@ int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo)
     return count;
 }
 
-int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo)
+int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo, bool refresh)
 {
     TBaseDataRecordSet *rs = nullptr;
     if (!cache.Metadata().Modules.GetModuleByNo(moduleNo) || !cache.Slot(moduleNo))
         return 0;
-    cache.RefreshCachedBaseDataSet(moduleNo, rs);
+    if (refresh)
+        cache.RefreshCachedBaseDataSet(moduleNo, rs);
+    else
+        rs = &cache.Slot(moduleNo)->DataSet;
     if (!rs || !rs->Active())
         return 0;
     const int expiration = rs->FieldIndex(QStringLiteral("ExpirationDate"));

@@ -23,10 +23,12 @@ bool ApplyShelfLifeFields(TBaseDataCache &cache, TClientDataSet &dataSet, bool f
 void CalcUnsalableDays(TClientDataSet &dataSet, TDateTime now);
 // Rows of the module, brought up to date, whose InventoryQuantityField is below a positive
 // "MinQuantityLimit" or above a positive "MaxQuantityLimit"; 0 for an unknown module.
-int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo);
+// Without `refresh` the rows are counted as the cache holds them (none when not loaded).
+int CountOutOfLimitRows(TBaseDataCache &cache, int32_t moduleNo, bool refresh = true);
 // Rows, brought up to date, expired or within 1, 2 or 3 days of expiry for a shelf life of
-// at most 10, at most 30 or more than 30 days; 0 for an unknown module.
-int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo);
+// at most 10, at most 30 or more than 30 days; 0 for an unknown module. Without `refresh`
+// as for CountOutOfLimitRows.
+int CountShelfLifeWarningRows(TBaseDataCache &cache, int32_t moduleNo, bool refresh = true);
 // The near-expiry window in days: 1 for a shelf life of at most 10 days, 2 up to 30, else 3.
 int ShelfLifeWarningWindow(int shelfLifeDays);
 

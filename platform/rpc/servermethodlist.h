@@ -212,7 +212,9 @@
     X(89, ServerLogInProve, Text, (Var, Int32, intVersionNo), (In, Int32, intEmployeeNo), \
       (In, Text, strClientFirst), (In, Text, strClientFinal)) \
     X(90, ServerResumeSession, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
-    X(91, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken))
+    X(91, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
+    X(92, GetUnAuditOrderCountList, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Text, strModuleNoList))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 91;
+inline constexpr int ServerMethodCount = 92;

@@ -4,6 +4,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
 #include "shell/appcontext.h"
@@ -47,7 +48,7 @@ void TfrmCreateUserDatabase::CreateControls()
     SetFontSize(edtChannelOfHearingAbout, 10);
     btnOK = CreateOKCancelButtons(this, panel, 136, 304, [this](QObject *) { btnOKClick(); },
                                   [this](QObject *) { reject(); });
-    setFixedSize(width(), btnOK->height() + 336);
+    SetFixedDialogSize(this, width(), btnOK->height() + 336);
 }
 
 void TfrmCreateUserDatabase::btnOKClick()

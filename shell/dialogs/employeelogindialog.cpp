@@ -10,6 +10,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
@@ -147,7 +148,7 @@ void TfrmEmployeeLogin::CreateControls()
     SetOnChange(cmbLanguage, [this](QObject *) { cmbLanguageChange(); });
     // As wide as the rightmost control needs: the "修改密码" link in Chinese, another one in
     // a language whose captions are longer.
-    setFixedSize(RightmostChildEdge(pnlMain) + 16, 208 + 48);
+    SetFixedDialogSize(this, RightmostChildEdge(pnlMain) + 16, 208 + 48);
 }
 
 void TfrmEmployeeLogin::FillEmployeeList()

@@ -4,6 +4,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/controlprops.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/panel.h"
 #include "shell/dialogs/dialogchecks.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -37,7 +38,7 @@ void TfrmModifyPassword::CreateControls()
     edtConfirmNewPassword = field(112, u"确认密码", QStringLiteral("edtConfirmNewPassword"));
     btnOK = CreateOKCancelButtons(this, panel, 136, 160, [this](QObject *) { btnOKClick(); },
                                   [this](QObject *) { reject(); });
-    setFixedSize(std::max(width(), 16 + 112 + 8 + 200 + 32), btnOK->height() + 224);
+    SetFixedDialogSize(this, std::max(width(), 16 + 112 + 8 + 200 + 32), btnOK->height() + 224);
 }
 
 void TfrmModifyPassword::btnOKClick()

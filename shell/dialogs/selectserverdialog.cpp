@@ -6,6 +6,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/servercall.h"
@@ -46,6 +47,7 @@ TfrmSelectServer::TfrmSelectServer(TAppContext &context, QWidget *parent, int la
     m_context.Metadata.Languages.CurrentLanguageFlag = flag;
     InitGeneralForm(this);
     setWindowTitle(Tx(u"选择") + QStringLiteral("【") + Tx(u"服务器") + QStringLiteral("】"));
+    SetFixedDialogFlags(this); // its controls and size come with the first show
 }
 
 void TfrmSelectServer::showEvent(QShowEvent *event)
@@ -121,7 +123,7 @@ void TfrmSelectServer::CreateControls()
     int bottom = 0;
     for (QWidget *w : pnlMain->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         bottom = std::max(bottom, w->geometry().bottom() + 1);
-    setFixedSize(RightmostChildEdge(pnlMain) + 32, bottom + 16);
+    SetFixedDialogSize(this, RightmostChildEdge(pnlMain) + 32, bottom + 16);
     // Centred when it was created, before it had this size: centred again now.
     CentreGeneralForm(this);
 }

@@ -5,6 +5,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
@@ -135,7 +136,7 @@ void TfrmSelectUserDatabase::CreateControls()
                                        [this](QObject *) { CheckBoxAutoLoginClick(); });
     Countdown->Bind(edtCountDown, CheckBoxAutoLogin);
 
-    setFixedSize(RightmostChildEdge(pnlMain) + 16, 256);
+    SetFixedDialogSize(this, RightmostChildEdge(pnlMain) + 16, 256);
 }
 
 void TfrmSelectUserDatabase::showEvent(QShowEvent *event)

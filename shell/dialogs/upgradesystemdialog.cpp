@@ -4,6 +4,7 @@
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/datafolders.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/versionlesscalls.h"
@@ -40,6 +41,7 @@ TfrmUpgradeSystem::TfrmUpgradeSystem(TAppContext &context, QWidget *parent) : QD
     setObjectName(QStringLiteral("frmUpgradeSystem"));
     setWindowTitle(Tx(u"升级系统"));
     InitGeneralForm(this);
+    SetFixedDialogFlags(this); // its controls and size come with the first show
     AskUser = [](const QString &question) { return AskYesNo(question); };
     StartProgram = [](const QString &program) {
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
@@ -105,7 +107,7 @@ void TfrmUpgradeSystem::CreateControls()
     plainLine(this, pnlMain, Left, top, Caption, QStringLiteral("解压并覆盖到："), 10, Qt::AlignRight);
     plainLine(this, pnlMain, Left + Caption, top, Width - Caption, QCoreApplication::applicationFilePath(), 10);
     top += 24;
-    setFixedSize(600, top + 88);
+    SetFixedDialogSize(this, 600, top + 88);
 }
 
 bool TfrmUpgradeSystem::StartUpdater()

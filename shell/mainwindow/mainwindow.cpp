@@ -23,6 +23,8 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/common/commoncontrols.h"
+#include "shell/map/mapbadges.h"
+#include "shell/map/recordcounters.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -220,6 +222,13 @@ void TfrmMain::StartUp()
         const QString name = TranslateText(m_context.Metadata.Modules.GetModuleByCode(HomeMapCode)->ModuleName);
         home->setWindowTitle(name + QString(32, u' ') + u'(' + Tx(u"快捷键") + QStringLiteral("：") +
                              QStringLiteral("Ctrl + Win") + u')');
+    }
+    {
+        // The menu buttons show what waits behind them from the log-in on, before their maps
+        // open: the orders waiting for approval in one call, the rest from what the log-in
+        // has brought (a table not loaded yet is counted when its map opens or recounts).
+        const TRecordCountsFromHeldData heldData;
+        RefreshMainMenuBadges(m_context);
     }
     if (InDevelopmentMode())
         m_context.Forms->OpenModuleByCode(QStringLiteral("frmTest"), QString());

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 // The main window's badge: a 24-pixel disc made with the menu buttons.
@@ -24,48 +25,6 @@ constexpr int MenuBadgeSize = 24;
 QString MapBadgeText(int count)
 {
     return count >= 99 ? QStringLiteral("99+") : QString::number(count);
-}
-
-int RefreshMapBadges(TAppContext &context, const QString &mapModuleCode)
-{
-    auto *map = context.Forms ? qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(mapModuleCode)) : nullptr;
-    if (!map)
-        return 0;
-    int total = 0;
-    TShape *shape = nullptr;
-    for (const MapItemRecordType &item : map->MapItemList) {
-        if (!item.IsMessageCountControl)
-            continue;
-        if (item.ControlTypeCode == u"Shape") {
-            shape = qobject_cast<TShape *>(item.RelatedControl);
-            continue;
-        }
-        auto *label = qobject_cast<TLabel *>(item.RelatedControl);
-        if (item.ControlTypeCode != u"Label" || !label)
-            continue;
-        const int moduleNo = context.Metadata.Modules.GetModuleNoByCode(item.ModuleCode);
-        const int count = moduleNo > 0 ? GetModuleRecordCount(context, moduleNo) : 0;
-        if (count > 0) {
-            total += count;
-            if (shape) {
-                shape->setShape(TShapeKind::Ellipse);
-                shape->setBrushColor(QColor(255, 0, 0));
-                shape->setPenColor(QColor());
-                shape->setGeometry(label->geometry());
-                shape->show();
-                shape->raise();
-            }
-            label->setText(MapBadgeText(count));
-            label->show();
-            label->raise();
-        } else {
-            label->hide();
-            if (shape)
-                shape->hide();
-        }
-    }
-    RefreshMainMenuBadge(context, mapModuleCode, total);
-    return total;
 }
 
 int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int total)
@@ -121,6 +80,73 @@ TMapRows mapRows(TAppContext &context)
     return r;
 }
 
+// The open map of the code; null when it is not open.
+TfrmBaseMap *openMap(TAppContext &context, const QString &mapModuleCode)
+{
+    return context.Forms ? qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(mapModuleCode))
+                         : nullptr;
+}
+
+// A module's count in a pass: asked once, then taken from the pass's counts.
+int countOf(TAppContext &context, int moduleNo, std::map<int, int> &counted)
+{
+    auto it = counted.find(moduleNo);
+    if (it == counted.end())
+        it = counted.emplace(moduleNo, GetModuleRecordCount(context, moduleNo)).first;
+    return it->second;
+}
+
+// The modules the rows place on the maps.
+std::set<int> modulesOnMaps(const TMapRows &r, const std::set<int> &mapNos)
+{
+    std::set<int> modules;
+    for (int pos = 0; r.rows && pos < r.rows->ViewCount(); ++pos)
+        if (mapNos.count(r.rows->TextAt(pos, r.map->Index()).toInt()))
+            modules.insert(r.rows->TextAt(pos, r.sub->Index()).toInt());
+    return modules;
+}
+
+// Recounts the badges of an open map with the counts of the pass and passes the total on.
+int refreshOpenMap(TAppContext &context, const TfrmBaseMap &map, const QString &mapModuleCode,
+                   std::map<int, int> &counted)
+{
+    int total = 0;
+    TShape *shape = nullptr;
+    for (const MapItemRecordType &item : map.MapItemList) {
+        if (!item.IsMessageCountControl)
+            continue;
+        if (item.ControlTypeCode == u"Shape") {
+            shape = qobject_cast<TShape *>(item.RelatedControl);
+            continue;
+        }
+        auto *label = qobject_cast<TLabel *>(item.RelatedControl);
+        if (item.ControlTypeCode != u"Label" || !label)
+            continue;
+        const int moduleNo = context.Metadata.Modules.GetModuleNoByCode(item.ModuleCode);
+        const int count = moduleNo > 0 ? countOf(context, moduleNo, counted) : 0;
+        if (count > 0) {
+            total += count;
+            if (shape) {
+                shape->setShape(TShapeKind::Ellipse);
+                shape->setBrushColor(QColor(255, 0, 0));
+                shape->setPenColor(QColor());
+                shape->setGeometry(label->geometry());
+                shape->show();
+                shape->raise();
+            }
+            label->setText(MapBadgeText(count));
+            label->show();
+            label->raise();
+        } else {
+            label->hide();
+            if (shape)
+                shape->hide();
+        }
+    }
+    RefreshMainMenuBadge(context, mapModuleCode, total);
+    return total;
+}
+
 // Counts a map's badges from its rows; a module's count is asked once per pass.
 int countFromRows(TAppContext &context, const TMapRows &r, int mapModuleNo, std::map<int, int> &counted)
 {
@@ -131,10 +157,7 @@ int countFromRows(TAppContext &context, const TMapRows &r, int mapModuleNo, std:
         const int moduleNo = r.rows->TextAt(pos, r.sub->Index()).toInt();
         if (moduleNo <= 0 || !HasRecordCountFunction(moduleNo))
             continue;
-        auto it = counted.find(moduleNo);
-        if (it == counted.end())
-            it = counted.emplace(moduleNo, GetModuleRecordCount(context, moduleNo)).first;
-        total += std::max(0, it->second);
+        total += std::max(0, countOf(context, moduleNo, counted));
     }
     return total;
 }
@@ -143,14 +166,28 @@ int countFromRows(TAppContext &context, const TMapRows &r, int mapModuleNo, std:
 // the main window is counted from its rows.
 void refreshMap(TAppContext &context, const TMapRows &r, const TModuleClass &map, std::map<int, int> &counted)
 {
-    if (context.Forms && qobject_cast<TfrmBaseMap *>(context.Forms->FindFormByName(map.ModuleCode))) {
-        RefreshMapBadges(context, map.ModuleCode);
+    if (const TfrmBaseMap *open = openMap(context, map.ModuleCode)) {
+        refreshOpenMap(context, *open, map.ModuleCode, counted);
         return;
     }
     if (menuBadgeLabel(context, map.ModuleCode))
         RefreshMainMenuBadge(context, map.ModuleCode, countFromRows(context, r, map.ModuleNo, counted));
 }
 } // namespace
+
+int RefreshMapBadges(TAppContext &context, const QString &mapModuleCode)
+{
+    const TfrmBaseMap *map = openMap(context, mapModuleCode);
+    if (!map)
+        return 0;
+    std::set<int> modules;
+    for (const MapItemRecordType &item : map->MapItemList)
+        if (item.IsMessageCountControl)
+            modules.insert(context.Metadata.Modules.GetModuleNoByCode(item.ModuleCode));
+    std::map<int, int> counted;
+    CountUnauditedOrdersTogether(context, modules, counted);
+    return refreshOpenMap(context, *map, mapModuleCode, counted);
+}
 
 int CountMapBadgeTotal(TAppContext &context, int mapModuleNo)
 {
@@ -167,7 +204,9 @@ void RefreshMapBadgesForModule(TAppContext &context, int moduleNo)
     for (int pos = 0; pos < r.rows->ViewCount(); ++pos)
         if (r.rows->TextAt(pos, r.sub->Index()).toInt() == moduleNo)
             maps.insert(r.rows->TextAt(pos, r.map->Index()).toInt());
+    // The orders waiting in every module of these maps are counted in one call.
     std::map<int, int> counted;
+    CountUnauditedOrdersTogether(context, modulesOnMaps(r, maps), counted);
     for (const int mapNo : maps)
         if (const TModuleClass *m = context.Metadata.Modules.GetModuleByNo(mapNo))
             refreshMap(context, r, *m, counted);
@@ -176,8 +215,16 @@ void RefreshMapBadgesForModule(TAppContext &context, int moduleNo)
 void RefreshMainMenuBadges(TAppContext &context)
 {
     const TMapRows r = mapRows(context);
-    std::map<int, int> counted;
+    std::vector<const TModuleClass *> maps;
+    std::set<int> mapNos;
     for (const auto &item : context.Metadata.Modules.Items())
-        if (item && IsTopLevelMapModule(*item) && menuBadgeLabel(context, item->ModuleCode))
-            refreshMap(context, r, *item, counted);
+        if (item && IsTopLevelMapModule(*item) && menuBadgeLabel(context, item->ModuleCode)) {
+            maps.push_back(item.get());
+            mapNos.insert(item->ModuleNo);
+        }
+    // The orders waiting in every module behind the buttons are counted in one call.
+    std::map<int, int> counted;
+    CountUnauditedOrdersTogether(context, modulesOnMaps(r, mapNos), counted);
+    for (const TModuleClass *map : maps)
+        refreshMap(context, r, *map, counted);
 }

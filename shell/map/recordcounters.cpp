@@ -14,9 +14,10 @@ std::vector<TRecordModule_GetRecordCount> &RecordCountFunctions()
     return table;
 }
 
-void RegisterRecordCountFunction(int moduleNo, TFunctionModule_GetRecordCount function)
+void RegisterRecordCountFunction(int moduleNo, TFunctionModule_GetRecordCount function,
+                                 bool countsUnauditedOrders)
 {
-    RecordCountFunctions().push_back({moduleNo, std::move(function)});
+    RecordCountFunctions().push_back({moduleNo, std::move(function), countsUnauditedOrders});
 }
 
 bool FindRecordCountFunction(int moduleNo, TRecordModule_GetRecordCount &entry)
@@ -54,6 +55,44 @@ int GetModuleRecordCount(TAppContext &context, int moduleNo)
     return entry.GetFunction(context, moduleNo);
 }
 
+namespace {
+bool countingFromHeldData = false;
+} // namespace
+
+TRecordCountsFromHeldData::TRecordCountsFromHeldData() : m_before(countingFromHeldData)
+{
+    countingFromHeldData = true;
+}
+
+TRecordCountsFromHeldData::~TRecordCountsFromHeldData()
+{
+    countingFromHeldData = m_before;
+}
+
+bool TRecordCountsFromHeldData::Active()
+{
+    return countingFromHeldData;
+}
+
+void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
+                                  std::map<int, int> &counted)
+{
+    QList<int> asked;
+    for (const int moduleNo : moduleNos) {
+        TRecordModule_GetRecordCount entry;
+        if (!counted.count(moduleNo) && FindRecordCountFunction(moduleNo, entry) &&
+            entry.CountsUnauditedOrders)
+            asked << moduleNo;
+    }
+    if (asked.isEmpty())
+        return;
+    QList<qint32> counts;
+    if (!CallGetUnAuditOrderCountList(context.Call, asked, counts))
+        counts = QList<qint32>(asked.size(), 0);
+    for (int i = 0; i < asked.size(); ++i)
+        counted[asked[i]] = int(counts[i]);
+}
+
 bool IsNextContactNotDueAt(const TClientDataSet &dataSet, int viewPos, TDateTime now)
 {
     if (!dataSet.Active() || viewPos < 0 || viewPos >= dataSet.ViewCount())
@@ -86,10 +125,17 @@ TClientDataSet *MapCachedTable(TAppContext &context, const QString &moduleCode, 
         return nullptr;
     auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
     if (!services)
-        return context.DataServices->RefreshCachedBaseDataSet(moduleCode);
-    if (!context.Metadata.Modules.GetModuleByCode(moduleCode))
+        return refresh && TRecordCountsFromHeldData::Active()
+                   ? nullptr
+                   : context.DataServices->RefreshCachedBaseDataSet(moduleCode);
+    const TModuleClass *module = context.Metadata.Modules.GetModuleByCode(moduleCode);
+    if (!module)
         return nullptr; // the cache expects registered modules only
     TBaseDataRecordSet *dataSet = nullptr;
+    if (refresh && TRecordCountsFromHeldData::Active()) {
+        TBaseDataCacheSlot *slot = services->Cache().Slot(module->ModuleNo);
+        return slot && slot->DataSet.Active() ? &slot->DataSet : nullptr;
+    }
     if (refresh)
         services->Cache().RefreshCachedBaseDataSetByCode(moduleCode, dataSet);
     else
@@ -118,10 +164,10 @@ int countDueContacts(TAppContext &context, int moduleNo)
 }
 
 // The stock counters read the cache's rows in place; they need the program's cache.
-int countWithCache(TAppContext &context, int moduleNo, int (*counter)(TBaseDataCache &, int32_t))
+int countWithCache(TAppContext &context, int moduleNo, int (*counter)(TBaseDataCache &, int32_t, bool))
 {
     auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
-    return services ? counter(services->Cache(), moduleNo) : 0;
+    return services ? counter(services->Cache(), moduleNo, !TRecordCountsFromHeldData::Active()) : 0;
 }
 
 int countUnauditedOrders(TAppContext &context, int moduleNo)
@@ -151,5 +197,5 @@ void InitModuleRecordCountFunctions(TAppContext &context)
             RegisterRecordCountFunction(m->ModuleNo, row.function);
     for (const auto &m : context.Metadata.Modules.Items())
         if (m->RequireAudit)
-            RegisterRecordCountFunction(m->ModuleNo, countUnauditedOrders);
+            RegisterRecordCountFunction(m->ModuleNo, countUnauditedOrders, true);
 }

@@ -4,6 +4,7 @@
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/messageroutines.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/sharedform.h"
@@ -114,7 +115,8 @@ TfrmInputNumber::TfrmInputNumber(QWidget *parent) : QDialog(parent)
     btnOK->move(btnOK->x() + shift, btnOK->y());
     btnCancel->move(btnCancel->x() + shift, btnCancel->y());
 
-    setFixedSize(btnCancel->x() + btnCancel->width() + 8, btnCancel->y() + btnCancel->height() + 8);
+    SetFixedDialogSize(this, btnCancel->x() + btnCancel->width() + 8,
+                       btnCancel->y() + btnCancel->height() + 8);
     InitGeneralForm(this);
 }
 

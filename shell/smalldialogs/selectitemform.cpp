@@ -3,6 +3,7 @@
 #include "foundation/numberfunctions.h"
 #include "foundation/widgets/controlfactory.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/fixeddialog.h"
 #include "platform/widgets/sharedform.h"
 #include "shell/mainwindow/generalformobject.h"
 
@@ -26,6 +27,7 @@ TfrmSelectItem::TfrmSelectItem(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSelectItem"));
     setWindowTitle(QStringLiteral("选择"));
+    SetFixedDialogFlags(this); // sized to its items on every show
     InitGeneralForm(this);
 }
 
@@ -154,7 +156,7 @@ bool ShowSelectItemForm(const QString &title, const QStringList &items, bool dia
     form->FormTitle = title;
     form->ItemList = items;
     form->DialogBorder = dialogBorder;
-    form->setWindowFlag(Qt::FramelessWindowHint, !dialogBorder);
+    SetFixedDialogFlags(form, dialogBorder);
     form->exec();
     selectedIndex = form->SelectedIndex;
     return form->IsSelected;

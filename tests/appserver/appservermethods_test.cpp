@@ -301,3 +301,28 @@ TEST(AppServerMethods, TheOperationLogKeepsWhoDidWhatAndWhen)
         << "stamped to the millisecond of the clock, which stopped at the second";
     EXPECT_FALSE(st.Step());
 }
+
+// The orders waiting for their audit in several modules, counted in one call, each as the
+// single count answers it. The demo's orders with flag 0: sale orders 5 of 6, sale plans 1 of
+// 2, purchase orders none of 3, qualified-quality receipts 3 of 4, transfers 3 of 4.
+TEST(AppServerMethods, UnauditedCountsOfSeveralModulesInOneCall)
+{
+    TServerRig rig;
+    const auto demo = rig.methods->Registry().FindByName(rig.methods->DemoAccountSetName());
+    ASSERT_TRUE(demo.has_value());
+    const qint64 code = demo->code;
+    EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code,
+                                                    QStringLiteral("14002,14001,13002,17005,18001")),
+              QStringLiteral("5,1,0,3,3"));
+    for (const qint32 moduleNo : {14002, 14001, 13002, 17005, 18001})
+        EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QString::number(moduleNo)),
+                  QString::number(rig.methods->GetUnAuditOrderCount(rig.version, code, moduleNo)));
+    EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral(" 14001 , 14002 ")),
+              QStringLiteral("1,5"));
+    EXPECT_EQ(rig.methods->GetUnAuditOrderCountList(rig.version, code, QString()), QString());
+    // An unknown module or a word refuses the call, as the single count refuses it.
+    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,424242")),
+                 EServerError);
+    EXPECT_THROW(rig.methods->GetUnAuditOrderCountList(rig.version, code, QStringLiteral("14002,x")),
+                 EServerError);
+}

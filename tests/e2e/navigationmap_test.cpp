@@ -248,3 +248,35 @@ TEST_F(NavigationMapE2E, BadgesCountWhatTheServerAndTheCacheHold)
         }
     }
 }
+
+// The log-in counts the menu badges from what it has brought: the employees' table, loaded
+// for the log-in dialog, is counted as held; the customers' table, not loaded yet, counts
+// nothing then, even with a customer born on this day, and is fetched by the next full count.
+TEST_F(NavigationMapE2E, AtTheLogInTheBadgesCountOnlyTheTablesAlreadyHeld)
+{
+    const QDate today = QDate::currentDate();
+    const auto birthdays = [&](const QString &table) {
+        int n = 0;
+        for (const auto &row : SeedRows(table)) {
+            const QDate born =
+                QDate::fromString(row.value(QStringLiteral("BirthDate")).left(10), Qt::ISODate);
+            n += born.isValid() && born.month() == today.month() && born.day() == today.day() ? 1 : 0;
+        }
+        return n;
+    };
+    addRecord(QStringLiteral("frmCustomer"),
+              {{QStringLiteral("CustomerCode"), QStringLiteral("HELDBADGE")},
+               {QStringLiteral("CustomerName"), QStringLiteral("Held Birthday")},
+               {QStringLiteral("BirthDate"), QDateTime(today.addYears(-40), QTime())}});
+    InitModuleRecordCountFunctions(ctx());
+    const int employees = module(QStringLiteral("frmEmployee")).ModuleNo;
+    const int customers = module(QStringLiteral("frmCustomer")).ModuleNo;
+    {
+        const TRecordCountsFromHeldData held;
+        EXPECT_TRUE(TRecordCountsFromHeldData::Active());
+        EXPECT_EQ(GetModuleRecordCount(ctx(), employees), birthdays(QStringLiteral("Employee")));
+        EXPECT_EQ(GetModuleRecordCount(ctx(), customers), 0) << "not loaded by the log-in";
+    }
+    EXPECT_FALSE(TRecordCountsFromHeldData::Active());
+    EXPECT_EQ(GetModuleRecordCount(ctx(), customers), birthdays(QStringLiteral("Customer")) + 1);
+}

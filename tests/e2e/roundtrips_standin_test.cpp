@@ -7,12 +7,15 @@
 #include "foundation/fieldfunctions.h"
 #include "foundation/packing.h"
 #include "foundation/programclock.h"
+#include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/core/systemdatalist.h"
 #include "orders/baseorderform.h"
 #include "orders/detailpricing.h"
+#include "orders/orderauditprocedureaudit.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/rpc/rpcsocketstream.h"
+#include "platform/widgets/label.h"
 #include "server/accountsetcalls.h"
 #include "shell/baseform/baseformservices.h"
 #include "tests/e2e/demomainwindow.h"
@@ -20,6 +23,7 @@
 #include "tests/e2e/systemdatacopies.h"
 #include "tests/orders/ordertesting.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -66,6 +70,33 @@ protected:
         return calls;
     }
     static QString Text(const QStringList &list) { return list.join(u' '); }
+    // The text of the main window's badge of a map; empty while it is hidden.
+    QString MenuBadge(const QString &mapCode)
+    {
+        auto *label = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_") + mapCode +
+                                                QStringLiteral("_MessageCount"));
+        EXPECT_NE(label, nullptr) << mapCode.toStdString();
+        return label && label->isVisibleTo(main.get()) ? label->text() : QString();
+    }
+    // Every command of the order screens built (audit, approval), for as long as it lives.
+    struct TAllOrderCommands {
+        decltype(TfrmBaseOrder::CommandsNotYetBuilt()) saved = TfrmBaseOrder::CommandsNotYetBuilt();
+        TAllOrderCommands() { TfrmBaseOrder::CommandsNotYetBuilt().clear(); }
+        ~TAllOrderCommands() { TfrmBaseOrder::CommandsNotYetBuilt() = saved; }
+    };
+    QString Messages() const
+    {
+        QStringList titles;
+        for (const TSeenMessage &m : driver.Messages)
+            titles << m.title;
+        return titles.join(u'|');
+    }
+    // The title's badge of the orders waiting for this employee's approval; empty while hidden.
+    QString ApprovalsBadge()
+    {
+        TLabel *label = main->Label_MyPendingAuditProcedureOrder_Count;
+        return label && label->isVisibleTo(main.get()) ? label->text() : QString();
+    }
 
     QStringList calls;
 };
@@ -78,8 +109,9 @@ protected:
 // query, the version, whether clients may create account sets, the account-set check, the
 // system tables, the account set's module names and captions (2), the employees, the account
 // set's information, the employee's rights and operation rights, the company, the server's
-// clock, the pending approvals and the recent log's table: 16 calls, where every system table
-// in a call of its own made 55.
+// clock, the pending approvals, the recent log's table and the orders waiting behind the
+// menu buttons (one call for all their modules): 17 calls, where every system table in a call
+// of its own made 55.
 TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
 {
     LogIn();
@@ -103,8 +135,9 @@ TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataByIndexList")), 1) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataByIndex")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataEditCount")), 0);
-    // 16 before the log-in was proved to the server; the proof's exchange costs two calls more.
-    EXPECT_LE(calls.size(), 18) << Text(calls).toStdString();
+    // 16 before the log-in was proved to the server and the menu badges were counted: the
+    // proof's exchange costs two calls more, the badges' waiting orders one.
+    EXPECT_LE(calls.size(), 19) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QFile f(QDir(DataFolders().SystemDataFolder).filePath(it.key()));
@@ -175,4 +208,85 @@ TEST_F(RoundTripsE2E, TypingRowsAsksTheServerNothing)
                       << "active on the server's date, known by the offset";
               }),
               QStringList());
+}
+
+// The menu buttons show from the log-in on what waits behind them, before any map was opened,
+// asked in one call for every module. Orders of the demo waiting for their audit (flag 0),
+// per map: purchase: 1 of the 3 purchase plans + the 1 purchase invoice = 2; manufacture: 3
+// of the 4 qualified-quality receipts + the 1 unqualified one = 4; finance: 3 of the 4
+// transfers = 3; supply chain: 1 of the 2 sale plans + 5 of the 6 sale orders = 6; the goods,
+// material and settings maps wait on nothing.
+TEST_F(RoundTripsE2E, TheMenuBadgesCountFromTheLogInInOneCall)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    EXPECT_EQ(calls.count(QStringLiteral("GetUnAuditOrderCountList")), 1) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(calls).toStdString();
+    const struct {
+        const char *map;
+        const char *badge; // empty: hidden
+    } cases[] = {
+        {"frmMapPurchase", "2"},     {"frmMapManufacture", "4"},
+        {"frmMapFinance", "3"},      {"frmMapSupplyChainManagement", "6"},
+        {"frmMapGoods", ""},         {"frmMapMaterial", ""},
+        {"frmMapSystemSetting", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.map);
+        EXPECT_EQ(ctx().Forms->FindFormByName(QLatin1String(c.map)), nullptr) << "not opened";
+        EXPECT_EQ(MenuBadge(QLatin1String(c.map)), QLatin1String(c.badge));
+    }
+}
+
+// An audit on the order screen takes the order off the badges of the maps that list its
+// module, the maps closed, with one count of all their modules: the demo's purchase invoice
+// 2406090001 is one of the 2 orders waiting on the purchase map (with purchase plan
+// 2406190001), which then shows 1; the other maps keep their counts.
+TEST_F(RoundTripsE2E, AnAuditMovesTheMenuBadgesWithOneCountCall)
+{
+    const TAllOrderCommands commands;
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    ASSERT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));
+    TfrmBaseOrder *s = Show(QStringLiteral("frmPurchaseOrderInvoice"));
+    ASSERT_NE(s, nullptr);
+    s->SwitchPageAndOpenOrderNo(QStringLiteral("2406090001"));
+    ASSERT_EQ(s->dtsMain->FieldByName(QStringLiteral("OrderNo")).AsString(), QStringLiteral("2406090001"));
+    const QStringList sent = During([&] { s->btnAuditClick(); });
+    ASSERT_TRUE(s->dtsMain->FieldByName(s->MP->AuditFlagField).AsBoolean())
+        << Text(sent).toStdString() << " " << Messages().toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCountList")), 1) << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(sent).toStdString();
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("1"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapSupplyChainManagement")), QStringLiteral("6"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapFinance")), QStringLiteral("3"));
+}
+
+// An approval decided here lowers the title's badge of pending approvals at once and recounts
+// the badges of the order's maps in one call. The demo waits on the administrator in 4 orders
+// (purchase plan 2406190001 step 2, sale plan 2406180001 step 1, transfers 2406170001 step 3
+// and 2406150001 step 6, each after approved steps only); approving the purchase plan leaves
+// 3. An approval does not audit the order: the purchase map stays at 2.
+TEST_F(RoundTripsE2E, AnApprovalMovesTheTitleBadgeAndRecountsTheMapsInOneCall)
+{
+    const TAllOrderCommands commands;
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    EXPECT_EQ(ApprovalsBadge(), QStringLiteral("4"));
+    TfrmBaseOrder *s = Show(QStringLiteral("frmPurchasePlanOrder"));
+    ASSERT_NE(s, nullptr);
+    s->OpenOrderNo(QStringLiteral("2406190001"));
+    ASSERT_TRUE(s->btnAuditProcedure && IsControlVisibleEnabled(s->btnAuditProcedure));
+    s->btnAuditProcedure->click();
+    TfrmOrderAuditProcedureAudit *view = ExistingOrderAuditProcedureView();
+    ASSERT_TRUE(view && view->isVisible());
+    ASSERT_TRUE(view->IsCurrentEmployeesTurn());
+    const QStringList sent = During([&] { view->btnApprove->click(); });
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(sent.count(QStringLiteral("InterfaceOrderAuditProcedure_Approve")), 1)
+        << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCountList")), 1) << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(sent).toStdString();
+    EXPECT_EQ(ApprovalsBadge(), QStringLiteral("3"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));
 }

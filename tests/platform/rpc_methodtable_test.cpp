@@ -82,6 +82,9 @@ TEST(RpcMethodTable, SpotChecksOfNamesShapesAndResults)
         // And the system tables asked in one call at log-in.
         {FindServerMethod(u"InterfaceGetSystemDataByIndexList")->number, "InterfaceGetSystemDataByIndexList",
          "Var Int32,In Text,Var Int32->Packet"},
+        // And the orders waiting in several modules counted in one call.
+        {FindServerMethod(u"GetUnAuditOrderCountList")->number, "GetUnAuditOrderCountList",
+         "Var Int32,In Int64,In Text->Text"},
     };
     // The log-in proved to the server and the sessions, found by name.
     const struct {

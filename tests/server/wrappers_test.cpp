@@ -696,3 +696,40 @@ TEST(ServerWrappers, PartnerCallsAlwaysEndOnTheOwnServer)
                      ETransportError);
     }
 }
+
+// The orders waiting in several modules come in one call: the module numbers go as a comma
+// list with the account set's code, the counts come back in the list's order. An answer that
+// does not hold one count per module asked, or no answer, leaves the counts as they were.
+TEST(ServerWrappers, UnauditedCountsOfSeveralModulesComeInOneCall)
+{
+    TCallRig rig;
+    QList<qint32> counts{-1};
+    rig.methods.textAnswer = QStringLiteral("5,0,12");
+    ASSERT_TRUE(CallGetUnAuditOrderCountList(rig.context, {14002, 13002, 17005}, counts));
+    EXPECT_EQ(counts, (QList<qint32>{5, 0, 12}));
+    EXPECT_EQ(rig.methods.calls.value(QStringLiteral("GetUnAuditOrderCountList")), 1);
+    EXPECT_EQ(rig.methods.calls.value(QStringLiteral("GetUnAuditOrderCount")), 0);
+    ASSERT_EQ(rig.methods.receivedValues.size(), 3u);
+    EXPECT_EQ(std::get<qint64>(rig.methods.receivedValues[1]), 4242);
+    EXPECT_EQ(std::get<QString>(rig.methods.receivedValues[2]), QStringLiteral("14002,13002,17005"));
+
+    for (const char *answer : {"5,0", "5,x,1", ""}) {
+        SCOPED_TRACE(answer);
+        counts = {-1};
+        rig.methods.textAnswer = QLatin1String(answer);
+        EXPECT_FALSE(CallGetUnAuditOrderCountList(rig.context, {14002, 13002, 17005}, counts));
+        EXPECT_EQ(counts, QList<qint32>{-1});
+    }
+
+    // Nothing asked, nothing sent.
+    const int before = rig.methods.calls.value(QStringLiteral("GetUnAuditOrderCountList"));
+    EXPECT_TRUE(CallGetUnAuditOrderCountList(rig.context, {}, counts));
+    EXPECT_TRUE(counts.isEmpty());
+    EXPECT_EQ(rig.methods.calls.value(QStringLiteral("GetUnAuditOrderCountList")), before);
+
+    TCallRig down;
+    down.ServerDown();
+    counts = {-1};
+    EXPECT_FALSE(CallGetUnAuditOrderCountList(down.context, {14002}, counts));
+    EXPECT_EQ(counts, QList<qint32>{-1});
+}
