@@ -725,6 +725,30 @@ TEST(Sessions, APasswordChangeCarriesNoPasswordAndEndsTheOtherSessions)
         EXPECT_FALSE(changer.Carried(QString::fromLatin1(now->serverKey.toBase64())));
         EXPECT_FALSE(changer.sent.contains(now->storedKey));
 
+        // The change recorded and sent again on another connection, after a fresh exchange of
+        // its own (or as another administrator's session): refused, nothing changes.
+        const char *method = accountSet ? "InterfaceUserDatabaseModifyPassword" : "InterfaceEmployeeModifyPassword";
+        const auto recorded = std::find_if(changer.requests.rbegin(), changer.requests.rend(), [&](const TRpcMessage &m) {
+            return m.method && QLatin1StringView(m.method->name) == QLatin1StringView(method);
+        });
+        ASSERT_NE(recorded, changer.requests.rend());
+        const QString changedTo = stored();
+        {
+            TRawWire replay(server);
+            replay.OpenAccountSet(name, accountSet ? newPassword : accountSetPassword);
+            TScramClient scram(accountSet ? name : QStringLiteral("2"), QStringLiteral("guess"));
+            if (c.kind == TKind::Reset)
+                ASSERT_EQ(replay.LogIn(1, DemoAdministratorPassword()).left(2), QStringLiteral("v="));
+            else
+                replay.Run("ServerLogInBegin", qint32(653), accountSet ? name : QString(), qint32(accountSet ? 0 : 2),
+                           QStringLiteral("n,,") + scram.ClientFirstBare());
+            TRpcCommand &command = replay.Command(*recorded->method);
+            command.SetParameters(recorded->values);
+            command.ExecuteUpdate();
+            EXPECT_FALSE(std::get<bool>(command.Parameter(int(recorded->method->params.size()))));
+        }
+        EXPECT_EQ(stored(), changedTo);
+
         // The new password logs in, the old one does not.
         TRawWire after(server);
         if (accountSet) {
