@@ -56,8 +56,8 @@ std::optional<TScramKeys> TEmployeePasswords::Keys(qint64 employeeNo)
     if (stored.isEmpty()) {
         // No password: the keys of the empty one, the same at every exchange.
         static const TScramKeys none = TScramKeys::FromSaltedPassword(
-            TPasswordHash::Stretched(QByteArray(), QByteArrayLiteral("NoPassword"), 1000),
-            QByteArrayLiteral("NoPassword"), 1000);
+            TPasswordHash::Stretched(QByteArray(), QByteArray(Scram::NoPasswordSalt), Scram::NoPasswordIterations),
+            QByteArray(Scram::NoPasswordSalt), Scram::NoPasswordIterations);
         return none;
     }
     return TScramKeys::Parse(KeysOf(stored));

@@ -18,8 +18,10 @@
 namespace {
 
 // The methods that read and change nothing: the server's own answers, the data, report and
-// synchronisation methods, the checks and the look-ups of order editing.
-constexpr std::array<QLatin1StringView, 38> ReadingMethods{
+// synchronisation methods, the checks and the look-ups of order editing. The log-in methods
+// read an account set's keys and change only the sessions, which have a lock of their own:
+// a log-in is no write to wait for.
+constexpr std::array<QLatin1StringView, 42> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -58,6 +60,10 @@ constexpr std::array<QLatin1StringView, 38> ReadingMethods{
     QLatin1StringView("ServerOrderModuleDefaultNeedScanFlag"),
     QLatin1StringView("InterfaceGetSystemDataEditCount"),
     QLatin1StringView("ServerGetHttpPortNo"),
+    QLatin1StringView("ServerLogInBegin"),
+    QLatin1StringView("ServerLogInProve"),
+    QLatin1StringView("ServerResumeSession"),
+    QLatin1StringView("ServerLogOut"),
 };
 
 constexpr qint64 MiB = 1024 * 1024;

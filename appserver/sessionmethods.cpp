@@ -23,6 +23,17 @@ TScramKeys UnknownKeys()
     return shown;
 }
 
+// Whether the employee may log in at all: a stopped account, or one without the log-in right,
+// proves its password in vain. Asked only after a right proof, so that it tells a guesser
+// nothing.
+bool MayLogIn(TSqliteDatabase &db, qint64 employeeNo)
+{
+    TSqliteStatement row = db.Prepare(QStringLiteral(
+        "select coalesce(StopFlag, 0) = 0 and coalesce(CanLoginSystem, 0) <> 0 from Employee where EmployeeNo = ?"));
+    row.Bind(1, employeeNo);
+    return row.Step() && row.Int64(0) != 0;
+}
+
 TLogIns::TConnection &ConnectionServed()
 {
     TLogIns::TConnection *connection = TLogIns::Current();
@@ -92,6 +103,8 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
         return QStringLiteral("e=invalid-proof");
     }
     m_logIns->Succeeded(connection, who);
+    if (!MayLogIn(m_store->Database(code), intEmployeeNo))
+        return QStringLiteral("e=account-stopped");
     m_logIns->Open(connection, code, intEmployeeNo, verified->sharedKey);
     return verified->serverFinal;
 }

@@ -79,6 +79,11 @@ struct TVerified {
 std::optional<TVerified> Verify(const TScramKeys &keys, const QString &clientFirstBare, const QString &serverFirst,
                                 const QString &clientFinal);
 
+// The salt and count of the keys of an empty password: an employee with these keys has no
+// password, which the log-in dialog tells by not asking for one.
+inline constexpr char NoPasswordSalt[] = "NoPassword";
+inline constexpr int NoPasswordIterations = 1000;
+
 // The session token both ends derive from an exchange's shared key (it never has to travel
 // when it is made).
 QString SessionToken(const QByteArray &sharedKey);

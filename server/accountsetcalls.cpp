@@ -124,6 +124,8 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
         if (serverFinal.startsWith(QStringLiteral("e=invalid-proof")))
             answer = QStringLiteral("【") + context.TranslateText(QStringLiteral("密码")) + QStringLiteral("】") +
                      context.TranslateText(QStringLiteral("不正确。"));
+        else if (serverFinal == QLatin1StringView("e=account-stopped"))
+            answer = context.TranslateText(QStringLiteral("该账号已经被停用。"));
         else if (serverFinal.startsWith(QStringLiteral("e=")))
             answer = serverFinal.mid(2);
         else if (!scram.VerifyServerFinal(serverFinal)) // a server that does not hold the keys
@@ -138,6 +140,16 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
     };
     const TAttemptEnd end = RunServerCall(context, steps);
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
+}
+
+bool EmployeeHasNoPassword(const TServerCallContext &context, int employeeNo)
+{
+    int iterations = 0;
+    QByteArray salt;
+    return context.EmployeeLogInKeys.contains(employeeNo) &&
+           TScramKeys::ParsePublic(QStringLiteral("scram-sha-256$") + context.EmployeeLogInKeys.value(employeeNo),
+                                   iterations, salt) &&
+           iterations == Scram::NoPasswordIterations && salt == QByteArray(Scram::NoPasswordSalt);
 }
 
 bool CallServerLogOut(TServerCallContext &context)

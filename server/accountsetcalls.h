@@ -19,6 +19,9 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
 // employee's number. Otherwise why not: the wrong password's hint, the server's reason, or a
 // text saying the server could not be reached.
 QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password);
+// Whether the log-in keys the account set told (CallInterfaceGetUserDatabaseInfo) are those of
+// an empty password.
+bool EmployeeHasNoPassword(const TServerCallContext &context, int employeeNo);
 // Ends the session on the server (program exit, switching employee) and forgets its token.
 bool CallServerLogOut(TServerCallContext &context);
 // Creates an account set: the server's answer, empty on success; a failure text when the

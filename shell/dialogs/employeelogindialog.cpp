@@ -198,8 +198,9 @@ bool TfrmEmployeeLogin::GetSelectedEmployee(QString &key, QString &shownText, bo
     if (key.isEmpty() || !m_context.DataServices ||
         !m_context.DataServices->LocateCachedRecord(EmployeeModuleCode, key))
         return false;
-    flag = key.toInt() == 1 &&
-           m_context.DataServices->VerifyCachedSecret(EmployeeModuleCode, key, EmployeePasswordFieldName, QString());
+    // Employee 1 without a password is asked for none; the server told which keys are an empty
+    // password's.
+    flag = key.toInt() == 1 && EmployeeHasNoPassword(m_context.Call, 1);
     return true;
 }
 
@@ -284,7 +285,12 @@ void TfrmEmployeeLogin::btnOKClick()
     const int previousEmployeeNo = m_context.Call.CurrentEmployeeNo;
     if (const QString refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text());
         !refusal.isEmpty()) {
-        ShowHintMessage(refusal);
+        // A wrong password is an error; a stopped account or a server that cannot be reached
+        // is told.
+        if (refusal == QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。"))
+            ShowErrorMessage(refusal);
+        else
+            ShowHintMessage(refusal);
         return;
     }
     if (fieldBool(*table, QStringLiteral("StopFlag"))) {

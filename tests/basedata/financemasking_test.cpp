@@ -98,15 +98,17 @@ QStringList SheetRow(const QString &fileName, const QString &code)
 
 class FinanceMasking : public TBaseDataListFixture<1366> {
 protected:
+    // 张伟: may import and export goods and employees, may not see finance fields.
+    virtual int EmployeeNo() const { return 4; }
     void SetUp() override
     {
         TBaseDataListFixture<1366>::SetUp();
-        // 张伟: may import and export goods and employees, may not see finance fields.
-        WriteAutoLoginConfig(server->Host(), server->Port(), 4, QStringLiteral("1234"));
+        WriteAutoLoginConfig(server->Host(), server->Port(), EmployeeNo(),
+                             EmployeeNo() == 1 ? QStringLiteral("admin") : QStringLiteral("1234"));
         WithLaterScreens(); // the import button needs an edit screen to go to
         Start();
-        ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 4);
-        ASSERT_FALSE(ctx().State.CanViewFinanceFields);
+        ASSERT_EQ(ctx().Call.CurrentEmployeeNo, EmployeeNo());
+        ASSERT_EQ(ctx().State.CanViewFinanceFields, EmployeeNo() == 1);
         ASSERT_TRUE(files.isValid());
     }
     void TearDown() override
@@ -189,11 +191,16 @@ TEST_F(FinanceMasking, NoViewOrExportOfTheRowsShowsAFinanceFigureToAnEmployeeWit
     EXPECT_TRUE(driver.Messages.empty());
 }
 
-// The same views with the right: the figures are there to be masked, so the test above
-// could see them.
-TEST_F(FinanceMasking, WithTheRightTheTemplateViewAndTheBinShowTheFigures)
+// The same views for the administrator, who has the right: the figures are there to be
+// masked, so the test above could see them. The server masks by the session's employee, so
+// granting the right on the client alone would show nothing.
+class FinanceMaskingWithTheRight : public FinanceMasking {
+protected:
+    int EmployeeNo() const override { return 1; }
+};
+
+TEST_F(FinanceMaskingWithTheRight, TheTemplateViewAndTheBinShowTheFigures)
 {
-    ctx().State.CanViewFinanceFields = true;
     for (const TFigures &r : Records) {
         SCOPED_TRACE(r.code);
         const TViews v = Look(r);

@@ -103,7 +103,9 @@ TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataByIndexList")), 1) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataByIndex")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataEditCount")), 0);
-    EXPECT_LE(calls.size(), 16) << Text(calls).toStdString();
+    // 16 before the log-in was proved to the server; the proof's exchange costs two calls more.
+    EXPECT_LE(calls.size(), 18) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QFile f(QDir(DataFolders().SystemDataFolder).filePath(it.key()));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << it.key().toStdString();

@@ -568,6 +568,24 @@ TEST(Sessions, ASaveOfTheEmployeeRowCannotSetItsPassword)
     }
 }
 
+// A stopped employee (the demo's 0009 周敏, also without the log-in right) proves his password in
+// vain: the server opens no session, and says why only to whoever proved it.
+TEST(Sessions, AStoppedEmployeeGetsNoSession)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRawWire wire(server);
+    wire.OpenAccountSet(DemoName(), DemoPassword());
+    EXPECT_EQ(wire.LogIn(9, QStringLiteral("4321")), QStringLiteral("e=invalid-proof"));
+    QString token;
+    EXPECT_EQ(wire.LogIn(9, QStringLiteral("1234"), nullptr, nullptr, &token), QStringLiteral("e=account-stopped"));
+    EXPECT_TRUE(token.isEmpty());
+    // Nothing of the employees' data runs on that connection.
+    EXPECT_EQ(wire.RefusalOf(*FindServerMethod(u"InterfaceGetModuleTableData"), wire.code), NotLoggedIn);
+    // A working colleague logs in on the same connection.
+    EXPECT_EQ(wire.LogIn(4, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+}
+
 namespace {
 
 // A client context of its own on the stand-in whose requests are kept, decoded and as sent.

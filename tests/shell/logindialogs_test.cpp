@@ -345,16 +345,74 @@ protected:
         return dialog;
     }
 };
+
+// The log-in against the demo account set on a stand-in, which checks the passwords: the
+// dialog's list is the demo's employees 1, 2, 3 and 9 (周敏, stopped on the server), and its
+// connection opened the set as the account-set dialog does.
+class EmployeeLogInStandInTest : public LoginDialogsTest {
+protected:
+    void SetUp() override
+    {
+        LoginDialogsTest::SetUp();
+        server = std::make_unique<TAppServerProcess>();
+        ASSERT_GT(server->Port(), 0);
+        env->call.CurrentServerAddress = server->Host();
+        env->call.CurrentServerPort = server->Port();
+        env->call.ServerConnection.SetHostName(server->Host());
+        env->call.ServerConnection.SetPort(server->Port());
+        OpenDemo();
+        addEmployeeModule(ctx());
+        // The cached rows carry no password: the server holds them.
+        data().AddEmployee(1, QStringLiteral("0001"), QStringLiteral("系统管理员"), QString(), true, false, true);
+        data().AddEmployee(2, QStringLiteral("0002"), QStringLiteral("王建国"), QString(), true);
+        data().AddEmployee(3, QStringLiteral("0003"), QStringLiteral("李梅"), QString(), false);
+        data().AddEmployee(9, QStringLiteral("0009"), QStringLiteral("周敏"), QString(), true, true);
+    }
+    void TearDown() override
+    {
+        LoginDialogsTest::TearDown();
+        server.reset();
+    }
+    // Opens the demo set on the connection and reads the employees' log-in salts, as the
+    // start-up does before the log-in dialog.
+    void OpenDemo()
+    {
+        bool color = false, size = false, shelfLife = false;
+        ASSERT_TRUE(CallServerCheckDatabase(env->call, QStringLiteral("demo"), QStringLiteral("907"), color, size,
+                                            shelfLife)
+                        .isEmpty());
+        TClientDataSet info;
+        CallInterfaceGetUserDatabaseInfo(env->call, info);
+    }
+    TFakeDataServices &data() { return *env->data; }
+    std::unique_ptr<TfrmEmployeeLogin> open(int remembered)
+    {
+        writeConfig(QStringLiteral("Employee"), QStringLiteral("EmployeeNo"), QString::number(remembered));
+        auto dialog = std::make_unique<TfrmEmployeeLogin>(ctx());
+        dialog->show();
+        return dialog;
+    }
+
+    std::unique_ptr<TAppServerProcess> server;
+};
 } // namespace
 
-TEST_F(EmployeeLoginTest, TheListOffersWhoMayLogInAndEmployeeOneWithoutPasswordNeedsNone)
+TEST_F(EmployeeLogInStandInTest, TheListOffersWhoMayLogInAndEmployeeOneWithoutPasswordNeedsNone)
 {
+    {
+        // With a password (the demo's "admin"), employee 1 is asked for it.
+        auto dialog = open(1);
+        EXPECT_FALSE(dialog->edtPassword->isHidden());
+    }
+    // The administrator's password cleared on the server: the salts read anew tell the dialog.
+    ASSERT_TRUE(CallInterfaceEmployeeModifyPassword(env->call, 1, QStringLiteral("admin"), QString()));
+    OpenDemo();
     auto dialog = open(1);
     QStringList items;
     for (int i = 0; i < dialog->cbbEmployee->count(); ++i)
         items << dialog->cbbEmployee->itemText(i);
     EXPECT_EQ(items, (QStringList{QStringLiteral("0001 | 系统管理员"), QStringLiteral("0002 | 王建国"),
-                                  QStringLiteral("0004 | 赵六")}));
+                                  QStringLiteral("0009 | 周敏")}));
     EXPECT_EQ(dialog->cbbEmployee->currentIndex(), 0);
     EXPECT_TRUE(dialog->edtPassword->isHidden()) << "employee 1 without a password";
     EXPECT_TRUE(dialog->lblPassword->isHidden());
@@ -368,9 +426,10 @@ TEST_F(EmployeeLoginTest, TheListOffersWhoMayLogInAndEmployeeOneWithoutPasswordN
     EXPECT_TRUE(driver.Messages.empty());
 }
 
-TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
+TEST_F(EmployeeLogInStandInTest, WrongPasswordsAndStoppedAccountsAreRefused)
 {
-    // A wrong password is an error, shown with the error icon; a stopped account is told.
+    // A wrong password is an error, shown with the error icon; a stopped account is told, by
+    // the server, and only to whoever proved its password ("1234").
     struct Case {
         int employee;
         const char *typed;
@@ -380,7 +439,8 @@ TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
         {2, "8889", "【密码】不正确。", DialogTypeError},
         {2, " 8888 ", "", -1}, // the typed text is trimmed first
         {2, "", "【密码】不正确。", DialogTypeError},
-        {4, "zhao", "该账号已经被停用。", DialogTypeHint},
+        {9, "4321", "【密码】不正确。", DialogTypeError},
+        {9, "1234", "该账号已经被停用。", DialogTypeHint},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -389,6 +449,10 @@ TEST_F(EmployeeLoginTest, WrongPasswordsAndStoppedAccountsAreRefused)
         TModalDriver driver;
         dialog->btnOKClick();
         EXPECT_EQ(dialog->IsOK, *c.hint == 0);
+        if (!*c.hint) {
+            EXPECT_EQ(ctx().Call.CurrentEmployeeNo, c.employee);
+            EXPECT_FALSE(ctx().Call.SessionToken.isEmpty());
+        }
         EXPECT_EQ(titles(driver), *c.hint ? QStringList{QString::fromUtf8(c.hint)} : QStringList());
         if (*c.hint && !driver.Messages.empty())
             EXPECT_EQ(driver.Messages.front().kind, c.kind);
@@ -432,7 +496,7 @@ TEST_F(EmployeeLoginTest, WithoutARememberedEmployeeNothingIsAskedBeforeTheUserA
     EXPECT_FALSE(dialog.IsOK);
 }
 
-TEST_F(EmployeeLoginTest, TheStoredPasswordNeverReachesTheScreenOrTheFile)
+TEST_F(EmployeeLogInStandInTest, TheStoredPasswordNeverReachesTheScreenOrTheFile)
 {
     for (bool remember : {true, false}) {
         SCOPED_TRACE(remember);
@@ -449,7 +513,8 @@ TEST_F(EmployeeLoginTest, TheStoredPasswordNeverReachesTheScreenOrTheFile)
         TModalDriver driver;
         dialog->btnOKClick();
         ASSERT_TRUE(dialog->IsOK);
-        EXPECT_GT(data().SecretChecks, checksBefore) << "the cache compares the password";
+        EXPECT_EQ(data().SecretChecks, checksBefore) << "the server checks the password, not the cache";
+        EXPECT_FALSE(ctx().Call.SessionToken.isEmpty());
 
         QFile file(DataFolders().ConfigIniFileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -464,7 +529,7 @@ TEST_F(EmployeeLoginTest, TheStoredPasswordNeverReachesTheScreenOrTheFile)
     }
 }
 
-TEST_F(EmployeeLoginTest, ARememberedPasswordIsScrambledAnewAtEveryLogin)
+TEST_F(EmployeeLogInStandInTest, ARememberedPasswordIsScrambledAnewAtEveryLogin)
 {
     QStringList stored;
     for (int i = 0; i < 2; ++i) {
