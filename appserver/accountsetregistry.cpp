@@ -177,6 +177,15 @@ bool TAccountSetRegistry::ModifyPassword(const QString &name, const QString &pas
     return m_db.Changes() == 1;
 }
 
+bool TAccountSetRegistry::SetKeys(const QString &name, const QString &keysText)
+{
+    if (!TScramKeys::IsKeysText(keysText))
+        return false;
+    const std::lock_guard lock(m_lock);
+    m_db.Run(QStringLiteral("update AccountSet set PasswordHash = ? where Name = ?"), {keysText, NormalName(name)});
+    return m_db.Changes() == 1;
+}
+
 void TAccountSetRegistry::Remove(const QString &name)
 {
     const std::lock_guard lock(m_lock);

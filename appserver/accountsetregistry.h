@@ -44,6 +44,9 @@ public:
     std::optional<TAccountSet> FindWithKeys(const QString &name, TScramKeys &keys);
     std::optional<TAccountSet> FindByCode(qint64 code);
     bool ModifyPassword(const QString &name, const QString &password, const QString &newPassword);
+    // Stores password keys the client made (TScramKeys::ToText) once the caller checked the old
+    // password; false for an unknown name or a text that is no keys.
+    bool SetKeys(const QString &name, const QString &keysText);
     // Removes an account set from the registry (its database file stays where it is).
     void Remove(const QString &name);
     // The database file of an account set.

@@ -291,25 +291,46 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
         .toString();
 }
 
+// Over the wire a password change carries no password: strPassword is the client-final message
+// of the exchange ServerLogInBegin began on the connection for the account set or the employee
+// (empty for an administrator's reset), strNewPassword the new password's keys made on the
+// client and sealed under that exchange's shared key, or under the session's for a reset
+// (Scram::SealKeys). A call of the process itself (no connection) names both passwords.
 bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QString &strUserDatabaseName,
                                                             const QString &strPassword, const QString &strNewPassword)
 {
-    // As for an employee's password: a repeat is known by the new password being the stored one.
+    TLogIns::TConnection *connection = TLogIns::Current();
+    const std::optional<QString> newPublic =
+        connection ? Scram::SealedPublicText(strNewPassword) : std::optional<QString>(QString());
+    if (!newPublic)
+        return false;
+    // The passwords stay out of the fingerprint; the new keys' salt, fresh for every change and
+    // the same in each attempt of one, goes in: a repeat is known by the stored keys having it.
     TRequestDigest request;
     request.AddText(QStringLiteral("InterfaceUserDatabaseModifyPassword"));
     request.AddText(TAccountSetRegistry::NormalName(strUserDatabaseName));
+    request.AddText(*newPublic);
     return TCallReceipts::Run(
                m_registry.Database(), m_clock, QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
                [&] {
-                   // A wrong old password counts as a failed log-in (the slow-down holds here too).
-                   const bool changed = m_logIns->Checked(TLogIns::AccountSetKey(strUserDatabaseName), [&] {
-                       return m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
-                   });
+                   bool changed = false;
+                   if (!connection) {
+                       changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
+                   } else if (const auto proved = AccountSetProof(*connection, strUserDatabaseName, strPassword)) {
+                       // A wrong old proof counted as a failed log-in (the slow-down holds here too).
+                       const std::optional<QString> keys = Scram::UnsealKeys(proved->second, strNewPassword);
+                       changed = keys && m_registry.SetKeys(strUserDatabaseName, *keys);
+                   }
                    if (changed)
                        m_logIns->End(m_registry.FindByName(strUserDatabaseName)->code, -1);
                    return TCallReceipts::TReply{{changed}, changed};
                },
-               [&] { return m_registry.Check(strUserDatabaseName, strNewPassword).has_value(); })
+               [&] {
+                   if (!connection)
+                       return m_registry.Check(strUserDatabaseName, strNewPassword).has_value();
+                   TScramKeys stored;
+                   return m_registry.FindWithKeys(strUserDatabaseName, stored) && stored.PublicText() == *newPublic;
+               })
         .Values.value(0)
         .toBool();
 }
@@ -318,24 +339,47 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
                                                         const QString &strPassword, const QString &strNewPassword)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    // The passwords stay out of the fingerprint (a fast hash of them would undo the slow one
-    // they are stored as): a repeat is known by the new password being the stored one.
+    TLogIns::TConnection *connection = TLogIns::Current();
+    const std::optional<QString> newPublic =
+        connection ? Scram::SealedPublicText(strNewPassword) : std::optional<QString>(QString());
+    if (!newPublic)
+        return false;
+    // As for the account set's: no password in the fingerprint (a fast hash of one would undo
+    // the slow one it is stored as), the new keys' salt in it.
     TRequestDigest request;
     request.AddText(QStringLiteral("InterfaceEmployeeModifyPassword"));
     request.AddNumber(intCode);
     request.AddNumber(intEmployeeNo);
+    request.AddText(*newPublic);
     return TCallReceipts::Run(
                db, m_clock, QStringLiteral("InterfaceEmployeeModifyPassword"), request.Result(),
                [&] {
-                   const bool changed = m_logIns->Checked(TLogIns::EmployeeKey(intCode, intEmployeeNo), [&] {
-                       return TEmployeePasswords(*m_model, db, m_clock.Stamp())
-                           .Change(intEmployeeNo, strPassword, strNewPassword, IsAdministratorReset(db, intEmployeeNo));
-                   });
+                   TEmployeePasswords passwords(*m_model, db, m_clock.Stamp());
+                   bool changed = false;
+                   if (!connection) {
+                       changed = passwords.Change(intEmployeeNo, strPassword, strNewPassword,
+                                                  IsAdministratorReset(db, intEmployeeNo));
+                   } else {
+                       // The old password proved (a wrong proof counts as a failed log-in), or
+                       // an administrator's reset of another employee's.
+                       std::optional<QByteArray> sealedUnder;
+                       if (!strPassword.isEmpty())
+                           sealedUnder = EmployeeProof(*connection, intCode, intEmployeeNo, strPassword);
+                       else if (IsAdministratorReset(db, intEmployeeNo))
+                           sealedUnder = Scram::SessionSealKey(connection->tokenHash);
+                       const std::optional<QString> keys =
+                           sealedUnder ? Scram::UnsealKeys(*sealedUnder, strNewPassword) : std::nullopt;
+                       changed = keys && passwords.SetKeys(intEmployeeNo, *keys);
+                   }
                    if (changed)
                        m_logIns->End(intCode, intEmployeeNo);
                    return TCallReceipts::TReply{{changed}, changed};
                },
-               [&] { return TEmployeePasswords(*m_model, db, QString()).Holds(intEmployeeNo, strNewPassword); })
+               [&] {
+                   TEmployeePasswords passwords(*m_model, db, QString());
+                   return connection ? passwords.StoredPublicText(intEmployeeNo) == *newPublic
+                                     : passwords.Holds(intEmployeeNo, strNewPassword);
+               })
         .Values.value(0)
         .toBool();
 }

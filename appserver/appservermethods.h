@@ -335,4 +335,11 @@ private:
     // connection began (a call made in the process itself, with no connection, gives the
     // password). The account set, or nullopt.
     std::optional<TAccountSet> ProvedAccountSet(const QString &name, const QString &proofOrPassword);
+    // The proofs of a password change (an old password proved in the exchange ServerLogInBegin
+    // began on the connection, single use): the shared key of that exchange, or nullopt; a wrong
+    // proof counts as a failed log-in. The account set's also names it.
+    std::optional<std::pair<TAccountSet, QByteArray>> AccountSetProof(TLogIns::TConnection &connection,
+                                                                      const QString &name, const QString &proof);
+    std::optional<QByteArray> EmployeeProof(TLogIns::TConnection &connection, qint64 code, qint32 employeeNo,
+                                            const QString &proof);
 };

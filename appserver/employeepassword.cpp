@@ -35,15 +35,24 @@ QString KeysOf(const QString &stored)
     return StoredForm(stored);
 }
 
+// The employee's stored password value (empty when none); nullopt for an unknown employee.
+std::optional<QString> StoredValue(TSqliteDatabase &db, qint64 employeeNo)
+{
+    TSqliteStatement row = db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
+    row.Bind(1, employeeNo);
+    if (!row.Step())
+        return std::nullopt;
+    return row.IsNull(0) ? QString() : row.Text(0);
+}
+
 } // namespace
 
 std::optional<TScramKeys> TEmployeePasswords::Keys(qint64 employeeNo)
 {
-    TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
-    row.Bind(1, employeeNo);
-    if (!row.Step())
+    const std::optional<QString> value = StoredValue(m_db, employeeNo);
+    if (!value)
         return std::nullopt;
-    const QString stored = row.IsNull(0) ? QString() : row.Text(0);
+    const QString &stored = *value;
     if (stored.isEmpty()) {
         // No password: the keys of the empty one, the same at every exchange.
         static const TScramKeys none = TScramKeys::FromSaltedPassword(
@@ -72,27 +81,38 @@ QString TEmployeePasswords::PublicKeys()
 
 bool TEmployeePasswords::Holds(qint64 employeeNo, const QString &password)
 {
-    TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
-    row.Bind(1, employeeNo);
-    return row.Step() && Matches(password, row.IsNull(0) ? QString() : row.Text(0));
+    const std::optional<QString> stored = StoredValue(m_db, employeeNo);
+    return stored && Matches(password, *stored);
 }
 
 bool TEmployeePasswords::Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword, bool reset)
 {
     TSqliteTransaction transaction(m_db);
-    std::optional<QString> stored;
-    {
-        TSqliteStatement row = m_db.Prepare(QStringLiteral("select Password from Employee where EmployeeNo = ?"));
-        row.Bind(1, employeeNo);
-        if (row.Step())
-            stored = row.IsNull(0) ? QString() : row.Text(0);
-    }
+    const std::optional<QString> stored = StoredValue(m_db, employeeNo);
     if (!stored || (!reset && !Matches(oldPassword, *stored)))
         return false;
     m_db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ?"),
              {newPassword.isEmpty() ? QStringLiteral("") : StoredForm(newPassword), m_stamp, employeeNo});
     transaction.Commit();
     return true;
+}
+
+bool TEmployeePasswords::SetKeys(qint64 employeeNo, const QString &keysText)
+{
+    if (!keysText.isEmpty() && !TScramKeys::IsKeysText(keysText))
+        return false;
+    m_db.Run(QStringLiteral("update Employee set Password = ?, EditDate = ? where EmployeeNo = ?"),
+             {keysText.isEmpty() ? QStringLiteral("") : keysText, m_stamp, employeeNo});
+    return m_db.Changes() == 1;
+}
+
+std::optional<QString> TEmployeePasswords::StoredPublicText(qint64 employeeNo)
+{
+    const std::optional<QString> stored = StoredValue(m_db, employeeNo);
+    if (!stored)
+        return std::nullopt;
+    const std::optional<TScramKeys> keys = TScramKeys::Parse(KeysOf(*stored));
+    return stored->isEmpty() || !keys ? QString() : keys->PublicText();
 }
 
 int TEmployeePasswords::HashPlainSecrets()

@@ -25,6 +25,13 @@ public:
     // password; nothing changes then.
     // `reset`: an administrator's reset, which needs no old password.
     bool Change(qint64 employeeNo, const QString &oldPassword, const QString &newPassword, bool reset = false);
+    // Stores keys the client made (TScramKeys::ToText; empty: no password) once the caller
+    // checked who may set them, raising the row's edit stamp. False for an unknown employee or a
+    // text that is no keys.
+    bool SetKeys(qint64 employeeNo, const QString &keysText);
+    // The salt and count of the employee's stored keys ("scram-sha-256$<iterations>$<salt>");
+    // empty for no password, nullopt for an unknown employee.
+    std::optional<QString> StoredPublicText(qint64 employeeNo);
     // The log-in keys of an employee; nullopt for an unknown one. An employee without a
     // password has the keys of the empty one.
     std::optional<TScramKeys> Keys(qint64 employeeNo);

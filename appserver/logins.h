@@ -44,8 +44,10 @@ public:
         QString pendingName;
         QString pendingClientFirst;
         QString pendingServerFirst;
-        // The server's nonce of the next employee exchange (single use).
+        // The server's nonce of the next employee exchange (single use), and the client's first
+        // message when ServerLogInBegin began it (a password change's proof names no message).
         QString employeeNonce;
+        QString employeeClientFirst;
         int failures = 0;
         qint64 lastFailureMs = 0;
     };

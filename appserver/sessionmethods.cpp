@@ -73,6 +73,7 @@ QString TAppServerMethods::ServerLogInBegin(qint32 &, const QString &strDatabase
     std::optional<TScramKeys> keys =
         TEmployeePasswords(*m_model, m_store->Database(connection.accountSetCode), QString()).Keys(intEmployeeNo);
     connection.employeeNonce = serverNonce;
+    connection.employeeClientFirst = clientFirst;
     return Scram::ServerFirst(clientNonce, serverNonce, keys ? *keys : UnknownKeys());
 }
 
@@ -82,6 +83,7 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
     TLogIns::TConnection &connection = ConnectionServed();
     // The nonce is good for one proof, right or wrong: a recorded proof sent again fails.
     const QString serverNonce = std::exchange(connection.employeeNonce, QString());
+    connection.employeeClientFirst.clear();
     const qint64 code = connection.accountSetCode;
     if (serverNonce.isEmpty() || code == 0)
         return QStringLiteral("e=") + TLogIns::NotLoggedIn();
@@ -107,32 +109,66 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
     return verified->serverFinal;
 }
 
+std::optional<std::pair<TAccountSet, QByteArray>>
+TAppServerMethods::AccountSetProof(TLogIns::TConnection &connection, const QString &name, const QString &proof)
+{
+    const QString normal = TAccountSetRegistry::NormalName(name);
+    const QString clientFirst = std::exchange(connection.pendingClientFirst, QString());
+    const QString serverFirst = std::exchange(connection.pendingServerFirst, QString());
+    const QString pendingName = std::exchange(connection.pendingName, QString());
+    const QString who = TLogIns::AccountSetKey(name);
+    if (clientFirst.isEmpty() || pendingName != normal || !m_logIns->MayTry(connection, who))
+        return std::nullopt;
+    TScramKeys keys;
+    std::optional<TAccountSet> accountSet = m_registry.FindWithKeys(name, keys);
+    const std::optional<Scram::TVerified> verified =
+        accountSet ? Scram::Verify(keys, clientFirst, serverFirst, proof) : std::nullopt;
+    if (!verified) {
+        m_logIns->Failed(connection, who);
+        return std::nullopt;
+    }
+    m_logIns->Succeeded(connection, who);
+    return std::pair{*std::move(accountSet), verified->sharedKey};
+}
+
+std::optional<QByteArray> TAppServerMethods::EmployeeProof(TLogIns::TConnection &connection, qint64 code,
+                                                           qint32 employeeNo, const QString &proof)
+{
+    const QString serverNonce = std::exchange(connection.employeeNonce, QString());
+    const QString clientFirst = std::exchange(connection.employeeClientFirst, QString());
+    const QString who = TLogIns::EmployeeKey(code, employeeNo);
+    if (serverNonce.isEmpty() || clientFirst.isEmpty() || code != connection.accountSetCode ||
+        !m_logIns->MayTry(connection, who))
+        return std::nullopt;
+    QString user, clientNonce;
+    const std::optional<TScramKeys> keys =
+        TEmployeePasswords(*m_model, m_store->Database(code), QString()).Keys(employeeNo);
+    std::optional<Scram::TVerified> verified;
+    if (keys && Scram::ParseClientFirstBare(clientFirst, user, clientNonce))
+        verified = Scram::Verify(*keys, clientFirst, Scram::ServerFirst(clientNonce, serverNonce, *keys), proof);
+    if (!verified) {
+        m_logIns->Failed(connection, who);
+        return std::nullopt;
+    }
+    m_logIns->Succeeded(connection, who);
+    return verified->sharedKey;
+}
+
 std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &name, const QString &proofOrPassword)
 {
     TLogIns::TConnection *connection = TLogIns::Current();
     if (!connection) // a call of the process itself: the password
         return m_registry.Check(name, proofOrPassword);
-    const QString normal = TAccountSetRegistry::NormalName(name);
-    const QString clientFirst = std::exchange(connection->pendingClientFirst, QString());
-    const QString serverFirst = std::exchange(connection->pendingServerFirst, QString());
-    const QString pendingName = std::exchange(connection->pendingName, QString());
-    const QString who = TLogIns::AccountSetKey(name);
-    if (clientFirst.isEmpty() || pendingName != normal || !m_logIns->MayTry(*connection, who))
+    const QString serverFirst = connection->pendingServerFirst;
+    std::optional<std::pair<TAccountSet, QByteArray>> proved = AccountSetProof(*connection, name, proofOrPassword);
+    if (!proved)
         return std::nullopt;
-    TScramKeys keys;
-    std::optional<TAccountSet> accountSet = m_registry.FindWithKeys(name, keys);
-    const std::optional<Scram::TVerified> verified =
-        accountSet ? Scram::Verify(keys, clientFirst, serverFirst, proofOrPassword) : std::nullopt;
-    if (!verified) {
-        m_logIns->Failed(*connection, who);
-        return std::nullopt;
-    }
-    m_logIns->Succeeded(*connection, who);
-    m_logIns->Open(*connection, accountSet->code, 0, verified->sharedKey);
+    m_logIns->Open(*connection, proved->first.code, 0, proved->second);
     // The employee's exchange may follow at once: its server nonce is this exchange's whole
     // nonce (fresh, and known to both ends), the salt and count the client read beforehand.
     connection->employeeNonce = serverFirst.section(u',', 0, 0).mid(2);
-    return accountSet;
+    connection->employeeClientFirst.clear();
+    return proved->first;
 }
 
 bool TAppServerMethods::ServerResumeSession(qint32 &, const QString &strToken)

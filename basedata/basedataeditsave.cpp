@@ -520,7 +520,7 @@ void TfrmBaseDataEdit::SaveRecordToServer(QString &errorText)
 
 // A save never writes an employee's password: one typed in the edit screen is set after the
 // save by the change-password method, as an administrator's reset (the server refuses it to
-// anyone else).
+// anyone else), which carries the new password's keys, never the password.
 void TfrmBaseDataEdit::SetTypedPassword(const QString &keyText, QString &errorText)
 {
     TBaseDataCache *cache = BaseFormCacheOf(Context());
@@ -530,7 +530,7 @@ void TfrmBaseDataEdit::SetTypedPassword(const QString &keyText, QString &errorTe
         const TField *typed = dtsDetail->FindField(name);
         if (!typed || typed->IsNull() || typed->AsString().isEmpty())
             continue;
-        if (!CallInterfaceEmployeeModifyPassword(Context().Call, keyText.toInt(), QString(), typed->AsString()))
+        if (!CallInterfaceEmployeeResetPassword(Context().Call, keyText.toInt(), typed->AsString()))
             errorText = Tx(u"修改密码") + LineSeparator + Tx(u"失败。");
     }
 }

@@ -131,6 +131,75 @@ QByteArray Wrap(const QByteArray &key, const QByteArray &data)
     return Xor(data, stream);
 }
 
+namespace {
+
+const QLatin1StringView SealedScheme("scram-sha-256-sealed");
+
+QByteArray SealCheck(const QByteArray &key, const QString &body)
+{
+    return Hmac(Hmac(key, QByteArrayLiteral("Seal Check")), body.toUtf8());
+}
+
+} // namespace
+
+QString SealKeys(const QByteArray &key, const QString &keysText)
+{
+    const std::optional<TScramKeys> keys = TScramKeys::Parse(keysText);
+    QString body;
+    if (keys) {
+        // The salt is fresh for every new password: no two seals under one key share a stream.
+        const QByteArray stream = Hmac(key, QByteArrayLiteral("Seal Stream") + keys->PublicText().toLatin1());
+        body = QStringLiteral("%1$%2$%3$%4")
+                   .arg(SealedScheme)
+                   .arg(keys->iterations)
+                   .arg(ToBase64(keys->salt), ToBase64(Wrap(stream, keys->storedKey + keys->serverKey)));
+    } else {
+        body = QStringLiteral("%1$0$$").arg(SealedScheme);
+    }
+    return body + u'$' + ToBase64(SealCheck(key, body));
+}
+
+std::optional<QString> SealedPublicText(const QString &sealed)
+{
+    const QStringList parts = sealed.split(u'$');
+    if (parts.size() != 5 || parts[0] != SealedScheme)
+        return std::nullopt;
+    if (parts[1] == u"0" && parts[2].isEmpty() && parts[3].isEmpty())
+        return QString();
+    const QString publicText = QStringLiteral("scram-sha-256$") + parts[1] + u'$' + parts[2];
+    int iterations = 0;
+    QByteArray salt;
+    if (!TScramKeys::ParsePublic(publicText, iterations, salt))
+        return std::nullopt;
+    return publicText;
+}
+
+std::optional<QString> UnsealKeys(const QByteArray &key, const QString &sealed)
+{
+    const std::optional<QString> publicText = SealedPublicText(sealed);
+    if (!publicText || key.isEmpty())
+        return std::nullopt;
+    const qsizetype last = sealed.lastIndexOf(u'$');
+    if (!SameBytes(FromBase64(QStringView(sealed).mid(last + 1)), SealCheck(key, sealed.left(last))))
+        return std::nullopt;
+    if (publicText->isEmpty())
+        return QString();
+    const QByteArray stream = Hmac(key, QByteArrayLiteral("Seal Stream") + publicText->toLatin1());
+    const QByteArray secret = Wrap(stream, FromBase64(sealed.section(u'$', 3, 3)));
+    if (secret.size() != 2 * KeyBytes)
+        return std::nullopt;
+    const QString keysText =
+        *publicText + u'$' + ToBase64(secret.left(KeyBytes)) + u'$' + ToBase64(secret.mid(KeyBytes));
+    if (!TScramKeys::IsKeysText(keysText))
+        return std::nullopt;
+    return keysText;
+}
+
+QByteArray SessionSealKey(const QByteArray &tokenHash)
+{
+    return Hmac(tokenHash, QByteArrayLiteral("Session Seal Key"));
+}
+
 QString SessionToken(const QByteArray &sharedKey)
 {
     return QString::fromLatin1(Hmac(sharedKey, QByteArrayLiteral("Session Token"))

@@ -96,4 +96,21 @@ bool SameBytes(const QByteArray &a, const QByteArray &b);
 // `data` xor a key stream drawn from `key` (HMAC counter blocks): wraps and unwraps alike.
 QByteArray Wrap(const QByteArray &key, const QByteArray &data);
 
+// A new password travels as the keys the server stores (TScramKeys::ToText; empty: no password),
+// sealed under a key both ends hold and no listener does: the shared key of the exchange that
+// proved the old password, or SessionSealKey for an administrator's reset. The salt and count
+// travel as they are (anyone who begins an exchange learns them); the StoredKey and ServerKey are
+// encrypted, since a StoredKey seen on the wire, with any later exchange of that password, would
+// give a listener the ClientKey and so the log-in; the whole is authenticated.
+QString SealKeys(const QByteArray &key, const QString &keysText);
+// The keys text back (empty: no password); nullopt when the text was not sealed under `key`, was
+// altered, or holds no well-formed keys.
+std::optional<QString> UnsealKeys(const QByteArray &key, const QString &sealed);
+// The public part of a sealed text ("scram-sha-256$<iterations>$<salt>"; empty for no password),
+// readable without the key; nullopt for a text that is not sealed keys.
+std::optional<QString> SealedPublicText(const QString &sealed);
+// The sealing key of a logged-in session: both ends hold the hash of its token (the server keeps
+// only that hash).
+QByteArray SessionSealKey(const QByteArray &tokenHash);
+
 } // namespace Scram

@@ -3,6 +3,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
+#include "platform/passwordhash.h"
 #include "platform/scram.h"
 #include "platform/packet/packetreader.h"
 
@@ -18,6 +19,15 @@ QString UnansweredText(const TServerCallContext &context, TAttemptEnd end)
 {
     return end == TAttemptEnd::VersionMismatch ? context.TranslateText(QStringLiteral("服务器已经升级。"))
                                                : context.TranslateText(QStringLiteral("无法连接到服务器。"));
+}
+
+// The keys the server is to store for a new password (empty: no password, where the owner
+// allows one), made once for a call: each attempt carries the same.
+QString NewPasswordKeys(const QString &newPassword, bool emptyIsNone)
+{
+    return emptyIsNone && newPassword.isEmpty()
+               ? QString()
+               : TScramKeys::FromPassword(newPassword, TPasswordHash::DefaultIterations).ToText();
 }
 
 } // namespace
@@ -185,17 +195,47 @@ bool CallInterface_UserDatabase_IsAllowClientCreate(TServerCallContext &context)
 bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const QString &databaseName,
                                              const QString &password, const QString &newPassword)
 {
+    const QString keys = NewPasswordKeys(newPassword, false);
     return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
-        return proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, password, newPassword);
+        TScramClient scram(databaseName, password);
+        qint32 beginVersionNo = ClientVersionNo;
+        const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
+                                                           QStringLiteral("n,,") + scram.ClientFirstBare());
+        const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+        return proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, proof.value_or(QStringLiteral("-")),
+                                                         Scram::SealKeys(scram.SharedKey(), keys));
     });
 }
 
 bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
                                          const QString &newPassword)
 {
+    const QString keys = NewPasswordKeys(newPassword, true);
     return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
-        return proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo, password,
-                                                     newPassword);
+        // This exchange takes the place of the server's nonce the account set's opening left
+        // for a one-call log-in: the log-in then begins its own.
+        context.LogInNonce.clear();
+        TScramClient scram(QString::number(employeeNo), password);
+        qint32 beginVersionNo = ClientVersionNo;
+        const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo,
+                                                           QStringLiteral("n,,") + scram.ClientFirstBare());
+        const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+        // An empty proof would ask for a reset: a malformed first message gets one that fails.
+        return proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo,
+                                                     proof.value_or(QStringLiteral("-")),
+                                                     Scram::SealKeys(scram.SharedKey(), keys));
+    });
+}
+
+bool CallInterfaceEmployeeResetPassword(TServerCallContext &context, int employeeNo, const QString &newPassword)
+{
+    if (employeeNo == context.CurrentEmployeeNo)
+        return CallInterfaceEmployeeModifyPassword(context, employeeNo, QString(), newPassword);
+    const QString keys = NewPasswordKeys(newPassword, true);
+    return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+        const QByteArray key = Scram::SessionSealKey(Scram::Sha256(context.SessionToken.toLatin1()));
+        return proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo, QString(),
+                                                     Scram::SealKeys(key, keys));
     });
 }
 

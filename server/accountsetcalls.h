@@ -31,10 +31,17 @@ QString CallServerCreateUserDatabase(TServerCallContext &context, const QString 
                                      const QString &contactInformation, const QString &channelOfHearingAbout,
                                      bool goodsColorEnabled, bool goodsSizeEnabled, bool shelfLifeEnabled);
 bool CallInterface_UserDatabase_IsAllowClientCreate(TServerCallContext &context);
+// Password changes: the old password is proved in an exchange of its own (ServerLogInBegin) and
+// the new one travels as the keys the server stores, sealed under that exchange's key
+// (Scram::SealKeys); neither password crosses the wire. True when the server changed it.
 bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const QString &databaseName,
                                              const QString &password, const QString &newPassword);
 bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
                                          const QString &newPassword);
+// An administrator's reset of another employee's password (the server refuses it to anyone
+// else): the new keys sealed under the logged-in session's key. The logged-in employee's own
+// password is changed as from no password.
+bool CallInterfaceEmployeeResetPassword(TServerCallContext &context, int employeeNo, const QString &newPassword);
 // Loads the account set's information into the dataset (not closed first; unchanged on failure).
 void CallInterfaceGetUserDatabaseInfo(TServerCallContext &context, TClientDataSet &dataSet);
 

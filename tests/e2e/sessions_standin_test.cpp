@@ -153,6 +153,29 @@ struct TRawWire {
             *token = Scram::SessionToken(scram.SharedKey());
         return answer;
     }
+    // Whether the account set opens with this password (its proof, as the client sends it).
+    bool Opens(const QString &name, const QString &password)
+    {
+        TScramClient scram(name, password);
+        const QString first =
+            Text(Run("ServerLogInBegin", qint32(653), name, qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()));
+        return Text(Run("ServerCheckDatabase", qint32(653), name, scram.ClientFinal(first).value_or(QString()), qint64(0),
+                        qint64(0), QString(), false, false, false))
+            .isEmpty();
+    }
+    // Changes an employee's password as the log-in dialog does: the old one proved in an
+    // exchange of its own, the new one as its keys sealed under that exchange's key.
+    bool ChangeEmployeePassword(int employeeNo, const QString &oldPassword, const QString &newPassword)
+    {
+        TScramClient scram(QString::number(employeeNo), oldPassword);
+        const QString first = Text(
+            Run("ServerLogInBegin", qint32(653), QString(), qint32(employeeNo), QStringLiteral("n,,") + scram.ClientFirstBare()));
+        const QString proof = scram.ClientFinal(first).value_or(QString());
+        const QString keys = TScramKeys::FromPassword(newPassword, TPasswordHash::DefaultIterations).ToText();
+        return std::get<bool>(Run("InterfaceEmployeeModifyPassword", qint32(653), code, qint32(employeeNo), proof,
+                                  Scram::SealKeys(scram.SharedKey(), keys))
+                                  .back());
+    }
     // Every method outside the open list (only those that carry an account-set code, when
     // `codedOnly`), with this code: the names that were not refused with the log-in hint.
     QStringList NotRefused(qint64 withCode, bool codedOnly = false)
@@ -294,12 +317,15 @@ TEST(Sessions, APasswordChangeEndsTheOldToken)
     ASSERT_TRUE(std::get<bool>(before.Run("ServerResumeSession", qint32(653), token).back()));
 
     // Changed as the log-in dialog changes it, on another connection that opened the account set.
+    // The old password and the new one sent as they are change nothing.
     TRawWire changer(server);
     changer.OpenAccountSet(DemoName(), DemoPassword());
-    ASSERT_TRUE(std::get<bool>(
-        changer.Run("InterfaceEmployeeModifyPassword", qint32(653), changer.code, qint32(2), QStringLiteral("8888"),
-                    QStringLiteral("9999"))
-            .back()));
+    EXPECT_FALSE(std::get<bool>(changer
+                                    .Run("InterfaceEmployeeModifyPassword", qint32(653), changer.code, qint32(2),
+                                         QStringLiteral("8888"), QStringLiteral("9999"))
+                                    .back()));
+    ASSERT_TRUE(std::get<bool>(before.Run("ServerResumeSession", qint32(653), token).back()));
+    ASSERT_TRUE(changer.ChangeEmployeePassword(2, QStringLiteral("8888"), QStringLiteral("9999")));
     // The connections that still held the session lose it, and the token resumes nothing.
     EXPECT_EQ(wire.NotRefused(wire.code), QStringList());
     EXPECT_EQ(before.NotRefused(wire.code), QStringList());
@@ -354,17 +380,23 @@ namespace {
 // decoded for the method of the request it answers.
 class TTappedStream final : public TRpcStream {
 public:
-    TTappedStream(std::unique_ptr<TRpcStream> inner, std::vector<TRpcMessage> &replies)
-        : m_inner(std::move(inner)), m_replies(replies)
+    // `requests`, `sentBytes`: when given, every request decoded and every byte sent.
+    TTappedStream(std::unique_ptr<TRpcStream> inner, std::vector<TRpcMessage> &replies,
+                  std::vector<TRpcMessage> *requests = nullptr, QByteArray *sentBytes = nullptr)
+        : m_inner(std::move(inner)), m_replies(replies), m_requests(requests), m_sentBytes(sentBytes)
     {
     }
     void SetTimeouts(const TRpcTimeouts &timeouts) override { m_inner->SetTimeouts(timeouts); }
     void WriteAll(const char *data, qsizetype size) override
     {
+        if (m_sentBytes)
+            m_sentBytes->append(data, size);
         m_sent.Append(data, size);
         while (std::optional<QByteArray> frame = m_sent.TakeFrame()) {
             const TRpcMessage request = DecodeRpcRequest(frame->constData(), size_t(frame->size()));
             m_pending.push_back(request.kind == TRpcMessageKind::Execute ? request.method : nullptr);
+            if (m_requests)
+                m_requests->push_back(request);
         }
         m_inner->WriteAll(data, size);
     }
@@ -385,6 +417,8 @@ public:
 private:
     std::unique_ptr<TRpcStream> m_inner;
     std::vector<TRpcMessage> &m_replies;
+    std::vector<TRpcMessage> *m_requests;
+    QByteArray *m_sentBytes;
     TRpcFrameBuffer m_sent;
     TRpcFrameBuffer m_received;
     std::deque<const TRpcMethod *> m_pending;
@@ -550,4 +584,209 @@ TEST(Sessions, AStoppedEmployeeGetsNoSession)
     EXPECT_EQ(wire.RefusalOf(*FindServerMethod(u"InterfaceGetModuleTableData"), wire.code), NotLoggedIn);
     // A working colleague logs in on the same connection.
     EXPECT_EQ(wire.LogIn(4, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+}
+
+namespace {
+
+// A client context of its own on the stand-in whose requests are kept, decoded and as sent.
+struct TTappedClient {
+    TServerCallContext context;
+    TRecordingUi ui;
+    std::vector<TRpcMessage> replies;
+    std::vector<TRpcMessage> requests;
+    QByteArray sent;
+
+    explicit TTappedClient(const TAppServerProcess &server)
+    {
+        context.Ui = &ui;
+        context.ServerConnection.SetHostName(server.Host());
+        context.ServerConnection.SetPort(server.Port());
+        context.ServerConnection.SetStreamFactory(
+            [this, tcp = RpcTcpStreamFactory()](const QString &host, int port, const TRpcTimeouts &timeouts) {
+                return std::unique_ptr<TRpcStream>(
+                    std::make_unique<TTappedStream>(tcp(host, port, timeouts), replies, &requests, &sent));
+            });
+    }
+    bool Open(const QString &name, const QString &password)
+    {
+        bool color = false, size = false, shelf = false;
+        return CallServerCheckDatabase(context, name, password, color, size, shelf).isEmpty();
+    }
+    // Whether any request carried the text: in a text value, in a packet, or in the bytes sent
+    // (as UTF-8 or UTF-16 in either byte order).
+    bool Carried(const QString &text) const
+    {
+        for (const TRpcMessage &request : requests) {
+            for (const TRpcValue &value : request.values) {
+                if (const auto *t = std::get_if<QString>(&value); t && t->contains(text))
+                    return true;
+                if (const auto *p = std::get_if<TRpcPacket>(&value); p && *p && (*p)->contains(text.toUtf8()))
+                    return true;
+            }
+        }
+        QByteArray le, be;
+        for (const QChar c : text) {
+            le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+        }
+        return sent.contains(text.toUtf8()) || sent.contains(le) || sent.contains(be);
+    }
+};
+
+} // namespace
+
+// A password change, the employee's own, the account set's, and an administrator's reset of
+// another employee's: the wire carries neither the old password nor the new one, a wrong old
+// password (or a reset by an employee who is no administrator) changes nothing, the new
+// password logs in and the old one no longer does, the other sessions end, and the changer's
+// own goes on.
+TEST(Sessions, APasswordChangeCarriesNoPasswordAndEndsTheOtherSessions)
+{
+    const QString newPassword = QStringLiteral("Neues-Kennwort-新7");
+    // An account set with a password long enough not to turn up by chance in a nonce or a key.
+    const QString shop = QStringLiteral("pwshop");
+    const QString shopPassword = QStringLiteral("Alt-Kennwort-17");
+    enum class TKind { Employee, AccountSet, Reset };
+    struct Case {
+        const char *name;
+        TKind kind;
+    } cases[] = {
+        {"an employee's own change", TKind::Employee},
+        {"the account set's change", TKind::AccountSet},
+        {"an administrator's reset", TKind::Reset},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TAppServerProcess server;
+        ASSERT_GT(server.Port(), 0);
+        TRawWire maker(server);
+        ASSERT_EQ(maker.Text(maker.Run("ServerCreateUserDatabase", qint32(653), shop, shopPassword,
+                                       QStringLiteral("Shop Ltd"), QString(), QStringLiteral("probe"), false, false,
+                                       false)),
+                  QString());
+        // The account set changed: the shop's; the employee changed: the demo's 0002 ("8888").
+        const bool accountSet = c.kind == TKind::AccountSet;
+        const QString name = accountSet ? shop : DemoName();
+        const QString accountSetPassword = accountSet ? shopPassword : DemoPassword();
+        const QString oldPassword = accountSet ? shopPassword : QStringLiteral("8888");
+        const int employeeNo = accountSet ? 1 : 2;
+        const QString employeePassword = accountSet ? QString() : QStringLiteral("8888");
+
+        // A session of that account set's employee on another connection.
+        TRawWire other(server);
+        other.OpenAccountSet(name, accountSetPassword);
+        QString otherToken;
+        ASSERT_EQ(other.LogIn(employeeNo, employeePassword, nullptr, nullptr, &otherToken).left(2), QStringLiteral("v="));
+        const qint64 code = other.code;
+        const QString database =
+            QDir(server.DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(code));
+        const auto stored = [&] {
+            return accountSet ? QueryOnDatabaseFile(QDir(server.DataFolder()).filePath(QStringLiteral("registry.sqlite")),
+                                                    QStringLiteral("select PasswordHash from AccountSet where Name='pwshop'"))
+                              : QueryOnDatabaseFile(database, QStringLiteral("select Password from Employee where EmployeeNo=2"));
+        };
+        const QString before = stored();
+        ASSERT_TRUE(TScramKeys::Parse(before) && TScramKeys::Parse(before)->Matches(oldPassword)) << before.toStdString();
+
+        // The changer: the account-set dialog's connection, the log-in dialog's (the account set
+        // open), or the administrator logged in.
+        TTappedClient changer(server);
+        ASSERT_TRUE(changer.Open(name, accountSetPassword));
+        if (c.kind == TKind::Reset)
+            ASSERT_EQ(CallServerLogIn(changer.context, 1, DemoAdministratorPassword()), QString());
+        const auto change = [&](TTappedClient &who, const QString &old) {
+            switch (c.kind) {
+            case TKind::Employee:
+                return CallInterfaceEmployeeModifyPassword(who.context, 2, old, newPassword);
+            case TKind::AccountSet:
+                return CallInterfaceUserDatabaseModifyPassword(who.context, name, old, newPassword);
+            case TKind::Reset:
+                return CallInterfaceEmployeeResetPassword(who.context, 2, newPassword);
+            }
+            return false;
+        };
+
+        // Refused: a wrong old password, or a reset by an employee who is no administrator (0003).
+        if (c.kind == TKind::Reset) {
+            TTappedClient clerk(server);
+            ASSERT_TRUE(clerk.Open(name, accountSetPassword));
+            ASSERT_EQ(CallServerLogIn(clerk.context, 3, QStringLiteral("1234")), QString());
+            EXPECT_FALSE(change(clerk, QString()));
+        } else {
+            EXPECT_FALSE(change(changer, QStringLiteral("wrong-old")));
+        }
+        // The passwords as they are, in the places the call used to carry them, change nothing.
+        {
+            TServerMethodsBaseClient &proxy = GetServerMethods(changer.context);
+            qint32 version = 653;
+            EXPECT_FALSE(accountSet ? proxy.InterfaceUserDatabaseModifyPassword(version, name, oldPassword, newPassword)
+                                    : proxy.InterfaceEmployeeModifyPassword(version, code, 2,
+                                                                            c.kind == TKind::Reset ? QString() : oldPassword,
+                                                                            newPassword));
+        }
+        EXPECT_EQ(stored(), before);
+        EXPECT_TRUE(std::get<bool>(TRawWire(server).Run("ServerResumeSession", qint32(653), otherToken).back()))
+            << "a refused change ends no session";
+
+        changer.requests.clear();
+        changer.sent.clear();
+        ASSERT_TRUE(change(changer, oldPassword));
+        EXPECT_TRUE(changer.ui.boxes.empty());
+        ASSERT_FALSE(changer.requests.empty());
+        EXPECT_FALSE(changer.Carried(newPassword)) << "the new password crossed the wire";
+        EXPECT_FALSE(changer.Carried(oldPassword)) << "the old password crossed the wire";
+        // Nor what the server now stores: the keys travelled sealed.
+        const std::optional<TScramKeys> now = TScramKeys::Parse(stored());
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(now->Matches(newPassword));
+        EXPECT_FALSE(changer.Carried(QString::fromLatin1(now->storedKey.toBase64())));
+        EXPECT_FALSE(changer.Carried(QString::fromLatin1(now->serverKey.toBase64())));
+        EXPECT_FALSE(changer.sent.contains(now->storedKey));
+
+        // The change recorded and sent again on another connection, after a fresh exchange of
+        // its own (or as another administrator's session): refused, nothing changes.
+        const char *method = accountSet ? "InterfaceUserDatabaseModifyPassword" : "InterfaceEmployeeModifyPassword";
+        const auto recorded = std::find_if(changer.requests.rbegin(), changer.requests.rend(), [&](const TRpcMessage &m) {
+            return m.method && QLatin1StringView(m.method->name) == QLatin1StringView(method);
+        });
+        ASSERT_NE(recorded, changer.requests.rend());
+        const QString changedTo = stored();
+        {
+            TRawWire replay(server);
+            replay.OpenAccountSet(name, accountSet ? newPassword : accountSetPassword);
+            TScramClient scram(accountSet ? name : QStringLiteral("2"), QStringLiteral("guess"));
+            if (c.kind == TKind::Reset)
+                ASSERT_EQ(replay.LogIn(1, DemoAdministratorPassword()).left(2), QStringLiteral("v="));
+            else
+                replay.Run("ServerLogInBegin", qint32(653), accountSet ? name : QString(), qint32(accountSet ? 0 : 2),
+                           QStringLiteral("n,,") + scram.ClientFirstBare());
+            TRpcCommand &command = replay.Command(*recorded->method);
+            command.SetParameters(recorded->values);
+            command.ExecuteUpdate();
+            EXPECT_FALSE(std::get<bool>(command.Parameter(int(recorded->method->params.size()))));
+        }
+        EXPECT_EQ(stored(), changedTo);
+
+        // The new password logs in, the old one does not.
+        TRawWire after(server);
+        if (accountSet) {
+            EXPECT_FALSE(after.Opens(name, oldPassword));
+            EXPECT_TRUE(after.Opens(name, newPassword));
+        } else {
+            after.OpenAccountSet(name, accountSetPassword);
+            EXPECT_EQ(after.LogIn(2, oldPassword), QStringLiteral("e=invalid-proof"));
+            EXPECT_EQ(after.LogIn(2, newPassword).left(2), QStringLiteral("v="));
+        }
+        // The other session ended, on its connection and as a token.
+        EXPECT_EQ(other.NotRefused(code), QStringList());
+        EXPECT_FALSE(std::get<bool>(TRawWire(server).Run("ServerResumeSession", qint32(653), otherToken).back()));
+        // The changer's own goes on, on its connection and on a new one.
+        TClientDataSet info;
+        CallInterfaceGetUserDatabaseInfo(changer.context, info);
+        EXPECT_TRUE(info.Active());
+        EXPECT_TRUE(changer.ui.boxes.empty());
+        TRawWire resumed(server);
+        EXPECT_TRUE(std::get<bool>(resumed.Run("ServerResumeSession", qint32(653), changer.context.SessionToken).back()));
+        EXPECT_EQ(resumed.RefusalOf(*FindServerMethod(u"InterfaceGetUserDatabaseInfo"), code), QString());
+    }
 }

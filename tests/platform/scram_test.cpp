@@ -97,3 +97,54 @@ TEST(Scram, StoredHashesBecomeKeysWithoutThePassword)
                   .size(),
               32);
 }
+
+// A new password travels as its keys sealed under a key both ends hold: the salt and count
+// readable, the two keys not, and nothing but the same key opens it unaltered.
+TEST(Scram, NewPasswordKeysTravelSealedUnderAKeyBothEndsHold)
+{
+    const QByteArray key = QByteArrayLiteral("a key only the two ends know");
+    const TScramKeys pencil = PencilKeys();
+    const QString sealed = Scram::SealKeys(key, pencil.ToText());
+    // The RFC's count and salt, as anyone who begins an exchange learns them.
+    EXPECT_EQ(Scram::SealedPublicText(sealed), QStringLiteral("scram-sha-256$4096$W22ZaJ0SNY7soEsUEjb6gQ=="));
+    EXPECT_EQ(Scram::UnsealKeys(key, sealed), pencil.ToText());
+    for (const QByteArray &secret : {pencil.storedKey, pencil.serverKey}) {
+        EXPECT_FALSE(sealed.contains(QString::fromLatin1(secret.toBase64())));
+        EXPECT_FALSE(sealed.toLatin1().contains(secret));
+    }
+
+    // Each part altered, or another key: nothing opens.
+    const QStringList parts = sealed.split(u'$');
+    ASSERT_EQ(parts.size(), 5);
+    const auto altered = [&](int part) {
+        QStringList changed = parts;
+        QString &text = changed[part];
+        text[1] = text[1] == u'A' ? u'B' : u'A';
+        return changed.join(u'$');
+    };
+    struct Case {
+        const char *what;
+        QByteArray key;
+        QString text;
+    } cases[] = {
+        {"another key", QByteArrayLiteral("a key a listener guessed"), sealed},
+        {"no key", QByteArray(), sealed},
+        {"the count", key, altered(1)},
+        {"the salt", key, altered(2)},
+        {"the keys", key, altered(3)},
+        {"the check", key, altered(4)},
+        {"the keys in clear", key, pencil.ToText()},
+        {"a password", key, QStringLiteral("pencil")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scram::UnsealKeys(c.key, c.text), std::nullopt);
+    }
+    EXPECT_EQ(Scram::SealedPublicText(pencil.ToText()), std::nullopt);
+
+    // No password: nothing to hide, but still bound to the key.
+    const QString none = Scram::SealKeys(key, QString());
+    EXPECT_EQ(Scram::SealedPublicText(none), QString());
+    EXPECT_EQ(Scram::UnsealKeys(key, none), QString());
+    EXPECT_EQ(Scram::UnsealKeys(QByteArrayLiteral("another"), none), std::nullopt);
+}
