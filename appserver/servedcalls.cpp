@@ -19,7 +19,7 @@ namespace {
 
 // The methods that read and change nothing: the server's own answers, the data, report and
 // synchronisation methods, the checks and the look-ups of order editing.
-constexpr std::array<QLatin1StringView, 38> ReadingMethods{
+constexpr std::array<QLatin1StringView, 39> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -35,6 +35,7 @@ constexpr std::array<QLatin1StringView, 38> ReadingMethods{
     QLatin1StringView("InterfaceGetOrderModuleDataAndRefData"),
     QLatin1StringView("InterfaceSyncModuleTable"),
     QLatin1StringView("InterfaceSyncModuleRefTableList"),
+    QLatin1StringView("InterfaceSyncModuleTableList"),
     QLatin1StringView("InterfaceGetSystemParameter"),
     QLatin1StringView("InterfaceGetSuggestionQuantity"),
     QLatin1StringView("CheckDataUsage"),

@@ -201,7 +201,9 @@
     X(86, InterfaceIssuePartnerKey, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Int32, intModuleNo), (In, Int64, intPartnerNo)) \
     X(87, InterfaceGetSystemDataByIndexList, Packet, (Var, Int32, intVersionNo), (In, Text, strIndexList), \
-      (Var, Int32, intEditCount))
+      (Var, Int32, intEditCount)) \
+    X(88, InterfaceSyncModuleTableList, Packet, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Text, strModuleEditDateList))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 87;
+inline constexpr int ServerMethodCount = 88;

@@ -174,3 +174,37 @@ TEST_F(RoundTripsE2E, TypingRowsAsksTheServerNothing)
               }),
               QStringList());
 }
+
+TEST_F(RoundTripsE2E, ProbeCalls)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    std::printf("LOGIN %s\n", Text(calls).toUtf8().constData());
+    TfrmBaseOrder *s = nullptr;
+    std::printf("LIST %s\n", Text(During([&] { s = Show(SaleOrder); })).toUtf8().constData());
+    for (int table : {1, 2})
+        for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(s->MP->ModuleNo, table))
+            f->RequiredFlag = false;
+    std::printf("ONE %s\n", Text(During([&] { s->SwitchPageAndOpenOrderNo(QStringLiteral("2406180001")); })).toUtf8().constData());
+    std::printf("NEW %s\n", Text(During([&] {
+        s->btnAddClick();
+        EditIfBrowsing(*s->dtsMain);
+        s->dtsMain->FieldByName(s->MP->CustomerNoField).SetAsString(QStringLiteral("6"));
+        s->dtsMain->FieldByName(s->MP->WarehouseNoField).SetAsString(QStringLiteral("1"));
+        if (TField *scan = s->dtsMain->FindField(s->MP->NeedScanFlagField)) scan->SetAsBoolean(false);
+        PostIfEditing(*s->dtsMain);
+    })).toUtf8().constData());
+    TClientDataSet &d = *s->dtsDetail;
+    for (int i = 0; i < 20; ++i) {
+        d.Append();
+        for (const auto &[name, value] : {std::pair{u"GoodsNo", 1}, std::pair{u"ColorNo", 1 + i % 2},
+                                          std::pair{u"SizeNo", 1 + i % 3}, std::pair{u"Quantity", 1},
+                                          std::pair{u"Price", 10}}) {
+            EditIfBrowsing(d);
+            d.FieldByName(QString::fromUtf16(name)).SetAsString(QString::number(value));
+        }
+        PostIfEditing(d);
+    }
+    std::printf("SAVE %s\n", Text(During([&] { s->btnSaveClick(); })).toUtf8().constData());
+    std::printf("AUDIT %s\n", Text(During([&] { s->btnAuditClick(); })).toUtf8().constData());
+}
