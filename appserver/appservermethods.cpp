@@ -585,7 +585,11 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleTableList(qint32 &, qint64 intC
             packets.push_back(packet && HoldsRows(*packet) ? std::optional<QByteArray>(*Reply(*packet))
                                                            : std::optional<QByteArray>());
     }
-    return Reply(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), packets));
+    // The nested packets are packed already: the whole is only stored, not packed again.
+    constexpr int StoredOnly = 0;
+    return CompressVariantData(
+        TPacketVariant(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), packets)),
+        StoredOnly);
 }
 
 bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,

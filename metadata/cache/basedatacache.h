@@ -222,7 +222,8 @@ public:
     bool RefreshCachedModuleTable(const TModuleClass &module);
     // Loads the tables of the listed modules whose slots are closed, as RefreshCachedModuleTable
     // does one after another, but each reply is unpacked on a thread of its own while the next
-    // one is fetched; the tables are then decoded and taken as their bytes become ready. A
+    // one is fetched; the tables are then decoded and taken as their bytes become ready. When
+    // the server takes tables together, the tables after the first travel in one exchange. A
     // reply that cannot be read is shown and leaves its slot closed.
     void LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos);
     // The modules' slots brought up to date as RefreshCachedModuleTable brings each in turn (a

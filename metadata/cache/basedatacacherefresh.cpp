@@ -419,26 +419,32 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             }
             closed.push_back(slot);
         }
-        // Two tables and more travel in one exchange when the server takes them together.
+        // The first table is asked alone and the others after it in one exchange, when the
+        // server takes tables together: the first one (a list's own module, the largest as a
+        // rule) is unpacked and decoded while the rest are fetched, as one table after another
+        // would have it, and a slow link pays two round trips rather than one per table.
         std::vector<TPacketVariant> together;
-        const bool asTogether = closed.size() >= 2 && m_server.AsksTablesTogether();
-        if (asTogether) {
-            std::vector<TCachedTableAsk> asks;
-            for (const TBaseDataCacheSlot *slot : closed) {
-                const int32_t no = slot->Module->ModuleNo;
-                asks.push_back({no, QString(), m_md.SQLs.GetModuleSQLCondition(no, 1)});
-            }
-            if (!m_server.SyncModuleTableList(asks, together) || together.size() != 2 * asks.size())
-                closed.clear(); // a failed call has been shown and changes nothing
-        }
+        const bool asTogether = closed.size() >= 3 && m_server.AsksTablesTogether();
+        bool togetherAsked = false;
         for (size_t i = 0; i < closed.size(); ++i) {
             TBaseDataCacheSlot *slot = closed[i];
             const int32_t no = slot->Module->ModuleNo;
             TPacketVariant packed;
-            if (asTogether)
-                packed = std::move(together[2 * i + 1]);
-            else if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
+            if (asTogether && i > 0) {
+                if (!togetherAsked) {
+                    togetherAsked = true;
+                    std::vector<TCachedTableAsk> asks;
+                    for (size_t j = 1; j < closed.size(); ++j) {
+                        const int32_t other = closed[j]->Module->ModuleNo;
+                        asks.push_back({other, QString(), m_md.SQLs.GetModuleSQLCondition(other, 1)});
+                    }
+                    if (!m_server.SyncModuleTableList(asks, together) || together.size() != 2 * asks.size())
+                        break; // a failed call has been shown and changes nothing
+                }
+                packed = std::move(together[2 * (i - 1) + 1]);
+            } else if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed)) {
                 continue; // a failed call has been shown and changes nothing
+            }
             // Unpacked on another thread while the next table is fetched (here when no thread
             // can be had).
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);

@@ -308,10 +308,11 @@ TEST(RoundTripsTables, TablesRefreshedTogetherBringAnotherClientsChange)
 }
 
 // Opening the sale-order screen loads the tables its default order refers to and the client
-// holds no copy of yet (warehouses, customers, departments, SKUs, colours, sizes) in one
-// exchange, where one call per table made 13 calls in all; each table the cache then holds
-// has the rows of the one-table call for its condition. Left: the screen's other calls (its
-// search fields, the goods, the navigation, the order, the stock, the goods types and the list).
+// holds no copy of yet (warehouses, customers, departments, SKUs, colours, sizes) in two
+// exchanges, the first table alone and the other five together, where one call per table
+// made 13 calls in all; each table the cache then holds has the rows of the one-table call
+// for its condition. Left: the screen's other calls (its search fields, the goods, the
+// navigation, the order, the stock, the goods types and the list).
 TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
 {
     LogIn();
@@ -320,8 +321,8 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
     const QStringList opened = During([&] { s = Show(SaleOrder); });
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(opened.count(QStringLiteral("InterfaceSyncModuleTableList")), 1) << Text(opened).toStdString();
-    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 3) << Text(opened).toStdString();
-    EXPECT_LE(opened.size(), 8) << Text(opened).toStdString();
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 4) << Text(opened).toStdString();
+    EXPECT_LE(opened.size(), 9) << Text(opened).toStdString();
     ASSERT_TRUE(s->dtsOrderList && s->dtsOrderList->Active());
 
     TBaseDataCache &cache = *BaseFormCacheOf(ctx());
