@@ -632,6 +632,46 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleRefTableList(qint32 &, qint64 i
     return TRpcPacket();
 }
 
+// Several cached tables brought up to date in one exchange. Each entry of the list is
+// "module;stamp;condition" (the condition percent-encoded): with a stamp, the rows removed and
+// changed since it, as the passes of InterfaceSyncModuleTable bring them (Null for a pass
+// without rows, both Null for a module that cannot be synchronised); without one, the whole
+// table for the condition as InterfaceGetModuleTableData answers it, after a Null. Each
+// nested packet is the packed reply the method for the one table gives.
+TRpcPacket TAppServerMethods::InterfaceSyncModuleTableList(qint32 &, qint64 intCode,
+                                                           const QString &strModuleEditDateList)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    std::vector<std::optional<QByteArray>> packets;
+    for (const QString &entry : strModuleEditDateList.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u';');
+        bool ok = false;
+        const int moduleNo = parts.value(0).trimmed().toInt(&ok);
+        if (parts.size() != 3 || !ok)
+            throw EServerError(QStringLiteral("Malformed table entry: %1").arg(entry));
+        m_model->Module(moduleNo);
+        if (parts[1].isEmpty()) {
+            const QString where = QUrl::fromPercentEncoding(parts[2].toUtf8());
+            packets.push_back(std::nullopt);
+            packets.push_back(
+                *Reply(m_query->Packet(db, moduleNo, 1, TModuleStatement::NullReferences, {where, {}, {}, {}})));
+            continue;
+        }
+        const QString stamp = TModuleSync::Stamps(parts[1], 1).first();
+        const std::optional<QByteArray> removed = m_sync->RemovedRows(db, moduleNo, stamp);
+        const std::optional<QByteArray> changed =
+            removed ? m_sync->ChangedRows(db, moduleNo, stamp) : std::optional<QByteArray>();
+        for (const std::optional<QByteArray> &packet : {removed, changed})
+            packets.push_back(packet && HoldsRows(*packet) ? std::optional<QByteArray>(*Reply(*packet))
+                                                           : std::optional<QByteArray>());
+    }
+    // The nested packets are packed already: the whole is only stored, not packed again.
+    constexpr int StoredOnly = 0;
+    return CompressVariantData(
+        TPacketVariant(EncodeBlobRowsPacket(QLatin1StringView(TPacketFormat::NestedBlobFieldName), packets)),
+        StoredOnly);
+}
+
 bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                                   const QString &strFieldName)
 {

@@ -136,6 +136,8 @@ public:
     TRpcPacket InterfaceSyncModuleRefTableList(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
                                                qint32 intTableNo, const QString &strEditDateList,
                                                qint32 &intSyncedTableIndex) override;
+    TRpcPacket InterfaceSyncModuleTableList(qint32 &intVersionNo, qint64 intCode,
+                                            const QString &strModuleEditDateList) override;
     qint32 InterfaceApplyUpdates(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intTableNo,
                                  const TRpcPacket &OleDelta) override;
     // The changes of two tables applied in one transaction: both, or after a refusal of

@@ -21,7 +21,7 @@ namespace {
 // synchronisation methods, the checks and the look-ups of order editing. The log-in methods
 // read an account set's keys and change only the sessions, which have a lock of their own:
 // a log-in is no write to wait for.
-constexpr std::array<QLatin1StringView, 43> ReadingMethods{
+constexpr std::array<QLatin1StringView, 44> ReadingMethods{
     QLatin1StringView("TestConnectToServer"),
     QLatin1StringView("ServerGetServerDateTime"),
     QLatin1StringView("GetVersionNo"),
@@ -37,6 +37,7 @@ constexpr std::array<QLatin1StringView, 43> ReadingMethods{
     QLatin1StringView("InterfaceGetOrderModuleDataAndRefData"),
     QLatin1StringView("InterfaceSyncModuleTable"),
     QLatin1StringView("InterfaceSyncModuleRefTableList"),
+    QLatin1StringView("InterfaceSyncModuleTableList"),
     QLatin1StringView("InterfaceGetSystemParameter"),
     QLatin1StringView("InterfaceGetSuggestionQuantity"),
     QLatin1StringView("CheckDataUsage"),

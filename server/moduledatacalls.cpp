@@ -2,6 +2,11 @@
 
 #include "server/wrapperhelpers.h"
 
+#include "platform/errors.h"
+#include "platform/packet/packetreader.h"
+
+#include <QUrl>
+
 using namespace ServerWrappers;
 
 void CallInterfaceGetModuleTableData(TServerCallContext &context, TClientDataSet &dataSet, int moduleNo,
@@ -102,6 +107,40 @@ void CallInterfaceSyncModuleRefTableList(TServerCallContext &context, int module
         return proxy.InterfaceSyncModuleRefTableList(versionNo, context.UserDatabaseCode, moduleNo, tableNo,
                                                      editDateList, index);
     }, [&] { syncedTableIndex = index; });
+}
+
+bool CallInterfaceSyncModuleTableList(TServerCallContext &context, const std::vector<TCachedTableAsk> &tables,
+                                      std::vector<TPacketVariant> &packets)
+{
+    QStringList list;
+    for (const TCachedTableAsk &t : tables)
+        list << QString::number(t.moduleNo) + u';' + t.editDate + u';' +
+                    QString::fromLatin1(QUrl::toPercentEncoding(t.where));
+    TPacketVariant reply;
+    std::vector<TPacketVariant> answers;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { reply.reset(); };
+    steps.call = [&](qint32 &versionNo) {
+        reply = GetServerMethods(context).InterfaceSyncModuleTableList(versionNo, context.UserDatabaseCode,
+                                                                        list.join(u','));
+        // Read within the attempt: a reply that does not decode fails it.
+        answers.clear();
+        const TPacketVariant unpacked = DecompressVariantData(reply);
+        const auto rows = unpacked ? ViewBlobRows(*unpacked) : std::nullopt;
+        if (!rows || rows->size() != 2 * tables.size())
+            throw EAppError(QStringLiteral("The server sent %1 table packets for %2 asked.")
+                                .arg(rows ? rows->size() : 0)
+                                .arg(2 * tables.size()));
+        for (const std::optional<QByteArrayView> &packet : *rows)
+            answers.push_back(packet ? TPacketVariant(packet->toByteArray()) : TPacketVariant());
+    };
+    bool answered = false;
+    steps.accept = [&] {
+        packets = std::move(answers);
+        answered = true;
+    };
+    RunServerCall(context, steps);
+    return answered;
 }
 
 bool CallServerModuleTableAddField(TServerCallContext &context, int moduleNo, int tableNo, const QString &fieldName)

@@ -5,6 +5,8 @@
 #include "foundation/packing.h"
 #include "server/servercallcontext.h"
 
+#include <vector>
+
 class TClientDataSet;
 
 // Closes the dataset, then loads the module's rows; closed after a failure.
@@ -39,6 +41,19 @@ void CallInterfaceSyncModuleTable(TServerCallContext &context, int moduleNo, con
 void CallInterfaceSyncModuleRefTableList(TServerCallContext &context, int moduleNo, int tableNo,
                                          const QString &editDateList, qint32 &syncedTableIndex,
                                          TPacketVariant &packet);
+// One table of a batch: with an edit stamp ("YYYYMMDD HH:NN:SS") its rows removed and changed
+// since then; without one the whole table for the condition.
+struct TCachedTableAsk {
+    int moduleNo = 0;
+    QString editDate;
+    QString where;
+};
+// Several tables in one exchange (InterfaceSyncModuleTableList): two packets per table, in the
+// order asked, each still packed as the one-table method replies (Null for none): the removed
+// and the changed rows, or Null and the whole table. True only when a reply with our version
+// arrived and held every table asked; `packets` is unchanged otherwise.
+bool CallInterfaceSyncModuleTableList(TServerCallContext &context, const std::vector<TCachedTableAsk> &tables,
+                                      std::vector<TPacketVariant> &packets);
 bool CallServerModuleTableAddField(TServerCallContext &context, int moduleNo, int tableNo, const QString &fieldName);
 
 // Posts a pending edit, then sends the dataset's changes (0 at once when there are none).

@@ -222,9 +222,15 @@ public:
     bool RefreshCachedModuleTable(const TModuleClass &module);
     // Loads the tables of the listed modules whose slots are closed, as RefreshCachedModuleTable
     // does one after another, but each reply is unpacked on a thread of its own while the next
-    // one is fetched; the tables are then decoded and taken as their bytes become ready. A
+    // one is fetched; the tables are then decoded and taken as their bytes become ready. When
+    // the server takes tables together, the tables after the first travel in one exchange. A
     // reply that cannot be read is shown and leaves its slot closed.
     void LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos);
+    // The modules' slots brought up to date as RefreshCachedModuleTable brings each in turn (a
+    // closed slot loaded whole, an open one given the rows removed and changed since its
+    // stamp), in one exchange for all of them when the server takes tables together. A module
+    // listed twice is asked once. True when a full load ran or a pass was applied.
+    bool RefreshCachedModuleTables(const QList<const TModuleClass *> &modules);
     // True when a full load ran or at least one pass was applied.
     bool RefreshCachedModuleTableEx(const TModuleClass &module, const QString &extraCondition);
     // Full load of a closed slot: the shipped table of a system module, the server's table of
@@ -242,6 +248,13 @@ public:
     bool RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableNo);
     // The stock module behind a "CurrentInventoryQuantity" field of the table.
     bool RefreshInventoryCacheOfModule(const TModuleClass &module, int32_t tableNo);
+    // Both of the above, the modules brought up to date together (RefreshCachedModuleTables).
+    bool RefreshFillSourceCaches(const TModuleClass &module, int32_t tableNo);
+    // The modules the sum-from-module fields of the table draw from, each followed by the
+    // modules its chain crosses, in field order; `any` tells whether the table has such a field.
+    QList<const TModuleClass *> SumFromModuleSources(int32_t moduleNo, int32_t tableNo, bool &any) const;
+    // The stock module behind a "CurrentInventoryQuantity" field of the table; null for none.
+    const TModuleClass *InventoryModuleOf(const TModuleClass &module, int32_t tableNo) const;
 
     // ---- maintenance
     // Removes the rows the predicate picks (by physical row) in one batch; the count removed.
@@ -261,6 +274,8 @@ private:
     bool isExemptCode(const QString &code) const;
     // After a load: key columns, key order, index, secret marks, stamp.
     void afterFullLoad(const TModuleClass &module, TBaseDataCacheSlot &slot);
+    // Applies one pass of a synchronisation (0 removed rows, 1 changed rows).
+    void applySyncPass(const TModuleClass &module, TBaseDataCacheSlot &slot, qint32 pass, QByteArrayView bytes);
     void markSecrets(const TModuleClass &module, TBaseDataCacheSlot &slot);
     std::optional<uint32_t> findByText(TBaseDataCacheSlot &slot, const QString &columnName, const QString &text);
     void takeTouchedRows(TBaseDataCacheSlot &slot);

@@ -15,6 +15,8 @@
 #include "platform/packet/packetreader.h"
 #include "platform/sidebyside.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -222,27 +224,100 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
         // An index outside the passes ends it too (a server going backwards would loop).
         if (returned > 1 || returned < index)
             break;
-        const QByteArrayView bytes = packet ? QByteArrayView(*packet) : QByteArrayView();
-        const QByteArrayView removed = returned == 0 ? bytes : QByteArrayView();
-        const QByteArrayView changed = returned == 1 ? bytes : QByteArrayView();
-        TAppliedSyncPackets &applied = slot->SyncedPass[returned];
-        if (!slot->SyncIsRepeatable() || !applied.Repeat(removed, changed, slot->Generation)) {
-            applied.Forget();
-            const uint64_t before = slot->Generation;
-            TClientDataSet rows;
-            rows.SetData(bytes);
-            if (returned == 0)
-                DeleteSyncedRowsFromCache(module, rows);
-            else
-                MergeSyncedRowsIntoCache(module, rows);
-            if (slot->Generation == before)
-                applied.Remember(removed, changed, before);
-        }
+        applySyncPass(module, *slot, returned, packet ? QByteArrayView(*packet) : QByteArrayView());
         index = returned + 1;
         result = true;
     }
     if (module.ModuleCode == u"frmUserLanguage" && OnUserLanguageRefreshed)
         OnUserLanguageRefreshed(rs);
+    return result;
+}
+
+void TBaseDataCache::applySyncPass(const TModuleClass &module, TBaseDataCacheSlot &slot, qint32 pass,
+                                   QByteArrayView bytes)
+{
+    const QByteArrayView removed = pass == 0 ? bytes : QByteArrayView();
+    const QByteArrayView changed = pass == 1 ? bytes : QByteArrayView();
+    TAppliedSyncPackets &applied = slot.SyncedPass[pass];
+    if (slot.SyncIsRepeatable() && applied.Repeat(removed, changed, slot.Generation))
+        return;
+    applied.Forget();
+    const uint64_t before = slot.Generation;
+    TClientDataSet rows;
+    rows.SetData(bytes);
+    if (pass == 0)
+        DeleteSyncedRowsFromCache(module, rows);
+    else
+        MergeSyncedRowsIntoCache(module, rows);
+    if (slot.Generation == before)
+        applied.Remember(removed, changed, before);
+}
+
+bool TBaseDataCache::RefreshCachedModuleTables(const QList<const TModuleClass *> &modules)
+{
+    struct TAsked {
+        const TModuleClass *module = nullptr;
+        TBaseDataCacheSlot *slot = nullptr;
+        bool whole = false;
+    };
+    std::vector<TAsked> asked;
+    std::vector<TCachedTableAsk> asks;
+    bool result = false;
+    QSet<int32_t> seen;
+    for (const TModuleClass *m : modules) {
+        TBaseDataCacheSlot *slot = m ? Slot(m->ModuleNo) : nullptr;
+        if (!slot || seen.contains(m->ModuleNo))
+            continue;
+        seen.insert(m->ModuleNo);
+        // System tables come from the shipped data and are never synced: no exchange.
+        if (IsSystemModuleNo(m->ModuleNo)) {
+            result = RefreshCachedModuleTable(*m) || result;
+            continue;
+        }
+        if (!slot->DataSet.Active()) {
+            asks.push_back({m->ModuleNo, QString(), m_md.SQLs.GetModuleSQLCondition(m->ModuleNo, 1)});
+            asked.push_back({m, slot, true});
+        } else if (!m->EditDateField.isEmpty() && slot->DataSet.FieldIndex(m->EditDateField) >= 0) {
+            asks.push_back({m->ModuleNo, FormatEditStamp(slot->MaxEditDate), QString()});
+            asked.push_back({m, slot, false});
+        }
+    }
+    if (asks.size() < 2 || !m_server.AsksTablesTogether()) {
+        for (const TAsked &a : asked)
+            result = RefreshCachedModuleTable(*a.module) || result;
+        return result;
+    }
+    std::vector<TPacketVariant> packets;
+    if (!m_server.SyncModuleTableList(asks, packets) || packets.size() != 2 * asks.size())
+        return result; // a failed call has been shown and changes nothing
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const TAsked &a = asked[i];
+        try {
+            const TPacketVariant removed = DecompressVariantData(packets[2 * i]);
+            const TPacketVariant changed = DecompressVariantData(packets[2 * i + 1]);
+            if (a.whole) {
+                if (!changed || changed->isEmpty())
+                    continue;
+                TBaseDataRecordSet loaded;
+                loaded.LoadFromStorage(DecodePacketStorage(*changed));
+                a.slot->DataSet.TakeDataFrom(loaded);
+                afterFullLoad(*a.module, *a.slot);
+                result = true;
+                continue;
+            }
+            for (qint32 pass = 0; pass <= 1; ++pass) {
+                const TPacketVariant &packet = pass == 0 ? removed : changed;
+                if (!packet)
+                    continue;
+                applySyncPass(*a.module, *a.slot, pass, QByteArrayView(*packet));
+                result = true;
+            }
+        } catch (const EAppError &e) {
+            m_ui->ShowErrorMessage(e.message()); // a reply that cannot be read changes nothing more
+        }
+        if (!a.whole && a.module->ModuleCode == u"frmUserLanguage" && OnUserLanguageRefreshed)
+            OnUserLanguageRefreshed(a.slot->DataSet);
+    }
     return result;
 }
 
@@ -333,17 +408,43 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
             std::rethrow_exception(failure);
     };
     try {
+        std::vector<TBaseDataCacheSlot *> closed;
         for (int32_t no : moduleNos) {
             TBaseDataCacheSlot *slot = Slot(no);
-            if (!slot || slot->DataSet.Active())
+            if (!slot || slot->DataSet.Active() || std::find(closed.begin(), closed.end(), slot) != closed.end())
                 continue;
             if (IsSystemModuleNo(no)) {
                 RefreshCachedModuleTable(*slot->Module);
                 continue;
             }
+            closed.push_back(slot);
+        }
+        // The first table is asked alone and the others after it in one exchange, when the
+        // server takes tables together: the first one (a list's own module, the largest as a
+        // rule) is unpacked and decoded while the rest are fetched, as one table after another
+        // would have it, and a slow link pays two round trips rather than one per table.
+        std::vector<TPacketVariant> together;
+        const bool asTogether = closed.size() >= 3 && m_server.AsksTablesTogether();
+        bool togetherAsked = false;
+        for (size_t i = 0; i < closed.size(); ++i) {
+            TBaseDataCacheSlot *slot = closed[i];
+            const int32_t no = slot->Module->ModuleNo;
             TPacketVariant packed;
-            if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed))
+            if (asTogether && i > 0) {
+                if (!togetherAsked) {
+                    togetherAsked = true;
+                    std::vector<TCachedTableAsk> asks;
+                    for (size_t j = 1; j < closed.size(); ++j) {
+                        const int32_t other = closed[j]->Module->ModuleNo;
+                        asks.push_back({other, QString(), m_md.SQLs.GetModuleSQLCondition(other, 1)});
+                    }
+                    if (!m_server.SyncModuleTableList(asks, together) || together.size() != 2 * asks.size())
+                        break; // a failed call has been shown and changes nothing
+                }
+                packed = std::move(together[2 * (i - 1) + 1]);
+            } else if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed)) {
                 continue; // a failed call has been shown and changes nothing
+            }
             // Unpacked on another thread while the next table is fetched (here when no thread
             // can be had).
             QByteArray room(packed ? qsizetype(UnpackedLength(*packed)) : 0, Qt::Uninitialized);
@@ -575,16 +676,17 @@ bool TBaseDataCache::RefreshCachedRefTables(int32_t moduleNo, int32_t tableNo)
     return result;
 }
 
-bool TBaseDataCache::RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableNo)
+QList<const TModuleClass *> TBaseDataCache::SumFromModuleSources(int32_t moduleNo, int32_t tableNo, bool &any) const
 {
-    bool result = false;
+    QList<const TModuleClass *> sources;
+    any = false;
     for (const TModuleFieldClass *f : m_md.Fields.TableFields(moduleNo, tableNo)) {
         const TModuleClass *source = m_md.Modules.GetModuleByNo(f->SumFromModuleNo);
         if (f->SumFromModuleNo <= 0 || !source)
             continue;
-        result = true;
-        RefreshCachedModuleTable(*source);
-        // Follow the chain of the summed field, refreshing every module it crosses.
+        any = true;
+        sources << source;
+        // Follow the chain of the summed field: every module it crosses.
         const TModuleFieldClass *current = f;
         for (int depth = 0; depth < 16; ++depth) {
             const TModuleFieldClass *next =
@@ -592,19 +694,43 @@ bool TBaseDataCache::RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableN
             const TModuleClass *ref = next ? m_md.Modules.GetModuleByNo(next->RefModuleNo) : nullptr;
             if (!next || next->RefModuleNo <= 0 || !ref)
                 break;
-            RefreshCachedModuleTable(*ref);
+            sources << ref;
             source = ref;
             current = next;
         }
     }
-    return result;
+    return sources;
 }
 
-bool TBaseDataCache::RefreshInventoryCacheOfModule(const TModuleClass &module, int32_t tableNo)
+bool TBaseDataCache::RefreshSumFromModuleCaches(int32_t moduleNo, int32_t tableNo)
+{
+    bool any = false;
+    const QList<const TModuleClass *> sources = SumFromModuleSources(moduleNo, tableNo, any);
+    for (const TModuleClass *m : sources)
+        RefreshCachedModuleTable(*m);
+    return any;
+}
+
+const TModuleClass *TBaseDataCache::InventoryModuleOf(const TModuleClass &module, int32_t tableNo) const
 {
     TModuleClass *inventory = nullptr;
     if (!GetInventoryModule(m_md, module, inventory) ||
         !m_md.Fields.ModuleFieldExists(module.ModuleNo, tableNo, QStringLiteral("CurrentInventoryQuantity")))
-        return false;
-    return RefreshCachedModuleTable(*inventory);
+        return nullptr;
+    return inventory;
+}
+
+bool TBaseDataCache::RefreshInventoryCacheOfModule(const TModuleClass &module, int32_t tableNo)
+{
+    const TModuleClass *inventory = InventoryModuleOf(module, tableNo);
+    return inventory && RefreshCachedModuleTable(*inventory);
+}
+
+bool TBaseDataCache::RefreshFillSourceCaches(const TModuleClass &module, int32_t tableNo)
+{
+    bool any = false;
+    QList<const TModuleClass *> sources = SumFromModuleSources(module.ModuleNo, tableNo, any);
+    if (const TModuleClass *inventory = InventoryModuleOf(module, tableNo))
+        sources << inventory;
+    return RefreshCachedModuleTables(sources);
 }

@@ -4,6 +4,9 @@
 // handed over unpacked. Every method reports whether an answer arrived: a failed call has
 // already been shown by the call layer and must change nothing.
 #include "foundation/packing.h"
+#include "server/moduledatacalls.h"
+
+#include <vector>
 
 #include <QString>
 
@@ -36,6 +39,18 @@ public:
     virtual bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &packet) = 0;
     virtual bool SyncModuleRefTableList(int moduleNo, int tableNo, const QString &stampList, qint32 &index,
                                         TPacketVariant &packet) = 0;
+    // Whether several tables can be asked in one exchange (SyncModuleTableList); when not, the
+    // cache asks them one by one.
+    virtual bool AsksTablesTogether() const { return false; }
+    // Several tables in one exchange: two packets per table in the order asked, each still
+    // packed (DecompressVariantData reads it; Null for none): the removed and the changed
+    // rows since the table's stamp, or Null and the whole table. False when no answer arrived.
+    virtual bool SyncModuleTableList(const std::vector<TCachedTableAsk> &tables, std::vector<TPacketVariant> &packets)
+    {
+        (void)tables;
+        (void)packets;
+        return false;
+    }
     // The shipped table of a system module, as a data packet; Null when it cannot be had.
     virtual TPacketVariant GetSystemData(const QString &moduleCode) = 0;
 };

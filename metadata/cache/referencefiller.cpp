@@ -1689,8 +1689,7 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
     emptyFieldList.clear();
     if (!dataSet.Active() || dataSet.IsEmpty())
         return false;
-    m_cache.RefreshSumFromModuleCaches(module.ModuleNo, tableNo);
-    m_cache.RefreshInventoryCacheOfModule(module, tableNo);
+    m_cache.RefreshFillSourceCaches(module, tableNo);
     bool invoiceFlag = true, priceFlag = true;
     const int rowCount = dataSet.RecordCount();
     const bool withBar = rowCount > ProgressRowThreshold;

@@ -78,6 +78,12 @@ bool TServerCacheServer::SyncModuleTable(int moduleNo, const QString &stamp, qin
     return true;
 }
 
+bool TServerCacheServer::SyncModuleTableList(const std::vector<TCachedTableAsk> &tables,
+                                             std::vector<TPacketVariant> &packets)
+{
+    return CallInterfaceSyncModuleTableList(m_context, tables, packets);
+}
+
 bool TServerCacheServer::SyncModuleRefTableList(int moduleNo, int tableNo, const QString &stampList, qint32 &index,
                                                 TPacketVariant &packet)
 {

@@ -25,6 +25,8 @@ public:
     bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &packet) override;
     bool SyncModuleRefTableList(int moduleNo, int tableNo, const QString &stampList, qint32 &index,
                                 TPacketVariant &packet) override;
+    bool AsksTablesTogether() const override { return true; }
+    bool SyncModuleTableList(const std::vector<TCachedTableAsk> &tables, std::vector<TPacketVariant> &packets) override;
     TPacketVariant GetSystemData(const QString &moduleCode) override;
 
 private:

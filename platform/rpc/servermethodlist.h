@@ -214,7 +214,9 @@
     X(90, ServerResumeSession, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
     X(91, ServerLogOut, Boolean, (Var, Int32, intVersionNo), (In, Text, strToken)) \
     X(92, GetUnAuditOrderCountList, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
-      (In, Text, strModuleNoList))
+      (In, Text, strModuleNoList)) \
+    X(93, InterfaceSyncModuleTableList, Packet, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Text, strModuleEditDateList))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 92;
+inline constexpr int ServerMethodCount = 93;

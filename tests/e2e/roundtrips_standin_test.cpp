@@ -9,6 +9,7 @@
 #include "foundation/programclock.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/editstamp.h"
 #include "metadata/core/systemdatalist.h"
 #include "orders/baseorderform.h"
 #include "orders/detailpricing.h"
@@ -17,7 +18,10 @@
 #include "platform/rpc/rpcsocketstream.h"
 #include "platform/widgets/label.h"
 #include "server/accountsetcalls.h"
+#include "server/basedatacalls.h"
+#include "server/moduledatacalls.h"
 #include "shell/baseform/baseformservices.h"
+#include "tests/e2e/cacheddemo.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/e2e/recordingstream.h"
 #include "tests/e2e/systemdatacopies.h"
@@ -289,4 +293,168 @@ TEST_F(RoundTripsE2E, AnApprovalMovesTheTitleBadgeAndRecountsTheMapsInOneCall)
     EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(sent).toStdString();
     EXPECT_EQ(ApprovalsBadge(), QStringLiteral("3"));
     EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));
+
+namespace {
+
+// The packet a reply carries, unpacked; Null stays Null.
+QByteArray unpacked(const TPacketVariant &packet)
+{
+    const TPacketVariant bytes = DecompressVariantData(packet);
+    return bytes ? *bytes : QByteArray();
+}
+
+int rowsOf(const TPacketVariant &packet)
+{
+    if (!packet)
+        return -1;
+    TClientDataSet rows;
+    rows.SetData(unpacked(packet));
+    return rows.RecordCount();
+}
+
+} // namespace
+
+// Several tables in one exchange bring what the one-table calls bring: a whole table the rows
+// of InterfaceGetModuleTableData for its condition, a stamp the removed and changed passes
+// of InterfaceSyncModuleTable. The demo's 8 colours and 13 sizes were all edited at
+// 2024-06-20 18:00:00: a second before, every colour is a changed row; a second after,
+// nothing of the sizes is newer. Nothing was removed.
+TEST(RoundTripsTables, TheTablesAskedTogetherAreTheTablesAskedOneByOne)
+{
+    using namespace DataMethodsRig;
+    TCachedDemo demo;
+    OPEN_OR_FAIL(demo);
+    TServerCallContext &call = demo.client.context;
+    const int colors = demo.No("frmColor"), sizes = demo.No("frmSize"), departments = demo.No("frmDepartment");
+    const QString colorWhere = demo.client.md.SQLs.GetModuleSQLCondition(colors, 1);
+    const std::vector<TCachedTableAsk> asks{{colors, QString(), colorWhere},
+                                            {departments, QString(), QString()},
+                                            {colors, QStringLiteral("20240620 17:59:59"), QString()},
+                                            {sizes, QStringLiteral("20240620 18:00:01"), QString()},
+                                            {sizes, QString(), QStringLiteral("SizeNo<=3")}};
+    const qint64 before = demo.client.server.ExecutedCalls();
+    std::vector<TPacketVariant> together;
+    ASSERT_TRUE(CallInterfaceSyncModuleTableList(call, asks, together));
+    EXPECT_EQ(demo.client.server.ExecutedCalls() - before, 1) << "one exchange";
+    ASSERT_EQ(together.size(), 10u);
+
+    for (const int i : {0, 1, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(together[2 * i].has_value()) << "a whole table has no removed rows";
+        TPacketVariant alone;
+        ASSERT_TRUE(CallInterfaceGetModuleTableReply(call, asks[i].moduleNo, asks[i].where, alone));
+        EXPECT_EQ(unpacked(together[2 * i + 1]), unpacked(alone));
+    }
+    EXPECT_EQ(rowsOf(together[3]), 7) << "the demo's 7 departments";
+    EXPECT_EQ(rowsOf(together[9]), 3) << "sizes S, M and L";
+
+    EXPECT_FALSE(together[4].has_value()) << "no colour removed";
+    EXPECT_EQ(rowsOf(together[5]), 8) << "every colour changed since 17:59:59";
+    EXPECT_FALSE(together[6].has_value());
+    EXPECT_FALSE(together[7].has_value()) << "no size edited from 18:00:01 on";
+    for (const auto &[no, stamp, removed, changed] :
+         {std::tuple{colors, asks[2].editDate, together[4], together[5]},
+          std::tuple{sizes, asks[3].editDate, together[6], together[7]}}) {
+        // The passes one by one: index 0 answers the first pass that holds rows, above 1 none.
+        qint32 index = 0;
+        TPacketVariant packet;
+        CallInterfaceSyncModuleTable(call, no, stamp, index, packet);
+        if (index == 0) {
+            ASSERT_TRUE(packet.has_value());
+            EXPECT_EQ(*packet, unpacked(removed));
+            index = 1;
+            CallInterfaceSyncModuleTable(call, no, stamp, index, packet);
+        } else {
+            EXPECT_FALSE(removed.has_value());
+        }
+        if (index == 1) {
+            ASSERT_TRUE(packet.has_value());
+            EXPECT_EQ(*packet, unpacked(changed));
+        }
+        else
+            EXPECT_FALSE(changed.has_value());
+    }
+}
+
+// A colour renamed by another client reaches the cache through the tables refreshed together,
+// in one exchange; an open table with nothing new and a closed one loaded whole ride along.
+TEST(RoundTripsTables, TablesRefreshedTogetherBringAnotherClientsChange)
+{
+    using namespace DataMethodsRig;
+    TCachedDemo demo;
+    OPEN_OR_FAIL(demo);
+    TBaseDataCache &cache = *demo.cache;
+    const int colors = demo.No("frmColor"), sizes = demo.No("frmSize"), departments = demo.No("frmDepartment");
+    TBaseDataRecordSet *rows = nullptr;
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(colors, rows));
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(sizes, rows));
+    ASSERT_EQ(cache.CachedFieldValue(colors, QStringLiteral("3"), QStringLiteral("ColorName")), QStringLiteral("藏青"));
+
+    TClientDataSet row; // another client's save: not through this cache
+    const TPacketVariant loaded = demo.client.Record(QStringLiteral("frmColor"), QStringLiteral("ColorNo=3"), row);
+    row.Edit();
+    row.FieldByName(QStringLiteral("ColorName")).SetAsString(QStringLiteral("海军蓝"));
+    QString key = QStringLiteral("3"), other;
+    ASSERT_EQ(CallSaveBaseData(demo.client.context, colors, loaded, row, key, other), 0);
+    EXPECT_EQ(cache.CachedFieldValue(colors, QStringLiteral("3"), QStringLiteral("ColorName")), QStringLiteral("藏青"))
+        << "not asked yet";
+
+    const qint64 before = demo.client.server.ExecutedCalls();
+    EXPECT_TRUE(cache.RefreshCachedModuleTables(
+        {&demo.Module("frmSize"), &demo.Module("frmColor"), &demo.Module("frmDepartment"), &demo.Module("frmColor")}));
+    EXPECT_EQ(demo.client.server.ExecutedCalls() - before, 1) << "one exchange";
+    EXPECT_EQ(cache.CachedFieldValue(colors, QStringLiteral("3"), QStringLiteral("ColorName")), QStringLiteral("海军蓝"));
+    EXPECT_EQ(cache.CachedFieldValue(colors, QStringLiteral("2"), QStringLiteral("ColorName")), QStringLiteral("黑色"));
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(colors, rows));
+    EXPECT_EQ(rows->RecordCount(), 8) << "renamed in place";
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(sizes, rows));
+    EXPECT_EQ(rows->RecordCount(), 13);
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(departments, rows));
+    EXPECT_EQ(rows->RecordCount(), 7);
+    EXPECT_EQ(cache.CachedFieldValue(departments, QStringLiteral("4"), QStringLiteral("DepartmentName")),
+              QStringLiteral("销售部"));
+    EXPECT_TRUE(demo.ui.shown.isEmpty()) << demo.ui.shown.join(u' ').toStdString();
+
+    // Asked again at once: the rows of the stamp's own second come again and change nothing.
+    cache.RefreshCachedModuleTables({&demo.Module("frmSize"), &demo.Module("frmColor")});
+    EXPECT_EQ(cache.CachedFieldValue(colors, QStringLiteral("3"), QStringLiteral("ColorName")), QStringLiteral("海军蓝"));
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(colors, rows));
+    EXPECT_EQ(rows->RecordCount(), 8);
+}
+
+// Opening the sale-order screen loads the tables its default order refers to and the client
+// holds no copy of yet (warehouses, customers, departments, SKUs, colours, sizes) in two
+// exchanges, the first table alone and the other five together, where one call per table
+// made 13 calls in all; each table the cache then holds has the rows of the one-table call
+// for its condition. Left: the screen's other calls (its search fields, the goods, the
+// navigation, the order, the stock, the goods types and the list).
+TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    TfrmBaseOrder *s = nullptr;
+    const QStringList opened = During([&] { s = Show(SaleOrder); });
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceSyncModuleTableList")), 1) << Text(opened).toStdString();
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 4) << Text(opened).toStdString();
+    EXPECT_LE(opened.size(), 9) << Text(opened).toStdString();
+    ASSERT_TRUE(s->dtsOrderList && s->dtsOrderList->Active());
+
+    TBaseDataCache &cache = *BaseFormCacheOf(ctx());
+    for (const QString &code : {QStringLiteral("frmWarehouse"), QStringLiteral("frmCustomer"),
+                                QStringLiteral("frmDepartment"), QStringLiteral("frmGoodsSKU"),
+                                QStringLiteral("frmColor"), QStringLiteral("frmSize")}) {
+        SCOPED_TRACE(code.toStdString());
+        const int no = module(code).ModuleNo;
+        TBaseDataRecordSet *rows = nullptr;
+        ASSERT_TRUE(cache.GetCachedBaseDataSet(no, rows));
+        TClientDataSet alone;
+        CallInterfaceGetModuleTableData(ctx().Call, alone, no, ctx().Metadata.SQLs.GetModuleSQLCondition(no, 1));
+        ASSERT_TRUE(alone.Active());
+        EXPECT_EQ(rows->RecordCount(), alone.RecordCount());
+        EXPECT_EQ(cache.GetCachedMaxEditDate(no) > 0, alone.RecordCount() > 0);
+    }
+    TBaseDataRecordSet *rows = nullptr;
+    ASSERT_TRUE(cache.GetCachedBaseDataSet(module(QStringLiteral("frmColor")).ModuleNo, rows));
+    EXPECT_EQ(rows->RecordCount(), 8) << "the demo's 8 colours: the table has no condition";
 }
