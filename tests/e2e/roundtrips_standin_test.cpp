@@ -293,6 +293,7 @@ TEST_F(RoundTripsE2E, AnApprovalMovesTheTitleBadgeAndRecountsTheMapsInOneCall)
     EXPECT_EQ(sent.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(sent).toStdString();
     EXPECT_EQ(ApprovalsBadge(), QStringLiteral("3"));
     EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));
+}
 
 namespace {
 
