@@ -99,6 +99,8 @@ void TAccountSetSchema::AddModuleTables(const TModuleMetadata &md, bool reports)
                 }
             } else if (!f->IsTempField && f->OriFieldName.isEmpty()) {
                 AddColumnOnce(table, f->FieldName, f->FieldDataTypeCode);
+                if (f->IsUnique && !table.UniqueColumns.contains(f->FieldName, Qt::CaseInsensitive))
+                    table.UniqueColumns << table.Column(f->FieldName)->Name;
             }
         }
         if (!IsSystemModuleNo(module->ModuleNo)) {
@@ -215,6 +217,12 @@ void TAccountSetSchema::Apply(TSqliteDatabase &db) const
             if (t.Business)
                 db.Exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                             .arg(Quoted(t.Name + QStringLiteral("_EditDate")), Quoted(t.Name), Quoted(EditDateColumn())));
+            // A save looks for another row holding the value of each unique column, whatever
+            // its letter case ("= ? collate nocase"): only an index of that collation spares
+            // it a walk over the whole table, which made each saved row slower than the last.
+            for (const QString &c : t.Business ? t.UniqueColumns : QStringList())
+                db.Exec(QStringLiteral("create index if not exists %1 on %2 (%3 collate nocase)")
+                            .arg(Quoted(t.Name + u'_' + c + QStringLiteral("_NoCase")), Quoted(t.Name), Quoted(c)));
         }
         // A typed NULL of an integer type is read through "left join TempTableInteger x on
         // x.SerialNo is null", once for every row of the module's table. Through the key's

@@ -30,6 +30,7 @@ struct TSchemaTable {
     QList<int32_t> ModuleNos;  // the modules whose table it is, in registry order
     bool Business = false;     // a table of a module numbered above 9999
     bool Helper = false;       // one of the typed-null tables the statements join
+    QStringList UniqueColumns; // columns of a module's unique fields, whose saves look for a clash ignoring case
 
     const TSchemaColumn *Column(QStringView name) const; // letter case ignored
 };

@@ -211,8 +211,14 @@ qint64 TTableWriter::NextKey() const
     if (m_table.KeyColumns.size() != 1)
         throw EServerError(QStringLiteral("Table %1 has no single key to number.").arg(m_table.Name));
     const QString key = TAccountSetSchema::Quoted(m_table.KeyColumns.first());
+    // The largest key read as a whole number, through the key's index: the largest of the
+    // numeric keys (all sort before any text, so the last of them below '' is the largest),
+    // and then the keys stored as text, which are read one by one as before (a table of
+    // numbered rows holds none). A bare max over the cast keys walked the whole table on
+    // every new row, so that each saved row took longer than the one before it.
     TSqliteStatement st = m_db.Prepare(
-        QStringLiteral("select max(ifnull((select max(cast(%1 as integer)) from %2), 0),"
+        QStringLiteral("select max(ifnull((select cast(%1 as integer) from %2 where %1 < '' order by %1 desc limit 1), 0),"
+                       " ifnull((select max(cast(%1 as integer)) from %2 where %1 >= ''), 0),"
                        " ifnull((select max(cast(Key1 as integer)) from %3 where TableName = ? collate nocase), 0))")
             .arg(key, TAccountSetSchema::Quoted(m_table.Name),
                  TAccountSetSchema::Quoted(TAccountSetSchema::DeletionLogTable())));

@@ -190,3 +190,34 @@ TEST_F(AccountSetSchema, ClientStatementsReadOnlyWhatTheMetadataDefines)
         EXPECT_EQ(model->Schema().IsKnown(QString::fromLatin1(c.table), QString::fromLatin1(c.column)), c.known);
     }
 }
+
+// A save looks for another row holding the value of each unique column regardless of letter
+// case; the customer's code and name and the goods' code are unique fields, and each such
+// look reads through an index of that collation instead of walking the table.
+TEST_F(AccountSetSchema, ASavesLookForAnotherRowWithAUniqueValueReadsThroughAnIndex)
+{
+    EXPECT_EQ(Sorted(TableOf("frmCustomer").UniqueColumns),
+              (QStringList{QStringLiteral("CustomerCode"), QStringLiteral("CustomerName")}));
+    EXPECT_EQ(TableOf("frmGoods").UniqueColumns, QStringList{QStringLiteral("GoodsCode")});
+    QTemporaryDir dir;
+    TSqliteDatabase db(dir.filePath(QStringLiteral("a.sqlite")));
+    model->Schema().Apply(db);
+    const struct {
+        const char *table, *key, *column;
+    } looks[] = {{"Customer", "CustomerNo", "CustomerCode"},
+                 {"Customer", "CustomerNo", "CustomerName"},
+                 {"Goods", "GoodsNo", "GoodsCode"}};
+    for (const auto &look : looks) {
+        // The shape of the save's own statement.
+        TSqliteStatement plan = db.Prepare(
+            QStringLiteral("explain query plan select \"%1\" from \"%2\" where \"%3\" = ? collate nocase"
+                           " and not (\"%1\" is ?) limit 1")
+                .arg(QLatin1String(look.key), QLatin1String(look.table), QLatin1String(look.column)));
+        QStringList steps;
+        while (plan.Step())
+            steps << plan.Text(3);
+        ASSERT_EQ(steps.size(), 1) << look.column;
+        EXPECT_TRUE(steps.front().startsWith(QStringLiteral("SEARCH ")) && steps.front().contains(QStringLiteral(" INDEX ")))
+            << look.column << ": " << steps.front().toStdString();
+    }
+}
