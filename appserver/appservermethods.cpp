@@ -676,6 +676,9 @@ bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint
                                                   const QString &strFieldName)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
+    // A new column changes the account set's design for every employee.
+    if (!CallIsAdministrator(*m_model, db))
+        throw EServerError(AdministratorOnlyRefusal(QStringLiteral("给模块的表增加字段")));
     TRequestDigest request;
     request.AddText(QStringLiteral("ServerModuleTableAddField"));
     request.AddNumber(intCode);

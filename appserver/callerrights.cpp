@@ -90,6 +90,45 @@ qint32 RowWriteRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32
                                            : OperationRefusal(model, db, moduleNo, operationCode);
 }
 
+bool CallIsAdministrator(const TAccountSetModel &model, TSqliteDatabase &db)
+{
+    const std::optional<int32_t> employee = SessionEmployee();
+    return !employee || IsSystemEmployee(model, db, *employee);
+}
+
+QString AdministratorOnlyRefusal(const QString &what)
+{
+    return QStringLiteral("对不起，只有系统管理员可以") + what + QStringLiteral("。");
+}
+
+bool CallHasModuleRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo)
+{
+    const std::optional<int32_t> employee = SessionEmployee();
+    return !employee || HasModuleRight(model, db, *employee, moduleNo);
+}
+
+QString ModuleRightRefusal(const TModuleClass &module)
+{
+    return QStringLiteral("模块【%1】:\r\n对不起，您没有该模块的访问权限。").arg(module.ModuleName);
+}
+
+bool CallHasAnyOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
+                              std::initializer_list<const char *> operationCodes)
+{
+    const std::optional<int32_t> employee = SessionEmployee();
+    if (!employee)
+        return true;
+    for (const char *code : operationCodes)
+        if (HasOperationRight(model, db, *employee, moduleNo, QLatin1StringView(code)))
+            return true;
+    return false;
+}
+
+QString OperationRightRefusal()
+{
+    return QStringLiteral("对不起，您没有该操作的权限。");
+}
+
 QString TWithheldColumns::Key(QStringView table, QStringView column)
 {
     return (table.toString() + u'.' + column.toString()).toLower();

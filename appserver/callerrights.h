@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 #include <optional>
 
 // The session's employee, when the call is served with a session.
@@ -38,6 +39,25 @@ qint32 RightsEditRefusal(const TAccountSetModel &model, TSqliteDatabase &db);
 // any other module by the operation right "add", "edit" or "delete" of the write.
 qint32 RowWriteRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
                        const QString &operationCode);
+
+// Whether the call is made for an administrator (a system employee), who alone changes the
+// account set's design and issues the keys partner companies call in with; a call without a
+// session counts as one.
+bool CallIsAdministrator(const TAccountSetModel &model, TSqliteDatabase &db);
+// The error text of a call refused to an employee who is not an administrator: "only an
+// administrator may" followed by `what` (Chinese, as the client shows it).
+QString AdministratorOnlyRefusal(const QString &what);
+// Whether the call's session employee may open the module, as the client asks before it opens
+// the module's screen; a call without a session may.
+bool CallHasModuleRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo);
+// The error text of a call refused for the module right: the client's own refusal of the module.
+QString ModuleRightRefusal(const TModuleClass &module);
+// Whether the call's session employee may run one of the operations of the module (a call
+// without a session may).
+bool CallHasAnyOperationRight(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
+                              std::initializer_list<const char *> operationCodes);
+// The error text of a call refused for an operation right (the rights hint's text).
+QString OperationRightRefusal();
 
 // The stored columns, as "table.column" in lower case, that hold secrets (every module's
 // secret columns) and finance figures (every module table's finance fields that are columns

@@ -23,6 +23,7 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
 #include "appserver/callreceipts.h"
+#include "appserver/callerrights.h"
 #include "appserver/requestdigest.h"
 #include "appserver/ordersave.h"
 #include "appserver/ordertable.h"
@@ -206,6 +207,10 @@ TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, co
 {
     if (!blnCommitTrans)
         return MrpCalculate(intCode, strOrderNoList, false);
+    // Executing takes the right the client asks before it opens the MRP screen.
+    if (const TModuleClass *screen = m_model->Metadata().Modules.GetModuleByCode(QStringLiteral("frmMrpOperation"));
+        screen && !CallHasModuleRight(*m_model, m_store->Database(intCode), screen->ModuleNo))
+        throw EServerError(ModuleRightRefusal(*screen));
     // A run that commits plans its orders: sent again, it would find them planned and answer
     // an empty result, as if nothing had been planned.
     TRequestDigest request;

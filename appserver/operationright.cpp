@@ -24,8 +24,6 @@ bool StepsToSetFlag(TSqliteStatement &st)
     return st.Int64(0) != 0;
 }
 
-namespace {
-
 bool IsSystemEmployee(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo)
 {
     const TModuleClass *employees = nullptr;
@@ -38,6 +36,8 @@ bool IsSystemEmployee(const TAccountSetModel &model, TSqliteDatabase &db, int32_
     system.Bind(1, qint64(employeeNo));
     return StepsToSetFlag(system);
 }
+
+namespace {
 
 // The module right of an employee who is not the system employee.
 bool ModuleRightRowEnabled(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo, int32_t moduleNo)

@@ -17,6 +17,7 @@
 #include "appserver/appservermethods.h"
 #include "appserver/requestdigest.h"
 #include "appserver/callreceipts.h"
+#include "appserver/callerrights.h"
 #include "appserver/partnerkeys.h"
 
 #include "appserver/admittedpackets.h"
@@ -228,6 +229,9 @@ QString TAppServerMethods::InterfaceModuleRecordSaveGUID(qint32 &, qint64 intCod
         table && intTableNo == 1 && !module.GUIDField.isEmpty() ? table->Column(module.GUIDField) : nullptr;
     if (!guid)
         throw EServerError(QStringLiteral("Module %1 keeps no GUID in table %2.").arg(intModuleNo).arg(intTableNo));
+    // The identity is made for the send that follows an audit or an unaudit of the order.
+    if (!CallHasAnyOperationRight(*m_model, db, intModuleNo, {"audit", "unaudit"}))
+        throw EServerError(OperationRightRefusal());
     TSqliteTransaction transaction(db);
     TTableWriter writer(db, *table, m_clock.Stamp());
     const std::optional<QVariantList> key = writer.LocatorValues(strKeyFieldValue);
@@ -278,6 +282,9 @@ bool TAppServerMethods::InterfaceModuleOrder_GetForeignOrderInfo(qint32 &, qint6
 QString TAppServerMethods::InterfaceIssuePartnerKey(qint32 &, qint64 intCode, qint32 intModuleNo, qint64 intPartnerNo)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
+    // A key lets the partner's server write orders into this account set.
+    if (!CallIsAdministrator(*m_model, db))
+        throw EServerError(AdministratorOnlyRefusal(QStringLiteral("发放对方密钥")));
     const TModuleMetadata &md = m_model->Metadata();
     const TModuleClass &module = m_model->Module(intModuleNo);
     // Only a record of a module that keeps partners' servers (it names their account set).

@@ -310,10 +310,11 @@ void TfrmBaseDataEdit::BuildRelatedFieldList()
         }
         RelatedFieldList.push_back(entry);
         // The key is issued by the company the partner calls: beside the flag, which every
-        // partner record shows whether or not this company sends it orders.
+        // partner record shows whether or not this company sends it orders. Only an
+        // administrator issues keys (the server refuses anyone else), so only he sees the button.
         TModuleFieldClass *flag = md.Fields.GetModuleField(moduleNo, 1, QStringLiteral("SendOrderInfoAfterAudited"));
         QWidget *control = flag ? FindModuleFieldControl(this, *flag) : nullptr;
-        if (control && !btnIssuePartnerKey)
+        if (control && !btnIssuePartnerKey && Context().State.CurrentEmployeeIsSystem)
             btnIssuePartnerKey = CreateButton(
                 this, control->parentWidget(), control->x() + control->width() + 8,
                 control->y() + control->height() / 2 - 16, 160, 32, Tx(u"发放对方密钥"), QString(),

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -305,6 +306,90 @@ TEST_F(ServerRightsStandIn, EachWriteIsRefusedForASessionEmployeeWithoutItsRight
 // the finance columns as NULL for an employee without the finance right, however the text
 // renames them: each probe below answered rows (an oracle on the value) before. The demo's 15
 // goods all have a purchase price above 0 (Goods.tsv); its 9 employees each their stored log-in keys.
+// The writes that only an administrator, or only an employee with the right the client asks
+// before it offers them, may make: each is refused to a session employee without it with an
+// error that says why, and stores nothing; the same write by an employee with it is done.
+// - Executing MRP takes the module right of the MRP screen "物料需求计划" (17060): Zhao Qiang (7,
+//   manufacture) has it, Zhang Wei (4) has not (EmployeeModuleRight.tsv). Manufacture order
+//   2406140001 is audited and not planned (GoodsManufactureOrder.tsv): the run marks it planned
+//   and keeps one result row per material of goods 10's bill of materials (materials 4, 7, 8, 9
+//   and 10, GoodsComponent.tsv).
+// - Adding a column to a module table and issuing a partner's key: the administrator (1, his
+//   SystemFlag set) only; Wang (2) may use every module but is no administrator.
+// - An order's identity for its partner (made for the send after an audit or an unaudit): the
+//   audit or unaudit right of the module. Li Mei (3) audits and has the purchase modules; Zhang
+//   Wei has them without the audit and unaudit rights. Purchase order 2406060001 has no GUID yet.
+TEST_F(ServerRightsStandIn, TheDesignKeyAndPlanningWritesAreRefusedToAnEmployeeWithoutTheirRight)
+{
+    const qint32 suppliers = ModuleNo("frmSupplier"), goods = ModuleNo("frmGoods"),
+                 purchases = ModuleNo("frmPurchaseOrder");
+    constexpr int ZhaoQiang = 7;
+    const auto sha256 = [](const QString &text) {
+        return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    // The demo's goods as a database made before their specification existed.
+    db().Exec(QStringLiteral("alter table Goods drop column Specification"));
+    // Supplier 3's key, issued by the administrator: another key would replace it.
+    const QString firstKey = As(Admin, [&] { return methods->InterfaceIssuePartnerKey(version, code, suppliers, 3); });
+    ASSERT_EQ(firstKey.size(), 32);
+    const QString keyHash =
+        QStringLiteral("select KeyHash from ServerPartnerKey where PartnerModuleNo=%1 and PartnerNo=3").arg(suppliers);
+
+    struct Case {
+        const char *write;
+        int with, without;
+        std::function<QString()> call; // the answer as text
+        QString refusal;
+        QString stored;                // what the write changes
+        QString before;
+        std::function<QString(const QString &answer)> after;
+    } cases[] = {
+        {"an MRP run executed", ZhaoQiang, ZhangWei,
+         [&] {
+             TClientDataSet rows;
+             rows.SetData(Unpacked(methods->InterfaceMrpCalculate(version, code, QStringLiteral("2406140001"), true)));
+             return QString::number(rows.RecordCount());
+         },
+         QStringLiteral("模块【物料需求计划】:\r\n对不起，您没有该模块的访问权限。"),
+         QStringLiteral("select MrpPlannedFlag || '/' || (select count(*) from MrpOperationResult) from "
+                        "GoodsManufactureOrder where OrderNo=2406140001"),
+         QStringLiteral("0/0"), [](const QString &) { return QStringLiteral("1/5"); }},
+        {"a column added to a module table", Admin, Wang,
+         [&] {
+             return QString::number(
+                 methods->ServerModuleTableAddField(version, code, goods, 1, QStringLiteral("Specification")));
+         },
+         QStringLiteral("对不起，只有系统管理员可以给模块的表增加字段。"),
+         QStringLiteral("select count(*) from pragma_table_info('Goods') where name='Specification'"),
+         QStringLiteral("0"), [](const QString &) { return QStringLiteral("1"); }},
+        {"a partner's key issued", Admin, Wang,
+         [&] { return methods->InterfaceIssuePartnerKey(version, code, suppliers, 3); },
+         QStringLiteral("对不起，只有系统管理员可以发放对方密钥。"), keyHash, sha256(firstKey), sha256},
+        {"an order's identity for its partner", LiMei, ZhangWei,
+         [&] {
+             return methods->InterfaceModuleRecordSaveGUID(version, code, purchases, 1, QStringLiteral("2406060001"));
+         },
+         QStringLiteral("对不起，您没有该操作的权限。"),
+         QStringLiteral("select ifnull(GUID, '') from PurchaseOrder where OrderNo=2406060001"), QString(),
+         [](const QString &answer) { return answer; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        ASSERT_EQ(One(c.stored), c.before);
+        QString refusal;
+        try {
+            As(c.without, c.call);
+        } catch (const EAppError &e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(One(c.stored), c.before);
+        const QString answer = As(c.with, c.call);
+        EXPECT_FALSE(answer.isEmpty());
+        EXPECT_EQ(One(c.stored), c.after(answer));
+    }
+}
+
 TEST_F(ServerRightsStandIn, ClientTextsReadNoSecretAndNoHiddenFigureUnderAnyName)
 {
     const qint32 goods = ModuleNo("frmGoods"), employees = ModuleNo("frmEmployee");

@@ -382,6 +382,28 @@ TEST_F(BaseDataEditE2E, APartnersRecordIssuesAKeyShownOnceAndStoredAsItsHash)
     EXPECT_NE(keys[0], keys[1]);
 }
 
+// Only an administrator is offered "发放对方密钥" (the stand-in issues keys to nobody else):
+// Wang (demo employee 2), who may edit suppliers but is no administrator, edits supplier 3
+// without the button.
+TEST_F(BaseDataEditE2E, OnlyAnAdministratorIsOfferedToIssueAPartnersKey)
+{
+    WriteAutoLoginConfig(server->Host(), server->Port(), 2, QStringLiteral("8888"));
+    StartMainWindow(true);
+    ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 2);
+    TfrmBaseData *list = open(QStringLiteral("frmSupplier"));
+    ASSERT_NE(list, nullptr);
+    bool edited = false, offered = true;
+    steps = {[&](TfrmBaseDataEdit &edit) {
+        edited = edit.dtsDetail && edit.dtsDetail->FieldByName(QStringLiteral("SupplierNo")).AsString() == u"3";
+        offered = edit.btnIssuePartnerKey && edit.btnIssuePartnerKey->isVisible();
+    }};
+    QString key = QStringLiteral("3"), error;
+    ShowBaseDataEditForm(*list, 2, key, {}, false, error);
+    EXPECT_TRUE(edited);
+    EXPECT_FALSE(offered);
+    EXPECT_TRUE(boxes.empty()) << boxes.join(u'\n').toStdString();
+}
+
 // The demo's employees log in against the salted hashes the stand-in answers: the right
 // password lets them in, a wrong one is refused. A password typed in the employee's edit
 // screen reaches the stand-in once and is stored hashed; the log-in then takes it and no

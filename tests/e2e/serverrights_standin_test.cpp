@@ -4,7 +4,11 @@
 // rights hint the client shows in its hint box, and reads the goods with their purchase prices
 // empty; Wang (2) deletes, edits rights and reads goods 1's purchase price 18 (Goods.tsv).
 // The client logs in as each employee with his demo password, as the log-in dialog does.
+#include "server/planningcalls.h"
+#include "server/supplychaincalls.h"
 #include "tests/e2e/datamethods_rig.h"
+
+#include <QRegularExpression>
 
 using namespace DataMethodsRig;
 
@@ -74,4 +78,63 @@ TEST_F(ServerRightsOverTheWire, AnEmployeeWithoutARightIsRefusedByTheServerAndSe
               QStringList{QStringLiteral("18")});
     EXPECT_EQ(CallInterfaceDeleteBaseData(client.context, brands, QStringLiteral("2"), useModule, used) == refused,
               false);
+}
+
+// Only the administrator issues a partner's key and adds a column to a module table, and only
+// an employee with the MRP screen's module right executes MRP. Wang (2: every module, but no
+// administrator) is refused the first two and Zhang Wei (4: no MRP screen) the MRP execute,
+// each with the server's words in the client's error box; manufacture order 2406140001, the
+// one the demo leaves unplanned (GoodsManufactureOrder.tsv), stays on offer. Zhao Qiang (7:
+// manufacture, with the MRP screen) plans it: one result row per material of goods 10's bill
+// of materials (materials 4, 7, 8, 9 and 10, GoodsComponent.tsv), and it is no longer offered.
+// The administrator is issued supplier 3's key (32 hexadecimal digits) and is told nothing of
+// the column that is there already.
+TEST_F(ServerRightsOverTheWire, TheAdministratorsAndThePlannersWritesAreRefusedToOthersByTheServer)
+{
+    const int suppliers = client.ModuleNo(QStringLiteral("frmSupplier"));
+    const int goods = client.ModuleNo(QStringLiteral("frmGoods"));
+    const auto refusedWith = [&](const QString &text) {
+        const bool shown = client.ui.boxes.size() == 1 && client.ui.boxes[0].kind == TCallBox::Refused &&
+                           client.ui.boxes[0].text.contains(text);
+        client.ui.boxes.clear();
+        return shown;
+    };
+    const auto unplanned = [&] {
+        TPacketVariant packet;
+        CallGetUnMrpGoodsManufactureOrder(client.context, packet);
+        TClientDataSet rows;
+        if (packet)
+            rows.SetData(*packet);
+        return Column(rows, QStringLiteral("OrderNo"));
+    };
+    const auto execute = [&] {
+        TPacketVariant packet;
+        CallInterfaceMrpCalculate(client.context, QStringLiteral("2406140001"), true, packet);
+        TClientDataSet rows;
+        if (packet)
+            rows.SetData(*packet);
+        return Column(rows, QStringLiteral("MaterialNo"));
+    };
+
+    LogInAs(2);
+    EXPECT_EQ(CallInterfaceIssuePartnerKey(client.context, suppliers, 3), QString());
+    EXPECT_TRUE(refusedWith(QStringLiteral("对不起，只有系统管理员可以发放对方密钥。")));
+    EXPECT_FALSE(CallServerModuleTableAddField(client.context, goods, 1, QStringLiteral("Specification")));
+    EXPECT_TRUE(refusedWith(QStringLiteral("对不起，只有系统管理员可以给模块的表增加字段。")));
+
+    LogInAs(4);
+    EXPECT_EQ(execute(), QStringList());
+    EXPECT_TRUE(refusedWith(QStringLiteral("模块【物料需求计划】:\r\n对不起，您没有该模块的访问权限。")));
+    EXPECT_EQ(unplanned(), QStringList{QStringLiteral("2406140001")});
+
+    LogInAs(7);
+    EXPECT_EQ(execute(), (QStringList{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("8"),
+                                      QStringLiteral("9"), QStringLiteral("10")}));
+    EXPECT_EQ(unplanned(), QStringList());
+
+    LogInAs(1);
+    const QString key = CallInterfaceIssuePartnerKey(client.context, suppliers, 3);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(key).hasMatch()) << key.toStdString();
+    EXPECT_FALSE(CallServerModuleTableAddField(client.context, goods, 1, QStringLiteral("Specification")));
+    EXPECT_TRUE(client.ui.boxes.empty());
 }
