@@ -1,4 +1,5 @@
 #include "platform/passwordhash.h"
+#include "platform/scram.h"
 
 #include "platform/errors.h"
 
@@ -29,16 +30,6 @@ QByteArray Derive(const QByteArray &secret, const QByteArray &salt, int iteratio
     return key;
 }
 
-// Compares in time independent of where the first difference lies.
-bool SameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
@@ -92,7 +83,7 @@ std::optional<TParsedHash> Parse(const QString &stored)
 bool TPasswordHash::Verify(const QString &password, const QString &stored)
 {
     const std::optional<TParsedHash> parsed = Parse(stored);
-    return parsed && SameBytes(Derive(password, parsed->Salt, parsed->Iterations), parsed->Hash);
+    return parsed && Scram::SameBytes(Derive(password, parsed->Salt, parsed->Iterations), parsed->Hash);
 }
 
 bool TPasswordHash::IsHash(const QString &stored)

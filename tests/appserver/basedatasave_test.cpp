@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/passwordhash.h"
 #include "platform/scram.h"
+#include "tests/appserver/demomethodstest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,8 @@ namespace {
 constexpr qint32 EmployeeModuleNo = 11004;
 constexpr qint32 CustomerTypeModuleNo = 11006;
 
-class BaseDataSaveStandIn : public ::testing::Test {
+class BaseDataSaveStandIn : public TDemoMethodsTest {
 protected:
-    void SetUp() override
-    {
-        config.dataFolder = dir.path();
-        methods = std::make_unique<TAppServerMethods>(config);
-        const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
-        ASSERT_TRUE(demo.has_value());
-        code = demo->code;
-    }
-
-    TSqliteDatabase &db() { return methods->Store().Database(code); }
-    QString One(const QString &sql)
-    {
-        TSqliteStatement st = db().Prepare(sql);
-        return st.Step() ? st.Text(0) : QStringLiteral("<none>");
-    }
-    static QByteArray Unpacked(const TRpcPacket &packet)
-    {
-        return DecompressVariantData(packet).value_or(QByteArray());
-    }
-    static TRpcPacket Packed(const QByteArray &packet) { return CompressVariantData(TPacketVariant(packet)); }
 
     // One record as an edit screen reads it.
     QByteArray Record(qint32 moduleNo, const QString &where)
@@ -64,13 +45,6 @@ protected:
         return methods->SaveBaseData(version, code, moduleNo, Packed(loaded), Packed(edited.Data()), key,
                                      another, 1);
     }
-    qint32 Hint(const char *hintCode) const { return methods->Model().HintNo(QLatin1StringView(hintCode)); }
-
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    std::unique_ptr<TAppServerMethods> methods;
-    qint32 version = 653;
-    qint64 code = 0;
 };
 
 // The loaded record with a "Password" column added, as a screen that lets the user type a

@@ -13,6 +13,7 @@
 #include "platform/scram.h"
 #include "platform/rpc/methodtable.h"
 #include "tests/support/extracolumn.h"
+#include "tests/appserver/demomethodstest.h"
 #include "tests/appserver/everymethodcall.h"
 
 #include <gtest/gtest.h>
@@ -51,43 +52,18 @@ const QSet<QString> &PasswordTexts()
     return texts;
 }
 
-class SecretColumnsStandIn : public ::testing::Test {
+class SecretColumnsStandIn : public TDemoMethodsTest {
 protected:
-    void SetUp() override { Start(); }
-
-    void Start()
-    {
-        config.dataFolder = dir.path();
-        methods = std::make_unique<TAppServerMethods>(config);
-        const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
-        ASSERT_TRUE(demo.has_value());
-        code = demo->code;
-    }
-
-    TSqliteDatabase &db() { return methods->Store().Database(code); }
-    QString One(const QString &sql)
-    {
-        TSqliteStatement st = db().Prepare(sql);
-        return st.Step() ? st.Text(0) : QStringLiteral("<none>");
-    }
     QString StoredPassword(int employeeNo)
     {
         return One(QStringLiteral("select Password from Employee where EmployeeNo=%1").arg(employeeNo));
     }
-    static QByteArray Unpacked(const TRpcPacket &packet) { return DecompressVariantData(packet).value_or(QByteArray()); }
-    static TRpcPacket Packed(const QByteArray &packet) { return CompressVariantData(TPacketVariant(packet)); }
     int Rows(const TRpcPacket &packet)
     {
         TClientDataSet ds;
         ds.SetData(Unpacked(packet));
         return ds.RecordCount();
     }
-
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    std::unique_ptr<TAppServerMethods> methods;
-    qint32 version = 653;
-    qint64 code = 0;
 };
 
 // ---- scanning answers

@@ -13,6 +13,7 @@
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/rpc/methodtable.h"
+#include "tests/appserver/demomethodstest.h"
 #include "tests/appserver/everymethodcall.h"
 #include "tests/appserver/ordersavetesting.h"
 
@@ -24,26 +25,8 @@
 
 namespace {
 
-class ServerRightsStandIn : public ::testing::Test {
+class ServerRightsStandIn : public TDemoMethodsTest {
 protected:
-    void SetUp() override
-    {
-        config.dataFolder = dir.path();
-        methods = std::make_unique<TAppServerMethods>(config);
-        const auto demo = methods->Registry().FindByName(methods->DemoAccountSetName());
-        ASSERT_TRUE(demo.has_value());
-        code = demo->code;
-    }
-
-    TSqliteDatabase &db() { return methods->Store().Database(code); }
-    QString One(const QString &sql)
-    {
-        TSqliteStatement st = db().Prepare(sql);
-        return st.Step() ? st.Text(0) : QStringLiteral("<none>");
-    }
-    static QByteArray Unpacked(const TRpcPacket &packet) { return DecompressVariantData(packet).value_or(QByteArray()); }
-    static TRpcPacket Packed(const QByteArray &packet) { return CompressVariantData(TPacketVariant(packet)); }
-    qint32 Hint(const char *hintCode) const { return methods->Model().HintNo(QLatin1StringView(hintCode)); }
 
     // Runs `call` as the connection of the employee would: with his session.
     template <typename F>
@@ -94,12 +77,6 @@ protected:
         ds.MergeChangeLog();
         return ds.Data();
     }
-
-    QTemporaryDir dir;
-    TAppServerConfig config;
-    std::unique_ptr<TAppServerMethods> methods;
-    qint32 version = 653;
-    qint64 code = 0;
 };
 
 } // namespace
@@ -327,7 +304,7 @@ TEST_F(ServerRightsStandIn, TheDesignKeyAndPlanningWritesAreRefusedToAnEmployeeW
     const auto sha256 = [](const QString &text) {
         return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
     };
-    // The demo's goods as a database made before their specification existed.
+    // The demo's goods as a database made before their Specification column existed.
     db().Exec(QStringLiteral("alter table Goods drop column Specification"));
     // Supplier 3's key, issued by the administrator: another key would replace it.
     const QString firstKey = As(Admin, [&] { return methods->InterfaceIssuePartnerKey(version, code, suppliers, 3); });
@@ -601,13 +578,13 @@ TEST_F(ServerRightsStandIn, WritesOfAnEmployeeWithoutTheFinanceRightKeepTheStore
                                           "where GoodsNo=1");
     ASSERT_EQ(One(stored), QStringLiteral("18/"));
     // The change log and the rows as edited.
-    const auto changed = [&](const QByteArray &loaded, const QString &specification) {
+    const auto changed = [&](const QByteArray &loaded, const QString &goodsSpec) {
         TClientDataSet ds;
         ds.SetData(loaded);
         ds.SetLogChanges(true);
         ds.Edit();
         ds.FieldByName(QStringLiteral("PurchasePrice")).SetAsFloat(0); // the empty figure, as a screen reads it
-        ds.FieldByName(QStringLiteral("Specification")).SetAsString(specification);
+        ds.FieldByName(QStringLiteral("Specification")).SetAsString(goodsSpec);
         ds.Post();
         return std::pair{ds.Delta(), ds.Data()};
     };

@@ -323,6 +323,17 @@ TEST_F(LoginDialogsTest, TheAccountSetDialogShowsTheRememberedSetAndForgetsIt)
 }
 
 namespace {
+// A stand-in with the demo account set on a free port, and the call context pointed at it.
+std::unique_ptr<TAppServerProcess> StartStandIn(TServerCallContext &call)
+{
+    auto server = std::make_unique<TAppServerProcess>();
+    call.CurrentServerAddress = server->Host();
+    call.CurrentServerPort = server->Port();
+    call.ServerConnection.SetHostName(server->Host());
+    call.ServerConnection.SetPort(server->Port());
+    return server;
+}
+
 class EmployeeLoginTest : public LoginDialogsTest {
 protected:
     void SetUp() override
@@ -354,12 +365,8 @@ protected:
     void SetUp() override
     {
         LoginDialogsTest::SetUp();
-        server = std::make_unique<TAppServerProcess>();
+        server = StartStandIn(env->call);
         ASSERT_GT(server->Port(), 0);
-        env->call.CurrentServerAddress = server->Host();
-        env->call.CurrentServerPort = server->Port();
-        env->call.ServerConnection.SetHostName(server->Host());
-        env->call.ServerConnection.SetPort(server->Port());
         OpenDemo();
         addEmployeeModule(ctx());
         // The cached rows carry no password: the server holds them.
@@ -744,12 +751,8 @@ protected:
     void SetUp() override
     {
         LoginDialogsTest::SetUp();
-        server = std::make_unique<TAppServerProcess>();
+        server = StartStandIn(env->call);
         ASSERT_GT(server->Port(), 0);
-        env->call.CurrentServerAddress = server->Host();
-        env->call.CurrentServerPort = server->Port();
-        env->call.ServerConnection.SetHostName(server->Host());
-        env->call.ServerConnection.SetPort(server->Port());
     }
     void TearDown() override
     {
