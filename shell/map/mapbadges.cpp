@@ -51,6 +51,10 @@ int RefreshMainMenuBadge(TAppContext &context, const QString &mapModuleCode, int
     shape->setGeometry(label->geometry());
     label->setVisible(total > 0);
     shape->setVisible(label->isVisibleTo(label->parentWidget()));
+    // Over the menu button's image and caption, whichever was laid out last: the number is read
+    // whole.
+    shape->raise();
+    label->raise();
     return total;
 }
 

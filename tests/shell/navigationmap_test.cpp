@@ -416,13 +416,26 @@ TEST_F(NavigationMapTest, BadgesShowTheCountsAndTheMainWindowShowsTheirTotal)
 TEST_F(NavigationMapTest, MenuBadgesCountFromTheLogInWithoutOpeningTheMaps)
 {
     ctx().State.CurrentEmployeeIsSystem = true;
-    main->InitForm(); // the menu buttons with their badges
+    main->resize(1366, 768); // the menu row as wide as on a common laptop's screen
+    main->InitForm();        // the menu buttons with their badges
     auto *sales = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_frmMapSales_MessageCount"));
     auto *purchase = main->findChild<TLabel *>(QStringLiteral("dynamicLabel_frmMapPurchase_MessageCount"));
     ASSERT_TRUE(sales && purchase);
     counts = {{10003, 2}, {20001, 5}};
     RefreshMainMenuBadges(ctx());
     EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapSales")), nullptr) << "no map was opened";
+    // The number lies over the button's image and caption, whatever was laid out after it: no
+    // sibling it overlaps is stacked above it (a parent's children are kept bottom to top).
+    for (TLabel *badge : {sales, purchase}) {
+        SCOPED_TRACE(badge->objectName().toStdString());
+        const QObjectList stack = badge->parentWidget()->children();
+        const qsizetype at = stack.indexOf(badge);
+        for (qsizetype i = at + 1; i < stack.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(stack[i]);
+            if (above && above->isVisibleTo(badge->parentWidget()))
+                EXPECT_FALSE(above->geometry().intersects(badge->geometry())) << above->objectName().toStdString();
+        }
+    }
     EXPECT_EQ(forms().FindFormByName(QStringLiteral("frmMapPurchase")), nullptr);
     EXPECT_EQ(counted[20001], 1);
     EXPECT_EQ(CountMapBadgeTotal(ctx(), 1000), 7);
