@@ -1,7 +1,7 @@
 // The stand-in's base-data save and the record reads of the screens, over the demo account
 // set: an employee's password is written, hashed, only when the edited row carries one, and
 // no row read for a screen (a loaded record, a list) carries it, nor may a field list name
-// it, while the cache's loads keep its hash for the log-in; a category whose parents lead back to itself is
+// it, the cache's loads included (the log-in is proved to the server); a category whose parents lead back to itself is
 // refused, also through the change-log save; a condition that continues the server's own
 // (" and a.X='v'", as an edit screen loads its record) reads that record.
 #include "appserver/appservermethods.h"
@@ -67,7 +67,7 @@ void WithPasswordColumn(const QByteArray &loaded, TClientDataSet &edited, const 
 
 } // namespace
 
-TEST_F(BaseDataSaveStandIn, ScreensNeverReadAnEmployeesPasswordWhileTheCacheLoadsKeepItForTheLogIn)
+TEST_F(BaseDataSaveStandIn, NeitherScreensNorTheCacheReadAnEmployeesPassword)
 {
     const QString where = QStringLiteral(" and a.EmployeeNo='4'");
     struct Case {
