@@ -537,7 +537,9 @@ void TfrmBaseDataEdit::SetTypedPassword(const QString &keyText, QString &errorTe
 
 qint32 TfrmBaseDataEdit::CallSaveRecord(QString &keyText, QString &anotherKeyText, QString &)
 {
-    return CallSaveBaseData(Context().Call, MP->ModuleNo, BaseDataOriginalData, *dtsDetail, keyText, anotherKeyText);
+    // SaveRecordToServer says the refusal in the screen's own box.
+    return CallSaveBaseData(Context().Call, MP->ModuleNo, BaseDataOriginalData, *dtsDetail, keyText, anotherKeyText,
+                            THintBox::NotShown);
 }
 
 void TfrmBaseDataEdit::AfterSaveRecord(QString &errorText)

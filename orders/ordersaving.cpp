@@ -300,12 +300,12 @@ TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveReq
     };
     steps.accept = [&] { accepted = orderNo; };
     steps.requestIdentity = &request.RequestIdentity;
+    // No hint box here: both callers show the refusal's text in the screen's own box, and
+    // the same words twice in a row read as two faults.
     steps.afterAttempt = [&](TAttemptEnd end) {
         lastEnd = end;
         if (end == TAttemptEnd::Failed || end == TAttemptEnd::VersionMismatch)
             result = context.NetworkConnectionErrorHintNo;
-        if (end != TAttemptEnd::VersionMismatch && end != TAttemptEnd::FailedRetrying && result > 0)
-            ShowHintBox(context, int(result));
     };
     lastEnd = RunServerCall(context, steps);
     resultNo = result;

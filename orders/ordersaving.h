@@ -46,8 +46,8 @@ enum class TOrderSaveAnswer {
     NoAnswer, // neither attempt got an answer: the server may or may not have applied it
 };
 
-// Sends the request as it stands (two attempts, connection box, hint box for a refusal as
-// every result-number call shows). resultNo: the server's number, or the network-error
+// Sends the request as it stands (two attempts, connection box; a refusal's text is left to
+// the caller, which shows it once in its own box). resultNo: the server's number, or the network-error
 // number when no answer came; newOrderNo: the server's number of the saved order.
 TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveRequest &request,
                                       qint32 &resultNo, qint64 &newOrderNo);

@@ -5,7 +5,8 @@
 using namespace ServerWrappers;
 
 qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacketVariant &originalData,
-                        TClientDataSet &dataSet, QString &keyFieldValue, QString &anotherKeyFieldValue)
+                        TClientDataSet &dataSet, QString &keyFieldValue, QString &anotherKeyFieldValue,
+                        THintBox hintBox)
 {
     QString key;
     QString anotherKey;
@@ -13,7 +14,7 @@ qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacket
     // raises to the caller instead of counting as a failed attempt.
     PostPending(dataSet);
     return RunResultCall(
-        context, THintBox::Shown,
+        context, hintBox,
         [&](qint32 &versionNo) {
             key = keyFieldValue;
             anotherKey = anotherKeyFieldValue;

@@ -5,15 +5,18 @@
 // (NetworkConnectionErrorHintNo; never 0). Var outputs reach the caller only when the
 // server answered with our version.
 #include "foundation/packing.h"
+#include "server/servercall.h"
 #include "server/servercallcontext.h"
 
 class TClientDataSet;
 
 // Saves a base-data record: the as-loaded packet and the dataset's whole data as edited
 // (an edit in progress is posted first), both packed. The keys come back as the server set
-// them (a new record's keys). Hint box.
+// them (a new record's keys). Hint box, unless the caller passes THintBox::NotShown because it
+// shows the refusal's text in a box of its own: the user reads it once.
 qint32 CallSaveBaseData(TServerCallContext &context, int moduleNo, const TPacketVariant &originalData,
-                        TClientDataSet &dataSet, QString &keyFieldValue, QString &anotherKeyFieldValue);
+                        TClientDataSet &dataSet, QString &keyFieldValue, QString &anotherKeyFieldValue,
+                        THintBox hintBox = THintBox::Shown);
 // Saves a goods record and its SKU rows together (the goods as loaded and as edited, the SKU
 // rows as loaded and as edited; edits in progress are posted first, all four packed): both
 // are stored or neither. A refusal about an SKU row names its SKU and, for a row in use,

@@ -11,6 +11,7 @@
 #include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
 #include "foundation/recentlog.h"
+#include "server/interfacehints.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
@@ -301,6 +302,42 @@ TEST_F(BaseDataEditE2E, AnAutomaticSaveTakesItsKeyFromTheStandIn)
     EXPECT_GT(key.toInt(), 7);
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(StoredName(code, key), QStringLiteral("导入部门"));
+}
+
+// A save the stand-in refuses (another user saved the record meanwhile) is said in one box,
+// the screen's own, and leaves the record as the user typed it: the call layer's hint box used
+// to show the same words first.
+TEST_F(BaseDataEditE2E, ARefusedSaveIsSaidInOneBoxAndTheTypedValueStays)
+{
+    StartMainWindow(true);
+    if (!SaveChainBuilt())
+        GTEST_SKIP() << "the save chain is not part of this build";
+    const QString code = QStringLiteral("frmDepartment");
+    TfrmBaseData *list = open(code);
+    ASSERT_NE(list, nullptr);
+    const QString database =
+        QDir(server->DataFolder()).filePath(QStringLiteral("accountset-%1.sqlite").arg(ctx().Call.UserDatabaseCode));
+    const QString refusal = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("SaveHint_EditByOthers"));
+    ASSERT_FALSE(refusal.isEmpty());
+    QString typed;
+    steps = {[&](TfrmBaseDataEdit &edit) {
+        SetText(edit, QStringLiteral("DepartmentName"), QStringLiteral("改名部门"));
+        // Another user saves the general office while this screen edits it.
+        ExecOnDatabaseFile(database, QStringLiteral("update Department set EditDate=datetime(EditDate, '+1 second') "
+                                                    "where DepartmentNo=1"));
+        boxes.clear();
+        edit.btnSaveClick();
+        typed = edit.dtsDetail->FieldByName(QStringLiteral("DepartmentName")).AsString();
+    }};
+    QString key = QStringLiteral("1");
+    QString error;
+    EXPECT_FALSE(ShowBaseDataEditForm(*list, 2, key, {}, false, error));
+
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(refusal)) << boxes[0].toStdString();
+    EXPECT_EQ(typed, QStringLiteral("改名部门"));
+    EXPECT_EQ(QueryOnDatabaseFile(database, QStringLiteral("select DepartmentName from Department where DepartmentNo=1")),
+              QStringLiteral("总经办"));
 }
 
 // Opened from the menu without an employee, the rights screen asks for one; cancelling the

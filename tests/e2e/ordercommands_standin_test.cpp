@@ -153,6 +153,35 @@ TEST_F(OrderCommandsE2E, AnOrderAuditedMeanwhileIsNotDeletedAndTheRefusalIsShown
     EXPECT_EQ(Master(*screen, QStringLiteral("OrderNo")), QString::number(SecondWaitingSaleOrderNo));
 }
 
+// The save's refusal reaches the user once: the call layer's hint box and the screen's own
+// box used to say the same words one after the other.
+TEST_F(OrderCommandsE2E, ASaveOfAnOrderAuditedMeanwhileIsRefusedInOneBoxAndTheEditsStay)
+{
+    TfrmBaseOrder *screen = ShowSaleOrder(SecondWaitingSaleOrderNo);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ShownAndEnabled(screen->btnEdit));
+    const QString storedContact = Stored(QStringLiteral("ContactPerson"), SecondWaitingSaleOrderNo);
+    screen->btnEditClick();
+    ASSERT_TRUE(screen->OrderIsInEditing());
+    screen->dtsMain->Edit();
+    screen->dtsMain->FieldByName(u"ContactPerson").SetAsString(QStringLiteral("王经理"));
+    screen->dtsMain->Post();
+    // Another user audits the order while this screen edits it.
+    Exec(QStringLiteral("update SaleOrder set AuditFlag=1 where OrderNo=%1").arg(SecondWaitingSaleOrderNo));
+    const QString refusal = GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("SaveHint_OrderIsAudited"));
+    ASSERT_FALSE(refusal.isEmpty());
+    driver.Messages.clear();
+
+    screen->btnSaveClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1u) << SeenMessages();
+    EXPECT_EQ(driver.Messages[0].kind, DialogTypeError);
+    EXPECT_TRUE(driver.Messages[0].title.contains(refusal)) << SeenMessages();
+    EXPECT_TRUE(screen->OrderIsInEditing());
+    EXPECT_EQ(Master(*screen, QStringLiteral("ContactPerson")), QStringLiteral("王经理"));
+    EXPECT_EQ(Stored(QStringLiteral("ContactPerson"), SecondWaitingSaleOrderNo), storedContact);
+}
+
 TEST_F(OrderCommandsE2E, ADeletedOrderIsGoneWithItsRowsAndTheOldestWaitingOrderOpens)
 {
     ASSERT_NE(DetailRows(SecondWaitingSaleOrderNo), QStringLiteral("0"));
