@@ -477,9 +477,10 @@ int main(int argc, char **argv)
                     for (double &v : scaled)
                         v *= double(rows) / smallest;
                     sec[small + "/scaled"] = scaled;
-                    reporter.PrintRatio(std::string("edit+post per row") + (sorted ? " (sorted view)" : "") +
-                                            (editedBefore ? ", rows edited before, " : ", first edits, ") + vs,
-                                        big, small + "/scaled", "constant (about 1)");
+                    const char *which = editedBefore ? ", rows edited before, " : ", first edits, ";
+                    const std::string label =
+                        std::string("edit+post per row") + (sorted ? " (sorted view)" : "") + which + vs;
+                    reporter.PrintRatio(label, big, small + "/scaled", "constant (about 1)");
                 }
             }
     }

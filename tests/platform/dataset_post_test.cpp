@@ -404,7 +404,9 @@ TEST(DataSetPost, CancelAndPostJudgeEachFieldByItsValueWhenTheEditBegan)
          false, 11, "a", 40, ""},
         {"a handler writes the key: the record goes after every \"b\" (29 + 30 + 1)",
          [](TClientDataSet &ds) {
-             ds.FieldByName("Note").OnChange = [](TField &f) { f.DataSet().FieldByName("Name").SetAsString("b"); };
+             ds.FieldByName("Note").OnChange = [](TField &f) {
+                 f.DataSet().FieldByName("Name").SetAsString("b");
+             };
              ds.FieldByName("Note").SetAsString("x");
          },
          false, 60, "b", 40, "x"},
