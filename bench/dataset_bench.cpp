@@ -334,11 +334,17 @@ void BM_RecNoMoves(benchmark::State &state)
 
 // Fills a reference column row by row (Edit, one field, Post, Next), as a
 // client filling a list does; range(1) = 1 sorts the view on "T;K" first, so
-// each post also checks the row's place. The per-row cost should not grow
-// with the row count.
+// each post also checks the row's place. range(2) says which edits are timed:
+// 0 the first edit of every row after a load, which also keeps the row's values
+// as loaded in the change log (every timed pass starts from the data as loaded:
+// the log is merged, untimed, before it); 1 edits of rows edited before (one
+// untimed pass first). Each timed pass is then the same work, however many
+// passes the library runs at a size. The per-row cost should not grow with the
+// row count.
 void BM_EditPostEveryRow(benchmark::State &state)
 {
     const int n = int(state.range(0));
+    const bool editedBefore = state.range(2) != 0;
     TClientDataSet ds;
     ds.FieldDefs().Add("K", TFieldType::Integer);
     ds.FieldDefs().Add("T", TFieldType::WideString, 10);
@@ -357,7 +363,7 @@ void BM_EditPostEveryRow(benchmark::State &state)
         ds.SetIndexFieldNames("T;K");
     TField &ref = ds.Fields(2);
     int value = 0;
-    for (auto _ : state) {
+    const auto editEveryRow = [&] {
         ds.First();
         while (!ds.Eof()) {
             ds.Edit();
@@ -365,6 +371,16 @@ void BM_EditPostEveryRow(benchmark::State &state)
             ds.Post();
             ds.Next();
         }
+    };
+    if (editedBefore)
+        editEveryRow();
+    for (auto _ : state) {
+        if (!editedBefore) {
+            state.PauseTiming();
+            ds.MergeChangeLog();
+            state.ResumeTiming();
+        }
+        editEveryRow();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
@@ -404,12 +420,14 @@ int main(int argc, char **argv)
         for (int rows : plan.sizes) {
             auto *moves = benchmark::RegisterBenchmark("BM_RecNoMoves", BM_RecNoMoves)->Arg(rows);
             moves->Unit(benchmark::kMillisecond);
-            for (int sorted : {0, 1}) {
-                auto *posts = benchmark::RegisterBenchmark("BM_EditPostEveryRow", BM_EditPostEveryRow)->Args({rows, sorted});
-                posts->Unit(benchmark::kMillisecond);
-                if (plan.quick)
-                    posts->Iterations(1);
-            }
+            for (int sorted : {0, 1})
+                for (int editedBefore : {0, 1}) {
+                    auto *posts = benchmark::RegisterBenchmark("BM_EditPostEveryRow", BM_EditPostEveryRow)
+                                      ->Args({rows, sorted, editedBefore});
+                    posts->Unit(benchmark::kMillisecond);
+                    if (plan.quick)
+                        posts->Iterations(1);
+                }
             if (plan.quick)
                 moves->Iterations(1);
         }
@@ -447,20 +465,24 @@ int main(int argc, char **argv)
         // Moves are 100,000 per run at every size; posts one per row.
         reporter.PrintRatio("record-number move, " + vs, "BM_RecNoMoves/" + std::to_string(rows),
                             "BM_RecNoMoves/" + std::to_string(smallest), "constant (about 1)");
-        for (int sorted : {0, 1}) {
-            const std::string big = "BM_EditPostEveryRow/" + std::to_string(rows) + "/" + std::to_string(sorted);
-            const std::string small = "BM_EditPostEveryRow/" + std::to_string(smallest) + "/" + std::to_string(sorted);
-            auto &sec = reporter.seconds;
-            if (sec.count(big) && sec.count(small)) {
-                // Per row: scale the smaller run up to the same row count.
-                std::vector<double> scaled = sec[small];
-                for (double &v : scaled)
-                    v *= double(rows) / smallest;
-                sec[small + "/scaled"] = scaled;
-                reporter.PrintRatio(std::string("edit+post per row") + (sorted ? " (sorted view), " : ", ") + vs, big,
-                                    small + "/scaled", "constant (about 1)");
+        for (int sorted : {0, 1})
+            for (int editedBefore : {0, 1}) {
+                const std::string args = "/" + std::to_string(sorted) + "/" + std::to_string(editedBefore);
+                const std::string big = "BM_EditPostEveryRow/" + std::to_string(rows) + args;
+                const std::string small = "BM_EditPostEveryRow/" + std::to_string(smallest) + args;
+                auto &sec = reporter.seconds;
+                if (sec.count(big) && sec.count(small)) {
+                    // Per row: scale the smaller run up to the same row count.
+                    std::vector<double> scaled = sec[small];
+                    for (double &v : scaled)
+                        v *= double(rows) / smallest;
+                    sec[small + "/scaled"] = scaled;
+                    const char *which = editedBefore ? ", rows edited before, " : ", first edits, ";
+                    const std::string label =
+                        std::string("edit+post per row") + (sorted ? " (sorted view)" : "") + which + vs;
+                    reporter.PrintRatio(label, big, small + "/scaled", "constant (about 1)");
+                }
             }
-        }
     }
     benchmark::Shutdown();
     return 0;

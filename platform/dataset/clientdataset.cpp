@@ -151,6 +151,7 @@ void TClientDataSet::closeCore(bool tell)
     m_view.shrink_to_fit();
     m_posOfRow.clear();
     m_editBackup.clear();
+    m_backedUp.clear();
     m_pos = -1;
     m_bof = m_eof = true;
     bumpEpoch();

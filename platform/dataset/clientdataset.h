@@ -311,6 +311,8 @@ private:
     void notifyReopened();
     void setState(TDataSetState s);
     void fieldWritten(int field);
+    // Keeps the field's value as Edit found it, before the edit first writes it.
+    void backUpBeforeWrite(int field);
     void bumpEpoch();
     void resetCursor();
 
@@ -337,7 +339,13 @@ private:
     bool m_modified = false;
     uint32_t m_editRow = UINT32_MAX;
     uint32_t m_insertBeforeRow = UINT32_MAX; // the record a pending row goes before (MAX: the end)
-    std::vector<TColumn> m_editBackup; // values of the edited row when Edit began
+    std::vector<TColumn> m_editBackup; // values of the edited row's fields when Edit began
+    std::vector<uint8_t> m_backedUp;   // per field: m_editBackup holds it (the edit wrote it)
+    // Since the cursor last moved, the record was edited and posted (m_backedUp names the
+    // fields that edit wrote); and whether the last edit kept its row's values as loaded: what
+    // a walk that edits every row will read of the rows ahead.
+    bool m_walkEdits = false;
+    bool m_editKeptOriginal = false;
     bool m_logChanges = true;
     TUpdateStatusSet m_statusFilter;
 

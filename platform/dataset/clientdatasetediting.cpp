@@ -3,8 +3,9 @@
 //
 // An edit writes into the row in place. Before the first change of a loaded
 // row its values are copied into the originals store (that copy is what the
-// delta and the "as loaded" packet show); the values as they were when Edit
-// began are kept apart so Cancel can put them back.
+// delta and the "as loaded" packet show); the value a field had when Edit
+// began is kept apart, just before the edit first writes that field, so Cancel
+// can put it back. A field the edit never wrote still holds it.
 #include "platform/dataset/clientdataset.h"
 
 #include "platform/errors.h"
@@ -56,7 +57,10 @@ void TClientDataSet::Edit()
     const uint32_t row = CurrentRow();
     // The one-row columns of the last edit are kept and refilled: a loop that edits every
     // row (filling reference texts after a load) would otherwise make and free a column
-    // per field for each row, which costs more than the edit itself.
+    // per field for each row, which costs more than the edit itself. Only the fields the
+    // edit writes are copied (backUpBeforeWrite): in a sorted or filtered view the rows lie
+    // scattered over the columns, and reading every cell of each would cost a cache miss
+    // per field where the edit touches one or two.
     bool reuse = m_editBackup.size() == m_storage.columns.size();
     for (size_t f = 0; reuse && f < m_editBackup.size(); ++f)
         reuse = m_editBackup[f].storage() == m_storage.columns[f].storage() &&
@@ -69,15 +73,23 @@ void TClientDataSet::Edit()
             m_editBackup.back().resize(1);
         }
     }
-    // A text's bytes replaced here count as the column's garbage, which it compacts itself.
-    for (size_t f = 0; f < m_editBackup.size(); ++f)
-        m_editBackup[f].copyValue(0, m_storage.columns[f], row);
-    if (m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
+    m_backedUp.assign(m_editBackup.size(), 0);
+    m_editKeptOriginal = m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified;
+    if (m_editKeptOriginal)
         m_storage.keepOriginal(row);
     m_editRow = row;
     m_modified = false;
     setState(TDataSetState::Edit);
     fire(AfterEdit);
+}
+
+void TClientDataSet::backUpBeforeWrite(int field)
+{
+    if (m_state != TDataSetState::Edit || size_t(field) >= m_backedUp.size() || m_backedUp[size_t(field)])
+        return;
+    // A text's bytes replaced here count as the column's garbage, which it compacts itself.
+    m_editBackup[size_t(field)].copyValue(0, m_storage.columns[size_t(field)], m_editRow);
+    m_backedUp[size_t(field)] = 1;
 }
 
 void TClientDataSet::Insert()
@@ -148,6 +160,7 @@ void TClientDataSet::Post()
         if (rowInOrder(row))
             newPos = placeRow(row, oldPos);
     } else {
+        m_walkEdits = true;
         if (m_modified && m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
             m_storage.status[row] = uint8_t(TRowStatus::Modified);
         // Most posts change no key and keep the row in the filter: then the row
@@ -220,8 +233,10 @@ int TClientDataSet::placeRow(uint32_t row, int viewHint)
 
 bool TClientDataSet::sortKeyChanged(uint32_t row) const
 {
+    // A key the edit never wrote holds its value as it was.
     for (const TSortKey &k : m_sortKeys)
-        if (!m_storage.columns[size_t(k.field)].sameValue(row, m_editBackup[size_t(k.field)], 0))
+        if (m_backedUp[size_t(k.field)] &&
+            !m_storage.columns[size_t(k.field)].sameValue(row, m_editBackup[size_t(k.field)], 0))
             return true;
     return false;
 }
@@ -286,7 +301,8 @@ void TClientDataSet::Cancel()
         m_bof = m_eof = n == 0;
     } else {
         for (size_t f = 0; f < m_storage.columns.size(); ++f)
-            m_storage.columns[f].copyValue(row, m_editBackup[f], 0);
+            if (m_backedUp[f])
+                m_storage.columns[f].copyValue(row, m_editBackup[f], 0);
         // Only Post moves a row, so the old values still fit its place.
     }
     m_editRow = UINT32_MAX;

@@ -11,13 +11,20 @@
 namespace {
 
 // A walk through a sorted or filtered view reads rows that lie anywhere in the columns: at a
-// million rows every cell an edit copies is a cache miss of its own. The rows a few steps
-// ahead are asked for early, so their cells arrive while this row is worked on: the cells and
-// text spans of the row `far` ahead, and the text bytes of the row `near` ahead, whose spans
-// were asked for steps before.
-void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes)
+// million rows every cell an edit reads is a cache miss of its own. The rows a few steps
+// ahead are asked for early, so their cells arrive while this row is worked on: the cells,
+// null bits and text spans of the row `far` ahead, and the text bytes of the row `near`
+// ahead, whose spans were asked for steps before. `fields` (a flag per field, or null for all
+// of them) names the columns asked for: each line asked for holds a slot of the few the core
+// can wait for at once, and lines nobody reads then delay the ones that are read.
+void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes, const uint8_t *fields)
 {
-    for (const TColumn &c : s.columns) {
+    for (size_t f = 0; f < s.columns.size(); ++f) {
+        if (fields && !fields[f])
+            continue;
+        const TColumn &c = s.columns[f];
+        // Every read and write of a cell first reads its null bit.
+        __builtin_prefetch(c.nullWords().data() + (row >> 6));
         switch (c.storage()) {
         case TStorageClass::Int32:
             __builtin_prefetch(c.int32Data().data() + row);
@@ -45,7 +52,8 @@ void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes)
         }
     }
     __builtin_prefetch(s.status.data() + row);
-    if (s.originalIndex.size() > row)
+    // The original's place is read only when an edit keeps a loaded row's values.
+    if (!fields && s.originalIndex.size() > row)
         __builtin_prefetch(s.originalIndex.data() + row);
 }
 
@@ -277,6 +285,7 @@ void TClientDataSet::SetStatusFilter(TUpdateStatusSet s)
 void TClientDataSet::moveTo(int pos, bool fireScroll)
 {
     m_pos = pos;
+    m_walkEdits = false;
     notifyScroll();
     if (fireScroll)
         fire(AfterScroll);
@@ -308,6 +317,7 @@ int TClientDataSet::MoveBy(int distance)
 {
     checkActive();
     checkBrowse();
+    const bool afterEdit = m_walkEdits;
     const int n = int(view().size());
     if (n == 0) {
         m_bof = m_eof = true;
@@ -323,12 +333,19 @@ int TClientDataSet::MoveBy(int distance)
         moveTo(target, true);
     }
     if (distance == 1 && moved == 1 && (m_filterActive || !m_sortKeys.empty())) {
+        // Right after an edit of the row left, the next rows are most likely edited the same
+        // way: only the fields that edit wrote are read then, unless it kept the row's values
+        // as loaded, which reads every field.
+        const uint8_t *fields =
+            afterEdit && !m_editKeptOriginal && m_backedUp.size() == m_storage.columns.size()
+                ? m_backedUp.data()
+                : nullptr;
         constexpr int Far = 8, Near = 4;
         const std::vector<uint32_t> &v = view();
         if (target + Far < n)
-            PrefetchRow(m_storage, v[size_t(target + Far)], false);
+            PrefetchRow(m_storage, v[size_t(target + Far)], false, fields);
         if (target + Near < n)
-            PrefetchRow(m_storage, v[size_t(target + Near)], true);
+            PrefetchRow(m_storage, v[size_t(target + Near)], true, fields);
     }
     return moved;
 }

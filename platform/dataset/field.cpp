@@ -141,6 +141,7 @@ uint32_t TField::beginWrite()
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (ReadOnly())
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(FieldName()));
+    m_dataSet->backUpBeforeWrite(m_index);
     return m_dataSet->CurrentRow();
 }
 

@@ -4,10 +4,12 @@
 // reverse map from rows to record numbers is in use, and every check also walks
 // the bookmarks of all records to catch a stale map.
 #include "platform/dataset/clientdataset.h"
+#include "platform/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -375,4 +377,78 @@ TEST(DataSetPost, CancelRestoresTheRecordAfterManyEdits)
     ds.Cancel();
     EXPECT_EQ(ds.FieldByName("Id").AsString(), QStringLiteral("k1"));
     EXPECT_EQ(ds.FieldByName("Price").AsFloat(), 2.5);
+}
+
+// An edit keeps a field's value as the edit found it just before it first writes that field:
+// Cancel puts back exactly those values, and Post moves a record in a sorted view only when a
+// key differs from its value at Edit, whoever wrote it (the caller or a field's OnChange) and
+// however often. Sorted on Name alone, the "a" records are Id 0, 4, ..., 116 in their natural
+// order, so Id 40 is record 11 of them; "b" holds Id 1, 5, ..., 117 (30 records).
+TEST(DataSetPost, CancelAndPostJudgeEachFieldByItsValueWhenTheEditBegan)
+{
+    struct TCase {
+        const char *name;
+        std::function<void(TClientDataSet &)> edit; // between Edit and the end of the edit
+        bool cancel;
+        int recNoAfter;
+        const char *nameAfter;
+        double amountAfter;
+        const char *noteAfter;
+    };
+    const std::vector<TCase> cases = {
+        {"key written away and back: no move",
+         [](TClientDataSet &ds) {
+             ds.FieldByName("Name").SetAsString("z");
+             ds.FieldByName("Name").SetAsString("a");
+         },
+         false, 11, "a", 40, ""},
+        {"a handler writes the key: the record goes after every \"b\" (29 + 30 + 1)",
+         [](TClientDataSet &ds) {
+             ds.FieldByName("Note").OnChange = [](TField &f) {
+                 f.DataSet().FieldByName("Name").SetAsString("b");
+             };
+             ds.FieldByName("Note").SetAsString("x");
+         },
+         false, 60, "b", 40, "x"},
+        {"written twice, cancelled: the value before the first write",
+         [](TClientDataSet &ds) {
+             ds.FieldByName("Amount").SetAsFloat(7);
+             ds.FieldByName("Amount").SetAsFloat(8);
+             ds.FieldByName("Name").SetAsString("c");
+             ds.FieldByName("Name").SetAsString("d");
+         },
+         true, 11, "a", 40, ""},
+        {"a handler's write is cancelled with the caller's",
+         [](TClientDataSet &ds) {
+             ds.FieldByName("Note").OnChange = [](TField &f) { f.DataSet().FieldByName("Amount").Clear(); };
+             ds.FieldByName("Note").SetAsString("y");
+         },
+         true, 11, "a", 40, ""},
+        {"a refused write changes nothing, the edit posts as it stands",
+         [](TClientDataSet &ds) {
+             ds.FieldByName("Note").SetAsString("n");
+             EXPECT_THROW(ds.FieldByName("Id").SetAsString("abc"), EDatabaseError);
+         },
+         false, 11, "a", 40, "n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet ds;
+        fill(ds);
+        ds.SetIndexFieldNames("Name");
+        ASSERT_TRUE(ds.Locate("Id", 40));
+        ASSERT_EQ(ds.RecNo(), 11);
+        ds.Edit();
+        c.edit(ds);
+        ds.FieldByName("Note").OnChange = {};
+        c.cancel ? ds.Cancel() : ds.Post();
+        EXPECT_EQ(ds.RecNo(), c.recNoAfter);
+        EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 40);
+        EXPECT_EQ(ds.FieldByName("Name").AsString(), QString::fromUtf8(c.nameAfter));
+        EXPECT_FALSE(ds.FieldByName("Amount").IsNull());
+        EXPECT_EQ(ds.FieldByName("Amount").AsFloat(), c.amountAfter);
+        EXPECT_EQ(ds.FieldByName("Note").AsString(), QString::fromUtf8(c.noteAfter));
+        EXPECT_EQ(ds.UpdateStatus(), c.cancel ? TUpdateStatus::Unmodified : TUpdateStatus::Modified);
+        expectMapMatchesView(ds);
+    }
 }
