@@ -12,9 +12,40 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
+#include <numeric>
 
 namespace {
+
+// A value as SQLite holds it: its type, its number, or its bytes (a text's UTF-8).
+struct TValueView {
+    int Type = SQLITE_NULL;
+    qint64 Whole = 0;
+    double Float = 0;
+    QByteArrayView Bytes;
+};
+
+TValueView ViewOf(sqlite3_value *v)
+{
+    TValueView view;
+    view.Type = sqlite3_value_type(v);
+    switch (view.Type) {
+    case SQLITE_INTEGER:
+        view.Whole = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        view.Float = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        view.Bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        break;
+    case SQLITE_BLOB:
+        view.Bytes = QByteArrayView(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default:
+        break;
+    }
+    return view;
+}
 
 // The class of a value in SQLite's order: no value, numbers, texts, blobs.
 int OrderClass(int type)
@@ -32,80 +63,86 @@ int OrderClass(int type)
     }
 }
 
-QByteArrayView BytesOf(sqlite3_value *v)
-{
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return QByteArrayView(text, sqlite3_value_bytes(v));
-    }
-    const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
-    return QByteArrayView(data, sqlite3_value_bytes(v));
-}
-
 // A whole number and a float compared as SQLite compares them: exactly.
-int CompareIntFloat(qint64 i, double r)
+int CompareWholeFloat(qint64 i, double r)
 {
-    if (std::isnan(r))
-        return 1;
-    if (r < -9223372036854775808.0)
+    if (std::isnan(r) || r < -9223372036854775808.0)
         return 1;
     if (r >= 9223372036854775808.0)
         return -1;
     const qint64 y = qint64(r);
-    if (i < y)
-        return -1;
-    if (i > y)
-        return 1;
+    if (i != y)
+        return i < y ? -1 : 1;
     const double s = double(i);
     return s < r ? -1 : s > r ? 1 : 0;
 }
 
 // SQLite's comparison of two values under the binary collation.
-int Compare(sqlite3_value *a, sqlite3_value *b)
+int Compare(const TValueView &a, const TValueView &b)
 {
-    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
-    const int ca = OrderClass(ta), cb = OrderClass(tb);
+    const int ca = OrderClass(a.Type), cb = OrderClass(b.Type);
     if (ca != cb)
         return ca < cb ? -1 : 1;
     if (ca == 0)
         return 0;
     if (ca == 1) {
-        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
-            const qint64 x = sqlite3_value_int64(a), y = sqlite3_value_int64(b);
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        if (ta == SQLITE_FLOAT && tb == SQLITE_FLOAT) {
-            const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
-            return x < y ? -1 : x > y ? 1 : 0;
-        }
-        if (ta == SQLITE_INTEGER)
-            return CompareIntFloat(sqlite3_value_int64(a), sqlite3_value_double(b));
-        return -CompareIntFloat(sqlite3_value_int64(b), sqlite3_value_double(a));
+        if (a.Type == SQLITE_INTEGER && b.Type == SQLITE_INTEGER)
+            return a.Whole < b.Whole ? -1 : a.Whole > b.Whole ? 1 : 0;
+        if (a.Type == SQLITE_FLOAT && b.Type == SQLITE_FLOAT)
+            return a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
+        if (a.Type == SQLITE_INTEGER)
+            return CompareWholeFloat(a.Whole, b.Float);
+        return -CompareWholeFloat(b.Whole, a.Float);
     }
-    const QByteArrayView x = BytesOf(a), y = BytesOf(b);
-    const int c = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size())));
+    const int c = std::memcmp(a.Bytes.data(), b.Bytes.data(), size_t(std::min(a.Bytes.size(), b.Bytes.size())));
     if (c != 0)
         return c < 0 ? -1 : 1;
-    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    return a.Bytes.size() < b.Bytes.size() ? -1 : a.Bytes.size() > b.Bytes.size() ? 1 : 0;
 }
 
-struct TValueFree {
-    void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
-};
-using TOwnedValue = std::unique_ptr<sqlite3_value, TValueFree>;
-
-TOwnedValue Copy(sqlite3_value *v)
-{
-    TOwnedValue copy(sqlite3_value_dup(v));
-    if (!copy)
-        throw EServerError(QStringLiteral("Out of memory while grouping rows."));
-    return copy;
-}
-
-// One group's column that answers its one value: the first value seen, until another differs.
-struct TOneValue {
-    TOwnedValue First;
+// Values kept for the groups: numbers in place, bytes in one growing store (an offset, as the
+// store moves when it grows).
+struct TKept {
+    qint64 Number = 0; // the whole number, the float's bits, or the offset of the bytes
+    quint32 Length = 0;
+    quint8 Type = SQLITE_NULL;
     bool Differs = false;
+};
+
+class TKeptValues {
+public:
+    TKept Keep(const TValueView &v)
+    {
+        TKept kept;
+        kept.Type = quint8(v.Type);
+        if (v.Type == SQLITE_INTEGER) {
+            kept.Number = v.Whole;
+        } else if (v.Type == SQLITE_FLOAT) {
+            std::memcpy(&kept.Number, &v.Float, sizeof v.Float);
+        } else if (v.Type == SQLITE_TEXT || v.Type == SQLITE_BLOB) {
+            if (quint64(m_bytes.size()) + quint64(v.Bytes.size()) > quint64(std::numeric_limits<qint64>::max()))
+                throw EServerError(QStringLiteral("Too much text to group."));
+            kept.Number = m_bytes.size();
+            kept.Length = quint32(v.Bytes.size());
+            m_bytes.append(v.Bytes.data(), v.Bytes.size());
+        }
+        return kept;
+    }
+    TValueView View(const TKept &kept) const
+    {
+        TValueView view;
+        view.Type = kept.Type;
+        if (kept.Type == SQLITE_INTEGER)
+            view.Whole = kept.Number;
+        else if (kept.Type == SQLITE_FLOAT)
+            std::memcpy(&view.Float, &kept.Number, sizeof view.Float);
+        else if (kept.Type == SQLITE_TEXT || kept.Type == SQLITE_BLOB)
+            view.Bytes = QByteArrayView(m_bytes.constData() + kept.Number, qsizetype(kept.Length));
+        return view;
+    }
+
+private:
+    QByteArray m_bytes;
 };
 
 // sum() as SQLite adds up: whole numbers exactly while there are only such, a float beside.
@@ -119,14 +156,16 @@ struct TSum {
     void Add(sqlite3_value *v)
     {
         int type = sqlite3_value_type(v);
-        TOwnedValue converted;
         if (type == SQLITE_NULL)
             return;
+        sqlite3_value *copy = nullptr;
         if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
             // A text that reads as a number counts as that number, as SQLite reads it.
-            converted = Copy(v);
-            type = sqlite3_value_numeric_type(converted.get());
-            v = converted.get();
+            copy = sqlite3_value_dup(v);
+            if (!copy)
+                throw EServerError(QStringLiteral("Out of memory while grouping rows."));
+            type = sqlite3_value_numeric_type(copy);
+            v = copy;
         }
         ++Count;
         if (type == SQLITE_INTEGER) {
@@ -138,18 +177,19 @@ struct TSum {
             Float += sqlite3_value_double(v);
             Approximate = true;
         }
+        sqlite3_value_free(copy);
     }
 };
 
 // A group's key for the hash: values SQLite takes as equal (2 and 2.0) hash alike.
-struct TKey {
+struct THashKey {
     int Class = 0;
+    bool IsWhole = true;
     qint64 Whole = 0;
     double Float = 0;
-    bool IsWhole = true;
     QByteArray Bytes;
 
-    bool operator==(const TKey &o) const
+    bool operator==(const THashKey &o) const
     {
         if (Class != o.Class)
             return false;
@@ -159,41 +199,53 @@ struct TKey {
     }
 };
 
-size_t qHash(const TKey &k, size_t seed = 0)
+size_t qHash(const THashKey &k, size_t seed = 0)
 {
     if (k.Class == 1)
         return k.IsWhole ? ::qHash(k.Whole, seed) : ::qHash(k.Float, seed);
     return ::qHash(k.Bytes, seed) ^ size_t(k.Class);
 }
 
-TKey KeyOf(sqlite3_value *v)
+THashKey HashKeyOf(const TValueView &v)
 {
-    TKey key;
-    const int type = sqlite3_value_type(v);
-    key.Class = OrderClass(type);
-    if (type == SQLITE_INTEGER) {
-        key.Whole = sqlite3_value_int64(v);
-    } else if (type == SQLITE_FLOAT) {
-        const double r = sqlite3_value_double(v);
-        if (r >= -9223372036854775808.0 && r < 9223372036854775808.0 && std::trunc(r) == r &&
-            CompareIntFloat(qint64(r), r) == 0) {
+    THashKey key;
+    key.Class = OrderClass(v.Type);
+    if (v.Type == SQLITE_INTEGER) {
+        key.Whole = v.Whole;
+    } else if (v.Type == SQLITE_FLOAT) {
+        const double r = v.Float;
+        if (r >= -9223372036854775808.0 && r < 9223372036854775808.0 && CompareWholeFloat(qint64(r), r) == 0) {
             key.Whole = qint64(r);
         } else {
             key.IsWhole = false;
             key.Float = r;
         }
-    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const QByteArrayView bytes = BytesOf(v);
-        key.Bytes = QByteArray(bytes.data(), bytes.size());
+    } else if (v.Type == SQLITE_TEXT || v.Type == SQLITE_BLOB) {
+        key.Bytes = v.Bytes.toByteArray();
     }
     return key;
 }
 
-struct TGroup {
-    TOwnedValue Key;
-    std::vector<TOneValue> Values;
-    std::vector<TSum> Sums;
-};
+void Bind(sqlite3_stmt *statement, int position, const TValueView &v)
+{
+    switch (v.Type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(statement, position, v.Whole);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(statement, position, v.Float);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC,
+                            SQLITE_UTF8);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC);
+        break;
+    default:
+        break;
+    }
+}
 
 } // namespace
 
@@ -201,7 +253,7 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
                              const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld)
 {
     int keySource = -1;
-    std::vector<int> oneValues, sums; // statement columns
+    std::vector<int> oneValues, sums; // the statement's columns
     std::vector<int> slot(columns.size(), -1);
     QStringList names, declared;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -225,82 +277,92 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
     if (keySource < 0)
         throw EServerError(QStringLiteral("Rows grouped without a key."));
 
-    std::vector<TGroup> groups;
-    QHash<TKey, size_t> index;
+    // Per group: its key, and a kept value for each one-value column and a sum for each
+    // summed one, group after group.
+    TKeptValues store;
+    std::vector<TKept> keys, values;
+    std::vector<TSum> totals;
+    QHash<THashKey, size_t> index;
+    sqlite3_stmt *row = rows.Handle();
     while (rows.Step()) {
-        sqlite3_value *key = rows.Cell(keySource).Value();
-        const TKey k = KeyOf(key);
-        auto found = index.constFind(k);
+        const TValueView key = ViewOf(sqlite3_column_value(row, keySource));
+        THashKey hashKey = HashKeyOf(key);
+        const auto at = index.constFind(hashKey);
         size_t g;
-        if (found == index.constEnd()) {
-            g = groups.size();
-            index.insert(k, g);
-            TGroup group;
-            group.Key = Copy(key);
-            group.Values.resize(oneValues.size());
-            group.Sums.resize(sums.size());
-            groups.push_back(std::move(group));
+        if (at == index.constEnd()) {
+            g = keys.size();
+            index.insert(std::move(hashKey), g);
+            keys.push_back(store.Keep(key));
+            values.resize(values.size() + oneValues.size());
+            totals.resize(totals.size() + sums.size());
         } else {
-            g = *found;
+            g = *at;
         }
-        TGroup &group = groups[g];
+        TKept *kept = values.data() + g * oneValues.size();
         for (size_t i = 0; i < oneValues.size(); ++i) {
-            TOneValue &one = group.Values[i];
+            TKept &one = kept[i];
             if (one.Differs)
                 continue;
-            sqlite3_value *v = rows.Cell(oneValues[i]).Value();
+            sqlite3_value *v = sqlite3_column_value(row, oneValues[i]);
             if (sqlite3_value_type(v) == SQLITE_NULL)
                 continue;
-            if (!one.First) {
-                one.First = Copy(v);
-            } else if (Compare(one.First.get(), v) != 0) {
-                one.Differs = true;
-                one.First.reset();
-            }
+            const TValueView view = ViewOf(v);
+            if (one.Type == SQLITE_NULL)
+                one = store.Keep(view);
+            else if (Compare(store.View(one), view) != 0)
+                one = TKept{0, 0, SQLITE_NULL, true};
         }
+        TSum *total = totals.data() + g * sums.size();
         for (size_t i = 0; i < sums.size(); ++i)
-            group.Sums[i].Add(rows.Cell(sums[i]).Value());
+            total[i].Add(sqlite3_column_value(row, sums[i]));
     }
 
-    std::vector<size_t> order(groups.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return Compare(groups[a].Key.get(), groups[b].Key.get()) < 0; });
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return Compare(store.View(keys[a]), store.View(keys[b])) < 0; });
 
-    // A sum is made a value by a statement that answers its parameters.
-    QString select = QStringLiteral("select 0");
-    for (size_t i = 0; i < sums.size(); ++i)
+    // Each group's values are read back as the columns of a statement that answers its
+    // parameters, as the packet takes its cells.
+    QString select = QStringLiteral("select ?1");
+    for (size_t i = 1; i < columns.size(); ++i)
         select += QStringLiteral(", ?%1").arg(i + 1);
-    TSqliteStatement sumValues = db.Prepare(select);
+    TSqliteStatement answer = db.Prepare(select);
+    sqlite3_stmt *out = answer.Handle();
     size_t next = 0;
     return SqlitePacket::ToPacket(names, declared, [&](std::vector<sqlite3_value *> &cells) {
         if (next == order.size())
             return false;
-        TGroup &group = groups[order[next++]];
-        sumValues.Reset();
-        for (size_t i = 0; i < sums.size(); ++i) {
-            const TSum &sum = group.Sums[i];
-            if (sum.Count == 0)
-                continue;
-            if (sum.Overflow)
-                throw EAppError(QStringLiteral("integer overflow"));
-            sumValues.Bind(int(i) + 1, sum.Approximate ? QVariant(sum.Float) : QVariant(qlonglong(sum.Whole)));
-        }
-        if (!sumValues.Step())
-            throw EServerError(QStringLiteral("A sum could not be read back."));
+        const size_t g = order[next++];
+        answer.Reset();
         for (size_t i = 0; i < columns.size(); ++i) {
+            const int position = int(i) + 1;
             switch (columns[i].Kind) {
             case TGroupedColumn::TKind::Key:
-                cells[i] = group.Key.get();
+                Bind(out, position, store.View(keys[g]));
                 break;
-            case TGroupedColumn::TKind::Sum:
-                cells[i] = group.Sums[size_t(slot[i])].Count == 0 ? nullptr : sumValues.Cell(slot[i] + 1).Value();
-                break;
-            case TGroupedColumn::TKind::OneValue:
-                cells[i] = group.Values[size_t(slot[i])].First.get();
+            case TGroupedColumn::TKind::Sum: {
+                const TSum &sum = totals[g * sums.size() + size_t(slot[i])];
+                if (sum.Count == 0)
+                    break;
+                if (sum.Overflow)
+                    throw EAppError(QStringLiteral("integer overflow"));
+                if (sum.Approximate)
+                    sqlite3_bind_double(out, position, sum.Float);
+                else
+                    sqlite3_bind_int64(out, position, sum.Whole);
                 break;
             }
+            case TGroupedColumn::TKind::OneValue:
+                Bind(out, position, store.View(values[g * oneValues.size() + size_t(slot[i])]));
+                break;
+            }
+        }
+        if (!answer.Step())
+            throw EServerError(QStringLiteral("A group's values could not be read back."));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sqlite3_value *cell = sqlite3_column_value(out, int(i));
+            cells[i] = sqlite3_value_type(cell) == SQLITE_NULL ? nullptr : cell;
         }
         return true;
     }, typeOf, withheld);
