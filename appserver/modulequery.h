@@ -13,7 +13,9 @@
 //   field list replaces the select list (it may start with "top N" or "distinct")
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
 //              derived table grouped by those columns that answers the grouped columns and
-//              the summed fields (summed) only
+//              the summed fields (summed) only. Grouped by the order key alone (the order
+//              list of one row per order), the rows of the statement without the grouping are
+//              grouped in memory instead, to the same answer
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
 #include "appserver/callerrights.h"

@@ -345,8 +345,8 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
                 const TSum &sum = totals[g * sums.size() + size_t(slot[i])];
                 if (sum.Count == 0)
                     break;
-                if (sum.Overflow)
-                    throw EAppError(QStringLiteral("integer overflow"));
+                if (sum.Overflow) // as the statement's sum() fails
+                    throw EAppError(QStringLiteral("Database error while running a statement: integer overflow"));
                 if (sum.Approximate)
                     sqlite3_bind_double(out, position, sum.Float);
                 else

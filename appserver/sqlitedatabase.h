@@ -37,7 +37,6 @@ public:
     // Without a copy, as the statement's own.
     QByteArrayView Utf8() const;
     QByteArrayView Blob() const;
-    sqlite3_value *Value() const { return m_value; }
 
 private:
     sqlite3_value *m_value;
