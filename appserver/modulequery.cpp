@@ -1,6 +1,7 @@
 #include "appserver/modulequery.h"
 
 #include "appserver/constantjoins.h"
+#include "appserver/rowgrouping.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitepacket.h"
@@ -64,6 +65,19 @@ QSet<QString> ListedNames(const QString &list)
     }
     flush();
     return names;
+}
+
+// The names that key one order of a module: its order number and a single primary key.
+QStringList OrderKeys(const TModuleClass *module)
+{
+    QStringList keys;
+    if (!module)
+        return keys;
+    for (const QString &key :
+         {module->OrderNoField, module->PrimaryKeyFieldIsMulti ? QString() : module->PrimaryKeyField})
+        if (!key.isEmpty())
+            keys << key;
+    return keys;
 }
 
 } // namespace
@@ -292,12 +306,9 @@ QString TModuleQuery::GroupedStatement(const QString &inner, int32_t moduleNo, i
     // order list without its detail rows): a column with one value in the group keeps it.
     // Any other grouping answers the grouped columns and the sums only, nothing that might
     // hold just one of its rows' values.
-    const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
     bool groupIsOneOrder = false;
-    if (module)
-        for (const QString &key : {module->OrderNoField, module->PrimaryKeyFieldIsMulti ? QString()
-                                                                                         : module->PrimaryKeyField})
-            groupIsOneOrder = groupIsOneOrder || (!key.isEmpty() && grouped.contains(key.toLower()));
+    for (const QString &key : OrderKeys(m_model.Metadata().Modules.GetModuleByNo(moduleNo)))
+        groupIsOneOrder = groupIsOneOrder || grouped.contains(key.toLower());
     TSqliteStatement probe = Prepare(db, inner);
     QStringList columns;
     for (int c = 0; c < probe.ColumnCount(); ++c) {
@@ -354,7 +365,6 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
     // proved to it): the statement reads none, and its answer carries none.
     const bool withhold = true;
     const THiddenReads hidden = HiddenReads(db, withhold);
-    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db), hidden);
     // The module's finance fields the statement computes rather than reads (a report's profit)
     // are emptied in the answer as well.
     const auto answered = [&](QByteArray rows) {
@@ -363,6 +373,12 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
         const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
         return module ? WithColumnsEmptied(rows, FinanceFieldNames(m_model.Metadata(), *module, tableNo)) : rows;
     };
+    // A list of one row per order is grouped from its rows as they come.
+    if (!texts.GroupBy.trimmed().isEmpty()) {
+        if (std::optional<QByteArray> rows = GroupedOrders(db, moduleNo, tableNo, kind, texts, withhold, hidden))
+            return answered(*std::move(rows));
+    }
+    TSqliteStatement statement = Prepare(db, Compose(moduleNo, tableNo, kind, texts, db), hidden);
     const bool wholeTable = texts.Where.trimmed().isEmpty() && texts.GroupBy.trimmed().isEmpty() &&
                             texts.FieldList.trimmed().isEmpty() && texts.OrderBy.trimmed().isEmpty();
     if (wholeTable) {
@@ -716,6 +732,65 @@ std::optional<QByteArray> TModuleQuery::UnionPartsSideBySide(TSqliteDatabase &db
         sides->raiseIfStopped(m_timeLimit);
         throw;
     }
+}
+
+QString TModuleQuery::OrderKeyOfGrouping(int32_t moduleNo, const QString &groupBy) const
+{
+    const QSet<QString> grouped = ListedNames(Unqualified(groupBy));
+    if (grouped.size() != 1)
+        return {};
+    for (const QString &key : OrderKeys(m_model.Metadata().Modules.GetModuleByNo(moduleNo)))
+        if (grouped.contains(key.toLower()))
+            return key;
+    return {};
+}
+
+std::optional<QByteArray> TModuleQuery::GroupedOrders(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
+                                                      TModuleStatement kind, const TClientSqlTexts &texts,
+                                                      bool withholdSecrets, const THiddenReads &hidden) const
+{
+    if (!m_groupOrdersInMemory || !texts.FieldList.trimmed().isEmpty() || !texts.OrderBy.trimmed().isEmpty())
+        return std::nullopt;
+    const QString key = OrderKeyOfGrouping(moduleNo, texts.GroupBy);
+    if (key.isEmpty())
+        return std::nullopt;
+    // The grouped statement is composed as ever, which checks the client's texts; its rows
+    // are those of the statement without the grouping.
+    Compose(moduleNo, tableNo, kind, texts, db);
+    TClientSqlTexts ungrouped = texts;
+    ungrouped.GroupBy.clear();
+    TSqliteStatement rows = Prepare(db, Compose(moduleNo, tableNo, kind, ungrouped, db), hidden);
+    // The columns as the grouped statement answers them (GroupedStatement): the key, the
+    // summed fields summed, every other column its one value.
+    const TModuleMetadata &md = m_model.Metadata();
+    std::vector<TGroupedColumn> columns;
+    QSet<QString> names;
+    int keys = 0;
+    for (int c = 0; c < rows.ColumnCount(); ++c) {
+        const QString name = rows.ColumnName(c);
+        // The grouped statement reads a name twice as its first column of that name.
+        if (names.contains(name.toLower()))
+            return std::nullopt;
+        names.insert(name.toLower());
+        const TModuleFieldClass *field = md.Fields.GetModuleField(moduleNo, tableNo, name);
+        if (name.compare(key, Qt::CaseInsensitive) == 0) {
+            columns.push_back({c, TGroupedColumn::TKind::Key});
+            ++keys;
+        } else if (field && field->SumFlag) {
+            columns.push_back({c, TGroupedColumn::TKind::Sum});
+        } else {
+            columns.push_back({c, TGroupedColumn::TKind::OneValue});
+        }
+    }
+    if (keys != 1)
+        return std::nullopt;
+    QByteArray packet;
+    RunWithinTimeLimit(db, [&] {
+        packet = GroupedRowsPacket(db, rows, columns, ColumnTypes(md, moduleNo, tableNo),
+                                   withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                   : SqlitePacket::TColumnWithheld());
+    });
+    return packet;
 }
 
 void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const

@@ -13,7 +13,9 @@
 //   field list replaces the select list (it may start with "top N" or "distinct")
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
 //              derived table grouped by those columns that answers the grouped columns and
-//              the summed fields (summed) only
+//              the summed fields (summed) only. Grouped by the order key alone (the order
+//              list of one row per order), the rows of the statement without the grouping are
+//              grouped in memory instead, to the same answer
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
 #include "appserver/callerrights.h"
@@ -72,6 +74,9 @@ public:
     // fails with an error that names the limit.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
+    // A list of one row per order is grouped in memory from its rows (on, the default) or by
+    // the composed statement's own grouping, whose answer it equals.
+    void SetGroupOrdersInMemory(bool on) { m_groupOrdersInMemory = on; }
     // Runs the steps of a composed statement under the time limit; past it the error names
     // the limit.
     void RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const;
@@ -137,6 +142,15 @@ private:
     std::optional<QByteArray> UnionPartsSideBySide(TSqliteDatabase &db, const TSqliteStatement &statement,
                                                    int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
                                                    const THiddenReads &hidden) const;
+    // The rows of a list grouped by the order key (one row per order), grouped in memory from
+    // the rows of the statement without the grouping (rowgrouping.h); nullopt when the
+    // composed statement must group them (a field list, an order-by, a grouping by anything
+    // else, result columns of the same name).
+    std::optional<QByteArray> GroupedOrders(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
+                                            TModuleStatement kind, const TClientSqlTexts &texts,
+                                            bool withholdSecrets, const THiddenReads &hidden) const;
+    // The grouping's one name when it is the module's order key (an order's number), else empty.
+    QString OrderKeyOfGrouping(int32_t moduleNo, const QString &groupBy) const;
     // The authorizer's options: the schema's identifiers, the hidden columns.
     TSqlAuthorizer::Options AuthorizerOptions(const THiddenReads &hidden) const;
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
@@ -145,6 +159,7 @@ private:
     const TAccountSetModel &m_model;
     const TServerClock &m_clock;
     std::chrono::milliseconds m_timeLimit{0};
+    bool m_groupOrdersInMemory = true;
     QSet<QString> m_secretNames; // lower case
     TWithheldColumns m_withheld;
 };

@@ -76,6 +76,7 @@ public:
     QByteArrayView Utf8(int column) const;
     QByteArrayView Blob(int column) const;
     TSqliteCell Cell(int column) const;
+    sqlite3_stmt *Handle() const { return m_statement; }
 
 private:
     sqlite3 *m_db;

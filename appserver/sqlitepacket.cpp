@@ -7,6 +7,8 @@
 #include "platform/rpc/rpcerrors.h"
 #include "platform/sidebyside.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cmath>
 #include <numeric>
@@ -401,6 +403,46 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
         throw EServerError(QStringLiteral("The statement answers more rows than a packet holds."));
     // The parts go into the packet one after another as they are, not first into one table.
     return EncodeLoadedParts(parts);
+}
+
+QByteArray ToPacket(const QStringList &names, const QStringList &declared,
+                    const std::function<bool(std::vector<sqlite3_value *> &)> &next, const TColumnTypeOf &typeOf,
+                    const TColumnWithheld &withheld)
+{
+    TDataSetStorage storage;
+    std::vector<sqlite3_value *> cells(size_t(names.size()), nullptr);
+    bool more = next(cells);
+    std::vector<size_t> source;
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        const QString &name = names[c];
+        if (withheld && withheld(name))
+            continue;
+        source.push_back(size_t(c));
+        QString type = c < declared.size() ? declared[c] : QString();
+        if (type.isEmpty() && typeOf)
+            type = typeOf(name);
+        const TSqliteType stored = cells[size_t(c)] ? TSqliteType(sqlite3_value_type(cells[size_t(c)])) : TSqliteType::Null;
+        const TFieldSpec spec = !type.isEmpty() ? FieldSpecOf(type) : more ? SpecOfStorage(stored) : TFieldSpec{};
+        TFieldDef &def = storage.defs.Add(UniqueName(storage.defs, name), spec.Type, spec.Size);
+        def.Precision = spec.Precision;
+    }
+    storage.createColumns();
+    uint32_t rows = 0, room = 0;
+    for (; more; more = next(cells)) {
+        if (rows == room) {
+            room = rows + RowsPerBlock;
+            for (TColumn &column : storage.columns)
+                column.resize(room);
+        }
+        for (size_t i = 0; i < source.size(); ++i)
+            if (sqlite3_value *cell = cells[source[i]])
+                SetCell(storage.columns[i], rows, storage.defs[int(i)], TSqliteCell(cell));
+        ++rows;
+    }
+    for (TColumn &column : storage.columns)
+        column.resize(rows);
+    SetLoaded(storage, rows);
+    return EncodePacket(storage);
 }
 
 QVariant StoredValue(const TField &field, const QString &dataType)

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -72,6 +73,14 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
                                    const TColumnTypeOf &typeOf = {}, const TColumnWithheld &withheld = {},
                                    uint32_t expectedRowsPerSpan = 0, const TFixedColumns *fixed = nullptr,
                                    const TFirstRow *firstRow = nullptr);
+
+// Rows made one at a time elsewhere as a packet: `next` puts the next row's cells, one per
+// column of `names` (nullptr for NULL), into its argument and answers false after the last.
+// A column takes its type from `declared`, else from `typeOf`, else from the first row's
+// value, as the rows of a statement do; the withheld columns are left out.
+QByteArray ToPacket(const QStringList &names, const QStringList &declared,
+                    const std::function<bool(std::vector<sqlite3_value *> &)> &next, const TColumnTypeOf &typeOf,
+                    const TColumnWithheld &withheld);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

@@ -1,12 +1,13 @@
 // The grouped sale-order list (one row per order: what the order screen lists when its
 // 显示【明细表】 box is unticked; by default it lists one row per detail row) on the demo
-// company grown to 10,000 and to 100,000 sale orders of three detail rows each: the
-// stand-in's statement, composed and run as the list method runs it, timed at both sizes.
-// Prints the cost per order at each size and their ratio (1 when the statement grows
-// linearly with the orders), with the same list ungrouped (one row per detail row, the
-// screen's default) beside it, and the grouped list against a plain grouped read of the same
-// orders (each order's own columns with its detail's quantities and amounts summed, no
-// reference joined). Medians of repeats taken in turns; nothing here asserts on time.
+// company grown to 10,000 and to 100,000 sale orders of three detail rows each, answered as
+// the list method answers it (its rows grouped in memory), timed at both sizes. Prints the
+// cost per order at each size and their ratio (1 when the list grows linearly with the
+// orders), with the same list ungrouped (one row per detail row, the screen's default) and
+// the same list grouped by the composed statement itself beside it, and the grouped list
+// against a plain grouped read of the same orders (each order's own columns with its
+// detail's quantities and amounts summed, no reference joined). Medians of repeats taken in
+// turns; nothing here asserts on time.
 //
 //   orderlist_bench [--small N] [--large N] [--repeats N] [--plan]
 //
@@ -38,6 +39,7 @@ struct TOptions {
 struct TSizeFigures {
     long long orders = 0;
     double grouped = 0;   // seconds, median
+    double statement = 0; // seconds, median: grouped by the composed statement
     double ungrouped = 0; // seconds, median
     double plain = 0;     // seconds, median
 };
@@ -69,6 +71,8 @@ TSizeFigures Measure(long long orders, long long repeats, bool plan)
         list = saleOrder;
     const bool report = list->ModuleTypeCode == QLatin1String("Report");
     const TModuleQuery query(methods.Model(), methods.Clock());
+    TModuleQuery byStatement(methods.Model(), methods.Clock());
+    byStatement.SetGroupOrdersInMemory(false);
     // The order screen groups its list by "OrderNo" unless it shows the detail rows.
     const TClientSqlTexts grouped{QString(), QStringLiteral("OrderNo"), QString(), QString(), report};
     const TClientSqlTexts ungrouped{QString(), QString(), QString(), QString(), report};
@@ -80,9 +84,15 @@ TSizeFigures Measure(long long orders, long long repeats, bool plan)
         while (steps.Step())
             std::printf("  %s\n", qUtf8Printable(steps.Text(3)));
     }
-    qsizetype bytes = 0;
+    qsizetype bytes = 0; // of the grouped list's packet
     const auto run = [&](const TClientSqlTexts &texts) {
-        bytes = query.Packet(db, list->ModuleNo, 1, TModuleStatement::WithReferences, texts).size();
+        const qsizetype size = query.Packet(db, list->ModuleNo, 1, TModuleStatement::WithReferences, texts).size();
+        if (&texts == &grouped)
+            bytes = size;
+    };
+    qsizetype statementBytes = 0;
+    const auto runStatement = [&] {
+        statementBytes = byStatement.Packet(db, list->ModuleNo, 1, TModuleStatement::WithReferences, grouped).size();
     };
     run(grouped); // once to warm the file's pages
     long long plainRows = 0;
@@ -95,18 +105,20 @@ TSizeFigures Measure(long long orders, long long repeats, bool plan)
             ++plainRows;
         }
     };
-    std::vector<double> groupedRuns, ungroupedRuns, plainRuns;
+    std::vector<double> groupedRuns, statementRuns, ungroupedRuns, plainRuns;
     for (long long r = 0; r < repeats; ++r) {
         groupedRuns.push_back(SecondsOf([&] { run(grouped); }));
+        statementRuns.push_back(SecondsOf(runStatement));
         ungroupedRuns.push_back(SecondsOf([&] { run(ungrouped); }));
         plainRuns.push_back(SecondsOf(readPlain));
     }
-    std::printf("%lld orders (list module %d): grouped %s ms, ungrouped %s ms, plain grouped read %s ms (%lld rows); "
-                "grouped packet %lld bytes\n",
+    std::printf("%lld orders (list module %d): grouped %s ms, grouped by the statement %s ms, ungrouped %s ms, plain "
+                "grouped read %s ms (%lld rows); grouped packet %lld bytes (%s the statement's)\n",
                 orders, list->ModuleNo, Figure(Median(groupedRuns) * 1000).c_str(),
-                Figure(Median(ungroupedRuns) * 1000).c_str(), Figure(Median(plainRuns) * 1000).c_str(), plainRows,
-                qlonglong(bytes));
-    return {orders, Median(groupedRuns), Median(ungroupedRuns), Median(plainRuns)};
+                Figure(Median(statementRuns) * 1000).c_str(), Figure(Median(ungroupedRuns) * 1000).c_str(),
+                Figure(Median(plainRuns) * 1000).c_str(), plainRows, qlonglong(bytes),
+                bytes == statementBytes ? "as long as" : "NOT as long as");
+    return {orders, Median(groupedRuns), Median(statementRuns), Median(ungroupedRuns), Median(plainRuns)};
 }
 
 } // namespace
@@ -140,8 +152,9 @@ int main(int argc, char **argv)
         std::printf("per order at %lld orders: grouped %s us, ungrouped %s us\n", f.orders,
                     Figure(perOrderUs(f.grouped, f.orders)).c_str(), Figure(perOrderUs(f.ungrouped, f.orders)).c_str());
     for (const TSizeFigures &f : {small, large})
-        std::printf("RATIO grouped list / plain grouped read at %lld orders: %s (goal <= 2)\n", f.orders,
-                    Figure(f.grouped / f.plain).c_str());
+        std::printf("RATIO grouped list / plain grouped read at %lld orders: %s (goal <= 2); grouped by the statement: "
+                    "%s\n",
+                    f.orders, Figure(f.grouped / f.plain).c_str(), Figure(f.statement / f.plain).c_str());
     std::printf("growth of the cost per order from %lld to %lld orders: grouped %s, ungrouped %s (goal: grouped "
                 "about 1, linear)\n",
                 small.orders, large.orders,

@@ -12,6 +12,8 @@
 #include "appserver/serverclock.h"
 #include "appserver/sqlitedatabase.h"
 #include "appserver/systemdata.h"
+#include "platform/dataset/clientdataset.h"
+#include "platform/dataset/field.h"
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/sidebyside.h"
@@ -477,5 +479,91 @@ TEST_F(ModuleQueryComposition, TheDemosGoodsAndSkusOfAFewThousandRowsReadInSpans
             EXPECT_GE(own.ReaderCount(), 1u) << "6,000 rows are read side by side";
         EXPECT_GT(read.oneStatement.size(), 6000 * 20);
         EXPECT_EQ(sideBySide, read.oneStatement);
+    }
+}
+
+// The sale-order list of one row per order (the order screen with its detail box unticked,
+// grouped by "OrderNo") is grouped from the list's rows in memory. Its answer must be the
+// very packet the composed statement's own grouping gives, on the demo and on the demo grown
+// by a few thousand orders: orders whose detail rows differ in a referenced column (goods of
+// one category), references that are NULL or find nothing, texts where numbers belong, a sale
+// order and a sale return of the same number (one row, as the statement groups them), an
+// order without detail rows (listed by neither), with and without a condition.
+TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderGroupedInMemoryIsTheSameAsTheStatementsGrouping)
+{
+    const int32_t saleOrder = No("frmSaleOrder");
+    const int32_t list = model->Metadata().Modules.GetModuleByNo(saleOrder)->ReportModuleNo;
+    ASSERT_GT(list, 0) << "the sale orders list through their report";
+    TServerClock clock;
+    TModuleQuery inMemory(*model, clock);
+    TModuleQuery statement(*model, clock);
+    statement.SetGroupOrdersInMemory(false);
+    const TClientSqlTexts every{{}, QStringLiteral("OrderNo"), {}, {}, true};
+    const TClientSqlTexts june{QStringLiteral(" and a.OrderDate >='2024-06-10' and a.OrderDate <='2024-06-20 23:59:59'"),
+                               QStringLiteral("OrderNo"), {}, {}, true};
+    const TClientSqlTexts detailRows{{}, {}, {}, {}, true};
+
+    for (const int64_t orders : {int64_t(0), int64_t(2400)}) {
+        SCOPED_TRACE(orders);
+        QTemporaryDir here;
+        TSqliteDatabase own(here.filePath(QStringLiteral("o.sqlite")));
+        GrowDemo(own, TSeedScale{0, 0, 0, orders, 0, 0});
+        // Goods 1 and 2 are both T-shirts (category 2); goods 999 does not exist.
+        own.Exec(QStringLiteral(
+            "insert into SaleOrder (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, EditDate, AuditFlag, WarehouseNo,"
+            " CustomerNo, DepartmentNo, EmployeeNo, TotalAmount, PrintedCount) values"
+            " (2406150901, '2024-06-15', 5, '2024-06-15 10:00:00', 5, '2024-06-15 10:05:00', 0, 1, 1, 1, 5, 255, 0),"
+            " (2406150902, '2024-06-15', 5, '2024-06-15 11:00:00', 5, '2024-06-15 11:05:00', 0, 1, null, null, 5, 10, 0),"
+            " (2406150903, '2024-06-15', 5, '2024-06-15 12:00:00', 5, '2024-06-15 12:05:00', 0, 1, 2, 1, 5, 0, 0)"));
+        own.Exec(QStringLiteral(
+            "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price, Amount,"
+            " DetailRemark) values"
+            " (2406150901, 1, 1, 1, 2, 2, 45, 90, 'gift'), (2406150901, 2, 2, 1, 2, 3, 55, 165, 'gift'),"
+            " (2406150902, 1, 999, null, 2, 1, 10, 10, 'a'), (2406150902, 2, 999, 1, 2, 'two', 10, 2.5, null),"
+            " (2406150902, 3, 1, 1, 2, 1.5, 10, 7.25, 'b')"));
+        TClientDataSet rows;
+        for (const TClientSqlTexts *texts : {&every, &june}) {
+            SCOPED_TRACE(texts->Where.toStdString());
+            const QByteArray grouped = statement.Packet(own, list, 1, TModuleStatement::WithReferences, *texts);
+            const QByteArray fromRows = inMemory.Packet(own, list, 1, TModuleStatement::WithReferences, *texts);
+            EXPECT_EQ(fromRows, grouped);
+            rows.SetData(fromRows);
+            EXPECT_GT(rows.FieldCount(), 40);
+        }
+        rows.SetData(inMemory.Packet(own, list, 1, TModuleStatement::WithReferences, every));
+        TClientDataSet details;
+        details.SetData(inMemory.Packet(own, list, 1, TModuleStatement::WithReferences, detailRows));
+        // Every order once: the demo's 6 sale orders and 1 return, the grown ones, the two
+        // new ones with rows; a grown order numbered as the demo's return (the 1st of the 19th)
+        // shares its row.
+        const int collisions = orders >= 2400 ? 1 : 0;
+        EXPECT_EQ(rows.RecordCount(), 6 + 1 + int(orders) + 2 - collisions);
+        EXPECT_EQ(details.RecordCount(), 17 + 1 + 3 * int(orders) + 5);
+        ASSERT_TRUE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406150901)));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Quantity")).AsFloat(), 5.0);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Amount")).AsFloat(), 255.0);
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("GoodsNo")).IsNull()) << "two goods";
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("GoodsName")).IsNull());
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("Price")).IsNull());
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("GoodsTypeName")).AsString(), QStringLiteral("T恤")) << "one category";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("ColorNo")).AsInteger(), 1);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("DetailRemark")).AsString(), QStringLiteral("gift"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("CustomerName")).AsString(), QStringLiteral("上海衣尚贸易有限公司"));
+        ASSERT_TRUE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406150902)));
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("CustomerName")).IsNull()) << "no customer";
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("GoodsNo")).IsNull());
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("GoodsName")).AsString(), QStringLiteral("纯棉圆领T恤"))
+            << "one name beside references that find nothing";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Quantity")).AsFloat(), 2.5) << "a text adds nothing";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("ColorNo")).AsInteger(), 1) << "a NULL beside one colour";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Price")).AsFloat(), 10.0);
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("Amount")).AsFloat(), 19.75);
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("DetailRemark")).IsNull()) << "two remarks";
+        EXPECT_FALSE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406150903))) << "no detail rows";
+        ASSERT_TRUE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406190001)));
+        if (collisions)
+            EXPECT_TRUE(rows.FieldByName(QStringLiteral("ModuleNo")).IsNull()) << "a sale order and a return";
+        else
+            EXPECT_EQ(rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger(), No("frmSaleReturnOrder"));
     }
 }

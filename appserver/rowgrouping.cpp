@@ -1,0 +1,369 @@
+#include "appserver/rowgrouping.h"
+
+#include "platform/errors.h"
+#include "platform/rpc/rpcerrors.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+// A value as SQLite holds it: its type, its number, or its bytes (a text's UTF-8).
+struct TValueView {
+    int Type = SQLITE_NULL;
+    qint64 Whole = 0;
+    double Float = 0;
+    QByteArrayView Bytes;
+};
+
+TValueView ViewOf(sqlite3_value *v)
+{
+    TValueView view;
+    view.Type = sqlite3_value_type(v);
+    switch (view.Type) {
+    case SQLITE_INTEGER:
+        view.Whole = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        view.Float = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        view.Bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        break;
+    case SQLITE_BLOB:
+        view.Bytes = QByteArrayView(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default:
+        break;
+    }
+    return view;
+}
+
+// The class of a value in SQLite's order: no value, numbers, texts, blobs.
+int OrderClass(int type)
+{
+    switch (type) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return 1;
+    case SQLITE_TEXT:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// A whole number and a float compared as SQLite compares them: exactly.
+int CompareWholeFloat(qint64 i, double r)
+{
+    if (std::isnan(r) || r < -9223372036854775808.0)
+        return 1;
+    if (r >= 9223372036854775808.0)
+        return -1;
+    const qint64 y = qint64(r);
+    if (i != y)
+        return i < y ? -1 : 1;
+    const double s = double(i);
+    return s < r ? -1 : s > r ? 1 : 0;
+}
+
+// SQLite's comparison of two values under the binary collation.
+int Compare(const TValueView &a, const TValueView &b)
+{
+    const int ca = OrderClass(a.Type), cb = OrderClass(b.Type);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    if (ca == 0)
+        return 0;
+    if (ca == 1) {
+        if (a.Type == SQLITE_INTEGER && b.Type == SQLITE_INTEGER)
+            return a.Whole < b.Whole ? -1 : a.Whole > b.Whole ? 1 : 0;
+        if (a.Type == SQLITE_FLOAT && b.Type == SQLITE_FLOAT)
+            return a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
+        if (a.Type == SQLITE_INTEGER)
+            return CompareWholeFloat(a.Whole, b.Float);
+        return -CompareWholeFloat(b.Whole, a.Float);
+    }
+    const int c = std::memcmp(a.Bytes.data(), b.Bytes.data(), size_t(std::min(a.Bytes.size(), b.Bytes.size())));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a.Bytes.size() < b.Bytes.size() ? -1 : a.Bytes.size() > b.Bytes.size() ? 1 : 0;
+}
+
+// Values kept for the groups: numbers in place, bytes in one growing store (an offset, as the
+// store moves when it grows).
+struct TKept {
+    qint64 Number = 0; // the whole number, the float's bits, or the offset of the bytes
+    quint32 Length = 0;
+    quint8 Type = SQLITE_NULL;
+    bool Differs = false;
+};
+
+class TKeptValues {
+public:
+    TKept Keep(const TValueView &v)
+    {
+        TKept kept;
+        kept.Type = quint8(v.Type);
+        if (v.Type == SQLITE_INTEGER) {
+            kept.Number = v.Whole;
+        } else if (v.Type == SQLITE_FLOAT) {
+            std::memcpy(&kept.Number, &v.Float, sizeof v.Float);
+        } else if (v.Type == SQLITE_TEXT || v.Type == SQLITE_BLOB) {
+            if (quint64(m_bytes.size()) + quint64(v.Bytes.size()) > quint64(std::numeric_limits<qint64>::max()))
+                throw EServerError(QStringLiteral("Too much text to group."));
+            kept.Number = m_bytes.size();
+            kept.Length = quint32(v.Bytes.size());
+            m_bytes.append(v.Bytes.data(), v.Bytes.size());
+        }
+        return kept;
+    }
+    TValueView View(const TKept &kept) const
+    {
+        TValueView view;
+        view.Type = kept.Type;
+        if (kept.Type == SQLITE_INTEGER)
+            view.Whole = kept.Number;
+        else if (kept.Type == SQLITE_FLOAT)
+            std::memcpy(&view.Float, &kept.Number, sizeof view.Float);
+        else if (kept.Type == SQLITE_TEXT || kept.Type == SQLITE_BLOB)
+            view.Bytes = QByteArrayView(m_bytes.constData() + kept.Number, qsizetype(kept.Length));
+        return view;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// sum() as SQLite adds up: whole numbers exactly while there are only such, a float beside.
+struct TSum {
+    qint64 Count = 0;
+    qint64 Whole = 0;
+    double Float = 0;
+    bool Approximate = false;
+    bool Overflow = false;
+
+    void Add(sqlite3_value *v)
+    {
+        int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            return;
+        sqlite3_value *copy = nullptr;
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            // A text that reads as a number counts as that number, as SQLite reads it.
+            copy = sqlite3_value_dup(v);
+            if (!copy)
+                throw EServerError(QStringLiteral("Out of memory while grouping rows."));
+            type = sqlite3_value_numeric_type(copy);
+            v = copy;
+        }
+        ++Count;
+        if (type == SQLITE_INTEGER) {
+            const qint64 x = sqlite3_value_int64(v);
+            Float += double(x);
+            if (!Approximate && !Overflow && __builtin_add_overflow(Whole, x, &Whole))
+                Approximate = Overflow = true;
+        } else {
+            Float += sqlite3_value_double(v);
+            Approximate = true;
+        }
+        sqlite3_value_free(copy);
+    }
+};
+
+// A group's key for the hash: values SQLite takes as equal (2 and 2.0) hash alike.
+struct THashKey {
+    int Class = 0;
+    bool IsWhole = true;
+    qint64 Whole = 0;
+    double Float = 0;
+    QByteArray Bytes;
+
+    bool operator==(const THashKey &o) const
+    {
+        if (Class != o.Class)
+            return false;
+        if (Class == 1)
+            return IsWhole == o.IsWhole && (IsWhole ? Whole == o.Whole : Float == o.Float);
+        return Bytes == o.Bytes;
+    }
+};
+
+size_t qHash(const THashKey &k, size_t seed = 0)
+{
+    if (k.Class == 1)
+        return k.IsWhole ? ::qHash(k.Whole, seed) : ::qHash(k.Float, seed);
+    return ::qHash(k.Bytes, seed) ^ size_t(k.Class);
+}
+
+THashKey HashKeyOf(const TValueView &v)
+{
+    THashKey key;
+    key.Class = OrderClass(v.Type);
+    if (v.Type == SQLITE_INTEGER) {
+        key.Whole = v.Whole;
+    } else if (v.Type == SQLITE_FLOAT) {
+        const double r = v.Float;
+        if (r >= -9223372036854775808.0 && r < 9223372036854775808.0 && CompareWholeFloat(qint64(r), r) == 0) {
+            key.Whole = qint64(r);
+        } else {
+            key.IsWhole = false;
+            key.Float = r;
+        }
+    } else if (v.Type == SQLITE_TEXT || v.Type == SQLITE_BLOB) {
+        key.Bytes = v.Bytes.toByteArray();
+    }
+    return key;
+}
+
+void Bind(sqlite3_stmt *statement, int position, const TValueView &v)
+{
+    switch (v.Type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(statement, position, v.Whole);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(statement, position, v.Float);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC,
+                            SQLITE_UTF8);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const std::vector<TGroupedColumn> &columns,
+                             const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld)
+{
+    int keySource = -1;
+    std::vector<int> oneValues, sums; // the statement's columns
+    std::vector<int> slot(columns.size(), -1);
+    QStringList names, declared;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TGroupedColumn &c = columns[i];
+        names << rows.ColumnName(c.Source);
+        declared << (c.Kind == TGroupedColumn::TKind::Key ? rows.DeclaredType(c.Source) : QString());
+        switch (c.Kind) {
+        case TGroupedColumn::TKind::Key:
+            keySource = c.Source;
+            break;
+        case TGroupedColumn::TKind::Sum:
+            slot[i] = int(sums.size());
+            sums.push_back(c.Source);
+            break;
+        case TGroupedColumn::TKind::OneValue:
+            slot[i] = int(oneValues.size());
+            oneValues.push_back(c.Source);
+            break;
+        }
+    }
+    if (keySource < 0)
+        throw EServerError(QStringLiteral("Rows grouped without a key."));
+
+    // Per group: its key, and a kept value for each one-value column and a sum for each
+    // summed one, group after group.
+    TKeptValues store;
+    std::vector<TKept> keys, values;
+    std::vector<TSum> totals;
+    QHash<THashKey, size_t> index;
+    sqlite3_stmt *row = rows.Handle();
+    while (rows.Step()) {
+        const TValueView key = ViewOf(sqlite3_column_value(row, keySource));
+        THashKey hashKey = HashKeyOf(key);
+        const auto at = index.constFind(hashKey);
+        size_t g;
+        if (at == index.constEnd()) {
+            g = keys.size();
+            index.insert(std::move(hashKey), g);
+            keys.push_back(store.Keep(key));
+            values.resize(values.size() + oneValues.size());
+            totals.resize(totals.size() + sums.size());
+        } else {
+            g = *at;
+        }
+        TKept *kept = values.data() + g * oneValues.size();
+        for (size_t i = 0; i < oneValues.size(); ++i) {
+            TKept &one = kept[i];
+            if (one.Differs)
+                continue;
+            sqlite3_value *v = sqlite3_column_value(row, oneValues[i]);
+            if (sqlite3_value_type(v) == SQLITE_NULL)
+                continue;
+            const TValueView view = ViewOf(v);
+            if (one.Type == SQLITE_NULL)
+                one = store.Keep(view);
+            else if (Compare(store.View(one), view) != 0)
+                one = TKept{0, 0, SQLITE_NULL, true};
+        }
+        TSum *total = totals.data() + g * sums.size();
+        for (size_t i = 0; i < sums.size(); ++i)
+            total[i].Add(sqlite3_column_value(row, sums[i]));
+    }
+
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return Compare(store.View(keys[a]), store.View(keys[b])) < 0; });
+
+    // Each group's values are read back as the columns of a statement that answers its
+    // parameters, as the packet takes its cells.
+    QString select = QStringLiteral("select ?1");
+    for (size_t i = 1; i < columns.size(); ++i)
+        select += QStringLiteral(", ?%1").arg(i + 1);
+    TSqliteStatement answer = db.Prepare(select);
+    sqlite3_stmt *out = answer.Handle();
+    size_t next = 0;
+    return SqlitePacket::ToPacket(names, declared, [&](std::vector<sqlite3_value *> &cells) {
+        if (next == order.size())
+            return false;
+        const size_t g = order[next++];
+        answer.Reset();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int position = int(i) + 1;
+            switch (columns[i].Kind) {
+            case TGroupedColumn::TKind::Key:
+                Bind(out, position, store.View(keys[g]));
+                break;
+            case TGroupedColumn::TKind::Sum: {
+                const TSum &sum = totals[g * sums.size() + size_t(slot[i])];
+                if (sum.Count == 0)
+                    break;
+                if (sum.Overflow) // as the statement's sum() fails
+                    throw EAppError(QStringLiteral("Database error while running a statement: integer overflow"));
+                if (sum.Approximate)
+                    sqlite3_bind_double(out, position, sum.Float);
+                else
+                    sqlite3_bind_int64(out, position, sum.Whole);
+                break;
+            }
+            case TGroupedColumn::TKind::OneValue:
+                Bind(out, position, store.View(values[g * oneValues.size() + size_t(slot[i])]));
+                break;
+            }
+        }
+        if (!answer.Step())
+            throw EServerError(QStringLiteral("A group's values could not be read back."));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sqlite3_value *cell = sqlite3_column_value(out, int(i));
+            cells[i] = sqlite3_value_type(cell) == SQLITE_NULL ? nullptr : cell;
+        }
+        return true;
+    }, typeOf, withheld);
+}

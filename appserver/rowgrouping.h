@@ -1,0 +1,36 @@
+#pragma once
+// A statement's rows grouped by one column in memory, with the answer SQLite gives to
+//   select <key>, sum(<x>), case when min(<y>)=max(<y>) then min(<y>) end ...
+//   from (<the statement>) g group by <key>
+// without sorting the rows of every group into one long, wide temporary tree first. A list
+// of one row per order groups the few detail rows of each order; SQLite spends most of such
+// a statement moving each detail row's every column into its sorter and through two
+// aggregates a column, where here each row's values are compared with the first one of its
+// group as they come.
+//
+// The groups come out in SQLite's order of their keys (no key, numbers, texts, blobs); a
+// sum follows SQLite's sum() (whole numbers while every value is one, else a float; "integer
+// overflow" past the largest whole number); a column that holds one value in a group (NULLs
+// aside, texts compared byte by byte, 2 and 2.0 alike) answers it, any other column NULL.
+#include "appserver/sqlitedatabase.h"
+#include "appserver/sqlitepacket.h"
+
+#include <QByteArray>
+#include <vector>
+
+struct TGroupedColumn {
+    enum class TKind {
+        Key,      // the grouping column
+        Sum,      // sum(x)
+        OneValue, // case when min(x)=max(x) then min(x) end
+    };
+    int Source = 0; // the statement's column
+    TKind Kind = TKind::OneValue;
+};
+
+// Runs `rows` to its end (on `db`, whose time limit the caller sets) and answers its groups by
+// the column of the one Key entry as a packet with a column per entry, named as the
+// statement's column; `declaredKeyType`: the key's declared type (the statement's own), the
+// others have none, as the results of aggregates.
+QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const std::vector<TGroupedColumn> &columns,
+                             const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld);
