@@ -1587,10 +1587,13 @@ void TReferenceFiller::fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const
         runs = physical[p] == p;
     if (runs) {
         // The rows may still share their columns' values with the cache's table they were
-        // copied from: every column is made the list's own here, before several threads write
-        // rows of one column.
-        for (size_t f = 0; f < st.columns.size(); ++f)
-            dataSet.ColumnForDirectWrite(int(f)).ownValues();
+        // copied from: the columns the runs write are made the list's own here, before several
+        // threads write rows of one column. The others are only read and go on sharing (a
+        // hundred thousand goods would otherwise copy every column of the table for two).
+        if (rows.Unsalable)
+            dataSet.ColumnForDirectWrite(rows.UnsalableDays).ownValues();
+        if (rows.PublicCustomer)
+            dataSet.ColumnForDirectWrite(rows.IsPublicCustomer).ownValues();
         const size_t total = size_t(rowByRow);
         const size_t each = ((total + SideBySideThreads() - 1) / SideBySideThreads() + 63) / 64 * 64;
         RunSideBySide((total + each - 1) / each, SideBySideThreads(),

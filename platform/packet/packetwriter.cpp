@@ -70,7 +70,7 @@ private:
 };
 
 // A packet at least this large has its columns written side by side.
-constexpr size_t SideBySideBytes = size_t(8) << 20;
+constexpr size_t SideBySideBytes = size_t(1) << 20;
 
 // The rows a packet holds: for output row i the physical row, and the row of
 // the originals store to take its values from (NoOriginal: the current values).

@@ -611,6 +611,67 @@ TEST(ReferenceFill, FillingInPlaceLeavesWhatFillingRecordByRecordLeaves)
     }
 }
 
+// A long list whose unsalable days and public-customer flags are written side by side, after
+// its reference columns: the list still shares the values of the cached table it was copied
+// from, and only the columns the fill writes become its own. The columns it only reads (keys,
+// dates, remarks) go on sharing, whether the change log keeps originals or not.
+TEST(ReferenceFill, ALongListWrittenSideBySideKeepsSharingTheColumnsTheFillOnlyReads)
+{
+    for (const bool logChanges : {true, false}) {
+        SCOPED_TRACE(logChanges ? "change log on" : "change log off");
+        const TFillWayScope scope({"side by side", 1, 1});
+        TWorld w;
+        const std::vector<TCol> cols = {
+            {"OrderNo", TFieldType::Integer},          {"GoodsNo", TFieldType::Integer},
+            {"GoodsName", TFieldType::WideString, 40}, {"GoodsTypeName", TFieldType::WideString, 40},
+            {"Remark", TFieldType::WideString, 20},    {"UnsalableDays", TFieldType::Integer},
+            {"LastSaleDate", TFieldType::DateTime},    {"CreateDate", TFieldType::DateTime},
+            {"IsPublicCustomer", TFieldType::Boolean}, {"SalesPersonNo", TFieldType::Integer},
+        };
+        // Several runs of 64 rows: goods 10, 11 and 12 in turn; a sale on the 5th, a creation
+        // on the 1st or neither; sales persons 0, none and 3.
+        const QVariant null;
+        std::vector<QVariantList> data;
+        for (int i = 0; i < 300; ++i)
+            data.push_back({7, 10 + i % 3, null, null, QStringLiteral("r%1").arg(i % 4), null,
+                            i % 3 == 0 ? QVariant(at(9, 0, 0, 5)) : null, i % 3 == 1 ? QVariant(at(9, 0, 0, 1)) : null,
+                            null, i % 3 == 0 ? QVariant(0) : i % 3 == 1 ? null : QVariant(3)});
+        TClientDataSet list;
+        list.SetData(packet(cols, data));
+        list.SetLogChanges(logChanges);
+        // The cached table the list's rows came from.
+        const TDataSetStorage cached = list.Storage();
+
+        TReferenceFiller filler(w.cache);
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, list));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, list));
+
+        // Goods 10 is 可乐 of 饮料; 10 days from the 5th to the clock's 15th, 14 from the 1st,
+        // none without either date; no sales person makes a public customer.
+        EXPECT_EQ(column(list, "GoodsName").mid(0, 3), QStringList({"可乐", "薯片", "雪碧"}));
+        EXPECT_EQ(column(list, "GoodsTypeName").front(), "饮料");
+        EXPECT_EQ(column(list, "UnsalableDays").mid(297, 3), QStringList({"10", "14", ""}));
+        EXPECT_EQ(column(list, "IsPublicCustomer").mid(297, 3), QStringList({"True", "True", "False"}));
+        EXPECT_EQ(list.ChangeCount(), logChanges ? 300 : 0);
+
+        const TDataSetStorage &filled = list.Storage();
+        for (const char *name : {"OrderNo", "GoodsNo", "Remark", "LastSaleDate", "CreateDate", "SalesPersonNo"}) {
+            const int f = list.FieldByName(QLatin1String(name)).Index();
+            EXPECT_TRUE(filled.columns[size_t(f)].sharesBuffersWith(cached.columns[size_t(f)]))
+                << name << " was copied though the fill only reads it";
+        }
+        for (const char *name : {"GoodsName", "GoodsTypeName", "UnsalableDays", "IsPublicCustomer"}) {
+            const int f = list.FieldByName(QLatin1String(name)).Index();
+            EXPECT_FALSE(filled.columns[size_t(f)].sharesBuffersWith(cached.columns[size_t(f)]))
+                << name << " was written into the cached table's values";
+        }
+        TClientDataSet aside;
+        aside.LoadStorage(TDataSetStorage(cached));
+        EXPECT_EQ(column(aside, "UnsalableDays").mid(297, 3), QStringList({"", "", ""}));
+        EXPECT_EQ(column(aside, "GoodsName").front(), "");
+    }
+}
+
 // A flag and a whole number looked up in the cache (an SKU's enabled flag by goods and SKU
 // number, a goods' shelf-life days by goods number) show the cached values, whichever way the
 // fill writes them: a missing or 0 key, and a cached null, leave the cell empty; 0 days is a
