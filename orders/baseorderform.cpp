@@ -131,6 +131,9 @@ void TfrmBaseOrder::InitForm()
     TfrmBase::InitForm();
     if (!MP || pnlOrderTop)
         return;
+    // Before the search controls read their value lists from the cache and the default order
+    // and the list are asked: each would otherwise load its closed tables in exchanges of its own.
+    LoadOpeningCacheTables(*this);
     TModuleMetadata &md = Context().Metadata;
     // The progress window goes back to its pool however the building ends.
     TPooled<TProgressWindow> progress =

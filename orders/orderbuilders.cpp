@@ -6,6 +6,7 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/moduledataloader.h"
 #include "metadata/core/approvalfieldlists.h"
 #include "metadata/core/featureswitches.h"
 #include "metadata/core/moduleclass.h"
@@ -30,6 +31,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/radiogroup.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/grids/gridcolumnvisibility.h"
@@ -441,20 +443,37 @@ void CreateOrderNavigationButtons(TfrmBaseOrder &screen, QWidget *parent, int &l
 
 // ---- the order-list page -------------------------------------------------------------------
 
+TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module)
+{
+    TModuleClass *report = module.ReportModuleNo ? context.Metadata.Modules.GetModuleByNo(module.ReportModuleNo) : nullptr;
+    return report ? report : &module;
+}
+
+void LoadOpeningCacheTables(TfrmBaseOrder &screen)
+{
+    TBaseDataCache *cache = screen.MP ? BaseFormCacheOf(screen.Context()) : nullptr;
+    if (!cache)
+        return;
+    try {
+        TModuleDataLoader(*cache).LoadSyncModuleTablesTogether(
+            {screen.MP, OrderListModuleOf(screen.Context(), *screen.MP)});
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+}
+
 void CreateOrderListPage(TfrmBaseOrder &screen, QWidget *container)
 {
     if (!screen.MP || !container)
         return;
     TfrmBaseOrder *s = &screen;
     TAppContext &context = screen.Context();
-    const TModuleClass &module = *screen.MP;
 
     screen.pnlOrderListSearchControl =
         CreatePanel(&screen, container, 0, 0, container->width(), OrderListSearchPanelHeight, TAlign::Top);
     QWidget *panel = screen.pnlOrderListSearchControl;
     screen.OrderSearchControlNamePref = OrderListSearchPrefix;
-    TModuleClass *report = module.ReportModuleNo ? context.Metadata.Modules.GetModuleByNo(module.ReportModuleNo) : nullptr;
-    screen.OrderListModule = report ? report : screen.MP;
+    screen.OrderListModule = OrderListModuleOf(context, *screen.MP);
 
     screen.btnSearch = CreateSearchControlsAndButton(context, &screen, panel, screen.OrderListModule->ModuleNo,
                                                      screen.OrderSearchControlNamePref, QString(),

@@ -46,6 +46,11 @@ void CreateMasterFieldPanel(TfrmBaseOrder &screen, QWidget *parent, int &top, TP
                             QWidget *&lastControl, int &left, const QStringList &fieldNames);
 void CreateOrderNavigationButtons(TfrmBaseOrder &screen, QWidget *parent, int &left, int top, int height);
 void CreateOrderListPage(TfrmBaseOrder &screen, QWidget *container);
+// The module the order list reads: the order module's report module when it has one.
+TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module);
+// The cache tables the opening will sync (the default order's and the list's), loaded in one
+// exchange before the first is needed; a failure is shown and leaves them to their loads.
+void LoadOpeningCacheTables(TfrmBaseOrder &screen);
 void CreateOrderDetailToolbar(TfrmBaseOrder &screen, QWidget *container);
 void InitDetailInputControls(TfrmBaseOrder &screen);
 void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode);
