@@ -9,64 +9,11 @@
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 #include "platform/limits.h"
+#include "platform/rpc/readingmethods.h"
 
 #include <QLatin1StringView>
 
-#include <algorithm>
-#include <array>
-
 namespace {
-
-// The methods that read and change nothing: the server's own answers, the data, report and
-// synchronisation methods, the checks and the look-ups of order editing. The log-in methods
-// read an account set's keys and change only the sessions, which have a lock of their own:
-// a log-in is no write to wait for.
-constexpr std::array<QLatin1StringView, 44> ReadingMethods{
-    QLatin1StringView("TestConnectToServer"),
-    QLatin1StringView("ServerGetServerDateTime"),
-    QLatin1StringView("GetVersionNo"),
-    QLatin1StringView("GetApplicationExeDownloadLink"),
-    QLatin1StringView("GetApplicationTypeExeZipDownloadLink"),
-    QLatin1StringView("InterfaceGetModuleTableData"),
-    QLatin1StringView("ServerCheckDatabase"),
-    QLatin1StringView("InterfaceGetModuleSqlData"),
-    QLatin1StringView("InterfaceGetOrderAuditProcedureRecordData"),
-    QLatin1StringView("InterfaceGetPendingOrderAuditProcedureData"),
-    QLatin1StringView("InterfaceGetModuleSqlFieldData"),
-    QLatin1StringView("InterfaceGetModuleDataAndRefData"),
-    QLatin1StringView("InterfaceGetOrderModuleDataAndRefData"),
-    QLatin1StringView("InterfaceSyncModuleTable"),
-    QLatin1StringView("InterfaceSyncModuleRefTableList"),
-    QLatin1StringView("InterfaceSyncModuleTableList"),
-    QLatin1StringView("InterfaceGetSystemParameter"),
-    QLatin1StringView("InterfaceGetSuggestionQuantity"),
-    QLatin1StringView("CheckDataUsage"),
-    QLatin1StringView("CheckEditedGoodsSKU"),
-    QLatin1StringView("InterfaceGetUserDatabaseInfo"),
-    QLatin1StringView("GetUnAuditOrderCount"),
-    QLatin1StringView("GetUnAuditOrderCountList"),
-    QLatin1StringView("ServerTest3"),
-    QLatin1StringView("ServerTest4"),
-    QLatin1StringView("InterfaceOrderDetailSetPrice"),
-    QLatin1StringView("ServerGetMaxOrderNo"),
-    QLatin1StringView("ServerGetNavigateOrderNo"),
-    QLatin1StringView("ServerGetAnotherOrderOfThisYearMonth"),
-    QLatin1StringView("InterfaceGetStatementOfFinancialPosition"),
-    QLatin1StringView("GetDifferenceQuantityBetweenTwoOrderDetail"),
-    QLatin1StringView("GetUnMrpGoodsManufactureOrder"),
-    QLatin1StringView("GetEmployeeSalaryAmount"),
-    QLatin1StringView("InterfaceGetSystemDataByIndex"),
-    QLatin1StringView("InterfaceGetSystemDataByIndexList"),
-    QLatin1StringView("InterfaceModuleOrder_GetForeignOrderInfo"),
-    QLatin1StringView("InterfaceCheck_MyCodeInForeignSystem"),
-    QLatin1StringView("ServerOrderModuleDefaultNeedScanFlag"),
-    QLatin1StringView("InterfaceGetSystemDataEditCount"),
-    QLatin1StringView("ServerGetHttpPortNo"),
-    QLatin1StringView("ServerLogInBegin"),
-    QLatin1StringView("ServerLogInProve"),
-    QLatin1StringView("ServerResumeSession"),
-    QLatin1StringView("ServerLogOut"),
-};
 
 constexpr qint64 MiB = 1024 * 1024;
 
@@ -91,8 +38,8 @@ qint64 LargestPacket(const TRpcMethod &method)
 
 bool TAppServerMethods::IsReadingMethod(const TRpcMethod &method)
 {
-    const QLatin1StringView name(method.name);
-    return std::find(ReadingMethods.begin(), ReadingMethods.end(), name) != ReadingMethods.end();
+    // The client keeps answers of reads by the same table (platform/rpc/readingmethods.h).
+    return IsReadingServerMethod(method);
 }
 
 std::optional<TRpcValue> TAppServerMethods::Serve(const TRpcMethod &method, std::vector<TRpcValue> &values,

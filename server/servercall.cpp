@@ -195,6 +195,13 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
     // Both attempts are one request: the server applies it once and answers a resent one
     // from what the first did, never a new request that happens to be equal.
     const TRpcRequestScope request(context.ServerConnection, steps.requestIdentity);
+    if (context.ServerConnection.Recorder()) {
+        // Recorded to be sent together with others (servercallbatch.h): the request leaves by
+        // TRpcCallRecorded; nothing is reset, shown or handed to the caller before it really runs.
+        qint32 versionNo = ClientVersionNo;
+        steps.call(versionNo);
+        throw TRpcCallRecorded{}; // a call that sent nothing runs as it is, later
+    }
     TAttemptEnd end = TAttemptEnd::Failed;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (steps.beforeAttempt)
@@ -217,7 +224,11 @@ TAttemptEnd RunServerCall(TServerCallContext &context, const TServerCallSteps &s
             }
             finished = true; // an answer, matching or not, is never followed by another attempt
         } catch (const EAppError &e) {
-            context.ServerConnection.Close();
+            // A refusal kept from calls sent together left the connection serving, with the
+            // replies of the others still on it.
+            const auto *server = dynamic_cast<const EServerError *>(&e);
+            if (!server || !server->FromKeptReply())
+                context.ServerConnection.Close();
             if (IsRefusedCall(e)) {
                 // The server decided: the same request would be refused again, and the
                 // connection was never the trouble.

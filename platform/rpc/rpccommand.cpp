@@ -4,6 +4,7 @@
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcconnection.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/rpc/readingmethods.h"
 
 namespace {
 const TRpcMethod &MethodOfText(const QString &text)
@@ -78,27 +79,51 @@ void TRpcCommand::ExecuteUpdate()
         throw ETransportError(QStringLiteral("The connection of \"%1\" was closed.").arg(m_text));
     const std::span<const TRpcValue> params(m_values.data(), method.params.size());
     TRpcRequestIdentities &identities = m_connection.RequestIdentities();
+    if (std::vector<TRpcRecordedCall> *recorder = m_connection.Recorder()) {
+        // Sent later with others: the request as it stands, with the identity it carries.
+        recorder->push_back({&method, std::vector<TRpcValue>(params.begin(), params.end()),
+                             identities.ForExecute(method, params), m_prepareUnsent});
+        throw TRpcCallRecorded{};
+    }
+    if (m_prepareUnsent && m_connection.PreparedTogether(method))
+        m_prepareUnsent = false;
     const QByteArray identity = identities.ForExecute(method, params);
     TRpcMessage reply;
-    try {
-        const TRpcOutgoingFrame frame = EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity);
-        if (m_prepareUnsent) {
-            // Sent now, whatever follows: a refusal or a failure closes the connection, and a
-            // command is never run again on a later one.
-            m_prepareUnsent = false;
-            reply = m_connection.ExchangeAfterPrepare(EncodeRpcPrepare(method, m_connection.MaxFrameBytes()), frame,
-                                                      method);
-        } else {
-            reply = m_connection.Exchange(frame, method);
-        }
-    } catch (const EServerError &) {
-        identities.Answered(method);
-        throw;
-    } catch (const EAppError &) {
-        identities.Unanswered(method, params);
-        throw;
+    std::optional<TRpcMessage> kept;
+    if (m_connection.HasKeptReplies()) {
+        kept = m_connection.TakeKeptReply(TRpcRequestIdentities::Fingerprint(method, params));
+        // A request that writes goes out: no reply read before it may answer a later call.
+        if (!kept && (!IsReadingServerMethod(method) || ChangesConnectionSession(method)))
+            m_connection.DropKeptReads();
     }
-    identities.Answered(method);
+    if (kept) {
+        // The reply came with others sent together: the same reply, without the network.
+        identities.Answered(method);
+        if (kept->kind == TRpcMessageKind::Error)
+            throw EServerError(kept->errorText).SetFromKeptReply(true);
+        reply = std::move(*kept);
+    } else {
+        try {
+            const TRpcOutgoingFrame frame =
+                EncodeRpcExecuteGathered(method, params, m_connection.MaxFrameBytes(), identity);
+            if (m_prepareUnsent) {
+                // Sent now, whatever follows: a refusal or a failure closes the connection, and a
+                // command is never run again on a later one.
+                m_prepareUnsent = false;
+                reply = m_connection.ExchangeAfterPrepare(EncodeRpcPrepare(method, m_connection.MaxFrameBytes()),
+                                                          frame, method);
+            } else {
+                reply = m_connection.Exchange(frame, method);
+            }
+        } catch (const EServerError &) {
+            identities.Answered(method);
+            throw;
+        } catch (const EAppError &) {
+            identities.Unanswered(method, params);
+            throw;
+        }
+        identities.Answered(method);
+    }
     if (reply.kind != TRpcMessageKind::Returned) {
         m_connection.Close();
         throw ETransportError(QStringLiteral("The server answered \"%1\" out of turn.").arg(m_text));

@@ -66,6 +66,8 @@ void TRpcConnection::Open()
     TInUse inUse(m_inUse);
     TRpcWaitScope waiting(m_timeouts.attemptMs);
     m_pending.clear();
+    DropKeptReplies();
+    m_preparedTogether.reset();
     m_stream = m_factory(m_hostName, m_port, m_timeouts);
     if (!m_stream)
         throw ETransportError(QStringLiteral("Cannot connect to %1:%2.").arg(m_hostName).arg(m_port),
@@ -79,6 +81,86 @@ void TRpcConnection::Close()
         return; // a nested failure: the waiting call owns the stream and closes it itself
     m_stream.reset();
     m_pending.clear();
+    DropKeptReplies();
+    m_preparedTogether.reset();
+}
+
+std::vector<TRpcRecordedCall> *TRpcConnection::SetRecorder(std::vector<TRpcRecordedCall> *recorder)
+{
+    std::swap(m_recorder, recorder);
+    return recorder;
+}
+
+void TRpcConnection::MarkPreparedTogether(const TRpcMethod &method)
+{
+    m_preparedTogether.set(size_t(method.number));
+}
+
+bool TRpcConnection::PreparedTogether(const TRpcMethod &method) const
+{
+    return m_preparedTogether.test(size_t(method.number));
+}
+
+void TRpcConnection::KeepReply(const QByteArray &fingerprint, TRpcMessage reply, const QByteArray &identity,
+                               bool writes)
+{
+    m_kept[fingerprint].append({std::move(reply), identity, writes});
+}
+
+std::optional<TRpcMessage> TRpcConnection::TakeKeptReply(const QByteArray &fingerprint)
+{
+    const auto it = m_kept.find(fingerprint);
+    if (it == m_kept.end())
+        return std::nullopt;
+    TRpcMessage reply = std::move(it->first().reply);
+    it->removeFirst();
+    if (it->isEmpty())
+        m_kept.erase(it);
+    return reply;
+}
+
+void TRpcConnection::DropKeptReads()
+{
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        it->removeIf([](const TKeptReply &kept) { return !kept.writes; });
+        it = it->isEmpty() ? m_kept.erase(it) : std::next(it);
+    }
+}
+
+void TRpcConnection::DropKeptReplies()
+{
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        for (const TKeptReply &kept : it.value())
+            if (kept.writes)
+                m_requestIdentities.Offer(it.key(), kept.identity);
+    m_kept.clear();
+}
+
+std::vector<TRpcMessage> TRpcConnection::ExchangeMany(std::span<const TRpcByteSpan> frames,
+                                                      std::span<const TRpcMethod *const> methods)
+{
+    RefuseNestedUse();
+    if (!m_stream)
+        throw ETransportError(QStringLiteral("Not connected to the server."));
+    std::vector<TRpcMessage> replies;
+    replies.reserve(methods.size());
+    try {
+        TInUse inUse(m_inUse);
+        TRpcWaitScope waiting(m_timeouts.attemptMs);
+        m_stream->SetTimeouts(m_timeouts);
+        m_stream->WriteGathered(frames);
+        // The server answers one connection's frames strictly in turn.
+        for (const TRpcMethod *method : methods) {
+            replies.push_back(DecodeRpcReply(ReadFramePayload(), *method));
+            const TRpcMessage &reply = replies.back();
+            if (reply.kind == TRpcMessageKind::Error && reply.closing)
+                throw EServerError(reply.errorText).SetClosedConnection(true);
+        }
+    } catch (const EAppError &) {
+        Close(); // the stream may hold half a frame, or the server closes it
+        throw;
+    }
+    return replies;
 }
 
 std::unique_ptr<TRpcCommand> TRpcConnection::CreateCommand()

@@ -5,13 +5,28 @@
 #include "platform/limits.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcrequestidentity.h"
+#include "platform/rpc/servermethodlist.h"
 #include "platform/rpc/rpcstream.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <bitset>
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 class TRpcCommand;
+
+// A request recorded to be sent together with others.
+struct TRpcRecordedCall {
+    const TRpcMethod *method = nullptr;
+    std::vector<TRpcValue> params;
+    QByteArray identity;  // the request identity it carries
+    bool prepare = false; // its method is not prepared on this connection yet
+};
 
 class TRpcConnection {
 public:
@@ -63,6 +78,36 @@ public:
     TRpcMessage ExchangeAfterPrepare(const QByteArray &prepareFrame, const TRpcOutgoingFrame &requestFrame,
                                      const TRpcMethod &method);
 
+    // Calls sent together (server/servercallbatch.h). While a recorder is set, a command's
+    // ExecuteUpdate records its request there instead of sending it and leaves by
+    // TRpcCallRecorded.
+    std::vector<TRpcRecordedCall> *Recorder() const { return m_recorder; }
+    // Returns the recorder it replaces.
+    std::vector<TRpcRecordedCall> *SetRecorder(std::vector<TRpcRecordedCall> *recorder);
+
+    // Many frames in one write, then every reply read in turn, each decoded for the method
+    // of its frame (`methods` in frame order; a preparation names its method too). Error
+    // replies are handed back as they came, except one after which the server closes: that
+    // one raises its EServerError, as a failure to send or read raises; both close the
+    // connection.
+    std::vector<TRpcMessage> ExchangeMany(std::span<const TRpcByteSpan> frames,
+                                          std::span<const TRpcMethod *const> methods);
+    // A method whose preparation went out with calls sent together on the open connection.
+    void MarkPreparedTogether(const TRpcMethod &method);
+    bool PreparedTogether(const TRpcMethod &method) const;
+
+    // Replies kept for calls the client will make (keyed by the fingerprint of the request:
+    // its method and every parameter), each answering one call. The replies of reads are
+    // dropped when a request that writes goes out (DropKeptReads), all when the connection
+    // closes. A write's reply is its outcome and never goes stale; when it is dropped unused,
+    // the identity the write carried is offered to the very same request (rpcrequestidentity.h),
+    // so that sending it again is answered from its receipt, never applied twice.
+    void KeepReply(const QByteArray &fingerprint, TRpcMessage reply, const QByteArray &identity, bool writes);
+    bool HasKeptReplies() const { return !m_kept.isEmpty(); }
+    std::optional<TRpcMessage> TakeKeptReply(const QByteArray &fingerprint);
+    void DropKeptReads();
+    void DropKeptReplies();
+
 private:
     TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method,
                                bool preparedFirst = false);
@@ -79,4 +124,16 @@ private:
     quint64 m_generation = 0;
     TRpcRequestIdentities m_requestIdentities;
     int m_inUse = 0; // opens and exchanges under way (more than one only while a call waits)
+    std::vector<TRpcRecordedCall> *m_recorder = nullptr;
+    std::bitset<ServerMethodCount + 1> m_preparedTogether;
+    struct TKeptReply {
+        TRpcMessage reply;
+        QByteArray identity;
+        bool writes = false;
+    };
+    QHash<QByteArray, QList<TKeptReply>> m_kept;
 };
+
+// What a command's ExecuteUpdate throws while the connection records: not an EAppError, so the
+// call layer lets it through to the one who set the recorder.
+struct TRpcCallRecorded {};

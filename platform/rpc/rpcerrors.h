@@ -40,6 +40,16 @@ public:
         return *this;
     }
 
+    // The error came with calls sent together and was kept for this call: the connection
+    // served on and still holds the replies of the others.
+    bool FromKeptReply() const { return m_fromKeptReply; }
+    EServerError &SetFromKeptReply(bool kept)
+    {
+        m_fromKeptReply = kept;
+        return *this;
+    }
+
 private:
     bool m_closedConnection = false;
+    bool m_fromKeptReply = false;
 };

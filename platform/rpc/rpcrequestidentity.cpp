@@ -74,6 +74,14 @@ QByteArray TRpcRequestIdentities::ForExecute(const TRpcMethod &method, std::span
         return {};
     if (m_scope.identity.isEmpty()) {
         // Made only when a call went unanswered: most calls never pay for it.
+        if (!m_offered.isEmpty()) {
+            const QByteArray fingerprint = Fingerprint(method, params);
+            for (qsizetype i = 0; i < m_offered.size(); ++i)
+                if (m_offered[i].first == fingerprint) {
+                    m_scope.identity = m_offered.takeAt(i).second;
+                    return m_scope.identity;
+                }
+        }
         if (!m_unansweredIdentity.isEmpty() && Fingerprint(method, params) == m_unansweredFingerprint)
             m_scope.identity = m_unansweredIdentity;
         else
@@ -98,6 +106,12 @@ void TRpcRequestIdentities::Unanswered(const TRpcMethod &method, std::span<const
         m_scope.fingerprint = Fingerprint(method, params);
         m_scope.method = method.number;
     }
+}
+
+void TRpcRequestIdentities::Offer(const QByteArray &fingerprint, const QByteArray &identity)
+{
+    if (!identity.isEmpty())
+        m_offered.append({fingerprint, identity});
 }
 
 TRpcRequestIdentities::TScope TRpcRequestIdentities::Begin(const QByteArray &identity)
@@ -147,11 +161,13 @@ TRpcRequestScope::~TRpcRequestScope()
 }
 
 TRpcRequestPause::TRpcRequestPause(TRpcConnection &connection)
-    : m_identities(connection.RequestIdentities()), m_suspended(m_identities.Suspend())
+    : m_connection(connection), m_identities(connection.RequestIdentities()), m_suspended(m_identities.Suspend()),
+      m_recorder(connection.SetRecorder(nullptr))
 {
 }
 
 TRpcRequestPause::~TRpcRequestPause()
 {
+    m_connection.SetRecorder(m_recorder);
     m_identities.Restore(std::move(m_suspended));
 }

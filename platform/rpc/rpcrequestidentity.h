@@ -18,9 +18,13 @@
 #include "platform/rpc/rpcvalue.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <span>
+#include <vector>
 
 class TRpcConnection;
+struct TRpcRecordedCall;
 
 class TRpcRequestIdentities {
 public:
@@ -32,6 +36,12 @@ public:
     void Answered(const TRpcMethod &method);
     // The Execute got none (the connection failed, the user cancelled): it may have been applied.
     void Unanswered(const TRpcMethod &method, std::span<const TRpcValue> params);
+
+    // A request sent together with others whose answers were lost (server/servercallbatch.h):
+    // when the very same request (method and parameters) is executed again, it carries this
+    // identity, so that a write that was applied is answered from its receipt.
+    void Offer(const QByteArray &fingerprint, const QByteArray &identity);
+    void DropOffered() { m_offered.clear(); }
 
     // What one scope knows of its request.
     struct TScope {
@@ -58,6 +68,7 @@ private:
     QByteArray m_unansweredIdentity;
     QByteArray m_unansweredFingerprint;
     int m_unansweredMethod = 0;
+    QList<QPair<QByteArray, QByteArray>> m_offered; // fingerprint, identity
 };
 
 // One call as the user made it: every attempt made while it lives carries one identity. A
@@ -87,6 +98,8 @@ public:
     TRpcRequestPause &operator=(const TRpcRequestPause &) = delete;
 
 private:
+    TRpcConnection &m_connection;
     TRpcRequestIdentities &m_identities;
     TRpcRequestIdentities::TScope m_suspended;
+    std::vector<TRpcRecordedCall> *m_recorder; // calls sent together are not recorded meanwhile
 };
