@@ -11,6 +11,7 @@
 #include "metadata/core/featureswitches.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
+#include "metadata/core/moduletypes.h"
 #include "orders/baseorderform.h"
 #include "orders/detailcodeinput.h"
 #include "orders/returnfromparent.h"
@@ -30,7 +31,9 @@
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/radiogroup.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseform.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
@@ -449,14 +452,29 @@ TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module)
     return report ? report : &module;
 }
 
-void LoadOpeningCacheTables(TfrmBaseOrder &screen)
+void AskOpeningReadsAhead(TfrmBaseOrder &screen, TServerCallBatch &ahead)
 {
-    TBaseDataCache *cache = screen.MP ? BaseFormCacheOf(screen.Context()) : nullptr;
-    if (!cache)
+    TAppContext &context = screen.Context();
+    // The module as the base screen's set-up finds it, by the screen's name.
+    TModuleClass *module =
+        screen.MP ? screen.MP
+                  : context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(screen.objectName()));
+    TBaseDataCache *cache = BaseFormCacheOf(context);
+    if (!module || !cache)
         return;
     try {
-        TModuleDataLoader(*cache).LoadSyncModuleTablesTogether(
-            {screen.MP, OrderListModuleOf(screen.Context(), *screen.MP)});
+        ahead.Prefetch([&context, module] { LoadModuleOperationRights(context, *module); });
+        ahead.Add([&context, cache, module] {
+            TModuleDataLoader(*cache).LoadSyncModuleTablesTogether({module, OrderListModuleOf(context, *module)});
+        });
+        // The tables the master's and the detail's fill refresh once the order is shown (the
+        // stock of the detail's goods, say): they need nothing of the order.
+        for (const int32_t table : {1, 2})
+            ahead.Prefetch([cache, module, table] { cache->RefreshFillSourceCaches(*module, table); });
+        // The first order under the initial filter (not audited), as the default opening asks.
+        if (screen.strBasePrivateKeyFieldValue.isEmpty())
+            ahead.Prefetch([&screen, module] { CallNavigateOrderNo(screen, *module, 1, 1, 0); });
+        ahead.Send();
     } catch (...) {
         ReportException(std::current_exception());
     }

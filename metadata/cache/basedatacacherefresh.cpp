@@ -422,7 +422,8 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
         // The first table is asked alone and the others after it in one exchange, when the
         // server takes tables together: the first one (a list's own module, the largest as a
         // rule) is unpacked and decoded while the rest are fetched, as one table after another
-        // would have it, and a slow link pays two round trips rather than one per table.
+        // would have it, and a slow link pays two round trips rather than one per table. A
+        // caller that asks them all together (a screen's opening) pays one.
         std::vector<TPacketVariant> together;
         const size_t alone = allTogether ? 0 : 1; // the tables asked before the exchange
         const bool asTogether = closed.size() >= alone + 2 && m_server.AsksTablesTogether();

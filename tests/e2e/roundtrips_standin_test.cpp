@@ -20,12 +20,14 @@
 #include "server/accountsetcalls.h"
 #include "server/basedatacalls.h"
 #include "server/moduledatacalls.h"
+#include "server/ordercalls.h"
 #include "shell/baseform/baseformservices.h"
 #include "tests/e2e/cacheddemo.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/e2e/recordingstream.h"
 #include "tests/e2e/systemdatacopies.h"
 #include "tests/orders/ordertesting.h"
+#include "tests/server/tripcountingstream.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -57,7 +59,8 @@ protected:
         RegisterOrderScreens(*env->context.FormFactory);
         env->call.ServerConnection.SetStreamFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
-                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+                return std::make_unique<TTripCountingStream>(
+                    std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls), trips);
             });
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
         calls.clear();
@@ -68,7 +71,9 @@ protected:
     {
         calls.clear();
         const qint64 before = server->ExecutedCalls();
+        const int tripsBefore = trips->trips;
         action();
+        lastTrips = trips->trips - tripsBefore;
         const qint64 ran = server->ExecutedCalls() - before;
         EXPECT_EQ(ran, calls.size()) << "the stand-in ran what the client sent: " << calls.join(u' ').toStdString();
         return calls;
@@ -103,6 +108,8 @@ protected:
     }
 
     QStringList calls;
+    std::shared_ptr<TTripCount> trips = std::make_shared<TTripCount>();
+    int lastTrips = 0; // the round trips of the last action given to During
 };
 
 } // namespace
@@ -492,15 +499,16 @@ const char *const SaleOrderScreenTables[] = {"frmGoods",  "frmWarehouse", "frmCu
 
 } // namespace
 
-// Opening the sale-order screen asks every table its default order and its list refer to
-// before the first of them is needed, all in one exchange; it then shows what the same screen
-// shows on a client that loaded each of those tables in a call of its own: the same list rows
-// in the same order, the same order, the same cached tables. By hand from the demo (the
-// stand-in's clock in June 2024): the default order is the oldest one not audited,
+// Opening the sale-order screen takes 3 round trips: the employee's rights on the module, every
+// table its default order and its list refer to (in one exchange), the stock its detail shows
+// and the default order's number; the order; the list. It then shows what the same
+// screen shows on a client that loaded each of those tables in a call of its own: the same
+// list rows in the same order, the same order, the same cached tables. By hand from the demo
+// (the stand-in's clock in June 2024): the default order is the oldest one not audited,
 // 2406110001 (of 2406110001/2/160001/180001/2 not audited; 2406120001 is audited), with its 2
 // detail rows; the list shows this month's 6 orders one row per detail row: 2 + 2 + 8 + 3 + 1
 // + 1 = 17 rows; the demo has 8 colours.
-TEST_F(RoundTripsE2E, OpeningTheOrderListShowsWhatTheTablesOneByOneShow)
+TEST_F(RoundTripsE2E, OpeningTheOrderListTakesThreeRoundTripsAndShowsWhatTheTablesOneByOneShow)
 {
     struct TShown {
         QString orderNo;
@@ -528,9 +536,11 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListShowsWhatTheTablesOneByOneShow)
     TfrmBaseOrder *s = nullptr;
     const QStringList opened = During([&] { s = Show(SaleOrder); });
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(lastTrips, 3) << Text(opened).toStdString();
     EXPECT_EQ(opened.count(QStringLiteral("InterfaceSyncModuleTableList")), 1) << Text(opened).toStdString();
     EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 1)
-        << "only the stock, which its detail refreshes after the order: " << Text(opened).toStdString();
+        << "only the stock its detail shows: " << Text(opened).toStdString();
+    EXPECT_EQ(opened.size(), 6) << "each asked once: " << Text(opened).toStdString();
     const TShown together = shownBy(s);
     EXPECT_EQ(together.orderNo, QStringLiteral("2406110001"));
     EXPECT_EQ(together.detail.size(), 1 + 2);
@@ -550,6 +560,9 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListShowsWhatTheTablesOneByOneShow)
     const QStringList after = During([&] { s = Show(SaleOrder); });
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(after.count(QStringLiteral("InterfaceSyncModuleTableList")), 0) << Text(after).toStdString();
+    EXPECT_EQ(CallServerGetNavigateOrderNo(ctx().Call, module(SaleOrder).ModuleNo, 1, 1, 0, 0, QString()),
+              2406110001LL)
+        << "the first order not audited, asked alone";
     const TShown alone = shownBy(s);
     EXPECT_EQ(alone.orderNo, together.orderNo);
     EXPECT_EQ(alone.list, together.list);
