@@ -194,6 +194,12 @@ public:
                                      const TRpcPacket &oleMainOriginalData, const TRpcPacket &oleMainData,
                                      const TRpcPacket &oleDetailOriginalData, const TRpcPacket &oleDetailData,
                                      qint64 &intNewOrderNo) override;
+    qint32 InterfaceApplyUpdateOrderWithLog(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo,
+                                            const TRpcPacket &oleMainOriginalData, const TRpcPacket &oleMainData,
+                                            const TRpcPacket &oleDetailOriginalData,
+                                            const TRpcPacket &oleDetailData, qint64 &intNewOrderNo,
+                                            qint32 intEmployeeNo, const QString &strOperationContentHead,
+                                            const QString &strOperationContentTail) override;
     qint32 ServerDeleteOrder(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint32 intOperatorNo,
                              const QString &strOrderNo, qint32 &intUseModuleNo, QString &strKeyFieldValue) override;
     void ServerIncPrintedCount(qint32 &intVersionNo, qint64 intCode, qint32 intModuleNo, qint64 intOrderNo) override;

@@ -1,5 +1,6 @@
 #include "appserver/ordersave.h"
 
+#include "appserver/accountsetservices.h"
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 #include "appserver/callerrights.h"
@@ -616,5 +617,28 @@ qint32 TAppServerMethods::InterfaceApplyUpdateOrder(qint32 &, qint64 intCode, qi
         TOrderSave(*m_model, *m_query, m_store->Database(intCode), m_clock, &m_writeFault)
             .Apply({intModuleNo, oleMainOriginalData, oleMainData, oleDetailOriginalData, oleDetailData});
     intNewOrderNo = outcome.OrderNo;
+    return outcome.HintNo;
+}
+
+qint32 TAppServerMethods::InterfaceApplyUpdateOrderWithLog(
+    qint32 &, qint64 intCode, qint32 intModuleNo, const TRpcPacket &oleMainOriginalData, const TRpcPacket &oleMainData,
+    const TRpcPacket &oleDetailOriginalData, const TRpcPacket &oleDetailData, qint64 &intNewOrderNo,
+    qint32 intEmployeeNo, const QString &strOperationContentHead, const QString &strOperationContentTail)
+{
+    TSqliteDatabase &db = m_store->Database(intCode);
+    // The order and its log line are stored together or not at all.
+    TSqliteTransaction transaction(db);
+    const TOrderSaveOutcome outcome =
+        TOrderSave(*m_model, *m_query, db, m_clock, &m_writeFault)
+            .Apply({intModuleNo, oleMainOriginalData, oleMainData, oleDetailOriginalData, oleDetailData});
+    intNewOrderNo = outcome.OrderNo;
+    // A resend answered from the receipt of the first: the line was written with it. A save
+    // without a line (empty head and tail) is stored as InterfaceApplyUpdateOrder stores it.
+    if (outcome.HintNo == 0 && !outcome.FromReceipt &&
+        (!strOperationContentHead.isEmpty() || !strOperationContentTail.isEmpty()))
+        TAccountSetServices(*m_model, db, m_clock.Stamp())
+            .SaveOperationLog(intModuleNo, ActingEmployee(intEmployeeNo),
+                              strOperationContentHead + QString::number(outcome.OrderNo) + strOperationContentTail);
+    transaction.Commit();
     return outcome.HintNo;
 }

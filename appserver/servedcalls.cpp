@@ -24,6 +24,7 @@ qint64 LargestPacket(const TRpcMethod &method)
 {
     const QLatin1StringView name(method.name);
     if (name == QLatin1StringView("InterfaceApplyUpdateOrder") ||
+        name == QLatin1StringView("InterfaceApplyUpdateOrderWithLog") ||
         name == QLatin1StringView("InterfaceSupplyChain_SaveToForeignOrder") ||
         name == QLatin1StringView("InterfaceApplyUpdates") || name == QLatin1StringView("ServerAccessApplyUpdate") ||
         name == QLatin1StringView("InterfaceApplyUpdatesPair"))

@@ -3,6 +3,7 @@
 #include "orders/orderfieldrules.h"
 
 #include "foundation/datasetfunctions.h"
+#include "platform/rpc/rpcconnection.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/sqlfunctions.h"
 #include "foundation/widgets/controlhelpers.h"
@@ -243,6 +244,8 @@ void TfrmBaseOrder::OpenOrderNo(const QString &strOrderNo)
     try {
         loaded = TModuleDataLoader(*cache).FetchOrderModuleDataAndRefData(master, detail, steps, MP->ModuleNo,
                                                                           StrToInt64Zero(strOrderNo));
+    } catch (const TRpcCallRecorded &) {
+        throw; // noted to be sent with others (server/servercallbatch.h): no failure
     } catch (...) {
         ReportException(std::current_exception());
         return;

@@ -5,6 +5,7 @@
 #include "orders/clientpaymentorder.h"
 #include "orders/orderbusinesschecks.h"
 #include "orders/orderoptions.h"
+#include "orders/ordersaving.h"
 #include "orders/orderworkflowhooks.h"
 #include "orders/storagelocation.h"
 
@@ -26,6 +27,7 @@
 #include "platform/widgets/controlprops.h"
 #include "server/interfacehints.h"
 #include "server/ordercalls.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
 #include "shell/map/mapbadges.h"
 #include "shell/shelltext.h"
@@ -219,27 +221,45 @@ void TfrmBaseOrder::btnAuditClick()
 {
     if (!MP || !IsControlVisibleEnabled(btnAudit))
         return;
-    // The checks read the order as the server holds it now.
-    ReloadOrder();
-    if (MP->AuditFlagField.isEmpty() || !HasRow(dtsMain) || !dtsDetail)
-        return;
     TAppContext &context = Context();
     const TModuleClass &module = *MP;
     QString text;
-    CheckOrderBeforeAudit(text);
-    if (!text.isEmpty()) {
-        ShowHintMessage(text);
-        return;
+    {
+        // The checks read the order as the server holds it now; what reading it back and the
+        // checks refresh travels in the same round trip.
+        TServerCallBatch before(context.Call);
+        before.Add([this] { ReloadOrder(); });
+        PrefetchOrderRefreshes(before, *this);
+        before.Send();
+        if (MP->AuditFlagField.isEmpty() || !HasRow(dtsMain) || !dtsDetail)
+            return;
+        CheckOrderBeforeAudit(text);
+        if (!text.isEmpty()) {
+            ShowHintMessage(text);
+            return;
+        }
+        CheckShelfLifeExpired(text);
+        if (!text.isEmpty()) {
+            ShowHintMessage(text);
+            return;
+        }
+        if (!RunCheckSendOrderInfoOption(*this))
+            return;
     }
-    CheckShelfLifeExpired(text);
-    if (!text.isEmpty()) {
-        ShowHintMessage(text);
-        return;
-    }
-    if (!RunCheckSendOrderInfoOption(*this))
-        return;
+    // The audit, with the reads of the steps after it sent behind it in the same write: the
+    // server answers them after the audit, and they wait for the steps that ask them; a write
+    // of a later step drops them.
+    TServerCallBatch after(context.Call);
     TPacketVariant changedField;
-    AuditOrderOnServer(context, module, *dtsMain, *dtsDetail, text, changedField, true, context.Call.CurrentEmployeeNo);
+    after.Add([&] {
+        AuditOrderOnServer(context, module, *dtsMain, *dtsDetail, text, changedField, true,
+                           context.Call.CurrentEmployeeNo);
+    });
+    after.Prefetch([this] { ReloadOrder(); });
+    PrefetchOrderRefreshes(after, *this);
+    if (module.RequireAudit)
+        after.Prefetch([&context, &module] { RefreshMapBadgesForModule(context, module.ModuleNo); });
+    after.Send();
     if (!text.isEmpty()) {
         ShowErrorMessage(text);
         return;

@@ -30,6 +30,7 @@
 #include "orders/orderoptions.h"
 #include "orders/orderworkflowhooks.h"
 #include "orders/storagelocation.h"
+#include "server/servercallbatch.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
@@ -146,6 +147,15 @@ bool TakeStoredOrderAsLoaded(TfrmBaseOrder &screen, qint64 orderNo)
     return true;
 }
 
+// Reads the stored order back, with what filling it asks next sent in the same round trip.
+void ReopenSavedOrder(TfrmBaseOrder &screen, const QString &number)
+{
+    TServerCallBatch batch(screen.Context().Call);
+    batch.Add([&screen, &number] { screen.OpenOrderNo(number); });
+    PrefetchOrderRefreshes(batch, screen);
+    batch.Send();
+}
+
 // What follows an accepted save, in its order. The order is stored whatever happens here.
 void FinishAcceptedSave(TfrmBaseOrder &screen, bool isNew)
 {
@@ -159,14 +169,12 @@ void FinishAcceptedSave(TfrmBaseOrder &screen, bool isNew)
         screen.OrderDataToEdit.Saved = true;
         screen.close();
     }
-    CallServerSaveOperationLog(context.Call, module->ModuleNo, context.Call.CurrentEmployeeNo,
-                               (isNew ? Tx(u"新增") : Tx(u"修改")) + QStringLiteral("【") + module->ModuleName +
-                                   QStringLiteral(": ") + number + QStringLiteral("】"));
+    // The operation-log line was stored with the order (SendOrderSaveRequest).
     // Reading the stored order back ends the editing. When that read fails the order is
     // still stored: the screen leaves editing over what it sent, under the stored number,
     // and an edit reads the order first.
     screen.ReopenAfterSaveFailed = true;
-    screen.OpenOrderNo(number);
+    ReopenSavedOrder(screen, number);
     if (screen.ReopenAfterSaveFailed) {
         if (TField *key = MasterField(screen, OrderNoField); key && !number.isEmpty())
             WriteSilently(*screen.dtsMain, *key, number);
@@ -294,9 +302,10 @@ TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveReq
     steps.beforeAttempt = [&] { result = 0; };
     steps.call = [&](qint32 &versionNo) {
         orderNo = 0;
-        result = GetServerMethods(context).InterfaceApplyUpdateOrder(
+        result = GetServerMethods(context).InterfaceApplyUpdateOrderWithLog(
             versionNo, context.UserDatabaseCode, request.ModuleNo, request.MainOriginalData, request.MainData,
-            request.DetailOriginalData, request.DetailData, orderNo);
+            request.DetailOriginalData, request.DetailData, orderNo, request.LogEmployeeNo, request.LogHead,
+            request.LogTail);
     };
     steps.accept = [&] { accepted = orderNo; };
     steps.requestIdentity = &request.RequestIdentity;
@@ -315,6 +324,20 @@ TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveReq
     if (lastEnd == TAttemptEnd::Succeeded && result == 0)
         return TOrderSaveAnswer::Accepted;
     return TOrderSaveAnswer::Refused;
+}
+
+void PrefetchOrderRefreshes(TServerCallBatch &batch, TfrmBaseOrder &screen)
+{
+    TBaseDataCache *cache = BaseFormCacheOf(screen.Context());
+    if (!cache || !screen.MP)
+        return;
+    const TModuleClass &module = *screen.MP;
+    for (const int table : {1, 2})
+        batch.Prefetch([cache, &module, table] { cache->RefreshFillSourceCaches(module, table); });
+    QString partnerField;
+    TModuleClass *partner = nullptr;
+    if (GetPartnerModule(screen.Context(), module, partnerField, partner) && partner)
+        batch.Prefetch([cache, partner] { cache->RefreshCachedModuleTable(*partner); });
 }
 
 // ---- the screen ----------------------------------------------------------------------------
@@ -456,21 +479,35 @@ void TfrmBaseOrder::SaveOrder(QString &text)
     if (!text.isEmpty())
         return;
     RecalcSumsAndTotal(*this);
-    if (MP->ModuleCode == u"frmSaleOrder" && !CheckCustomerCredit(context, MP->ModuleNo, *dtsMain, text))
-        return;
-    // The editor and the moment of this save, on the server's clock.
-    EditIfBrowsing(*dtsMain);
-    if (TField *editor = MasterField(*this, MP->EditorNoField))
-        editor->SetAsInteger(context.Call.CurrentEmployeeNo);
-    if (TField *editDate = MasterField(*this, MP->EditDateField))
-        editDate->SetAsDateTime(RefreshServerNow());
-    PostIfEditing(*dtsMain);
+    {
+        // The credit check refreshes the customers; the read of the server's clock for the
+        // stamp travels in the same round trip and is taken when the stamp is written.
+        TServerCallBatch ahead(context.Call);
+        ahead.Prefetch([] { RefreshServerNow(); });
+        bool creditAllowed = true;
+        if (MP->ModuleCode == u"frmSaleOrder")
+            ahead.Add([&] { creditAllowed = CheckCustomerCredit(context, MP->ModuleNo, *dtsMain, text); });
+        ahead.Send();
+        if (!creditAllowed)
+            return;
+        // The editor and the moment of this save, on the server's clock.
+        EditIfBrowsing(*dtsMain);
+        if (TField *editor = MasterField(*this, MP->EditorNoField))
+            editor->SetAsInteger(context.Call.CurrentEmployeeNo);
+        if (TField *editDate = MasterField(*this, MP->EditDateField))
+            editDate->SetAsDateTime(RefreshServerNow());
+        PostIfEditing(*dtsMain);
+    }
 
     TClientDataSet noDetail;
     TOrderSaveRequest request =
         MakeOrderSaveRequest(MP->ModuleNo, MainOriginalData.Packet(), *dtsMain, DetailOriginalData.Packet(),
                              dtsDetail ? *dtsDetail : noDetail);
     request.IsNewOrder = MasterHasNoNumber(*this);
+    request.LogEmployeeNo = context.Call.CurrentEmployeeNo;
+    request.LogHead = (request.IsNewOrder ? Tx(u"新增") : Tx(u"修改")) + QStringLiteral("【") + MP->ModuleName +
+                      QStringLiteral(": ");
+    request.LogTail = QStringLiteral("】");
     qint32 result = 0;
     qint64 newOrderNo = 0;
     switch (SendOrderSaveRequest(context.Call, request, result, newOrderNo)) {

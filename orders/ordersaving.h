@@ -33,6 +33,11 @@ struct TOrderSaveRequest {
     // The identity its call carried: sent again, it carries the same, so that the server
     // answers it from what the first sending did rather than storing it twice.
     QByteArray RequestIdentity;
+    // The operation-log line the server writes with the order, only when it stores it: the
+    // head, the stored order's number, the tail; none when both are empty.
+    int LogEmployeeNo = 0;
+    QString LogHead;
+    QString LogTail;
 };
 
 // Posts pending edits of both sets and builds the request from the loaded packets and the
@@ -51,3 +56,10 @@ enum class TOrderSaveAnswer {
 // number when no answer came; newOrderNo: the server's number of the saved order.
 TOrderSaveAnswer SendOrderSaveRequest(TServerCallContext &context, TOrderSaveRequest &request,
                                       qint32 &resultNo, qint64 &newOrderNo);
+
+class TServerCallBatch;
+class TfrmBaseOrder;
+// What reading an order back asks of the cache next, and what the checks around a save or an
+// audit refresh, sent ahead with `batch`: the tables filling its master and detail draws from
+// and the order's partner. The replies wait for the equal calls while the batch lives.
+void PrefetchOrderRefreshes(TServerCallBatch &batch, TfrmBaseOrder &screen);

@@ -103,6 +103,12 @@ void TServerCallBatch::Send()
                 methods.push_back(&method);
                 isPrepare.push_back(false);
             }
+            // Reads kept from before may not answer after the writes among these.
+            for (const TRpcRecordedCall &call : m_recorded)
+                if (!IsReadingServerMethod(*call.method) || ChangesConnectionSession(*call.method)) {
+                    connection.DropKeptReads();
+                    break;
+                }
             std::vector<TRpcMessage> replies;
             {
                 // The busy sign and the waiting box, as for any call.

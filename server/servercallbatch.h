@@ -16,7 +16,8 @@
 // added function for real, in order, and each call finds its reply kept: the same decoding,
 // version check, boxes and outputs as a call sent alone, without the network. A later call of
 // the very same request, while the batch lives, takes a kept reply too (a step can so fetch
-// ahead what a later step asks). A kept reply answers one call.
+// ahead what a later step asks, Prefetch). A write's reply answers one call; a read's answers
+// every equal call until a write goes out.
 //
 // Kept replies are dropped when a request that writes goes out, when the connection closes and
 // when the batch ends, so that a reply is never older than a write sent after it. A call the

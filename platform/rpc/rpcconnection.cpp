@@ -112,6 +112,8 @@ std::optional<TRpcMessage> TRpcConnection::TakeKeptReply(const QByteArray &finge
     const auto it = m_kept.find(fingerprint);
     if (it == m_kept.end())
         return std::nullopt;
+    if (it->size() == 1 && !it->first().writes)
+        return it->first().reply; // a read's last reply answers again
     TRpcMessage reply = std::move(it->first().reply);
     it->removeFirst();
     if (it->isEmpty())

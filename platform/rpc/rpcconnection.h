@@ -97,11 +97,14 @@ public:
     bool PreparedTogether(const TRpcMethod &method) const;
 
     // Replies kept for calls the client will make (keyed by the fingerprint of the request:
-    // its method and every parameter), each answering one call. The replies of reads are
-    // dropped when a request that writes goes out (DropKeptReads), all when the connection
-    // closes. A write's reply is its outcome and never goes stale; when it is dropped unused,
-    // the identity the write carried is offered to the very same request (rpcrequestidentity.h),
-    // so that sending it again is answered from its receipt, never applied twice.
+    // its method and every parameter). A write's reply answers one call: an equal write later is
+    // a new request. A read's reply answers every equal call (several kept for one request are
+    // taken in turn, the last stays) until a request that writes goes out (DropKeptReads) or
+    // the connection closes: no write of this client came between, so the answer is what the
+    // call would read. A write's reply is its outcome and never goes stale; when it is dropped
+    // unused, the identity the write carried is offered to the very same request
+    // (rpcrequestidentity.h), so that sending it again is answered from its receipt, never
+    // applied twice.
     void KeepReply(const QByteArray &fingerprint, TRpcMessage reply, const QByteArray &identity, bool writes);
     bool HasKeptReplies() const { return !m_kept.isEmpty(); }
     std::optional<TRpcMessage> TakeKeptReply(const QByteArray &fingerprint);

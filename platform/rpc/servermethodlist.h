@@ -20,6 +20,10 @@
 // from it: an account set's password (employee number 0) or an employee's is proved, a later
 // connection resumes the session with the token both ends derived from the exchange, and the
 // log-out ends it.
+// InterfaceApplyUpdateOrderWithLog: an order saved as InterfaceApplyUpdateOrder saves it, and in the
+// same transaction, only when the save applied, its operation-log line: the head, the saved order's
+// number and the tail (a new order's number is known only there). A separate log call after the
+// save cost a round trip of its own.
 //
 // X(number, name, result, (direction, type, parameter)...)
 //   result is a TRpcType name or None; direction is In or Var (sent and read back).
@@ -216,7 +220,11 @@
     X(92, GetUnAuditOrderCountList, Text, (Var, Int32, intVersionNo), (In, Int64, intCode), \
       (In, Text, strModuleNoList)) \
     X(93, InterfaceSyncModuleTableList, Packet, (Var, Int32, intVersionNo), (In, Int64, intCode), \
-      (In, Text, strModuleEditDateList))
+      (In, Text, strModuleEditDateList)) \
+    X(94, InterfaceApplyUpdateOrderWithLog, Int32, (Var, Int32, intVersionNo), (In, Int64, intCode), \
+      (In, Int32, intModuleNo), (In, Packet, oleMainOriginalData), (In, Packet, oleMainData), \
+      (In, Packet, oleDetailOriginalData), (In, Packet, oleDetailData), (Var, Int64, intNewOrderNo), \
+      (In, Int32, intEmployeeNo), (In, Text, strOperationContentHead), (In, Text, strOperationContentTail))
 // clang-format on
 
-inline constexpr int ServerMethodCount = 93;
+inline constexpr int ServerMethodCount = 94;

@@ -640,3 +640,70 @@ TEST(OrderServerSettings, TheWebPortAndTheHostedAnswerFollowTheConfiguration)
         EXPECT_EQ(methods.ServerIsOnTesmoraCloud(), c.hosted);
     }
 }
+
+// An order saved with its log line: the line (head, the stored order's number, tail) is written
+// in the save's transaction only when the save applied; a refused save writes none, a resend
+// answered from the receipt of the first writes no second line, and a save without a line
+// (head and tail empty) writes none.
+TEST_F(OrderSave, TheLogLineTravellingWithASaveIsWrittenOnlyWhenTheSaveApplied)
+{
+    StopClock("2026-12-14 10:00:00");
+    const auto lines = [&](const QString &content) {
+        return Count(QStringLiteral("select count(*) from ServerOperationLog where OperationContent = '%1' and "
+                                    "EmployeeNo = 1 and ModuleNo = %2")
+                         .arg(content)
+                         .arg(no("frmSaleOrder")));
+    };
+    const auto saveWithLog = [&](TOrderEdit &edit, const QString &head, const QString &tail, qint64 &orderNo) {
+        const TOrderSaveRequest r = edit.Request();
+        qint32 version = 653;
+        orderNo = 0;
+        return methods->InterfaceApplyUpdateOrderWithLog(version, code, r.ModuleNo, r.MasterOriginal, r.Master,
+                                                         r.DetailOriginal, r.Detail, orderNo, 1, head, tail);
+    };
+    const QString head = QStringLiteral("新增【销售出库单: "), tail = QStringLiteral("】");
+
+    // A new order: its number is known only on the server, and the line carries it.
+    TOrderEdit added;
+    NewGoodsOrder(added, "frmSaleOrder", 2);
+    qint64 orderNo = 0;
+    {
+        const TServerMethodsBase::TRequestIdentityScope attempt{QByteArray(16, 'a')};
+        ASSERT_EQ(saveWithLog(added, head, tail, orderNo), 0);
+    }
+    ASSERT_GT(orderNo, 0);
+    const QString line = head + QString::number(orderNo) + tail;
+    EXPECT_EQ(lines(line), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrderDetail where OrderNo = %1").arg(orderNo)), 2);
+
+    // The same request resent (its identity again) is answered from the first: no second line.
+    {
+        const TServerMethodsBase::TRequestIdentityScope attempt{QByteArray(16, 'a')};
+        qint64 again = 0;
+        ASSERT_EQ(saveWithLog(added, head, tail, again), 0);
+        EXPECT_EQ(again, orderNo);
+    }
+    EXPECT_EQ(lines(line), 1);
+
+    // Refused (someone saved the order since it was loaded): nothing stored, no line.
+    TOrderEdit edited;
+    edited.Load(*methods, code, no("frmSaleOrder"), orderNo);
+    edited.master.Edit();
+    edited.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("拒绝"));
+    edited.master.Post();
+    db().Run(QStringLiteral("update SaleOrder set EditDate = '2026-12-14 09:00:00' where OrderNo = %1").arg(orderNo));
+    const QString editLine = QStringLiteral("修改【销售出库单: ") + QString::number(orderNo) + tail;
+    qint64 answered = -1;
+    EXPECT_EQ(saveWithLog(edited, QStringLiteral("修改【销售出库单: "), tail, answered), hint("SaveHint_EditByOthers"));
+    EXPECT_EQ(lines(editLine), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from SaleOrder where ContactPerson = '拒绝'")), 0);
+
+    // Without head and tail the save writes no line at all.
+    const qint64 before = Count(QStringLiteral("select count(*) from ServerOperationLog"));
+    TOrderEdit quiet;
+    NewGoodsOrder(quiet, "frmSaleOrder", 1);
+    qint64 quietNo = 0;
+    ASSERT_EQ(saveWithLog(quiet, QString(), QString(), quietNo), 0);
+    EXPECT_GT(quietNo, orderNo);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ServerOperationLog")), before);
+}

@@ -18,7 +18,7 @@ namespace {
 
 const QString SaleOrder = QStringLiteral("frmSaleOrder");
 const QString AdminsSaleOrderNo = QStringLiteral("2406180001"); // not audited
-const QString DropReply = QStringLiteral("drop-reply InterfaceApplyUpdateOrder");
+const QString DropReply = QStringLiteral("drop-reply InterfaceApplyUpdateOrderWithLog");
 
 class OrderSaveE2E : public TOrderEditingFixture {
 protected:

@@ -28,6 +28,7 @@
 #include "tests/e2e/systemdatacopies.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/server/tripcountingstream.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -572,4 +573,222 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListTakesThreeRoundTripsAndShowsWhatTheTabl
     for (auto it = alone.tables.cbegin(); it != alone.tables.cend(); ++it)
         EXPECT_EQ(it.value(), together.tables.value(it.key())) << it.key().toStdString();
     EXPECT_EQ(together.tables.size(), std::size(SaleOrderScreenTables));
+}
+
+namespace {
+
+// The sale-order screen's save and audit counted in round trips (a write that follows an answer
+// starts one), with another client of the same account set beside it.
+class SaveAuditRoundTripsE2E : public RoundTripsE2E {
+protected:
+    void LogInCounted()
+    {
+        LogIn();
+        env->call.ServerConnection.SetStreamFactory(TripCountingFactory(
+            [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
+                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+            },
+            trips));
+        env->call.ServerConnection.Close();
+    }
+    // The round trips an action takes; `sent` gets the calls it sent.
+    int TripsOf(const std::function<void()> &action, QStringList &sent)
+    {
+        const int before = trips->trips;
+        sent = During(action);
+        return trips->trips - before;
+    }
+    QString Db(const QString &sql)
+    {
+        return QueryOnDatabaseFile(QDir(server->DataFolder())
+                                       .filePath(QStringLiteral("accountset-%1.sqlite").arg(env->call.UserDatabaseCode)),
+                                   sql);
+    }
+    // A new sale order of customer 6 from warehouse 1 with three rows of goods 1 (colour/size:
+    // quantity 1/1: 2, 1/2: 3, 2/1: 1, each at 10), no field required, no scanning.
+    TfrmBaseOrder *NewSaleOrder()
+    {
+        for (int table : {1, 2})
+            for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(module(SaleOrder).ModuleNo, table))
+                f->RequiredFlag = false;
+        TfrmBaseOrder *s = sale ? sale : Show(SaleOrder);
+        sale = s;
+        if (!s)
+            return nullptr;
+        s->btnAddClick();
+        EditIfBrowsing(*s->dtsMain);
+        s->dtsMain->FieldByName(s->MP->CustomerNoField).SetAsString(QStringLiteral("6"));
+        s->dtsMain->FieldByName(s->MP->WarehouseNoField).SetAsString(QStringLiteral("1"));
+        if (TField *scan = s->dtsMain->FindField(s->MP->NeedScanFlagField))
+            scan->SetAsBoolean(false);
+        PostIfEditing(*s->dtsMain);
+        TClientDataSet &d = *s->dtsDetail;
+        for (const auto &[color, size, quantity] : {std::tuple{1, 1, 2}, std::tuple{1, 2, 3}, std::tuple{2, 1, 1}}) {
+            d.Append();
+            for (const auto &[name, value] : {std::pair{u"GoodsNo", 1}, std::pair{u"ColorNo", color},
+                                              std::pair{u"SizeNo", size}, std::pair{u"Quantity", quantity},
+                                              std::pair{u"Price", 10}}) {
+                EditIfBrowsing(d);
+                d.FieldByName(QString::fromUtf16(name)).SetAsString(QString::number(value));
+            }
+            PostIfEditing(d);
+        }
+        return s;
+    }
+    QString StoredRows(const QString &orderNo)
+    {
+        return Db(QStringLiteral("select group_concat(r, ',') from (select ColorNo || '/' || SizeNo || ':' || "
+                                 "Quantity as r from SaleOrderDetail where OrderNo=%1 order by ColorNo, SizeNo)")
+                      .arg(orderNo));
+    }
+    QString Stock(int color, int size)
+    {
+        return Db(QStringLiteral("select Quantity from Inventory where WarehouseNo=1 and GoodsNo=1 and ColorNo=%1 "
+                                 "and SizeNo=%2")
+                      .arg(color)
+                      .arg(size));
+    }
+    QString LogLines(const QString &content)
+    {
+        return Db(QStringLiteral("select count(*) from ServerOperationLog where OperationContent='%1'").arg(content));
+    }
+    // Another client of the demo account set, logged in as the administrator.
+    void OtherClientLogIn(TServerCallContext &other)
+    {
+        using namespace DataMethodsRig;
+        other.CurrentServerAddress = server->Host();
+        other.CurrentServerPort = server->Port();
+        other.ServerConnection.SetHostName(server->Host());
+        other.ServerConnection.SetPort(server->Port());
+        bool color = false, size = false, shelf = false;
+        ASSERT_EQ(CallServerCheckDatabase(other, SeedSetting(QStringLiteral("DemoAccountSetName")),
+                                          SeedSetting(QStringLiteral("DemoAccountSetPassword")), color, size, shelf),
+                  QString());
+        ASSERT_EQ(CallServerLogIn(other, 1, DataMethodsRig::DemoAdministratorPassword()), QString());
+    }
+
+    std::shared_ptr<TTripCount> trips = std::make_shared<TTripCount>();
+    TfrmBaseOrder *sale = nullptr;
+};
+
+} // namespace
+
+// Saving a new sale order: the credit check's refresh of the customers with the read of the
+// server's clock for the stamp, then the order with its log line, then the order read back
+// with what filling it asks: 3 round trips, where each call alone made 6. Auditing it: the
+// order read back with what filling it asks, then the audit with the order read back and the
+// menu badges' count behind it: at most 3, where each call alone made 10. What is stored is
+// what the calls one by one store, by hand from the seed: the three rows as typed, one log
+// line "新增【销售出库单: <number>】", and the audit takes the rows off warehouse 1's stock of
+// goods 1 (colour/size 1/1: 68 - 2 = 66, 1/2: 53 - 3 = 50, 2/1: 20 - 1 = 19).
+TEST_F(SaveAuditRoundTripsE2E, SavingAndAuditingAnOrderTakeAtMostThreeRoundTripsEach)
+{
+    const TAllOrderCommands commands;
+    LogInCounted();
+    ASSERT_TRUE(main && main->Started());
+    TfrmBaseOrder *s = NewSaleOrder();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->dtsDetail->RecordCount(), 3);
+    QStringList sent;
+    const int saveTrips = TripsOf([&] { s->btnSaveClick(); }, sent);
+    ASSERT_FALSE(s->OrderIsInEditing()) << Messages().toStdString();
+    const QString number = s->strBasePrivateKeyFieldValue;
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_LE(saveTrips, 3) << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("ServerSaveOperationLog")), 0) << "the line travels with the order";
+    EXPECT_EQ(StoredRows(number), QStringLiteral("1/1:2,1/2:3,2/1:1"));
+    EXPECT_EQ(LogLines(QStringLiteral("新增【销售出库单: ") + number + QStringLiteral("】")), QStringLiteral("1"));
+    EXPECT_EQ(s->dtsMain->FieldByName(s->MP->SumQuantityField).AsString(), QStringLiteral("6"));
+    EXPECT_EQ(Stock(1, 1), QStringLiteral("68"));
+
+    const int auditTrips = TripsOf([&] { s->btnAuditClick(); }, sent);
+    ASSERT_TRUE(s->dtsMain->FieldByName(s->MP->AuditFlagField).AsBoolean()) << Messages().toStdString();
+    EXPECT_LE(auditTrips, 3) << Text(sent).toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("InterfaceAuditOrder")), 1);
+    EXPECT_EQ(Stock(1, 1), QStringLiteral("66"));
+    EXPECT_EQ(Stock(1, 2), QStringLiteral("50"));
+    EXPECT_EQ(Stock(2, 1), QStringLiteral("19"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapSupplyChainManagement")), QStringLiteral("6"))
+        << "the new order counted while it waited, taken off by its audit";
+    EXPECT_TRUE(s->dtsMain->FieldByName(s->MP->AuditFlagField).AsBoolean());
+}
+
+// A save the stand-in refuses writes no log line: the admin's order 2406180001 is edited here
+// while another client deletes it, so the server refuses the edit of an order it no longer
+// holds; the screen stays in editing and the log holds no "修改" line of that order.
+TEST_F(SaveAuditRoundTripsE2E, ASaveTheStandInRefusesWritesNoLogLine)
+{
+    const TAllOrderCommands commands;
+    LogInCounted();
+    ASSERT_TRUE(main && main->Started());
+    for (int table : {1, 2})
+        for (TModuleFieldClass *f : ctx().Metadata.Fields.TableFields(module(SaleOrder).ModuleNo, table))
+            f->RequiredFlag = false;
+    TfrmBaseOrder *s = Show(SaleOrder);
+    ASSERT_NE(s, nullptr);
+    s->SwitchPageAndOpenOrderNo(QStringLiteral("2406180001"));
+    ASSERT_EQ(s->strBasePrivateKeyFieldValue, QStringLiteral("2406180001"));
+    s->btnEditClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    EditIfBrowsing(*s->dtsMain);
+    s->dtsMain->FieldByName(QStringLiteral("ContactPerson")).SetAsString(QStringLiteral("refused"));
+    PostIfEditing(*s->dtsMain);
+
+    TServerCallContext other;
+    OtherClientLogIn(other);
+    ASSERT_FALSE(HasFatalFailure());
+    qint32 useModule = 0;
+    QString usedKey;
+    ASSERT_EQ(CallServerDeleteOrder(other, s->MP->ModuleNo, 1, QStringLiteral("2406180001"), useModule, usedKey), 0);
+
+    driver.Messages.clear();
+    s->btnSaveClick();
+    EXPECT_TRUE(s->OrderIsInEditing()) << "refused: the values stay";
+    EXPECT_FALSE(driver.Messages.empty()) << "the refusal is shown";
+    EXPECT_EQ(LogLines(QStringLiteral("修改【销售出库单: 2406180001】")), QStringLiteral("0"));
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from SaleOrder where ContactPerson='refused'")), QStringLiteral("0"));
+}
+
+// A save by another client between two of ours reaches this client through the refresh of
+// the second: the other client renames customer 6 ("门店散客") after our first save; our second
+// save's credit check refreshes the customers and brings the new name, never a reply kept
+// from before the other client's save.
+TEST_F(SaveAuditRoundTripsE2E, AnotherClientsSaveBetweenTwoOfOursIsBroughtInByTheRefresh)
+{
+    const TAllOrderCommands commands;
+    LogInCounted();
+    ASSERT_TRUE(main && main->Started());
+    TfrmBaseOrder *s = NewSaleOrder();
+    ASSERT_NE(s, nullptr);
+    s->btnSaveClick();
+    ASSERT_FALSE(s->OrderIsInEditing()) << Messages().toStdString();
+    TBaseDataCache &cache = *BaseFormCacheOf(ctx());
+    const int customers = module(QStringLiteral("frmCustomer")).ModuleNo;
+    ASSERT_EQ(cache.CachedFieldValue(customers, QStringLiteral("6"), QStringLiteral("CustomerName")),
+              QStringLiteral("门店散客"));
+
+    // A day later on the server's clock: the other client's save is stamped after every row
+    // this client holds.
+    server->Command(QStringLiteral("clock 2024-06-21 10:00:00"));
+    TServerCallContext other;
+    OtherClientLogIn(other);
+    ASSERT_FALSE(HasFatalFailure());
+    TClientDataSet row;
+    CallInterfaceGetModuleTableData(other, row, customers, QStringLiteral("CustomerNo=6"));
+    ASSERT_EQ(row.RecordCount(), 1);
+    row.SetLogChanges(false);
+    const TPacketVariant loaded(row.Data());
+    row.SetLogChanges(true);
+    row.Edit();
+    row.FieldByName(QStringLiteral("CustomerName")).SetAsString(QStringLiteral("门店散客乙"));
+    row.Post();
+    QString key = QStringLiteral("6"), otherKey;
+    ASSERT_EQ(CallSaveBaseData(other, customers, loaded, row, key, otherKey), 0);
+
+    ASSERT_NE(NewSaleOrder(), nullptr);
+    QStringList sent;
+    EXPECT_LE(TripsOf([&] { s->btnSaveClick(); }, sent), 3) << Text(sent).toStdString();
+    ASSERT_FALSE(s->OrderIsInEditing()) << Messages().toStdString();
+    EXPECT_EQ(cache.CachedFieldValue(customers, QStringLiteral("6"), QStringLiteral("CustomerName")),
+              QStringLiteral("门店散客乙"));
 }

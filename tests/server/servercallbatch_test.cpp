@@ -136,12 +136,47 @@ TEST(ServerCallBatch, AReplyKeptAheadAnswersALaterEqualCallUntilAWriteGoesOut)
     EXPECT_EQ(rig.server.ExecuteCount(), 1);
 
     rig.methods.textAnswer = QStringLiteral("changed");
-    // The very same request takes the kept reply, without the network...
+    // The very same request takes the kept reply, without the network, as often as it is
+    // asked while no write went out...
+    EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, CodeA), QStringLiteral("answer"));
     EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, CodeA), QStringLiteral("answer"));
     EXPECT_EQ(rig.server.ExecuteCount(), 1);
-    // ...once: the next one asks the server.
-    EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, CodeA), QStringLiteral("changed"));
+    // ...another request asks the server.
+    EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, CodeB), QStringLiteral("changed"));
     EXPECT_EQ(rig.server.ExecuteCount(), 2);
+}
+
+TEST(ServerCallBatch, AWriteSentTogetherDropsTheReadsKeptBeforeIt)
+{
+    TBatchRig rig;
+    TServerCallBatch first(rig.context);
+    first.Prefetch([&] { CallInterfaceGetSystemParameter(rig.context, CodeA); });
+    first.Send();
+    rig.methods.textAnswer = QStringLiteral("after the write");
+    qint32 logged = -1;
+    TServerCallBatch second(rig.context);
+    second.Add([&] { logged = CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")); });
+    second.Send();
+    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(CallInterfaceGetSystemParameter(rig.context, CodeA), QStringLiteral("after the write"));
+    EXPECT_EQ(rig.server.ExecuteCount(), 3);
+}
+
+TEST(ServerCallBatch, AWritesReplyAnswersOneCall)
+{
+    TBatchRig rig;
+    TServerCallBatch batch(rig.context);
+    batch.Prefetch([&] { CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")); });
+    batch.Send();
+    EXPECT_EQ(rig.server.ExecuteCount(), 1);
+    // The prefetched write's reply answers the equal call once; the next equal call is a new
+    // request, sent with an identity of its own.
+    EXPECT_EQ(CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")), 0);
+    EXPECT_EQ(rig.server.ExecuteCount(), 1);
+    EXPECT_EQ(CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")), 0);
+    EXPECT_EQ(rig.server.ExecuteCount(), 2);
+    ASSERT_EQ(rig.methods.identities.size(), 2u);
+    EXPECT_NE(rig.methods.identities[0], rig.methods.identities[1]);
 }
 
 TEST(ServerCallBatch, AKeptReplyIsNeverUsedAfterAWriteWentOut)
