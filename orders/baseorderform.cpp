@@ -27,6 +27,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/gridfooter.h"
 #include "platform/widgets/panel.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
 #include "shell/fieldcontrols/fieldcontrolseams.h"
 #include "shell/grids/gridcolumnvisibility.h"
@@ -128,6 +129,11 @@ QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 
 void TfrmBaseOrder::InitForm()
 {
+    // The opening's first reads need no answer of one another: they travel in one round trip
+    // and each step takes its reply as it comes to ask (see AskOpeningReadsAhead).
+    TServerCallBatch ahead(Context().Call);
+    if (!pnlOrderTop)
+        AskOpeningReadsAhead(*this, ahead);
     TfrmBase::InitForm();
     if (!MP || pnlOrderTop)
         return;

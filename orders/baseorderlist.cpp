@@ -483,19 +483,23 @@ void TfrmBaseOrder::NavigateOrder(int direction)
 {
     if (!MP)
         return;
-    TAppContext &context = Context();
     qint64 current = 0;
     if (dtsMain && dtsMain->Active() && !dtsMain->IsEmpty())
         if (const TField *orderNo = dtsMain->FindField(OrderNoField))
             current = StrToInt64Zero(orderNo->AsString());
-    // A retail clerk who is no system employee moves through his own orders only.
-    const int creator = !context.State.CurrentEmployeeIsSystem && MP->ModuleCode == u"frmRetailOrder"
+    const int auditFilter = ComboBoxAuditFlag ? ComboBoxAuditFlag->currentIndex() : 1;
+    OpenOrderNo(QString::number(CallNavigateOrderNo(*this, *MP, auditFilter, direction, current)));
+}
+
+qint64 CallNavigateOrderNo(TfrmBaseOrder &screen, const TModuleClass &module, int auditFilter, int direction,
+                           qint64 current)
+{
+    TAppContext &context = screen.Context();
+    const int creator = !context.State.CurrentEmployeeIsSystem && module.ModuleCode == u"frmRetailOrder"
                             ? context.Call.CurrentEmployeeNo
                             : 0;
-    const int auditFilter = ComboBoxAuditFlag ? ComboBoxAuditFlag->currentIndex() : 1;
-    const qint64 found =
-        CallServerGetNavigateOrderNo(context.Call, MP->ModuleNo, auditFilter, direction, current, creator, QString());
-    OpenOrderNo(QString::number(found));
+    return CallServerGetNavigateOrderNo(context.Call, module.ModuleNo, auditFilter, direction, current, creator,
+                                        QString());
 }
 
 void TfrmBaseOrder::NavigateOrderNoButtonOnClick(QObject *sender)

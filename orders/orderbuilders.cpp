@@ -6,10 +6,12 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/moduledataloader.h"
 #include "metadata/core/approvalfieldlists.h"
 #include "metadata/core/featureswitches.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
+#include "metadata/core/moduletypes.h"
 #include "orders/baseorderform.h"
 #include "orders/detailcodeinput.h"
 #include "orders/returnfromparent.h"
@@ -29,7 +31,10 @@
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/radiogroup.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
+#include "shell/baseform/baseform.h"
+#include "shell/baseform/baseformservices.h"
 #include "shell/fieldcontrols/fieldcontrolnames.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/grids/gridcolumnvisibility.h"
@@ -441,20 +446,52 @@ void CreateOrderNavigationButtons(TfrmBaseOrder &screen, QWidget *parent, int &l
 
 // ---- the order-list page -------------------------------------------------------------------
 
+TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module)
+{
+    TModuleClass *report = module.ReportModuleNo ? context.Metadata.Modules.GetModuleByNo(module.ReportModuleNo) : nullptr;
+    return report ? report : &module;
+}
+
+void AskOpeningReadsAhead(TfrmBaseOrder &screen, TServerCallBatch &ahead)
+{
+    TAppContext &context = screen.Context();
+    // The module as the base screen's set-up finds it, by the screen's name.
+    TModuleClass *module =
+        screen.MP ? screen.MP
+                  : context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(screen.objectName()));
+    TBaseDataCache *cache = BaseFormCacheOf(context);
+    if (!module || !cache)
+        return;
+    try {
+        ahead.Prefetch([&context, module] { LoadModuleOperationRights(context, *module); });
+        ahead.Add([&context, cache, module] {
+            TModuleDataLoader(*cache).LoadSyncModuleTablesTogether({module, OrderListModuleOf(context, *module)});
+        });
+        // The tables the master's and the detail's fill refresh once the order is shown (the
+        // stock of the detail's goods, say): they need nothing of the order.
+        for (const int32_t table : {1, 2})
+            ahead.Prefetch([cache, module, table] { cache->RefreshFillSourceCaches(*module, table); });
+        // The first order under the initial filter (not audited), as the default opening asks.
+        if (screen.strBasePrivateKeyFieldValue.isEmpty())
+            ahead.Prefetch([&screen, module] { CallNavigateOrderNo(screen, *module, 1, 1, 0); });
+        ahead.Send();
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+}
+
 void CreateOrderListPage(TfrmBaseOrder &screen, QWidget *container)
 {
     if (!screen.MP || !container)
         return;
     TfrmBaseOrder *s = &screen;
     TAppContext &context = screen.Context();
-    const TModuleClass &module = *screen.MP;
 
     screen.pnlOrderListSearchControl =
         CreatePanel(&screen, container, 0, 0, container->width(), OrderListSearchPanelHeight, TAlign::Top);
     QWidget *panel = screen.pnlOrderListSearchControl;
     screen.OrderSearchControlNamePref = OrderListSearchPrefix;
-    TModuleClass *report = module.ReportModuleNo ? context.Metadata.Modules.GetModuleByNo(module.ReportModuleNo) : nullptr;
-    screen.OrderListModule = report ? report : screen.MP;
+    screen.OrderListModule = OrderListModuleOf(context, *screen.MP);
 
     screen.btnSearch = CreateSearchControlsAndButton(context, &screen, panel, screen.OrderListModule->ModuleNo,
                                                      screen.OrderSearchControlNamePref, QString(),

@@ -11,6 +11,7 @@ class TAppContext;
 class TfrmBaseOrder;
 class TModuleFieldRegistry;
 class TPanel;
+class TServerCallBatch;
 struct TModuleClass;
 
 // Edit modes of the order screen: an order is shown, a new one is entered, a shown one is
@@ -46,6 +47,20 @@ void CreateMasterFieldPanel(TfrmBaseOrder &screen, QWidget *parent, int &top, TP
                             QWidget *&lastControl, int &left, const QStringList &fieldNames);
 void CreateOrderNavigationButtons(TfrmBaseOrder &screen, QWidget *parent, int &left, int top, int height);
 void CreateOrderListPage(TfrmBaseOrder &screen, QWidget *container);
+// The module the order list reads: the order module's report module when it has one.
+TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module);
+// The first reads of the screen's opening, sent together by `ahead`: the employee's rights on
+// the module (asked by the base screen's set-up), the closed cache tables the default order
+// and the list sync (loaded in one exchange before the search controls read the goods), the
+// tables the order's fill refreshes and, when no order was asked for, the number of the
+// default order. What a later step asks is taken by that step from the replies kept while
+// `ahead` lives; a failed load is shown and leaves the tables to the steps that need them.
+void AskOpeningReadsAhead(TfrmBaseOrder &screen, TServerCallBatch &ahead);
+// The server's answer to a move through the module's orders (direction: 1 first, 2 previous,
+// 3 next, 4 last) from `current` under the audit filter; a retail clerk who is no system
+// employee moves through his own orders only.
+qint64 CallNavigateOrderNo(TfrmBaseOrder &screen, const TModuleClass &module, int auditFilter, int direction,
+                           qint64 current);
 void CreateOrderDetailToolbar(TfrmBaseOrder &screen, QWidget *container);
 void InitDetailInputControls(TfrmBaseOrder &screen);
 void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode);

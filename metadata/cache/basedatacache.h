@@ -223,9 +223,11 @@ public:
     // Loads the tables of the listed modules whose slots are closed, as RefreshCachedModuleTable
     // does one after another, but each reply is unpacked on a thread of its own while the next
     // one is fetched; the tables are then decoded and taken as their bytes become ready. When
-    // the server takes tables together, the tables after the first travel in one exchange. A
-    // reply that cannot be read is shown and leaves its slot closed.
-    void LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos);
+    // the server takes tables together, the tables after the first travel in one exchange (all
+    // of them with allTogether: one round trip where the first table's decoding overlapping
+    // the others' fetch matters less than the link). A reply that cannot be read is shown and
+    // leaves its slot closed.
+    void LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos, bool allTogether = false);
     // The modules' slots brought up to date as RefreshCachedModuleTable brings each in turn (a
     // closed slot loaded whole, an open one given the rows removed and changed since its
     // stamp), in one exchange for all of them when the server takes tables together. A module

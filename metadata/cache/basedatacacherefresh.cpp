@@ -347,7 +347,7 @@ constexpr qsizetype DecodeBesideFetchBytes = 4 * 1024 * 1024;
 
 } // namespace
 
-void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos)
+void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNos, bool allTogether)
 {
     struct TPending {
         TBaseDataCacheSlot *slot = nullptr;
@@ -422,26 +422,28 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
         // The first table is asked alone and the others after it in one exchange, when the
         // server takes tables together: the first one (a list's own module, the largest as a
         // rule) is unpacked and decoded while the rest are fetched, as one table after another
-        // would have it, and a slow link pays two round trips rather than one per table.
+        // would have it, and a slow link pays two round trips rather than one per table. A
+        // caller that asks them all together (a screen's opening) pays one.
         std::vector<TPacketVariant> together;
-        const bool asTogether = closed.size() >= 3 && m_server.AsksTablesTogether();
+        const size_t alone = allTogether ? 0 : 1; // the tables asked before the exchange
+        const bool asTogether = closed.size() >= alone + 2 && m_server.AsksTablesTogether();
         bool togetherAsked = false;
         for (size_t i = 0; i < closed.size(); ++i) {
             TBaseDataCacheSlot *slot = closed[i];
             const int32_t no = slot->Module->ModuleNo;
             TPacketVariant packed;
-            if (asTogether && i > 0) {
+            if (asTogether && i >= alone) {
                 if (!togetherAsked) {
                     togetherAsked = true;
                     std::vector<TCachedTableAsk> asks;
-                    for (size_t j = 1; j < closed.size(); ++j) {
+                    for (size_t j = alone; j < closed.size(); ++j) {
                         const int32_t other = closed[j]->Module->ModuleNo;
                         asks.push_back({other, QString(), m_md.SQLs.GetModuleSQLCondition(other, 1)});
                     }
                     if (!m_server.SyncModuleTableList(asks, together) || together.size() != 2 * asks.size())
                         break; // a failed call has been shown and changes nothing
                 }
-                packed = std::move(together[2 * (i - 1) + 1]);
+                packed = std::move(together[2 * (i - alone) + 1]);
             } else if (!m_server.GetModuleTableReply(no, m_md.SQLs.GetModuleSQLCondition(no, 1), packed)) {
                 continue; // a failed call has been shown and changes nothing
             }

@@ -329,6 +329,17 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
 
 // ---- supporting operations ----------------------------------------------------------------------
 
+void TModuleDataLoader::LoadSyncModuleTablesTogether(const QList<const TModuleClass *> &modules)
+{
+    QList<int32_t> all;
+    for (const TModuleClass *module : modules)
+        if (module)
+            for (int32_t no : GetSyncModuleList(*module, IsBaseDataModule(*module)))
+                if (!all.contains(no))
+                    all << no;
+    m_cache.LoadClosedCachedModuleTables(all, true);
+}
+
 QList<int32_t> TModuleDataLoader::GetSyncModuleList(const TModuleClass &module, bool includeSelf) const
 {
     QList<int32_t> list = module.SyncRefModuleNoList;

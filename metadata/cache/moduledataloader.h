@@ -44,6 +44,11 @@ public:
                                        int moduleNo, bool isOrder, qint64 orderNo, const QString &where,
                                        const QString &groupBy, const QString &fieldList, const QString &orderBy);
 
+    // Loads, in one exchange, every closed cache table that the combined queries of these
+    // modules would load before they ask: a screen that opens one module's order and lists
+    // another module knows them all before it asks the first (a missing module is skipped).
+    void LoadSyncModuleTablesTogether(const QList<const TModuleClass *> &modules);
+
     // ---- supporting operations
     // The module's SyncRefModuleNoList, with the module itself in front when asked.
     QList<int32_t> GetSyncModuleList(const TModuleClass &module, bool includeSelf) const;

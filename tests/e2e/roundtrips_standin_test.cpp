@@ -60,7 +60,8 @@ protected:
         RegisterOrderScreens(*env->context.FormFactory);
         env->call.ServerConnection.SetStreamFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
-                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+                return std::make_unique<TTripCountingStream>(
+                    std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls), trips);
             });
         WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
         calls.clear();
@@ -71,7 +72,9 @@ protected:
     {
         calls.clear();
         const qint64 before = server->ExecutedCalls();
+        const int tripsBefore = trips->trips;
         action();
+        lastTrips = trips->trips - tripsBefore;
         const qint64 ran = server->ExecutedCalls() - before;
         EXPECT_EQ(ran, calls.size()) << "the stand-in ran what the client sent: " << calls.join(u' ').toStdString();
         return calls;
@@ -106,6 +109,8 @@ protected:
     }
 
     QStringList calls;
+    std::shared_ptr<TTripCount> trips = std::make_shared<TTripCount>();
+    int lastTrips = 0; // the round trips of the last action given to During
 };
 
 } // namespace
@@ -426,12 +431,13 @@ TEST(RoundTripsTables, TablesRefreshedTogetherBringAnotherClientsChange)
     EXPECT_EQ(rows->RecordCount(), 8);
 }
 
-// Opening the sale-order screen loads the tables its default order refers to and the client
-// holds no copy of yet (warehouses, customers, departments, SKUs, colours, sizes) in two
-// exchanges, the first table alone and the other five together, where one call per table
-// made 13 calls in all; each table the cache then holds has the rows of the one-table call
-// for its condition. Left: the screen's other calls (its search fields, the goods, the
-// navigation, the order, the stock, the goods types and the list).
+// Opening the sale-order screen loads the tables its default order and its list refer to and
+// the client holds no copy of yet (goods, warehouses, customers, departments, SKUs, colours,
+// sizes, goods types) in one exchange, before its search controls read the goods: one call
+// per table made 13 calls in all, the first table alone and the others together 9; each
+// table the cache then holds has the rows of the one-table call for its condition. Left: the
+// screen's other calls (its operation rights, the navigation, the order, the stock its detail
+// refreshes and the list).
 TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
 {
     LogIn();
@@ -440,14 +446,15 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
     const QStringList opened = During([&] { s = Show(SaleOrder); });
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(opened.count(QStringLiteral("InterfaceSyncModuleTableList")), 1) << Text(opened).toStdString();
-    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 4) << Text(opened).toStdString();
-    EXPECT_LE(opened.size(), 9) << Text(opened).toStdString();
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 1) << Text(opened).toStdString();
+    EXPECT_LE(opened.size(), 6) << Text(opened).toStdString();
     ASSERT_TRUE(s->dtsOrderList && s->dtsOrderList->Active());
 
     TBaseDataCache &cache = *BaseFormCacheOf(ctx());
-    for (const QString &code : {QStringLiteral("frmWarehouse"), QStringLiteral("frmCustomer"),
-                                QStringLiteral("frmDepartment"), QStringLiteral("frmGoodsSKU"),
-                                QStringLiteral("frmColor"), QStringLiteral("frmSize")}) {
+    for (const QString &code : {QStringLiteral("frmGoods"), QStringLiteral("frmWarehouse"),
+                                QStringLiteral("frmCustomer"), QStringLiteral("frmDepartment"),
+                                QStringLiteral("frmGoodsSKU"), QStringLiteral("frmColor"),
+                                QStringLiteral("frmSize"), QStringLiteral("frmGoodsType")}) {
         SCOPED_TRACE(code.toStdString());
         const int no = module(code).ModuleNo;
         TBaseDataRecordSet *rows = nullptr;
@@ -461,6 +468,111 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListAsksItsClosedTablesTogether)
     TBaseDataRecordSet *rows = nullptr;
     ASSERT_TRUE(cache.GetCachedBaseDataSet(module(QStringLiteral("frmColor")).ModuleNo, rows));
     EXPECT_EQ(rows->RecordCount(), 8) << "the demo's 8 colours: the table has no condition";
+}
+
+namespace {
+
+// Every row of a data set as the texts of its fields in column order, one line per row.
+QStringList rowTexts(TClientDataSet &rows)
+{
+    QStringList lines;
+    if (!rows.Active())
+        return lines;
+    QStringList header;
+    for (int i = 0; i < rows.FieldCount(); ++i)
+        header << rows.Fields(i).FieldName();
+    lines << header.join(u'|');
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QStringList values;
+        for (int i = 0; i < rows.FieldCount(); ++i)
+            values << rows.Fields(i).AsString();
+        lines << values.join(u'|');
+    }
+    return lines;
+}
+
+// The tables of the base-data cache that opening the sale-order screen needs: the default
+// order's and the list's references, the goods the search controls list and the stock its
+// detail shows.
+const char *const SaleOrderScreenTables[] = {"frmGoods",  "frmWarehouse", "frmCustomer",
+                                             "frmDepartment", "frmGoodsSKU", "frmColor",
+                                             "frmSize",   "frmGoodsType", "frmInventory"};
+
+} // namespace
+
+// Opening the sale-order screen takes 3 round trips: the employee's rights on the module, every
+// table its default order and its list refer to (in one exchange), the stock its detail shows
+// and the default order's number; the order; the list. It then shows what the same
+// screen shows on a client that loaded each of those tables in a call of its own: the same
+// list rows in the same order, the same order, the same cached tables. By hand from the demo
+// (the stand-in's clock in June 2024): the default order is the oldest one not audited,
+// 2406110001 (of 2406110001/2/160001/180001/2 not audited; 2406120001 is audited), with its 2
+// detail rows; the list shows this month's 6 orders one row per detail row: 2 + 2 + 8 + 3 + 1
+// + 1 = 17 rows; the demo has 8 colours.
+TEST_F(RoundTripsE2E, OpeningTheOrderListTakesThreeRoundTripsAndShowsWhatTheTablesOneByOneShow)
+{
+    struct TShown {
+        QString orderNo;
+        QStringList list, main, detail;
+        QMap<QString, QStringList> tables;
+    };
+    const auto shownBy = [&](TfrmBaseOrder *s) {
+        TShown shown;
+        shown.orderNo = s->strBasePrivateKeyFieldValue;
+        shown.list = rowTexts(*s->dtsOrderList);
+        shown.main = rowTexts(*s->dtsMain);
+        shown.detail = rowTexts(*s->dtsDetail);
+        TBaseDataCache &cache = *BaseFormCacheOf(ctx());
+        for (const char *code : SaleOrderScreenTables) {
+            TBaseDataRecordSet *rows = nullptr;
+            const int no = module(QLatin1String(code)).ModuleNo;
+            if (cache.Slot(no) && cache.Slot(no)->DataSet.Active() && cache.GetCachedBaseDataSet(no, rows))
+                shown.tables[QLatin1String(code)] = rowTexts(*rows);
+        }
+        return shown;
+    };
+
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    TfrmBaseOrder *s = nullptr;
+    const QStringList opened = During([&] { s = Show(SaleOrder); });
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(lastTrips, 3) << Text(opened).toStdString();
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceSyncModuleTableList")), 1) << Text(opened).toStdString();
+    EXPECT_EQ(opened.count(QStringLiteral("InterfaceGetModuleTableData")), 1)
+        << "only the stock its detail shows: " << Text(opened).toStdString();
+    EXPECT_EQ(opened.size(), 6) << "each asked once: " << Text(opened).toStdString();
+    const TShown together = shownBy(s);
+    EXPECT_EQ(together.orderNo, QStringLiteral("2406110001"));
+    EXPECT_EQ(together.detail.size(), 1 + 2);
+    EXPECT_EQ(together.list.size(), 1 + 17);
+    EXPECT_EQ(together.tables.value(QStringLiteral("frmColor")).size(), 1 + 8);
+
+    LogIn(); // a client of its own, its cache empty
+    ASSERT_TRUE(main && main->Started());
+    TBaseDataCache &cache = *BaseFormCacheOf(ctx());
+    const QStringList oneByOne = During([&] {
+        for (const char *code : SaleOrderScreenTables)
+            if (QLatin1String(code) != QLatin1String("frmInventory")) // the screen refreshes it itself
+                ASSERT_TRUE(cache.RefreshCachedModuleTable(module(QLatin1String(code)))) << code;
+    });
+    EXPECT_EQ(oneByOne.count(QStringLiteral("InterfaceGetModuleTableData")), 8) << Text(oneByOne).toStdString();
+    s = nullptr;
+    const QStringList after = During([&] { s = Show(SaleOrder); });
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(after.count(QStringLiteral("InterfaceSyncModuleTableList")), 0) << Text(after).toStdString();
+    EXPECT_EQ(CallServerGetNavigateOrderNo(ctx().Call, module(SaleOrder).ModuleNo, 1, 1, 0, 0, QString()),
+              2406110001LL)
+        << "the first order not audited, asked alone";
+    const TShown alone = shownBy(s);
+    EXPECT_EQ(alone.orderNo, together.orderNo);
+    EXPECT_EQ(alone.list, together.list);
+    EXPECT_EQ(alone.main, together.main);
+    EXPECT_EQ(alone.detail, together.detail);
+    EXPECT_EQ(alone.tables.keys(), together.tables.keys());
+    for (auto it = alone.tables.cbegin(); it != alone.tables.cend(); ++it)
+        EXPECT_EQ(it.value(), together.tables.value(it.key())) << it.key().toStdString();
+    EXPECT_EQ(together.tables.size(), std::size(SaleOrderScreenTables));
 }
 
 namespace {
