@@ -255,7 +255,9 @@ bool InitApplicationAndLogin(TAppContext &context)
     if (!ShowSelectUserDatabaseDialog(context))
         return false;
     context.ReadAheadWithAccountSet = nullptr;
-    if (codeReadAhead != context.Call.UserDatabaseCode) {
+    // The check that opened the account set left its batch (and nothing else) when it
+    // carried the reads.
+    if (codeReadAhead != context.Call.UserDatabaseCode || context.ReadsAhead.size() != 1) {
         // Not read with the check (a first start here, another account set): in one round
         // trip now. The check's batch stays, with the system tables' answer; what it holds
         // under another code answers no request of this account set.
