@@ -5,7 +5,8 @@
 // proxy saw, the calls the stand-in ran and the time, and against the same action on
 // loopback the time added per round trip of the link:
 //   log-in            a second start on the same data folder (the client's copies of the
-//                     system tables current), its dialogs confirmed at once;
+//                     system tables and its settings file from the last start), its dialogs
+//                     confirmed at once;
 //   open order list   the sale-order screen opened (its default order and this month's list);
 //   open one order    a stored order opened from the list;
 //   new order         "新增" and the customer chosen;
@@ -88,15 +89,25 @@ public:
         return LogIn() || fail("the first start-up did not finish");
     }
 
-    // A new main window on a new context whose data folder holds the copies of the last one.
-    bool LogIn()
+    // The last day's window closed (its log-out is the closing window's, not the next
+    // start's).
+    void CloseWindow()
     {
         CloseScreens();
         main.reset();
+    }
+
+    // A new main window on a new context whose data folder holds the copies of the last one.
+    bool LogIn()
+    {
+        CloseWindow();
         const QString previous = env ? DataFolders().SystemDataFolder : QString();
+        const QString previousConfig = env ? DataFolders().ConfigIniFileName : QString();
         auto next = std::make_unique<TShellTestContext>();
-        if (!previous.isEmpty())
+        if (!previous.isEmpty()) {
             CopySystemDataFiles(previous);
+            CopyConfigIni(previousConfig);
+        }
         env = std::move(next);
         env->UseCacheDataServices();
         InstallProgramServices(env->context);
@@ -253,6 +264,7 @@ bool measure(TSlowLinkRig &rig, const char *action, int rtt, const std::function
 bool runDay(TSlowLinkRig &rig, int rtt)
 {
     rig.proxy->SetOneWayDelay(std::chrono::milliseconds(rtt / 2));
+    rig.CloseWindow();
     return measure(rig, "log-in", rtt, [&] { return rig.LogIn(); }) &&
            measure(rig, "open order list", rtt, [&] { return rig.OpenOrderList(); }) &&
            measure(rig, "open one order", rtt, [&] { return rig.OpenOneOrder(); }) &&

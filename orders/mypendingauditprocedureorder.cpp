@@ -17,6 +17,8 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/panel.h"
 #include "server/approvalcalls.h"
+#include "server/moduledatacalls.h"
+#include "server/readahead.h"
 #include "shell/appcontext.h"
 #include "shell/grids/modulegrid.h"
 #include "shell/mainwindow/generalformobject.h"
@@ -165,6 +167,28 @@ void TfrmMyPendingAuditProcedureOrder::btnRefreshClick()
     TimerRefresh->stop();
     CountDownToRefresh = RefreshPerSeconds;
     TimerRefresh->start();
+}
+
+void TfrmMyPendingAuditProcedureOrder::ReadAhead(TServerCallBatch &together)
+{
+    if (!btnRefresh || btnRefresh->isHidden() || !btnRefresh->isEnabled())
+        return;
+    TServerCallContext &call = m_context.Call;
+    AddReadAhead(together, call, [&call] {
+        TClientDataSet rows;
+        CallInterfaceGetPendingOrderAuditProcedureData(call, rows, call.CurrentEmployeeNo);
+    });
+    auto *services = dynamic_cast<TCacheDataServices *>(m_context.DataServices.get());
+    if (!services)
+        return;
+    TModuleFieldClassArray fields;
+    for (const auto &f : FieldList)
+        fields.push_back(f.get());
+    for (const int32_t no : TReferenceEditing(services->Cache(), nullptr).ClosedDisplayColumnModules(fields))
+        AddReadAhead(together, call, [&call, no, where = m_context.Metadata.SQLs.GetModuleSQLCondition(no, 1)] {
+            TClientDataSet rows;
+            CallInterfaceGetModuleTableData(call, rows, no, where);
+        });
 }
 
 bool TfrmMyPendingAuditProcedureOrder::LoadRows()

@@ -13,6 +13,7 @@ class TAppContext;
 class TButton;
 class TClientDataSet;
 class TDataSource;
+class TServerCallBatch;
 class TDBGridEh;
 class TPanel;
 
@@ -33,6 +34,9 @@ public:
     // Loads the list (only while the refresh button is shown and enabled), reports the count
     // and starts the countdown again. A load that fails keeps the rows and the count.
     void btnRefreshClick();
+    // Adds to calls sent together what the next load asks: the rows and the cached tables
+    // its columns show that are not loaded yet.
+    void ReadAhead(TServerCallBatch &together);
     // The number of rows to the main window's badge.
     void SyncCountToMainForm();
     // One second of the countdown; at its end the list is loaded.

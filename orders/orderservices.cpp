@@ -36,4 +36,9 @@ void InstallOrderServices(TAppContext &context)
         rowCount = form->DatasetAuditProcedurePending->RecordCount();
         return form;
     };
+    context.ReadAheadMyPendingAuditOrders = [window](TAppContext &ctx, TServerCallBatch &together) {
+        if (!*window)
+            *window = std::make_unique<TfrmMyPendingAuditProcedureOrder>(ctx);
+        (*window)->ReadAhead(together);
+    };
 }

@@ -32,16 +32,34 @@ QString NewPasswordKeys(const QString &newPassword, bool emptyIsNone)
 
 } // namespace
 
-QString CallServerCheckDatabase(TServerCallContext &context, const QString &databaseName, const QString &password,
-                                bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled)
+std::optional<TAccountSetProofBegun> CallServerLogInBegin(TServerCallContext &context, const QString &databaseName)
 {
+    try {
+        // The client's first message names the account set and a nonce, not the password.
+        const TScramClient scram(databaseName, QString());
+        qint32 versionNo = ClientVersionNo;
+        const QString serverFirst = GetServerMethods(context).ServerLogInBegin(
+            versionNo, databaseName, 0, QStringLiteral("n,,") + scram.ClientFirstBare());
+        return TAccountSetProofBegun{scram.ClientNonce(), serverFirst};
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+}
+
+QString CallServerCheckDatabase(TServerCallContext &context, const QString &databaseName, const QString &password,
+                                bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled,
+                                const TAccountSetProofBegun *begun)
+{
+    // The exchange begun ahead serves the first attempt; a second begins its own.
+    std::optional<TAccountSetProofBegun> ahead = begun ? std::optional(*begun) : std::nullopt;
+    // As every attempt begins (also when the call is only noted to travel with others).
     QString answer;
-    qint64 code = 0;
-    qint64 publicKey = 0;
-    QString userName;
-    bool color = false;
-    bool size = false;
-    bool shelfLife = false;
+    qint64 code = context.UserDatabaseCode;
+    qint64 publicKey = context.CurrentDataAccountPublicKey;
+    QString userName = context.CurrentDataAccountUserName;
+    bool color = goodsColorEnabled;
+    bool size = goodsSizeEnabled;
+    bool shelfLife = shelfLifeEnabled;
     TServerCallSteps steps;
     steps.beforeAttempt = [&] {
         answer.clear();
@@ -57,11 +75,17 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
     steps.call = [&](qint32 &versionNo) {
         // The password is proved, never sent: the server's first message, then the proof in
         // the password's place.
-        TScramClient scram(databaseName, password);
+        const std::optional<TAccountSetProofBegun> first = std::exchange(ahead, std::nullopt);
+        TScramClient scram(databaseName, password, first ? first->clientNonce : QString());
         TServerMethodsBaseClient &proxy = GetServerMethods(context);
-        qint32 beginVersionNo = ClientVersionNo;
-        const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
-                                                           QStringLiteral("n,,") + scram.ClientFirstBare());
+        QString serverFirst;
+        if (first) {
+            serverFirst = first->serverFirst;
+        } else {
+            qint32 beginVersionNo = ClientVersionNo;
+            serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
+                                                 QStringLiteral("n,,") + scram.ClientFirstBare());
+        }
         const std::optional<QString> proof = scram.ClientFinal(serverFirst);
         answer = proxy.ServerCheckDatabase(versionNo, databaseName, proof.value_or(QString()), code, publicKey,
                                            userName, color, size, shelfLife);
@@ -86,14 +110,19 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
 }
 
-QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password)
+QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password,
+                        const QString &clientNonce)
 {
     QString answer;
     QString token;
+    // The server's nonce is good for the first attempt only; the context forgets it once the
+    // call has run (not while it is only recorded).
+    QString serverNonce = context.LogInNonce;
+    QString firstClientNonce = clientNonce;
     TServerCallSteps steps;
     steps.beforeAttempt = [&] { answer.clear(); };
     steps.call = [&](qint32 &versionNo) {
-        TScramClient scram(QString::number(employeeNo), password);
+        TScramClient scram(QString::number(employeeNo), password, std::exchange(firstClientNonce, QString()));
         TServerMethodsBaseClient &proxy = GetServerMethods(context);
         // Right after the account set was opened on this connection, the client knows the
         // employee's salt and count and the server's nonce: one call proves the password.
@@ -102,7 +131,7 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
         QString serverFinal;
         int iterations = 0;
         QByteArray salt;
-        const QString nonce = std::exchange(context.LogInNonce, QString());
+        const QString nonce = std::exchange(serverNonce, QString());
         if (!nonce.isEmpty() && TScramKeys::ParsePublic(QStringLiteral("scram-sha-256$") +
                                                             context.EmployeeLogInKeys.value(employeeNo),
                                                         iterations, salt)) {
@@ -139,6 +168,7 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
         context.CurrentEmployeeNo = employeeNo;
     };
     const TAttemptEnd end = RunServerCall(context, steps);
+    context.LogInNonce.clear();
     return end == TAttemptEnd::Succeeded ? answer : UnansweredText(context, end);
 }
 

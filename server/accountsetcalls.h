@@ -5,6 +5,8 @@
 #include "foundation/packing.h"
 #include "server/servercallcontext.h"
 
+#include <optional>
+
 class TClientDataSet;
 
 // Opens an account set, proving its password to the server (the password never travels). Empty
@@ -12,13 +14,29 @@ class TClientDataSet;
 // code, public key and user name are in the context and the three switches as the server
 // set them. Otherwise the server's reason, or a text saying the server could not be
 // reached (never the empty text of success).
+// An account set's proof begun ahead (ServerLogInBegin answered): the nonce of the client's
+// first message and the server's first message. With it the check itself is one request, which
+// can travel with the reads that need the open account set, behind it.
+struct TAccountSetProofBegun {
+    QString clientNonce;
+    QString serverFirst;
+};
+// One attempt, no box: nothing when the server could not be asked (the check then begins the
+// exchange itself, with its two attempts and its box).
+std::optional<TAccountSetProofBegun> CallServerLogInBegin(TServerCallContext &context, const QString &databaseName);
+// `begun`: the exchange begun ahead for this name, used by the first attempt.
 QString CallServerCheckDatabase(TServerCallContext &context, const QString &databaseName, const QString &password,
-                                bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled);
+                                bool &goodsColorEnabled, bool &goodsSizeEnabled, bool &shelfLifeEnabled,
+                                const TAccountSetProofBegun *begun = nullptr);
 // Logs the employee in on the open account set, proving the password to the server (it never
 // travels). Empty text on success: the context then holds the session's token and the
 // employee's number. Otherwise why not: the wrong password's hint, the server's reason, or a
-// text saying the server could not be reached.
-QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password);
+// text saying the server could not be reached. `clientNonce`: the nonce of the proof that
+// follows the account set's opening, given by a caller that runs the call twice for one
+// request (recorded to travel with other calls, then run): both runs then send the same
+// proof. Empty: a random one.
+QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QString &password,
+                        const QString &clientNonce = {});
 // Whether the log-in keys the account set told (CallInterfaceGetUserDatabaseInfo) are those of
 // an empty password.
 bool EmployeeHasNoPassword(const TServerCallContext &context, int employeeNo);

@@ -3,6 +3,7 @@
 #include "foundation/widgets/translation.h"
 #include "metadata/datafolders.h"
 #include "metadata/metadataui.h"
+#include "server/servercallbatch.h"
 #include "server/servercallcontext.h"
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/mainwindow/moduleforms.h"

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct TServerCallContext;
 class QWidget;
@@ -20,6 +21,7 @@ class TfrmMain;
 class TModuleFormFactory;
 class TModuleForms;
 class TMetadataUi;
+class TServerCallBatch;
 
 class TAppContext {
 public:
@@ -51,6 +53,19 @@ public:
     // returned, with the number of rows it lists (the window itself reports that number to
     // the badge after every load). Unset: there is no such window.
     std::function<QWidget *(TAppContext &, int &rowCount)> ShowMyPendingAuditOrders;
+    // Adds to calls sent together what that window's first load will ask (its rows and the
+    // tables its columns show), so that they travel with the others. Unset: nothing.
+    std::function<void(TAppContext &, TServerCallBatch &)> ReadAheadMyPendingAuditOrders;
+
+    // Replies the start-up read ahead for the steps that follow (calls sent together): each
+    // step takes its own. Dropped when a proof's batch goes out and when the start-up has
+    // finished (the end of any batch drops every kept reply, so they end together).
+    std::vector<std::unique_ptr<TServerCallBatch>> ReadsAhead;
+    // Set by the start-up while its account-set and log-in dialogs are open: add the reads
+    // that follow an account set's opening and an employee's log-in to the calls sent with
+    // the proof, behind it.
+    std::function<void(TServerCallBatch &, const QString &databaseName)> ReadAheadWithAccountSet;
+    std::function<void(TServerCallBatch &, int employeeNo)> ReadAheadWithLogIn;
 
     // Services of the screens above the shell that the start-up and the main window call.
     // app/ installs them (InstallAppServices); a test installs only what it exercises and

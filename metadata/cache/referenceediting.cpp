@@ -6,6 +6,8 @@
 #include "metadata/core/moduletypes.h"
 #include "platform/errors.h"
 
+#include <algorithm>
+
 TReferenceEditing::TReferenceEditing(TBaseDataCache &cache, TBaseDataScreens *screens,
                                      std::function<bool(const QString &)> accessCheck)
     : m_cache(cache), m_screens(screens), m_accessCheck(std::move(accessCheck))
@@ -67,10 +69,47 @@ void TReferenceEditing::ValidateReferenceName(TClientDataSet &dataSet, const TMo
         own->SetAsString(name);
 }
 
+const TModuleFieldClass *TReferenceEditing::displayChainEnd(const TModuleFieldClass &field) const
+{
+    const TModuleMetadata &md = m_cache.Metadata();
+    int32_t moduleNo = field.RefModuleNo;
+    QString name = GetModuleFieldOriName(field);
+    const TModuleFieldClass *last = nullptr;
+    for (int depth = 0; depth < 16; ++depth) {
+        const TModuleFieldClass *next = md.Fields.GetModuleField(moduleNo, 1, name);
+        if (!next)
+            break;
+        last = next;
+        if (next->RefModuleNo <= 0)
+            break;
+        moduleNo = next->RefModuleNo;
+        name = GetModuleFieldOriName(*next);
+    }
+    return last;
+}
+
+std::vector<int32_t> TReferenceEditing::ClosedDisplayColumnModules(const TModuleFieldClassArray &fields) const
+{
+    std::vector<int32_t> modules;
+    const auto add = [&](int32_t no) {
+        const TBaseDataCacheSlot *slot = m_cache.Slot(no);
+        if (slot && !slot->DataSet.Active() && !IsSystemModuleNo(no) &&
+            std::find(modules.begin(), modules.end(), no) == modules.end())
+            modules.push_back(no);
+    };
+    for (const TModuleFieldClass *f : fields) {
+        if (!f || f->RefModuleNo <= 0)
+            continue;
+        if (const TModuleFieldClass *last = displayChainEnd(*f))
+            add(last->ModuleNo);
+        add(f->RefModuleNo);
+    }
+    return modules;
+}
+
 void TReferenceEditing::BuildDataSetWithDisplayColumns(TClientDataSet &target, TClientDataSet &source,
                                                        const TModuleFieldClassArray &fields)
 {
-    const TModuleMetadata &md = m_cache.Metadata();
     std::vector<const TModuleFieldClass *> kept;
     for (const TModuleFieldClass *f : fields)
         if (f && f->RefModuleNo > 0)
@@ -79,19 +118,7 @@ void TReferenceEditing::BuildDataSetWithDisplayColumns(TClientDataSet &target, T
     // One display column per kept field, typed as the column of the last field of its chain.
     std::vector<TFieldDef> displayDefs;
     for (const TModuleFieldClass *f : kept) {
-        int32_t moduleNo = f->RefModuleNo;
-        QString name = GetModuleFieldOriName(*f);
-        const TModuleFieldClass *last = nullptr;
-        for (int depth = 0; depth < 16; ++depth) {
-            const TModuleFieldClass *next = md.Fields.GetModuleField(moduleNo, 1, name);
-            if (!next)
-                break;
-            last = next;
-            if (next->RefModuleNo <= 0)
-                break;
-            moduleNo = next->RefModuleNo;
-            name = GetModuleFieldOriName(*next);
-        }
+        const TModuleFieldClass *last = displayChainEnd(*f);
         TFieldDef def;
         def.Name = f->FieldName;
         def.DataType = TFieldType::WideString;

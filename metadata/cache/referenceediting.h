@@ -7,6 +7,7 @@
 #include "metadata/cache/basedatascreens.h"
 
 #include <functional>
+#include <vector>
 
 class TReferenceEditing {
 public:
@@ -29,6 +30,9 @@ public:
     // field of its chain), every row copied and its display columns resolved.
     void BuildDataSetWithDisplayColumns(TClientDataSet &target, TClientDataSet &source,
                                         const TModuleFieldClassArray &fields);
+    // The modules whose cached tables that build reads for these fields and finds closed
+    // (the ones it will fetch), system modules left out.
+    std::vector<int32_t> ClosedDisplayColumnModules(const TModuleFieldClassArray &fields) const;
 
     // The module's open list screen, made when there is none; raises "System Error:
     // PointToBaseData [ModuleCode:<code>]" when none can be had.
@@ -41,6 +45,9 @@ public:
     bool OpenReferencedRecord(TClientDataSet &dataSet, int32_t moduleNo, int32_t tableNo, const QString &fieldName);
 
 private:
+    // The last field of a reference field's chain (the one a display column shows).
+    const TModuleFieldClass *displayChainEnd(const TModuleFieldClass &field) const;
+
     TBaseDataCache &m_cache;
     TBaseDataScreens *m_screens;
     std::function<bool(const QString &)> m_accessCheck;

@@ -14,7 +14,9 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/ownerlist.h"
 #include "platform/widgets/panel.h"
+#include "platform/scram.h"
 #include "server/accountsetcalls.h"
+#include "server/servercallbatch.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/dialogs/autologincountdown.h"
@@ -283,9 +285,25 @@ void TfrmEmployeeLogin::btnOKClick()
         return;
     }
     // The server checks the password: the client proves it and never holds it or its hash.
+    // During the start-up the reads that follow a log-in travel behind the proof, in its round
+    // trip: the server answers them only once it has accepted the proof, and a refused log-in
+    // drops their answers with the batch.
     const int previousEmployeeNo = m_context.Call.CurrentEmployeeNo;
-    if (const QString refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text());
-        !refusal.isEmpty()) {
+    QString refusal;
+    std::unique_ptr<TServerCallBatch> together;
+    if (m_context.ReadAheadWithLogIn) {
+        m_context.ReadsAhead.clear();
+        together = std::make_unique<TServerCallBatch>(m_context.Call);
+        // One proof for both runs of the call (noted, then run).
+        together->Add([&, nonce = Scram::RandomText(24)] {
+            refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text(), nonce);
+        });
+        m_context.ReadAheadWithLogIn(*together, key.toInt());
+        together->Send();
+    } else {
+        refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text());
+    }
+    if (!refusal.isEmpty()) {
         // A wrong password is an error; a stopped account or a server that cannot be reached
         // is told.
         if (refusal == QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。"))
@@ -327,6 +345,8 @@ void TfrmEmployeeLogin::btnOKClick()
     state.CurrentEmployeeIsSystem = isSystem;
     state.CanViewFinanceFields = financeFields;
     state.LoggedIn = true;
+    if (together)
+        m_context.ReadsAhead.push_back(std::move(together));
     IsOK = true;
     accept();
 }

@@ -9,6 +9,7 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
 #include "shell/dialogs/autologincountdown.h"
 #include "shell/dialogs/createuserdatabasedialog.h"
@@ -178,7 +179,26 @@ void TfrmSelectUserDatabase::btnOKClick()
         return;
     }
     bool color = false, size = false, shelfLife = false;
-    const QString answer = CallServerCheckDatabase(m_context.Call, name, password, color, size, shelfLife);
+    QString answer;
+    // During the start-up the reads that need the open account set travel behind the check,
+    // in its round trip, once the proof's first exchange has been answered: the server answers
+    // them only after it accepted the proof, and a refused check drops their answers.
+    std::optional<TAccountSetProofBegun> begun;
+    if (m_context.ReadAheadWithAccountSet)
+        begun = CallServerLogInBegin(m_context.Call, name);
+    if (begun) {
+        m_context.ReadsAhead.clear();
+        auto together = std::make_unique<TServerCallBatch>(m_context.Call);
+        together->Add([&] {
+            answer = CallServerCheckDatabase(m_context.Call, name, password, color, size, shelfLife, &*begun);
+        });
+        m_context.ReadAheadWithAccountSet(*together, name);
+        together->Send();
+        if (answer.isEmpty())
+            m_context.ReadsAhead.push_back(std::move(together));
+    } else {
+        answer = CallServerCheckDatabase(m_context.Call, name, password, color, size, shelfLife);
+    }
     if (!answer.isEmpty()) {
         ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】") + answer);
         return;

@@ -20,6 +20,7 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "server/accountsetcalls.h"
+#include "server/servercallbatch.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/common/commoncontrols.h"
@@ -223,13 +224,20 @@ void TfrmMain::StartUp()
         home->setWindowTitle(name + QString(32, u' ') + u'(' + Tx(u"快捷键") + QStringLiteral("：") +
                              QStringLiteral("Ctrl + Win") + u')');
     }
-    {
+    // The orders waiting behind the menu buttons and the employee's pending approvals (with
+    // the tables their list shows) travel together; the approvals' window takes its answers
+    // when it opens below.
+    TServerCallBatch together(m_context.Call);
+    together.Add([this] {
         // The menu buttons show what waits behind them from the log-in on, before their maps
         // open: the orders waiting for approval in one call, the rest from what the log-in
         // has brought (a table not loaded yet is counted when its map opens or recounts).
         const TRecordCountsFromHeldData heldData;
         RefreshMainMenuBadges(m_context);
-    }
+    });
+    if (m_context.ReadAheadMyPendingAuditOrders)
+        m_context.ReadAheadMyPendingAuditOrders(m_context, together);
+    together.Send();
     if (InDevelopmentMode())
         m_context.Forms->OpenModuleByCode(QStringLiteral("frmTest"), QString());
     ReopenLastTabs();

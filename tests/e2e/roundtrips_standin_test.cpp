@@ -15,6 +15,7 @@
 #include "orders/detailpricing.h"
 #include "orders/orderauditprocedureaudit.h"
 #include "platform/dataset/clientdataset.h"
+#include "platform/inifile.h"
 #include "platform/rpc/rpcsocketstream.h"
 #include "platform/widgets/label.h"
 #include "server/accountsetcalls.h"
@@ -22,6 +23,7 @@
 #include "server/moduledatacalls.h"
 #include "server/ordercalls.h"
 #include "shell/baseform/baseformservices.h"
+#include "shell/dialogs/employeelogindialog.h"
 #include "tests/e2e/cacheddemo.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/e2e/recordingstream.h"
@@ -33,6 +35,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,28 +45,34 @@ const QString SaleOrder = QStringLiteral("frmSaleOrder");
 class RoundTripsE2E : public TOrderScreenFixture {
 protected:
     // A start of the client; with `copiesOf` the system-data files of that folder are the
-    // client's copies (as a second start on the same computer finds them).
-    void LogIn(const QString &copiesOf = QString())
+    // client's copies and the last start's settings file is this one's (as a second start on
+    // the same computer finds them). `password`: the employee's the log-in dialog holds.
+    void LogIn(const QString &copiesOf = QString(), const QString &password = QStringLiteral("admin"))
     {
         for (QPointer<TfrmBaseOrder> &screen : screens)
             delete screen.data();
         screens.clear();
         main.reset();
+        const QString settingsOf = copiesOf.isEmpty() ? QString() : DataFolders().ConfigIniFileName;
         auto next = std::make_unique<TShellTestContext>();
-        if (!copiesOf.isEmpty())
+        if (!copiesOf.isEmpty()) {
             CopySystemDataFiles(copiesOf);
+            CopyConfigIni(settingsOf);
+        }
         env = std::move(next);
         env->UseCacheDataServices();
         InstallBaseDataServices(env->context);
         RegisterBaseDataScreens(*env->context.FormFactory);
         InstallOrderServices(env->context);
         RegisterOrderScreens(*env->context.FormFactory);
-        env->call.ServerConnection.SetStreamFactory(
+        logInTrips = std::make_shared<TTripCount>();
+        trips = logInTrips; // one count of the connection; During takes the difference
+        env->call.ServerConnection.SetStreamFactory(TripCountingFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
-                return std::make_unique<TTripCountingStream>(
-                    std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls), trips);
-            });
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+            },
+            logInTrips));
+        WriteAutoLoginConfig(server->Host(), server->Port(), 1, password);
         calls.clear();
         Start();
     }
@@ -111,6 +120,7 @@ protected:
     QStringList calls;
     std::shared_ptr<TTripCount> trips = std::make_shared<TTripCount>();
     int lastTrips = 0; // the round trips of the last action given to During
+    std::shared_ptr<TTripCount> logInTrips; // the round trips of the client's connection since its start
 };
 
 } // namespace
@@ -120,10 +130,14 @@ protected:
 // end is the one that call answered. The start asks: the connection test, the hosted-service
 // query, the version, whether clients may create account sets, the account-set check, the
 // system tables, the account set's module names and captions (2), the employees, the account
-// set's information, the employee's rights and operation rights, the company, the server's
-// clock, the pending approvals, the recent log's table and the orders waiting behind the
-// menu buttons (one call for all their modules): 17 calls, where every system table in a call
-// of its own made 55.
+// set's information, the employee's rights, the company, the server's clock, the pending
+// approvals with the approval types they show and the orders waiting behind the menu buttons
+// (one call for all their modules): 17 calls, where every system table in a call of its own
+// made 55, and the proofs' exchanges two more. They travel in 6 round trips: the connection
+// test; the hosted-service query, the version and the create switch; the account set's first
+// exchange; its check with the system tables and the account set's reads behind it; the
+// employee's proof with his rights, the company and the clock behind it; the badges with the
+// pending approvals.
 TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
 {
     LogIn();
@@ -150,12 +164,185 @@ TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
     // 16 before the log-in was proved to the server and the menu badges were counted: the
     // proof's exchange costs two calls more, the badges' waiting orders one.
     EXPECT_LE(calls.size(), 19) << Text(calls).toStdString();
+    EXPECT_LE(logInTrips->trips, 6) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QFile f(QDir(DataFolders().SystemDataFolder).filePath(it.key()));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << it.key().toStdString();
         EXPECT_EQ(f.readAll(), it.value()) << it.key().toStdString() << " unchanged";
     }
+}
+
+namespace {
+
+// What a start leaves the client with, for comparing two starts.
+struct TStartState {
+    QList<TPacketVariant> systemTables;
+    QMap<int, QString> moduleNames;   // after the users' own names
+    QMap<QString, QString> captions;  // module/table/field -> caption, after the users' captions
+    QSet<int> rightModules;           // the modules the employee has a right to
+    bool manufacturing = false;
+};
+
+// The captions of the fields both starts have. (A first start, which loads the language table
+// only after the account set's metadata, adds other-language name fields to a few system
+// modules that a second start does not have; their presence is not what is compared here.)
+void ExpectSameCaptions(const TStartState &second, const TStartState &first)
+{
+    int compared = 0;
+    for (auto it = first.captions.cbegin(); it != first.captions.cend(); ++it)
+        if (second.captions.contains(it.key())) {
+            ++compared;
+            EXPECT_EQ(second.captions.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    EXPECT_GT(compared, 1000);
+    // The users' own names and captions (seed UserModule, UserModuleField).
+    EXPECT_EQ(second.moduleNames.value(14006), QStringLiteral("门店零售单"));
+    EXPECT_EQ(second.captions.value(QStringLiteral("11007/1/SalesPersonName")), QStringLiteral("跟单业务员"));
+}
+
+TStartState StateOf(TAppContext &c)
+{
+    TStartState s;
+    for (int i = 0; i < c.SystemData->Count(); ++i)
+        s.systemTables << c.SystemData->Entry(i).Packet;
+    for (const auto &m : c.Metadata.Modules.Items()) {
+        s.moduleNames[m->ModuleNo] = m->ModuleName;
+        for (int table : {1, 2})
+            for (const TModuleFieldClass *f : c.Metadata.Fields.TableFields(m->ModuleNo, table))
+                s.captions[QStringLiteral("%1/%2/%3").arg(m->ModuleNo).arg(table).arg(f->FieldName)] = f->FieldCaption;
+        if (c.DataServices->EmployeeHasModuleRight(m->ModuleNo))
+            s.rightModules << m->ModuleNo;
+    }
+    s.manufacturing = c.State.ManufacturingEnabled;
+    return s;
+}
+
+} // namespace
+
+// What a second start shows is what the first showed, though its reads travelled behind the
+// proofs: the same system tables, module names, captions and rights, and from the demo's seed
+// the company (CompanyNo 1: 杭州锦程服饰有限公司, 91330106MA2H3K7X5P), the employee (1: 0001
+// 系统管理员), the badges (purchase 2, manufacture 4, finance 3, supply chain 6, see the badge
+// test below) and the 4 approvals waiting on the administrator. The session answers a call
+// made alone afterwards: the sale orders waiting for their audit, 5 of the demo's 6.
+TEST_F(RoundTripsE2E, ASecondStartTakesSixRoundTripsAndEndsAsTheFirst)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    const TStartState first = StateOf(ctx());
+    EXPECT_GT(logInTrips->trips, 6) << "a first start knows no account-set code to send behind the check";
+    const QString firstFolder = DataFolders().SystemDataFolder;
+    auto previous = std::move(env);
+    LogIn(firstFolder);
+    ASSERT_TRUE(main && main->Started());
+
+    EXPECT_LE(logInTrips->trips, 6) << Text(calls).toStdString();
+    // Nothing asked twice: the module names and captions (2 calls); the translations,
+    // employees, rights, company and approval types (5); every other call once; 19 in all.
+    QStringList once = calls;
+    once.removeDuplicates();
+    for (const QString &method : once) {
+        const qsizetype expected = method == u"InterfaceGetModuleSqlData"     ? 2
+                                   : method == u"InterfaceGetModuleTableData" ? 5
+                                                                              : 1;
+        EXPECT_EQ(calls.count(method), expected) << method.toStdString();
+    }
+    EXPECT_EQ(calls.size(), 19) << Text(calls).toStdString();
+
+    const TStartState second = StateOf(ctx());
+    EXPECT_TRUE(second.systemTables == first.systemTables);
+    EXPECT_TRUE(second.moduleNames == first.moduleNames);
+    ExpectSameCaptions(second, first);
+    EXPECT_TRUE(second.rightModules == first.rightModules);
+    EXPECT_FALSE(second.rightModules.isEmpty());
+    EXPECT_EQ(second.manufacturing, first.manufacturing);
+    EXPECT_TRUE(second.manufacturing) << "the demo account set uses manufacturing";
+
+    EXPECT_EQ(ctx().State.CompanyName, QStringLiteral("杭州锦程服饰有限公司"));
+    EXPECT_EQ(ctx().State.CompanyTaxpayerID, QStringLiteral("91330106MA2H3K7X5P"));
+    EXPECT_EQ(ctx().Call.CurrentEmployeeNo, 1);
+    EXPECT_EQ(ctx().State.CurrentEmployeeCode, QStringLiteral("0001"));
+    EXPECT_EQ(ctx().State.CurrentEmployeeName, QStringLiteral("系统管理员"));
+    EXPECT_FALSE(ctx().Call.SessionToken.isEmpty());
+    for (const auto &[map, badge] : {std::pair{"frmMapPurchase", "2"}, std::pair{"frmMapManufacture", "4"},
+                                     std::pair{"frmMapFinance", "3"}, std::pair{"frmMapSupplyChainManagement", "6"},
+                                     std::pair{"frmMapGoods", ""}}) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(MenuBadge(QLatin1String(map)), QLatin1String(badge));
+    }
+    EXPECT_EQ(ApprovalsBadge(), QStringLiteral("4"));
+    EXPECT_EQ(CallGetUnAuditOrderCount(ctx().Call, module(SaleOrder).ModuleNo), 5);
+}
+
+// The code remembered from the last start is no longer the account set's (it was made anew):
+// the reads sent with it behind the check are refused, their refusals shown nowhere and never
+// taken for answers; the reads go again in one round trip after the check, and the code the
+// server answered is remembered.
+TEST_F(RoundTripsE2E, AStaleRememberedAccountSetCodeCostsOneRoundTripAndNothingElse)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    const qint64 code = ctx().Call.UserDatabaseCode;
+    ASSERT_GT(code, 0);
+    const QString settings = DataFolders().ConfigIniFileName;
+    EXPECT_EQ(TIniFile(settings).readString(QStringLiteral("Database"), QStringLiteral("UserDatabaseCode")),
+              QString::number(code));
+    TIniFile(settings).writeString(QStringLiteral("Database"), QStringLiteral("UserDatabaseCode"),
+                                   QString::number(code + 7));
+    const TStartState first = StateOf(ctx());
+    const QString firstFolder = DataFolders().SystemDataFolder;
+    auto previous = std::move(env);
+    LogIn(firstFolder);
+    ASSERT_TRUE(main && main->Started());
+
+    EXPECT_EQ(logInTrips->trips, 7) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetUserDatabaseInfo")), 2) << "refused, then asked again";
+    const TStartState second = StateOf(ctx());
+    EXPECT_TRUE(second.moduleNames == first.moduleNames);
+    ExpectSameCaptions(second, first);
+    EXPECT_TRUE(second.rightModules == first.rightModules);
+    EXPECT_EQ(ctx().State.CompanyName, QStringLiteral("杭州锦程服饰有限公司"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapSupplyChainManagement")), QStringLiteral("6"));
+    EXPECT_EQ(TIniFile(DataFolders().ConfigIniFileName)
+                  .readString(QStringLiteral("Database"), QStringLiteral("UserDatabaseCode")),
+              QString::number(code));
+}
+
+// A wrong password is refused as before (the hint, the dialog stays open), and the reads that
+// travelled behind the refused proof, refused too, are dropped with it: the right password then
+// logs in and every step has its own answer, no refusal of them shown.
+TEST_F(RoundTripsE2E, AWrongPasswordIsRefusedAndTheReadsBehindItAreDropped)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    const QString firstFolder = DataFolders().SystemDataFolder;
+    auto previous = std::move(env);
+    const QString refusal = QStringLiteral("【密码】不正确。");
+    bool retyped = false;
+    driver.On([&](QWidget *w) {
+        auto *login = qobject_cast<TfrmEmployeeLogin *>(w);
+        if (!login || retyped || driver.Messages.empty())
+            return false;
+        retyped = true;
+        login->edtPassword->setText(QStringLiteral("admin"));
+        login->btnOKClick();
+        return true;
+    });
+    LogIn(firstFolder, QStringLiteral("wrong"));
+    ASSERT_TRUE(main && main->Started());
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_EQ(driver.Messages[0].title, refusal);
+    driver.Messages.clear();
+    EXPECT_TRUE(retyped);
+    EXPECT_EQ(calls.count(QStringLiteral("ServerLogInProve")), 2) << Text(calls).toStdString();
+    // The clock travelled behind the refused proof, and its answer was not taken: asked again.
+    EXPECT_EQ(calls.count(QStringLiteral("ServerGetServerDateTime")), 2) << Text(calls).toStdString();
+    EXPECT_EQ(ctx().Call.CurrentEmployeeNo, 1);
+    EXPECT_EQ(ctx().State.CompanyName, QStringLiteral("杭州锦程服饰有限公司"));
+    EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));
+    EXPECT_EQ(ApprovalsBadge(), QStringLiteral("4"));
+    EXPECT_EQ(CallGetUnAuditOrderCount(ctx().Call, module(SaleOrder).ModuleNo), 5);
 }
 
 // A first start fetches every table in the call that tells it the counter; each stored table

@@ -200,7 +200,10 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
                              QStringLiteral("LoadLanguageTable"));
     EXPECT_EQ(Steps(calls), expectedSteps);
 
-    // Each server call falls in the step that needs it.
+    // Each server call falls in the step that needs it, or travels ahead with the call of an
+    // earlier step that the later one does not depend on: the version with the hosted-service
+    // query, the account set's information behind its check, the company and the clock behind
+    // the employee's proof.
     const QMap<QString, QStringList> byStep = CallsByStep(calls);
     const struct {
         const char *step;
@@ -208,17 +211,22 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     } homes[] = {
         {"ShowSelectServerDialog", "TestConnectToServer"},
         {"CallServerIsOnTesmoraCloud", "ServerIsOnTesmoraCloud"},
-        {"CheckClientVersion", "GetVersionNo"},
+        {"CallServerIsOnTesmoraCloud", "GetVersionNo"},
         {"ShowSelectUserDatabaseDialog", "ServerCheckDatabase"},
         {"InitModules", "InterfaceGetSystemDataByIndexList"}, // every system table in one call
-        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees and their rights
-        {"LoadCompanyInfo", "InterfaceGetModuleTableData"},
-        {"LoadUserDatabaseInfo", "InterfaceGetUserDatabaseInfo"},
-        {"RefreshServerNow", "ServerGetServerDateTime"},
+        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees, his rights, the company
+        {"ShowSelectUserDatabaseDialog", "InterfaceGetUserDatabaseInfo"},
+        {"ShowEmployeeLoginDialog", "ServerGetServerDateTime"},
     };
     for (const auto &home : homes)
         EXPECT_TRUE(byStep.value(QLatin1String(home.step)).contains(QLatin1String(home.call)))
             << home.call << " not made by " << home.step << ": " << calls.join(u' ').toStdString();
+    EXPECT_EQ(byStep.value(QStringLiteral("ShowEmployeeLoginDialog")).count(QStringLiteral("InterfaceGetModuleTableData")), 3)
+        << calls.join(u' ').toStdString();
+    for (const char *taken : {"CheckClientVersion", "LoadUserDatabaseInfo", "LoadCompanyInfo", "RefreshServerNow"})
+        EXPECT_TRUE(byStep.value(QLatin1String(taken)).isEmpty())
+            << taken << " took its answer from the round trip before, yet called "
+            << byStep.value(QLatin1String(taken)).join(u' ').toStdString();
     // The log-in is proved to the server at two more calls than a password sent in clear: the
     // account set's first message before its check, and the employee's proof in one call (his
     // salt came with the account set's details, the nonce with the account set's exchange).
@@ -331,8 +339,10 @@ TEST_F(StartupTest, AServerOfAnotherVersionShowsTheVersionBoxAndEndsTheProgram)
     run();
     EXPECT_FALSE(main->Started());
     EXPECT_EQ(env->terminations, 1);
+    // Whether clients may create account sets travelled with the version, unanswered by any step.
     EXPECT_EQ(ServerCalls(calls), (QStringList{QStringLiteral("TestConnectToServer"),
-                                               QStringLiteral("ServerIsOnTesmoraCloud"), QStringLiteral("GetVersionNo")}));
+                                               QStringLiteral("ServerIsOnTesmoraCloud"), QStringLiteral("GetVersionNo"),
+                                               QStringLiteral("Interface_UserDatabase_IsAllowClientCreate")}));
     EXPECT_EQ(Steps(calls).last(), QStringLiteral("CheckClientVersion")) << "nothing after the version check ran";
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_EQ(driver.Messages[0].kind, DialogTypeError);

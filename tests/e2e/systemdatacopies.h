@@ -14,3 +14,11 @@ inline void CopySystemDataFiles(const QString &from)
         QFile::copy(QDir(from).filePath(name), target);
     }
 }
+
+// The settings file of an earlier start's folder as this start's, as a second start on the same
+// computer finds it (what the dialogs remembered); the test then writes its own keys over it.
+inline void CopyConfigIni(const QString &from)
+{
+    QFile::remove(DataFolders().ConfigIniFileName);
+    QFile::copy(from, DataFolders().ConfigIniFileName);
+}

@@ -2,6 +2,7 @@
 // in edit and search mode, the geometry of rows, columns and ranges, key captions and
 // hints, the search button, the group-by row, the operator pop-up, colour fields and the
 // seam through which the single-value dialog gets these controls.
+#include "foundation/widgets/controlfactory.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "platform/dataset/clientdataset.h"
@@ -641,6 +642,15 @@ TEST_F(FieldControls, InstalledMakerServesTheSingleValueDialog)
     request.field = date;
     request.width = 256;
     InstallModuleFieldControls(ctx.context);
+    // The installed seams hold this test's context: they go with it, so that no later test
+    // reaches a context that is gone.
+    struct TUninstall {
+        ~TUninstall()
+        {
+            SetPickListLoader({});
+            SetModuleFieldControlMaker({});
+        }
+    } uninstall;
     QWidget *made = MakeModuleFieldControl(request);
     EXPECT_EQ(made, component<QWidget>(form, QStringLiteral("dynamicOrderDate_2")));
     EXPECT_NE(component<QWidget>(form, QStringLiteral("dynamicOrderDate")), nullptr);
