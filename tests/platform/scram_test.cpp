@@ -148,3 +148,28 @@ TEST(Scram, NewPasswordKeysTravelSealedUnderAKeyBothEndsHold)
     EXPECT_EQ(Scram::UnsealKeys(key, none), QString());
     EXPECT_EQ(Scram::UnsealKeys(QByteArrayLiteral("another"), none), std::nullopt);
 }
+
+// The derivation under the stored hashes and the log-in keys is PBKDF2 with HMAC-SHA-256: the
+// published results for "password" / "salt" and the longer pair, and keys on either side of
+// the HMAC's 64-byte block (one longer is hashed first, an empty one is all zeros).
+TEST(PasswordHash, TheDerivationGivesThePbkdf2Results)
+{
+    const struct {
+        QByteArray password;
+        QByteArray salt;
+        int iterations;
+        const char *hex;
+    } cases[] = {
+        {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"},
+        {QByteArray(65, 'x'), "salt", 2, "b5a1700563b197a9ddfcdd1e02aa3bb0882203a3246ba1811de32290e7df8f7a"},
+        {QByteArray(64, 'y'), "salt", 2, "180b0b8d83fb693cc962b30f09b79dc4097a65cb0e0747e28b1567fa29afbccf"},
+        {QByteArray(), "salt", 3, "5ddf839afa2d5fb4be56e1a0f48917617559bef61ec122bfca1c7f75ac8f401d"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TPasswordHash::Stretched(c.password, c.salt, c.iterations).toHex(), QByteArray(c.hex))
+            << c.password.left(24).constData() << " " << c.iterations;
+}
