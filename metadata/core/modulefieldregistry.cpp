@@ -80,16 +80,18 @@ TModuleFieldClass *TModuleFieldRegistry::InsertModuleFieldAfter(int32_t moduleNo
     const int32_t newSerial = after->SerialNo + 1;
 
     // Every entry from p on moves one place up; the moved entries of the same table are
-    // renumbered and every moved key follows its entry.
+    // renumbered and every key that names a moved entry follows it. The keys are walked as
+    // they stand rather than made again for each moved entry: an insertion early in the list
+    // (a module's name copies when the language columns come after the metadata) moves tens
+    // of thousands of entries, and making their keys again took most of a start's time there.
     for (int i = p; i < n; ++i) {
         TModuleFieldClass &moved = *m_items[size_t(i)];
         if (moved.ModuleNo == moduleNo && moved.TableNo == tableNo)
             ++moved.SerialNo;
-        const QString key = FieldKey(moved.ModuleNo, moved.TableNo, moved.FieldName);
-        auto it = m_hash.find(key);
-        if (it != m_hash.end() && *it == i)
-            *it = i + 1;
     }
+    for (auto it = m_hash.begin(); it != m_hash.end(); ++it)
+        if (*it >= p)
+            ++*it;
     auto field = std::make_unique<TModuleFieldClass>();
     field->ModuleNo = moduleNo;
     field->TableNo = tableNo;
