@@ -4,7 +4,9 @@
 //    set), every dialog of the start-up (server, account set, employee) confirmed the moment
 //    its countdown runs; the main window's fixed 500 ms delay before its start-up is reported
 //    apart. The baseline: a process that shows an empty Qt Widgets window, from process start
-//    to the window exposed;
+//    to the window exposed. Measured twice: a first start on a computer (a data folder of its
+//    own each time) and a later start (the folder an earlier start left, as every later start
+//    on a computer finds it);
 //  - the client's resident memory after log-in with the demo account set, and with the demo
 //    grown by --goods and --skus (the stand-in's --scale) once the SKU table is loaded into the
 //    base-data cache, against the bytes of the decoded rows.
@@ -22,8 +24,10 @@
 #include "tests/e2e/demomainwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -81,17 +85,27 @@ int EmptyWindowChild(int argc, char **argv)
     return 0;
 }
 
-// argv: --child-main <port> <load SKUs: 0|1>
+// argv: --child-main <port> <load SKUs: 0|1> [<data folder>]
+// Without a data folder the start is a first one on a computer of its own (no copies of the
+// system tables, no language table, no account-set code remembered); with one, the folder
+// an earlier start left is used again, as every later start on a computer does.
 int MainWindowChild(int argc, char **argv)
 {
     if (argc < 4)
         return 2;
     const int port = std::atoi(argv[2]);
     const bool loadSkus = std::atoi(argv[3]) != 0;
+    const QString folder = argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QString();
     QApplication app(argc, argv);
     TConfirmAtOnce confirm;
     app.installEventFilter(&confirm);
     auto env = std::make_unique<TShellTestContext>();
+    if (!folder.isEmpty()) {
+        env->context.Settings.DataFolderBase = folder;
+        DataFolders() = ComputeDataFolders(folder, true, QString(), QDir::homePath());
+        CreateDataFolders(DataFolders());
+        WriteApplicationTypeFile(DataFolders().SystemDataFolder);
+    }
     env->UseCacheDataServices();
     InstallProgramServices(env->context);
     WriteAutoLoginConfig(QStringLiteral("127.0.0.1"), port, 1, QStringLiteral("admin"));
@@ -174,6 +188,55 @@ double Mb(qint64 bytes)
     return double(bytes) / (1024.0 * 1024.0);
 }
 
+// Turns of the main window's start against the empty window's, taking turns; prints each
+// turn and a RATIO line, with the two parts it divides: the main window's start less its fixed
+// delay and the empty window's start (what both processes do to start: loading the libraries,
+// Qt's set-up, the first window shown). False when a start did not finish.
+bool RunTurns(long long repeats, const QStringList &mainArguments, const QStringList &emptyArguments,
+              const char *what, const char *key)
+{
+    std::vector<double> ratios;
+    std::vector<double> totals;
+    std::vector<double> lessDelay;
+    std::vector<double> empties;
+    std::printf("start-up to the logged-in main window vs an empty Qt Widgets window, from process start, %s:\n",
+                what);
+    for (long long r = 0; r < repeats; ++r) {
+        TChildRun empty;
+        TChildRun main;
+        if (r % 2) {
+            main = RunChild(mainArguments);
+            empty = RunChild(emptyArguments);
+        } else {
+            empty = RunChild(emptyArguments);
+            main = RunChild(mainArguments);
+        }
+        if (!empty.ok || !main.ok) {
+            std::fprintf(stderr, "startup_bench: a start-up did not finish\n");
+            return false;
+        }
+        const double own = main.readyMs - FixedDelayMs;
+        totals.push_back(main.readyMs);
+        lessDelay.push_back(own);
+        empties.push_back(empty.readyMs);
+        ratios.push_back(own / empty.readyMs);
+        std::printf(
+            " turn %lld: main window %.0f ms (shown at %.0f ms; less the fixed %.0f ms delay: %.0f ms), "
+            "empty window %.0f ms: ratio %.2f\n",
+            r + 1, main.readyMs, main.showingMs, FixedDelayMs, own, empty.readyMs, own / empty.readyMs);
+    }
+    const TRepeatSummary ratio = SummariseRepeats(ratios);
+    const TRepeatSummary total = SummariseRepeats(totals);
+    const TRepeatSummary own = SummariseRepeats(lessDelay);
+    const TRepeatSummary empty = SummariseRepeats(empties);
+    std::printf(
+        "RATIO %s start-up to the logged-in main window less its fixed %.0f ms delay / an empty window's start: "
+        "min %.2f, median %.2f (no goal set; main window %.0f ms at the median, %.0f ms without the delay; "
+        "empty window %.0f ms)\n",
+        key, FixedDelayMs, ratio.min, ratio.median, total.median, own.median, empty.median);
+    return true;
+}
+
 int Parent(int argc, char **argv)
 {
     long long repeats = 5;
@@ -201,44 +264,23 @@ int Parent(int argc, char **argv)
         std::fprintf(stderr, "startup_bench: a start-up did not finish\n");
         return 1;
     }
-    std::vector<double> ratios;
-    std::vector<double> totals;
-    std::vector<double> lessDelay;
-    std::vector<double> empties;
-    std::printf("start-up to the logged-in main window vs an empty Qt Widgets window, from process start:\n");
-    for (long long r = 0; r < repeats; ++r) {
-        TChildRun empty;
-        TChildRun main;
-        if (r % 2) {
-            main = RunChild(mainArguments);
-            empty = RunChild(emptyArguments);
-        } else {
-            empty = RunChild(emptyArguments);
-            main = RunChild(mainArguments);
-        }
-        if (!empty.ok || !main.ok) {
-            std::fprintf(stderr, "startup_bench: a start-up did not finish\n");
-            return 1;
-        }
-        const double own = main.readyMs - FixedDelayMs;
-        totals.push_back(main.readyMs);
-        lessDelay.push_back(own);
-        empties.push_back(empty.readyMs);
-        ratios.push_back(own / empty.readyMs);
-        std::printf(
-            " turn %lld: main window %.0f ms (shown at %.0f ms; less the fixed %.0f ms delay: %.0f ms), "
-            "empty window %.0f ms: ratio %.2f\n",
-            r + 1, main.readyMs, main.showingMs, FixedDelayMs, own, empty.readyMs, own / empty.readyMs);
+    if (!RunTurns(repeats, mainArguments, emptyArguments,
+                  "a first start on this computer (no copies of the system tables, no language table, no "
+                  "account-set code remembered)",
+                  "first"))
+        return 1;
+    // A later start, as every start after the first on a computer: the data folder an
+    // unmeasured start left (the system tables' copies current, the language table there,
+    // the account set's code remembered) is used again by every turn.
+    QTemporaryDir kept;
+    const QStringList laterArguments = mainArguments + QStringList{kept.path()};
+    if (!kept.isValid() || !RunChild(laterArguments).ok) {
+        std::fprintf(stderr, "startup_bench: a start-up did not finish\n");
+        return 1;
     }
-    const TRepeatSummary ratio = SummariseRepeats(ratios);
-    const TRepeatSummary total = SummariseRepeats(totals);
-    const TRepeatSummary own = SummariseRepeats(lessDelay);
-    const TRepeatSummary empty = SummariseRepeats(empties);
-    std::printf(
-        "RATIO start-up to the logged-in main window less its fixed %.0f ms delay / an empty window's start: "
-        "min %.2f, median %.2f (no goal set; main window %.0f ms at the median, %.0f ms without the delay; "
-        "empty window %.0f ms)\n",
-        FixedDelayMs, ratio.min, ratio.median, total.median, own.median, empty.median);
+    if (!RunTurns(repeats, laterArguments, emptyArguments,
+                  "a later start (the client's copies current, the account set's code remembered)", "later"))
+        return 1;
 
     // ---- resident memory
     const TChildRun demoMemory = RunChild(mainArguments);
@@ -247,6 +289,13 @@ int Parent(int argc, char **argv)
         return 1;
     }
     std::printf("MEMORY resident after log-in with the demo account set: %.1f MB\n", Mb(demoMemory.resident));
+    const TChildRun laterMemory = RunChild(laterArguments);
+    if (!laterMemory.ok) {
+        std::fprintf(stderr, "startup_bench: a start-up did not finish\n");
+        return 1;
+    }
+    std::printf("MEMORY resident after a later log-in with the demo account set: %.1f MB\n",
+                Mb(laterMemory.resident));
 
     TAppServerProcess grown(
         {QStringLiteral("--scale"), QStringLiteral("goods=%1,skus=%2").arg(goods).arg(skus)});
