@@ -7,6 +7,8 @@
 #include "platform/rpc/rpcerrors.h"
 #include "platform/sidebyside.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -332,7 +334,9 @@ TDataSetStorage Storage(TSqliteStatement &statement, const TColumnTypeOf &typeOf
 
 } // namespace
 
-TFieldSpec FieldSpecOf(const QString &dataType)
+namespace {
+
+TFieldSpec ReadFieldSpec(const QString &dataType)
 {
     if (TSeedSchema::IsKnownDataType(dataType)) {
         const TSeedDataType t = TSeedSchema::DataType(dataType);
@@ -348,6 +352,22 @@ TFieldSpec FieldSpecOf(const QString &dataType)
     if (t == u"text")
         return {TFieldType::WideMemo};
     return {TFieldType::WideString};
+}
+
+} // namespace
+
+TFieldSpec FieldSpecOf(const QString &dataType)
+{
+    // Reading a type's text takes regular expressions, and saves and audits ask for every
+    // cell they write: the few texts a schema uses are read once per thread.
+    thread_local QHash<QString, TFieldSpec> read;
+    if (const auto it = read.constFind(dataType); it != read.cend())
+        return *it;
+    const TFieldSpec spec = ReadFieldSpec(dataType);
+    if (read.size() >= 1024)
+        read.clear();
+    read.insert(dataType, spec);
+    return spec;
 }
 
 void Fill(TSqliteStatement &statement, TClientDataSet &dataSet, const TColumnTypeOf &typeOf)
