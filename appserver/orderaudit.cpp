@@ -18,6 +18,8 @@
 #include "platform/rpc/rpcerrors.h"
 
 #include <QStringList>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -131,8 +133,23 @@ TCurrency OpenQuantityOf(TCurrency quantity, TCurrency finished)
 
 TStoredRow::TStoredRow(const TSqliteStatement &row)
 {
-    for (int c = 0; c < row.ColumnCount(); ++c)
-        m_values.insert(row.ColumnName(c).toLower(), RowValue(row, c));
+    // A statement's rows come one after another with the same column names: each name is
+    // lowered once, while the statement's name stays the one read before (the rows of an
+    // order and of its stock took most of an audit's reading in making their names again).
+    thread_local std::vector<std::pair<QByteArray, QString>> lowered;
+    const int count = row.ColumnCount();
+    if (lowered.size() < size_t(count))
+        lowered.resize(size_t(count));
+    m_values.reserve(count);
+    for (int c = 0; c < count; ++c) {
+        const char *name = sqlite3_column_name(row.Handle(), c);
+        auto &[raw, lower] = lowered[size_t(c)];
+        if (!name || raw != name) {
+            raw = name ? QByteArray(name) : QByteArray();
+            lower = row.ColumnName(c).toLower();
+        }
+        m_values.insert(lower, RowValue(row, c));
+    }
 }
 
 QVariant TStoredRow::Value(const QString &column) const
@@ -165,29 +182,66 @@ TFieldBook::TFieldBook(const TAccountSetModel &model, TSqliteDatabase &db, QStri
 {
 }
 
+const TFieldBook::TShape *TFieldBook::ShapeOf(const TModuleClass &module, const QString &field)
+{
+    const auto key = std::make_pair(module.ModuleNo, field);
+    if (const auto found = m_shapes.find(key); found != m_shapes.end())
+        return found->second ? &*found->second : nullptr;
+    std::optional<TShape> &shape = m_shapes[key];
+    const TSchemaTable *table = m_model.Schema().TableOf(m_model.Metadata(), module.ModuleNo, 1);
+    if (!table || !table->Column(field))
+        return nullptr;
+    TShape made;
+    made.Keys = table->KeyColumns;
+    if (made.Keys.isEmpty())
+        made.Keys = CommaList(module.PrimaryKeyField);
+    QStringList where;
+    for (int i = 0; i < made.Keys.size(); ++i)
+        where << QStringLiteral("%1 is ?%2").arg(Q(made.Keys[i])).arg(i + 1);
+    const QString condition = where.join(QStringLiteral(" and "));
+    made.Stamped = table->Column(TAccountSetSchema::EditDateColumn()) != nullptr;
+    const int n = int(made.Keys.size());
+    made.Read = QStringLiteral("select %1 from %2 where %3").arg(Q(field), Q(table->Name), condition);
+    made.Update = QStringLiteral("update %1 set %2 = ?%3").arg(Q(table->Name), Q(field)).arg(n + 1);
+    if (made.Stamped)
+        made.Update += QStringLiteral(", %1 = ?%2").arg(Q(TAccountSetSchema::EditDateColumn())).arg(n + 2);
+    made.Update += QStringLiteral(" where ") + condition;
+    QStringList columns;
+    QStringList marks;
+    for (int i = 0; i < n; ++i) {
+        columns << Q(made.Keys[i]);
+        marks << QStringLiteral("?%1").arg(i + 1);
+    }
+    columns << Q(field);
+    marks << QStringLiteral("?%1").arg(n + 1);
+    if (made.Stamped) {
+        columns << Q(TAccountSetSchema::EditDateColumn());
+        marks << QStringLiteral("?%1").arg(n + 2);
+    }
+    made.Insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(Q(table->Name), columns.join(u','), marks.join(u','));
+    shape = std::move(made);
+    return &*shape;
+}
+
 std::optional<TFieldBook::TShortage> TFieldBook::Add(const TModuleClass &module, const QVariantList &key,
                                                       const QString &field, TCurrency delta, bool checkNotNegative,
                                                       bool createMissing)
 {
     if (delta.raw == 0)
         return std::nullopt;
-    const TSchemaTable *table = m_model.Schema().TableOf(m_model.Metadata(), module.ModuleNo, 1);
-    if (!table || !table->Column(field))
+    // The statements' texts of a module's field are composed once per book: an order of
+    // many rows adds to the same few fields of the same tables, row after row.
+    const TShape *shape = ShapeOf(module, field);
+    if (!shape)
         return std::nullopt;
-    QStringList keys = table->KeyColumns;
-    if (keys.isEmpty())
-        keys = CommaList(module.PrimaryKeyField);
+    const QStringList &keys = shape->Keys;
     if (keys.size() != key.size())
         throw EServerError(QStringLiteral("Module %1 is keyed by %2 fields, not %3.")
                                .arg(module.ModuleNo)
                                .arg(keys.size())
                                .arg(key.size()));
-    QStringList where;
-    for (int i = 0; i < keys.size(); ++i)
-        where << QStringLiteral("%1 is ?%2").arg(Q(keys[i])).arg(i + 1);
-    const QString condition = where.join(QStringLiteral(" and "));
-    TSqliteStatement &read =
-        Statement(QStringLiteral("select %1 from %2 where %3").arg(Q(field), Q(table->Name), condition));
+    TSqliteStatement &read = Statement(shape->Read);
     for (int i = 0; i < key.size(); ++i)
         read.Bind(i + 1, key[i]);
     const bool found = read.Step();
@@ -200,43 +254,15 @@ std::optional<TFieldBook::TShortage> TFieldBook::Add(const TModuleClass &module,
     const TCurrency now = Plus(old, delta);
     if (checkNotNegative && delta.raw < 0 && now.raw < 0)
         return TShortage{module.ModuleNo, KeyText(key), field};
-    const bool stamped = table->Column(TAccountSetSchema::EditDateColumn()) != nullptr;
     const int n = int(key.size());
-    if (found) {
-        QString sql = QStringLiteral("update %1 set %2 = ?%3").arg(Q(table->Name), Q(field)).arg(n + 1);
-        if (stamped)
-            sql += QStringLiteral(", %1 = ?%2").arg(Q(TAccountSetSchema::EditDateColumn())).arg(n + 2);
-        TSqliteStatement &write = Statement(sql + QStringLiteral(" where ") + condition);
-        for (int i = 0; i < n; ++i)
-            write.Bind(i + 1, key[i]);
-        write.Bind(n + 1, now.toString());
-        if (stamped)
-            write.Bind(n + 2, m_stamp);
-        write.Step();
-        write.Reset();
-    } else {
-        QStringList columns;
-        QStringList marks;
-        for (int i = 0; i < n; ++i) {
-            columns << Q(keys[i]);
-            marks << QStringLiteral("?%1").arg(i + 1);
-        }
-        columns << Q(field);
-        marks << QStringLiteral("?%1").arg(n + 1);
-        if (stamped) {
-            columns << Q(TAccountSetSchema::EditDateColumn());
-            marks << QStringLiteral("?%1").arg(n + 2);
-        }
-        TSqliteStatement &write = Statement(QStringLiteral("insert into %1 (%2) values (%3)")
-                                                .arg(Q(table->Name), columns.join(u','), marks.join(u',')));
-        for (int i = 0; i < n; ++i)
-            write.Bind(i + 1, key[i]);
-        write.Bind(n + 1, now.toString());
-        if (stamped)
-            write.Bind(n + 2, m_stamp);
-        write.Step();
-        write.Reset();
-    }
+    TSqliteStatement &write = Statement(found ? shape->Update : shape->Insert);
+    for (int i = 0; i < n; ++i)
+        write.Bind(i + 1, key[i]);
+    write.Bind(n + 1, now.toString());
+    if (shape->Stamped)
+        write.Bind(n + 2, m_stamp);
+    write.Step();
+    write.Reset();
     Note(module.ModuleNo, field, delta);
     return std::nullopt;
 }

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -86,6 +87,17 @@ public:
     std::vector<TAuditChange> NonZeroChanges() const;
 
 private:
+    // The statements' texts that add to one field of a module's records, and the key
+    // columns they bind.
+    struct TShape {
+        QStringList Keys;
+        bool Stamped = false;
+        QString Read;
+        QString Update;
+        QString Insert;
+    };
+    // The shape of the module's field; nullptr when its table lacks the field.
+    const TShape *ShapeOf(const TModuleClass &module, const QString &field);
     // A statement prepared once per book and reset for each use (an order of many rows
     // reads and writes the same few shapes).
     TSqliteStatement &Statement(const QString &sql);
@@ -95,6 +107,7 @@ private:
     QString m_stamp;
     std::vector<TAuditChange> m_changes;
     std::map<QString, TSqliteStatement> m_statements;
+    std::map<std::pair<int32_t, QString>, std::optional<TShape>> m_shapes;
 };
 
 class TOrderAudit {
