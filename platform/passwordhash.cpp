@@ -33,10 +33,14 @@ QByteArray Derive(const QByteArray &secret, const QByteArray &salt, int iteratio
     if (iterations < 1)
         throw EAppError(QStringLiteral("The password hash could not be computed."));
     unsigned char key[SHA256_CBLOCK] = {};
-    if (secret.size() > SHA256_CBLOCK)
-        SHA256(reinterpret_cast<const unsigned char *>(secret.constData()), size_t(secret.size()), key);
-    else if (!secret.isEmpty())
+    if (secret.size() > SHA256_CBLOCK) {
+        SHA256_CTX hashed;
+        SHA256_Init(&hashed);
+        SHA256_Update(&hashed, secret.constData(), size_t(secret.size()));
+        SHA256_Final(key, &hashed);
+    } else if (!secret.isEmpty()) {
         std::memcpy(key, secret.constData(), size_t(secret.size()));
+    }
     unsigned char pad[SHA256_CBLOCK];
     SHA256_CTX inner;
     SHA256_CTX outer;

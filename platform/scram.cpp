@@ -6,8 +6,13 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <cstring>
+
+// The digest's low-level calls: libcrypto's one-shot and HMAC calls go through its generic
+// digest objects, whose first use sets up its provider machinery (1.9 MB of the client's
+// resident memory after log-in, for a few digests of short texts).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
 #include <openssl/sha.h>
 
 namespace {
@@ -97,19 +102,39 @@ namespace Scram {
 QByteArray Sha256(const QByteArray &bytes)
 {
     QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()),
-           reinterpret_cast<unsigned char *>(out.data()));
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, bytes.constData(), size_t(bytes.size()));
+    SHA256_Final(reinterpret_cast<unsigned char *>(out.data()), &context);
     return out;
 }
 
 QByteArray Hmac(const QByteArray &key, const QByteArray &message)
 {
-    QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(message.constData()),
-              size_t(message.size()), reinterpret_cast<unsigned char *>(out.data()), &length))
-        throw EAppError(QStringLiteral("The password keys could not be computed."));
-    out.resize(length);
+    // RFC 2104 over SHA-256: a key longer than the 64-byte block is hashed first.
+    const QByteArray shortKey = key.size() > SHA256_CBLOCK ? Sha256(key) : key;
+    unsigned char inner[SHA256_CBLOCK] = {};
+    unsigned char outer[SHA256_CBLOCK] = {};
+    std::memcpy(inner, shortKey.constData(), size_t(shortKey.size()));
+    std::memcpy(outer, shortKey.constData(), size_t(shortKey.size()));
+    for (int i = 0; i < SHA256_CBLOCK; ++i) {
+        inner[i] ^= 0x36;
+        outer[i] ^= 0x5c;
+    }
+    QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    auto *digest = reinterpret_cast<unsigned char *>(out.data());
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    SHA256_Update(&context, inner, sizeof inner);
+    SHA256_Update(&context, message.constData(), size_t(message.size()));
+    SHA256_Final(digest, &context);
+    SHA256_Init(&context);
+    SHA256_Update(&context, outer, sizeof outer);
+    SHA256_Update(&context, digest, SHA256_DIGEST_LENGTH);
+    SHA256_Final(digest, &context);
+    OPENSSL_cleanse(inner, sizeof inner);
+    OPENSSL_cleanse(outer, sizeof outer);
+    OPENSSL_cleanse(&context, sizeof context);
     return out;
 }
 

@@ -173,3 +173,24 @@ TEST(PasswordHash, TheDerivationGivesThePbkdf2Results)
         EXPECT_EQ(TPasswordHash::Stretched(c.password, c.salt, c.iterations).toHex(), QByteArray(c.hex))
             << c.password.left(24).constData() << " " << c.iterations;
 }
+
+// The keys' digests: SHA-256 of "abc" and of nothing, and HMAC-SHA-256 with RFC 4231's test
+// cases 1, 2 and 6 (the last with a key longer than the block, which is hashed first).
+TEST(Scram, DigestsGiveThePublishedResults)
+{
+    EXPECT_EQ(Scram::Sha256("abc").toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(Scram::Sha256(QByteArray()).toHex(),
+              QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    const struct {
+        QByteArray key;
+        QByteArray message;
+        const char *hex;
+    } cases[] = {
+        {QByteArray(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Scram::Hmac(c.key, c.message).toHex(), QByteArray(c.hex)) << c.message.constData();
+}
