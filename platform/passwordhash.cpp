@@ -26,8 +26,9 @@ constexpr int MaxIterations = 10'000'000;
 // PBKDF2 with HMAC-SHA-256 over the password's UTF-8 bytes. The HMAC's keyed inner and outer
 // states are hashed once and copied for every round, so a round is the two compressions of
 // its 32-byte message on the CPU's SHA instructions; libcrypto's own PBKDF2 sets an HMAC up
-// through its generic digest objects in every round and took three to four times as long,
-// which every log-in (the account set's and the employee's proof) waited for.
+// through its generic digest objects in every round and took twice as long or more (15-23
+// ms against 8 ms on a quiet machine), which every log-in (the account set's and the
+// employee's proof) waited for.
 QByteArray Derive(const QByteArray &secret, const QByteArray &salt, int iterations)
 {
     if (iterations < 1)
