@@ -83,7 +83,8 @@ void TRpcCommand::ExecuteUpdate()
     // A read whose reply is kept already (calls sent together before) is answered from it
     // also while calls are noted to be sent together: it need not travel again, unless a
     // write goes with them.
-    if (recorder && IsReadingServerMethod(method) && !ChangesConnectionSession(method) && m_connection.HasKeptReplies() &&
+    if (recorder && IsReadingServerMethod(method) && !ChangesConnectionSession(method) &&
+        m_connection.HasKeptReplies() &&
         m_connection.KeepsReadReply(TRpcRequestIdentities::Fingerprint(method, params))) {
         recorder->push_back({&method, std::vector<TRpcValue>(params.begin(), params.end()),
                              identities.ForExecute(method, params), m_prepareUnsent, true});

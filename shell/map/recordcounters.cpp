@@ -87,7 +87,7 @@ QList<int> unauditedCountModules(const std::vector<TRecordModule_GetRecordCount>
     for (const int moduleNo : moduleNos) {
         if (counted.count(moduleNo))
             continue;
-        const auto entry = std::find_if(table.cbegin(), table.cend(), [moduleNo](const TRecordModule_GetRecordCount &e) {
+        const auto entry = std::find_if(table.cbegin(), table.cend(), [moduleNo](const auto &e) {
             return e.ModuleNo == moduleNo;
         });
         if (entry != table.cend() && entry->CountsUnauditedOrders)

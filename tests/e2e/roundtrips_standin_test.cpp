@@ -432,7 +432,8 @@ TEST_F(RoundTripsE2E, AWrongPasswordIsRefusedAndTheReadsBehindItAreDropped)
     // The clock, the pending approvals and the badges' count travelled behind the refused
     // proof, and their answers were not taken: asked again.
     EXPECT_EQ(calls.count(QStringLiteral("ServerGetServerDateTime")), 2) << Text(calls).toStdString();
-    EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), 2) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), 2)
+        << Text(calls).toStdString();
     ASSERT_EQ(countLists.size(), 2) << Text(calls).toStdString();
     EXPECT_EQ(countLists[1], countLists[0]);
     EXPECT_EQ(ctx().Call.CurrentEmployeeNo, 1);

@@ -216,7 +216,8 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
         {"CallServerIsOnTesmoraCloud", "GetVersionNo"},
         {"ShowSelectUserDatabaseDialog", "ServerCheckDatabase"},
         {"InitModules", "InterfaceGetSystemDataByIndexList"}, // every system table in one call
-        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees, his rights, the company, the approval types
+        // the employees, his rights, the company, the approval types
+        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"},
         {"ShowSelectUserDatabaseDialog", "InterfaceGetUserDatabaseInfo"},
         {"ShowEmployeeLoginDialog", "ServerGetServerDateTime"},
         {"ShowEmployeeLoginDialog", "InterfaceGetPendingOrderAuditProcedureData"},
