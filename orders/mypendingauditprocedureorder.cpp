@@ -98,17 +98,16 @@ TfrmMyPendingAuditProcedureOrder::TfrmMyPendingAuditProcedureOrder(TAppContext &
 // the list go with the form.
 TfrmMyPendingAuditProcedureOrder::~TfrmMyPendingAuditProcedureOrder() = default;
 
-void TfrmMyPendingAuditProcedureOrder::BuildFieldList()
+void TfrmMyPendingAuditProcedureOrder::BuildFieldList(const TModuleMetadata &md, TOwnedModuleFieldArray &fields)
 {
-    const TModuleMetadata &md = m_context.Metadata;
-    FieldList.clear();
-    CreateFieldFromReportTemplate(md, FieldList, QStringLiteral("ModuleName"));
-    CreateFieldFromReportTemplate(md, FieldList, QStringLiteral("OrderNo"))->ReadOnlyFlag = true;
-    CreateFieldFromReportTemplate(md, FieldList, QStringLiteral("OrderDate"))->ReadOnlyFlag = true;
-    CreateFieldFromOrderTemplate(md, FieldList, QStringLiteral("AuditProcedureTypeNo"));
-    TModuleFieldClass *type = CreateFieldFromOrderTemplate(md, FieldList, ClickFieldName);
+    fields.clear();
+    CreateFieldFromReportTemplate(md, fields, QStringLiteral("ModuleName"));
+    CreateFieldFromReportTemplate(md, fields, QStringLiteral("OrderNo"))->ReadOnlyFlag = true;
+    CreateFieldFromReportTemplate(md, fields, QStringLiteral("OrderDate"))->ReadOnlyFlag = true;
+    CreateFieldFromOrderTemplate(md, fields, QStringLiteral("AuditProcedureTypeNo"));
+    TModuleFieldClass *type = CreateFieldFromOrderTemplate(md, fields, ClickFieldName);
     type->ReadOnlyFlag = true;
-    TModuleFieldClass *color = CreateFieldFromReportTemplate(md, FieldList, ColorFieldName);
+    TModuleFieldClass *color = CreateFieldFromReportTemplate(md, fields, ColorFieldName);
     color->KeyFieldName = type->KeyFieldName;
     color->RefModuleNo = type->RefModuleNo;
     color->VisibleFlag = false;
@@ -118,7 +117,7 @@ void TfrmMyPendingAuditProcedureOrder::FormCreate()
 {
     RefreshPerSeconds = DefaultRefreshSeconds;
     CountDownToRefresh = DefaultRefreshSeconds;
-    BuildFieldList();
+    BuildFieldList(m_context.Metadata, FieldList);
 
     m_topPanel = CreatePanel(this, this, 0, 0, width(), TopPanelHeight, TAlign::Top);
     btnRefresh = CreateButton(this, m_topPanel, m_topPanel->width() / 2, 2, 88, 36, QString(), QString(),
@@ -173,19 +172,32 @@ void TfrmMyPendingAuditProcedureOrder::ReadAhead(TServerCallBatch &together)
 {
     if (!btnRefresh || btnRefresh->isHidden() || !btnRefresh->isEnabled())
         return;
-    TServerCallContext &call = m_context.Call;
+    ReadAheadLoad(m_context, FieldList, together);
+}
+
+void TfrmMyPendingAuditProcedureOrder::ReadAheadFirstLoad(TAppContext &context, TServerCallBatch &together)
+{
+    TOwnedModuleFieldArray fieldList;
+    BuildFieldList(context.Metadata, fieldList);
+    ReadAheadLoad(context, fieldList, together);
+}
+
+void TfrmMyPendingAuditProcedureOrder::ReadAheadLoad(TAppContext &context, const TOwnedModuleFieldArray &fieldList,
+                                                     TServerCallBatch &together)
+{
+    TServerCallContext &call = context.Call;
     AddReadAhead(together, call, [&call] {
         TClientDataSet rows;
         CallInterfaceGetPendingOrderAuditProcedureData(call, rows, call.CurrentEmployeeNo);
     });
-    auto *services = dynamic_cast<TCacheDataServices *>(m_context.DataServices.get());
+    auto *services = dynamic_cast<TCacheDataServices *>(context.DataServices.get());
     if (!services)
         return;
     TModuleFieldClassArray fields;
-    for (const auto &f : FieldList)
+    for (const auto &f : fieldList)
         fields.push_back(f.get());
     for (const int32_t no : TReferenceEditing(services->Cache(), nullptr).ClosedDisplayColumnModules(fields))
-        AddReadAhead(together, call, [&call, no, where = m_context.Metadata.SQLs.GetModuleSQLCondition(no, 1)] {
+        AddReadAhead(together, call, [&call, no, where = context.Metadata.SQLs.GetModuleSQLCondition(no, 1)] {
             TClientDataSet rows;
             CallInterfaceGetModuleTableData(call, rows, no, where);
         });

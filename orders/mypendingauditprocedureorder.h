@@ -15,6 +15,7 @@ class TClientDataSet;
 class TDataSource;
 class TServerCallBatch;
 class TDBGridEh;
+class TModuleMetadata;
 class TPanel;
 
 class TfrmMyPendingAuditProcedureOrder : public QWidget {
@@ -37,6 +38,9 @@ public:
     // Adds to calls sent together what the next load asks: the rows and the cached tables
     // its columns show that are not loaded yet.
     void ReadAhead(TServerCallBatch &together);
+    // The same for the first load of a window not made yet (its refresh button starts shown
+    // and enabled), for the employee the call context names.
+    static void ReadAheadFirstLoad(TAppContext &context, TServerCallBatch &together);
     // The number of rows to the main window's badge.
     void SyncCountToMainForm();
     // One second of the countdown; at its end the list is loaded.
@@ -53,7 +57,9 @@ protected:
 
 private:
     void FormCreate();
-    void BuildFieldList();
+    static void BuildFieldList(const TModuleMetadata &md, TOwnedModuleFieldArray &fields);
+    static void ReadAheadLoad(TAppContext &context, const TOwnedModuleFieldArray &fieldList,
+                              TServerCallBatch &together);
     // False when the server could not be asked; the list is then left as it was.
     bool LoadRows();
 

@@ -37,8 +37,11 @@ void InstallOrderServices(TAppContext &context)
         return form;
     };
     context.ReadAheadMyPendingAuditOrders = [window](TAppContext &ctx, TServerCallBatch &together) {
-        if (!*window)
-            *window = std::make_unique<TfrmMyPendingAuditProcedureOrder>(ctx);
-        (*window)->ReadAhead(together);
+        // Before the window is made (behind the log-in's proof) its first load is read ahead
+        // without it.
+        if (*window)
+            (*window)->ReadAhead(together);
+        else
+            TfrmMyPendingAuditProcedureOrder::ReadAheadFirstLoad(ctx, together);
     };
 }

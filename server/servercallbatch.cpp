@@ -6,6 +6,7 @@
 #include "platform/rpc/rpcwait.h"
 #include "server/servercall.h"
 
+#include <algorithm>
 #include <bitset>
 
 namespace {
@@ -77,6 +78,13 @@ void TServerCallBatch::Send()
         return;
     m_sent = true;
     TRpcConnection &connection = m_context.ServerConnection;
+    // Reads answered from replies kept before travel only when a write goes with them: the
+    // write drops the kept reads, and those calls then take the replies sent now.
+    const bool writes = std::any_of(m_recorded.cbegin(), m_recorded.cend(), [](const TRpcRecordedCall &call) {
+        return !call.answeredFromKept &&
+               (!IsReadingServerMethod(*call.method) || ChangesConnectionSession(*call.method));
+    });
+    std::erase_if(m_recorded, [writes](const TRpcRecordedCall &call) { return call.answeredFromKept && !writes; });
     if (!m_recorded.empty()) {
         try {
             std::vector<QByteArray> prepares;

@@ -10,9 +10,12 @@
 //
 // Add runs its function at once with the connection recording: the first request the function
 // makes is noted (its method, parameters and request identity) instead of being sent, and the
-// function leaves there; it resets, shows and hands over nothing. Send writes every noted
-// request in one write (with the preparations of methods the connection has not prepared yet),
-// reads every reply and keeps them on the connection under their request; then it runs each
+// function leaves there; it resets, shows and hands over nothing. A read whose reply is kept
+// already (sent together before, while that batch lives) does not travel again: its call takes
+// that reply when the function runs (unless a write goes with the calls and drops the kept
+// reads; then it travels with them). Send writes every noted request in one write (with the
+// preparations of methods the connection has not prepared yet), reads every reply and keeps
+// them on the connection under their request; then it runs each
 // added function for real, in order, and each call finds its reply kept: the same decoding,
 // version check, boxes and outputs as a call sent alone, without the network. A later call of
 // the very same request, while the batch lives, takes a kept reply too (a step can so fetch

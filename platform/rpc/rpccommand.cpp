@@ -79,7 +79,18 @@ void TRpcCommand::ExecuteUpdate()
         throw ETransportError(QStringLiteral("The connection of \"%1\" was closed.").arg(m_text));
     const std::span<const TRpcValue> params(m_values.data(), method.params.size());
     TRpcRequestIdentities &identities = m_connection.RequestIdentities();
-    if (std::vector<TRpcRecordedCall> *recorder = m_connection.Recorder()) {
+    std::vector<TRpcRecordedCall> *recorder = m_connection.Recorder();
+    // A read whose reply is kept already (calls sent together before) is answered from it
+    // also while calls are noted to be sent together: it need not travel again, unless a
+    // write goes with them.
+    if (recorder && IsReadingServerMethod(method) && !ChangesConnectionSession(method) &&
+        m_connection.HasKeptReplies() &&
+        m_connection.KeepsReadReply(TRpcRequestIdentities::Fingerprint(method, params))) {
+        recorder->push_back({&method, std::vector<TRpcValue>(params.begin(), params.end()),
+                             identities.ForExecute(method, params), m_prepareUnsent, true});
+        recorder = nullptr;
+    }
+    if (recorder) {
         // Sent later with others: the request as it stands, with the identity it carries.
         recorder->push_back({&method, std::vector<TRpcValue>(params.begin(), params.end()),
                              identities.ForExecute(method, params), m_prepareUnsent});

@@ -121,6 +121,12 @@ std::optional<TRpcMessage> TRpcConnection::TakeKeptReply(const QByteArray &finge
     return reply;
 }
 
+bool TRpcConnection::KeepsReadReply(const QByteArray &fingerprint) const
+{
+    const auto it = m_kept.constFind(fingerprint);
+    return it != m_kept.cend() && !it->isEmpty() && !it->first().writes;
+}
+
 void TRpcConnection::DropKeptReads()
 {
     for (auto it = m_kept.begin(); it != m_kept.end();) {

@@ -26,6 +26,9 @@ struct TRpcRecordedCall {
     std::vector<TRpcValue> params;
     QByteArray identity;  // the request identity it carries
     bool prepare = false; // its method is not prepared on this connection yet
+    // A read a reply kept already answered while it was noted: it travels only with a write
+    // (which drops the kept reads).
+    bool answeredFromKept = false;
 };
 
 class TRpcConnection {
@@ -108,6 +111,8 @@ public:
     void KeepReply(const QByteArray &fingerprint, TRpcMessage reply, const QByteArray &identity, bool writes);
     bool HasKeptReplies() const { return !m_kept.isEmpty(); }
     std::optional<TRpcMessage> TakeKeptReply(const QByteArray &fingerprint);
+    // Whether a read's reply is kept for the request (it answers again when taken).
+    bool KeepsReadReply(const QByteArray &fingerprint) const;
     void DropKeptReads();
     void DropKeptReplies();
 

@@ -210,7 +210,13 @@ void TfrmMain::StartUp()
         FormResize();
         return;
     }
-    if (!InitApplicationAndLogin(m_context))
+    // The replies read behind the employee's proof answer the badges and the pending
+    // approvals below; they end with this start-up.
+    struct TReadsAheadEnd {
+        TAppContext &context;
+        ~TReadsAheadEnd() { EndReadsAhead(context); }
+    } readsAheadEnd{m_context};
+    if (!InitApplicationAndLogin(m_context, true))
         return; // the program has been asked to end
     InitForm();
     tmr1sForServerDateTime->start();
@@ -226,7 +232,7 @@ void TfrmMain::StartUp()
     }
     // The orders waiting behind the menu buttons and the employee's pending approvals (with
     // the tables their list shows) travel together; the approvals' window takes its answers
-    // when it opens below.
+    // when it opens below. What went behind the employee's proof is not asked again.
     TServerCallBatch together(m_context.Call);
     together.Add([this] {
         // The menu buttons show what waits behind them from the log-in on, before their maps

@@ -3,7 +3,6 @@
 // per top-level map module the employee may use.
 #include "foundation/widgets/baseimage.h"
 #include "foundation/widgets/controlfactory.h"
-#include "metadata/core/moduletypes.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
@@ -12,6 +11,7 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/dialogs/operatinginstruction.h"
+#include "shell/map/mapbadges.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/menulayout.h"
 #include "shell/mainwindow/moduleforms.h"
@@ -140,9 +140,7 @@ bool TfrmMain::CreateMenuButton(TPanel *panel, int &lowestBottom)
     int firstGroupCount = 0;
     for (const auto &item : m_context.Metadata.Modules.Items()) {
         TModuleClass &m = *item;
-        if (!m.VisibleFlag || !IsTopLevelMapModule(m) || m.ModuleCode == HomeMapCode)
-            continue;
-        if (m_context.DataServices && !m_context.DataServices->EmployeeHasModuleRight(m.ModuleNo))
+        if (!HasMainMenuButton(m_context, m) || m.ModuleCode == HomeMapCode)
             continue;
         const QString caption =
             TranslateText(m.ModuleName) + QStringLiteral(" (") + TranslateText(m.ModuleShortName) + u')';

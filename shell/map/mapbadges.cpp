@@ -216,6 +216,21 @@ void RefreshMapBadgesForModule(TAppContext &context, int moduleNo)
             refreshMap(context, r, *m, counted);
 }
 
+bool HasMainMenuButton(TAppContext &context, const TModuleClass &map)
+{
+    return map.VisibleFlag && IsTopLevelMapModule(map) &&
+           (!context.DataServices || context.DataServices->EmployeeHasModuleRight(map.ModuleNo));
+}
+
+void ReadAheadMainMenuBadges(TAppContext &context, TServerCallBatch &together)
+{
+    std::set<int> mapNos;
+    for (const auto &item : context.Metadata.Modules.Items())
+        if (item && item->VisibleFlag && IsTopLevelMapModule(*item))
+            mapNos.insert(item->ModuleNo);
+    ReadAheadUnauditedOrderCounts(context, together, modulesOnMaps(mapRows(context), mapNos));
+}
+
 void RefreshMainMenuBadges(TAppContext &context)
 {
     const TMapRows r = mapRows(context);

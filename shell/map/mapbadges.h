@@ -5,6 +5,8 @@
 #include <QString>
 
 class TAppContext;
+struct TModuleClass;
+class TServerCallBatch;
 
 // The text of a badge for a count above 0.
 QString MapBadgeText(int count);
@@ -26,3 +28,11 @@ int CountMapBadgeTotal(TAppContext &context, int mapModuleNo);
 // Counts every map that has a badge on the main window, open or not (from the log-in on, a
 // button shows what waits behind it before its map was ever opened).
 void RefreshMainMenuBadges(TAppContext &context);
+// Whether the main window has a button (and its badge) for the map: a visible top-level map
+// the employee has the right to.
+bool HasMainMenuButton(TAppContext &context, const TModuleClass &map);
+// Sends ahead, with calls sent together, the count RefreshMainMenuBadges asks at the log-in when
+// every map has its button: only for an employee who has the right to every map (an
+// administrator), whose buttons are known before his rights have arrived. For anyone else the
+// count waits for his rights, so that no count of a map he may not open is asked.
+void ReadAheadMainMenuBadges(TAppContext &context, TServerCallBatch &together);

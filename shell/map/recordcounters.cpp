@@ -5,8 +5,11 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "server/ordercalls.h"
+#include "server/readahead.h"
 #include "shell/appcontext.h"
 #include "shell/startup/cachedataservices.h"
+
+#include <algorithm>
 
 std::vector<TRecordModule_GetRecordCount> &RecordCountFunctions()
 {
@@ -74,16 +77,30 @@ bool TRecordCountsFromHeldData::Active()
     return countingFromHeldData;
 }
 
-void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
-                                  std::map<int, int> &counted)
+namespace {
+// The modules of `moduleNos` that `counted` lacks whose counter in the table (its first entry
+// of the module) is the server's count of unaudited orders, in ascending order.
+QList<int> unauditedCountModules(const std::vector<TRecordModule_GetRecordCount> &table,
+                                 const std::set<int> &moduleNos, const std::map<int, int> &counted)
 {
     QList<int> asked;
     for (const int moduleNo : moduleNos) {
-        TRecordModule_GetRecordCount entry;
-        if (!counted.count(moduleNo) && FindRecordCountFunction(moduleNo, entry) &&
-            entry.CountsUnauditedOrders)
+        if (counted.count(moduleNo))
+            continue;
+        const auto entry = std::find_if(table.cbegin(), table.cend(), [moduleNo](const auto &e) {
+            return e.ModuleNo == moduleNo;
+        });
+        if (entry != table.cend() && entry->CountsUnauditedOrders)
             asked << moduleNo;
     }
+    return asked;
+}
+} // namespace
+
+void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
+                                  std::map<int, int> &counted)
+{
+    const QList<int> asked = unauditedCountModules(RecordCountFunctions(), moduleNos, counted);
     if (asked.isEmpty())
         return;
     QList<qint32> counts;
@@ -176,9 +193,26 @@ int countUnauditedOrders(TAppContext &context, int moduleNo)
 }
 } // namespace
 
+void ReadAheadUnauditedOrderCounts(TAppContext &context, TServerCallBatch &together, const std::set<int> &moduleNos)
+{
+    const QList<int> asked = unauditedCountModules(ModuleRecordCountFunctions(context), moduleNos, {});
+    if (asked.isEmpty())
+        return;
+    AddReadAhead(together, context.Call, [&call = context.Call, asked] {
+        QList<qint32> counts;
+        CallGetUnAuditOrderCountList(call, asked, counts);
+    });
+}
+
 void InitModuleRecordCountFunctions(TAppContext &context)
 {
     ClearRecordCountFunctions();
+    RecordCountFunctions() = ModuleRecordCountFunctions(context);
+}
+
+std::vector<TRecordModule_GetRecordCount> ModuleRecordCountFunctions(TAppContext &context)
+{
+    std::vector<TRecordModule_GetRecordCount> table;
     const struct {
         const char *code;
         TFunctionModule_GetRecordCount function;
@@ -194,8 +228,9 @@ void InitModuleRecordCountFunctions(TAppContext &context)
     };
     for (const auto &row : byCode)
         if (const TModuleClass *m = context.Metadata.Modules.GetModuleByCode(QLatin1String(row.code)))
-            RegisterRecordCountFunction(m->ModuleNo, row.function);
+            table.push_back({m->ModuleNo, row.function});
     for (const auto &m : context.Metadata.Modules.Items())
         if (m->RequireAudit)
-            RegisterRecordCountFunction(m->ModuleNo, countUnauditedOrders, true);
+            table.push_back({m->ModuleNo, countUnauditedOrders, true});
+    return table;
 }

@@ -12,6 +12,7 @@
 
 class TAppContext;
 class TClientDataSet;
+class TServerCallBatch;
 
 using TFunctionModule_GetRecordCount = std::function<int(TAppContext &context, int moduleNo)>;
 
@@ -46,6 +47,8 @@ TRecordCounterSeams &RecordCounterSeams();
 // then the orders waiting for approval of every module that requires it, in registry
 // order. Replaces what an earlier login registered.
 void InitModuleRecordCountFunctions(TAppContext &context);
+// The table InitModuleRecordCountFunctions registers, without registering it.
+std::vector<TRecordModule_GetRecordCount> ModuleRecordCountFunctions(TAppContext &context);
 
 // The count of a module's registered counter; 0 when none is registered.
 int GetModuleRecordCount(TAppContext &context, int moduleNo);
@@ -72,6 +75,10 @@ private:
 // Modules with another counter, or none, are left to GetModuleRecordCount.
 void CountUnauditedOrdersTogether(TAppContext &context, const std::set<int> &moduleNos,
                                   std::map<int, int> &counted);
+// Sends ahead, with calls sent together, the one count CountUnauditedOrdersTogether asks for
+// these modules (none counted yet) once the account set's counters are registered, before
+// they are; nothing when none of them is counted so.
+void ReadAheadUnauditedOrderCounts(TAppContext &context, TServerCallBatch &together, const std::set<int> &moduleNos);
 
 // The one rule of when a customer contact is not due, for the row at a view position: no
 // "NextContactDatetime" (or none that reads as a date), one not earlier than `now` (a

@@ -25,6 +25,7 @@
 #include "shell/dialogs/selectserverdialog.h"
 #include "shell/dialogs/selectuserdatabasedialog.h"
 #include "shell/dialogs/versioncheck.h"
+#include "shell/map/mapbadges.h"
 #include "shell/map/recordcounters.h"
 #include "shell/mainwindow/recentmodulesdialog.h"
 #include "shell/popups/treeviewform.h"
@@ -173,8 +174,20 @@ qint64 ReadAheadAfterAccountSet(TAppContext &context, TServerCallBatch &together
     return remembered;
 }
 
+// Whether the employee's row (in the cached employees the log-in dialog lists) makes him an
+// administrator, who has the right to every module.
+bool IsSystemEmployee(TAppContext &context, int employeeNo)
+{
+    const TClientDataSet *row = context.DataServices ? context.DataServices->LocateCachedRecord(
+                                                           QStringLiteral("frmEmployee"), QString::number(employeeNo))
+                                                     : nullptr;
+    const TField *flag = row ? row->FindField(QStringLiteral("SystemFlag")) : nullptr;
+    return flag && !flag->IsNull() && flag->AsBoolean();
+}
+
 // What the start-up reads once the employee is in, sent behind the proof: his rights, the
-// company and the server's clock.
+// company and the server's clock; then what the main window asks first: the employee's
+// pending approvals and, for an administrator, the orders waiting behind the menu buttons.
 void ReadAheadAfterLogIn(TAppContext &context, TServerCallBatch &together, int employeeNo)
 {
     TServerCallContext &call = context.Call;
@@ -202,16 +215,27 @@ void ReadAheadAfterLogIn(TAppContext &context, TServerCallBatch &together, int e
             });
     }
     AddReadAhead(together, call, [&call] { GetServerDateTime(call); });
+    // Asked for the employee the proof names (the call context names him only once it is
+    // accepted).
+    const int previousEmployeeNo = std::exchange(call.CurrentEmployeeNo, employeeNo);
+    if (context.ReadAheadMyPendingAuditOrders)
+        context.ReadAheadMyPendingAuditOrders(context, together);
+    call.CurrentEmployeeNo = previousEmployeeNo;
+    if (IsSystemEmployee(context, employeeNo))
+        ReadAheadMainMenuBadges(context, together);
 }
 
-// What the start-up read ahead ends with it, however it ends.
+// What the start-up read ahead ends with it, however it ends; what was read behind the
+// employee's proof stays when the caller keeps it (`kept`).
 struct TReadsAheadEnd {
     TAppContext &context;
+    bool kept = false;
     ~TReadsAheadEnd()
     {
         context.ReadAheadWithAccountSet = nullptr;
         context.ReadAheadWithLogIn = nullptr;
-        context.ReadsAhead.clear();
+        if (!kept)
+            EndReadsAhead(context);
     }
 };
 
@@ -222,7 +246,12 @@ void SetStartupStepObserver(TStartupStepObserver observer)
     StepObserver() = std::move(observer);
 }
 
-bool InitApplicationAndLogin(TAppContext &context)
+void EndReadsAhead(TAppContext &context)
+{
+    context.ReadsAhead.clear();
+}
+
+bool InitApplicationAndLogin(TAppContext &context, bool keepReadsAheadAfterLogIn)
 {
     Step("CreateSharedDialogs");
     MessageDialog(); // the shared message, tree-view and text dialogs, before the first dialog
@@ -234,7 +263,7 @@ bool InitApplicationAndLogin(TAppContext &context)
     Step("ShowSelectServerDialog");
     if (!ShowSelectServerDialog(context))
         return false;
-    const TReadsAheadEnd readsAheadEnd{context};
+    TReadsAheadEnd readsAheadEnd{context};
     // The hosted-service query, the version and whether clients may create account sets need
     // nothing of each other: one round trip, whose answers the version check and the
     // account-set dialog take.
@@ -348,6 +377,8 @@ bool InitApplicationAndLogin(TAppContext &context)
     if (context.CreateModulePathForm)
         context.CreateModulePathForm(context);
     Step("Done");
+    // Only the proof's batch is left by now: the log-in dialog cleared the earlier ones.
+    readsAheadEnd.kept = keepReadsAheadAfterLogIn;
     return true;
 }
 

@@ -9,8 +9,12 @@
 class TAppContext;
 
 // False when one of the dialogs was cancelled or the version did not match: the program
-// has then been asked to end.
-bool InitApplicationAndLogin(TAppContext &context);
+// has then been asked to end. The replies it read ahead end with it, unless
+// `keepReadsAheadAfterLogIn`: then, when it answers true, the replies sent behind the
+// employee's proof for the main window's first steps (its menu badges and the pending
+// approvals) stay until the caller ends them with EndReadsAhead.
+bool InitApplicationAndLogin(TAppContext &context, bool keepReadsAheadAfterLogIn = false);
+void EndReadsAhead(TAppContext &context);
 
 // Told the name of each step of the log-in sequence as it begins ("Done" after the last);
 // empty by default. Lets a test see the steps in order among the server calls they make.

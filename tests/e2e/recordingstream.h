@@ -8,6 +8,22 @@
 #include <QStringList>
 #include <memory>
 
+// Adds what a client writes to `pending` and hands every call it completes (an Execute frame)
+// to `seen`, decoded; what is left of a frame waits for the next write.
+template <class TSeen> void ForEachCallWritten(QByteArray &pending, const char *data, qsizetype size, TSeen &&seen)
+{
+    pending.append(data, size);
+    while (pending.size() >= RpcFrameHeaderBytes) {
+        const uint32_t length = RpcFramePayloadLength(pending.constData());
+        if (pending.size() < RpcFrameHeaderBytes + qsizetype(length))
+            break;
+        const TRpcMessage message = DecodeRpcRequest(pending.constData() + RpcFrameHeaderBytes, size_t(length));
+        if (message.kind == TRpcMessageKind::Execute && message.method)
+            seen(message);
+        pending.remove(0, RpcFrameHeaderBytes + qsizetype(length));
+    }
+}
+
 class TRecordingStream final : public TRpcStream {
 public:
     TRecordingStream(std::unique_ptr<TRpcStream> inner, QStringList &calls) : m_inner(std::move(inner)), m_calls(calls)
@@ -15,17 +31,8 @@ public:
     }
     void WriteAll(const char *data, qsizetype size) override
     {
-        m_pending.append(data, size);
-        while (m_pending.size() >= RpcFrameHeaderBytes) {
-            const uint32_t length = RpcFramePayloadLength(m_pending.constData());
-            if (m_pending.size() < RpcFrameHeaderBytes + qsizetype(length))
-                break;
-            const TRpcMessage message =
-                DecodeRpcRequest(m_pending.constData() + RpcFrameHeaderBytes, size_t(length));
-            if (message.kind == TRpcMessageKind::Execute && message.method)
-                m_calls << QLatin1String(message.method->name);
-            m_pending.remove(0, RpcFrameHeaderBytes + qsizetype(length));
-        }
+        ForEachCallWritten(m_pending, data, size,
+                           [this](const TRpcMessage &message) { m_calls << QLatin1String(message.method->name); });
         m_inner->WriteAll(data, size);
     }
     qsizetype ReadSome(char *data, qsizetype maxSize) override { return m_inner->ReadSome(data, maxSize); }

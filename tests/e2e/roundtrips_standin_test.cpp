@@ -36,18 +36,50 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMultiMap>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString SaleOrder = QStringLiteral("frmSaleOrder");
 
+// Notes the round trip (of the count) each call the client writes travels in, and the module
+// list of every GetUnAuditOrderCountList (what the server is asked to count), passing every
+// byte on.
+class TCountListStream final : public TRpcStream {
+public:
+    TCountListStream(std::unique_ptr<TRpcStream> inner, QStringList &lists, QMultiMap<QString, int> &tripOfCall,
+                     std::shared_ptr<TTripCount> trips)
+        : m_inner(std::move(inner)), m_lists(lists), m_tripOfCall(tripOfCall), m_trips(std::move(trips))
+    {
+    }
+    void WriteAll(const char *data, qsizetype size) override
+    {
+        ForEachCallWritten(m_pending, data, size, [this](const TRpcMessage &message) {
+            const QLatin1String name(message.method->name);
+            m_tripOfCall.insert(name, m_trips->trips);
+            if (name == u"GetUnAuditOrderCountList")
+                m_lists << std::get<QString>(message.values.at(2));
+        });
+        m_inner->WriteAll(data, size);
+    }
+    qsizetype ReadSome(char *data, qsizetype maxSize) override { return m_inner->ReadSome(data, maxSize); }
+
+private:
+    std::unique_ptr<TRpcStream> m_inner;
+    QStringList &m_lists;
+    QMultiMap<QString, int> &m_tripOfCall;
+    std::shared_ptr<TTripCount> m_trips;
+    QByteArray m_pending;
+};
+
 class RoundTripsE2E : public TOrderScreenFixture {
 protected:
     // A start of the client; with `copiesOf` the system-data files of that folder are the
     // client's copies and the last start's settings file is this one's (as a second start on
     // the same computer finds them). `password`: the employee's the log-in dialog holds.
-    void LogIn(const QString &copiesOf = QString(), const QString &password = QStringLiteral("admin"))
+    void LogIn(const QString &copiesOf = QString(), const QString &password = QStringLiteral("admin"),
+               int employeeNo = 1)
     {
         for (QPointer<TfrmBaseOrder> &screen : screens)
             delete screen.data();
@@ -69,11 +101,15 @@ protected:
         trips = logInTrips; // one count of the connection; During takes the difference
         env->call.ServerConnection.SetStreamFactory(TripCountingFactory(
             [this](const QString &host, int port, const TRpcTimeouts &timeouts) -> std::unique_ptr<TRpcStream> {
-                return std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls);
+                return std::make_unique<TCountListStream>(
+                    std::make_unique<TRecordingStream>(RpcTcpStreamFactory()(host, port, timeouts), calls), countLists,
+                    tripOfCall, logInTrips);
             },
             logInTrips));
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, password);
+        WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, password);
         calls.clear();
+        countLists.clear();
+        tripOfCall.clear();
         Start();
     }
     // The calls an action sends.
@@ -118,6 +154,8 @@ protected:
     }
 
     QStringList calls;
+    QStringList countLists; // the modules of every GetUnAuditOrderCountList sent since the start
+    QMultiMap<QString, int> tripOfCall; // method -> the round trip of the start it travelled in
     std::shared_ptr<TTripCount> trips = std::make_shared<TTripCount>();
     int lastTrips = 0; // the round trips of the last action given to During
     std::shared_ptr<TTripCount> logInTrips; // the round trips of the client's connection since its start
@@ -133,11 +171,11 @@ protected:
 // set's information, the employee's rights, the company, the server's clock, the pending
 // approvals with the approval types they show and the orders waiting behind the menu buttons
 // (one call for all their modules): 17 calls, where every system table in a call of its own
-// made 55, and the proofs' exchanges two more. They travel in 6 round trips: the connection
+// made 55, and the proofs' exchanges two more. They travel in 5 round trips: the connection
 // test; the hosted-service query, the version and the create switch; the account set's first
 // exchange; its check with the system tables and the account set's reads behind it; the
-// employee's proof with his rights, the company and the clock behind it; the badges with the
-// pending approvals.
+// employee's proof with his rights, the company, the clock, the pending approvals and (for the
+// administrator, who may open every map) the badges behind it.
 TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
 {
     LogIn();
@@ -164,7 +202,7 @@ TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
     // 16 before the log-in was proved to the server and the menu badges were counted: the
     // proof's exchange costs two calls more, the badges' waiting orders one.
     EXPECT_LE(calls.size(), 19) << Text(calls).toStdString();
-    EXPECT_LE(logInTrips->trips, 6) << Text(calls).toStdString();
+    EXPECT_LE(logInTrips->trips, 5) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QFile f(QDir(DataFolders().SystemDataFolder).filePath(it.key()));
@@ -224,9 +262,10 @@ TStartState StateOf(TAppContext &c)
 // proofs: the same system tables, module names, captions and rights, and from the demo's seed
 // the company (CompanyNo 1: 杭州锦程服饰有限公司, 91330106MA2H3K7X5P), the employee (1: 0001
 // 系统管理员), the badges (purchase 2, manufacture 4, finance 3, supply chain 6, see the badge
-// test below) and the 4 approvals waiting on the administrator. The session answers a call
+// test below) and the 4 approvals waiting on the administrator. The badges' count and the
+// approvals went behind the proof, in its round trip: 5 in all. The session answers a call
 // made alone afterwards: the sale orders waiting for their audit, 5 of the demo's 6.
-TEST_F(RoundTripsE2E, ASecondStartTakesSixRoundTripsAndEndsAsTheFirst)
+TEST_F(RoundTripsE2E, ASecondStartTakesFiveRoundTripsAndEndsAsTheFirst)
 {
     LogIn();
     ASSERT_TRUE(main && main->Started());
@@ -237,7 +276,12 @@ TEST_F(RoundTripsE2E, ASecondStartTakesSixRoundTripsAndEndsAsTheFirst)
     LogIn(firstFolder);
     ASSERT_TRUE(main && main->Started());
 
-    EXPECT_LE(logInTrips->trips, 6) << Text(calls).toStdString();
+    EXPECT_EQ(logInTrips->trips, 5) << Text(calls).toStdString();
+    EXPECT_EQ(countLists.size(), 1) << countLists.join(u" | ").toStdString();
+    // Behind the proof, in its round trip: the badges' count and the pending approvals.
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("ServerLogInProve")), QList<int>{5});
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("GetUnAuditOrderCountList")), QList<int>{5});
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), QList<int>{5});
     // Nothing asked twice: the module names and captions (2 calls); the translations,
     // employees, rights, company and approval types (5); every other call once; 19 in all.
     QStringList once = calls;
@@ -275,10 +319,59 @@ TEST_F(RoundTripsE2E, ASecondStartTakesSixRoundTripsAndEndsAsTheFirst)
     EXPECT_EQ(CallGetUnAuditOrderCount(ctx().Call, module(SaleOrder).ModuleNo), 5);
 }
 
+// A clerk with fewer map rights than the administrator: 李梅 (employee 3, password 1234) has
+// the rights of the maps 11000 base data, 13000 purchase, 14000 sale and 18000 finance only
+// (seed EmployeeModuleRight), so the main window has those four buttons and no other. Her
+// rights arrive with her proof, so the orders waiting behind her buttons are counted after it,
+// in a round trip of their own (6 in all), and only for the modules on her maps that require
+// an audit: purchase 13001-13005, sale 14001-14005, 14009 and 14010, finance 18001-18005 (the
+// base-data map lists none); no count of the goods, warehouse, material, manufacture, supply
+// chain or settings maps is asked. Her badges, from the demo's orders waiting for their audit
+// (flag 0): purchase 1 of the 3 purchase plans + the 1 purchase invoice = 2; sale 1 of the 2
+// sale plans + 5 of the 6 sale orders + the 1 sale return = 7 (the customers' birthdays count
+// from held data and the log-in holds no customers); finance 3 of the 4 transfers = 3. Every
+// approval step of hers is approved (seed OrderAuditProcedure): nothing waits on her.
+TEST_F(RoundTripsE2E, AClerkWithFewerMapRightsGetsBadgesOnlyForHerMaps)
+{
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    const QString firstFolder = DataFolders().SystemDataFolder;
+    auto previous = std::move(env);
+    LogIn(firstFolder, QStringLiteral("1234"), 3);
+    ASSERT_TRUE(main && main->Started()) << Messages().toStdString();
+    ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 3);
+    EXPECT_EQ(ctx().State.CurrentEmployeeName, QStringLiteral("李梅"));
+
+    EXPECT_EQ(logInTrips->trips, 6) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("GetUnAuditOrderCountList")), 1) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("GetUnAuditOrderCount")), 0) << Text(calls).toStdString();
+    EXPECT_EQ(countLists, QStringList{QStringLiteral("13001,13002,13003,13004,13005,14001,14002,14003,14004,14005,"
+                                                     "14009,14010,18001,18002,18003,18004,18005")});
+    for (const auto &[map, badge] : {std::pair{"frmMapPurchase", "2"}, std::pair{"frmMapSale", "7"},
+                                     std::pair{"frmMapFinance", "3"}}) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(MenuBadge(QLatin1String(map)), QLatin1String(badge));
+    }
+    EXPECT_NE(main->findChild<TLabel *>(QStringLiteral("dynamicLabel_frmMapBaseData_MessageCount")), nullptr);
+    for (const char *map : {"frmMapGoods", "frmMapWarehouse", "frmMapMaterial", "frmMapManufacture",
+                            "frmMapSupplyChainManagement", "frmMapSystemSetting"}) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(main->findChild<TLabel *>(QStringLiteral("dynamicLabel_") + QLatin1String(map) +
+                                            QStringLiteral("_MessageCount")),
+                  nullptr)
+            << "no button for a map she may not open";
+    }
+    EXPECT_EQ(ApprovalsBadge(), QString());
+    // Her pending approvals went behind her proof (round trip 5), the count after it (6).
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("ServerLogInProve")), QList<int>{5});
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), QList<int>{5});
+    EXPECT_EQ(tripOfCall.values(QStringLiteral("GetUnAuditOrderCountList")), QList<int>{6});
+}
+
 // The code remembered from the last start is no longer the account set's (it was made anew):
 // the reads sent with it behind the check are refused, their refusals shown nowhere and never
-// taken for answers; the reads go again in one round trip after the check, and the code the
-// server answered is remembered.
+// taken for answers; the reads go again in one round trip after the check (6 in all, one more
+// than a start with the right code), and the code the server answered is remembered.
 TEST_F(RoundTripsE2E, AStaleRememberedAccountSetCodeCostsOneRoundTripAndNothingElse)
 {
     LogIn();
@@ -296,7 +389,7 @@ TEST_F(RoundTripsE2E, AStaleRememberedAccountSetCodeCostsOneRoundTripAndNothingE
     LogIn(firstFolder);
     ASSERT_TRUE(main && main->Started());
 
-    EXPECT_EQ(logInTrips->trips, 7) << Text(calls).toStdString();
+    EXPECT_EQ(logInTrips->trips, 6) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetUserDatabaseInfo")), 2) << "refused, then asked again";
     const TStartState second = StateOf(ctx());
     EXPECT_TRUE(second.moduleNames == first.moduleNames);
@@ -336,8 +429,13 @@ TEST_F(RoundTripsE2E, AWrongPasswordIsRefusedAndTheReadsBehindItAreDropped)
     driver.Messages.clear();
     EXPECT_TRUE(retyped);
     EXPECT_EQ(calls.count(QStringLiteral("ServerLogInProve")), 2) << Text(calls).toStdString();
-    // The clock travelled behind the refused proof, and its answer was not taken: asked again.
+    // The clock, the pending approvals and the badges' count travelled behind the refused
+    // proof, and their answers were not taken: asked again.
     EXPECT_EQ(calls.count(QStringLiteral("ServerGetServerDateTime")), 2) << Text(calls).toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), 2)
+        << Text(calls).toStdString();
+    ASSERT_EQ(countLists.size(), 2) << Text(calls).toStdString();
+    EXPECT_EQ(countLists[1], countLists[0]);
     EXPECT_EQ(ctx().Call.CurrentEmployeeNo, 1);
     EXPECT_EQ(ctx().State.CompanyName, QStringLiteral("杭州锦程服饰有限公司"));
     EXPECT_EQ(MenuBadge(QStringLiteral("frmMapPurchase")), QStringLiteral("2"));

@@ -203,7 +203,9 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
     // Each server call falls in the step that needs it, or travels ahead with the call of an
     // earlier step that the later one does not depend on: the version with the hosted-service
     // query, the account set's information behind its check, the company and the clock behind
-    // the employee's proof.
+    // the employee's proof, and with them what the main window asks first: the pending
+    // approvals with the approval types they show and, for the administrator, the orders
+    // waiting behind the menu buttons.
     const QMap<QString, QStringList> byStep = CallsByStep(calls);
     const struct {
         const char *step;
@@ -214,14 +216,17 @@ TEST_F(StartupTest, AutoLoginRunsTheWholeStartUpAndBuildsTheMainWindow)
         {"CallServerIsOnTesmoraCloud", "GetVersionNo"},
         {"ShowSelectUserDatabaseDialog", "ServerCheckDatabase"},
         {"InitModules", "InterfaceGetSystemDataByIndexList"}, // every system table in one call
-        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"}, // the employees, his rights, the company
+        // the employees, his rights, the company, the approval types
+        {"ShowEmployeeLoginDialog", "InterfaceGetModuleTableData"},
         {"ShowSelectUserDatabaseDialog", "InterfaceGetUserDatabaseInfo"},
         {"ShowEmployeeLoginDialog", "ServerGetServerDateTime"},
+        {"ShowEmployeeLoginDialog", "InterfaceGetPendingOrderAuditProcedureData"},
+        {"ShowEmployeeLoginDialog", "GetUnAuditOrderCountList"},
     };
     for (const auto &home : homes)
         EXPECT_TRUE(byStep.value(QLatin1String(home.step)).contains(QLatin1String(home.call)))
             << home.call << " not made by " << home.step << ": " << calls.join(u' ').toStdString();
-    EXPECT_EQ(byStep.value(QStringLiteral("ShowEmployeeLoginDialog")).count(QStringLiteral("InterfaceGetModuleTableData")), 3)
+    EXPECT_EQ(byStep.value(QStringLiteral("ShowEmployeeLoginDialog")).count(QStringLiteral("InterfaceGetModuleTableData")), 4)
         << calls.join(u' ').toStdString();
     for (const char *taken : {"CheckClientVersion", "LoadUserDatabaseInfo", "LoadCompanyInfo", "RefreshServerNow"})
         EXPECT_TRUE(byStep.value(QLatin1String(taken)).isEmpty())

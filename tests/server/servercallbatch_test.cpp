@@ -223,3 +223,70 @@ TEST(ServerCallBatch, AWriteAndTheReadBehindItAreAnsweredInTheirOrder)
     EXPECT_EQ(rig.methods.calls.value(QStringLiteral("ServerSaveOperationLog")), 1);
     EXPECT_EQ(rig.methods.lastMethod, QStringLiteral("InterfaceGetSystemParameter")) << "the write ran first";
 }
+
+// A second batch, filled while the first one's replies are kept: a read kept already is
+// answered from its reply and does not travel again; the read that is not kept goes alone.
+TEST(ServerCallBatch, ALaterBatchTakesAReadKeptAlreadyAndSendsOnlyTheRest)
+{
+    TBatchRig rig;
+    TServerCallBatch first(rig.context);
+    first.Prefetch([&] { CallInterfaceGetSystemParameter(rig.context, CodeA); });
+    first.Send();
+    ASSERT_EQ(rig.count->trips, 1);
+    rig.methods.textAnswer = QStringLiteral("changed");
+    QString a, b;
+    {
+        TServerCallBatch second(rig.context);
+        second.Add([&] { a = CallInterfaceGetSystemParameter(rig.context, CodeA); });
+        second.Add([&] { b = CallInterfaceGetSystemParameter(rig.context, CodeB); });
+        EXPECT_EQ(a, QString()) << "nothing handed over while it is added";
+        second.Send();
+    }
+    EXPECT_EQ(a, QStringLiteral("answer")) << "the kept reply";
+    EXPECT_EQ(b, QStringLiteral("changed"));
+    EXPECT_EQ(rig.count->trips, 2);
+    EXPECT_EQ(rig.server.ExecuteCount(), 2) << "the kept read did not travel again";
+}
+
+// With a write among them, the read kept already travels with the others after all (the write
+// drops the kept reads), in the same round trip, and is answered as the server answers now.
+TEST(ServerCallBatch, AKeptReadTravelsAgainWithAWriteInTheSameRoundTrip)
+{
+    TBatchRig rig;
+    TServerCallBatch first(rig.context);
+    first.Prefetch([&] { CallInterfaceGetSystemParameter(rig.context, CodeA); });
+    first.Send();
+    rig.methods.textAnswer = QStringLiteral("changed");
+    QString a;
+    qint32 logged = -1;
+    {
+        TServerCallBatch second(rig.context);
+        second.Add([&] { a = CallInterfaceGetSystemParameter(rig.context, CodeA); });
+        second.Add([&] { logged = CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")); });
+        second.Send();
+    }
+    EXPECT_EQ(a, QStringLiteral("changed"));
+    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(rig.count->trips, 2) << "the read and the write in one round trip";
+    EXPECT_EQ(rig.server.ExecuteCount(), 3);
+    EXPECT_EQ(rig.methods.lastMethod, QStringLiteral("ServerSaveOperationLog")) << "the read ran first";
+}
+
+// A write is never answered from a reply kept for an equal request while a batch is filled:
+// it travels with the batch (a kept write's reply answers only the call that takes it).
+TEST(ServerCallBatch, AWriteAddedToALaterBatchTravelsWithIt)
+{
+    TBatchRig rig;
+    TServerCallBatch first(rig.context);
+    first.Prefetch([&] { CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")); });
+    first.Send();
+    ASSERT_EQ(rig.server.ExecuteCount(), 1);
+    qint32 logged = -1;
+    TServerCallBatch second(rig.context);
+    second.Add([&] { logged = CallServerSaveOperationLog(rig.context, 2101, 9, QStringLiteral("log")); });
+    EXPECT_EQ(logged, -1) << "noted, not answered, while it was added";
+    EXPECT_EQ(rig.server.ExecuteCount(), 1);
+    second.Send();
+    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(rig.server.ExecuteCount(), 2);
+}
