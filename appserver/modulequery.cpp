@@ -1,6 +1,7 @@
 #include "appserver/modulequery.h"
 
 #include "appserver/constantjoins.h"
+#include "appserver/orderlistsplit.h"
 #include "appserver/rowgrouping.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlauthorizer.h"
@@ -785,12 +786,76 @@ std::optional<QByteArray> TModuleQuery::GroupedOrders(TSqliteDatabase &db, int32
     if (keys != 1)
         return std::nullopt;
     QByteArray packet;
+    if (std::optional<QByteArray> split = OrdersReadApart(db, rows, key, columns, moduleNo, tableNo, withholdSecrets,
+                                                          hidden))
+        return split;
     RunWithinTimeLimit(db, [&] {
         packet = GroupedRowsPacket(db, rows, columns, ColumnTypes(md, moduleNo, tableNo),
                                    withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                    : SqlitePacket::TColumnWithheld());
     });
     return packet;
+}
+
+std::optional<QByteArray> TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows,
+                                                        const QString &key, const std::vector<TGroupedColumn> &columns,
+                                                        int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
+                                                        const THiddenReads &hidden) const
+{
+    // The summed columns add up every detail row: they are read with the detail rows.
+    QSet<QString> summed;
+    for (const TGroupedColumn &c : columns)
+        if (c.Kind == TGroupedColumn::TKind::Sum)
+            summed.insert(rows.ColumnName(c.Source).toLower());
+    std::optional<TOrderListSplit> split;
+    try {
+        split = SplitOrderList(rows.Sql(), key, summed, db);
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    if (!split || split->Sources.size() != size_t(rows.ColumnCount()))
+        return std::nullopt;
+    // The orders' own columns are read on a further connection beside the detail rows where
+    // one can be had; it sees what is committed, so not while this one is in a transaction.
+    TSqliteDatabase *orderConnection = &db;
+    if (db.InAutocommit() && SideBySideThreads() > 1)
+        if (TSqliteDatabase *reader = db.Reader(0))
+            orderConnection = reader;
+    const TSqlAuthorizer authorizer(AuthorizerOptions(hidden));
+    std::optional<TSqliteStatement> detailRows, orderRows;
+    try {
+        detailRows.emplace(db.Handle(), authorizer.prepare(db.Handle(), split->DetailRows).release());
+        orderRows.emplace(orderConnection->Handle(),
+                          authorizer.prepare(orderConnection->Handle(), split->OrderRows).release());
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    // Each column read apart answers under its name in the whole statement.
+    std::vector<TGroupedColumn> apart = columns;
+    for (TGroupedColumn &c : apart) {
+        const TOrderListSplit::TSource source = split->Sources[size_t(c.Source)];
+        TSqliteStatement &read = source.PerOrder ? *orderRows : *detailRows;
+        if (source.Column >= read.ColumnCount() || read.ColumnName(source.Column) != rows.ColumnName(c.Source))
+            return std::nullopt;
+        c.Stream = source.PerOrder ? 1 : 0;
+        c.Source = source.Column;
+    }
+    const TModuleMetadata &md = m_model.Metadata();
+    const TSqliteTimeLimit detailLimit(db, m_timeLimit);
+    std::optional<TSqliteTimeLimit> orderLimit;
+    if (orderConnection != &db)
+        orderLimit.emplace(*orderConnection, m_timeLimit);
+    try {
+        return GroupedStreamsPacket(db, {{&*detailRows, 0}, {&*orderRows, 0}}, apart,
+                                    ColumnTypes(md, moduleNo, tableNo),
+                                    withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                    : SqlitePacket::TColumnWithheld(),
+                                    orderConnection != &db);
+    } catch (const EAppError &) {
+        if (detailLimit.Exceeded() || (orderLimit && orderLimit->Exceeded()))
+            StoppedByTimeLimit(m_timeLimit);
+        throw;
+    }
 }
 
 void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const

@@ -26,6 +26,13 @@ struct TGroupedColumn {
     };
     int Source = 0; // the statement's column
     TKind Kind = TKind::OneValue;
+    int Stream = 0; // which statement (GroupedStreamsPacket)
+};
+
+// A statement whose rows are grouped with those of others, and its key column.
+struct TGroupedStream {
+    TSqliteStatement *Rows = nullptr;
+    int Key = 0;
 };
 
 // Runs `rows` to its end (on `db`, whose time limit the caller sets) and answers its groups by
@@ -34,3 +41,12 @@ struct TGroupedColumn {
 // others have none, as the results of aggregates.
 QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const std::vector<TGroupedColumn> &columns,
                              const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld);
+// The same over the rows of several statements read one after another, grouped together by
+// their keys: each column of the answer is read from the statement its entry names (the Key
+// entry names the key's statement, whose name and declared type it takes), as if each row
+// of each statement were a row of one statement with NULL in the columns it does not read.
+// `sideBySide`: each statement is read on a thread of its own (each must be on a connection of
+// its own, and only the first may have summed columns: a sum adds its rows in their order).
+QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedStream> &streams,
+                                const std::vector<TGroupedColumn> &columns, const SqlitePacket::TColumnTypeOf &typeOf,
+                                const SqlitePacket::TColumnWithheld &withheld, bool sideBySide = false);
