@@ -797,10 +797,10 @@ std::optional<QByteArray> TModuleQuery::GroupedOrders(TSqliteDatabase &db, int32
     return packet;
 }
 
-std::optional<QByteArray> TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows,
-                                                        const QString &key, const std::vector<TGroupedColumn> &columns,
-                                                        int32_t moduleNo, int32_t tableNo, bool withholdSecrets,
-                                                        const THiddenReads &hidden) const
+std::optional<QByteArray>
+TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows, const QString &key,
+                              const std::vector<TGroupedColumn> &columns, int32_t moduleNo, int32_t tableNo,
+                              bool withholdSecrets, const THiddenReads &hidden) const
 {
     // The summed columns add up every detail row: they are read with the detail rows.
     QSet<QString> summed;
@@ -815,45 +815,99 @@ std::optional<QByteArray> TModuleQuery::OrdersReadApart(TSqliteDatabase &db, con
     }
     if (!split || split->Sources.size() != size_t(rows.ColumnCount()))
         return std::nullopt;
-    // The orders' own columns are read on a further connection beside the detail rows where
-    // one can be had; it sees what is committed, so not while this one is in a transaction.
-    TSqliteDatabase *orderConnection = &db;
-    if (db.InAutocommit() && SideBySideThreads() > 1)
-        if (TSqliteDatabase *reader = db.Reader(0))
-            orderConnection = reader;
     const TSqlAuthorizer authorizer(AuthorizerOptions(hidden));
-    std::optional<TSqliteStatement> detailRows, orderRows;
+    // The statements, each on a connection of its own where several can be had: the detail rows
+    // in spans of the keys (bounded by the first kind's order keys) and the orders' own
+    // columns; they see what is committed, so not while this connection is in a transaction.
+    std::vector<TSqliteDatabase *> connections{&db};
+    std::vector<QVariant> bounds; // between the spans of the detail rows, in the keys' order
+    if (db.InAutocommit() && SideBySideThreads() > 1) {
+        try {
+            const QString quote = QStringLiteral("\"");
+            const auto quoted = [&](const QString &name) {
+                return quote + QString(name).replace(quote, QStringLiteral("\"\"")) + quote;
+            };
+            TSqliteStatement count =
+                db.Prepare(QStringLiteral("select count(*) from %1").arg(quoted(split->KeyTable)));
+            const qint64 keys = count.Step() ? count.Int64(0) : 0;
+            const size_t spans = size_t(std::clamp<qint64>(
+                keys / MinRowsPerPiece, 1, qint64(std::max<size_t>(SideBySideThreads() - 1, 1))));
+            TSqliteStatement at =
+                db.Prepare(QStringLiteral("select %1 from %2 where %1 is not null order by %1 "
+                                          "limit 1 offset ?1")
+                               .arg(quoted(split->KeyColumn), quoted(split->KeyTable)));
+            for (size_t i = 1; i < spans; ++i) {
+                at.Reset();
+                at.Bind(1, keys * qint64(i) / qint64(spans));
+                if (at.Step() && (at.Type(0) == TSqliteType::Integer) &&
+                    (bounds.empty() || bounds.back().toLongLong() < at.Int64(0)))
+                    bounds.emplace_back(at.Int64(0));
+            }
+        } catch (const EAppError &) {
+            bounds.clear();
+        }
+        for (size_t i = 0; i < bounds.size() + 1; ++i) {
+            TSqliteDatabase *reader = db.Reader(i);
+            if (!reader)
+                break;
+            connections.push_back(reader);
+        }
+        // Each span must read its rows as the whole statement does.
+        if (connections.size() < bounds.size() + 2 ||
+            PlanOf(db, split->DetailRows) != PlanOf(db, split->DetailRowsInSpan))
+            bounds.clear();
+        connections.resize(std::min(connections.size(), bounds.size() + 2));
+    }
+    const bool sideBySide = connections.size() > 1;
+    std::vector<TSqliteStatement> statements;
+    std::vector<TGroupedStream> streams;
     try {
-        detailRows.emplace(db.Handle(), authorizer.prepare(db.Handle(), split->DetailRows).release());
-        orderRows.emplace(orderConnection->Handle(),
-                          authorizer.prepare(orderConnection->Handle(), split->OrderRows).release());
+        // The detail rows: one statement, or one a span.
+        if (bounds.empty()) {
+            statements.emplace_back(db.Handle(),
+                                    authorizer.prepare(db.Handle(), split->DetailRows).release());
+        } else {
+            for (size_t i = 0; i <= bounds.size(); ++i) {
+                TSqliteDatabase &on = *connections[i];
+                statements.emplace_back(on.Handle(),
+                                        authorizer.prepare(on.Handle(), split->DetailRowsInSpan).release());
+                statements.back().Bind(1, i == 0 ? QVariant() : bounds[i - 1]);
+                statements.back().Bind(2, i == bounds.size() ? QVariant() : bounds[i]);
+            }
+        }
+        TSqliteDatabase &orders = *connections.back();
+        statements.emplace_back(orders.Handle(),
+                                authorizer.prepare(orders.Handle(), split->OrderRows).release());
     } catch (const EAppError &) {
         return std::nullopt;
     }
+    for (size_t i = 0; i < statements.size(); ++i)
+        streams.push_back({&statements[i], 0, i + 1 == statements.size() ? 1 : 0});
+    TSqliteStatement &detailRows = statements.front(), &orderRows = statements.back();
     // Each column read apart answers under its name in the whole statement.
     std::vector<TGroupedColumn> apart = columns;
     for (TGroupedColumn &c : apart) {
         const TOrderListSplit::TSource source = split->Sources[size_t(c.Source)];
-        TSqliteStatement &read = source.PerOrder ? *orderRows : *detailRows;
-        if (source.Column >= read.ColumnCount() || read.ColumnName(source.Column) != rows.ColumnName(c.Source))
+        TSqliteStatement &read = source.PerOrder ? orderRows : detailRows;
+        if (source.Column >= read.ColumnCount() ||
+            read.ColumnName(source.Column) != rows.ColumnName(c.Source))
             return std::nullopt;
         c.Stream = source.PerOrder ? 1 : 0;
         c.Source = source.Column;
     }
     const TModuleMetadata &md = m_model.Metadata();
-    const TSqliteTimeLimit detailLimit(db, m_timeLimit);
-    std::optional<TSqliteTimeLimit> orderLimit;
-    if (orderConnection != &db)
-        orderLimit.emplace(*orderConnection, m_timeLimit);
+    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
+    for (TSqliteDatabase *connection : connections)
+        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
     try {
-        return GroupedStreamsPacket(db, {{&*detailRows, 0}, {&*orderRows, 0}}, apart,
-                                    ColumnTypes(md, moduleNo, tableNo),
+        return GroupedStreamsPacket(db, streams, apart, ColumnTypes(md, moduleNo, tableNo),
                                     withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                     : SqlitePacket::TColumnWithheld(),
-                                    orderConnection != &db);
+                                    sideBySide);
     } catch (const EAppError &) {
-        if (detailLimit.Exceeded() || (orderLimit && orderLimit->Exceeded()))
-            StoppedByTimeLimit(m_timeLimit);
+        for (const auto &limit : limits)
+            if (limit->Exceeded())
+                StoppedByTimeLimit(m_timeLimit);
         throw;
     }
 }

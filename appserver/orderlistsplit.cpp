@@ -59,7 +59,8 @@ std::vector<TSqlToken> TokensOf(const TSqlNodes &nodes, TRange r)
 
 bool IsLiteralWord(const TSqlToken &t)
 {
-    for (const char16_t *w : {u"null", u"true", u"false", u"current_date", u"current_time", u"current_timestamp"})
+    for (const char16_t *w :
+         {u"null", u"true", u"false", u"current_date", u"current_time", u"current_timestamp"})
         if (t.isWord(w))
             return true;
     return false;
@@ -192,8 +193,9 @@ private:
             if (indexes.Int64(2) == 1 && indexes.IsNull(4) == false && indexes.Int64(4) == 0)
                 uniqueIndexes << indexes.Text(1);
         for (const QString &index : uniqueIndexes) {
-            TSqliteStatement parts = m_db.Prepare(
-                QStringLiteral("pragma index_info(\"%1\")").arg(QString(index).replace(u'"', QStringLiteral("\"\""))));
+            TSqliteStatement parts =
+                m_db.Prepare(QStringLiteral("pragma index_info(\"%1\")")
+                                 .arg(QString(index).replace(u'"', QStringLiteral("\"\""))));
             QStringList names;
             while (parts.Step())
                 names << (parts.IsNull(2) ? QString() : parts.Text(2).toLower());
@@ -220,6 +222,7 @@ struct TPart {
     std::vector<TFromTable> tables; // the first is the order table
     size_t end = 0;                 // where the select ends among the union's nodes
     int endPosition = 0;            // and in the text
+    int whereEnd = -1;              // where its "where" ends in the text, -1 without one
 };
 
 // Reads "<table> [as] [alias]" at k; advances past it.
@@ -269,8 +272,10 @@ bool ReadPart(const TSqlNodes &nodes, TRange r, TPart &part)
         return false;
     part.tables.push_back(first);
     for (; k < r.to; ++k) {
-        if (nodes[k].isWord(u"where"))
+        if (nodes[k].isWord(u"where")) {
+            part.whereEnd = EndOf(nodes[k]);
             break;
+        }
         if (nodes[k].isKind(TSqlTokenKind::Comma) || nodes[k].isWord(u"using") || nodes[k].isWord(u"natural"))
             return false;
         if (nodes[k].kind == TSqlNode::Kind::Paren) {
@@ -341,8 +346,8 @@ struct TJoin {
 
 } // namespace
 
-std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QString &key, const QSet<QString> &perRow,
-                                              TSqliteDatabase &db)
+std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QString &key,
+                                              const QSet<QString> &perRow, TSqliteDatabase &db)
 {
     TSqlNodes nodes;
     try {
@@ -384,8 +389,8 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
         if (nodes[k].isWord(u"where")) {
             condition = TRange{k + 1, n};
             for (size_t j = k + 1; j < n; ++j)
-                for (const char16_t *w : {u"group", u"order", u"having", u"limit", u"window", u"union", u"except",
-                                          u"intersect"})
+                for (const char16_t *w :
+                     {u"group", u"order", u"having", u"limit", u"window", u"union", u"except", u"intersect"})
                     if (nodes[j].isWord(w))
                         return std::nullopt;
             break;
@@ -406,9 +411,10 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
         if (k >= n || !nodes[k].isWord(u"on"))
             return std::nullopt;
         const size_t start = ++k;
-        while (k < n && !nodes[k].isWord(u"left") && !nodes[k].isWord(u"where") && !nodes[k].isWord(u"join") &&
-               !nodes[k].isWord(u"inner") && !nodes[k].isWord(u"cross") && !nodes[k].isWord(u"group") &&
-               !nodes[k].isWord(u"order") && !nodes[k].isKind(TSqlTokenKind::Comma))
+        while (k < n && !nodes[k].isWord(u"left") && !nodes[k].isWord(u"where") &&
+               !nodes[k].isWord(u"join") && !nodes[k].isWord(u"inner") && !nodes[k].isWord(u"cross") &&
+               !nodes[k].isWord(u"group") && !nodes[k].isWord(u"order") &&
+               !nodes[k].isKind(TSqlTokenKind::Comma))
             ++k;
         if (k < n && !nodes[k].isWord(u"left") && !nodes[k].isWord(u"where"))
             return std::nullopt;
@@ -478,6 +484,7 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
         return std::nullopt;
     const size_t keyColumn = *keyAt;
     std::vector<QString> keyExpressions;
+    QString keyTable, keyColumnName;
     for (const TPart &part : parts) {
         std::vector<TSqlToken> tokens = TokensOf(inner, part.items[keyColumn]);
         if (tokens.size() >= 3 && tokens[tokens.size() - 2].isWord(u"as"))
@@ -491,6 +498,10 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
             column = TSqlTokenizer::bareName(tokens[0]);
         if (column.isEmpty() || !columns.IsUniqueColumn(order.table, column))
             return std::nullopt;
+        if (keyColumnName.isEmpty()) {
+            keyTable = order.table;
+            keyColumnName = column;
+        }
         keyExpressions.push_back(ExpressionText(sqlite, inner, part.items[keyColumn]));
     }
 
@@ -597,7 +608,9 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
 
     // Each reading: the union with the columns it does not need read as NULL (by name, so
     // the union keeps its columns); the order rows' selects grouped by the key.
-    const auto unionText = [&](bool perOrder) {
+    enum class TReading { DetailRows, DetailRowsInSpan, OrderRows };
+    const auto unionText = [&](TReading reading) {
+        const bool perOrder = reading == TReading::OrderRows;
         QString text;
         int at = unionNode.token.position + 1;
         for (size_t p = 0; p < parts.size(); ++p) {
@@ -613,13 +626,31 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
                 at = end;
                 const std::vector<TSqlToken> named = TokensOf(inner, parts.front().items[c]);
                 const QString name = ItemName(named);
-                const bool needed = c == keyColumn || (perOrder ? orderOwn[c] : (!orderOwn[c] || detailReads.contains(name)));
+                const bool needed =
+                    c == keyColumn || (perOrder ? orderOwn[c] : (!orderOwn[c] || detailReads.contains(name)));
                 if (needed)
                     text += sqlite.mid(begin, end - begin);
                 else
                     text += QStringLiteral("null as ") + TSqlTokenizer::sqliteName(named.back());
             }
-            text += sqlite.mid(at, part.endPosition - at);
+            if (reading == TReading::DetailRowsInSpan) {
+                // The span's test reads the key without its index ("+"), so that SQLite reads
+                // the rows as the whole statement does and keeps those of the span.
+                const QString &k = keyExpressions[p];
+                const QString span =
+                    QStringLiteral("(?1 is null or +%1 >= ?1) and (?2 is null or +%1 < ?2 or "
+                                   "(?1 is null and %1 is null))")
+                        .arg(k);
+                if (part.whereEnd >= 0) {
+                    text += sqlite.mid(at, part.whereEnd - at) + QStringLiteral(" (") +
+                            sqlite.mid(part.whereEnd, part.endPosition - part.whereEnd) +
+                            QStringLiteral(") and ") + span;
+                } else {
+                    text += sqlite.mid(at, part.endPosition - at) + QStringLiteral(" where ") + span;
+                }
+            } else {
+                text += sqlite.mid(at, part.endPosition - at);
+            }
             at = part.endPosition;
             if (perOrder)
                 text += QStringLiteral(" group by ") + keyExpressions[p];
@@ -630,8 +661,14 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
     const int unionOpen = unionNode.token.position + 1, unionClose = unionNode.close.position;
     const QString head = QStringLiteral("select ");
     const QString tail = sqlite.mid(unionClose);
-    const QString fromText = u'\n' + sqlite.mid(nodes[from].token.position, unionOpen - nodes[from].token.position);
-    split.DetailRows = head + (QStringList{keyText} + detailItems).join(u',') + fromText + unionText(false) + tail;
-    split.OrderRows = head + (QStringList{keyText} + orderItems).join(u',') + fromText + unionText(true) + tail;
+    const QString fromText =
+        u'\n' + sqlite.mid(nodes[from].token.position, unionOpen - nodes[from].token.position);
+    const QString detailList = head + (QStringList{keyText} + detailItems).join(u',') + fromText;
+    split.DetailRows = detailList + unionText(TReading::DetailRows) + tail;
+    split.DetailRowsInSpan = detailList + unionText(TReading::DetailRowsInSpan) + tail;
+    split.OrderRows = head + (QStringList{keyText} + orderItems).join(u',') + fromText +
+                      unionText(TReading::OrderRows) + tail;
+    split.KeyTable = keyTable;
+    split.KeyColumn = keyColumnName;
     return split;
 }

@@ -27,6 +27,12 @@
 struct TOrderListSplit {
     // A row per detail row: the key, then the columns of the detail rows.
     QString DetailRows;
+    // The same for the keys from ?1 (NULL: from the first) up to before ?2 (NULL: to the last;
+    // a NULL key goes with the first): each order's rows in the same order as in DetailRows.
+    QString DetailRowsInSpan;
+    // The first select's order table and its key column, whose keys can bound the spans.
+    QString KeyTable;
+    QString KeyColumn;
     // A row per order of each kind: the key, then the order's own columns.
     QString OrderRows;
     // Per column of the whole statement, in its order: whether the order rows read it, and
@@ -43,5 +49,5 @@ struct TOrderListSplit {
 // whatever they read (the summed ones, which add up every row); `db`: where the tables'
 // columns and keys are looked up. Nullopt when the statement has another shape or taking it
 // apart would not be sure to give the same.
-std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QString &key, const QSet<QString> &perRow,
-                                              TSqliteDatabase &db);
+std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QString &key,
+                                              const QSet<QString> &perRow, TSqliteDatabase &db);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -262,7 +263,7 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
     std::vector<TGroupedColumn> one = columns;
     for (TGroupedColumn &c : one)
         c.Stream = 0;
-    return GroupedStreamsPacket(db, {{&rows, keySource}}, one, typeOf, withheld, false);
+    return GroupedStreamsPacket(db, {{&rows, keySource, 0}}, one, typeOf, withheld, false);
 }
 
 namespace {
@@ -325,39 +326,45 @@ void ReadStream(TGroups &groups, const TGroupedStream &stream, const TStreamRead
 } // namespace
 
 QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedStream> &streams,
-                                const std::vector<TGroupedColumn> &columns, const SqlitePacket::TColumnTypeOf &typeOf,
+                                const std::vector<TGroupedColumn> &columns,
+                                const SqlitePacket::TColumnTypeOf &typeOf,
                                 const SqlitePacket::TColumnWithheld &withheld, bool sideBySide)
 {
-    std::vector<TStreamReads> reads(streams.size());
-    std::vector<TGroups> partial(streams.size()); // side by side: each statement's own groups
+    // The first statement of each kind names the columns.
+    QHash<int, size_t> firstOfKind;
+    for (size_t s = 0; s < streams.size(); ++s)
+        if (!firstOfKind.contains(streams[s].Kind))
+            firstOfKind.insert(streams[s].Kind, s);
+    // What each kind reads: into the slots of all the groups, and (side by side) into its own
+    // groups, whose slots count that kind's columns alone.
+    QHash<int, TStreamReads> readsOfKind, ownReadsOfKind;
+    QHash<int, std::pair<size_t, size_t>> ownCounts; // one-value and summed columns of a kind
     TGroups groups;
     bool hasKey = false;
     std::vector<int> slot(columns.size(), -1);
     QStringList names, declared;
     for (size_t i = 0; i < columns.size(); ++i) {
         const TGroupedColumn &c = columns[i];
-        if (c.Stream < 0 || size_t(c.Stream) >= streams.size())
+        const auto first = firstOfKind.constFind(c.Stream);
+        if (first == firstOfKind.constEnd())
             throw EServerError(QStringLiteral("A grouped column reads no statement."));
-        TSqliteStatement &rows = *streams[size_t(c.Stream)].Rows;
+        TSqliteStatement &rows = *streams[*first].Rows;
         names << rows.ColumnName(c.Source);
         declared << (c.Kind == TGroupedColumn::TKind::Key ? rows.DeclaredType(c.Source) : QString());
-        // Side by side the first statement groups its rows here, the others each on its own.
-        const bool apart = sideBySide && c.Stream != 0;
-        TGroups &own = apart ? partial[size_t(c.Stream)] : groups;
+        auto &[ownOneValues, ownSums] = ownCounts[c.Stream];
         switch (c.Kind) {
         case TGroupedColumn::TKind::Key:
             hasKey = true;
             break;
         case TGroupedColumn::TKind::Sum:
-            // A sum adds up its rows in their order: the rows of one statement.
-            if (sideBySide && c.Stream != 0)
-                throw EServerError(QStringLiteral("Rows summed apart."));
             slot[i] = int(groups.sumCount++);
-            reads[size_t(c.Stream)].sums.emplace_back(size_t(slot[i]), c.Source);
+            readsOfKind[c.Stream].sums.emplace_back(size_t(slot[i]), c.Source);
+            ownReadsOfKind[c.Stream].sums.emplace_back(ownSums++, c.Source);
             break;
         case TGroupedColumn::TKind::OneValue:
             slot[i] = int(groups.oneValueCount++);
-            reads[size_t(c.Stream)].oneValues.emplace_back(apart ? own.oneValueCount++ : size_t(slot[i]), c.Source);
+            readsOfKind[c.Stream].oneValues.emplace_back(size_t(slot[i]), c.Source);
+            ownReadsOfKind[c.Stream].oneValues.emplace_back(ownOneValues++, c.Source);
             break;
         }
     }
@@ -365,28 +372,55 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
         throw EServerError(QStringLiteral("Rows grouped without a key."));
 
     if (!sideBySide) {
-        for (size_t s = 0; s < streams.size(); ++s)
-            ReadStream(groups, streams[s], reads[s]);
+        for (const TGroupedStream &stream : streams)
+            ReadStream(groups, stream, readsOfKind.value(stream.Kind));
     } else {
-        // Each statement on its own connection and thread; the groups are then put together
-        // in the statements' order, as the rows would have met one after another.
-        RunSideBySide(streams.size(), streams.size(),
-                      [&](size_t s) { ReadStream(s == 0 ? groups : partial[s], streams[s], reads[s]); });
+        // Each statement on its own connection and thread, the first into the groups here, the
+        // others into groups of their own; those are then put together in the statements'
+        // order, as the rows would have met one after another.
+        std::vector<TGroups> partial(streams.size());
+        for (size_t s = 1; s < streams.size(); ++s)
+            std::tie(partial[s].oneValueCount, partial[s].sumCount) = ownCounts.value(streams[s].Kind);
+        const TStreamReads firstReads = readsOfKind.value(streams[0].Kind);
+        std::vector<TStreamReads> ownReads(streams.size());
+        for (size_t s = 1; s < streams.size(); ++s)
+            ownReads[s] = ownReadsOfKind.value(streams[s].Kind);
+        RunSideBySide(streams.size(), streams.size(), [&](size_t s) {
+            if (s == 0)
+                ReadStream(groups, streams[0], firstReads);
+            else
+                ReadStream(partial[s], streams[s], ownReads[s]);
+        });
         for (size_t s = 1; s < streams.size(); ++s) {
-            TGroups &part = partial[s];
-            // The statement's one-value columns in their order, as its own slots were given.
-            std::vector<size_t> to;
-            for (size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].Stream == int(s) && columns[i].Kind == TGroupedColumn::TKind::OneValue)
-                    to.push_back(size_t(slot[i]));
+            const TGroups &part = partial[s];
+            // The kind's columns in their order, as its own slots were given.
+            std::vector<size_t> oneValueTo, sumTo;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i].Stream != streams[s].Kind)
+                    continue;
+                if (columns[i].Kind == TGroupedColumn::TKind::OneValue)
+                    oneValueTo.push_back(size_t(slot[i]));
+                else if (columns[i].Kind == TGroupedColumn::TKind::Sum)
+                    sumTo.push_back(size_t(slot[i]));
+            }
             for (size_t pg = 0; pg < part.keys.size(); ++pg) {
                 const size_t g = groups.GroupOf(part.store.View(part.keys[pg]));
                 for (size_t k = 0; k < part.oneValueCount; ++k) {
                     const TKept &one = part.values[pg * part.oneValueCount + k];
                     if (one.Differs)
-                        groups.values[g * groups.oneValueCount + to[k]] = TKept{0, 0, SQLITE_NULL, true};
+                        groups.values[g * groups.oneValueCount + oneValueTo[k]] =
+                            TKept{0, 0, SQLITE_NULL, true};
                     else
-                        groups.Meet(g, to[k], part.store.View(one));
+                        groups.Meet(g, oneValueTo[k], part.store.View(one));
+                }
+                for (size_t k = 0; k < part.sumCount; ++k) {
+                    const TSum &from = part.totals[pg * part.sumCount + k];
+                    TSum &to = groups.totals[g * groups.sumCount + sumTo[k]];
+                    if (from.Count == 0)
+                        continue;
+                    if (to.Count != 0)
+                        throw EServerError(QStringLiteral("The rows of a group were summed apart."));
+                    to = from;
                 }
             }
         }
