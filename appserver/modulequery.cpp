@@ -820,69 +820,74 @@ TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows,
     // in spans of the keys (bounded by the first kind's order keys) and the orders' own
     // columns; they see what is committed, so not while this connection is in a transaction.
     std::vector<TSqliteDatabase *> connections{&db};
-    std::vector<QVariant> bounds; // between the spans of the detail rows, in the keys' order
+    std::vector<QVariant> bounds; // between the spans of the keys, in the keys' order
+    bool orderSpans = false;      // the orders' own columns read in the spans as well
     if (db.InAutocommit() && SideBySideThreads() > 1) {
         try {
             const QString quote = QStringLiteral("\"");
             const auto quoted = [&](const QString &name) {
                 return quote + QString(name).replace(quote, QStringLiteral("\"\"")) + quote;
             };
-            TSqliteStatement count =
-                db.Prepare(QStringLiteral("select count(*) from %1").arg(quoted(split->KeyTable)));
+            TSqliteStatement count = db.Prepare(QStringLiteral("select count(*) from %1").arg(quoted(split->KeyTable)));
             const qint64 keys = count.Step() ? count.Int64(0) : 0;
-            const size_t spans = size_t(std::clamp<qint64>(
-                keys / MinRowsPerPiece, 1, qint64(std::max<size_t>(SideBySideThreads() - 1, 1))));
-            TSqliteStatement at =
-                db.Prepare(QStringLiteral("select %1 from %2 where %1 is not null order by %1 "
-                                          "limit 1 offset ?1")
-                               .arg(quoted(split->KeyColumn), quoted(split->KeyTable)));
+            // Half the threads for the detail rows' spans, half for the orders'.
+            const size_t spans = size_t(
+                std::clamp<qint64>(keys / MinRowsPerPiece, 1, qint64(std::max<size_t>(SideBySideThreads() / 2, 1))));
+            TSqliteStatement at = db.Prepare(QStringLiteral("select %1 from %2 where %1 is not null order by %1 "
+                                                            "limit 1 offset ?1")
+                                                 .arg(quoted(split->KeyColumn), quoted(split->KeyTable)));
             for (size_t i = 1; i < spans; ++i) {
                 at.Reset();
                 at.Bind(1, keys * qint64(i) / qint64(spans));
-                if (at.Step() && (at.Type(0) == TSqliteType::Integer) &&
+                if (at.Step() && at.Type(0) == TSqliteType::Integer &&
                     (bounds.empty() || bounds.back().toLongLong() < at.Int64(0)))
                     bounds.emplace_back(at.Int64(0));
             }
+            // Each span must read its rows as the whole statement does.
+            if (!bounds.empty() && PlanOf(db, split->DetailRows) != PlanOf(db, split->DetailRowsInSpan))
+                bounds.clear();
+            orderSpans = !bounds.empty() && PlanOf(db, split->OrderRows) == PlanOf(db, split->OrderRowsInSpan);
         } catch (const EAppError &) {
             bounds.clear();
+            orderSpans = false;
         }
-        for (size_t i = 0; i < bounds.size() + 1; ++i) {
+        const size_t wanted = bounds.empty() ? 2 : (bounds.size() + 1) * (orderSpans ? 2 : 1) + (orderSpans ? 0 : 1);
+        for (size_t i = 0; connections.size() < wanted; ++i) {
             TSqliteDatabase *reader = db.Reader(i);
             if (!reader)
                 break;
             connections.push_back(reader);
         }
-        // Each span must read its rows as the whole statement does.
-        if (connections.size() < bounds.size() + 2 ||
-            PlanOf(db, split->DetailRows) != PlanOf(db, split->DetailRowsInSpan))
+        if (connections.size() < wanted) {
             bounds.clear();
-        connections.resize(std::min(connections.size(), bounds.size() + 2));
+            orderSpans = false;
+            connections.resize(std::min<size_t>(connections.size(), 2));
+        }
     }
     const bool sideBySide = connections.size() > 1;
     std::vector<TSqliteStatement> statements;
     std::vector<TGroupedStream> streams;
     try {
-        // The detail rows: one statement, or one a span.
-        if (bounds.empty()) {
-            statements.emplace_back(db.Handle(),
-                                    authorizer.prepare(db.Handle(), split->DetailRows).release());
-        } else {
-            for (size_t i = 0; i <= bounds.size(); ++i) {
-                TSqliteDatabase &on = *connections[i];
-                statements.emplace_back(on.Handle(),
-                                        authorizer.prepare(on.Handle(), split->DetailRowsInSpan).release());
-                statements.back().Bind(1, i == 0 ? QVariant() : bounds[i - 1]);
-                statements.back().Bind(2, i == bounds.size() ? QVariant() : bounds[i]);
+        size_t next = 0; // the next connection
+        const auto prepare = [&](const QString &text, bool inSpan, size_t span, int kind) {
+            TSqliteDatabase &on = *connections[std::min(next++, connections.size() - 1)];
+            statements.emplace_back(on.Handle(), authorizer.prepare(on.Handle(), text).release());
+            if (inSpan) {
+                statements.back().Bind(1, span == 0 ? QVariant() : bounds[span - 1]);
+                statements.back().Bind(2, span == bounds.size() ? QVariant() : bounds[span]);
             }
-        }
-        TSqliteDatabase &orders = *connections.back();
-        statements.emplace_back(orders.Handle(),
-                                authorizer.prepare(orders.Handle(), split->OrderRows).release());
+            streams.push_back({nullptr, 0, kind});
+        };
+        // The detail rows, then the orders' own columns: one statement each, or one a span.
+        for (size_t i = 0; i <= bounds.size(); ++i)
+            prepare(bounds.empty() ? split->DetailRows : split->DetailRowsInSpan, !bounds.empty(), i, 0);
+        for (size_t i = 0; i <= (orderSpans ? bounds.size() : 0); ++i)
+            prepare(orderSpans ? split->OrderRowsInSpan : split->OrderRows, orderSpans, i, 1);
     } catch (const EAppError &) {
         return std::nullopt;
     }
     for (size_t i = 0; i < statements.size(); ++i)
-        streams.push_back({&statements[i], 0, i + 1 == statements.size() ? 1 : 0});
+        streams[i].Rows = &statements[i];
     TSqliteStatement &detailRows = statements.front(), &orderRows = statements.back();
     // Each column read apart answers under its name in the whole statement.
     std::vector<TGroupedColumn> apart = columns;

@@ -1,6 +1,7 @@
 #include "appserver/orderlistsplit.h"
 
 #include "appserver/sqladapter.h"
+#include "appserver/sqlnoderange.h"
 #include "appserver/sqltokenizer.h"
 #include "platform/errors.h"
 
@@ -10,45 +11,10 @@
 
 namespace {
 
-// Where a select's pieces are, as ranges of top-level nodes.
-struct TRange {
-    size_t from = 0;
-    size_t to = 0;
-};
-
-int EndOf(const TSqlNode &node)
-{
-    const TSqlToken &last = node.isGroup() ? node.close : node.token;
-    return last.position + int(last.text.size());
-}
-
-// The text of the nodes, without blanks at either end.
-QString TextOf(const QString &sql, const TSqlNodes &nodes, TRange r)
-{
-    while (r.from < r.to && nodes[r.from].isBlank())
-        ++r.from;
-    while (r.to > r.from && nodes[r.to - 1].isBlank())
-        --r.to;
-    if (r.from == r.to)
-        return {};
-    const int begin = nodes[r.from].token.position;
-    return sql.mid(begin, EndOf(nodes[r.to - 1]) - begin);
-}
-
-// The tokens of the nodes with their groups opened, blanks left out.
-void TokensOf(const TSqlNodes &nodes, TRange r, std::vector<TSqlToken> &out)
-{
-    for (size_t i = r.from; i < r.to; ++i) {
-        const TSqlNode &node = nodes[i];
-        if (node.isBlank())
-            continue;
-        out.push_back(node.token);
-        if (node.isGroup()) {
-            TokensOf(node.children, {0, node.children.size()}, out);
-            out.push_back(node.close);
-        }
-    }
-}
+using SqlNodeRange::EndOf;
+using SqlNodeRange::TextOf;
+using SqlNodeRange::TokensOf;
+using SqlNodeRange::TRange;
 
 std::vector<TSqlToken> TokensOf(const TSqlNodes &nodes, TRange r)
 {
@@ -395,15 +361,9 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
                         return std::nullopt;
             break;
         }
-        if (!nodes[k].isWord(u"left"))
-            return std::nullopt;
-        k = TSqlTokenizer::skipBlanks(nodes, k + 1, n);
-        if (k < n && nodes[k].isWord(u"outer"))
-            k = TSqlTokenizer::skipBlanks(nodes, k + 1, n);
-        if (k >= n || !nodes[k].isWord(u"join"))
+        if (!SqlNodeRange::SkipLeftJoin(nodes, k, n))
             return std::nullopt;
         TJoin join;
-        ++k;
         if (!ReadTable(nodes, n, k, join.table) || aliases.contains(join.table.alias))
             return std::nullopt;
         aliases.insert(join.table.alias);
@@ -608,8 +568,8 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
 
     // Each reading: the union with the columns it does not need read as NULL (by name, so
     // the union keeps its columns); the order rows' selects grouped by the key.
-    enum class TReading { DetailRows, DetailRowsInSpan, OrderRows };
-    const auto unionText = [&](TReading reading) {
+    enum class TReading { DetailRows, OrderRows };
+    const auto unionText = [&](TReading reading, bool inSpan) {
         const bool perOrder = reading == TReading::OrderRows;
         QString text;
         int at = unionNode.token.position + 1;
@@ -633,7 +593,7 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
                 else
                     text += QStringLiteral("null as ") + TSqlTokenizer::sqliteName(named.back());
             }
-            if (reading == TReading::DetailRowsInSpan) {
+            if (inSpan) {
                 // The span's test reads the key without its index ("+"), so that SQLite reads
                 // the rows as the whole statement does and keeps those of the span.
                 const QString &k = keyExpressions[p];
@@ -664,10 +624,11 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
     const QString fromText =
         u'\n' + sqlite.mid(nodes[from].token.position, unionOpen - nodes[from].token.position);
     const QString detailList = head + (QStringList{keyText} + detailItems).join(u',') + fromText;
-    split.DetailRows = detailList + unionText(TReading::DetailRows) + tail;
-    split.DetailRowsInSpan = detailList + unionText(TReading::DetailRowsInSpan) + tail;
-    split.OrderRows = head + (QStringList{keyText} + orderItems).join(u',') + fromText +
-                      unionText(TReading::OrderRows) + tail;
+    split.DetailRows = detailList + unionText(TReading::DetailRows, false) + tail;
+    split.DetailRowsInSpan = detailList + unionText(TReading::DetailRows, true) + tail;
+    const QString orderList = head + (QStringList{keyText} + orderItems).join(u',') + fromText;
+    split.OrderRows = orderList + unionText(TReading::OrderRows, false) + tail;
+    split.OrderRowsInSpan = orderList + unionText(TReading::OrderRows, true) + tail;
     split.KeyTable = keyTable;
     split.KeyColumn = keyColumnName;
     return split;

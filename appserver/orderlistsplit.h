@@ -35,6 +35,8 @@ struct TOrderListSplit {
     QString KeyColumn;
     // A row per order of each kind: the key, then the order's own columns.
     QString OrderRows;
+    // The same for the keys of a span, as DetailRowsInSpan.
+    QString OrderRowsInSpan;
     // Per column of the whole statement, in its order: whether the order rows read it, and
     // its column in the statement that reads it.
     struct TSource {
