@@ -183,11 +183,9 @@ struct TFromTable {
 
 // One select of the union.
 struct TPart {
-    TSqlNodes nodes; // the select's own nodes (children of the union's brackets, a range)
-    std::vector<TRange> items;
+    std::vector<TRange> items;      // among the union's nodes
     std::vector<TFromTable> tables; // the first is the order table
-    size_t end = 0;                 // where the select ends among the union's nodes
-    int endPosition = 0;            // and in the text
+    int endPosition = 0;            // where the select ends in the text
     int whereEnd = -1;              // where its "where" ends in the text, -1 without one
 };
 
@@ -273,10 +271,10 @@ bool ReadPart(const TSqlNodes &nodes, TRange r, TPart &part)
             return false;
         aliases.insert(t.alias);
     }
-    part.end = r.to;
-    while (part.end > r.from && nodes[part.end - 1].isBlank())
-        --part.end;
-    part.endPosition = EndOf(nodes[part.end - 1]);
+    size_t end = r.to;
+    while (end > r.from && nodes[end - 1].isBlank())
+        --end;
+    part.endPosition = EndOf(nodes[end - 1]);
     return true;
 }
 
@@ -307,7 +305,6 @@ bool ReadsTheOrderOnly(const std::vector<TSqlToken> &tokens, const TPart &part, 
 struct TJoin {
     TFromTable table;
     std::vector<TSqlToken> condition;
-    bool perOrder = false;
 };
 
 } // namespace
