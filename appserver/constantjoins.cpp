@@ -1,50 +1,15 @@
 #include "appserver/constantjoins.h"
 
 #include "appserver/sqladapter.h"
+#include "appserver/sqlnoderange.h"
 #include "appserver/sqltokenizer.h"
 #include "platform/errors.h"
 
 namespace {
 
-// Top-level nodes from `from` up to `to`.
-struct TRange {
-    size_t from = 0;
-    size_t to = 0;
-};
-
-int endOf(const TSqlNode &node)
-{
-    const TSqlToken &last = node.isGroup() ? node.close : node.token;
-    return last.position + int(last.text.size());
-}
-
-// The text the nodes were read from, without blanks at either end.
-QString textOf(const QString &sql, const TSqlNodes &nodes, TRange r)
-{
-    while (r.from < r.to && nodes[r.from].isBlank())
-        ++r.from;
-    while (r.to > r.from && nodes[r.to - 1].isBlank())
-        --r.to;
-    if (r.from == r.to)
-        return {};
-    const int begin = nodes[r.from].token.position;
-    return sql.mid(begin, endOf(nodes[r.to - 1]) - begin);
-}
-
-// The tokens of the nodes with their groups opened, blanks left out.
-void tokensOf(const TSqlNodes &nodes, TRange r, std::vector<TSqlToken> &out)
-{
-    for (size_t i = r.from; i < r.to; ++i) {
-        const TSqlNode &node = nodes[i];
-        if (node.isBlank())
-            continue;
-        out.push_back(node.token);
-        if (node.isGroup()) {
-            tokensOf(node.children, {0, node.children.size()}, out);
-            out.push_back(node.close);
-        }
-    }
-}
+using SqlNodeRange::TRange;
+using SqlNodeRange::TextOf;
+using SqlNodeRange::TokensOf;
 
 bool isName(const TSqlToken &t)
 {
@@ -164,14 +129,8 @@ SplitConstantJoins(const QString &sqlite, int columnCount,
     for (k = TSqlTokenizer::skipBlanks(nodes, k, n); k < n; k = TSqlTokenizer::skipBlanks(nodes, k, n)) {
         TJoin join;
         const size_t start = k;
-        if (!nodes[k].isWord(u"left"))
+        if (!SqlNodeRange::SkipLeftJoin(nodes, k, n))
             return std::nullopt;
-        k = TSqlTokenizer::skipBlanks(nodes, k + 1, n);
-        if (k < n && nodes[k].isWord(u"outer"))
-            k = TSqlTokenizer::skipBlanks(nodes, k + 1, n);
-        if (k >= n || !nodes[k].isWord(u"join"))
-            return std::nullopt;
-        k = TSqlTokenizer::skipBlanks(nodes, k + 1, n);
         if (!readTableReference(nodes, k, table, join.alias) ||
             aliases.contains(join.alias, Qt::CaseInsensitive))
             return std::nullopt;
@@ -184,7 +143,7 @@ SplitConstantJoins(const QString &sqlite, int columnCount,
             ++k;
         if (k < n && !nodes[k].isWord(u"left"))
             return std::nullopt; // a clause after the joins, or a join of another kind
-        tokensOf(nodes, {condition, k}, join.condition);
+        TokensOf(nodes, {condition, k}, join.condition);
         if (join.condition.empty())
             return std::nullopt;
         join.range = {start, k};
@@ -212,7 +171,7 @@ SplitConstantJoins(const QString &sqlite, int columnCount,
     int stars = 0;
     for (const TRange &r : columns) {
         std::vector<TSqlToken> t;
-        tokensOf(nodes, r, t);
+        TokensOf(nodes, r, t);
         if (t.empty())
             return std::nullopt;
         TColumnItem item{r};
@@ -247,23 +206,23 @@ SplitConstantJoins(const QString &sqlite, int columnCount,
     for (const TColumnItem &item : items) {
         if (item.fixed) {
             split.ReducedColumn.push_back(-1);
-            fixed << textOf(sqlite, nodes, item.range);
+            fixed << TextOf(sqlite, nodes, item.range);
             continue;
         }
         for (int m = 0; m < (item.star ? starColumns : 1); ++m)
             split.ReducedColumn.push_back(reduced++);
-        kept << textOf(sqlite, nodes, item.range);
+        kept << TextOf(sqlite, nodes, item.range);
     }
     if (kept.isEmpty())
         return std::nullopt;
     const QString nl = QStringLiteral("\n");
     split.Reduced = QStringLiteral("select ") + kept.join(u',') + nl + QStringLiteral(" from ") +
-                    textOf(sqlite, nodes, firstRange);
+                    TextOf(sqlite, nodes, firstRange);
     split.Values = QStringLiteral("select 1");
     for (const QString &f : fixed)
         split.Values += u',' + f;
     split.Values += nl + QStringLiteral(" from (select 1)");
     for (const TJoin &join : joins)
-        (join.constant ? split.Values : split.Reduced) += nl + textOf(sqlite, nodes, join.range);
+        (join.constant ? split.Values : split.Reduced) += nl + TextOf(sqlite, nodes, join.range);
     return split;
 }

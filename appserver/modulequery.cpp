@@ -1,6 +1,7 @@
 #include "appserver/modulequery.h"
 
 #include "appserver/constantjoins.h"
+#include "appserver/orderlistsplit.h"
 #include "appserver/rowgrouping.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlauthorizer.h"
@@ -785,12 +786,135 @@ std::optional<QByteArray> TModuleQuery::GroupedOrders(TSqliteDatabase &db, int32
     if (keys != 1)
         return std::nullopt;
     QByteArray packet;
+    if (std::optional<QByteArray> split = OrdersReadApart(db, rows, key, columns, moduleNo, tableNo, withholdSecrets,
+                                                          hidden))
+        return split;
     RunWithinTimeLimit(db, [&] {
         packet = GroupedRowsPacket(db, rows, columns, ColumnTypes(md, moduleNo, tableNo),
                                    withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
                                                    : SqlitePacket::TColumnWithheld());
     });
     return packet;
+}
+
+std::optional<QByteArray>
+TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows, const QString &key,
+                              const std::vector<TGroupedColumn> &columns, int32_t moduleNo, int32_t tableNo,
+                              bool withholdSecrets, const THiddenReads &hidden) const
+{
+    // The summed columns add up every detail row: they are read with the detail rows.
+    QSet<QString> summed;
+    for (const TGroupedColumn &c : columns)
+        if (c.Kind == TGroupedColumn::TKind::Sum)
+            summed.insert(rows.ColumnName(c.Source).toLower());
+    std::optional<TOrderListSplit> split;
+    try {
+        split = SplitOrderList(rows.Sql(), key, summed, db);
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    if (!split || split->Sources.size() != size_t(rows.ColumnCount()))
+        return std::nullopt;
+    const TSqlAuthorizer authorizer(AuthorizerOptions(hidden));
+    // The statements, each on a connection of its own where several can be had: the detail rows
+    // in spans of the keys (bounded by the first kind's order keys) and the orders' own
+    // columns; they see what is committed, so not while this connection is in a transaction.
+    std::vector<TSqliteDatabase *> connections{&db};
+    std::vector<QVariant> bounds; // between the spans of the keys, in the keys' order
+    bool orderSpans = false;      // the orders' own columns read in the spans as well
+    if (db.InAutocommit() && SideBySideThreads() > 1) {
+        try {
+            const QString quote = QStringLiteral("\"");
+            const auto quoted = [&](const QString &name) {
+                return quote + QString(name).replace(quote, QStringLiteral("\"\"")) + quote;
+            };
+            TSqliteStatement count = db.Prepare(QStringLiteral("select count(*) from %1").arg(quoted(split->KeyTable)));
+            const qint64 keys = count.Step() ? count.Int64(0) : 0;
+            // Half the threads for the detail rows' spans, half for the orders'.
+            const size_t spans = size_t(
+                std::clamp<qint64>(keys / MinRowsPerPiece, 1, qint64(std::max<size_t>(SideBySideThreads() / 2, 1))));
+            TSqliteStatement at = db.Prepare(QStringLiteral("select %1 from %2 where %1 is not null order by %1 "
+                                                            "limit 1 offset ?1")
+                                                 .arg(quoted(split->KeyColumn), quoted(split->KeyTable)));
+            for (size_t i = 1; i < spans; ++i) {
+                at.Reset();
+                at.Bind(1, keys * qint64(i) / qint64(spans));
+                if (at.Step() && at.Type(0) == TSqliteType::Integer &&
+                    (bounds.empty() || bounds.back().toLongLong() < at.Int64(0)))
+                    bounds.emplace_back(at.Int64(0));
+            }
+            // Each span must read its rows as the whole statement does.
+            if (!bounds.empty() && PlanOf(db, split->DetailRows) != PlanOf(db, split->DetailRowsInSpan))
+                bounds.clear();
+            orderSpans = !bounds.empty() && PlanOf(db, split->OrderRows) == PlanOf(db, split->OrderRowsInSpan);
+        } catch (const EAppError &) {
+            bounds.clear();
+            orderSpans = false;
+        }
+        const size_t wanted = bounds.empty() ? 2 : (bounds.size() + 1) * (orderSpans ? 2 : 1) + (orderSpans ? 0 : 1);
+        for (size_t i = 0; connections.size() < wanted; ++i) {
+            TSqliteDatabase *reader = db.Reader(i);
+            if (!reader)
+                break;
+            connections.push_back(reader);
+        }
+        if (connections.size() < wanted) {
+            bounds.clear();
+            orderSpans = false;
+            connections.resize(std::min<size_t>(connections.size(), 2));
+        }
+    }
+    const bool sideBySide = connections.size() > 1;
+    std::vector<TSqliteStatement> statements;
+    std::vector<TGroupedStream> streams;
+    try {
+        size_t next = 0; // the next connection
+        const auto prepare = [&](const QString &text, bool inSpan, size_t span, int kind) {
+            TSqliteDatabase &on = *connections[std::min(next++, connections.size() - 1)];
+            statements.emplace_back(on.Handle(), authorizer.prepare(on.Handle(), text).release());
+            if (inSpan) {
+                statements.back().Bind(1, span == 0 ? QVariant() : bounds[span - 1]);
+                statements.back().Bind(2, span == bounds.size() ? QVariant() : bounds[span]);
+            }
+            streams.push_back({nullptr, 0, kind});
+        };
+        // The detail rows, then the orders' own columns: one statement each, or one a span.
+        for (size_t i = 0; i <= bounds.size(); ++i)
+            prepare(bounds.empty() ? split->DetailRows : split->DetailRowsInSpan, !bounds.empty(), i, 0);
+        for (size_t i = 0; i <= (orderSpans ? bounds.size() : 0); ++i)
+            prepare(orderSpans ? split->OrderRowsInSpan : split->OrderRows, orderSpans, i, 1);
+    } catch (const EAppError &) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < statements.size(); ++i)
+        streams[i].Rows = &statements[i];
+    TSqliteStatement &detailRows = statements.front(), &orderRows = statements.back();
+    // Each column read apart answers under its name in the whole statement.
+    std::vector<TGroupedColumn> apart = columns;
+    for (TGroupedColumn &c : apart) {
+        const TOrderListSplit::TSource source = split->Sources[size_t(c.Source)];
+        TSqliteStatement &read = source.PerOrder ? orderRows : detailRows;
+        if (source.Column >= read.ColumnCount() ||
+            read.ColumnName(source.Column) != rows.ColumnName(c.Source))
+            return std::nullopt;
+        c.Stream = source.PerOrder ? 1 : 0;
+        c.Source = source.Column;
+    }
+    const TModuleMetadata &md = m_model.Metadata();
+    std::vector<std::unique_ptr<TSqliteTimeLimit>> limits;
+    for (TSqliteDatabase *connection : connections)
+        limits.push_back(std::make_unique<TSqliteTimeLimit>(*connection, m_timeLimit));
+    try {
+        return GroupedStreamsPacket(db, streams, apart, ColumnTypes(md, moduleNo, tableNo),
+                                    withholdSecrets ? WithheldColumns(md, moduleNo, tableNo)
+                                                    : SqlitePacket::TColumnWithheld(),
+                                    sideBySide);
+    } catch (const EAppError &) {
+        for (const auto &limit : limits)
+            if (limit->Exceeded())
+                StoppedByTimeLimit(m_timeLimit);
+        throw;
+    }
 }
 
 void TModuleQuery::RunWithinTimeLimit(TSqliteDatabase &db, const std::function<void()> &run) const

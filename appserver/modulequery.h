@@ -15,10 +15,12 @@
 //              derived table grouped by those columns that answers the grouped columns and
 //              the summed fields (summed) only. Grouped by the order key alone (the order
 //              list of one row per order), the rows of the statement without the grouping are
-//              grouped in memory instead, to the same answer
+//              grouped in memory instead, to the same answer; where the statement allows, its
+//              detail rows and each order's own columns are read apart (orderlistsplit.h)
 //   order-by   appended
 #include "appserver/accountsetmodel.h"
 #include "appserver/callerrights.h"
+#include "appserver/rowgrouping.h"
 #include "appserver/sqlauthorizer.h"
 #include "appserver/sqlitedatabase.h"
 #include "appserver/sqlitepacket.h"
@@ -149,6 +151,11 @@ private:
     std::optional<QByteArray> GroupedOrders(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
                                             TModuleStatement kind, const TClientSqlTexts &texts,
                                             bool withholdSecrets, const THiddenReads &hidden) const;
+    // The same groups read as two statements, the detail rows' and the orders' own columns
+    // (orderlistsplit.h); nullopt when the statement is not taken apart.
+    std::optional<QByteArray> OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows, const QString &key,
+                                              const std::vector<TGroupedColumn> &columns, int32_t moduleNo,
+                                              int32_t tableNo, bool withholdSecrets, const THiddenReads &hidden) const;
     // The grouping's one name when it is the module's order key (an order's number), else empty.
     QString OrderKeyOfGrouping(int32_t moduleNo, const QString &groupBy) const;
     // The authorizer's options: the schema's identifiers, the hidden columns.

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/rpc/rpcerrors.h"
+#include "platform/sidebyside.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -253,69 +255,180 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
                              const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld)
 {
     int keySource = -1;
-    std::vector<int> oneValues, sums; // the statement's columns
-    std::vector<int> slot(columns.size(), -1);
-    QStringList names, declared;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const TGroupedColumn &c = columns[i];
-        names << rows.ColumnName(c.Source);
-        declared << (c.Kind == TGroupedColumn::TKind::Key ? rows.DeclaredType(c.Source) : QString());
-        switch (c.Kind) {
-        case TGroupedColumn::TKind::Key:
+    for (const TGroupedColumn &c : columns)
+        if (c.Kind == TGroupedColumn::TKind::Key)
             keySource = c.Source;
-            break;
-        case TGroupedColumn::TKind::Sum:
-            slot[i] = int(sums.size());
-            sums.push_back(c.Source);
-            break;
-        case TGroupedColumn::TKind::OneValue:
-            slot[i] = int(oneValues.size());
-            oneValues.push_back(c.Source);
-            break;
-        }
-    }
     if (keySource < 0)
         throw EServerError(QStringLiteral("Rows grouped without a key."));
+    std::vector<TGroupedColumn> one = columns;
+    for (TGroupedColumn &c : one)
+        c.Stream = 0;
+    return GroupedStreamsPacket(db, {{&rows, keySource, 0}}, one, typeOf, withheld, false);
+}
 
-    // Per group: its key, and a kept value for each one-value column and a sum for each
-    // summed one, group after group.
+namespace {
+
+// The groups of rows read so far: per group its key, a kept value for each one-value column
+// and a sum for each summed one, group after group, in the order the groups were met.
+struct TGroups {
     TKeptValues store;
     std::vector<TKept> keys, values;
     std::vector<TSum> totals;
     QHash<THashKey, size_t> index;
-    sqlite3_stmt *row = rows.Handle();
-    while (rows.Step()) {
-        const TValueView key = ViewOf(sqlite3_column_value(row, keySource));
+    size_t oneValueCount = 0, sumCount = 0;
+
+    size_t GroupOf(const TValueView &key)
+    {
         THashKey hashKey = HashKeyOf(key);
         const auto at = index.constFind(hashKey);
-        size_t g;
-        if (at == index.constEnd()) {
-            g = keys.size();
-            index.insert(std::move(hashKey), g);
-            keys.push_back(store.Keep(key));
-            values.resize(values.size() + oneValues.size());
-            totals.resize(totals.size() + sums.size());
-        } else {
-            g = *at;
-        }
-        TKept *kept = values.data() + g * oneValues.size();
-        for (size_t i = 0; i < oneValues.size(); ++i) {
-            TKept &one = kept[i];
-            if (one.Differs)
-                continue;
-            sqlite3_value *v = sqlite3_column_value(row, oneValues[i]);
-            if (sqlite3_value_type(v) == SQLITE_NULL)
-                continue;
-            const TValueView view = ViewOf(v);
-            if (one.Type == SQLITE_NULL)
-                one = store.Keep(view);
-            else if (Compare(store.View(one), view) != 0)
-                one = TKept{0, 0, SQLITE_NULL, true};
-        }
-        TSum *total = totals.data() + g * sums.size();
-        for (size_t i = 0; i < sums.size(); ++i)
-            total[i].Add(sqlite3_column_value(row, sums[i]));
+        if (at != index.constEnd())
+            return *at;
+        const size_t g = keys.size();
+        index.insert(std::move(hashKey), g);
+        keys.push_back(store.Keep(key));
+        values.resize(values.size() + oneValueCount);
+        totals.resize(totals.size() + sumCount);
+        return g;
     }
+    // One more value of a one-value column of a group: kept when it is the first, the column
+    // emptied for good when it differs from the kept one.
+    void Meet(size_t g, size_t slot, const TValueView &view)
+    {
+        TKept &one = values[g * oneValueCount + slot];
+        if (one.Differs || view.Type == SQLITE_NULL)
+            return;
+        if (one.Type == SQLITE_NULL)
+            one = store.Keep(view);
+        else if (Compare(store.View(one), view) != 0)
+            one = TKept{0, 0, SQLITE_NULL, true};
+    }
+};
+
+// The one-value and summed columns a statement reads, as (slot, its column).
+struct TStreamReads {
+    std::vector<std::pair<size_t, int>> oneValues, sums;
+};
+
+void ReadStream(TGroups &groups, const TGroupedStream &stream, const TStreamReads &read)
+{
+    TSqliteStatement &rows = *stream.Rows;
+    sqlite3_stmt *row = rows.Handle();
+    while (rows.Step()) {
+        const size_t g = groups.GroupOf(ViewOf(sqlite3_column_value(row, stream.Key)));
+        for (const auto &[slot, source] : read.oneValues)
+            groups.Meet(g, slot, ViewOf(sqlite3_column_value(row, source)));
+        TSum *total = groups.totals.data() + g * groups.sumCount;
+        for (const auto &[slot, source] : read.sums)
+            total[slot].Add(sqlite3_column_value(row, source));
+    }
+}
+
+} // namespace
+
+QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedStream> &streams,
+                                const std::vector<TGroupedColumn> &columns,
+                                const SqlitePacket::TColumnTypeOf &typeOf,
+                                const SqlitePacket::TColumnWithheld &withheld, bool sideBySide)
+{
+    // The first statement of each kind names the columns.
+    QHash<int, size_t> firstOfKind;
+    for (size_t s = 0; s < streams.size(); ++s)
+        if (!firstOfKind.contains(streams[s].Kind))
+            firstOfKind.insert(streams[s].Kind, s);
+    // What each kind reads: into the slots of all the groups, and (side by side) into its own
+    // groups, whose slots count that kind's columns alone.
+    QHash<int, TStreamReads> readsOfKind, ownReadsOfKind;
+    QHash<int, std::pair<size_t, size_t>> ownCounts; // one-value and summed columns of a kind
+    TGroups groups;
+    bool hasKey = false;
+    std::vector<int> slot(columns.size(), -1);
+    QStringList names, declared;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TGroupedColumn &c = columns[i];
+        const auto first = firstOfKind.constFind(c.Stream);
+        if (first == firstOfKind.constEnd())
+            throw EServerError(QStringLiteral("A grouped column reads no statement."));
+        TSqliteStatement &rows = *streams[*first].Rows;
+        names << rows.ColumnName(c.Source);
+        declared << (c.Kind == TGroupedColumn::TKind::Key ? rows.DeclaredType(c.Source) : QString());
+        auto &[ownOneValues, ownSums] = ownCounts[c.Stream];
+        switch (c.Kind) {
+        case TGroupedColumn::TKind::Key:
+            hasKey = true;
+            break;
+        case TGroupedColumn::TKind::Sum:
+            slot[i] = int(groups.sumCount++);
+            readsOfKind[c.Stream].sums.emplace_back(size_t(slot[i]), c.Source);
+            ownReadsOfKind[c.Stream].sums.emplace_back(ownSums++, c.Source);
+            break;
+        case TGroupedColumn::TKind::OneValue:
+            slot[i] = int(groups.oneValueCount++);
+            readsOfKind[c.Stream].oneValues.emplace_back(size_t(slot[i]), c.Source);
+            ownReadsOfKind[c.Stream].oneValues.emplace_back(ownOneValues++, c.Source);
+            break;
+        }
+    }
+    if (!hasKey)
+        throw EServerError(QStringLiteral("Rows grouped without a key."));
+
+    if (!sideBySide) {
+        for (const TGroupedStream &stream : streams)
+            ReadStream(groups, stream, readsOfKind.value(stream.Kind));
+    } else {
+        // Each statement on its own connection and thread, the first into the groups here, the
+        // others into groups of their own; those are then put together in the statements'
+        // order, as the rows would have met one after another.
+        std::vector<TGroups> partial(streams.size());
+        for (size_t s = 1; s < streams.size(); ++s)
+            std::tie(partial[s].oneValueCount, partial[s].sumCount) = ownCounts.value(streams[s].Kind);
+        const TStreamReads firstReads = readsOfKind.value(streams[0].Kind);
+        std::vector<TStreamReads> ownReads(streams.size());
+        for (size_t s = 1; s < streams.size(); ++s)
+            ownReads[s] = ownReadsOfKind.value(streams[s].Kind);
+        RunSideBySide(streams.size(), streams.size(), [&](size_t s) {
+            if (s == 0)
+                ReadStream(groups, streams[0], firstReads);
+            else
+                ReadStream(partial[s], streams[s], ownReads[s]);
+        });
+        for (size_t s = 1; s < streams.size(); ++s) {
+            const TGroups &part = partial[s];
+            // The kind's columns in their order, as its own slots were given.
+            std::vector<size_t> oneValueTo, sumTo;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i].Stream != streams[s].Kind)
+                    continue;
+                if (columns[i].Kind == TGroupedColumn::TKind::OneValue)
+                    oneValueTo.push_back(size_t(slot[i]));
+                else if (columns[i].Kind == TGroupedColumn::TKind::Sum)
+                    sumTo.push_back(size_t(slot[i]));
+            }
+            for (size_t pg = 0; pg < part.keys.size(); ++pg) {
+                const size_t g = groups.GroupOf(part.store.View(part.keys[pg]));
+                for (size_t k = 0; k < part.oneValueCount; ++k) {
+                    const TKept &one = part.values[pg * part.oneValueCount + k];
+                    if (one.Differs)
+                        groups.values[g * groups.oneValueCount + oneValueTo[k]] =
+                            TKept{0, 0, SQLITE_NULL, true};
+                    else
+                        groups.Meet(g, oneValueTo[k], part.store.View(one));
+                }
+                for (size_t k = 0; k < part.sumCount; ++k) {
+                    const TSum &from = part.totals[pg * part.sumCount + k];
+                    TSum &to = groups.totals[g * groups.sumCount + sumTo[k]];
+                    if (from.Count == 0)
+                        continue;
+                    if (to.Count != 0)
+                        throw EServerError(QStringLiteral("The rows of a group were summed apart."));
+                    to = from;
+                }
+            }
+        }
+    }
+    const TKeptValues &store = groups.store;
+    const std::vector<TKept> &keys = groups.keys, &values = groups.values;
+    const std::vector<TSum> &totals = groups.totals;
+    const size_t oneValueCount = groups.oneValueCount, sumCount = groups.sumCount;
 
     std::vector<size_t> order(keys.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -342,7 +455,7 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
                 Bind(out, position, store.View(keys[g]));
                 break;
             case TGroupedColumn::TKind::Sum: {
-                const TSum &sum = totals[g * sums.size() + size_t(slot[i])];
+                const TSum &sum = totals[g * sumCount + size_t(slot[i])];
                 if (sum.Count == 0)
                     break;
                 if (sum.Overflow) // as the statement's sum() fails
@@ -354,7 +467,7 @@ QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const 
                 break;
             }
             case TGroupedColumn::TKind::OneValue:
-                Bind(out, position, store.View(values[g * oneValues.size() + size_t(slot[i])]));
+                Bind(out, position, store.View(values[g * oneValueCount + size_t(slot[i])]));
                 break;
             }
         }

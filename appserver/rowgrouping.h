@@ -26,6 +26,16 @@ struct TGroupedColumn {
     };
     int Source = 0; // the statement's column
     TKind Kind = TKind::OneValue;
+    int Stream = 0; // which kind of statement reads it (GroupedStreamsPacket)
+};
+
+// A statement whose rows are grouped with those of others, its key column, and its kind: it
+// reads the columns whose Stream is that kind. Several statements of one kind read the same
+// columns for groups of keys none of the others has (spans of the keys).
+struct TGroupedStream {
+    TSqliteStatement *Rows = nullptr;
+    int Key = 0;
+    int Kind = 0;
 };
 
 // Runs `rows` to its end (on `db`, whose time limit the caller sets) and answers its groups by
@@ -34,3 +44,13 @@ struct TGroupedColumn {
 // others have none, as the results of aggregates.
 QByteArray GroupedRowsPacket(TSqliteDatabase &db, TSqliteStatement &rows, const std::vector<TGroupedColumn> &columns,
                              const SqlitePacket::TColumnTypeOf &typeOf, const SqlitePacket::TColumnWithheld &withheld);
+// The same over the rows of several statements read one after another, grouped together by
+// their keys: each column of the answer is read by the statements of the kind its entry names
+// (the Key entry's kind gives the key's name and declared type), as if each row of each
+// statement were a row of one statement with NULL in the columns it does not read.
+// `sideBySide`: each statement is read on a thread of its own (each must be on a connection of
+// its own); a group's sums must then come from one statement (a sum adds its rows in their
+// order), else EServerError.
+QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedStream> &streams,
+                                const std::vector<TGroupedColumn> &columns, const SqlitePacket::TColumnTypeOf &typeOf,
+                                const SqlitePacket::TColumnWithheld &withheld, bool sideBySide = false);

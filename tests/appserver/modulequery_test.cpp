@@ -6,6 +6,7 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/constantjoins.h"
 #include "appserver/modulequery.h"
+#include "appserver/orderlistsplit.h"
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedscaler.h"
 #include "appserver/seed/seedset.h"
@@ -566,4 +567,186 @@ TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderGroupedInMemoryIsTheSameAs
         else
             EXPECT_EQ(rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger(), No("frmSaleReturnOrder"));
     }
+}
+
+// The list of one row per order read as two statements (the detail rows, and each kind's orders
+// once per order): orders whose detail rows differ in a column shown by its one value, a sale
+// order and a sale return of the same number on different days for the same customer, a
+// return row the return's own condition leaves out (quantity 0), a return of nothing but such
+// rows and an order without detail rows (neither listed), under conditions on the order's own
+// columns, on the order's references, and on the detail's columns and references, which
+// select single detail rows and so must be read row by row. On the demo, and on the demo grown
+// by enough orders that the detail rows are read in spans of the order numbers side by side.
+TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderReadAsDetailRowsAndOrdersKeepsTheStatementsAnswer)
+{
+    const int32_t list = model->Metadata().Modules.GetModuleByNo(No("frmSaleOrder"))->ReportModuleNo;
+    ASSERT_GT(list, 0);
+    const int64_t saleOrderModule = No("frmSaleOrder"), returnModule = No("frmSaleReturnOrder");
+    TServerClock clock;
+    TModuleQuery inMemory(*model, clock);
+    TModuleQuery statement(*model, clock);
+    statement.SetGroupOrdersInMemory(false);
+
+    for (const int64_t grown : {int64_t(0), int64_t(7500)}) {
+        SCOPED_TRACE(grown);
+        QTemporaryDir here;
+        TSqliteDatabase own(here.filePath(QStringLiteral("o.sqlite")));
+        GrowDemo(own, TSeedScale{0, 0, 0, grown, 0, 0});
+        own.Exec(QStringLiteral("insert into SaleOrder (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, "
+                                "EditDate, AuditFlag, WarehouseNo,"
+                                " CustomerNo, DepartmentNo, EmployeeNo, TotalAmount, PrintedCount) values"
+                                " (2406150911, '2024-06-15', 5, '2024-06-15 10:00:00', 5, '2024-06-15 "
+                                "10:05:00', 0, 1, 1, 1, 5, 225, 0),"
+                                " (2406150912, '2024-06-15', 5, '2024-06-15 11:00:00', 5, '2024-06-15 "
+                                "11:05:00', 0, 1, 2, 1, 5, 50, 0),"
+                                " (2406150914, '2024-06-15', 5, '2024-06-15 12:00:00', 5, '2024-06-15 "
+                                "12:05:00', 0, 1, 2, 1, 5, 0, 0)"));
+        own.Exec(QStringLiteral(
+            "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price, "
+            "Amount,"
+            " DetailRemark) values"
+            " (2406150911, 1, 1, 1, 1, 2, 45, 90, 'x'), (2406150911, 2, 1, 2, 1, 3, 45, 135, 'x'),"
+            " (2406150912, 1, 2, 1, 2, 1, 50, 50, null)"));
+        own.Exec(QStringLiteral(
+            "insert into SaleReturnOrder (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, EditDate, "
+            "AuditFlag,"
+            " WarehouseNo, CustomerNo, DepartmentNo, EmployeeNo, TotalAmount, PrintedCount) values"
+            " (2406150912, '2024-06-16', 5, '2024-06-16 10:00:00', 5, '2024-06-16 10:05:00', 0, 1, 2, 1, 5, "
+            "50, 0),"
+            " (2406150913, '2024-06-16', 5, '2024-06-16 11:00:00', 5, '2024-06-16 11:05:00', 0, 1, 1, 1, 5, "
+            "0, 0)"));
+        own.Exec(
+            QStringLiteral("insert into SaleReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, "
+                           "Quantity, Price, Amount)"
+                           " values (2406150912, 1, 2, 1, 3, 1, 50, 50), (2406150912, 2, 1, 1, 3, 0, 45, 0),"
+                           " (2406150913, 1, 1, 1, 1, 0, 45, 0)"));
+
+        // What a listed fixture order shows; an empty text stands for NULL.
+        struct TShown {
+            qint64 orderNo;
+            qint64 moduleNo; // 0: NULL
+            const char *orderDate, *orderDay, *customer, *goodsName, *colorName, *sizeName;
+            double quantity, amount;
+        };
+        struct TCase {
+            const char *where;
+            std::vector<TShown> listed; // of the fixture orders 2406150911..14, the others not listed
+        } cases[] = {
+            // Each order once: 911's two colours show none, its one size and goods show; 912 is a
+            // sale of one size M on the 15th and a return of one size L on the 16th (its row of
+            // quantity 0, goods 1, left out by the return's own condition) for the same customer.
+            {"",
+             {{2406150911, saleOrderModule, "2024-06-15", "15", "上海衣尚贸易有限公司", "纯棉圆领T恤", "",
+               "S", 5, 225},
+              {2406150912, 0, "", "", "苏州美衣服饰商行", "纯棉V领T恤", "白色", "", 2, 100}}},
+            // The order's own column: only the sale of 912 was made on the 15th.
+            {" and a.OrderDay='15'",
+             {{2406150911, saleOrderModule, "2024-06-15", "15", "上海衣尚贸易有限公司", "纯棉圆领T恤", "",
+               "S", 5, 225},
+              {2406150912, saleOrderModule, "2024-06-15", "15", "苏州美衣服饰商行", "纯棉V领T恤", "白色", "M",
+               1, 50}}},
+            // A reference of the order: both kinds of 912.
+            {" and CustomerName like '%美衣%'",
+             {{2406150912, 0, "", "", "苏州美衣服饰商行", "纯棉V领T恤", "白色", "", 2, 100}}},
+            // A detail column: the one black row of 911.
+            {" and a.ColorNo=2",
+             {{2406150911, saleOrderModule, "2024-06-15", "15", "上海衣尚贸易有限公司", "纯棉圆领T恤", "黑色",
+               "S", 3, 135}}},
+            // A detail reference: the return's row of size L (the row of quantity 0 stays out).
+            {" and SizeName='L'",
+             {{2406150912, returnModule, "2024-06-16", "16", "苏州美衣服饰商行", "纯棉V领T恤", "白色", "L", 1,
+               50}}},
+        };
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(c.where);
+            const TClientSqlTexts texts{QString::fromUtf8(c.where), QStringLiteral("OrderNo"), {}, {}, true};
+            const QByteArray fromRows =
+                inMemory.Packet(own, list, 1, TModuleStatement::WithReferences, texts);
+            EXPECT_EQ(fromRows, statement.Packet(own, list, 1, TModuleStatement::WithReferences, texts));
+            TClientDataSet rows;
+            rows.SetData(fromRows);
+            for (qint64 no = 2406150911; no <= 2406150914; ++no) {
+                SCOPED_TRACE(no);
+                const auto shown = std::find_if(c.listed.begin(), c.listed.end(),
+                                                [no](const TShown &s) { return s.orderNo == no; });
+                ASSERT_EQ(rows.Locate(QStringLiteral("OrderNo"), no), shown != c.listed.end());
+                if (shown == c.listed.end())
+                    continue;
+                const auto text = [&](const char *field) {
+                    const TField &f = rows.FieldByName(QLatin1StringView(field));
+                    return f.IsNull() ? QString() : f.AsString();
+                };
+                if (shown->moduleNo)
+                    EXPECT_EQ(rows.FieldByName(QStringLiteral("ModuleNo")).AsInteger(), shown->moduleNo);
+                else
+                    EXPECT_TRUE(rows.FieldByName(QStringLiteral("ModuleNo")).IsNull());
+                EXPECT_EQ(text("OrderDate").left(10), QString::fromUtf8(shown->orderDate));
+                EXPECT_EQ(text("OrderYear"), QStringLiteral("2024"));
+                EXPECT_EQ(text("OrderDay"), QString::fromUtf8(shown->orderDay));
+                EXPECT_EQ(text("CustomerName"), QString::fromUtf8(shown->customer));
+                EXPECT_EQ(text("GoodsName"), QString::fromUtf8(shown->goodsName));
+                EXPECT_EQ(text("ColorName"), QString::fromUtf8(shown->colorName));
+                EXPECT_EQ(text("SizeName"), QString::fromUtf8(shown->sizeName));
+                EXPECT_EQ(rows.FieldByName(QStringLiteral("Quantity")).AsFloat(), shown->quantity);
+                EXPECT_EQ(rows.FieldByName(QStringLiteral("Amount")).AsFloat(), shown->amount);
+            }
+        }
+    }
+}
+
+// How the sale-order list's statement is taken apart: the columns of the order itself (its
+// date's parts, its references) are read once per order, those of the detail rows and their
+// references (goods, colour, size, the goods' category) and the summed ones with each detail
+// row; a condition that reads a detail column or holds a subquery keeps the statement whole.
+TEST_F(ModuleQueryComposition, TheSaleOrderListIsTakenApartIntoTheOrdersOwnColumnsAndTheDetailRows)
+{
+    const int32_t list = model->Metadata().Modules.GetModuleByNo(No("frmSaleOrder"))->ReportModuleNo;
+    TServerClock clock;
+    TModuleQuery query(*model, clock);
+    const auto statementOf = [&](const char *where) {
+        const TClientSqlTexts texts{QString::fromUtf8(where), {}, {}, {}, true};
+        return query.Prepare(*db, query.Compose(list, 1, TModuleStatement::WithReferences, texts, *db));
+    };
+    const QSet<QString> summed{QStringLiteral("quantity"), QStringLiteral("amount")};
+    {
+        TSqliteStatement whole = statementOf("");
+        const std::optional<TOrderListSplit> split =
+            SplitOrderList(whole.Sql(), QStringLiteral("OrderNo"), summed, *db);
+        ASSERT_TRUE(split.has_value());
+        ASSERT_EQ(split->Sources.size(), size_t(whole.ColumnCount()));
+        struct {
+            const char *column;
+            bool perOrder;
+        } columns[] = {{"ModuleNo", true},   {"OrderYear", true},      {"OrderDate", true},
+                       {"CustomerNo", true}, {"CustomerName", true},   {"CreatorName", true},
+                       {"ModuleName", true}, {"TotalAmount", true},    {"GoodsNo", false},
+                       {"GoodsName", false}, {"GoodsTypeName", false}, {"ColorName", false},
+                       {"SKU", false},       {"Price", false},         {"Quantity", false},
+                       {"Amount", false},    {"DetailRemark", false}};
+        for (const auto &c : columns) {
+            SCOPED_TRACE(c.column);
+            int at = -1;
+            for (int i = 0; i < whole.ColumnCount(); ++i)
+                if (whole.ColumnName(i) == QLatin1StringView(c.column))
+                    at = i;
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(split->Sources[size_t(at)].PerOrder, c.perOrder);
+        }
+        EXPECT_FALSE(split->DetailRows.contains(QStringLiteral("strftime")))
+            << "the date's parts once per order";
+        EXPECT_FALSE(split->DetailRows.contains(QStringLiteral("CustomerName")));
+        EXPECT_TRUE(split->OrderRows.contains(QStringLiteral("group by a.OrderNo")));
+    }
+    for (const char *where : {" and a.ColorNo=2", " and SizeName='L'", " and a.GoodsTypeNo is null",
+                              " and a.CustomerNo in (select CustomerNo from Customer where CustomerNo<3)"}) {
+        SCOPED_TRACE(where);
+        TSqliteStatement whole = statementOf(where);
+        EXPECT_FALSE(SplitOrderList(whole.Sql(), QStringLiteral("OrderNo"), summed, *db).has_value());
+    }
+    TSqliteStatement ownColumns =
+        statementOf(" and a.OrderDate>='2024-06-10' and CustomerName like '%美衣%'");
+    EXPECT_TRUE(SplitOrderList(ownColumns.Sql(), QStringLiteral("OrderNo"), summed, *db).has_value());
+    TSqliteStatement whole = statementOf("");
+    EXPECT_FALSE(SplitOrderList(whole.Sql(), QStringLiteral("GoodsNo"), summed, *db).has_value())
+        << "grouped by a detail column";
 }
