@@ -75,8 +75,8 @@ void TClientDataSet::Edit()
         }
     }
     m_backedUp.assign(m_editBackup.size(), 0);
-    m_editKeptOriginal = m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified;
-    if (m_editKeptOriginal)
+    // A loaded row gets its entry in the change log; the fields the edit writes fill it.
+    if (m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
         m_storage.keepOriginal(row);
     m_editRow = row;
     m_modified = false;

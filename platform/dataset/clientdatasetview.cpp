@@ -335,14 +335,14 @@ int TClientDataSet::MoveBy(int distance)
     if (distance == 1 && moved == 1 && (m_filterActive || !m_sortKeys.empty())) {
         // Right after an edit of the row left, the next rows are most likely edited the same
         // way: only the fields that edit wrote are read then, and the row's entry number in
-        // the change log when that edit gave its row one (the entry keeps only those fields).
+        // the change log (a first edit gives the row one; a later one asks whether its entry
+        // keeps the fields it writes).
         const uint8_t *fields =
             afterEdit && m_backedUp.size() == m_storage.columns.size() ? m_backedUp.data() : nullptr;
-        const bool originalPlace = !fields || m_editKeptOriginal;
         constexpr int Far = 8, Near = 4;
         const std::vector<uint32_t> &v = view();
         if (target + Far < n)
-            PrefetchRow(m_storage, v[size_t(target + Far)], false, fields, originalPlace);
+            PrefetchRow(m_storage, v[size_t(target + Far)], false, fields, true);
         if (target + Near < n)
             PrefetchRow(m_storage, v[size_t(target + Near)], true, fields, !fields);
     }
