@@ -342,10 +342,8 @@ private:
     std::vector<TColumn> m_editBackup; // values of the edited row's fields when Edit began
     std::vector<uint8_t> m_backedUp;   // per field: m_editBackup holds it (the edit wrote it)
     // Since the cursor last moved, the record was edited and posted (m_backedUp names the
-    // fields that edit wrote); and whether the last edit kept its row's values as loaded: what
-    // a walk that edits every row will read of the rows ahead.
+    // fields that edit wrote): what a walk that edits every row will read of the rows ahead.
     bool m_walkEdits = false;
-    bool m_editKeptOriginal = false;
     bool m_logChanges = true;
     TUpdateStatusSet m_statusFilter;
 

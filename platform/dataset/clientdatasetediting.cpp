@@ -1,11 +1,12 @@
 // Editing and the change log of TClientDataSet: Edit/Insert/Append, Post,
 // Cancel, Delete, and merging or cancelling the log.
 //
-// An edit writes into the row in place. Before the first change of a loaded
-// row its values are copied into the originals store (that copy is what the
-// delta and the "as loaded" packet show); the value a field had when Edit
-// began is kept apart, just before the edit first writes that field, so Cancel
-// can put it back. A field the edit never wrote still holds it.
+// An edit writes into the row in place. The first edit of a loaded row gives
+// it an entry in the change log, and just before a field of such a row is first
+// written its value as loaded is kept there (what the delta and the "as loaded"
+// packet show; a field never written still holds it in the row). The value a
+// field had when Edit began is kept apart, just before the edit first writes
+// that field, so Cancel can put it back.
 #include "platform/dataset/clientdataset.h"
 
 #include "platform/errors.h"
@@ -74,8 +75,8 @@ void TClientDataSet::Edit()
         }
     }
     m_backedUp.assign(m_editBackup.size(), 0);
-    m_editKeptOriginal = m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified;
-    if (m_editKeptOriginal)
+    // A loaded row gets its entry in the change log; the fields the edit writes fill it.
+    if (m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified)
         m_storage.keepOriginal(row);
     m_editRow = row;
     m_modified = false;
@@ -90,6 +91,10 @@ void TClientDataSet::backUpBeforeWrite(int field)
     // A text's bytes replaced here count as the column's garbage, which it compacts itself.
     m_editBackup[size_t(field)].copyValue(0, m_storage.columns[size_t(field)], m_editRow);
     m_backedUp[size_t(field)] = 1;
+    // A row with an entry keeps the value as loaded of every field before it first changes,
+    // also while changes are not logged: the entry reads the fields it does not keep from the row.
+    if (m_storage.hasOriginal(m_editRow))
+        m_storage.keepOriginalField(m_editRow, size_t(field));
 }
 
 void TClientDataSet::Insert()
@@ -426,12 +431,14 @@ void TClientDataSet::RevertRecord()
 
 void TClientDataSet::KeepOriginalsForDirectWrite(const std::vector<uint32_t> &rows)
 {
-    if (!m_logChanges)
+    if (!m_logChanges && m_storage.originalIndex.empty())
         return;
+    // Rows edited before have an entry that may keep only the fields those edits wrote: it
+    // takes the rest now, before they are written in place (also while changes are not logged).
     std::vector<uint32_t> loaded;
     loaded.reserve(rows.size());
     for (uint32_t row : rows)
-        if (m_storage.rowStatus(row) == TRowStatus::Unmodified)
+        if ((m_logChanges && m_storage.rowStatus(row) == TRowStatus::Unmodified) || m_storage.hasOriginal(row))
             loaded.push_back(row);
     m_storage.keepOriginals(loaded);
 }

@@ -17,7 +17,8 @@ namespace {
 // ahead, whose spans were asked for steps before. `fields` (a flag per field, or null for all
 // of them) names the columns asked for: each line asked for holds a slot of the few the core
 // can wait for at once, and lines nobody reads then delay the ones that are read.
-void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes, const uint8_t *fields)
+// `originalPlace`: the row's entry number in the change log too, which a first edit reads.
+void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes, const uint8_t *fields, bool originalPlace)
 {
     for (size_t f = 0; f < s.columns.size(); ++f) {
         if (fields && !fields[f])
@@ -52,8 +53,7 @@ void PrefetchRow(const TDataSetStorage &s, uint32_t row, bool textBytes, const u
         }
     }
     __builtin_prefetch(s.status.data() + row);
-    // The original's place is read only when an edit keeps a loaded row's values.
-    if (!fields && s.originalIndex.size() > row)
+    if (originalPlace && s.originalIndex.size() > row)
         __builtin_prefetch(s.originalIndex.data() + row);
 }
 
@@ -334,18 +334,17 @@ int TClientDataSet::MoveBy(int distance)
     }
     if (distance == 1 && moved == 1 && (m_filterActive || !m_sortKeys.empty())) {
         // Right after an edit of the row left, the next rows are most likely edited the same
-        // way: only the fields that edit wrote are read then, unless it kept the row's values
-        // as loaded, which reads every field.
+        // way: only the fields that edit wrote are read then, and the row's entry number in
+        // the change log (a first edit gives the row one; a later one asks whether its entry
+        // keeps the fields it writes).
         const uint8_t *fields =
-            afterEdit && !m_editKeptOriginal && m_backedUp.size() == m_storage.columns.size()
-                ? m_backedUp.data()
-                : nullptr;
+            afterEdit && m_backedUp.size() == m_storage.columns.size() ? m_backedUp.data() : nullptr;
         constexpr int Far = 8, Near = 4;
         const std::vector<uint32_t> &v = view();
         if (target + Far < n)
-            PrefetchRow(m_storage, v[size_t(target + Far)], false, fields);
+            PrefetchRow(m_storage, v[size_t(target + Far)], false, fields, true);
         if (target + Near < n)
-            PrefetchRow(m_storage, v[size_t(target + Near)], true, fields);
+            PrefetchRow(m_storage, v[size_t(target + Near)], true, fields, !fields);
     }
     return moved;
 }

@@ -2,16 +2,34 @@
 
 namespace {
 
-// Empty original columns shaped as the data's, and an original slot for every row.
+// Empty original columns shaped as the data's, and an entry slot for every row.
 void prepareOriginals(TDataSetStorage &storage)
 {
-    if (storage.originals.empty()) {
+    if (storage.originals.size() != storage.columns.size()) {
+        storage.originals.clear();
         storage.originals.reserve(storage.columns.size());
         for (const TColumn &c : storage.columns)
             storage.originals.emplace_back(c.storage(), c.scale());
     }
+    storage.originalKept.resize(storage.columns.size());
     if (storage.originalIndex.size() < storage.status.size())
         storage.originalIndex.resize(storage.status.size(), TDataSetStorage::NoOriginal);
+}
+
+// Sets the bits from `from` up to `to` (not included), the vector growing to hold them.
+void setBits(std::vector<uint64_t> &bits, uint32_t from, uint32_t to)
+{
+    if (from >= to)
+        return;
+    if (bits.size() < (size_t(to) + 63) / 64)
+        bits.resize((size_t(to) + 63) / 64, 0);
+    uint32_t i = from;
+    for (; i < to && (i & 63); ++i)
+        bits[i >> 6] |= uint64_t(1) << (i & 63);
+    for (; i + 64 <= to; i += 64)
+        bits[i >> 6] = ~uint64_t(0);
+    for (; i < to; ++i)
+        bits[i >> 6] |= uint64_t(1) << (i & 63);
 }
 
 } // namespace
@@ -19,12 +37,11 @@ void prepareOriginals(TDataSetStorage &storage)
 void TDataSetStorage::createColumns()
 {
     columns.clear();
-    originals.clear();
+    dropOriginals();
     columns.reserve(size_t(defs.Count()));
     for (const TFieldDef &d : defs)
         columns.emplace_back(d.storage(), d.decimalScale());
     status.clear();
-    originalIndex.clear();
     natural.clear();
 }
 
@@ -44,21 +61,45 @@ void TDataSetStorage::keepOriginal(uint32_t row)
     if (hasOriginal(row))
         return;
     prepareOriginals(*this);
-    const uint32_t o = originals.empty() ? 0 : originals.front().size();
-    for (size_t f = 0; f < columns.size(); ++f) {
-        originals[f].resize(o + 1);
-        originals[f].copyValue(o, columns[f], row);
-    }
-    originalIndex[row] = o;
+    originalIndex[row] = originalCount++;
+}
+
+void TDataSetStorage::keepOriginalField(uint32_t row, size_t f)
+{
+    const uint32_t entry = originalIndex[row];
+    if (keptOriginal(entry, f))
+        return;
+    TColumn &to = originals[f];
+    if (to.size() <= entry)
+        to.resize(entry + 1);
+    to.copyValue(entry, columns[f], row);
+    setBits(originalKept[f], entry, entry + 1);
+}
+
+void TDataSetStorage::markOriginalsWhole(uint32_t entries)
+{
+    originalKept.assign(columns.size(), {});
+    for (std::vector<uint64_t> &bits : originalKept)
+        setBits(bits, 0, entries);
+    originalCount = entries;
 }
 
 void TDataSetStorage::restoreOriginal(uint32_t row)
 {
     if (!hasOriginal(row))
         return;
-    const uint32_t o = originalIndex[row];
+    const uint32_t entry = originalIndex[row];
     for (size_t f = 0; f < columns.size(); ++f)
-        columns[f].copyValue(row, originals[f], o);
+        if (keptOriginal(entry, f))
+            columns[f].copyValue(row, originals[f], entry);
+}
+
+void TDataSetStorage::dropOriginals()
+{
+    originals.clear();
+    originalKept.clear();
+    originalIndex.clear();
+    originalCount = 0;
 }
 
 int TDataSetStorage::changeCount() const
@@ -76,8 +117,7 @@ void TDataSetStorage::mergeChangeLog()
     for (uint32_t r : natural)
         if (status[r] != uint8_t(TRowStatus::Deleted))
             status[r] = uint8_t(TRowStatus::Unmodified);
-    originals.clear();
-    originalIndex.clear();
+    dropOriginals();
     compact(false);
 }
 
@@ -92,8 +132,7 @@ void TDataSetStorage::cancelUpdates()
         restoreOriginal(r);
         status[r] = uint8_t(TRowStatus::Unmodified);
     }
-    originals.clear();
-    originalIndex.clear();
+    dropOriginals();
     compact(false);
 }
 
@@ -120,32 +159,39 @@ void TDataSetStorage::compact(bool keepDeleted)
         fresh.push_back(std::move(nc));
     }
     std::vector<uint8_t> freshStatus(n);
-    std::vector<uint32_t> freshOrigIndex;
-    std::vector<TColumn> freshOrig;
+    TDataSetStorage log; // the entries of the rows kept, renumbered in the new row order
     bool anyOrig = false;
     for (uint32_t i = 0; i < n; ++i) {
         freshStatus[i] = status[keep[i]];
         anyOrig = anyOrig || hasOriginal(keep[i]);
     }
     if (anyOrig) {
-        freshOrigIndex.assign(n, NoOriginal);
-        for (const TColumn &c : originals)
-            freshOrig.emplace_back(c.storage(), c.scale());
-        uint32_t o = 0;
+        log.originalIndex.assign(n, NoOriginal);
+        log.originalKept.resize(columns.size());
+        for (const TColumn &c : columns)
+            log.originals.emplace_back(c.storage(), c.scale());
         for (uint32_t i = 0; i < n; ++i) {
             if (!hasOriginal(keep[i]))
                 continue;
-            for (size_t f = 0; f < originals.size(); ++f) {
-                freshOrig[f].resize(o + 1);
-                freshOrig[f].copyValue(o, originals[f], originalIndex[keep[i]]);
+            const uint32_t from = originalIndex[keep[i]], to = log.originalCount++;
+            for (size_t f = 0; f < columns.size(); ++f) {
+                if (!keptOriginal(from, f))
+                    continue;
+                TColumn &c = log.originals[f];
+                if (c.size() <= to)
+                    c.resize(to + 1);
+                c.copyValue(to, originals[f], from);
+                setBits(log.originalKept[f], to, to + 1);
             }
-            freshOrigIndex[i] = o++;
+            log.originalIndex[i] = to;
         }
     }
     columns = std::move(fresh);
     status = std::move(freshStatus);
-    originals = std::move(freshOrig);
-    originalIndex = std::move(freshOrigIndex);
+    originals = std::move(log.originals);
+    originalKept = std::move(log.originalKept);
+    originalIndex = std::move(log.originalIndex);
+    originalCount = log.originalCount;
     natural.resize(n);
     for (uint32_t i = 0; i < n; ++i)
         natural[i] = i;
@@ -158,40 +204,47 @@ size_t TDataSetStorage::memoryBytes() const
         n += c.memoryBytes();
     for (const TColumn &c : originals)
         n += c.memoryBytes();
+    for (const std::vector<uint64_t> &bits : originalKept)
+        n += bits.capacity() * 8;
     return n;
 }
 
 void TDataSetStorage::keepOriginals(const std::vector<uint32_t> &rows)
 {
-    std::vector<uint32_t> fresh;
+    std::vector<uint32_t> fresh, partial;
     fresh.reserve(rows.size());
     for (uint32_t row : rows)
-        if (!hasOriginal(row))
-            fresh.push_back(row);
-    if (fresh.empty())
-        return;
+        (hasOriginal(row) ? partial : fresh).push_back(row);
     // Every row in its physical order and none kept yet (a set as loaded): the originals are
     // the columns as they stand, row for row.
-    bool whole = originals.empty() && fresh.size() == rowCount();
+    bool whole = originalCount == 0 && partial.empty() && fresh.size() == rowCount();
     for (uint32_t i = 0; whole && i < fresh.size(); ++i)
         whole = fresh[i] == i;
     if (whole && !columns.empty()) {
         originals = columns;
+        markOriginalsWhole(uint32_t(fresh.size()));
         originalIndex.assign(status.size(), NoOriginal);
         for (uint32_t i = 0; i < fresh.size(); ++i)
             originalIndex[i] = i;
         return;
     }
-    prepareOriginals(*this);
-    // The originals rows are given in the order of `rows`, as one keepOriginal per row would.
-    const uint32_t o = originals.empty() ? 0 : originals.front().size();
-    const uint32_t n = uint32_t(fresh.size());
-    for (size_t f = 0; f < columns.size(); ++f) {
-        TColumn &to = originals[f];
-        to.resize(o + n);
+    if (!fresh.empty()) {
+        prepareOriginals(*this);
+        // The entries are given in the order of `rows`, as one keepOriginal per row would.
+        const uint32_t o = originalCount;
+        const uint32_t n = uint32_t(fresh.size());
+        for (size_t f = 0; f < columns.size(); ++f) {
+            TColumn &to = originals[f];
+            to.resize(o + n);
+            for (uint32_t i = 0; i < n; ++i)
+                to.copyValue(o + i, columns[f], fresh[i]);
+            setBits(originalKept[f], o, o + n);
+        }
         for (uint32_t i = 0; i < n; ++i)
-            to.copyValue(o + i, columns[f], fresh[i]);
+            originalIndex[fresh[i]] = o + i;
+        originalCount = o + n;
     }
-    for (uint32_t i = 0; i < n; ++i)
-        originalIndex[fresh[i]] = o + i;
+    for (uint32_t row : partial)
+        for (size_t f = 0; f < columns.size(); ++f)
+            keepOriginalField(row, f);
 }

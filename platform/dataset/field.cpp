@@ -127,8 +127,11 @@ QVariant TField::OldValue() const
     const TRowStatus s = st.rowStatus(row);
     if (s == TRowStatus::Inserted || s == TRowStatus::Pending)
         return {};
-    if (st.hasOriginal(row))
-        return TCellValue::variant(st.originals[size_t(m_index)], st.originalRow(row), DataType());
+    if (st.hasOriginal(row)) {
+        uint32_t at = row;
+        const TColumn &c = st.originalCell(row, size_t(m_index), at);
+        return TCellValue::variant(c, at, DataType());
+    }
     return TCellValue::variant(st.columns[size_t(m_index)], row, DataType());
 }
 

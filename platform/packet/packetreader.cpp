@@ -398,6 +398,7 @@ TDataSetStorage TPacketReader::read()
             st.originals.emplace_back(c.storage(), c.scale());
         for (TColumn &c : st.originals)
             readColumn(in, c, origCount);
+        st.markOriginalsWhole(origCount);
         st.originalIndex.assign(rowCount, TDataSetStorage::NoOriginal);
         uint32_t o = 0;
         for (uint32_t r = 0; r < rowCount; ++r)

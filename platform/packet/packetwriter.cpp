@@ -72,8 +72,9 @@ private:
 // A packet at least this large has its columns written side by side.
 constexpr size_t SideBySideBytes = size_t(1) << 20;
 
-// The rows a packet holds: for output row i the physical row, and the row of
-// the originals store to take its values from (NoOriginal: the current values).
+// The rows a packet holds: for output row i the physical row, and the entry of
+// the change log to take its values as loaded from (NoOriginal: the current values;
+// a field the entry does not keep is read from the row, which still holds it).
 struct TRowPlan {
     std::vector<uint32_t> rows;
     std::vector<uint32_t> fromOriginal; // empty: every value current
@@ -98,18 +99,24 @@ bool TextsInArenaOrder(const TColumn &c, size_t n, size_t total)
     return next == total;
 }
 
+// The column and row output row i of field f takes its value from.
+const TColumn &sourceCell(const TDataSetStorage &st, size_t f, const TRowPlan &plan, size_t i, uint32_t &row)
+{
+    if (!plan.fromOriginal.empty() && plan.fromOriginal[i] != TDataSetStorage::NoOriginal &&
+        st.keptOriginal(plan.fromOriginal[i], f)) {
+        row = plan.fromOriginal[i];
+        return st.originals[f];
+    }
+    row = plan.rows[i];
+    return st.columns[f];
+}
+
 template <typename Sink>
-void writeColumn(Sink &out, const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
+void writeColumn(Sink &out, const TDataSetStorage &st, size_t f, const TRowPlan &plan)
 {
     const size_t n = plan.rows.size();
-    auto src = [&](size_t i, uint32_t &row) -> const TColumn & {
-        if (!plan.fromOriginal.empty() && plan.fromOriginal[i] != TDataSetStorage::NoOriginal) {
-            row = plan.fromOriginal[i];
-            return *orig;
-        }
-        row = plan.rows[i];
-        return cur;
-    };
+    const TColumn &cur = st.columns[f];
+    auto src = [&](size_t i, uint32_t &row) -> const TColumn & { return sourceCell(st, f, plan, i, row); };
     // Null bitmap.
     std::vector<uint8_t> bitmap((n + 7) / 8, 0);
     if (plan.identity) {
@@ -213,22 +220,18 @@ void writeColumn(Sink &out, const TColumn &cur, const TColumn *orig, const TRowP
     }
 }
 
-size_t columnBytes(const TColumn &cur, const TColumn *orig, const TRowPlan &plan)
+size_t columnBytes(const TDataSetStorage &st, size_t f, const TRowPlan &plan)
 {
     const size_t n = plan.rows.size();
     size_t bytes = (n + 7) / 8;
-    const size_t w = TColumn::fixedWidth(cur.storage());
+    const size_t w = TColumn::fixedWidth(st.columns[f].storage());
     if (w)
         return bytes + n * w;
     bytes += n * 4;
     for (size_t i = 0; i < n; ++i) {
-        if (!plan.fromOriginal.empty() && plan.fromOriginal[i] != TDataSetStorage::NoOriginal) {
-            const uint32_t r = plan.fromOriginal[i];
-            bytes += orig->isNull(r) ? 0 : orig->textAt(r).size();
-        } else {
-            const uint32_t r = plan.rows[i];
-            bytes += cur.isNull(r) ? 0 : cur.textAt(r).size();
-        }
+        uint32_t r;
+        const TColumn &c = sourceCell(st, f, plan, i, r);
+        bytes += c.isNull(r) ? 0 : c.textAt(r).size();
     }
     return bytes;
 }
@@ -296,7 +299,7 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     const bool withStatus = content == TPacketContent::Delta || content == TPacketContent::WithChangeLog;
 
     TRowPlan main;
-    TRowPlan originals; // the Modified rows, taken from the originals store
+    TRowPlan originals; // the Modified rows, taken from their entries in the change log
     std::vector<uint8_t> status;
     main.rows.reserve(st.natural.size());
     bool identity = st.natural.size() == physical && st.originalIndex.empty();
@@ -363,10 +366,9 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
     std::vector<size_t> sizes(fields * (originals.rows.empty() ? 1 : 2));
     const bool large = size_t(rows) * fields >= (size_t(1) << 20);
     RunSideBySide(fields, large ? SideBySideThreads() : 1, [&](size_t f) {
-        const TColumn *orig = st.originals.empty() ? nullptr : &st.originals[f];
-        sizes[f] = columnBytes(st.columns[f], orig, main);
+        sizes[f] = columnBytes(st, f, main);
         if (!originals.rows.empty())
-            sizes[fields + f] = columnBytes(st.columns[f], orig, originals);
+            sizes[fields + f] = columnBytes(st, f, originals);
     });
     for (size_t bytes : sizes)
         total += bytes;
@@ -382,17 +384,17 @@ QByteArray TPacketWriter::write(const TDataSetStorage &st, TPacketContent conten
         char *base = out.data();
         RunSideBySide(fields, SideBySideThreads(), [&](size_t f) {
             TSliceSink slice(base + at[f]);
-            writeColumn(slice, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+            writeColumn(slice, st, f, main);
         });
     } else {
         for (size_t f = 0; f < fields; ++f)
-            writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], main);
+            writeColumn(sink, st, f, main);
     }
     if (withStatus)
         sink.bytes(status.data(), status.size());
     if (!originals.rows.empty())
         for (size_t f = 0; f < st.columns.size(); ++f)
-            writeColumn(sink, st.columns[f], st.originals.empty() ? nullptr : &st.originals[f], originals);
+            writeColumn(sink, st, f, originals);
     return out;
 }
 

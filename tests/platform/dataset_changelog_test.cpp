@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DataSetChangeLog : public ::testing::Test {
@@ -391,6 +393,183 @@ TEST(Column, GrowingMarksEveryNewRowNullAndKeepsTheOldOnes)
                 ASSERT_EQ(c.int32At(r), int32_t(r) + 1) << r;
         }
     }
+}
+
+// A first edit keeps the values as loaded of the fields it writes and of no other: the cells
+// of a row it never reads stay where they are, and the row itself still holds them.
+TEST_F(DataSetChangeLog, AFirstEditKeepsOnlyTheFieldsItWrites)
+{
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName("Qty").SetAsInteger(25);
+    ds.Post();
+    ds.SetRecNo(4);
+    ds.Edit();
+    ds.FieldByName("Note").SetAsString("four");
+    ds.FieldByName("Note").SetAsString("four again"); // a second write keeps nothing more
+    ds.Post();
+    const TDataSetStorage &st = ds.Storage();
+    EXPECT_EQ(st.originals[0].size(), 0u);   // Id: never written
+    EXPECT_EQ(st.originals[1].size(), 1u);   // Qty: row 2's 20, the first entry
+    EXPECT_EQ(st.originals[2].textBytes(), 6u); // Note: row 4's "note 4" alone
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_EQ(ds.OriginalData(), loaded);
+
+    TClientDataSet delta;
+    delta.SetData(ds.Delta());
+    ASSERT_EQ(delta.RecordCount(), 2);
+    const struct {
+        int id;
+        double qty, oldQty;
+        const char *note, *oldNote;
+    } expected[] = {{2, 25, 20, "note 2", "note 2"}, {4, 40, 40, "four again", "note 4"}};
+    delta.First();
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(delta.UpdateStatus(), U::Modified);
+        EXPECT_EQ(delta.FieldByName("Id").AsInteger(), e.id);
+        EXPECT_EQ(delta.FieldByName("Id").OldValue().toInt(), e.id);
+        EXPECT_EQ(delta.FieldByName("Qty").AsFloat(), e.qty);
+        EXPECT_EQ(delta.FieldByName("Qty").OldValue().toDouble(), e.oldQty);
+        EXPECT_EQ(delta.FieldByName("Note").AsString(), e.note);
+        EXPECT_EQ(delta.FieldByName("Note").OldValue().toString(), e.oldNote);
+        delta.Next();
+    }
+    // The dataset's own old values read the same.
+    ds.SetRecNo(4);
+    EXPECT_EQ(ds.FieldByName("Id").OldValue().toInt(), 4);
+    EXPECT_EQ(ds.FieldByName("Qty").OldValue().toDouble(), 40);
+    EXPECT_EQ(ds.FieldByName("Note").OldValue().toString(), "note 4");
+    // A delta read back writes the same bytes, its rows' originals whole.
+    EXPECT_EQ(delta.Delta(), ds.Delta());
+}
+
+// After a row's first edit, which kept only Qty, every other way its fields change later keeps
+// their values as loaded too: the data as loaded, the delta's old values and a cancel of all
+// updates all give row 2 back as it was loaded (Id 2, Qty 20, "note 2").
+TEST_F(DataSetChangeLog, ValuesAsLoadedSurviveEveryLaterChangeOfAnEditedRow)
+{
+    const auto writeInPlace = [](TClientDataSet &d) {
+        std::vector<uint32_t> all;
+        for (int p = 0; p < d.ViewCount(); ++p)
+            all.push_back(d.PhysicalRowAt(p));
+        d.KeepOriginalsForDirectWrite(all);
+        d.ColumnForDirectWrite(2).setText(all[1], "in place");
+        d.ColumnForDirectWrite(0).setInt32(all[1], 22);
+        d.MarkDirectlyWritten(all[1]);
+    };
+    const auto secondEdit = [](TClientDataSet &d) {
+        d.Edit();
+        d.FieldByName("Note").SetAsString("second");
+        d.FieldByName("Id").SetAsInteger(22);
+    };
+    const struct {
+        const char *name;
+        std::function<void(TClientDataSet &)> change;
+        U status; // row 2's afterwards
+    } cases[] = {
+        {"edited while changes are not logged",
+         [&](TClientDataSet &d) {
+             d.SetLogChanges(false);
+             secondEdit(d);
+             d.Post();
+             d.SetLogChanges(true);
+         },
+         U::Modified},
+        {"written in place", writeInPlace, U::Modified},
+        {"written in place while changes are not logged",
+         [&](TClientDataSet &d) {
+             d.SetLogChanges(false);
+             writeInPlace(d);
+             d.SetLogChanges(true);
+         },
+         U::Modified},
+        {"a second edit cancelled",
+         [&](TClientDataSet &d) {
+             secondEdit(d);
+             d.Cancel();
+         },
+         U::Modified},
+        {"a second edit posted and the record reverted",
+         [&](TClientDataSet &d) {
+             secondEdit(d);
+             d.Post();
+             d.RevertRecord();
+         },
+         U::Unmodified},
+        {"a second edit posted and the record deleted",
+         [&](TClientDataSet &d) {
+             secondEdit(d);
+             d.Post();
+             d.Delete();
+         },
+         U::Deleted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet d;
+        d.SetData(loaded);
+        d.SetRecNo(2);
+        d.Edit();
+        d.FieldByName("Qty").SetAsInteger(25);
+        d.Post();
+        c.change(d);
+        EXPECT_EQ(d.OriginalData(), loaded);
+        TClientDataSet delta;
+        delta.SetData(d.Delta());
+        delta.SetStatusFilter({U::Modified, U::Deleted});
+        if (c.status == U::Unmodified) {
+            EXPECT_TRUE(delta.IsEmpty());
+        } else {
+            ASSERT_FALSE(delta.IsEmpty());
+            EXPECT_EQ(delta.UpdateStatus(), c.status);
+            EXPECT_EQ(delta.FieldByName("Id").OldValue().toInt(), 2);
+            EXPECT_EQ(delta.FieldByName("Qty").OldValue().toDouble(), 20);
+            EXPECT_EQ(delta.FieldByName("Note").OldValue().toString(), "note 2");
+        }
+        d.CancelUpdates();
+        EXPECT_EQ(d.Data(), loaded);
+    }
+}
+
+// Whether a row's entry in the change log keeps the fields its edits wrote or every field
+// (kept whole for a fill that writes in place), the same edits give the same delta, byte for
+// byte, and the same data as loaded.
+TEST_F(DataSetChangeLog, TheDeltaIsTheSameHoweverTheValuesAsLoadedWereKept)
+{
+    TClientDataSet kept;
+    kept.SetData(loaded);
+    std::vector<uint32_t> all;
+    for (int p = 0; p < kept.ViewCount(); ++p)
+        all.push_back(kept.PhysicalRowAt(p));
+    kept.KeepOriginalsForDirectWrite(all);
+    for (TClientDataSet *d : {&ds, &kept}) {
+        d->SetIndexFieldNames("Note"); // a sorted view: row 5's new note moves it first
+        d->Locate("Id", 5);
+        d->Edit();
+        d->FieldByName("Note").SetAsString("a first note");
+        d->Post();
+        EXPECT_EQ(d->RecNo(), 1);
+        d->Locate("Id", 1);
+        d->Edit();
+        d->FieldByName("Qty").SetAsInteger(11);
+        d->FieldByName("Note").Clear();
+        d->Post();
+        d->Locate("Id", 3);
+        d->Edit();
+        d->FieldByName("Id").SetAsInteger(33);
+        d->Post();
+        d->Edit();
+        d->FieldByName("Qty").SetAsInteger(31);
+        d->Post();
+        d->Locate("Id", 4);
+        d->Delete();
+    }
+    EXPECT_EQ(ds.ChangeCount(), 4);
+    EXPECT_EQ(ds.Delta(), kept.Delta());
+    EXPECT_EQ(ds.OriginalData(), loaded);
+    EXPECT_EQ(kept.OriginalData(), loaded);
+    EXPECT_EQ(ds.Data(), kept.Data());
 }
 
 TEST_F(DataSetChangeLog, EmptyDataSetDropsRowsAndLog)
