@@ -876,7 +876,9 @@ TModuleQuery::OrdersReadApart(TSqliteDatabase &db, const TSqliteStatement &rows,
                 statements.back().Bind(1, span == 0 ? QVariant() : bounds[span - 1]);
                 statements.back().Bind(2, span == bounds.size() ? QVariant() : bounds[span]);
             }
-            streams.push_back({nullptr, 0, kind});
+            // With the orders' own columns read in the same spans, each span is grouped and
+            // answered apart from the others.
+            streams.push_back({nullptr, 0, kind, orderSpans ? int(span) : -1});
         };
         // The detail rows, then the orders' own columns: one statement each, or one a span.
         for (size_t i = 0; i <= bounds.size(); ++i)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <tuple>
 
@@ -26,7 +27,9 @@ struct TValueView {
     QByteArrayView Bytes;
 };
 
-TValueView ViewOf(sqlite3_value *v)
+// `utf8`: the database holds its texts as UTF-8, so that a text's bytes as they are stored are
+// its UTF-8.
+TValueView ViewOf(sqlite3_value *v, bool utf8 = false)
 {
     TValueView view;
     view.Type = sqlite3_value_type(v);
@@ -38,6 +41,15 @@ TValueView ViewOf(sqlite3_value *v)
         view.Float = sqlite3_value_double(v);
         break;
     case SQLITE_TEXT:
+        // A text read from a table is not followed by a NUL in SQLite's page, and asked for as
+        // text it is first copied into memory of its own to end in one; its stored bytes are
+        // the same where they are UTF-8 already. (The threads that read side by side took
+        // turns on the heap for those copies.)
+        if (utf8) {
+            const void *bytes = sqlite3_value_blob(v);
+            view.Bytes = QByteArrayView(static_cast<const char *>(bytes), bytes ? sqlite3_value_bytes(v) : 0);
+            break;
+        }
         view.Bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         break;
     case SQLITE_BLOB:
@@ -127,6 +139,7 @@ public:
             kept.Number = m_bytes.size();
             kept.Length = quint32(v.Bytes.size());
             m_bytes.append(v.Bytes.data(), v.Bytes.size());
+            m_bytes.append('\0'); // so that a text can be bound as ending there (Bind)
         }
         return kept;
     }
@@ -228,6 +241,7 @@ THashKey HashKeyOf(const TValueView &v)
     return key;
 }
 
+// A kept value (TKeptValues::View) as the statement's parameter.
 void Bind(sqlite3_stmt *statement, int position, const TValueView &v)
 {
     switch (v.Type) {
@@ -238,8 +252,15 @@ void Bind(sqlite3_stmt *statement, int position, const TValueView &v)
         sqlite3_bind_double(statement, position, v.Float);
         break;
     case SQLITE_TEXT:
-        sqlite3_bind_text64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC,
-                            SQLITE_UTF8);
+        // A kept text is followed by a NUL. Bound as ending at its NUL, SQLite knows it ends
+        // there and reads it in place; bound by its length, every reading of the answer's
+        // column copied it into memory of its own first (several threads answering side by
+        // side then took turns on the heap). A text that holds a NUL itself goes by length.
+        if (v.Bytes.data()[v.Bytes.size()] == '\0' && !std::memchr(v.Bytes.data(), 0, size_t(v.Bytes.size())))
+            sqlite3_bind_text(statement, position, v.Bytes.data(), -1, SQLITE_STATIC);
+        else
+            sqlite3_bind_text64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC,
+                                SQLITE_UTF8);
         break;
     case SQLITE_BLOB:
         sqlite3_bind_blob64(statement, position, v.Bytes.data(), sqlite3_uint64(v.Bytes.size()), SQLITE_STATIC);
@@ -309,14 +330,27 @@ struct TStreamReads {
     std::vector<std::pair<size_t, int>> oneValues, sums;
 };
 
+// Whether the database the statement reads holds its texts as UTF-8.
+bool HoldsUtf8(sqlite3_stmt *statement)
+{
+    sqlite3_stmt *encoding = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(sqlite3_db_handle(statement), "pragma encoding", -1, &encoding, nullptr) == SQLITE_OK &&
+        sqlite3_step(encoding) == SQLITE_ROW)
+        utf8 = std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(encoding, 0)), "UTF-8") == 0;
+    sqlite3_finalize(encoding);
+    return utf8;
+}
+
 void ReadStream(TGroups &groups, const TGroupedStream &stream, const TStreamReads &read)
 {
     TSqliteStatement &rows = *stream.Rows;
     sqlite3_stmt *row = rows.Handle();
+    const bool utf8 = HoldsUtf8(row);
     while (rows.Step()) {
-        const size_t g = groups.GroupOf(ViewOf(sqlite3_column_value(row, stream.Key)));
+        const size_t g = groups.GroupOf(ViewOf(sqlite3_column_value(row, stream.Key), utf8));
         for (const auto &[slot, source] : read.oneValues)
-            groups.Meet(g, slot, ViewOf(sqlite3_column_value(row, source)));
+            groups.Meet(g, slot, ViewOf(sqlite3_column_value(row, source), utf8));
         TSum *total = groups.totals.data() + g * groups.sumCount;
         for (const auto &[slot, source] : read.sums)
             total[slot].Add(sqlite3_column_value(row, source));
@@ -339,7 +373,7 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
     // groups, whose slots count that kind's columns alone.
     QHash<int, TStreamReads> readsOfKind, ownReadsOfKind;
     QHash<int, std::pair<size_t, size_t>> ownCounts; // one-value and summed columns of a kind
-    TGroups groups;
+    size_t oneValueCount = 0, sumCount = 0;
     bool hasKey = false;
     std::vector<int> slot(columns.size(), -1);
     QStringList names, declared;
@@ -357,12 +391,12 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
             hasKey = true;
             break;
         case TGroupedColumn::TKind::Sum:
-            slot[i] = int(groups.sumCount++);
+            slot[i] = int(sumCount++);
             readsOfKind[c.Stream].sums.emplace_back(size_t(slot[i]), c.Source);
             ownReadsOfKind[c.Stream].sums.emplace_back(ownSums++, c.Source);
             break;
         case TGroupedColumn::TKind::OneValue:
-            slot[i] = int(groups.oneValueCount++);
+            slot[i] = int(oneValueCount++);
             readsOfKind[c.Stream].oneValues.emplace_back(size_t(slot[i]), c.Source);
             ownReadsOfKind[c.Stream].oneValues.emplace_back(ownOneValues++, c.Source);
             break;
@@ -371,91 +405,140 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
     if (!hasKey)
         throw EServerError(QStringLiteral("Rows grouped without a key."));
 
+    // The spans of the keys, in their order, and the statements of each; without spans, one
+    // holding every statement.
+    std::vector<std::vector<size_t>> spans;
+    bool spanned = sideBySide && !streams.empty();
+    for (const TGroupedStream &stream : streams)
+        spanned = spanned && stream.Span >= 0;
+    if (spanned) {
+        std::map<int, std::vector<size_t>> bySpan;
+        for (size_t s = 0; s < streams.size(); ++s)
+            bySpan[streams[s].Span].push_back(s);
+        for (auto &[span, of] : bySpan)
+            spans.push_back(std::move(of));
+    } else {
+        spans.emplace_back(streams.size());
+        std::iota(spans.front().begin(), spans.front().end(), size_t(0));
+    }
+    std::vector<TGroups> groups(spans.size());
+    for (TGroups &g : groups) {
+        g.oneValueCount = oneValueCount;
+        g.sumCount = sumCount;
+    }
+
     if (!sideBySide) {
         for (const TGroupedStream &stream : streams)
-            ReadStream(groups, stream, readsOfKind.value(stream.Kind));
+            ReadStream(groups.front(), stream, readsOfKind.value(stream.Kind));
     } else {
-        // Each statement on its own connection and thread, the first into the groups here, the
-        // others into groups of their own; those are then put together in the statements'
-        // order, as the rows would have met one after another.
+        // Each statement on its own connection and thread, the first of each span into the
+        // span's groups, the others into groups of their own; those are then put together
+        // with the span's in the statements' order, as the rows would have met one after
+        // another.
         std::vector<TGroups> partial(streams.size());
-        for (size_t s = 1; s < streams.size(); ++s)
-            std::tie(partial[s].oneValueCount, partial[s].sumCount) = ownCounts.value(streams[s].Kind);
-        const TStreamReads firstReads = readsOfKind.value(streams[0].Kind);
-        std::vector<TStreamReads> ownReads(streams.size());
-        for (size_t s = 1; s < streams.size(); ++s)
-            ownReads[s] = ownReadsOfKind.value(streams[s].Kind);
-        RunSideBySide(streams.size(), streams.size(), [&](size_t s) {
-            if (s == 0)
-                ReadStream(groups, streams[0], firstReads);
-            else
-                ReadStream(partial[s], streams[s], ownReads[s]);
-        });
-        for (size_t s = 1; s < streams.size(); ++s) {
-            const TGroups &part = partial[s];
-            // The kind's columns in their order, as its own slots were given.
-            std::vector<size_t> oneValueTo, sumTo;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                if (columns[i].Stream != streams[s].Kind)
-                    continue;
-                if (columns[i].Kind == TGroupedColumn::TKind::OneValue)
-                    oneValueTo.push_back(size_t(slot[i]));
-                else if (columns[i].Kind == TGroupedColumn::TKind::Sum)
-                    sumTo.push_back(size_t(slot[i]));
-            }
-            for (size_t pg = 0; pg < part.keys.size(); ++pg) {
-                const size_t g = groups.GroupOf(part.store.View(part.keys[pg]));
-                for (size_t k = 0; k < part.oneValueCount; ++k) {
-                    const TKept &one = part.values[pg * part.oneValueCount + k];
-                    if (one.Differs)
-                        groups.values[g * groups.oneValueCount + oneValueTo[k]] =
-                            TKept{0, 0, SQLITE_NULL, true};
-                    else
-                        groups.Meet(g, oneValueTo[k], part.store.View(one));
-                }
-                for (size_t k = 0; k < part.sumCount; ++k) {
-                    const TSum &from = part.totals[pg * part.sumCount + k];
-                    TSum &to = groups.totals[g * groups.sumCount + sumTo[k]];
-                    if (from.Count == 0)
-                        continue;
-                    if (to.Count != 0)
-                        throw EServerError(QStringLiteral("The rows of a group were summed apart."));
-                    to = from;
+        std::vector<TStreamReads> reads(streams.size());
+        std::vector<TGroups *> into(streams.size());
+        for (size_t p = 0; p < spans.size(); ++p) {
+            for (size_t at = 0; at < spans[p].size(); ++at) {
+                const size_t s = spans[p][at];
+                if (at == 0) {
+                    into[s] = &groups[p];
+                    reads[s] = readsOfKind.value(streams[s].Kind);
+                } else {
+                    into[s] = &partial[s];
+                    std::tie(partial[s].oneValueCount, partial[s].sumCount) = ownCounts.value(streams[s].Kind);
+                    reads[s] = ownReadsOfKind.value(streams[s].Kind);
                 }
             }
         }
+        RunSideBySide(streams.size(), streams.size(), [&](size_t s) { ReadStream(*into[s], streams[s], reads[s]); });
+        // The kind's columns in their order, as its own slots were given.
+        QHash<int, std::pair<std::vector<size_t>, std::vector<size_t>>> slotsOfKind;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            auto &[oneValueTo, sumTo] = slotsOfKind[columns[i].Stream];
+            if (columns[i].Kind == TGroupedColumn::TKind::OneValue)
+                oneValueTo.push_back(size_t(slot[i]));
+            else if (columns[i].Kind == TGroupedColumn::TKind::Sum)
+                sumTo.push_back(size_t(slot[i]));
+        }
+        RunSideBySide(spans.size(), spans.size(), [&](size_t p) {
+            TGroups &to = groups[p];
+            for (size_t at = 1; at < spans[p].size(); ++at) {
+                const size_t s = spans[p][at];
+                const TGroups &part = partial[s];
+                const auto &[oneValueTo, sumTo] = slotsOfKind[streams[s].Kind];
+                for (size_t pg = 0; pg < part.keys.size(); ++pg) {
+                    const size_t g = to.GroupOf(part.store.View(part.keys[pg]));
+                    for (size_t k = 0; k < part.oneValueCount; ++k) {
+                        const TKept &one = part.values[pg * part.oneValueCount + k];
+                        if (one.Differs)
+                            to.values[g * to.oneValueCount + oneValueTo[k]] = TKept{0, 0, SQLITE_NULL, true};
+                        else
+                            to.Meet(g, oneValueTo[k], part.store.View(one));
+                    }
+                    for (size_t k = 0; k < part.sumCount; ++k) {
+                        const TSum &from = part.totals[pg * part.sumCount + k];
+                        TSum &sum = to.totals[g * to.sumCount + sumTo[k]];
+                        if (from.Count == 0)
+                            continue;
+                        if (sum.Count != 0)
+                            throw EServerError(QStringLiteral("The rows of a group were summed apart."));
+                        sum = from;
+                    }
+                }
+                partial[s] = TGroups(); // freed as soon as merged
+            }
+        });
     }
-    const TKeptValues &store = groups.store;
-    const std::vector<TKept> &keys = groups.keys, &values = groups.values;
-    const std::vector<TSum> &totals = groups.totals;
-    const size_t oneValueCount = groups.oneValueCount, sumCount = groups.sumCount;
 
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return Compare(store.View(keys[a]), store.View(keys[b])) < 0; });
+    // Each span's groups in the order of their keys; the spans hold keys in their order, so
+    // one after another they are in the order of all the keys.
+    std::vector<std::vector<size_t>> orders(spans.size());
+    RunSideBySide(spans.size(), sideBySide ? spans.size() : 1, [&](size_t p) {
+        const TGroups &g = groups[p];
+        std::vector<size_t> &order = orders[p];
+        order.resize(g.keys.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return Compare(g.store.View(g.keys[a]), g.store.View(g.keys[b])) < 0; });
+    });
 
     // Each group's values are read back as the columns of a statement that answers its
-    // parameters, as the packet takes its cells.
+    // parameters, as the packet takes its cells: a statement per span, on the connection that
+    // read the span's first statement (each span is answered on a thread of its own).
     QString select = QStringLiteral("select ?1");
     for (size_t i = 1; i < columns.size(); ++i)
         select += QStringLiteral(", ?%1").arg(i + 1);
-    TSqliteStatement answer = db.Prepare(select);
-    sqlite3_stmt *out = answer.Handle();
-    size_t next = 0;
-    return SqlitePacket::ToPacket(names, declared, [&](std::vector<sqlite3_value *> &cells) {
-        if (next == order.size())
+    std::vector<TSqliteStatement> answers;
+    answers.reserve(spans.size());
+    for (size_t p = 0; p < spans.size(); ++p) {
+        sqlite3 *on = sideBySide ? sqlite3_db_handle(streams[spans[p].front()].Rows->Handle()) : db.Handle();
+        const QByteArray text = select.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v2(on, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            throw EServerError(QStringLiteral("A group's values could not be read back."));
+        }
+        answers.emplace_back(on, prepared);
+    }
+    std::vector<size_t> next(spans.size(), 0);
+    return SqlitePacket::ToPacket(names, declared, spans.size(), [&](size_t p, std::vector<sqlite3_value *> &cells) {
+        const std::vector<size_t> &order = orders[p];
+        if (next[p] == order.size())
             return false;
-        const size_t g = order[next++];
+        const TGroups &from = groups[p];
+        const size_t g = order[next[p]++];
+        TSqliteStatement &answer = answers[p];
+        sqlite3_stmt *out = answer.Handle();
         answer.Reset();
         for (size_t i = 0; i < columns.size(); ++i) {
             const int position = int(i) + 1;
             switch (columns[i].Kind) {
             case TGroupedColumn::TKind::Key:
-                Bind(out, position, store.View(keys[g]));
+                Bind(out, position, from.store.View(from.keys[g]));
                 break;
             case TGroupedColumn::TKind::Sum: {
-                const TSum &sum = totals[g * sumCount + size_t(slot[i])];
+                const TSum &sum = from.totals[g * sumCount + size_t(slot[i])];
                 if (sum.Count == 0)
                     break;
                 if (sum.Overflow) // as the statement's sum() fails
@@ -467,7 +550,7 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
                 break;
             }
             case TGroupedColumn::TKind::OneValue:
-                Bind(out, position, store.View(values[g * oneValueCount + size_t(slot[i])]));
+                Bind(out, position, from.store.View(from.values[g * oneValueCount + size_t(slot[i])]));
                 break;
             }
         }

@@ -31,11 +31,16 @@ struct TGroupedColumn {
 
 // A statement whose rows are grouped with those of others, its key column, and its kind: it
 // reads the columns whose Stream is that kind. Several statements of one kind read the same
-// columns for groups of keys none of the others has (spans of the keys).
+// columns for groups of keys none of the others has (spans of the keys). `Span`, when every
+// statement read side by side has one: the keys it reads are those of its span, which no
+// statement of another span reads, and a span with a greater number holds greater keys (in
+// the order the groups come out in); each span's groups are then put together, ordered and
+// answered on a thread of their own.
 struct TGroupedStream {
     TSqliteStatement *Rows = nullptr;
     int Key = 0;
     int Kind = 0;
+    int Span = -1;
 };
 
 // Runs `rows` to its end (on `db`, whose time limit the caller sets) and answers its groups by

@@ -13,6 +13,14 @@ namespace {
     throw EAppError(QStringLiteral("Database error while %1: %2").arg(doing, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
+// SQLite counts the memory it holds under one mutex of the whole process, taken at every
+// allocation and release of every connection: statements read side by side on connections of
+// their own (the spans of a long list) spent much of their time waiting on each other there.
+// Nothing here asks SQLite how much memory it holds, so the counting is turned off. It can
+// only be turned off before SQLite starts, so this runs as the library loads; when something
+// started SQLite earlier, the call fails and the counting stays on, as before.
+const bool MemoryCountingOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 } // namespace
 
 TSqliteStatement::~TSqliteStatement()

@@ -450,13 +450,18 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
     return EncodeLoadedParts(parts);
 }
 
-QByteArray ToPacket(const QStringList &names, const QStringList &declared,
-                    const std::function<bool(std::vector<sqlite3_value *> &)> &next, const TColumnTypeOf &typeOf,
-                    const TColumnWithheld &withheld)
+QByteArray ToPacket(const QStringList &names, const QStringList &declared, size_t pieces,
+                    const std::function<bool(size_t, std::vector<sqlite3_value *> &)> &next,
+                    const TColumnTypeOf &typeOf, const TColumnWithheld &withheld)
 {
-    TDataSetStorage storage;
-    std::vector<sqlite3_value *> cells(size_t(names.size()), nullptr);
-    bool more = next(cells);
+    pieces = std::max<size_t>(pieces, 1);
+    std::vector<std::vector<sqlite3_value *>> cells(pieces, std::vector<sqlite3_value *>(size_t(names.size()), nullptr));
+    // The first row, which types the columns nothing else types.
+    size_t first = 0;
+    bool any = false;
+    while (first < pieces && !(any = next(first, cells[first])))
+        ++first;
+    TFieldDefs defs;
     std::vector<size_t> source;
     for (qsizetype c = 0; c < names.size(); ++c) {
         const QString &name = names[c];
@@ -466,28 +471,45 @@ QByteArray ToPacket(const QStringList &names, const QStringList &declared,
         QString type = c < declared.size() ? declared[c] : QString();
         if (type.isEmpty() && typeOf)
             type = typeOf(name);
-        const TSqliteType stored = cells[size_t(c)] ? TSqliteType(sqlite3_value_type(cells[size_t(c)])) : TSqliteType::Null;
-        const TFieldSpec spec = !type.isEmpty() ? FieldSpecOf(type) : more ? SpecOfStorage(stored) : TFieldSpec{};
-        TFieldDef &def = storage.defs.Add(UniqueName(storage.defs, name), spec.Type, spec.Size);
+        const sqlite3_value *cell = any ? cells[first][size_t(c)] : nullptr;
+        const TSqliteType stored = cell ? TSqliteType(sqlite3_value_type(const_cast<sqlite3_value *>(cell)))
+                                        : TSqliteType::Null;
+        const TFieldSpec spec = !type.isEmpty() ? FieldSpecOf(type) : any ? SpecOfStorage(stored) : TFieldSpec{};
+        TFieldDef &def = defs.Add(UniqueName(defs, name), spec.Type, spec.Size);
         def.Precision = spec.Precision;
     }
-    storage.createColumns();
-    uint32_t rows = 0, room = 0;
-    for (; more; more = next(cells)) {
-        if (rows == room) {
-            room = rows + RowsPerBlock;
-            for (TColumn &column : storage.columns)
-                column.resize(room);
+    std::vector<TDataSetStorage> parts(pieces);
+    std::vector<uint32_t> counts(pieces, 0);
+    RunSideBySide(pieces, pieces, [&](size_t p) {
+        TDataSetStorage &storage = parts[p];
+        storage.defs = defs;
+        storage.createColumns();
+        std::vector<sqlite3_value *> &row = cells[p];
+        uint32_t rows = 0, room = 0;
+        // The pieces before the first row's have none; the first row's piece goes on from it.
+        for (bool more = p < first ? false : p == first ? any : next(p, row); more; more = next(p, row)) {
+            if (rows == room) {
+                room = rows + RowsPerBlock;
+                for (TColumn &column : storage.columns)
+                    column.resize(room);
+            }
+            for (size_t i = 0; i < source.size(); ++i)
+                if (sqlite3_value *cell = row[source[i]])
+                    SetCell(storage.columns[i], rows, storage.defs[int(i)], TSqliteCell(cell));
+            ++rows;
         }
-        for (size_t i = 0; i < source.size(); ++i)
-            if (sqlite3_value *cell = cells[source[i]])
-                SetCell(storage.columns[i], rows, storage.defs[int(i)], TSqliteCell(cell));
-        ++rows;
+        for (TColumn &column : storage.columns)
+            column.resize(rows);
+        counts[p] = rows;
+    });
+    const uint64_t total = std::accumulate(counts.begin(), counts.end(), uint64_t(0));
+    if (total > UINT32_MAX)
+        throw EServerError(QStringLiteral("The statement answers more rows than a packet holds."));
+    if (pieces == 1) {
+        SetLoaded(parts.front(), uint32_t(total));
+        return EncodePacket(parts.front());
     }
-    for (TColumn &column : storage.columns)
-        column.resize(rows);
-    SetLoaded(storage, rows);
-    return EncodePacket(storage);
+    return EncodeLoadedParts(parts);
 }
 
 QVariant StoredValue(const TField &field, const QString &dataType)

@@ -74,13 +74,16 @@ std::optional<QByteArray> ToPacket(const std::vector<TSqliteStatement *> &reader
                                    uint32_t expectedRowsPerSpan = 0, const TFixedColumns *fixed = nullptr,
                                    const TFirstRow *firstRow = nullptr);
 
-// Rows made one at a time elsewhere as a packet: `next` puts the next row's cells, one per
-// column of `names` (nullptr for NULL), into its argument and answers false after the last.
-// A column takes its type from `declared`, else from `typeOf`, else from the first row's
-// value, as the rows of a statement do; the withheld columns are left out.
-QByteArray ToPacket(const QStringList &names, const QStringList &declared,
-                    const std::function<bool(std::vector<sqlite3_value *> &)> &next, const TColumnTypeOf &typeOf,
-                    const TColumnWithheld &withheld);
+// Rows made one at a time elsewhere as a packet, in pieces made side by side: `next(p, cells)`
+// puts the next row of piece p, a cell per column of `names` (nullptr for NULL), into `cells`
+// and answers false after the piece's last (and on every call after that). Each piece is made
+// on a thread of its own (the first on the calling thread), its cells not touched by any
+// other; the pieces' rows go into the packet one after another. A column takes its type from
+// `declared`, else from `typeOf`, else from the value in the first row of the first piece
+// that has rows, as the rows of one statement do; the withheld columns are left out.
+QByteArray ToPacket(const QStringList &names, const QStringList &declared, size_t pieces,
+                    const std::function<bool(size_t, std::vector<sqlite3_value *> &)> &next,
+                    const TColumnTypeOf &typeOf, const TColumnWithheld &withheld);
 
 // The value to store for a field's current value in a column of that data type (Null for a
 // null field).

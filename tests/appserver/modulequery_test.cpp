@@ -694,6 +694,84 @@ TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderReadAsDetailRowsAndOrdersK
     }
 }
 
+// The list of one row per order read in spans of the order numbers side by side, each span
+// grouped and answered on its own and the spans' rows put one after another: the rows must
+// come in the order of all the keys, the statement's, also when the first spans list nothing
+// and when a key is a text (after every number, so in the last span), and a text a group
+// shows whole, also one holding a NUL or empty. On the demo grown by 7,500 sale orders (250 a
+// day of June after the demo's own numbers of that day), which the list reads in spans.
+TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderReadInSpansKeepsTheKeysOrderAndWholeTexts)
+{
+    const int32_t list = model->Metadata().Modules.GetModuleByNo(No("frmSaleOrder"))->ReportModuleNo;
+    ASSERT_GT(list, 0);
+    TServerClock clock;
+    TModuleQuery inMemory(*model, clock);
+    TModuleQuery statement(*model, clock);
+    statement.SetGroupOrdersInMemory(false);
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("o.sqlite")));
+    GrowDemo(own, TSeedScale{0, 0, 0, 7500, 0, 0});
+    own.Exec(QStringLiteral(
+        "insert into SaleOrder (OrderNo, OrderDate, CreatorNo, CreateDate, EditorNo, EditDate, AuditFlag, WarehouseNo,"
+        " CustomerNo, DepartmentNo, EmployeeNo, TotalAmount, PrintedCount) values"
+        " ('X-1', '2024-06-15', 5, '2024-06-15 10:00:00', 5, '2024-06-15 10:05:00', 0, 1, 2, 1, 5, 90, 0),"
+        " (2406150921, '2024-06-15', 5, '2024-06-15 11:00:00', 5, '2024-06-15 11:05:00', 0, 1, 1, 1, 5, 90, 0),"
+        " (2406150922, '2024-06-15', 5, '2024-06-15 12:00:00', 5, '2024-06-15 12:05:00', 0, 1, 1, 1, 5, 90, 0)"));
+    own.Exec(QStringLiteral(
+        "insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price, Amount,"
+        " DetailRemark) values"
+        " ('X-1', 1, 1, 1, 1, 1, 45, 45, 'x'), ('X-1', 2, 1, 1, 1, 1, 45, 45, 'x'),"
+        " (2406150921, 1, 1, 1, 1, 1, 45, 45, cast(x'610062' as text)),"
+        " (2406150921, 2, 1, 2, 1, 1, 45, 45, cast(x'610062' as text)),"
+        " (2406150922, 1, 1, 1, 1, 1, 45, 45, ''), (2406150922, 2, 1, 2, 1, 1, 45, 45, '')"));
+
+    // The grown orders of a day are numbered from its first free number: 250 a day, the
+    // 28th to the 30th and the 1st holding none of the demo's. The demo lists 6 sale orders
+    // and a return, whose number 2406190001 a grown order shares (one row).
+    struct TCase {
+        const char *where;
+        int rows;
+        qint64 firstOrderNo;
+        bool textKeyLast; // the order numbered "X-1" listed, last
+    } cases[] = {
+        {"", 6 + 1 + 7500 - 1 + 3, 2406010001, true},
+        {" and a.OrderNo >= 2406280000", 3 * 250 + 1, 2406280001, true},
+        {" and a.OrderNo < 2406020000", 250, 2406010001, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.where);
+        const TClientSqlTexts texts{QString::fromUtf8(c.where), QStringLiteral("OrderNo"), {}, {}, true};
+        const QByteArray fromRows = inMemory.Packet(own, list, 1, TModuleStatement::WithReferences, texts);
+        EXPECT_EQ(fromRows, statement.Packet(own, list, 1, TModuleStatement::WithReferences, texts));
+        TClientDataSet rows;
+        rows.SetData(fromRows);
+        ASSERT_EQ(rows.RecordCount(), c.rows);
+        rows.First();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("OrderNo")).AsLargeInt(), c.firstOrderNo);
+        rows.Last();
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("CustomerName")).AsString() == QStringLiteral("苏州美衣服饰商行") &&
+                      rows.FieldByName(QStringLiteral("DetailRemark")).AsString() == QStringLiteral("x"),
+                  c.textKeyLast);
+        // Ascending numbers up to the text.
+        qint64 previous = 0;
+        rows.First();
+        for (int r = 0; r < c.rows - (c.textKeyLast ? 1 : 0); ++r, rows.Next()) {
+            const qint64 no = rows.FieldByName(QStringLiteral("OrderNo")).AsLargeInt();
+            ASSERT_GT(no, previous) << "row " << r;
+            previous = no;
+        }
+        if (*c.where)
+            continue;
+        ASSERT_TRUE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406150921)));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("DetailRemark")).AsString(), QString(QStringLiteral("a") + QChar(0) + u'b'))
+            << "a text holding a NUL, whole";
+        EXPECT_TRUE(rows.FieldByName(QStringLiteral("ColorNo")).IsNull()) << "two colours";
+        ASSERT_TRUE(rows.Locate(QStringLiteral("OrderNo"), qint64(2406150922)));
+        EXPECT_FALSE(rows.FieldByName(QStringLiteral("DetailRemark")).IsNull()) << "an empty text is a text";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("DetailRemark")).AsString(), QString());
+    }
+}
+
 // How the sale-order list's statement is taken apart: the columns of the order itself (its
 // date's parts, its references) are read once per order, those of the detail rows and their
 // references (goods, colour, size, the goods' category) and the summed ones with each detail
