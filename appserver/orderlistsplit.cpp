@@ -134,6 +134,13 @@ public:
         Load(table);
         return m_unique[table.toLower()].contains(column.toLower());
     }
+    // The affinity SQLite gives the column by its declared type ("integer", "text", "blob",
+    // "real", "numeric"); empty for a column the table lacks.
+    QString Affinity(const QString &table, const QString &column)
+    {
+        Load(table);
+        return m_affinity[table.toLower()].value(column.toLower());
+    }
 
 private:
     void Load(const QString &table)
@@ -143,11 +150,13 @@ private:
             return;
         QSet<QString> &columns = m_columns[lower];
         QSet<QString> &unique = m_unique[lower];
+        QHash<QString, QString> &affinity = m_affinity[lower];
         const QString quoted = u'"' + QString(table).replace(u'"', QStringLiteral("\"\"")) + u'"';
         QStringList primary;
         TSqliteStatement info = m_db.Prepare(QStringLiteral("pragma table_info(%1)").arg(quoted));
         while (info.Step()) {
             columns.insert(info.Text(1).toLower());
+            affinity.insert(info.Text(1).toLower(), AffinityOf(info.Text(2)));
             if (info.Int64(5) > 0)
                 primary << info.Text(1).toLower();
         }
@@ -170,9 +179,25 @@ private:
         }
     }
 
+    // SQLite's rules, in their order.
+    static QString AffinityOf(const QString &declared)
+    {
+        const QString t = declared.toLower();
+        if (t.contains(u"int"))
+            return QStringLiteral("integer");
+        if (t.contains(u"char") || t.contains(u"clob") || t.contains(u"text"))
+            return QStringLiteral("text");
+        if (t.isEmpty() || t.contains(u"blob"))
+            return QStringLiteral("blob");
+        if (t.contains(u"real") || t.contains(u"floa") || t.contains(u"doub"))
+            return QStringLiteral("real");
+        return QStringLiteral("numeric");
+    }
+
     TSqliteDatabase &m_db;
     QHash<QString, QSet<QString>> m_columns;
     QHash<QString, QSet<QString>> m_unique;
+    QHash<QString, QHash<QString, QString>> m_affinity;
 };
 
 // A table of a select's FROM and the name it goes by.
@@ -185,6 +210,9 @@ struct TFromTable {
 struct TPart {
     std::vector<TRange> items;      // among the union's nodes
     std::vector<TFromTable> tables; // the first is the order table
+    // Per table, the tokens of its "on" condition when it is joined by an inner join (empty
+    // for the first table and any other join).
+    std::vector<std::vector<TSqlToken>> innerOn;
     int endPosition = 0;            // where the select ends in the text
     int whereEnd = -1;              // where its "where" ends in the text, -1 without one
 };
@@ -207,6 +235,16 @@ bool ReadTable(const TSqlNodes &nodes, size_t to, size_t &k, TFromTable &out)
         k = k + 1;
     }
     return true;
+}
+
+// Whether a node of a select's FROM begins its next join or its condition.
+bool StartsAJoinOrCondition(const TSqlNode &node)
+{
+    for (const char16_t *w :
+         {u"join", u"where", u"left", u"right", u"full", u"outer", u"cross", u"natural", u"inner"})
+        if (node.isWord(w))
+            return true;
+    return false;
 }
 
 // A select of the union: "select <items> from <table> <alias> [joins] [where ...]", nothing
@@ -235,6 +273,7 @@ bool ReadPart(const TSqlNodes &nodes, TRange r, TPart &part)
     if (!ReadTable(nodes, r.to, k, first))
         return false;
     part.tables.push_back(first);
+    part.innerOn.emplace_back();
     for (; k < r.to; ++k) {
         if (nodes[k].isWord(u"where")) {
             part.whereEnd = EndOf(nodes[k]);
@@ -257,11 +296,26 @@ bool ReadPart(const TSqlNodes &nodes, TRange r, TPart &part)
                 return false;
         }
         if (nodes[k].isWord(u"join")) {
+            size_t before = k;
+            while (before > from && nodes[before - 1].isBlank())
+                --before;
+            bool inner = true;
+            for (const char16_t *w : {u"left", u"right", u"full", u"outer", u"cross", u"natural"})
+                if (before > from && nodes[before - 1].isWord(w))
+                    inner = false;
             TFromTable joined;
             size_t at = k + 1;
             if (!ReadTable(nodes, r.to, at, joined))
                 return false;
             part.tables.push_back(joined);
+            part.innerOn.emplace_back();
+            const size_t on = TSqlTokenizer::skipBlanks(nodes, at, r.to);
+            if (inner && on < r.to && nodes[on].isWord(u"on")) {
+                size_t end = on + 1;
+                while (end < r.to && !StartsAJoinOrCondition(nodes[end]))
+                    ++end;
+                TokensOf(nodes, {on + 1, end}, part.innerOn.back());
+            }
             k = at - 1;
         }
     }
@@ -299,6 +353,37 @@ bool ReadsTheOrderOnly(const std::vector<TSqlToken> &tokens, const TPart &part, 
                 return false;
     }
     return true;
+}
+
+// The column of another table of the select that holds the order table's key as well: that of
+// a table joined by an inner join on nothing but "<order>.<key>=<table>.<column>" (the detail
+// table's order number), both columns of one affinity, so that the two compare alike with any
+// number. Empty when there is none. Its text as written, qualified.
+QString KeyEcho(const TPart &part, const QString &keyColumn, TTableColumns &columns)
+{
+    const TFromTable &order = part.tables.front();
+    for (size_t t = 1; t < part.tables.size(); ++t) {
+        const std::vector<TSqlToken> &on = part.innerOn[t];
+        if (on.size() != 7 || !(on[3].isOperator(u"=") || on[3].isOperator(u"==")))
+            continue;
+        const auto qualified = [&](size_t at) {
+            return IsName(on[at]) && on[at + 1].kind == TSqlTokenKind::Dot && IsName(on[at + 2]);
+        };
+        if (!qualified(0) || !qualified(4))
+            continue;
+        const auto isKey = [&](size_t at) {
+            return Lower(on[at]) == order.alias && Lower(on[at + 2]) == keyColumn.toLower();
+        };
+        const size_t echo = isKey(0) ? 4 : isKey(4) ? 0 : on.size();
+        if (echo == on.size() || Lower(on[echo]) != part.tables[t].alias)
+            continue;
+        const QString column = Lower(on[echo + 2]);
+        const QString affinity = columns.Affinity(part.tables[t].table, column);
+        if (affinity.isEmpty() || affinity != columns.Affinity(order.table, keyColumn))
+            continue;
+        return on[echo].text.toString() + u'.' + on[echo + 2].text.toString();
+    }
+    return {};
 }
 
 // A join of the tables after the union: "left join <table> [alias] on <condition>".
@@ -440,7 +525,7 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
     if (keyAt == derivedColumn.constEnd())
         return std::nullopt;
     const size_t keyColumn = *keyAt;
-    std::vector<QString> keyExpressions;
+    std::vector<QString> keyExpressions, keyEchoes;
     QString keyTable, keyColumnName;
     for (const TPart &part : parts) {
         std::vector<TSqlToken> tokens = TokensOf(inner, part.items[keyColumn]);
@@ -460,6 +545,7 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
             keyColumnName = column;
         }
         keyExpressions.push_back(ExpressionText(sqlite, inner, part.items[keyColumn]));
+        keyEchoes.push_back(KeyEcho(part, column, columns));
     }
 
     // Whether a name read after the union is an order's own: a union column that is, or a
@@ -594,10 +680,15 @@ std::optional<TOrderListSplit> SplitOrderList(const QString &sqlite, const QStri
                 // The span's test reads the key without its index ("+"), so that SQLite reads
                 // the rows as the whole statement does and keeps those of the span.
                 const QString &k = keyExpressions[p];
-                const QString span =
-                    QStringLiteral("(?1 is null or +%1 >= ?1) and (?2 is null or +%1 < ?2 or "
-                                   "(?1 is null and %1 is null))")
-                        .arg(k);
+                QString span = QStringLiteral("(?1 is null or +%1 >= ?1) and (?2 is null or +%1 < ?2 or "
+                                              "(?1 is null and %1 is null))")
+                                   .arg(k);
+                // The same test on the detail table's copy of the key drops the rows of other
+                // spans as the detail table is read, before the order table is looked up for
+                // each of them. (Rows with no key join no order either way.)
+                if (!keyEchoes[p].isEmpty())
+                    span += QStringLiteral(" and (?1 is null or +%1 >= ?1) and (?2 is null or +%1 < ?2)")
+                                .arg(keyEchoes[p]);
                 if (part.whereEnd >= 0) {
                     text += sqlite.mid(at, part.whereEnd - at) + QStringLiteral(" (") +
                             sqlite.mid(part.whereEnd, part.endPosition - part.whereEnd) +

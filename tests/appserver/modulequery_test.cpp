@@ -772,6 +772,63 @@ TEST_F(ModuleQueryComposition, TheListOfOneRowPerOrderReadInSpansKeepsTheKeysOrd
     }
 }
 
+// A span of the detail rows is tested on the detail table's own copy of the order number as
+// well (rows of other spans are then dropped before their order is looked up), but only where
+// that copy compares as the order's number does: joined by an inner join on the number alone,
+// both columns of one affinity. A detail number kept as text joins an order number kept as a
+// number, yet compares above every number: tested on it, its row would fall out of every span.
+TEST_F(ModuleQueryComposition, ASpanOfDetailRowsIsTestedOnTheDetailsOrderNumberOnlyWhereItComparesAlike)
+{
+    QTemporaryDir here;
+    TSqliteDatabase own(here.filePath(QStringLiteral("s.sqlite")));
+    own.Exec(QStringLiteral("create table O (OrderNo bigint primary key, Remark text);"
+                            "create table D (OrderNo bigint, SerialNo int, Quantity numeric(18,3));"
+                            "create table T (OrderNo varchar(20), SerialNo int, Quantity numeric(18,3));"
+                            "insert into O values (1, 'a'), (2, 'b'), (3, 'c');"
+                            "insert into D values (1, 1, 1), (2, 1, 2), (3, 1, 3);"
+                            "insert into T values ('1', 1, 1), ('2', 1, 2), ('3', 1, 3);"));
+    struct {
+        const char *join;
+        bool tested; // the span's test on b.OrderNo
+    } cases[] = {
+        {"inner join D", true},
+        {"join D", true},
+        {"left join D", false},
+        {"inner join T", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.join);
+        const QString sql = QStringLiteral("select a.OrderNo, a.Remark, a.Quantity from (select a.OrderNo, a.Remark, "
+                                           "b.Quantity from O a %1 b on a.OrderNo=b.OrderNo) a")
+                                .arg(QLatin1StringView(c.join));
+        const std::optional<TOrderListSplit> split =
+            SplitOrderList(sql, QStringLiteral("OrderNo"), {QStringLiteral("quantity")}, own);
+        ASSERT_TRUE(split.has_value());
+        EXPECT_EQ(split->DetailRowsInSpan.contains(QStringLiteral("+b.OrderNo >= ?1")), c.tested);
+        // The spans up to 2, from 2 up to 3 and from 3 read each order's row once, in its span.
+        const QVariant none;
+        const std::pair<QVariant, QVariant> spans[] = {{none, 2}, {2, 3}, {3, none}};
+        const qint64 inSpan[] = {1, 2, 3};
+        for (size_t i = 0; i < 3; ++i) {
+            TSqliteStatement rows = own.Prepare(split->DetailRowsInSpan);
+            rows.Bind(1, spans[i].first).Bind(2, spans[i].second);
+            ASSERT_TRUE(rows.Step()) << "span " << i;
+            EXPECT_EQ(rows.Int64(0), inSpan[i]);
+            EXPECT_FALSE(rows.Step());
+        }
+    }
+    // The sale-order list's detail rows are tested on their own order number.
+    const int32_t list = model->Metadata().Modules.GetModuleByNo(No("frmSaleOrder"))->ReportModuleNo;
+    TServerClock clock;
+    TModuleQuery query(*model, clock);
+    TSqliteStatement whole = query.Prepare(
+        *db, query.Compose(list, 1, TModuleStatement::WithReferences, TClientSqlTexts{{}, {}, {}, {}, true}, *db));
+    const std::optional<TOrderListSplit> split =
+        SplitOrderList(whole.Sql(), QStringLiteral("OrderNo"), {QStringLiteral("quantity")}, *db);
+    ASSERT_TRUE(split.has_value());
+    EXPECT_EQ(split->DetailRowsInSpan.count(QStringLiteral("+b.OrderNo >= ?1")), 2) << "sales and returns";
+}
+
 // How the sale-order list's statement is taken apart: the columns of the order itself (its
 // date's parts, its references) are read once per order, those of the detail rows and their
 // references (goods, colour, size, the goods' category) and the summed ones with each detail
