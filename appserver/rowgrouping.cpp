@@ -46,8 +46,9 @@ TValueView ViewOf(sqlite3_value *v, bool utf8 = false)
         // the same where they are UTF-8 already. (The threads that read side by side took
         // turns on the heap for those copies.)
         if (utf8) {
-            const void *bytes = sqlite3_value_blob(v);
-            view.Bytes = QByteArrayView(static_cast<const char *>(bytes), bytes ? sqlite3_value_bytes(v) : 0);
+            const void *bytes = sqlite3_value_blob(v); // no bytes at all for an empty text
+            view.Bytes = bytes ? QByteArrayView(static_cast<const char *>(bytes), sqlite3_value_bytes(v))
+                               : QByteArrayView("", 0);
             break;
         }
         view.Bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -461,12 +462,15 @@ QByteArray GroupedStreamsPacket(TSqliteDatabase &db, const std::vector<TGroupedS
             else if (columns[i].Kind == TGroupedColumn::TKind::Sum)
                 sumTo.push_back(size_t(slot[i]));
         }
+        std::vector<std::pair<std::vector<size_t>, std::vector<size_t>>> slotsOfStream(streams.size());
+        for (size_t s = 0; s < streams.size(); ++s)
+            slotsOfStream[s] = slotsOfKind.value(streams[s].Kind);
         RunSideBySide(spans.size(), spans.size(), [&](size_t p) {
             TGroups &to = groups[p];
             for (size_t at = 1; at < spans[p].size(); ++at) {
                 const size_t s = spans[p][at];
                 const TGroups &part = partial[s];
-                const auto &[oneValueTo, sumTo] = slotsOfKind[streams[s].Kind];
+                const auto &[oneValueTo, sumTo] = slotsOfStream[s];
                 for (size_t pg = 0; pg < part.keys.size(); ++pg) {
                     const size_t g = to.GroupOf(part.store.View(part.keys[pg]));
                     for (size_t k = 0; k < part.oneValueCount; ++k) {

@@ -19,7 +19,7 @@ namespace {
 // Nothing here asks SQLite how much memory it holds, so the counting is turned off. It can
 // only be turned off before SQLite starts, so this runs as the library loads; when something
 // started SQLite earlier, the call fails and the counting stays on, as before.
-const bool MemoryCountingOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+[[maybe_unused]] const bool MemoryCountingOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 } // namespace
 

@@ -471,9 +471,8 @@ QByteArray ToPacket(const QStringList &names, const QStringList &declared, size_
         QString type = c < declared.size() ? declared[c] : QString();
         if (type.isEmpty() && typeOf)
             type = typeOf(name);
-        const sqlite3_value *cell = any ? cells[first][size_t(c)] : nullptr;
-        const TSqliteType stored = cell ? TSqliteType(sqlite3_value_type(const_cast<sqlite3_value *>(cell)))
-                                        : TSqliteType::Null;
+        sqlite3_value *cell = any ? cells[first][size_t(c)] : nullptr;
+        const TSqliteType stored = cell ? TSqliteType(sqlite3_value_type(cell)) : TSqliteType::Null;
         const TFieldSpec spec = !type.isEmpty() ? FieldSpecOf(type) : any ? SpecOfStorage(stored) : TFieldSpec{};
         TFieldDef &def = defs.Add(UniqueName(defs, name), spec.Type, spec.Size);
         def.Precision = spec.Precision;
