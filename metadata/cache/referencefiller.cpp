@@ -1315,20 +1315,21 @@ void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, cons
             if (s.Step->Slot)
                 s.Step->Slot->DataSetHash.Settle(s.Step->Slot->DataSet.Storage());
 
-    // A chain of the direct way over every row of the table in its own order (a list just
-    // loaded) is filled in two steps: its keys are looked up in pieces of rows side by side,
-    // then its column is written from what they found, the chains side by side. So the goods
-    // names of a million SKUs take hardly longer than the sizes' names, and on one thread the
-    // goods' code, name and flags of an order's rows cost one look-up a row, not one a cell.
-    // The other chains run in shares, a share on a thread.
-    bool everyRowInOrder = n == st.rowCount();
-    for (size_t p = 0; everyRowInOrder && p < n; ++p)
-        everyRowInOrder = physical[p] == p;
+    // A chain of the direct way over every row of the table (a list just loaded) is filled in
+    // two steps: its keys are looked up in pieces of rows side by side, then its column is
+    // written from what they found, the chains side by side. So the goods names of a million
+    // SKUs take hardly longer than the sizes' names, and on one thread the goods' code, name
+    // and flags of an order's rows cost one look-up a row, not one a cell. The rows are taken
+    // in the table's own order, whatever order the view shows them in (a list that shares a
+    // cached table's rows shows them in key order, which a table loaded in the order of its
+    // row ids does not always keep): each row's value depends on its own key alone. The other
+    // chains run in shares, a share on a thread.
+    const bool everyRow = n == st.rowCount(); // the view lists a row at most once
     std::vector<size_t> pieced, shared;
     for (size_t c = 0; c < rows.Chains.size(); ++c) {
-        if (everyRowInOrder && !rows.Chains[c].Direct.Settled)
+        if (everyRow && !rows.Chains[c].Direct.Settled)
             settleChainDirect(rows, c, dataSet);
-        (everyRowInOrder && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
+        (everyRow && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
     }
     const size_t shares = std::min(shared.size(), threads);
     // The chains that look up the same key columns in the same cached table look them up once.
