@@ -30,34 +30,50 @@ void TGroupIndexList::Build(const TClientDataSet &dataSet, const QString &firstK
     m_groupOfRow.assign(rowCount, NoGroup);
 
     int group = 0;
-    QString previous, value;
     const int rows = dataSet.ViewCount();
     // Whole numbers print apart exactly when they differ, and a null as the empty text: their
-    // groups are counted from the cells alone.
+    // groups are counted from the cells alone, compared in place (a million SKUs numbered by
+    // their goods).
     const TColumn *whole = nullptr;
     if (firstColumn >= 0) {
         const TColumn &c = storage.columns[size_t(firstColumn)];
         if (c.storage() == TStorageClass::Int32 || c.storage() == TStorageClass::Int64)
             whole = &c;
     }
-    for (int pos = 0; pos < rows; ++pos) {
-        const uint32_t row = dataSet.PhysicalRowAt(pos);
-        // Equal cells give equal texts; only a change of cell needs the texts (a null and
-        // an empty text, say, read the same).
-        const bool sameCell = pos > 0 && firstColumn >= 0 &&
-                              storage.columns[size_t(firstColumn)].sameValue(
-                                  row, storage.columns[size_t(firstColumn)], dataSet.PhysicalRowAt(pos - 1));
-        if (!sameCell && whole) {
-            if (pos > 0 || !whole->isNull(row)) // the first row's text against the empty one
+    if (whole) {
+        const bool wide = whole->storage() == TStorageClass::Int64;
+        bool previousNull = true;
+        int64_t previous = 0;
+        for (int pos = 0; pos < rows; ++pos) {
+            const uint32_t row = dataSet.PhysicalRowAt(pos);
+            const bool null = whole->isNull(row);
+            const int64_t value = null ? 0 : wide ? whole->int64At(row) : whole->int32At(row);
+            // The first row's text against the empty one; every later row against the row
+            // before it.
+            if (pos == 0 ? !null : null != previousNull || value != previous)
                 ++group;
-        } else if (!sameCell) {
-            if (pos > 0)
-                TCachedKeyIndex::JoinedKeyText(storage, dataSet.PhysicalRowAt(pos - 1), firstColumns, previous);
-            TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
-            if (value != previous)
-                ++group;
+            previousNull = null;
+            previous = value;
+            m_groupOfRow[row] = group;
         }
-        m_groupOfRow[row] = group;
+    } else {
+        QString previous, value;
+        for (int pos = 0; pos < rows; ++pos) {
+            const uint32_t row = dataSet.PhysicalRowAt(pos);
+            // Equal cells give equal texts; only a change of cell needs the texts (a null and
+            // an empty text, say, read the same).
+            const bool sameCell = pos > 0 && firstColumn >= 0 &&
+                                  storage.columns[size_t(firstColumn)].sameValue(
+                                      row, storage.columns[size_t(firstColumn)], dataSet.PhysicalRowAt(pos - 1));
+            if (!sameCell) {
+                if (pos > 0)
+                    TCachedKeyIndex::JoinedKeyText(storage, dataSet.PhysicalRowAt(pos - 1), firstColumns, previous);
+                TCachedKeyIndex::JoinedKeyText(storage, row, firstColumns, value);
+                if (value != previous)
+                    ++group;
+            }
+            m_groupOfRow[row] = group;
+        }
     }
     m_index.SetKeyColumns(TCachedKeyIndex::KeyColumnsOf(storage.defs, keyFields));
     m_indexPending = true;

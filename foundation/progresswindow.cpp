@@ -21,9 +21,17 @@ void TProgressWindow::ResetProgressBar(int maximum)
 
 void TProgressWindow::StepForward(const QString &stepTitle)
 {
+    StepForward(1, stepTitle);
+}
+
+void TProgressWindow::StepForward(int count, const QString &stepTitle)
+{
+    if (count <= 0)
+        return;
     // The bar stops at its maximum rather than starting over: a caller that steps once
     // too often still shows a full bar and a true count.
-    m_position = std::clamp(m_position + m_step, m_minimum, std::max(m_minimum, m_maximum));
+    m_position = int(std::clamp<qint64>(qint64(m_position) + qint64(m_step) * count, m_minimum,
+                                        std::max(m_minimum, m_maximum)));
     SetBar(m_minimum, m_maximum, m_position);
     // Most steps repeat the title of the step before, the very same string: neither copied
     // nor compared then.
@@ -138,6 +146,12 @@ void StepPooledProgressBar(TProgressWindow *window, const QString &stepTitle)
 {
     if (window)
         window->StepForward(stepTitle);
+}
+
+void StepPooledProgressBar(TProgressWindow *window, int count, const QString &stepTitle)
+{
+    if (window)
+        window->StepForward(count, stepTitle);
 }
 
 void ReleasePooledProgressBar(TProgressWindow *window)

@@ -38,6 +38,9 @@ public:
     void ResetProgressBar(int maximum);
     // One step, then the caption of that step (when due, see above).
     void StepForward(const QString &stepTitle);
+    // `count` steps at once: the bar where that many steps leave it, the caption (when due)
+    // telling the position reached.
+    void StepForward(int count, const QString &stepTitle);
     // The caption of the last step, when it still waits, then the position at the
     // maximum and the window closed.
     void FinishAndClose();
@@ -90,6 +93,7 @@ void SetProgressWindowFactory(TProgressWindowFactory factory);
 
 TProgressWindow *GetPooledProgressBar(const QString &title, int maximum);
 void StepPooledProgressBar(TProgressWindow *window, const QString &stepTitle);
+void StepPooledProgressBar(TProgressWindow *window, int count, const QString &stepTitle);
 void ReleasePooledProgressBar(TProgressWindow *window);
 TPooled<TProgressWindow> GetPooledProgressBarHandle(const QString &title, int maximum);
 

@@ -339,11 +339,14 @@ struct TUnpackedTable {
 };
 
 // Unpacked bytes up to this size are decoded on the unpacking thread as well, while this
-// thread waits for the next table's reply: the ten thousand SKUs of a list are decoded
-// while the stand-in still reads the goods (3.4 MB), and the goods while the colours and
-// sizes come. Larger tables (a hundred thousand SKUs and more) are decoded here, as before,
-// where the memory the tables before them freed is reused (see LoadClosedCachedModuleTables).
-constexpr qsizetype DecodeBesideFetchBytes = 4 * 1024 * 1024;
+// thread waits for the next table's reply or decodes another table: the ten thousand SKUs of
+// a list are decoded while the stand-in still reads the goods (3.4 MB), the goods while the
+// colours and sizes come, and the hundred thousand goods (34 MB) of a million SKUs while the
+// SKUs are decoded and put in key order here (before, one after the other on this thread).
+// Every thread allocates from the one heap (KeepFreedMemoryForReuse), so a table decoded
+// there reuses the memory the tables before it freed as it would here. Larger tables (a
+// million SKUs, 93 MB) are still decoded here, the list's own table as a rule.
+constexpr qsizetype DecodeBesideFetchBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -354,12 +357,10 @@ void TBaseDataCache::LoadClosedCachedModuleTables(const QList<int32_t> &moduleNo
         std::future<TUnpackedTable> bytes;
     };
     std::vector<TPending> pending;
-    // The tables decoded into their slots. A large one is decoded here, on this thread, as its
-    // unpacked bytes were made here: its heap reuses the memory freed by the tables before,
-    // where a table decoded on a thread of its own came in fresh pages (on a hundred thousand
-    // goods, a third of the decoding's time). A small one is decoded beside the next fetch,
-    // where fresh pages cost little. A table whose bytes are ready goes first: the goods of a
-    // million SKUs are decoded while the SKUs, fetched before them, still unpack.
+    // The tables decoded into their slots. A very large one is decoded here, on this thread
+    // (see DecodeBesideFetchBytes); the others are decoded beside, on their unpacking thread.
+    // A table whose bytes are ready goes first: the goods of a million SKUs are taken while
+    // the SKUs, fetched before them, still unpack.
     const auto nextReady = [&](std::vector<bool> &taken) {
         for (;;) {
             size_t first = pending.size();

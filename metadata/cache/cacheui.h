@@ -20,6 +20,13 @@ public:
     // The shared progress bar of long fills.
     virtual void ProgressStart(const QString &title, int maximum) = 0;
     virtual void ProgressStep(const QString &text) = 0;
+    // `count` steps at once, the last one's text shown as each step's: what a fill of a
+    // million rows tells the bar between its blocks of rows.
+    virtual void ProgressSteps(int count, const QString &text)
+    {
+        for (int i = 0; i < count; ++i)
+            ProgressStep(text);
+    }
     virtual void ProgressEnd() = 0;
 };
 
@@ -33,5 +40,6 @@ public:
     void ShowPlainMessage(const QString &) override {}
     void ProgressStart(const QString &, int) override {}
     void ProgressStep(const QString &) override {}
+    void ProgressSteps(int, const QString &) override {}
     void ProgressEnd() override {}
 };

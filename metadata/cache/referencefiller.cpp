@@ -1315,20 +1315,21 @@ void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, cons
             if (s.Step->Slot)
                 s.Step->Slot->DataSetHash.Settle(s.Step->Slot->DataSet.Storage());
 
-    // A chain of the direct way over every row of the table in its own order (a list just
-    // loaded) is filled in two steps: its keys are looked up in pieces of rows side by side,
-    // then its column is written from what they found, the chains side by side. So the goods
-    // names of a million SKUs take hardly longer than the sizes' names, and on one thread the
-    // goods' code, name and flags of an order's rows cost one look-up a row, not one a cell.
-    // The other chains run in shares, a share on a thread.
-    bool everyRowInOrder = n == st.rowCount();
-    for (size_t p = 0; everyRowInOrder && p < n; ++p)
-        everyRowInOrder = physical[p] == p;
+    // A chain of the direct way over every row of the table (a list just loaded) is filled in
+    // two steps: its keys are looked up in pieces of rows side by side, then its column is
+    // written from what they found, the chains side by side. So the goods names of a million
+    // SKUs take hardly longer than the sizes' names, and on one thread the goods' code, name
+    // and flags of an order's rows cost one look-up a row, not one a cell. The rows are taken
+    // in the table's own order, whatever order the view shows them in (a list that shares a
+    // cached table's rows shows them in key order, which a table loaded in the order of its
+    // row ids does not always keep): each row's value depends on its own key alone. The other
+    // chains run in shares, a share on a thread.
+    const bool everyRow = n == st.rowCount(); // the view lists a row at most once
     std::vector<size_t> pieced, shared;
     for (size_t c = 0; c < rows.Chains.size(); ++c) {
-        if (everyRowInOrder && !rows.Chains[c].Direct.Settled)
+        if (everyRow && !rows.Chains[c].Direct.Settled)
             settleChainDirect(rows, c, dataSet);
-        (everyRowInOrder && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
+        (everyRow && rows.Chains[c].Direct.Applies ? pieced : shared).push_back(c);
     }
     const size_t shares = std::min(shared.size(), threads);
     // The chains that look up the same key columns in the same cached table look them up once.
@@ -1381,8 +1382,10 @@ void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, cons
         if (firstChain)
             done += count;
         if (step && std::this_thread::get_id() == caller)
-            for (const size_t now = done; stepped < now;)
-                step(int(++stepped));
+            if (const size_t now = done; stepped < now) {
+                stepped = now;
+                step(int(now));
+            }
     };
     // The messages of failed lookups are shown afterwards, share by share.
     std::vector<std::vector<QString>> messages(shares);
@@ -1445,8 +1448,8 @@ void TReferenceFiller::fillGrouped(TRowPlan &rows, TClientDataSet &dataSet, cons
             }
         }
     }
-    for (; step && stepped < n; ++stepped)
-        step(int(stepped + 1));
+    if (step && stepped < n)
+        step(int(n));
 }
 
 int &TReferenceFiller::ParallelFillMinRows()
@@ -1734,20 +1737,29 @@ bool TReferenceFiller::FillDataSetReferenceFieldsCore(const TModuleClass &module
         // The speed text is rebuilt a few times a second, not per row: the bar shows no more.
         QString speedText;
         qint64 nextSpeedTextAt = 0;
+        // Told the row reached: a fill that counts its rows in blocks moves the bar a block
+        // at a time, not a million times a row.
+        int stepped = 0;
         const auto step = [&](int n) {
-            if (!withBar)
+            if (!withBar || n <= stepped)
                 return;
+            const int count = n - stepped;
+            const bool crossed = (n >> 6) != (stepped >> 6);
+            stepped = n;
             // The clock is read every 64 rows: a row takes far less than the interval. The last
             // row's text is always made anew, for the speed the window's last caption shows.
             const bool last = n >= rowCount;
-            const qint64 elapsed = speedText.isNull() || last || (n & 63) == 0 ? clock.elapsed() : 0;
+            const qint64 elapsed = speedText.isNull() || last || crossed ? clock.elapsed() : 0;
             if (speedText.isNull() || last || elapsed >= nextSpeedTextAt) {
                 // Never divided by zero: the clock counts from one millisecond back.
                 speedText = QStringLiteral(" 速度:") + QString::number(qint64(n) * 1000 / (elapsed + 1)) +
                             QStringLiteral("/s");
                 nextSpeedTextAt = elapsed + SpeedTextIntervalMs;
             }
-            ui.ProgressStep(speedText);
+            if (count == 1)
+                ui.ProgressStep(speedText);
+            else
+                ui.ProgressSteps(count, speedText);
         };
         // Drops the fields whose column `hasValue` finds a value in.
         const auto dropFieldsWithValue = [&](const auto &hasValue) {

@@ -118,7 +118,8 @@ private:
     // whole-set form being filled record by record afterwards.
     static bool bulkFillApplies(const TRowPlan &rows, const TClientDataSet &dataSet, bool derivedByRecord = false);
     // Fills every row of the view as fillRow would, without moving through the rows, editing
-    // or posting them: the values are written straight into the columns.
+    // or posting them: the values are written straight into the columns. `step` is told the
+    // number of rows filled so far, row by row or a block of rows at a time.
     void fillInBulk(TRowPlan &rows, TClientDataSet &dataSet, const std::function<void(int)> &step);
     // Whether the rows can be filled by writing their text reference columns in place, the
     // other reference columns and the derived ones being filled record by record afterwards;

@@ -38,6 +38,11 @@ public:
         if (m_window)
             StepPooledProgressBar(m_window, text);
     }
+    void ProgressSteps(int count, const QString &text) override
+    {
+        if (m_window)
+            StepPooledProgressBar(m_window, count, text);
+    }
     void ProgressEnd() override
     {
         if (m_window)

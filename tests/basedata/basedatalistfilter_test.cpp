@@ -720,6 +720,32 @@ TEST_F(ListSearchTest, GroupNumbersCountChangesOfTheFirstKeyInListOrder)
     EXPECT_FALSE(f.dtsBaseData->ControlsDisabled());
 }
 
+// A whole-number first key: a null reads as the empty text, so a null first row starts no
+// group, a run of nulls is one group and a number after a null (0 too) starts the next.
+TEST_F(ListSearchTest, GroupNumbersOfWholeNumberFirstKeysCountNullsAsTheirOwnText)
+{
+    for (const TFieldType type : {TFieldType::Integer, TFieldType::Largeint}) {
+        SCOPED_TRACE(type == TFieldType::Integer ? "32-bit" : "64-bit");
+        TfrmBaseData &f = makeList(MappingModuleNo);
+        define(*f.dtsBaseData, {{"CustomerNo", type}, {"GoodsNo", TFieldType::Integer}});
+        const QVariant null;
+        // 4294967301 = 2^32 + 5: its low 32 bits are 5, yet it is another number than 5.
+        const bool wide = type == TFieldType::Largeint;
+        const QVariant large = wide ? QVariant(qlonglong(4294967301LL)) : QVariant(5);
+        const std::vector<QVariantList> rows{{null, 1}, {null, 2}, {5, 3},  {large, 4},
+                                             {null, 5}, {-5, 6},   {0, 7},  {0, 8},    {null, 9}};
+        for (const QVariantList &r : rows)
+            addRow(*f.dtsBaseData, r);
+        f.BuildGroupIndexList();
+        const std::vector<int> expected = wide ? std::vector<int>{0, 0, 1, 2, 3, 4, 5, 5, 6}
+                                               : std::vector<int>{0, 0, 1, 1, 2, 3, 4, 4, 5};
+        for (int pos = 0; pos < int(expected.size()); ++pos)
+            EXPECT_EQ(f.GroupIndexList.valueAt(*f.dtsBaseData, pos), expected[size_t(pos)]) << pos;
+        EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("-5,6"), -1), wide ? 4 : 3);
+        EXPECT_EQ(f.GroupIndexList.value(QStringLiteral("9"), -1), wide ? 6 : 5);
+    }
+}
+
 // Groups follow the first key's text: a null and an empty text read alike and start no
 // group, letter case does. Numbers answer by key text only for rows of the list's view, and
 // a list emptied and filled again answers nothing from the old numbers until renumbered.

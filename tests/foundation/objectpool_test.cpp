@@ -498,6 +498,36 @@ TEST_F(ObjectPoolTest, ALongRunShowsEveryThousandthStepNewTitlesAndTheLastStepBe
     EXPECT_EQ(state.caption, QStringLiteral("M 3000 / 3000 c"));
 }
 
+// Steps told a block at a time (a fill of a long list counts its rows in blocks): the bar
+// where that many single steps leave it, the caption due at the thousandths telling the
+// position reached, a full bar at most, and nothing for no step.
+TEST_F(ObjectPoolTest, StepsToldABlockAtATimeMoveTheBarByTheBlock)
+{
+    std::map<int, FakeWindowState> windows;
+    int made = 0;
+    SetProgressWindowFactory([&] { return std::make_unique<FakeProgressWindow>(windows[made++]); });
+    TProgressWindow *w = GetPooledProgressBar(QStringLiteral("L"), 100000);
+    FakeWindowState &state = windows[0];
+
+    StepPooledProgressBar(w, 1024, QStringLiteral("a"));
+    EXPECT_EQ(state.position, 1024);
+    EXPECT_EQ(state.caption, QStringLiteral("L 1024 / 100000 a")) << "the first step shows at once";
+    StepPooledProgressBar(w, 50, QStringLiteral("a"));
+    EXPECT_EQ(state.position, 1074);
+    EXPECT_EQ(state.caption, QStringLiteral("L 1024 / 100000 a")) << "1074 is short of 1024 + 100";
+    StepPooledProgressBar(w, 0, QStringLiteral("b"));
+    StepPooledProgressBar(w, -5, QStringLiteral("b"));
+    EXPECT_EQ(state.position, 1074) << "no step, no move";
+    StepPooledProgressBar(w, 50, QStringLiteral("a"));
+    EXPECT_EQ(state.caption, QStringLiteral("L 1124 / 100000 a")) << "a thousandth of the bar later";
+    StepPooledProgressBar(w, 1, QStringLiteral("a"));
+    EXPECT_EQ(state.position, 1125) << "one step as StepForward takes it";
+    StepPooledProgressBar(w, 200000, QStringLiteral("a"));
+    EXPECT_EQ(state.position, 100000) << "a full bar, not one past it";
+    EXPECT_EQ(state.caption, QStringLiteral("L 100000 / 100000 a"));
+    ReleasePooledProgressBar(w);
+}
+
 TEST_F(ObjectPoolTest, ProgressWindowWithoutFactoryShowsNothing)
 {
     TProgressWindow *w = GetPooledProgressBar(QStringLiteral("T"), 4);

@@ -672,6 +672,64 @@ TEST(ReferenceFill, ALongListWrittenSideBySideKeepsSharingTheColumnsTheFillOnlyR
     }
 }
 
+// A list that shares a cached table's rows shows them in key order, while the rows stand in
+// the order they were loaded in: every row still shows the names of its own goods, as the
+// record-by-record fill writes them, whichever way the rows are walked.
+TEST(ReferenceFill, RowsListedInAnotherOrderThanTheyStandShowTheirOwnGoods)
+{
+    for (const TFillWay &way : fillWays()) {
+        SCOPED_TRACE(way.name);
+        const TFillWayScope scope(way);
+        TWorld w;
+        // Row i names goods 10, 11 or 12 in turn, and every seventh row goods 99, which is none.
+        const QVariant null;
+        std::vector<QVariantList> data;
+        for (int i = 0; i < 300; ++i)
+            data.push_back({7, i % 7 == 6 ? 99 : 10 + i % 3, null, null, null, null, null, null});
+        TClientDataSet inPlace, byRecord;
+        for (TClientDataSet *ds : {&inPlace, &byRecord}) {
+            ds->SetData(packet(detailCols(), data));
+            // Listed from the last row to the first, each run of five rows in its own order.
+            TDataSetStorage rows = ds->Storage();
+            for (uint32_t p = 0; p < 300; ++p)
+                rows.natural[p] = 299 - p / 5 * 5 - (4 - p % 5);
+            ds->LoadStorage(std::move(rows));
+        }
+        ASSERT_EQ(inPlace.PhysicalRowAt(0), 295u);
+        ASSERT_EQ(inPlace.PhysicalRowAt(299), 4u);
+        ASSERT_EQ(inPlace.PhysicalRowAt(7), 292u);
+
+        TReferenceFiller filler(w.cache);
+        byRecord.AfterPost = [](TClientDataSet &) {}; // a handler keeps the record-by-record way
+        ASSERT_TRUE(filler.FillsInBulk(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_FALSE(filler.FillsInBulk(w.module(SaleOrderNo), 2, byRecord));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, inPlace));
+        ASSERT_TRUE(filler.FillDataSetReferenceFields(w.module(SaleOrderNo), 2, byRecord));
+        EXPECT_EQ(inPlace.Data(), byRecord.Data());
+
+        // Goods 10 is 可乐 (G10) of 饮料, 11 薯片 (G11) of 零食, 12 雪碧 (g12) of 饮料; 99 none.
+        const QStringList names = column(inPlace, "GoodsName");
+        const QStringList codes = column(inPlace, "GoodsCode");
+        const QStringList types = column(inPlace, "GoodsTypeName");
+        ASSERT_EQ(names.size(), 300);
+        for (int p = 0; p < 300; ++p) {
+            const uint32_t row = inPlace.PhysicalRowAt(p);
+            const int goods = row % 7 == 6 ? 99 : 10 + int(row % 3);
+            const char *name = goods == 10 ? "可乐" : goods == 11 ? "薯片" : goods == 12 ? "雪碧" : "";
+            const char *code = goods == 10 ? "G10" : goods == 11 ? "G11" : goods == 12 ? "g12" : "";
+            const char *type = goods == 11 ? "零食" : goods == 99 ? "" : "饮料";
+            EXPECT_EQ(names.at(p), QString::fromUtf8(name)) << "position " << p;
+            EXPECT_EQ(codes.at(p), QString::fromUtf8(code)) << "position " << p;
+            EXPECT_EQ(types.at(p), QString::fromUtf8(type)) << "position " << p;
+        }
+        // By hand: position 0 lists row 295 = 98 × 3 + 1, goods 11; position 295 row 0, goods
+        // 10; position 291 row 6, goods 99.
+        EXPECT_EQ(names.at(0), "薯片");
+        EXPECT_EQ(names.at(295), "可乐");
+        EXPECT_EQ(names.at(291), "");
+    }
+}
+
 // A flag and a whole number looked up in the cache (an SKU's enabled flag by goods and SKU
 // number, a goods' shelf-life days by goods number) show the cached values, whichever way the
 // fill writes them: a missing or 0 key, and a cached null, leave the cell empty; 0 days is a
