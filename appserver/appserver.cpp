@@ -418,13 +418,16 @@ void TAppServer::Serve(TConnection &connection)
             state = TState::PeerClosed;
             break;
         }
-        connection.lastActivity = NowNs();
+        const qint64 readAt = NowNs();
+        connection.lastActivity = readAt;
+        bool answered = false;
         try {
             for (;;) {
                 std::optional<QByteArray> payload = frames.TakeFrame();
                 if (!payload)
                     break;
                 // The frame is handed over, so a large packet in it is not copied out again.
+                answered = true;
                 TRpcDispatchResult result = dispatcher.Handle(session, std::move(*payload));
                 if (result.replyDropped && m_eventSink)
                     m_eventSink(QStringLiteral("dropped reply ") + QLatin1StringView(result.method->name));
@@ -451,6 +454,8 @@ void TAppServer::Serve(TConnection &connection)
         // Every answer waiting goes out in one gathered write.
         if (!outgoing.empty() && !SendAll(fd, outgoing))
             state = TState::Broken;
+        if (answered)
+            m_answeringNs += NowNs() - readAt;
     }
     frames = TRpcFrameBuffer();
     account();

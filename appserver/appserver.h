@@ -98,6 +98,9 @@ public:
     int OpenConnections() const;
     // Calls that reached a method so far (dropped and stalled ones included).
     qint64 ExecutedCalls() const { return m_executedCalls.load(); }
+    // Nanoseconds spent so far answering requests: from a request's last bytes read to its
+    // answer written, summed over every connection (benchmarks take it off the client's waits).
+    qint64 AnsweringNs() const { return m_answeringNs.load(); }
     // Bytes of incomplete frames held now, across all connections.
     qint64 BufferedBytes() const { return m_buffered.load(); }
 
@@ -131,6 +134,7 @@ private:
     std::vector<std::unique_ptr<TConnection>> m_connections;
     std::atomic<qint64> m_buffered{0};
     std::atomic<qint64> m_executedCalls{0};
+    std::atomic<qint64> m_answeringNs{0};
 
     // The turns of the calls: shared by the calls that do not run alone, whole for those that
     // do (and for work from outside); the writing calls hold the second one as well.

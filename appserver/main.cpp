@@ -32,7 +32,8 @@
 // server clock at that second), "clock run" (the computer's clock again), "saveresult N"
 // (the next SaveBaseData or SaveGoodsWithSKU answers N and saves nothing), "calls" (prints "calls N", the
 // number of calls that reached a method so far), "ocr-token-calls" (prints "ocr-token-calls N",
-// how many times clients asked for the OCR access token), "log-queries on|off" (while on, every
+// how many times clients asked for the OCR access token), "answering" (prints "answering N", the
+// nanoseconds spent so far between reading requests and writing their answers), "log-queries on|off" (while on, every
 // module-data query prints "received 14 <module> where=[<text>] groupby=[<text>]"), "quit",
 // and three switches that show a save
 // is all or nothing:
@@ -159,6 +160,8 @@ private:
             });
         } else if (command == u"calls" && words.size() == 1) {
             Say(QStringLiteral("calls %1").arg(m_server.ExecutedCalls()));
+        } else if (command == u"answering" && words.size() == 1) {
+            Say(QStringLiteral("answering %1").arg(m_server.AnsweringNs()));
         } else if (command == u"ocr-token-calls" && words.size() == 1) {
             Say(QStringLiteral("ocr-token-calls %1").arg(Locked([&] { return m_methods.OcrTokenCalls(); })));
         } else if (command == u"quit" && words.size() == 1) {

@@ -3,7 +3,9 @@
 // the demo), each figure against a baseline measured in the same run:
 //  - the first display of "frmGoodsSKU" and of "frmGoods" with its category tree, the cache
 //    emptied before each, against unpacking and decoding the same reply packets (the module's
-//    table, and the category table for the tree): at most 4 times;
+//    table, and the category table for the tree): at most 4 times; and, printed for
+//    information, the same displays less the time the stand-in spent answering their calls
+//    (what the client itself adds to the wait);
 //  - a second search with nothing changed against the data set engine's own copy of the
 //    cached table and its sort by the list's sort fields: at most 2 times;
 //  - one character typed into a search input against the engine's own filter by the same
@@ -122,18 +124,25 @@ template <class Setup, class Body> double secondsPerRun(int runs, Setup &&setup,
 
 // ---- first display against unpacking and decoding the same replies ------------------------
 
-std::optional<double> firstDisplay(const QString &module)
+// lessStandIn: the display less the time the stand-in spent answering its calls, which is
+// what the client itself adds to the wait (the stand-in runs on the same cores; a user's
+// application server answers on its own machine, at its own speed).
+std::optional<double> firstDisplay(const QString &module, bool lessStandIn = false)
 {
     g_rig->EmptyCache();
     TfrmBaseData *form = nullptr;
+    const qint64 answeringBefore = lessStandIn ? g_rig->Server().AnsweringNs() : 0;
     const double seconds = SecondsOf([&] { form = g_rig->Open(module); });
+    const qint64 answeringAfter = lessStandIn ? g_rig->Server().AnsweringNs() : 0;
     const bool shown = form && form->dtsBaseData && form->dtsBaseData->Active();
     if (shown)
         keep(form->dtsBaseData->RecordCount());
     g_rig->Discard(form);
     if (!shown)
         return missing("the module did not open as its list screen with rows");
-    return seconds;
+    if (answeringBefore < 0 || answeringAfter < answeringBefore)
+        return missing("the stand-in did not tell how long it spent answering");
+    return seconds - double(answeringAfter - answeringBefore) / 1e9;
 }
 
 // The replies are fetched once, before the first repeat times them.
@@ -381,16 +390,10 @@ void runFigures(const std::vector<TFigure> &figures, const std::string &only)
         }
         if (what.empty())
             continue;
-        if (*figure.goal) {
+        if (*figure.goal)
             PrintRatio(figure.name, std::to_string(figure.rows), what, base, figure.goal);
-        } else {
-            std::vector<double> ratios;
-            for (size_t i = 0; i < what.size(); ++i)
-                ratios.push_back(what[i] / base[i]);
-            std::printf("INFO %s median %s (median %s ms / %s ms)\n", figure.name,
-                        Figure(Median(ratios)).c_str(), Figure(Median(what) * 1000).c_str(),
-                        Figure(Median(base) * 1000).c_str());
-        }
+        else
+            PrintInformation(figure.name, std::to_string(figure.rows), what, base);
     }
 }
 
@@ -442,6 +445,13 @@ int main(int argc, char **argv)
                  unpackDecode("frmGoodsSKU", nullptr)},
                 {"first_display_goods_with_tree_vs_unpack_decode", goods, "4",
                  [] { return firstDisplay(QStringLiteral("frmGoods")); },
+                 unpackDecode("frmGoods", "frmGoodsType")},
+                // No goal: the two displays above less the stand-in's answering.
+                {"first_display_skus_less_standin_vs_unpack_decode", skus, "",
+                 [] { return firstDisplay(QStringLiteral("frmGoodsSKU"), true); },
+                 unpackDecode("frmGoodsSKU", nullptr)},
+                {"first_display_goods_with_tree_less_standin_vs_unpack_decode", goods, "",
+                 [] { return firstDisplay(QStringLiteral("frmGoods"), true); },
                  unpackDecode("frmGoods", "frmGoodsType")},
                 {"second_search_vs_copy_and_sort", skus, "2", secondSearch, copyAndSort},
                 {"typed_character_vs_engine_filter", skus, "1.5", typeOneCharacter, engineFilter},

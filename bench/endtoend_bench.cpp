@@ -9,7 +9,9 @@
 //    same opening against a read of every table it loaded ("_of_tables_loaded": the SKU list
 //    loads the goods, colours and sizes whose names it shows), and against a read of the rows
 //    as the list shows them ("_of_rows_shown": the list's statement with its reference columns
-//    read through joins, as the stand-in composes it for a list);
+//    read through joins, as the stand-in composes it for a list); and, printed for
+//    information, the opening less the time the stand-in spent answering its calls
+//    ("_opened_less_standin": what the client itself adds to the wait);
 //  - the sale-order list ("frmSaleOrder") of every order (the date range emptied), the search
 //    button pressed, against a typed read of the statement the stand-in composes from the
 //    texts the screen sent (read from the stand-in's query log);
@@ -239,6 +241,8 @@ struct TFigure {
     TTimed base;
     // Further baselines timed in the same repeats, each printed under its own name.
     std::vector<std::pair<std::string, TTimed>> also = {};
+    // Printed for information ("INFO"), with no goal.
+    bool information = false;
 };
 
 // Whether "--only" lets the figure run: its name holds one of the comma-separated texts.
@@ -272,7 +276,9 @@ void runFigure(const TFigure &figure)
                 if (const std::optional<double> a = figure.also[k].second())
                     also[k].push_back(*a);
     }
-    if (!what.empty())
+    if (!what.empty() && figure.information)
+        PrintInformation(figure.name.c_str(), std::to_string(figure.rows), what, base);
+    else if (!what.empty())
         PrintRatio(figure.name.c_str(), std::to_string(figure.rows), what, base, Goal);
     for (size_t k = 0; k < figure.also.size(); ++k)
         if (!also[k].empty() && also[k].size() == what.size())
@@ -298,20 +304,24 @@ TTimed sqliteRead(TEndToEndRig &rig, std::vector<QByteArray> statements)
 
 // The first display of a base-data list, the cache emptied before: from the menu's opening
 // to the first paint of the grid's rows (the screen's own, or the event loop's when the
-// screen leaves it to that).
-TTimed baseDataList(TEndToEndRig &rig, const QString &code)
+// screen leaves it to that). lessStandIn: less the time the stand-in spent answering the
+// opening's calls, which is what the client itself adds to the wait (the stand-in runs on
+// the same cores; a user's application server answers on its own machine).
+TTimed baseDataList(TEndToEndRig &rig, const QString &code, bool lessStandIn = false)
 {
-    return [&rig, code]() -> std::optional<double> {
+    return [&rig, code, lessStandIn]() -> std::optional<double> {
         rig.EmptyCache();
         TfrmBaseData *form = nullptr;
         bool painted = false;
         const TGridPaintWatch watch;
+        const qint64 answeringBefore = lessStandIn ? rig.Server().AnsweringNs() : 0;
         const double seconds = SecondsOf([&] {
             if (!rig.Context().Forms->OpenModuleByCode(code, QString()))
                 return;
             form = qobject_cast<TfrmBaseData *>(rig.Context().Forms->FindFormByName(code));
             painted = form && watch.UntilPainted(form->dbgDetail);
         });
+        const qint64 answeringAfter = lessStandIn ? rig.Server().AnsweringNs() : 0;
         const bool shown = painted && form && form->dtsBaseData && form->dtsBaseData->Active() &&
                            !form->dtsBaseData->IsEmpty();
         if (shown)
@@ -321,7 +331,9 @@ TTimed baseDataList(TEndToEndRig &rig, const QString &code)
         rig.Discard(form);
         if (!shown)
             return failed("a base-data list did not open with rows");
-        return seconds;
+        if (answeringBefore < 0 || answeringAfter < answeringBefore)
+            return failed("the stand-in did not tell how long it spent answering");
+        return seconds - double(answeringAfter - answeringBefore) / 1e9;
     };
 }
 
@@ -391,6 +403,10 @@ void measureBaseDataList(TEndToEndRig &rig, const TComposer &composer, const std
                    sqliteRead(rig, statements),
                    {{opened + "_of_tables_loaded", sqliteReadOfTablesLoaded(rig, composer, statements, {code, treeCode})},
                     {opened + "_of_rows_shown", sqliteRead(rig, shown)}}});
+    // The same opening less the stand-in's answering, for information.
+    const std::string less = name + "_opened_less_standin_vs_sqlite";
+    if (chosen(less))
+        runFigure({less, rows, baseDataList(rig, code, true), sqliteRead(rig, statements), {}, true});
     // "搜索" on the open list: the server sends what changed since the cache's stamps (here
     // nothing), and the list is made again from the cache.
     const std::string searched = name + "_searched_vs_sqlite";

@@ -68,6 +68,19 @@ inline void PrintRatio(const char *name, const std::string &size, const std::vec
     std::fflush(stdout);
 }
 
+// "INFO <name> <size> median <y> (median <a> ms / <b> ms)": a ratio printed for information,
+// with no goal.
+inline void PrintInformation(const char *name, const std::string &size, const std::vector<double> &what,
+                             const std::vector<double> &base)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < what.size() && i < base.size(); ++i)
+        ratios.push_back(what[i] / base[i]);
+    std::printf("INFO %s %s median %s (median %s ms / %s ms)\n", name, size.c_str(), Figure(Median(ratios)).c_str(),
+                Figure(Median(what) * 1000).c_str(), Figure(Median(base) * 1000).c_str());
+    std::fflush(stdout);
+}
+
 // Every row of the statement, each cell read by its SQLite type; returns a sum of what was
 // read, so nothing is left out.
 inline qint64 TypedRead(sqlite3 *db, const QByteArray &sql)

@@ -478,6 +478,26 @@ TEST(AppServerNetwork, CallsOfManyConnectionsRunOneAtATimeAndNeverBesideWorkFrom
     EXPECT_EQ(server.Methods().mostInside.load(), 1) << "no two ran at the same time";
 }
 
+TEST(AppServerNetwork, TheAnsweringTimeCountsTheCallsWorkAndNotTheWaitsBetweenRequests)
+{
+    // Benchmarks take this time off the client's waits, so it must hold each call's work
+    // (here at least 200 us inside every echo) and never the idle time between requests.
+    TServerThread server;
+    server.Methods().linger = true;
+    TRawClient client(server.Port());
+    constexpr int Calls = 20;
+    constexpr auto Idle = std::chrono::milliseconds(600);
+    const qint64 before = server.Server().AnsweringNs();
+    for (int i = 0; i < Calls; ++i) {
+        ASSERT_EQ(client.Call(QStringLiteral("call %1").arg(i)), QStringLiteral("call %1").arg(i));
+        if (i == Calls / 2)
+            std::this_thread::sleep_for(Idle);
+    }
+    const qint64 spent = server.Server().AnsweringNs() - before;
+    EXPECT_GE(spent, Calls * 200'000);
+    EXPECT_LT(spent, std::chrono::nanoseconds(Idle).count());
+}
+
 TEST(AppServerNetwork, AnArmedSwitchBreaksOnlyTheNextCallAndItsConnectionWhileTheOthersAreServed)
 {
     TServerThread server;

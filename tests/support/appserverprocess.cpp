@@ -188,28 +188,31 @@ void TAppServerProcess::Command(const QString &line)
     EXPECT_EQ(answer, QStringLiteral("ok ") + line);
 }
 
-qint64 TAppServerProcess::ExecutedCalls()
+qint64 TAppServerProcess::AskCount(const QString &command)
 {
-    const QByteArray bytes("calls\n");
+    const QByteArray bytes = command.toUtf8() + '\n';
     if (m_toServer < 0 || ::write(m_toServer, bytes.constData(), size_t(bytes.size())) != bytes.size())
         return -1;
-    const QString answer = WaitForLine(QStringLiteral("calls "));
-    WaitForLine(QStringLiteral("ok calls"));
+    const QString answer = WaitForLine(command + u' ');
+    WaitForLine(QStringLiteral("ok ") + command);
     bool ok = false;
-    const qint64 n = answer.mid(6).toLongLong(&ok);
+    const qint64 n = answer.mid(command.size() + 1).toLongLong(&ok);
     return ok ? n : -1;
+}
+
+qint64 TAppServerProcess::ExecutedCalls()
+{
+    return AskCount(QStringLiteral("calls"));
 }
 
 qint64 TAppServerProcess::OcrTokenCalls()
 {
-    const QByteArray bytes("ocr-token-calls\n");
-    if (m_toServer < 0 || ::write(m_toServer, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        return -1;
-    const QString answer = WaitForLine(QStringLiteral("ocr-token-calls "));
-    WaitForLine(QStringLiteral("ok ocr-token-calls"));
-    bool ok = false;
-    const qint64 n = answer.mid(16).toLongLong(&ok);
-    return ok ? n : -1;
+    return AskCount(QStringLiteral("ocr-token-calls"));
+}
+
+qint64 TAppServerProcess::AnsweringNs()
+{
+    return AskCount(QStringLiteral("answering"));
 }
 
 void TAppServerProcess::Kill()

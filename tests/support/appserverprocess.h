@@ -34,6 +34,9 @@ public:
     qint64 ExecutedCalls();
     // How many times clients asked for the OCR access token so far; -1 when it cannot be read.
     qint64 OcrTokenCalls();
+    // Nanoseconds the server spent so far between reading requests and writing their answers;
+    // -1 when it cannot be read.
+    qint64 AnsweringNs();
     // Ends the server at once (SIGKILL) and reaps it.
     void Kill();
     // Ends the server when it still runs (SIGKILL), then starts it again with the same
@@ -54,6 +57,8 @@ public:
     void ArmCrashInside() { Command(QStringLiteral("crash-inside")); }
 
 private:
+    // Sends a counting command ("calls") and reads the number of its answer ("calls N").
+    qint64 AskCount(const QString &command);
     QString ReadLine();
     void Start(int port);
     void CloseChannels();
