@@ -3,6 +3,7 @@
 #include "platform/limits.h"
 #include "platform/sidebyside.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -127,12 +128,61 @@ QByteArray packLibdeflate(const char *data, qint64 size, int level)
     return out;
 }
 
+// One piece of packInPieces at the fastest level, through ISA-L's deflate: its level 2 packs
+// the stand-in's table replies five to six times as fast as zlib's level 1, one to two
+// percent larger (the 34 MB reply of 100,000 goods: 12 ms into 1.55 MB against 69 ms into
+// 1.53 MB on one thread). Like zlib it takes a preset dictionary and ends a run on a byte
+// boundary with a sync flush. Empty with `failure` set when it fails.
+QByteArray packPieceFast(const char *data, qint64 from, qint64 length, bool last, QString &failure)
+{
+    struct TFastState {
+        isal_zstream stream;
+        std::vector<uint8_t> levelBuffer = std::vector<uint8_t>(ISAL_DEF_LVL2_DEFAULT);
+    };
+    // The stream's state is large; each thread keeps one for its pieces.
+    thread_local std::unique_ptr<TFastState> kept;
+    if (!kept)
+        kept = std::make_unique<TFastState>();
+    isal_zstream &zs = kept->stream;
+    isal_deflate_init(&zs);
+    zs.level = 2;
+    zs.level_buf = kept->levelBuffer.data();
+    zs.level_buf_size = uint32_t(kept->levelBuffer.size());
+    zs.gzip_flag = IGZIP_DEFLATE;
+    if (from > 0) {
+        const qint64 window = std::min<qint64>(from, 32 * 1024);
+        const int rc = isal_deflate_set_dict(
+            &zs, reinterpret_cast<uint8_t *>(const_cast<char *>(data + from - window)), uint32_t(window));
+        if (rc != COMP_OK) {
+            failure = QStringLiteral("ISA-L deflate %1: the dictionary was refused").arg(rc);
+            return {};
+        }
+    }
+    // Stored blocks at worst, with room for their headers and the flush's empty block.
+    const qint64 bound = length + length / 8 + 1024;
+    QByteArray out(bound, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(data + from));
+    zs.avail_in = uint32_t(length);
+    zs.next_out = reinterpret_cast<uint8_t *>(out.data());
+    zs.avail_out = uint32_t(bound);
+    zs.end_of_stream = last ? 1 : 0;
+    zs.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    const int rc = isal_deflate(&zs);
+    const bool finished = last ? zs.internal_state.state == ZSTATE_END : zs.avail_in == 0 && zs.avail_out > 0;
+    if (rc != COMP_OK || zs.avail_in != 0 || !finished) {
+        failure = QStringLiteral("ISA-L deflate %1: the piece did not fit its room").arg(rc);
+        return {};
+    }
+    out.resize(qint64(zs.total_out));
+    return out;
+}
+
 // A large packet at a fast level is packed in pieces side by side, the way pigz does: each
-// piece is a raw deflate run of zlib's that starts with the 32 KiB before it as its preset
-// dictionary and ends on a byte boundary (a sync flush; the last piece finishes the stream),
-// so the pieces joined behind a zlib header form one stream every unpacker reads, its
-// Adler-32 combined from the pieces'. libdeflate cannot stop a run short of its final block,
-// hence zlib here.
+// piece is a raw deflate run that starts with the 32 KiB before it as its preset dictionary
+// and ends on a byte boundary (a sync flush; the last piece finishes the stream), so the
+// pieces joined behind a zlib header form one stream every unpacker reads, its Adler-32
+// combined from the pieces'. libdeflate cannot stop a run short of its final block, hence
+// ISA-L at the fastest level and zlib at the others.
 QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
 {
     const qint64 pieceSize = (size + qint64(pieces) - 1) / qint64(pieces);
@@ -148,6 +198,12 @@ QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
         const qint64 from = qint64(i) * pieceSize;
         piece.length = std::max<qint64>(0, std::min(size, from + pieceSize) - from);
         const bool last = i + 1 == pieces;
+        // libdeflate's checksum runs on vector instructions, several times as fast as zlib's.
+        piece.adler = libdeflate_adler32(1, data + from, size_t(piece.length));
+        if (level == PackLevelFast) {
+            piece.stream = packPieceFast(data, from, piece.length, last, piece.failure);
+            return;
+        }
         z_stream zs{};
         int rc = deflateInit2(&zs, level, Z_DEFLATED, -kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY);
         if (rc != Z_OK) {
@@ -176,8 +232,6 @@ QByteArray packInPieces(const char *data, qint64 size, int level, size_t pieces)
             return;
         }
         piece.stream.resize(qint64(zs.total_out));
-        // libdeflate's checksum runs on vector instructions, several times as fast as zlib's.
-        piece.adler = libdeflate_adler32(1, data + from, size_t(piece.length));
     };
     RunSideBySide(pieces, SideBySideThreads(), packPiece);
 

@@ -2,7 +2,7 @@
 TESMORA_PACKAGES=(
   cmake ninja-build ccache g++ clang lld pkg-config
   qt6-base-dev libqt6opengl6-dev
-  zlib1g-dev libdeflate-dev libssl-dev libsqlite3-dev sqlite3
+  zlib1g-dev libdeflate-dev libisal-dev libssl-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
   qt6-translations-l10n

@@ -348,15 +348,19 @@ TEST(PackingTest, WholeBufferInflateMatchesZlibStreaming)
 // from either read here: the stored format is plain zlib both ways.
 TEST(PackingTest, PacketsReadWithEitherLibrary)
 {
-    // Level 9 packs through zlib, the others through libdeflate; a packet of a megabyte or
-    // more at a fast level is packed in pieces side by side, which must join into one stream
-    // (with repeats across the pieces' borders, which the next piece finds in its dictionary).
+    // Level 9 packs through zlib, the others through libdeflate; a packet of half a megabyte
+    // or more at a fast level is packed in pieces side by side (through ISA-L at the fastest
+    // level, zlib at the others), which must join into one stream (with repeats across the
+    // pieces' borders, which the next piece finds in its dictionary, and pieces that do not
+    // compress at all, which go out as stored blocks).
     QByteArray large = randomBytes(9 * 1024 * 1024 + 77, 5, 12);
     for (qsizetype at = 0; at + 70000 < large.size(); at += 3 * 1024 * 1024 + 11)
         large.replace(at + 40000, 30000, large.mid(at, 30000));
     large += QByteArray(5 * 1024 * 1024, '\0');
     // A table reply of a megabyte and a half goes in pieces too.
-    for (const QByteArray &packet : {randomBytes(123457, 12, 20), randomBytes(1536 * 1024 + 5, 13, 4), large})
+    const QByteArray incompressible = randomBytes(2 * 1024 * 1024 + 3, 14, 256);
+    for (const QByteArray &packet :
+         {randomBytes(123457, 12, 20), randomBytes(1536 * 1024 + 5, 13, 4), large, incompressible})
     for (int level : {0, PackLevelFast, 2, 6, 8, PackLevelMax}) {
         SCOPED_TRACE(level);
         SCOPED_TRACE(packet.size());
@@ -376,8 +380,10 @@ TEST(PackingTest, PacketsReadWithEitherLibrary)
         libdeflate_free_decompressor(d);
         EXPECT_TRUE(viaLibdeflate == packet);
         EXPECT_TRUE(UnpackBytes(packed) == packet);
-        if (packet.size() > 1000000 && level > 0)
+        if (packet.size() > 1000000 && level > 0 && packet != incompressible)
             EXPECT_LT(packed.size(), packet.size() / 2) << "the pieces compress";
+        if (packet == incompressible)
+            EXPECT_LT(packed.size(), packet.size() + packet.size() / 100) << "stored, with little more";
     }
     const QByteArray packet = randomBytes(123457, 12, 20);
     for (int level : {1, 6, 12}) {
