@@ -16,6 +16,7 @@
 #include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
+#include "metadata/cache/moduledataloader.h"
 #include "metadata/cache/referencefiller.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
@@ -28,6 +29,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/color.h"
@@ -36,6 +38,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
+#include "server/servercallbatch.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
@@ -142,12 +145,16 @@ TfrmBaseData::~TfrmBaseData()
 
 void TfrmBaseData::InitForm()
 {
+    // The opening's first reads need no answer of one another: they travel in one round trip
+    // and each step takes its reply as it comes to ask (see AskOpeningReadsAhead).
+    TServerCallBatch ahead(Context().Call);
+    AskOpeningReadsAhead(ahead);
     TfrmBase::InitForm();
     if (!MP)
         return;
     const QString code = MP->ModuleCode;
     UseRecycleBin = !MP->PrimaryKeyFieldIsMulti && !IsSystemModuleNo(MP->ModuleNo);
-    if (code == u"frmCheckAllInventoryOrderEmployee")
+    if (!ListsFromCache(*MP))
         UseCache = false;
     CreateOperatingButtons();
     if (code == u"frmGoodsSKU")
@@ -220,6 +227,37 @@ void TfrmBaseData::InitForm()
     Context().PeriodicProcedures.Add(this, [this](QObject *) { BaseDataProcedureOnTime(); });
     m_periodicAdded = true;
     ResizeForm();
+}
+
+bool TfrmBaseData::ListsFromCache(const TModuleClass &module)
+{
+    // A stock-take's counting employees are listed for one order at a time (the screen's fixed
+    // condition), read from the server at each search.
+    return module.ModuleCode != u"frmCheckAllInventoryOrderEmployee";
+}
+
+void TfrmBaseData::AskOpeningReadsAhead(TServerCallBatch &ahead)
+{
+    TModuleClass *module = OpeningModule();
+    TBaseDataCache *cache = BaseFormCacheOf(Context());
+    if (!module || !cache)
+        return;
+    try {
+        AskRightsAhead(ahead, *module);
+        // The first search's first call: the first of the tables the list shows that the
+        // cache does not hold yet (the others follow together while it unpacks), or, when it
+        // holds them all, the call that brings them up to date. A system module's rows are
+        // the shipped ones and ask nothing.
+        if (UseCache && ListsFromCache(*module) && !IsSystemModuleNo(module->ModuleNo))
+            ahead.Prefetch([cache, module] {
+                TClientDataSet rows;
+                TModuleDataLoader(*cache).FetchModuleDataAndRefData(rows, module->ModuleNo, QString(), QString(),
+                                                                    QString(), QString());
+            });
+        ahead.Send();
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
 }
 
 void TfrmBaseData::CreateOperatingButtons()

@@ -33,6 +33,7 @@ class TDataSource;
 class TDBGridEh;
 class TLabel;
 class TModuleFieldRegistry;
+class TServerCallBatch;
 class TModuleFormFactory;
 class TPanel;
 class TRecordSet;
@@ -221,6 +222,11 @@ private:
     void FormShow();
     void FormDestroy();
     void CreateOperatingButtons();
+    // Whether the list shows its rows from the base-data cache (else it reads them anew).
+    static bool ListsFromCache(const TModuleClass &module);
+    // Sends the opening's first reads in one round trip (the employee's rights on the module
+    // and the first search's first call), before the screen is built.
+    void AskOpeningReadsAhead(TServerCallBatch &ahead);
     void ApplyOperatingRights();
     void CreatePieChartButton(int &left);
     void CreateListGrid();

@@ -13,7 +13,9 @@
 //   enter 20 rows     20 detail rows of the demo's SKUs typed into the grid;
 //   save              "保存" of the 20-row order;
 //   audit             "审核" of it;
-//   stock report      the stock-movement report opened (its first search).
+//   stock report      the stock-movement report opened (its first search);
+//   supplier list     the supplier list opened, the first base-data list of the day whose
+//                     tables the cache does not hold yet.
 // Goals: the log-in adds at most 6 round trips' time to loopback when the copies are current;
 // every other action at most 3 round trips. Prints "RATIO <action> at <n> ms: extra time
 // / round trip <x> (goal <= <g>)" lines with the minimum and median over the repeats;
@@ -22,6 +24,7 @@
 //   slowlink_bench [--repeats N] [--rtt 50,100] [--quick]
 //
 // "--quick" (what ctest runs: it shows that the program works) one repeat at 0 and 10 ms.
+#include "basedata/basedatalistform.h"
 #include "bench/confirmatonce.h"
 #include "bench/countarguments.h"
 #include "bench/delayingproxy.h"
@@ -48,6 +51,7 @@ namespace {
 
 const QString SaleOrder = QStringLiteral("frmSaleOrder");
 const QString StockReport = QStringLiteral("frmReportWarehouse");
+const QString SupplierList = QStringLiteral("frmSupplier");
 const QString StoredSaleOrderNo = QStringLiteral("2406180001");
 constexpr int DetailRows = 20;
 
@@ -58,6 +62,7 @@ struct TActionGoal {
 const TActionGoal Actions[] = {
     {"log-in", 6},        {"open order list", 3}, {"open one order", 3}, {"new order", 3},
     {"enter 20 rows", 3}, {"save", 3},            {"audit", 3},          {"stock report", 3},
+    {"supplier list", 3},
 };
 
 struct TMeasure {
@@ -193,6 +198,12 @@ public:
         order->btnUnauditClick();
         return true;
     }
+    bool OpenSupplierList()
+    {
+        auto *list = open<TfrmBaseData>(SupplierList);
+        return list && list->dtsBaseData && list->dtsBaseData->Active() && !list->dtsBaseData->IsEmpty();
+    }
+
     bool OpenStockReport()
     {
         auto *report = open<TfrmBaseReport>(StockReport);
@@ -272,7 +283,8 @@ bool runDay(TSlowLinkRig &rig, int rtt)
            measure(rig, "enter 20 rows", rtt, [&] { return rig.EnterRows(); }) &&
            measure(rig, "save", rtt, [&] { return rig.Save(); }) &&
            measure(rig, "audit", rtt, [&] { return rig.Audit(); }) &&
-           measure(rig, "stock report", rtt, [&] { return rig.OpenStockReport(); }) && rig.Unaudit();
+           measure(rig, "stock report", rtt, [&] { return rig.OpenStockReport(); }) &&
+           measure(rig, "supplier list", rtt, [&] { return rig.OpenSupplierList(); }) && rig.Unaudit();
 }
 
 std::vector<int> parseRtts(const char *text)

@@ -455,15 +455,12 @@ TModuleClass *OrderListModuleOf(TAppContext &context, TModuleClass &module)
 void AskOpeningReadsAhead(TfrmBaseOrder &screen, TServerCallBatch &ahead)
 {
     TAppContext &context = screen.Context();
-    // The module as the base screen's set-up finds it, by the screen's name.
-    TModuleClass *module =
-        screen.MP ? screen.MP
-                  : context.Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(screen.objectName()));
+    TModuleClass *module = screen.OpeningModule();
     TBaseDataCache *cache = BaseFormCacheOf(context);
     if (!module || !cache)
         return;
     try {
-        ahead.Prefetch([&context, module] { LoadModuleOperationRights(context, *module); });
+        screen.AskRightsAhead(ahead, *module);
         ahead.Add([&context, cache, module] {
             TModuleDataLoader(*cache).LoadSyncModuleTablesTogether({module, OrderListModuleOf(context, *module)});
         });

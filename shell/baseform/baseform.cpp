@@ -14,6 +14,7 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/ownerlist.h"
+#include "server/servercallbatch.h"
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
@@ -167,6 +168,17 @@ bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, c
         return true;
     const std::unique_ptr<TClientDataSet> rights = LoadModuleOperationRights(context, module);
     return ModuleOperationRightGranted(context, rights.get(), module, operationCode);
+}
+
+TModuleClass *TfrmBase::OpeningModule()
+{
+    return MP ? MP : Context().Metadata.Modules.GetModuleByCode(GetModuleCodeOfFormName(objectName()));
+}
+
+void TfrmBase::AskRightsAhead(TServerCallBatch &ahead, const TModuleClass &module)
+{
+    TAppContext &context = Context();
+    ahead.Prefetch([&context, &module] { LoadModuleOperationRights(context, module); });
 }
 
 void TfrmBase::InitOperationRight()

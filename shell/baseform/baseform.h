@@ -30,6 +30,7 @@ bool GetModuleOperationRight(TAppContext &context, const TModuleClass &module, c
 class QMenu;
 class QTimer;
 class TfrmBase;
+class TServerCallBatch;
 
 // The drop-down of a print button that manages the screen's printing template: design,
 // reset and open the template's folder, each run by the screen's own template command.
@@ -66,6 +67,11 @@ public:
     // The logged-in employee's operation rights for the module (null before InitForm, or
     // without a module).
     TClientDataSet *EmployeeModuleOperationRightSet() const { return m_rightSet.get(); }
+    // The screen's module, also before InitForm has set MP: found by the screen's name.
+    TModuleClass *OpeningModule();
+    // Notes the employee's rights on the module with the reads a screen sends ahead of its
+    // opening (InitForm then takes their reply as it comes to ask).
+    void AskRightsAhead(TServerCallBatch &ahead, const TModuleClass &module);
 
     // ---- the steps descendants override
     virtual void InitComponent();

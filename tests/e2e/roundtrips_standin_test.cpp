@@ -11,6 +11,7 @@
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/editstamp.h"
 #include "metadata/core/systemdatalist.h"
+#include "basedata/basedatalistform.h"
 #include "orders/baseorderform.h"
 #include "orders/detailpricing.h"
 #include "orders/orderauditprocedureaudit.h"
@@ -24,6 +25,7 @@
 #include "server/ordercalls.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/dialogs/employeelogindialog.h"
+#include "shell/mainwindow/moduleforms.h"
 #include "tests/e2e/cacheddemo.h"
 #include "tests/e2e/demomainwindow.h"
 #include "tests/e2e/recordingstream.h"
@@ -125,6 +127,18 @@ protected:
         return calls;
     }
     static QString Text(const QStringList &list) { return list.join(u' '); }
+    // A base-data list opened as the menu opens it, its after-show step run.
+    TfrmBaseData *OpenList(const QString &code)
+    {
+        const TModuleClass *module = ctx().Metadata.Modules.GetModuleByCode(code);
+        TModuleForm *form = nullptr;
+        if (!module || !ctx().Forms->OpenModule(*module, QString(), &form))
+            return nullptr;
+        auto *list = qobject_cast<TfrmBaseData *>(form);
+        if (list)
+            ShowAndSettle(list);
+        return list;
+    }
     // The text of the main window's badge of a map; empty while it is hidden.
     QString MenuBadge(const QString &mapCode)
     {
@@ -858,6 +872,58 @@ TEST_F(RoundTripsE2E, OpeningTheOrderListTakesThreeRoundTripsAndShowsWhatTheTabl
     for (auto it = alone.tables.cbegin(); it != alone.tables.cend(); ++it)
         EXPECT_EQ(it.value(), together.tables.value(it.key())) << it.key().toStdString();
     EXPECT_EQ(together.tables.size(), std::size(SaleOrderScreenTables));
+}
+
+// Opening a base-data list for the first time takes 3 round trips: the employee's rights on the
+// module with the first table the list shows that the cache does not hold (its own); the others
+// together while that one unpacks; the call that brings them all up to date, with their stamps.
+// A list whose tables the cache holds takes 1: the rights with that call. Either way the list
+// shows what a client shows that loaded each table in a call of its own. By hand from the demo:
+// 176 SKUs, 8 colours.
+TEST_F(RoundTripsE2E, OpeningABaseDataListTakesThreeRoundTripsAndOneWhenTheCacheHoldsItsTables)
+{
+    const QString skuList = QStringLiteral("frmGoodsSKU");
+    LogIn();
+    ASSERT_TRUE(main && main->Started());
+    TfrmBaseData *skus = nullptr;
+    const QStringList first = During([&] { skus = OpenList(skuList); });
+    ASSERT_TRUE(skus && skus->dtsBaseData && skus->dtsBaseData->Active());
+    EXPECT_EQ(lastTrips, 3) << Text(first).toStdString();
+    EXPECT_EQ(first, QStringList({QStringLiteral("InterfaceGetModuleSqlData"),
+                                  QStringLiteral("InterfaceGetModuleTableData"),
+                                  QStringLiteral("InterfaceSyncModuleTableList"),
+                                  QStringLiteral("InterfaceGetModuleDataAndRefData")}))
+        << "the rights with the SKUs; the goods, colours and sizes; the stamps: " << Text(first).toStdString();
+    EXPECT_EQ(skus->dtsBaseData->RecordCount(), 176);
+    const QStringList shownFirst = rowTexts(*skus->dtsBaseData);
+
+    TfrmBaseData *colours = nullptr;
+    const QStringList held = During([&] { colours = OpenList(QStringLiteral("frmColor")); });
+    ASSERT_TRUE(colours && colours->dtsBaseData && colours->dtsBaseData->Active());
+    EXPECT_EQ(lastTrips, 1) << Text(held).toStdString();
+    EXPECT_EQ(held, QStringList({QStringLiteral("InterfaceGetModuleSqlData"),
+                                 QStringLiteral("InterfaceGetModuleDataAndRefData")}))
+        << Text(held).toStdString();
+    EXPECT_EQ(colours->dtsBaseData->RecordCount(), 8);
+
+    LogIn(); // a client of its own, its cache empty
+    ASSERT_TRUE(main && main->Started());
+    TBaseDataCache &cache = *BaseFormCacheOf(ctx());
+    const TModuleClass &sku = module(skuList);
+    QList<int32_t> tables{sku.ModuleNo};
+    tables << sku.SyncRefModuleNoList;
+    const QStringList oneByOne = During([&] {
+        for (const int32_t no : tables)
+            if (const TModuleClass *m = ctx().Metadata.Modules.GetModuleByNo(no))
+                cache.RefreshCachedModuleTable(*m);
+    });
+    EXPECT_GE(oneByOne.count(QStringLiteral("InterfaceGetModuleTableData")), 4) << Text(oneByOne).toStdString();
+    skus = nullptr;
+    const QStringList after = During([&] { skus = OpenList(skuList); });
+    ASSERT_TRUE(skus && skus->dtsBaseData && skus->dtsBaseData->Active());
+    EXPECT_EQ(lastTrips, 1) << Text(after).toStdString();
+    EXPECT_EQ(after.count(QStringLiteral("InterfaceGetModuleDataAndRefData")), 1) << Text(after).toStdString();
+    EXPECT_EQ(rowTexts(*skus->dtsBaseData), shownFirst);
 }
 
 namespace {
