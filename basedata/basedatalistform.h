@@ -33,10 +33,10 @@ class TDataSource;
 class TDBGridEh;
 class TLabel;
 class TModuleFieldRegistry;
-class TServerCallBatch;
 class TModuleFormFactory;
 class TPanel;
 class TRecordSet;
+class TServerCallBatch;
 struct TColumnEh;
 
 class TfrmBaseData : public TfrmBase, public TBaseDataListSearch {
