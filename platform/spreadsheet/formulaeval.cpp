@@ -128,8 +128,8 @@ bool parseCell(QStringView text, int &row, int &column)
 
 class TEvaluator {
 public:
-    TEvaluator(const QString &formula, const QString &sheet, TFormulaCells &cells, int depth)
-        : s(formula), sheet(sheet), cells(cells), depth(depth)
+    TEvaluator(const QString &formula, const QString &sheet, TFormulaCells &cells, int depth, TFormulaMemo *memo)
+        : s(formula), sheet(sheet), cells(cells), depth(depth), memo(memo)
     {
     }
 
@@ -172,6 +172,7 @@ private:
     const QString sheet;
     TFormulaCells &cells;
     const int depth;
+    TFormulaMemo *const memo;
     qsizetype i = 0;
 
     void skipBlanks()
@@ -377,7 +378,7 @@ private:
         const QString text = cells.DefinedName(name, sheet);
         if (text.isEmpty() || depth >= MaxNameDepth)
             noResult(); // TRUE, FALSE, a name the workbook lacks
-        return TEvaluator(text, sheet, cells, depth + 1).Run();
+        return TEvaluator(text, sheet, cells, depth + 1, memo).Run();
     }
 
     std::vector<TOperand> arguments()
@@ -463,10 +464,40 @@ private:
         noResult();
     }
 
+    // The function's result as an earlier formula computed it, or computed now and kept.
     TOperand function(const QString &name)
     {
         const QString upper = name.toUpper();
         std::vector<TOperand> args = arguments();
+        if (!memo)
+            return call(upper, std::move(args));
+        QString key = upper;
+        for (const TOperand &a : args) {
+            key += u'|';
+            if (a.IsReference)
+                key += a.Area.Sheet + u'!' + QString::number(a.Area.Cells.Row1) + u',' +
+                       QString::number(a.Area.Cells.Column1) + u',' + QString::number(a.Area.Cells.Row2) + u',' +
+                       QString::number(a.Area.Cells.Column2);
+            else
+                key += QString::number(a.Number, 'g', 17);
+        }
+        if (const auto known = memo->Aggregates.constFind(key); known != memo->Aggregates.constEnd()) {
+            if (!*known)
+                noResult();
+            return numberOperand(**known);
+        }
+        try {
+            const TOperand result = call(upper, std::move(args));
+            memo->Aggregates.insert(key, result.Number);
+            return result;
+        } catch (const TNoResult &) {
+            memo->Aggregates.insert(key, std::nullopt);
+            throw;
+        }
+    }
+
+    TOperand call(const QString &upper, std::vector<TOperand> args)
+    {
         const struct {
             const char *name;
             TAggregate kind;
@@ -503,10 +534,11 @@ private:
 
 } // namespace
 
-std::optional<TCellValue> EvaluateFormula(const QString &formula, const QString &sheet, TFormulaCells &cells)
+std::optional<TCellValue> EvaluateFormula(const QString &formula, const QString &sheet, TFormulaCells &cells,
+                                          TFormulaMemo *memo)
 {
     try {
-        TEvaluator evaluator(formula, sheet, cells, 0);
+        TEvaluator evaluator(formula, sheet, cells, 0, memo);
         const TOperand result = evaluator.Run();
         if (result.IsReference) {
             // A formula that is one reference shows that cell's value; an empty cell reads 0.

@@ -15,6 +15,7 @@
 // addition or subtraction whose operands cancel to within 2^-48 of their size gives exactly 0.
 #include "platform/spreadsheet/workbook.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -36,6 +37,14 @@ public:
     virtual QString DefinedName(const QString &name, const QString &sheet) = 0;
 };
 
+// What the formulas of one workbook computed so far share: the result of each distinct
+// aggregate (function and ranges), so that a column of shares, each line over the same
+// total, sums the total's range once rather than once per line. Valid while no cell changes.
+struct TFormulaMemo {
+    QHash<QString, std::optional<double>> Aggregates; // "SUM|Sheet!r1,c1,r2,c2|..." → result
+};
+
 // The formula's result as it stands on `sheet`: a number, or for a formula that only refers
 // to one cell that cell's value (an empty cell reads 0); nothing when it cannot be computed.
-std::optional<TCellValue> EvaluateFormula(const QString &formula, const QString &sheet, TFormulaCells &cells);
+std::optional<TCellValue> EvaluateFormula(const QString &formula, const QString &sheet, TFormulaCells &cells,
+                                          TFormulaMemo *memo = nullptr);

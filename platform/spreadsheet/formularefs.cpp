@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/formularefs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/spreadsheet/xlsxlimits.h"
 
@@ -156,14 +157,16 @@ struct TMove {
     bool Insertion = true;
     int At = 0, Count = 0; // insertion
     int Delta = 0;         // translation
-    // Instead of an insertion: ranges ending on this row grow by Count rows (with
-    // AbsoluteOnly, those whose last row is written with "$").
+    // Instead of an insertion: ranges ending on this row grow by Count rows (on the row
+    // itself, those whose last row is written with "$"), and the single cells of the row the
+    // rewriter finds to be ranges where they stand.
     int GrowEndingAt = 0;
-    bool AbsoluteOnly = false;
+    TBlockFormula Where = TBlockFormula::Outside;
 };
 
-// The reference after the move, or "#REF!" when it left the grid.
-QString MovedRef(TRef ref, const TMove &move)
+// The reference after the move, or "#REF!" when it left the grid. growCell: a single cell on
+// the repeated row becomes the range of its block.
+QString MovedRef(TRef ref, const TMove &move, bool growCell = false)
 {
     TRefEnd *ends[] = {&ref.First, ref.IsRange ? &ref.Last : nullptr};
     if (ref.First.Kind == TRefEnd::ColumnEnd)
@@ -172,8 +175,13 @@ QString MovedRef(TRef ref, const TMove &move)
         if (ref.IsRange) {
             TRefEnd &top = ref.First.Row <= ref.Last.Row ? ref.First : ref.Last;
             TRefEnd &bottom = &top == &ref.First ? ref.Last : ref.First;
-            if (bottom.Row == move.GrowEndingAt && (!move.AbsoluteOnly || bottom.RowAbsolute))
+            if (bottom.Row == move.GrowEndingAt && (move.Where != TBlockFormula::OnTheRow || bottom.RowAbsolute))
                 bottom.Row = std::min(bottom.Row + move.Count, XlsxMaxRows);
+        } else if (growCell && ref.First.Kind == TRefEnd::CellEnd && ref.First.Row == move.GrowEndingAt &&
+                   move.GrowEndingAt < XlsxMaxRows) {
+            ref.IsRange = true;
+            ref.Last = ref.First;
+            ref.Last.Row = std::min(ref.First.Row + move.Count, XlsxMaxRows);
         }
         return RefText(ref);
     }
@@ -267,7 +275,7 @@ public:
             else if (IsNameChar(c))
                 NameRun();
             else
-                Copy(i + 1);
+                Punctuation(c);
         }
         return out;
     }
@@ -278,6 +286,62 @@ private:
     const QString &formulaSheet, &editedSheet;
     qsizetype i = 0;
     QString out;
+    // The parentheses and array braces open at the scan's position: the function a "(" calls
+    // (upper case; empty for a plain group or a brace) and the argument the scan is in.
+    struct TGroup {
+        QString Function;
+        int Argument = 0;
+    };
+    std::vector<TGroup> groups;
+    QString calledFunction; // the name just copied when a "(" follows it
+
+    void Punctuation(QChar c)
+    {
+        if (move.GrowEndingAt <= 0) {
+            // Only a repeated row reads where its references stand.
+        } else if (c == u'(' || c == u'{') {
+            groups.push_back({c == u'(' ? calledFunction : QString(), 0});
+        } else if ((c == u')' || c == u'}') && !groups.empty()) {
+            groups.pop_back();
+        } else if (c == u',' && !groups.empty()) {
+            ++groups.back().Argument;
+        }
+        calledFunction.clear();
+        Copy(i + 1);
+    }
+
+    // Whether a single cell written from `from` to `to` stands where an aggregate reads a
+    // range: a whole argument of SUM and its kind, a range argument of SUBTOTAL or SUMIF, or
+    // anywhere inside SUMPRODUCT (its arguments are arrays).
+    bool ReadAsRange(qsizetype from, qsizetype to) const
+    {
+        if (move.GrowEndingAt <= 0)
+            return false;
+        if (move.Where == TBlockFormula::ChartSeries)
+            return true;
+        if (move.Where != TBlockFormula::Outside || groups.empty())
+            return false;
+        for (const TGroup &g : groups)
+            if (g.Function == u"SUMPRODUCT")
+                return true;
+        qsizetype before = from - 1, after = to;
+        while (before >= 0 && s[before].isSpace())
+            --before;
+        while (after < s.size() && s[after].isSpace())
+            ++after;
+        if (before < 0 || (s[before] != u'(' && s[before] != u',') || after >= s.size() ||
+            (s[after] != u')' && s[after] != u','))
+            return false;
+        const TGroup &g = groups.back();
+        if (g.Function == u"SUM" || g.Function == u"AVERAGE" || g.Function == u"COUNT" || g.Function == u"MAX" ||
+            g.Function == u"MIN")
+            return true;
+        if (g.Function == u"SUBTOTAL")
+            return g.Argument >= 1;
+        if (g.Function == u"SUMIF")
+            return g.Argument == 0 || g.Argument == 2;
+        return false;
+    }
 
     void Copy(qsizetype to)
     {
@@ -347,6 +411,8 @@ private:
         const qsizetype runEnd = NameRunEnd(s, i);
         const QChar next = runEnd < s.size() ? s[runEnd] : QChar();
         if (next == u'(') {
+            if (move.GrowEndingAt > 0)
+                calledFunction = s.mid(i, runEnd - i).toUpper();
             Copy(runEnd); // function name
             return;
         }
@@ -371,6 +437,7 @@ private:
     // The prefix runs from i to refAt; the reference (if any) starts at refAt.
     void Reference(qsizetype refAt, TPrefixKind kind, const QString &sheet)
     {
+        const qsizetype prefixAt = i;
         qsizetype refEnd = 0;
         TRef ref;
         if (!ParseRefAt(s, refAt, refEnd, ref)) {
@@ -385,7 +452,7 @@ private:
             out += written;
             return;
         }
-        out += MovedRef(ref, move);
+        out += MovedRef(ref, move, !ref.IsRange && ReadAsRange(prefixAt, refEnd));
     }
 
     bool Moves(TPrefixKind kind, const QString &sheet) const
@@ -418,14 +485,14 @@ QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formu
 }
 
 QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
-                              int row, int count, bool absoluteRowsOnly)
+                              int row, int count, TBlockFormula where)
 {
     if (count <= 0 || row < 1)
         return formula;
     TMove move;
     move.GrowEndingAt = row;
     move.Count = count;
-    move.AbsoluteOnly = absoluteRowsOnly;
+    move.Where = where;
     return TRewriter(formula, move, formulaSheet, editedSheet).Run();
 }
 

@@ -17,14 +17,29 @@
 QString ShiftFormulaForRowInsertion(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
                                     int at, int count);
 
+// Where a formula that GrowRangesEndingAtRow rewrites stands.
+enum class TBlockFormula {
+    // Anywhere but on the repeated row: besides the ranges ending at the row, a single cell of
+    // the row that is an aggregate's range grows too (a table total LibreOffice saved as
+    // "SUM(Sheet!$B$5)", as a one-row range reads there): a whole argument of SUM, AVERAGE,
+    // COUNT, MAX or MIN, a range argument of SUBTOTAL (after its function number) or SUMIF
+    // (its first and third), and any reference to the row inside SUMPRODUCT.
+    Outside,
+    // On the repeated row itself: only ranges whose last row is written absolute ("$D$4")
+    // grow. A relative last row means "this line" (a running total), which the copies move
+    // line by line; an absolute one means the row, that is the block. Single cells stay.
+    OnTheRow,
+    // The data of a chart series (its values or categories): every reference to the row
+    // grows, single cells too (openpyxl and LibreOffice write a one-row series as "$D$5").
+    ChartSeries,
+};
+
 // Row `row` of sheet `editedSheet` was repeated count times right below itself (the detail row of
 // a filled template): every range into that sheet whose last row is `row` grows over the copies,
-// so a total under the block sums all of it. Single cells and other ranges stay as written.
-// With absoluteRowsOnly only ranges whose last row is written absolute ("$D$4") grow: a formula
-// standing on the repeated row itself reads a relative last row as "this line" (a running
-// total), which its copies move line by line, and an absolute one as the row, that is the block.
+// so a total under the block sums all of it; single cells grow where `where` says. Other ranges
+// and references stay as written.
 QString GrowRangesEndingAtRow(const QString &formula, const QString &formulaSheet, const QString &editedSheet,
-                              int row, int count, bool absoluteRowsOnly = false);
+                              int row, int count, TBlockFormula where = TBlockFormula::Outside);
 
 // The formula copied rowDelta rows lower (negative: higher), as a paste moves it: relative
 // row references move, those with "$" before the row stay. A reference that would leave the

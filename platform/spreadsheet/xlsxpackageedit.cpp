@@ -156,8 +156,9 @@ public:
     void FollowInsertion(const QString &editedSheet, int at, int count);
     // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
     void ShiftChartFormulas(const QString &editedSheet, int at, int count);
-    // Each series formula of the charts of the sheet's drawing rewritten by `rewrite`.
-    void RewriteChartFormulas(const std::function<QString(const QString &)> &rewrite);
+    // Each formula of the charts of the sheet's drawing rewritten by `rewrite` (formula, whether
+    // it names a series' data rather than a title).
+    void RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite);
     // Row `row` of the edited sheet became a block of grow + 1 rows (RepeatRow): the ranges
     // this sheet names that end at the row grow over the block. `own`: this is the edited sheet.
     void GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own);
@@ -186,7 +187,12 @@ private:
     double rowHeightPixels(int row) const;
     int cellAtOffset(long long emu, bool columns) const;
     void shiftRelatedParts(int at, int count);
-    void copyPictures(int firstRow, int lastRow, int lastColumn, int destRow);
+    // The cells and row formats of rows firstRow..lastRow pasted from destRow down.
+    void copyCells(int firstRow, int lastRow, int lastColumn, int destRow);
+    // The merged areas, the ranges of conditional formats and validations and the pictures of
+    // rows firstRow..lastRow given to `copies` pastes of them, one below the other from destRow.
+    void copyAreas(int firstRow, int lastRow, int lastColumn, int destRow, int copies);
+    void copyPictures(int firstRow, int lastRow, int lastColumn, int destRow, int copies);
 
     TPackage &m_package;
     QString m_name, m_part;
@@ -222,11 +228,12 @@ public:
     QString NumberFormatOf(int style);
     int StyleWithFormat(int style, const QString &format);
     void ShiftDefinedNames(const QString &editedSheet, int at, int count);
-    // Defined names whose ranges end at a repeated row grow over its block.
+    // Defined names whose ranges end at a repeated row grow over its block; print titles stay.
     void GrowDefinedNames(const QString &editedSheet, int row, int grow);
     // Each defined name's formula rewritten by `rewrite` (formula, the sheet a local name reads
-    // its references on, empty for a global one).
-    void RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite);
+    // its references on, empty for a global one); the print titles too unless printTitles is false.
+    void RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite,
+                             bool printTitles = true);
     // The text of a defined name as the sheet sees it: that sheet's own name first, else the
     // global one (names compare without regard to case); empty when there is none.
     QString DefinedNameText(const QString &name, const QString &sheet);
@@ -553,12 +560,15 @@ int TPackage::NextShapeId(const QString &drawingPart)
     return ++it->second;
 }
 
-void TPackage::RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite)
+void TPackage::RewriteDefinedNames(const std::function<QString(const QString &, const QString &)> &rewrite,
+                                   bool printTitles)
 {
     TXmlDoc &workbook = Xml(m_workbookPart);
     for (pugi::xml_node n = Child(workbook.Doc.document_element(), "definedNames").first_child(); n;
          n = n.next_sibling()) {
         if (!IsNamed(n, "definedName"))
+            continue;
+        if (!printTitles && attrText(n, "name").compare(u"_xlnm.Print_Titles", Qt::CaseInsensitive) == 0)
             continue;
         // A name of one sheet reads references without a sheet name on that sheet; a global
         // name always names its sheets.
@@ -582,9 +592,13 @@ void TPackage::ShiftDefinedNames(const QString &editedSheet, int at, int count)
 
 void TPackage::GrowDefinedNames(const QString &editedSheet, int row, int grow)
 {
-    RewriteDefinedNames([&](const QString &formula, const QString &formulaSheet) {
-        return GrowRangesEndingAtRow(formula, formulaSheet, editedSheet, row, grow);
-    });
+    // Print titles are the rows every page repeats: grown over the block, every page would
+    // repeat all of it.
+    RewriteDefinedNames(
+        [&](const QString &formula, const QString &formulaSheet) {
+            return GrowRangesEndingAtRow(formula, formulaSheet, editedSheet, row, grow);
+        },
+        false);
 }
 
 QByteArray TPackage::Save()
@@ -1065,7 +1079,7 @@ void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
         markDirty();
 }
 
-void TSheet::RewriteChartFormulas(const std::function<QString(const QString &)> &rewrite)
+void TSheet::RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite)
 {
     const QString drawing = drawingPart();
     if (drawing.isEmpty())
@@ -1077,8 +1091,12 @@ void TSheet::RewriteChartFormulas(const std::function<QString(const QString &)> 
         for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
             if (!IsNamed(n, "f"))
                 continue;
+            bool seriesData = false;
+            for (pugi::xml_node a = n.parent(); a && !seriesData; a = a.parent())
+                seriesData = IsNamed(a, "val") || IsNamed(a, "cat") || IsNamed(a, "xVal") || IsNamed(a, "yVal") ||
+                             IsNamed(a, "bubbleSize");
             const QString before = textOf(n);
-            const QString after = rewrite(before);
+            const QString after = rewrite(before, seriesData);
             if (after != before) {
                 setText(n, after);
                 chart.Dirty = true;
@@ -1089,7 +1107,7 @@ void TSheet::RewriteChartFormulas(const std::function<QString(const QString &)> 
 
 void TSheet::ShiftChartFormulas(const QString &editedSheet, int at, int count)
 {
-    RewriteChartFormulas([&](const QString &formula) {
+    RewriteChartFormulas([&](const QString &formula, bool) {
         return ShiftFormulaForRowInsertion(formula, m_name, editedSheet, at, count);
     });
 }
@@ -1139,8 +1157,9 @@ void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, b
         const QString before = textOf(n);
         if (before.isEmpty())
             continue;
-        const bool onRow = own && formulaHomeRow(n) == row;
-        const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow, onRow);
+        const TBlockFormula where =
+            own && formulaHomeRow(n) == row ? TBlockFormula::OnTheRow : TBlockFormula::Outside;
+        const QString after = GrowRangesEndingAtRow(before, m_name, editedSheet, row, grow, where);
         if (after != before) {
             setText(n, after);
             changed = true;
@@ -1179,9 +1198,11 @@ void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, b
     }
     if (changed)
         markDirty();
-    // The series of the charts of this sheet's drawing.
-    RewriteChartFormulas([&](const QString &formula) {
-        return GrowRangesEndingAtRow(formula, m_name, editedSheet, row, grow);
+    // The series of the charts of this sheet's drawing: their data grow with the block, a
+    // one-row series written as a single cell too; their titles are single cells that stay.
+    RewriteChartFormulas([&](const QString &formula, bool seriesData) {
+        return GrowRangesEndingAtRow(formula, m_name, editedSheet, row, grow,
+                                     seriesData ? TBlockFormula::ChartSeries : TBlockFormula::Outside);
     });
 }
 
@@ -1213,11 +1234,13 @@ void TSheet::RepeatRow(int row, int count, int lastColumn, const std::function<v
     for (auto &sheet : m_package.Sheets())
         sheet->GrowRangesEndingAt(m_name, row, grow, sheet.get() == this);
     m_package.GrowDefinedNames(m_name, row, grow);
+    ExpandSharedFormulas();
     for (int k = 1; k <= grow; ++k) {
-        CopyRows(row, row, lastColumn, row + k);
+        copyCells(row, row, lastColumn, row + k);
         if (eachCopy)
             eachCopy();
     }
+    copyAreas(row, row, lastColumn, row + 1, grow);
     if (!reaching.empty()) {
         pugi::xml_node merges = ensureChild(root(), "mergeCells", WorksheetOrder);
         const QByteArray name = qualified(root(), "mergeCell");
@@ -1592,11 +1615,15 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
     if (destRow <= lastRow && firstRow <= destRow + height - 1)
         throw EXlsxError(QStringLiteral("Copied rows cannot overlap their destination"), m_part);
     ExpandSharedFormulas();
-    const int delta = destRow - firstRow;
-    const TCellRange source{firstRow, 1, lastRow, lastColumn};
-    const TCellRange dest{destRow, 1, destRow + height - 1, lastColumn};
-    static const char *const rowAttributes[] = {"ht", "customHeight", "hidden", "s", "customFormat"};
+    copyCells(firstRow, lastRow, lastColumn, destRow);
+    copyAreas(firstRow, lastRow, lastColumn, destRow, 1);
+    markDirty();
+}
 
+void TSheet::copyCells(int firstRow, int lastRow, int lastColumn, int destRow)
+{
+    const int delta = destRow - firstRow;
+    static const char *const rowAttributes[] = {"ht", "customHeight", "hidden", "s", "customFormat"};
     for (int r = firstRow; r <= lastRow; ++r) {
         pugi::xml_node from = rowNode(r);
         pugi::xml_node to = rowNode(r + delta);
@@ -1635,10 +1662,19 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         }
         m_package.CountCells(copied);
     }
+}
+
+void TSheet::copyAreas(int firstRow, int lastRow, int lastColumn, int destRow, int copies)
+{
+    // Every list below is walked once for all the copies, however many: a detail row repeated
+    // for thousands of records would otherwise walk lists that grow with each copy.
+    const int height = lastRow - firstRow + 1;
+    const TCellRange source{firstRow, 1, lastRow, lastColumn};
+    const TCellRange dest{destRow, 1, destRow + copies * height - 1, lastColumn};
 
     // Merged areas: those in the destination give way to those of the block.
     if (pugi::xml_node merges = Child(root(), "mergeCells")) {
-        std::vector<TCellRange> added;
+        std::vector<TCellRange> inBlock;
         for (pugi::xml_node n = merges.first_child(); n;) {
             pugi::xml_node next = n.next_sibling();
             TCellRange r;
@@ -1646,35 +1682,49 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
                 if (r.Intersects(dest))
                     merges.remove_child(n);
                 else if (r.Row1 >= source.Row1 && r.Row2 <= source.Row2 && r.Column2 <= source.Column2)
-                    added.push_back({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2});
+                    inBlock.push_back(r);
             }
             n = next;
         }
         const QByteArray name = qualified(root(), "mergeCell");
-        for (const TCellRange &r : added)
-            setAttr(merges.append_child(name.constData()), "ref", RangeReference(r));
+        for (int k = 0; k < copies; ++k) {
+            const int delta = destRow + k * height - firstRow;
+            for (const TCellRange &r : inBlock)
+                setAttr(merges.append_child(name.constData()), "ref",
+                        RangeReference({r.Row1 + delta, r.Column1, r.Row2 + delta, r.Column2}));
+        }
         recountMerges();
     }
 
-    // Conditional formats and validations of ranges lying on the block cover its copy
-    // too: the copy joins their range list (their formulas are relative to the list's first
-    // cell, so they apply to the copy as a paste would), joined to an adjacent range of the
-    // same columns so that repeated copies keep the list short.
+    // Conditional formats and validations of ranges lying on the block cover its copies
+    // too: they join their range list (their formulas are relative to the list's first
+    // cell, so they apply to the copies as a paste would), joined to an adjacent range of the
+    // same columns so that the list stays short.
     const auto extend = [&](pugi::xml_node n) {
         const QString list = attrText(n, "sqref");
         std::vector<TCellRange> ranges = ParseRangeList(list);
         if (ranges.empty() || qsizetype(ranges.size()) != list.split(u' ', Qt::SkipEmptyParts).size())
             return;
-        std::vector<TCellRange> copies;
+        std::vector<TCellRange> added;
         // The part of each range lying on the copied rows (a range joined from earlier copies
-        // reaches beyond them).
-        for (const TCellRange &r : ranges)
-            if (r.Row1 <= source.Row2 && r.Row2 >= source.Row1 && r.Column2 <= source.Column2)
-                copies.push_back({std::max(r.Row1, source.Row1) + delta, r.Column1,
-                                  std::min(r.Row2, source.Row2) + delta, r.Column2});
-        if (copies.empty())
+        // reaches beyond them), in each copy; a part covering every copied row is one range
+        // over all the copies.
+        for (const TCellRange &r : ranges) {
+            if (!(r.Row1 <= source.Row2 && r.Row2 >= source.Row1 && r.Column2 <= source.Column2))
+                continue;
+            const int top = std::max(r.Row1, source.Row1), bottom = std::min(r.Row2, source.Row2);
+            if (top == source.Row1 && bottom == source.Row2) {
+                added.push_back({dest.Row1, r.Column1, dest.Row2, r.Column2});
+                continue;
+            }
+            for (int k = 0; k < copies; ++k) {
+                const int delta = destRow + k * height - firstRow;
+                added.push_back({top + delta, r.Column1, bottom + delta, r.Column2});
+            }
+        }
+        if (added.empty())
             return;
-        for (const TCellRange &copy : copies) {
+        for (const TCellRange &copy : added) {
             bool joined = false;
             for (TCellRange &r : ranges) {
                 if (r.Column1 == copy.Column1 && r.Column2 == copy.Column2 &&
@@ -1700,45 +1750,47 @@ void TSheet::CopyRows(int firstRow, int lastRow, int lastColumn, int destRow)
         if (IsNamed(n, "dataValidation"))
             extend(n);
 
-    copyPictures(firstRow, lastRow, lastColumn, destRow);
-    markDirty();
+    copyPictures(firstRow, lastRow, lastColumn, destRow, copies);
 }
 
-void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow)
+void TSheet::copyPictures(int firstRow, int lastRow, int lastColumn, int destRow, int copies)
 {
     const QString part = drawingPart();
     if (part.isEmpty())
         return;
     TXmlDoc &drawing = m_package.Xml(part);
     pugi::xml_node drawingRoot = drawing.Doc.document_element();
-    const int delta = destRow - firstRow;
     const int height = lastRow - firstRow + 1;
-    std::vector<pugi::xml_node> copies, replaced;
+    std::vector<pugi::xml_node> sources, replaced;
     for (const TAnchor &a : anchors(drawingRoot)) {
         if (a.Kind == TAnchor::Absolute)
             continue;
         const int row = cornerNumber(a.Node, "from", "row") + 1;
-        const bool inSource = row >= firstRow && row <= lastRow, inDest = row >= destRow && row < destRow + height;
+        const bool inSource = row >= firstRow && row <= lastRow,
+                   inDest = row >= destRow && row < destRow + copies * height;
         if (!inSource && !inDest)
             continue;
         // Charts and shapes would need parts of their own; only pictures are copied.
         const int column = cornerNumber(a.Node, "from", "col") + 1;
         if (column < 1 || column > lastColumn || !a.IsPicture())
             continue;
-        (inSource ? copies : replaced).push_back(a.Node);
+        (inSource ? sources : replaced).push_back(a.Node);
     }
     for (pugi::xml_node a : replaced)
         a.parent().remove_child(a);
-    for (pugi::xml_node a : copies) {
-        pugi::xml_node copy = a.parent().append_copy(a);
-        setCornerNumber(copy, "from", "row", cornerNumber(copy, "from", "row") + delta);
-        if (Child(copy, "to"))
-            setCornerNumber(copy, "to", "row", std::min(cornerNumber(copy, "to", "row") + delta, XlsxMaxRows - 1));
-        for (pugi::xml_node n : elementsOf(copy))
-            if (IsNamed(n, "cNvPr"))
-                setAttr(n, "id", QString::number(m_package.NextShapeId(part)));
+    for (int k = 0; k < copies; ++k) {
+        const int delta = destRow + k * height - firstRow;
+        for (pugi::xml_node a : sources) {
+            pugi::xml_node copy = a.parent().append_copy(a);
+            setCornerNumber(copy, "from", "row", cornerNumber(copy, "from", "row") + delta);
+            if (Child(copy, "to"))
+                setCornerNumber(copy, "to", "row", std::min(cornerNumber(copy, "to", "row") + delta, XlsxMaxRows - 1));
+            for (pugi::xml_node n : elementsOf(copy))
+                if (IsNamed(n, "cNvPr"))
+                    setAttr(n, "id", QString::number(m_package.NextShapeId(part)));
+        }
     }
-    if (!copies.empty() || !replaced.empty())
+    if (!sources.empty() || !replaced.empty())
         drawing.Dirty = true;
 }
 
@@ -1959,7 +2011,7 @@ public:
             return known->second;
         if (sheet->IsSpecialFormula(row, column) || !m_busy.insert(key).second)
             return std::nullopt;
-        const std::optional<TCellValue> result = EvaluateFormula(formula, sheet->Name(), *this);
+        const std::optional<TCellValue> result = EvaluateFormula(formula, sheet->Name(), *this, &m_memo);
         m_busy.erase(key);
         m_results.emplace(key, result);
         return result;
@@ -1991,6 +2043,7 @@ private:
     TPackage &m_package;
     std::map<std::tuple<TSheet *, int, int>, std::optional<TCellValue>> m_results;
     std::set<std::tuple<TSheet *, int, int>> m_busy;
+    TFormulaMemo m_memo;
 };
 
 int TPackage::StoreComputedResults()

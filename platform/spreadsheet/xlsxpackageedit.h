@@ -68,11 +68,13 @@ public:
     // (everything below moves as InsertRows moves it) and each gets a copy of the row
     // (CopyRows; eachCopy is called after each). Every range that ends at the row grows over
     // the whole block, wherever it is named: formulas above, beside and below it and on other
-    // sheets, defined names (print areas and titles among them), the formulas of conditional
-    // formats and validations, charts, tables and filters. A formula standing on the row itself
-    // grows only ranges whose last row is absolute ("$E$5"): a relative one means its own line
-    // and its copies move it line by line. A merged area reaching from the row down into the
-    // rows below it becomes one from the block's last row down. A count below 2 changes nothing.
+    // sheets, defined names (print areas among them), the formulas of conditional formats and
+    // validations, charts, tables and filters; so does a single cell of the row that an
+    // aggregate or a chart series reads as a range (GrowRangesEndingAtRow). Print titles stay
+    // as they are: every page repeats them. A formula standing on the row itself grows only
+    // ranges whose last row is absolute ("$E$5"): a relative one means its own line and its
+    // copies move it line by line. A merged area reaching from the row down into the rows below
+    // it becomes one from the block's last row down. A count below 2 changes nothing.
     virtual void RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy = {}) = 0;
 
     // ---- pictures

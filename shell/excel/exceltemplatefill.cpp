@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 void PrepareExcelPrintData(TClientDataSet *master, TClientDataSet *detail, int moduleNo)
 {
     if (master) {
@@ -51,6 +53,21 @@ TCellValue textValue(const QString &text)
 QString booleanText(const TField &f)
 {
     return TranslateText(f.AsBoolean() ? QStringLiteral("是") : QStringLiteral("否"));
+}
+
+// Whether a number written out in digits (maybe a sign and a fraction) lies beyond 2^53, the
+// last integer a spreadsheet's number holds exactly: as a number it would lose digits.
+bool beyondExactIntegers(const QString &text)
+{
+    QStringView digits(text);
+    if (digits.startsWith(u'-') || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    if (const qsizetype dot = digits.indexOf(u'.'); dot >= 0)
+        digits = digits.left(dot);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.mid(1);
+    static const QString largest = QStringLiteral("9007199254740992");
+    return digits.size() > largest.size() || (digits.size() == largest.size() && digits.compare(largest) > 0);
 }
 
 } // namespace
@@ -95,10 +112,14 @@ TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label)
     if (type == TFieldType::Boolean)
         return textValue(booleanText(*f));
     switch (StorageClassOf(type)) {
-    case TStorageClass::Int32:
     case TStorageClass::Int64:
-    case TStorageClass::Currency:
     case TStorageClass::Decimal:
+        // An account or serial number past 2^53 keeps every digit as text.
+        if (const QString digits = f->AsString(); beyondExactIntegers(digits))
+            return textValue(digits);
+        return TCellValue::FromNumber(f->AsFloat());
+    case TStorageClass::Int32:
+    case TStorageClass::Currency:
         return TCellValue::FromNumber(f->AsFloat());
     case TStorageClass::Double:
         // Dates and times alone keep reading as their text.
@@ -201,6 +222,17 @@ bool isBlockCell(const TRecordExcelCellTemplate &c)
 }
 
 } // namespace
+
+std::vector<int> TemplateDetailRows(const TExcelFileProperty &entry)
+{
+    std::vector<int> rows;
+    for (const TRecordExcelCellTemplate &c : entry.CellTemplateList)
+        if (c.TemplateTypeNo == int(TExcelTemplateType::DetailRows) &&
+            std::find(rows.begin(), rows.end(), c.RowNo) == rows.end())
+            rows.push_back(c.RowNo);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
                         size_t firstKind2Cell)
@@ -317,6 +349,19 @@ bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QSt
     if (!OpenExcelTemplateCached(templateFile, index, editor))
         return false;
     const TExcelFileProperty entry = ExcelTemplateCache()[size_t(index)];
+    // The records fill one detail row; with a second one on the sheet the records would be
+    // written over it and over what lies between, and its totals would be wrong.
+    if (const std::vector<int> rows = TemplateDetailRows(entry); rows.size() > 1) {
+        QStringList numbers;
+        for (int row : rows)
+            numbers << QString::number(row);
+        const QStringList sheets = editor->SheetNames();
+        ShowPlainMessage(templateFile + LineSeparator + TranslateText(QStringLiteral("工作表")) + u' ' +
+                         sheets.value(editor->ActiveSheet()) + u' ' + TranslateText(QStringLiteral("有多个明细行：")) +
+                         u' ' + numbers.join(QStringLiteral(", ")) + LineSeparator +
+                         TranslateText(QStringLiteral("一个工作表只能有一个明细行（{2:字段}），没有生成文件。")));
+        return false;
+    }
     const QString copy = TemplateWorkingCopyName(templateFile);
     TBarcodeRefusals refusals;
     try {

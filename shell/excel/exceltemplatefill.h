@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TClientDataSet;
 class TXlsxSheetEditor;
@@ -34,8 +35,9 @@ QString GetTemplateCellValue(const TClientDataSet *master, const TClientDataSet 
                              const QString &fieldName);
 
 // The same field as a cell value: a number for a numeric field, a date serial for a date-time
-// field, text for anything else (a Boolean its display word, as above); empty where the text
-// would be empty (no such field, masked, null).
+// field, text for anything else (a Boolean its display word, as above; an integer past 2^53,
+// which a number would hold without its last digits, its digits); empty where the text would
+// be empty (no such field, masked, null).
 TCellValue GetFieldValueByLabel(const TClientDataSet &ds, const QString &label);
 // Kind 0 gives its caption as text; the others the typed value of the field.
 TCellValue GetTemplateCellTypedValue(const TClientDataSet *master, const TClientDataSet *detail, int kind,
@@ -69,6 +71,9 @@ int FillExcelDetailRows(TXlsxSheetEditor &sheet, TClientDataSet *detail, const T
                         size_t firstKind2Cell);
 void FillExcelRepeatedBlocks(TXlsxSheetEditor &sheet, TClientDataSet *detail, const TExcelFileProperty &entry,
                              TBarcodeRefusals *refusals = nullptr);
+// The rows holding the template's detail-row cells (kind 2), top to bottom. A fill takes one:
+// FillExcelTemplate refuses a template with more.
+std::vector<int> TemplateDetailRows(const TExcelFileProperty &entry);
 // Writes the datasets into the sheet by the entry's placeholder list.
 void FillTemplateSheet(TXlsxSheetEditor &sheet, const TClientDataSet *master, TClientDataSet *detail,
                        const TExcelFileProperty &entry, TBarcodeRefusals *refusals = nullptr);
@@ -84,7 +89,9 @@ QString ExtendRangesOverDetailBlock(const QString &formula, int row, int count, 
 // otherwise) and saves it there, then opens it; for FillModePrint saves it beside the
 // working copy and hands it to the desktop's program to print. The master may be null.
 // Barcode texts that got no picture are listed in one plain message after the fill (those
-// with characters Code 39 cannot carry, then those too long for their cell's area).
+// with characters Code 39 cannot carry, then those too long for their cell's area). A template
+// with more than one detail row on its sheet is refused with a message naming the rows, and
+// nothing is written.
 // False when the template could not be loaded, the user cancelled or the result could not
 // be written.
 bool FillExcelTemplate(TClientDataSet *master, TClientDataSet *detail, const QString &templateFile,

@@ -235,7 +235,67 @@ TEST(FormulaDetailBlock, OnTheRowItselfOnlyAbsoluteLastRowsGrow)
     };
     for (const auto &c : cases)
         EXPECT_EQ(GrowRangesEndingAtRow(QString::fromUtf8(c.formula), QStringLiteral("Order"), QStringLiteral("Order"),
-                                        4, 2, true),
+                                        4, 2, TBlockFormula::OnTheRow),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+    // A single cell in an aggregate on the row is the line's own figure.
+    EXPECT_EQ(GrowRangesEndingAtRow(QStringLiteral("D4/SUM($D$4)"), QStringLiteral("Order"), QStringLiteral("Order"), 4,
+                                    2, TBlockFormula::OnTheRow),
+              u"D4/SUM($D$4)");
+}
+
+// A single cell of the repeated row is a range where an aggregate reads one: LibreOffice saves
+// the total of a one-row table as "SUM(Sheet!$B$4)". Anywhere else it names the first line.
+TEST(FormulaDetailBlock, SingleCellsAnAggregateReadsAsRangesGrow)
+{
+    const struct {
+        const char *formula, *formulaSheet, *expected;
+    } cases[] = {
+        {"SUM(D4)", "Order", "SUM(D4:D6)"},
+        {"SUM($D$4)", "Order", "SUM($D$4:$D$6)"},
+        {"SUM(明细!$B$4)", "Totals", "SUM(明细!$B$4)"}, // another sheet's row 4
+        {"sum( Order!$D$4 , 'Order'!E4 )", "Totals", "sum( Order!$D$4:$D$6 , 'Order'!E4:E6 )"},
+        {"SUBTOTAL(9,D4)+SUBTOTAL(109,$E$4)", "Order", "SUBTOTAL(9,D4:D6)+SUBTOTAL(109,$E$4:$E$6)"},
+        {"AVERAGE(D4)+COUNT(D4)+MAX(D4,E4)-MIN(D4)", "Order", "AVERAGE(D4:D6)+COUNT(D4:D6)+MAX(D4:D6,E4:E6)-MIN(D4:D6)"},
+        {"SUMIF(A4,\"衬衫\",D4)", "Order", "SUMIF(A4:A6,\"衬衫\",D4:D6)"},
+        {"SUMIF(A4,A4,D4)", "Order", "SUMIF(A4:A6,A4,D4:D6)"}, // the criterion is one value
+        {"SUMPRODUCT(C4,D4)+SUMPRODUCT((A4=\"x\")*D4)", "Order", "SUMPRODUCT(C4:C6,D4:D6)+SUMPRODUCT((A4:A6=\"x\")*D4:D6)"},
+        {"ROUND(SUM(D4),2)", "Order", "ROUND(SUM(D4:D6),2)"},
+        // Where a single value is meant it stays: arithmetic, other functions, other rows,
+        // an argument that is more than the cell.
+        {"D4*2+ROUND(D4,2)+SUM(D4*2)+SUM(D3)+SUM(D5)", "Order", "D4*2+ROUND(D4,2)+SUM(D4*2)+SUM(D3)+SUM(D5)"},
+        {"SUM(IF(D4>0,D4))+SUM((D4))", "Order", "SUM(IF(D4>0,D4))+SUM((D4))"},
+        {"SUBTOTAL(D4,E4)", "Order", "SUBTOTAL(D4,E4:E6)"}, // the function number is one value
+        {"SUM(\"D4\")&SUM(\"x,D4\")", "Order", "SUM(\"D4\")&SUM(\"x,D4\")"},
+        {"SUM({1,2},D4)", "Order", "SUM({1,2},D4:D6)"},
+        {"[1]Order!D4+SUM([1]Order!D4)", "Order", "[1]Order!D4+SUM([1]Order!D4)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GrowRangesEndingAtRow(QString::fromUtf8(c.formula), QString::fromUtf8(c.formulaSheet),
+                                        QStringLiteral("Order"), 4, 2),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+    // A sheet named like the edited one in another case is that sheet.
+    EXPECT_EQ(GrowRangesEndingAtRow(QStringLiteral("SUM(明细!$B$4)"), QStringLiteral("汇总"), QStringLiteral("明细"), 4, 999),
+              u"SUM(明细!$B$4:$B$1003)");
+}
+
+// A chart series reads its data as a range: openpyxl and LibreOffice write a one-row series as
+// a single cell.
+TEST(FormulaDetailBlock, ChartSeriesOfOneCellGrow)
+{
+    const struct {
+        const char *formula, *expected;
+    } cases[] = {
+        {"'Order'!$E$4", "'Order'!$E$4:$E$6"},
+        {"Order!$E$4:$E$4", "Order!$E$4:$E$6"},
+        {"(Order!$E$4,Order!$G$4)", "(Order!$E$4:$E$6,Order!$G$4:$G$6)"},
+        {"Order!$E$3", "Order!$E$3"},
+        {"Other!$E$4", "Other!$E$4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GrowRangesEndingAtRow(QString::fromUtf8(c.formula), QStringLiteral("Other"), QStringLiteral("Order"),
+                                        4, 2, TBlockFormula::ChartSeries),
                   QString::fromUtf8(c.expected))
             << c.formula;
 }

@@ -929,7 +929,8 @@ TEST_F(XlsxPackageEditTest, SharedAndArrayFormulasFollowInsertedRows)
 // another sheet summing it directly, through a name and in a chart.
 const char *const DetailRowTemplate = R"py(
 import sys, openpyxl
-from openpyxl.chart import BarChart, Reference
+from openpyxl.chart import BarChart, Reference, Series
+from openpyxl.chart.series import SeriesLabel, StrRef
 from openpyxl.formatting.rule import FormulaRule
 from openpyxl.styles import PatternFill
 from openpyxl.workbook.defined_name import DefinedName
@@ -973,9 +974,17 @@ other["A1"] = "=SUM(Order!E5:E5)"
 other["A2"] = "=SUM(Amounts)"
 other["A3"] = "=Order!E5"
 other["A4"] = "=SUM('Order'!$E$5:$E$5)*2"
+other["A5"] = "=SUM(Order!$E$5)+SUBTOTAL(9,Order!E5)"
 chart = BarChart()
 chart.add_data(Reference(ws, min_col=5, min_row=4, max_row=5))
 other.add_chart(chart, "C2")
+# A one-row series, as openpyxl writes it: single cells.
+single = BarChart()
+series = Series(Reference(ws, min_col=5, min_row=5, max_row=5), title_from_data=False)
+series.tx = SeriesLabel(strRef=StrRef("'Order'!$E$4"))
+single.series.append(series)
+single.set_categories(Reference(ws, min_col=1, min_row=5, max_row=5))
+other.add_chart(single, "C20")
 wb.save(sys.argv[1])
 print("{}")
 )py";
@@ -999,6 +1008,8 @@ out["dv"] = [[str(d.sqref), d.formula1] for d in ws.data_validations.dataValidat
 out["cf"] = sorted([str(r.sqref), [f for rule in r.rules for f in rule.formula]] for r in ws.conditional_formatting)
 out["tables"] = sorted(t.ref for t in ws.tables.values())
 out["chart"] = [x.val.numRef.f.replace("'", "") for ch in other._charts for x in ch.series]
+out["chartRest"] = [[x.tx.strRef.f.replace("'", "") if x.tx else "", x.cat.numRef.f.replace("'", "") if x.cat else ""]
+                    for ch in other._charts for x in ch.series]
 print(json.dumps(out))
 )py";
 
@@ -1045,7 +1056,7 @@ TEST_F(XlsxPackageEditTest, ARepeatedRowTakesEveryRangeEndingAtItAlong)
         const QJsonObject names = read["names"].toObject();
         EXPECT_EQ(names["Amounts"].toString(), QStringLiteral("Order!") + e);
         EXPECT_EQ(names["Block"].toString(), QStringLiteral("Order!$A$5:$I$%1").arg(last));
-        EXPECT_EQ(read["titles"].toString(), QStringLiteral("4:%1").arg(last));
+        EXPECT_EQ(read["titles"].toString(), u"4:5"); // every page repeats the heading, not the block
         EXPECT_EQ(read["area"].toString(), QStringLiteral("A1:I%1").arg(totals));
         // The label merged into the totals row now starts on the block's last row.
         EXPECT_EQ(strings(read["merges"]), (QStringList{QStringLiteral("A1:D1"), QStringLiteral("B%1:B%2").arg(last).arg(totals)}));
@@ -1064,7 +1075,15 @@ TEST_F(XlsxPackageEditTest, ARepeatedRowTakesEveryRangeEndingAtItAlong)
         EXPECT_EQ(other["A2"].toString(), u"=SUM(Amounts)");
         EXPECT_EQ(other["A3"].toString(), u"=Order!E5");
         EXPECT_EQ(other["A4"].toString(), QStringLiteral("=SUM('Order'!%1)*2").arg(e));
-        EXPECT_EQ(strings(read["chart"]), QStringList{QStringLiteral("Order!$E$4:$E$%1").arg(last)});
+        EXPECT_EQ(other["A5"].toString(), c.count == 1 ? QStringLiteral("=SUM(Order!$E$5)+SUBTOTAL(9,Order!E5)")
+                                                       : QStringLiteral("=SUM(Order!$E$5:$E$%1)+SUBTOTAL(9,Order!E5:E%1)").arg(last));
+        const QString oneRow = c.count == 1 ? QStringLiteral("$E$5") : e;
+        EXPECT_EQ(strings(read["chart"]), (QStringList{QStringLiteral("Order!$E$4:$E$%1").arg(last), QStringLiteral("Order!") + oneRow}));
+        // The series' title stays the heading's cell; its categories grow with its values.
+        const QJsonArray rest = read["chartRest"].toArray();
+        ASSERT_EQ(rest.size(), 2);
+        EXPECT_EQ(strings(rest[1]), (QStringList{QStringLiteral("Order!$E$4"),
+                                                 c.count == 1 ? QStringLiteral("Order!$A$5") : QStringLiteral("Order!$A$5:$A$%1").arg(last)}));
     }
 }
 

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString fixture(const QString &name)
@@ -48,10 +51,13 @@ TEST(TemplateTypedValues, FieldsGiveNumbersDatesOrText)
     TClientDataSet ds;
     defineFields(ds, {{"Qty", TFieldType::Integer}, {"Price", TFieldType::Float}, {"Code", TFieldType::WideString},
                       {"Day", TFieldType::DateTime}, {"Empty", TFieldType::Integer}, {"Secret", TFieldType::Float},
-                      {"Big", TFieldType::Largeint}});
+                      {"Big", TFieldType::Largeint}, {"Largest", TFieldType::Largeint},
+                      {"Past", TFieldType::Largeint}, {"Below", TFieldType::Largeint}});
     const QDateTime day(QDate(2024, 3, 5), QTime(14, 7, 9));
-    appendRows(ds, {{15, 12.5, QStringLiteral("00123"), day, QVariant(), 99.0, qlonglong(1234567890123)}});
-    const char *const captions[] = {"数量", "单价", "编码", "日期", "空", "成本", "大数"};
+    // 2^53 = 9007199254740992 is the last integer a spreadsheet's number holds exactly.
+    appendRows(ds, {{15, 12.5, QStringLiteral("00123"), day, QVariant(), 99.0, qlonglong(1234567890123),
+                     qlonglong(9007199254740992), qlonglong(9007199254740993), qlonglong(-1234567890123456789)}});
+    const char *const captions[] = {"数量", "单价", "编码", "日期", "空", "成本", "大数", "最大", "超过", "负数"};
     for (int i = 0; i < ds.FieldCount(); ++i)
         ds.Fields(i).SetDisplayLabel(QString::fromUtf8(captions[i]));
     ds.FieldByName(u"Secret").SetDisplayFormat(QStringLiteral("******"));
@@ -66,6 +72,9 @@ TEST(TemplateTypedValues, FieldsGiveNumbersDatesOrText)
         {"空", TCellValue{}},   // null: no value at all
         {"成本", TCellValue{}}, // the finance mask stays empty
         {"大数", TCellValue::FromNumber(1234567890123.0)},
+        {"最大", TCellValue::FromNumber(9007199254740992.0)},
+        {"超过", TCellValue::FromText(QStringLiteral("9007199254740993"))}, // as a number: ...992
+        {"负数", TCellValue::FromText(QStringLiteral("-1234567890123456789"))},
         {"没有", TCellValue{}},
     };
     for (const auto &c : cases) {
@@ -561,6 +570,49 @@ for sheet, ref in [("订单", "C3"), ("订单", "E3"), ("订单", "F3"), ("订�
 print(json.dumps(out))
 )py";
 
+// LibreOffice's CSV of every sheet of a workbook ("<file>-<sheet>.csv"), numbers in full.
+const char *const CsvOfEverySheet = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+
+// The files as LibreOffice computes them: each without the results the fill stored, so that
+// LibreOffice computes every formula itself rather than showing what it finds, converted by
+// one run of LibreOffice with the filter into `out`. A failure adds a test failure.
+bool ConvertedByLibreOffice(const QString &office, const QString &work, const QStringList &files,
+                            const QString &filter, const QString &out)
+{
+    const QString bare = work + QStringLiteral("/bare");
+    if (!QDir().mkpath(bare))
+        return false;
+    RunPythonJson(QStringLiteral(R"py(
+import os, re, sys, zipfile
+for name in sys.argv[2:]:
+    with zipfile.ZipFile(name) as src, zipfile.ZipFile(os.path.join(sys.argv[1], os.path.basename(name)), "w") as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename.startswith("xl/worksheets/"):
+                data = re.sub(rb"(</f>)<v>[^<]*</v>", rb"\1", data)
+            out.writestr(item, data)
+print("{}")
+)py"),
+                  QStringList{bare} + files);
+    QStringList bareFiles;
+    for (const QString &f : files)
+        bareFiles << bare + u'/' + QFileInfo(f).fileName();
+    const TOutsideRun run = RunOutsideProgram(
+        office, QStringList{QStringLiteral("-env:UserInstallation=file://") + work + QStringLiteral("/profile"),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
+                            QStringLiteral("--outdir"), out} +
+                    bareFiles);
+    EXPECT_TRUE(run.Ok()) << run.Err.toStdString();
+    return run.Ok();
+}
+
+// One sheet of LibreOffice's CSV as rows of cells.
+struct TCsvSheet {
+    QStringList Rows;
+    explicit TCsvSheet(const QString &file) : Rows(QString::fromUtf8(readAll(file)).split(u'\n')) {}
+    QString At(int row, int column) const { return Rows.value(row - 1).split(u',').value(column - 1).remove(u'"'); }
+};
+
 class FilledTotals : public FilledTemplate {
 protected:
     void SetUp() override
@@ -730,33 +782,8 @@ TEST_F(FilledTotals, LibreOfficeComputesTheTotalsOfFilledTemplates)
         for (const TExpected &c : Cases)
             filled << fill(file, c.lines, QStringLiteral("%1-%2").arg(QFileInfo(file).completeBaseName()).arg(c.lines));
     }
-    // LibreOffice gets the files without the results the fill stored, so that it computes
-    // every formula itself rather than showing what it finds.
-    const QString bare = dir.filePath(QStringLiteral("bare"));
-    ASSERT_TRUE(QDir().mkpath(bare));
-    RunPythonJson(QStringLiteral(R"py(
-import os, re, sys, zipfile
-for name in sys.argv[2:]:
-    with zipfile.ZipFile(name) as src, zipfile.ZipFile(os.path.join(sys.argv[1], os.path.basename(name)), "w") as out:
-        for item in src.infolist():
-            data = src.read(item.filename)
-            if item.filename.startswith("xl/worksheets/"):
-                data = re.sub(rb"(</f>)<v>[^<]*</v>", rb"\1", data)
-            out.writestr(item, data)
-print("{}")
-)py"),
-                  QStringList{bare} + filled);
-    QStringList bareFiles;
-    for (const QString &f : filled)
-        bareFiles << bare + u'/' + QFileInfo(f).fileName();
     const QString out = dir.filePath(QStringLiteral("csv"));
-    const TOutsideRun run = RunOutsideProgram(
-        office, QStringList{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-                            QStringLiteral("--outdir"), out} +
-                    bareFiles);
-    ASSERT_TRUE(run.Ok()) << run.Err.toStdString();
+    ASSERT_TRUE(ConvertedByLibreOffice(office, dir.path(), filled, QLatin1String(CsvOfEverySheet), out));
     for (const char *name : Templates) {
         SCOPED_TRACE(name);
         for (const TExpected &c : Cases) {
@@ -803,6 +830,243 @@ print("{}")
         }
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// ---------------------------------------------------------------- shapes of templates users make
+
+// The order templates of make_shape_templates.py: detail row 5 of "明细" (商品, 数量, 单价, the
+// line amount D = B × C, its share E = D / SUM($D$5:$D$5), 备注 merged over F:G); totals with a
+// single cell of the row inside each aggregate (row 6: SUM($B$5), AVERAGE(C5), SUM(D5),
+// SUM(E5:E5); row 7: SUBTOTAL(9,B5), COUNT(D5), MAX(D5)-MIN(D5); row 8: SUMIF(B5,">2",D5),
+// SUMPRODUCT(B5,C5)); the number in B2 (General); print titles 4:5 and area A1:G8; a bar chart
+// of D5 by A5 as single cells; "汇总" with SUM(明细!$B$5), SUM(明细!$D$5) and
+// SUMPRODUCT(明细!B5,明细!C5). As openpyxl wrote it and as LibreOffice saved it.
+class FilledShapes : public FilledTotals {
+protected:
+    void SetUp() override
+    {
+        FilledTotals::SetUp();
+        defineFields(numbered, {{"No", TFieldType::Largeint}});
+        appendRows(numbered, {{qlonglong(9007199254740993)}}); // 2^53 + 1
+        label(numbered, {"编号"});
+    }
+    QString fillShapes(const QString &templateFile, int n)
+    {
+        orderLines(n);
+        answer = dir.filePath(QStringLiteral("%1-%2").arg(QFileInfo(templateFile).completeBaseName()).arg(n));
+        opened.clear();
+        EXPECT_TRUE(FillExcelTemplate(&numbered, &order, templateFile, QStringLiteral("x"), FillModeSave))
+            << messages.join(u'|').toStdString();
+        return opened.value(0);
+    }
+    static constexpr const char *Templates[] = {"shapes_template_openpyxl.xlsx", "shapes_template_libreoffice.xlsx"};
+    static constexpr int Lines[] = {1, 3, 1000};
+    // The figures by hand, n → each total. Lines: 3 × (衬衫 2 × 12.5, 裤子 1 × 30, 帽子 4 × 4.25),
+    // or line k of k pieces at 1.25.
+    struct TFigures {
+        double pieces, averagePrice, amount, count, spread, above2;
+        std::vector<double> amounts;
+    };
+    static TFigures figures(int n)
+    {
+        TFigures f{};
+        if (n <= 3) {
+            const double pieces[] = {2, 1, 4}, prices[] = {12.5, 30, 4.25};
+            for (int k = 0; k < n; ++k) {
+                f.pieces += pieces[k];
+                f.averagePrice += prices[k] / n;
+                f.amounts.push_back(pieces[k] * prices[k]);
+                if (pieces[k] > 2)
+                    f.above2 += pieces[k] * prices[k];
+            }
+        } else {
+            f.pieces = n * (n + 1) / 2.0;
+            f.averagePrice = 1.25;
+            for (int k = 1; k <= n; ++k) {
+                f.amounts.push_back(1.25 * k);
+                if (k > 2)
+                    f.above2 += 1.25 * k;
+            }
+        }
+        for (double a : f.amounts)
+            f.amount += a;
+        f.count = n;
+        f.spread = *std::max_element(f.amounts.begin(), f.amounts.end()) -
+                   *std::min_element(f.amounts.begin(), f.amounts.end());
+        return f;
+    }
+
+    TClientDataSet numbered;
+};
+
+// n = 1: 2 pieces, 25.00; n = 3: 7 pieces, 25 + 30 + 17 = 72, prices average 46.75 / 3, the
+// spread 30 - 17, the lines above 2 pieces 17; n = 1000: 500,500 pieces, 625,625.00, the spread
+// 1250 - 1.25, the lines above 2 pieces 625,625 - 1.25 - 2.5.
+TEST_F(FilledShapes, FiguresByHand)
+{
+    EXPECT_DOUBLE_EQ(figures(3).amount, 72);
+    EXPECT_DOUBLE_EQ(figures(3).spread, 13);
+    EXPECT_DOUBLE_EQ(figures(3).above2, 17);
+    EXPECT_DOUBLE_EQ(figures(1000).pieces, 500500);
+    EXPECT_DOUBLE_EQ(figures(1000).amount, 625625);
+    EXPECT_DOUBLE_EQ(figures(1000).spread, 1248.75);
+    EXPECT_DOUBLE_EQ(figures(1000).above2, 625621.25);
+}
+
+// LibreOffice's own recalculation of the filled orders (one run over the six files): every
+// one-cell total covers the block, on the sheet and across sheets; each line's share is its
+// amount over the order's; what the fill stored is what LibreOffice computes; the number past
+// 2^53 keeps its digits. LibreOffice's own save of each file shows the chart's series over
+// every line, and the print titles still the heading and the first line.
+TEST_F(FilledShapes, LibreOfficeComputesEveryShapeOverTheBlock)
+{
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QStringList filled;
+    for (const char *name : Templates) {
+        const QString file = templateCopy(QLatin1String(name));
+        for (int n : Lines)
+            filled << fillShapes(file, n);
+    }
+    ASSERT_EQ(filled.size(), 6);
+    ASSERT_FALSE(filled.contains(QString()));
+    const QString csv = dir.filePath(QStringLiteral("csv")), saved = dir.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(ConvertedByLibreOffice(office, dir.path(), filled, QLatin1String(CsvOfEverySheet), csv));
+    ASSERT_TRUE(ConvertedByLibreOffice(office, dir.filePath(QStringLiteral("again")), filled,
+                                       QStringLiteral("xlsx:Calc MS Excel 2007 XML"), saved));
+    // What openpyxl reads from the filled file and from LibreOffice's save of it: the print
+    // titles and area, and each chart series with the points LibreOffice cached for it.
+    const char *const readLayout = R"py(
+import json, sys, openpyxl
+out = []
+for name in sys.argv[1:]:
+    wb = openpyxl.load_workbook(name)
+    ws = wb["明细"]
+    series = []
+    for ch in ws._charts:
+        for x in ch.series:
+            cache = x.val.numRef.numCache
+            series.append({"values": x.val.numRef.f.replace("'", ""), "categories": x.cat.numRef.f.replace("'", "") if x.cat.numRef else x.cat.strRef.f.replace("'", ""),
+                           "points": [float(p.v) for p in cache.pt] if cache else None})
+    out.append({"titles": str(ws.print_title_rows).replace("$", ""), "area": ",".join(ws.print_area).replace("$", "").replace("'", ""),
+                "series": series})
+print(json.dumps(out))
+)py";
+    QStringList savedFiles;
+    for (const QString &f : filled)
+        savedFiles << saved + u'/' + QFileInfo(f).fileName();
+    const QJsonArray layouts = RunPythonJson(QString::fromUtf8(readLayout), filled).array(),
+                     savedLayouts = RunPythonJson(QString::fromUtf8(readLayout), savedFiles).array();
+    ASSERT_EQ(layouts.size(), 6);
+    ASSERT_EQ(savedLayouts.size(), 6);
+
+    for (int i = 0; i < filled.size(); ++i) {
+        const int n = Lines[i % 3];
+        const TFigures f = figures(n);
+        SCOPED_TRACE((QFileInfo(filled[i]).fileName()).toStdString());
+        const QString base = csv + u'/' + QFileInfo(filled[i]).completeBaseName();
+        const TCsvSheet detail(base + QStringLiteral("-明细.csv")), summary(base + QStringLiteral("-汇总.csv"));
+        const auto expectNumber = [](const QString &text, double expected, const char *what) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            EXPECT_TRUE(ok) << what << ": " << text.toStdString();
+            EXPECT_NEAR(v, expected, 1e-9 * std::max(1.0, std::fabs(expected))) << what;
+        };
+        const int last = 4 + n; // the block is rows 5..4+n; the totals follow
+        ASSERT_GE(detail.Rows.size(), last + 3);
+        for (int k = 1; k <= n; k += std::max(1, n / 7)) {
+            SCOPED_TRACE(k);
+            expectNumber(detail.At(4 + k, 4), f.amounts[size_t(k - 1)], "line amount");
+            expectNumber(detail.At(4 + k, 5), f.amounts[size_t(k - 1)] / f.amount, "share");
+        }
+        expectNumber(detail.At(last + 1, 2), f.pieces, "SUM($B$5)");
+        expectNumber(detail.At(last + 1, 3), f.averagePrice, "AVERAGE(C5)");
+        expectNumber(detail.At(last + 1, 4), f.amount, "SUM(D5)");
+        expectNumber(detail.At(last + 1, 5), 1, "the shares' total");
+        expectNumber(detail.At(last + 2, 2), f.pieces, "SUBTOTAL(9,B5)");
+        expectNumber(detail.At(last + 2, 3), f.count, "COUNT(D5)");
+        expectNumber(detail.At(last + 2, 4), f.spread, "MAX(D5)-MIN(D5)");
+        expectNumber(detail.At(last + 3, 2), f.above2, "SUMIF(B5,\">2\",D5)");
+        expectNumber(detail.At(last + 3, 4), f.amount, "SUMPRODUCT(B5,C5)");
+        expectNumber(summary.At(1, 1), f.pieces, "SUM(明细!$B$5)");
+        expectNumber(summary.At(2, 1), f.amount, "SUM(明细!$D$5)");
+        expectNumber(summary.At(3, 1), f.amount, "SUMPRODUCT(明细!B5,明细!C5)");
+        EXPECT_EQ(detail.At(2, 2), u"9007199254740993");
+
+        // Every result the fill stored is LibreOffice's.
+        const TWorkbook stored = ReadXlsxFile(filled[i]);
+        for (int sheet = 0; sheet < 2; ++sheet)
+            for (int row = 1; row <= stored.Sheet(sheet).LastUsedRow(); ++row)
+                for (int column = 1; column <= 7; ++column) {
+                    const TCellValue v = stored.Sheet(sheet).Value(row, column);
+                    if (v.Kind == TCellKind::Number)
+                        expectNumber((sheet ? summary : detail).At(row, column), v.Number,
+                                     CellReference(row, column).toUtf8().constData());
+                }
+
+        // The heading and the first line stay the print titles; the area moved with the totals.
+        for (const QJsonArray &read : {layouts, savedLayouts}) {
+            const QJsonObject layout = read.at(i).toObject();
+            EXPECT_EQ(layout[u"titles"].toString(), u"4:5");
+            EXPECT_EQ(layout[u"area"].toString(), QStringLiteral("A1:G%1").arg(last + 3));
+            const QJsonArray series = layout[u"series"].toArray();
+            ASSERT_EQ(series.size(), 1);
+            const auto block = [&](const char *column) {
+                const QString first = QStringLiteral("明细!$%1$5").arg(QLatin1String(column));
+                return n == 1 ? first : first + QStringLiteral(":$%1$%2").arg(QLatin1String(column)).arg(last);
+            };
+            EXPECT_EQ(series.at(0)[u"values"].toString(), block("D"));
+            EXPECT_EQ(series.at(0)[u"categories"].toString(), block("A"));
+        }
+        // LibreOffice's chart shows a bar per line, each the line's amount.
+        const QJsonArray points = savedLayouts.at(i)[u"series"].toArray().at(0)[u"points"].toArray();
+        ASSERT_EQ(points.size(), n);
+        for (int k = 0; k < n; k += std::max(1, n / 7))
+            EXPECT_DOUBLE_EQ(points.at(k).toDouble(), f.amounts[size_t(k)]) << k;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A second detail row on the sheet: the records would be written over it and over the rows
+// between, so the fill is refused by name of the rows and nothing is written or offered.
+const char *const TwoDetailRowsTemplate = R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "订单"
+ws["A1"] = "{0:销售订单}"
+ws["A5"] = "{2:商品}"
+ws["B5"] = "{2:数量}"
+ws["A7"] = "{0:赠品}"
+ws["A9"] = "{2:备注}"
+ws["B10"] = "=SUM(B5:B5)"
+wb.save(sys.argv[1])
+print("{}")
+)py";
+
+TEST_F(FilledShapes, ASecondDetailRowIsRefusedByNameAndNothingWritten)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("t")));
+    const QString file = dir.filePath(QStringLiteral("t/two.xlsx"));
+    RunPythonJson(QString::fromUtf8(TwoDetailRowsTemplate), {file});
+    for (int n : Lines) {
+        SCOPED_TRACE(n);
+        messages.clear();
+        proposals.clear();
+        orderLines(n);
+        answer = dir.filePath(QStringLiteral("two%1").arg(n));
+        opened.clear();
+        EXPECT_FALSE(FillExcelTemplate(&numbered, &order, file, QStringLiteral("x"), FillModeSave));
+        EXPECT_FALSE(FillExcelTemplate(&numbered, &order, file, QStringLiteral("x"), FillModePrint));
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(proposals.isEmpty()); // no file name was asked for
+        EXPECT_FALSE(QFileInfo::exists(answer + QStringLiteral(".xlsx")));
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[0].startsWith(file)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("订单 有多个明细行： 5, 9"))) << messages[0].toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("t/Temp"))).entryList({QStringLiteral("*_print*")}).isEmpty());
 }
 
 } // namespace
