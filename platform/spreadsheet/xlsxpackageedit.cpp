@@ -157,8 +157,10 @@ public:
     // The ranges the charts of the sheet's drawing show follow rows inserted into a sheet.
     void ShiftChartFormulas(const QString &editedSheet, int at, int count);
     // Each formula of the charts of the sheet's drawing rewritten by `rewrite` (formula, whether
-    // it names a series' data rather than a title).
-    void RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite);
+    // it names a series' data rather than a title). With dropCaches the points the chart keeps
+    // for a rewritten formula go (their count is the old range's): programs that show a chart
+    // without calculating read the cells again then.
+    void RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite, bool dropCaches = false);
     // Row `row` of the edited sheet became a block of grow + 1 rows (RepeatRow): the ranges
     // this sheet names that end at the row grow over the block. `own`: this is the edited sheet.
     void GrowRangesEndingAt(const QString &editedSheet, int row, int grow, bool own);
@@ -1079,7 +1081,7 @@ void TSheet::FollowInsertion(const QString &editedSheet, int at, int count)
         markDirty();
 }
 
-void TSheet::RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite)
+void TSheet::RewriteChartFormulas(const std::function<QString(const QString &, bool)> &rewrite, bool dropCaches)
 {
     const QString drawing = drawingPart();
     if (drawing.isEmpty())
@@ -1088,6 +1090,7 @@ void TSheet::RewriteChartFormulas(const std::function<QString(const QString &, b
         if (!typeIs(r.Type, "chart") || r.Target.isEmpty() || !m_package.Has(r.Target))
             continue;
         TXmlDoc &chart = m_package.Xml(r.Target);
+        std::vector<pugi::xml_node> staleCaches; // removed once the walk is over
         for (pugi::xml_node n : elementsOf(chart.Doc.document_element())) {
             if (!IsNamed(n, "f"))
                 continue;
@@ -1100,8 +1103,13 @@ void TSheet::RewriteChartFormulas(const std::function<QString(const QString &, b
             if (after != before) {
                 setText(n, after);
                 chart.Dirty = true;
+                for (pugi::xml_node c = n.next_sibling(); dropCaches && c; c = c.next_sibling())
+                    if (IsNamed(c, "numCache") || IsNamed(c, "strCache") || IsNamed(c, "multiLvlStrCache"))
+                        staleCaches.push_back(c);
             }
         }
+        for (pugi::xml_node c : staleCaches)
+            c.parent().remove_child(c);
     }
 }
 
@@ -1200,10 +1208,12 @@ void TSheet::GrowRangesEndingAt(const QString &editedSheet, int row, int grow, b
         markDirty();
     // The series of the charts of this sheet's drawing: their data grow with the block, a
     // one-row series written as a single cell too; their titles are single cells that stay.
-    RewriteChartFormulas([&](const QString &formula, bool seriesData) {
-        return GrowRangesEndingAtRow(formula, m_name, editedSheet, row, grow,
-                                     seriesData ? TBlockFormula::ChartSeries : TBlockFormula::Outside);
-    });
+    RewriteChartFormulas(
+        [&](const QString &formula, bool seriesData) {
+            return GrowRangesEndingAtRow(formula, m_name, editedSheet, row, grow,
+                                         seriesData ? TBlockFormula::ChartSeries : TBlockFormula::Outside);
+        },
+        true);
 }
 
 void TSheet::RepeatRow(int row, int count, int lastColumn, const std::function<void()> &eachCopy)

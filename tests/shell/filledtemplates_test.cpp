@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -1019,6 +1020,10 @@ print(json.dumps(out))
             EXPECT_EQ(series.at(0)[u"values"].toString(), block("D"));
             EXPECT_EQ(series.at(0)[u"categories"].toString(), block("A"));
         }
+        // The filled file keeps no points of the one-row series (LibreOffice's template cached
+        // one): a program showing a chart without calculating reads the lines instead.
+        const QJsonValue cached = layouts.at(i)[u"series"].toArray().at(0)[u"points"];
+        EXPECT_TRUE(n == 1 || cached.isNull()) << QJsonDocument(cached.toArray()).toJson().toStdString();
         // LibreOffice's chart shows a bar per line, each the line's amount.
         const QJsonArray points = savedLayouts.at(i)[u"series"].toArray().at(0)[u"points"].toArray();
         ASSERT_EQ(points.size(), n);
