@@ -173,6 +173,7 @@ private:
     TFormulaCells &cells;
     const int depth;
     TFormulaMemo *const memo;
+    std::vector<double> scratch; // an area's numbers when there is no memo to keep them
     qsizetype i = 0;
 
     void skipBlanks()
@@ -409,28 +410,58 @@ private:
                 out.push_back(a.Number);
                 continue;
             }
-            const TCellRange &r = a.Area.Cells;
+            const std::vector<double> &walked = areaNumbers(a.Area, subtotal, skipHidden);
+            out.insert(out.end(), walked.begin(), walked.end());
+        }
+        return out;
+    }
+
+    // The numbers of one area of cells, walked once per evaluation of the workbook.
+    const std::vector<double> &areaNumbers(const TArea &a, bool subtotal, bool skipHidden)
+    {
+        const TCellRange &r = a.Cells;
+        QString key;
+        if (memo) {
+            key = a.Sheet + u'!' + QString::number(r.Row1) + u',' + QString::number(r.Column1) + u',' +
+                  QString::number(r.Row2) + u',' + QString::number(r.Column2) + (subtotal ? u'S' : u'-') +
+                  (skipHidden ? u'H' : u'-');
+            if (const auto known = memo->Areas.constFind(key); known != memo->Areas.constEnd()) {
+                if (!*known)
+                    noResult();
+                return **known;
+            }
+        }
+        std::vector<double> out;
+        try {
             if ((long long)(r.Row2 - r.Row1 + 1) * (r.Column2 - r.Column1 + 1) > MaxAreaCells)
                 noResult();
             for (int row = r.Row1; row <= r.Row2; ++row) {
-                if (subtotal && cells.RowHidden(a.Area.Sheet, row)) {
+                if (subtotal && cells.RowHidden(a.Sheet, row)) {
                     if (!skipHidden)
                         noResult(); // hidden by hand or by a filter: only the program knows
                     continue;
                 }
                 for (int column = r.Column1; column <= r.Column2; ++column) {
-                    if (subtotal && cells.Formula(a.Area.Sheet, row, column)
-                                        .contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
+                    if (subtotal &&
+                        cells.Formula(a.Sheet, row, column).contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
                         continue;
-                    const TCellValue v = cellValue(a.Area.Sheet, row, column);
+                    const TCellValue v = cellValue(a.Sheet, row, column);
                     if (v.Kind == TCellKind::Error)
                         noResult();
                     if (v.Kind == TCellKind::Number || v.Kind == TCellKind::Date)
                         out.push_back(v.Number);
                 }
             }
+        } catch (const TNoResult &) {
+            if (memo)
+                memo->Areas.insert(key, std::nullopt);
+            throw;
         }
-        return out;
+        if (!memo) {
+            scratch = std::move(out);
+            return scratch;
+        }
+        return *memo->Areas.insert(key, std::move(out)).value();
     }
 
     enum class TAggregate { Sum, Average, Count, Max, Min };

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // The cells a formula reads. Sheet names are the workbook's own, as SheetNamed gives them.
 class TFormulaCells {
@@ -37,11 +38,13 @@ public:
     virtual QString DefinedName(const QString &name, const QString &sheet) = 0;
 };
 
-// What the formulas of one workbook computed so far share: the result of each distinct
-// aggregate (function and ranges), so that a column of shares, each line over the same
-// total, sums the total's range once rather than once per line. Valid while no cell changes.
+// What the formulas of one workbook computed so far share: the numbers of each distinct
+// range and the result of each distinct aggregate (function and ranges), so that a column of
+// shares, each line over the same total, sums the total's range once rather than once per
+// line. Valid while no cell changes. Nothing where the range or the aggregate has no result.
 struct TFormulaMemo {
-    QHash<QString, std::optional<double>> Aggregates; // "SUM|Sheet!r1,c1,r2,c2|..." → result
+    QHash<QString, std::optional<double>> Aggregates;          // "SUM|Sheet!r1,c1,r2,c2|..." → result
+    QHash<QString, std::optional<std::vector<double>>> Areas; // "Sheet!r1,c1,r2,c2" and how read → numbers
 };
 
 // The formula's result as it stands on `sheet`: a number, or for a formula that only refers

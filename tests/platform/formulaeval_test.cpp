@@ -29,6 +29,7 @@ public:
     std::set<std::pair<QString, int>> Hidden;
     std::map<std::pair<QString, QString>, QString> Names; // (name, sheet or "") → text
     std::set<std::tuple<QString, int, int>> Busy;
+    int Reads = 0; // cells read through Result
 
     QString SheetNamed(const QString &name) override
     {
@@ -39,6 +40,7 @@ public:
     }
     std::optional<TCellValue> Result(const QString &sheet, int row, int column) override
     {
+        ++Reads;
         const auto key = std::make_tuple(sheet, row, column);
         const auto f = Formulas.find(key);
         if (f != Formulas.end()) {
@@ -209,6 +211,35 @@ TEST_F(FormulaEval, WhatIsNotComputedHereHasNoResult)
     cells.Formulas[{QStringLiteral("Order"), 20, 1}] = QStringLiteral("A21+1");
     cells.Formulas[{QStringLiteral("Order"), 21, 1}] = QStringLiteral("A20+1");
     EXPECT_FALSE(eval("A20").has_value());
+}
+
+// A column of shares, each line over the same total, with a memo kept over the workbook's
+// formulas: the total's range is walked once, not once per line, and every result is the one
+// computed without the memo. Lines 1..200 of column A on "Order" hold 1..200 (total 20,100).
+TEST_F(FormulaEval, AMemoWalksEachRangeOnce)
+{
+    const QString o = QStringLiteral("Order");
+    for (int r = 1; r <= 200; ++r)
+        cells.Values[{o, r, 1}] = TCellValue::FromNumber(r);
+    TFormulaMemo memo;
+    cells.Reads = 0;
+    for (int r = 1; r <= 200; ++r) {
+        const QString share = QStringLiteral("A%1/SUM($A$1:$A$200)").arg(r);
+        const std::optional<TCellValue> kept = EvaluateFormula(share, o, cells, &memo);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_DOUBLE_EQ(kept->Number, r / 20100.0);
+    }
+    EXPECT_EQ(cells.Reads, 200 + 200); // each line's own cell, and the range once
+    // Another aggregate over the same range reads no cell again; one without the memo does.
+    cells.Reads = 0;
+    EXPECT_DOUBLE_EQ(EvaluateFormula(QStringLiteral("MAX(A1:A200)-AVERAGE(A1:A200)"), o, cells, &memo)->Number, 99.5);
+    EXPECT_EQ(cells.Reads, 0);
+    EXPECT_DOUBLE_EQ(EvaluateFormula(QStringLiteral("MAX(A1:A200)-AVERAGE(A1:A200)"), o, cells)->Number, 99.5);
+    EXPECT_EQ(cells.Reads, 400);
+    // A range without a result keeps none: an error in it.
+    cells.Values[{o, 250, 1}] = TCellValue::FromError(QStringLiteral("#N/A"));
+    EXPECT_FALSE(EvaluateFormula(QStringLiteral("SUM(A1:A250)"), o, cells, &memo).has_value());
+    EXPECT_FALSE(EvaluateFormula(QStringLiteral("COUNT(A1:A250)+1"), o, cells, &memo).has_value());
 }
 
 } // namespace
