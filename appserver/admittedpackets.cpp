@@ -15,12 +15,13 @@ quint32 TAdmittedPackets::StatedSize(const QByteArray &packed)
     return RpcPackedStatedSize(packed);
 }
 
-TAdmittedPackets::TAdmittedPackets(const TRpcMethod &method, const std::vector<TRpcValue> &values, qint64 maxBytes)
+TAdmittedPackets::TAdmittedPackets(const TRpcMethod &method, const std::vector<TRpcValue> &values, qint64 maxBytes,
+                                   bool unpack)
 {
     // Every size first: a request refused for one packet unpacks none of the others.
     for (size_t i = 0; i < values.size() && i < method.params.size(); ++i) {
         const auto *packet = std::get_if<TRpcPacket>(&values[i]);
-        if (!packet || !*packet || (*packet)->isEmpty() || method.params[i].direction != TRpcDirection::In)
+        if (!packet || !*packet || (*packet)->isEmpty())
             continue;
         const quint32 stated = StatedSize(**packet);
         if (qint64(stated) > maxBytes)
@@ -30,7 +31,7 @@ TAdmittedPackets::TAdmittedPackets(const TRpcMethod &method, const std::vector<T
                                    .arg(stated)
                                    .arg(maxBytes));
     }
-    for (size_t i = 0; i < values.size() && i < method.params.size(); ++i) {
+    for (size_t i = 0; unpack && i < values.size() && i < method.params.size(); ++i) {
         const auto *packet = std::get_if<TRpcPacket>(&values[i]);
         if (!packet || !*packet || (*packet)->isEmpty() || method.params[i].direction != TRpcDirection::In)
             continue;

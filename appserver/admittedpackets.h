@@ -18,10 +18,13 @@
 class TAdmittedPackets {
 public:
     TAdmittedPackets() = default;
-    // Unpacks every packed In packet of the request; EServerError, before any is unpacked,
-    // for one that states more than `maxBytes` unpacked (the method's name and both sizes
-    // in its text). Null and empty packets stay as they are.
-    TAdmittedPackets(const TRpcMethod &method, const std::vector<TRpcValue> &values, qint64 maxBytes);
+    // Unpacks every packed In packet of the request (none when `unpack` is false: a call
+    // without a log-in, whose method checks its caller before it reads a packet); EServerError,
+    // before any is unpacked, for a packet coming in (In or Var) that states more than
+    // `maxBytes` unpacked (the method's name and both sizes in its text). Null and empty
+    // packets stay as they are.
+    TAdmittedPackets(const TRpcMethod &method, const std::vector<TRpcValue> &values, qint64 maxBytes,
+                     bool unpack = true);
 
     // The unpacked form of a packet of the request; nullptr when it is not one of them.
     const TPacketVariant *Find(const TRpcPacket &packet) const;

@@ -54,23 +54,34 @@ void Store(TSqliteDatabase &db, int32_t partnerModuleNo, qint64 partnerNo, const
            {qint64(partnerModuleNo), partnerNo, keyHash.toLower(), stamp});
 }
 
-bool Matches(TSqliteDatabase &db, int32_t partnerModuleNo, qint64 partnerNo, const QString &key)
+namespace {
+
+bool TableExists(TSqliteDatabase &db)
 {
-    if (key.isEmpty() || key.size() > 256)
-        return false;
     // Asked on reading connections too: a table not made yet holds no key.
     TSqliteStatement exists = db.Prepare(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?"));
     exists.Bind(1, KeyTable());
-    if (!exists.Step())
-        return false;
-    TSqliteStatement find = db.Prepare(QStringLiteral("select KeyHash from %1 where PartnerModuleNo = ? and PartnerNo = ?")
+    return exists.Step();
+}
+
+bool MayBeKey(const QString &key)
+{
+    return !key.isEmpty() && key.size() <= 256;
+}
+
+} // namespace
+
+qint64 Holder(TSqliteDatabase &db, int32_t partnerModuleNo, const QString &key)
+{
+    if (!MayBeKey(key) || !TableExists(db))
+        return 0;
+    TSqliteStatement find = db.Prepare(QStringLiteral("select PartnerNo from %1 where PartnerModuleNo = ? and KeyHash = ?"
+                                                      " order by PartnerNo limit 1")
                                            .arg(TAccountSetSchema::Quoted(KeyTable())));
-    find.Bind(1, qint64(partnerModuleNo)).Bind(2, partnerNo);
-    if (!find.Step())
-        return false;
-    // Hashes are compared, never keys: how long the comparison takes tells at most how much of
-    // a guess's hash matches, which says nothing of the key.
-    return find.Text(0) == Hash(key);
+    // Looked up by the hash, never the key: how long the lookup takes tells at most how much of
+    // a guess's hash matches some stored hash, which says nothing of any key.
+    find.Bind(1, qint64(partnerModuleNo)).Bind(2, Hash(key));
+    return find.Step() ? find.Int64(0) : 0;
 }
 
 void StoreSeeded(TSqliteDatabase &db, const TSeedSet &seed, const TAccountSetModel &model, const QString &stamp)
@@ -110,7 +121,7 @@ void Refuse()
 {
     throw EServerError(QStringLiteral(
         "The partner's server refuses the call: it needs the key it issued for this link, and the call carries "
-        "none or another. Ask the partner's administrator for the key issued to your company and enter it in "
+        "none or another (or names an account set it does not have). Ask the partner's administrator for the key issued to your company and enter it in "
         "the partner's record (\"Key the partner issued\")."));
 }
 

@@ -21,14 +21,17 @@ QString Hash(const QString &key);
 // The record's key becomes this hash (an earlier key stops working).
 void Store(TSqliteDatabase &db, int32_t partnerModuleNo, qint64 partnerNo, const QString &keyHash,
            const QString &stamp);
-// True when the record has a key and `key` is it.
-bool Matches(TSqliteDatabase &db, int32_t partnerModuleNo, qint64 partnerNo, const QString &key);
+// The record of the partner module whose key `key` is; 0 when none holds it. A partner call is
+// answered for that record only, so nothing about other records is told to a caller without
+// their key.
+qint64 Holder(TSqliteDatabase &db, int32_t partnerModuleNo, const QString &key);
 
 // The seed's issued keys (table StandInPartnerKey: module code, the partner record's code,
 // the key's hash) for the records the account set holds.
 void StoreSeeded(TSqliteDatabase &db, const TSeedSet &seed, const TAccountSetModel &model, const QString &stamp);
 
-// The refusal of a partner call without the right key, for the partner's user to act on.
+// The refusal of a partner call without the right key (or naming an account set this server
+// does not have: the two are not told apart), for the partner's user to act on.
 [[noreturn]] void Refuse();
 
 } // namespace PartnerKeys

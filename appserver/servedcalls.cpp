@@ -5,7 +5,7 @@
 //   thread, beside one writing call; every other method writes and waits for the writing
 //   call under way. A method not listed as reading counts as writing.
 // - The packed packets of a request are checked against the largest packet its method takes
-//   and unpacked before the call waits (admittedpackets.h).
+//   and, for an employee's call, unpacked before the call waits (admittedpackets.h).
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
 #include "platform/limits.h"
@@ -51,7 +51,11 @@ std::optional<TRpcValue> TAppServerMethods::Serve(const TRpcMethod &method, std:
     if (connection)
         m_logIns->Admit(connection, method, values);
     const TCallSessionScope session(connection && connection->session ? &*connection->session : nullptr);
-    const TAdmittedPackets packets(method, values, LargestPacket(method));
+    // A connection without an employee's log-in (a partner's call, the log-in itself) has
+    // nothing unpacked before its method has checked who calls: a partner's key is checked
+    // before its order is read.
+    const bool employee = !connection || connection->session;
+    const TAdmittedPackets packets(method, values, LargestPacket(method), employee);
     const TAdmittedPackets::TScope admitted(packets);
     const auto turnOf = [&](TRpcCallSharing sharing) { return takeTurn ? takeTurn(sharing) : TRpcTurn(); };
     if (IsReadingMethod(method)) {

@@ -210,7 +210,8 @@ struct TReceivingSide {
     const TModuleClass *Counterpart = nullptr; // where its orders land
     const TModuleClass *PartnerModule = nullptr;
     QString PartnerField; // the counterpart header's partner key column
-    qint64 PartnerNo = 0; // 0: no record holds the code
+    qint64 KeyHolderNo = 0; // the partner record whose key the call carries; 0: none (refused)
+    qint64 PartnerNo = 0; // the key holder when the call's code is its code, else 0
     QString PartnerDatabaseName; // the sender's account-set name the record holds (may be empty)
 };
 
@@ -309,22 +310,19 @@ QString TAppServerMethods::InterfaceIssuePartnerKey(qint32 &, qint64 intCode, qi
 
 namespace {
 
-// The receiving side of a partner call; nullopt when this server has nothing that answers it
-// (unknown account set, a module without counterpart, a counterpart without partner module).
-// The sender's record is looked up only when a code is given.
+// The receiving side of a partner call; nullopt when this server's modules have nothing that
+// answers it (a module without counterpart, a counterpart without partner module). Then the
+// key decides, before anything else is looked up: an account set this server does not have or
+// a key no record of the partner module holds leaves KeyHolderNo 0, and the caller refuses the
+// two alike, so a caller without a key learns neither which account sets nor which codes exist.
+// The code the call gives (when it gives one) is compared with the key holder's code only.
 std::optional<TReceivingSide> FindReceivingSide(TAccountSetRegistry &registry, TAccountSetStore &store,
-                                                const TAccountSetModel &model, const QString &accountSetName,
+                                                const TAccountSetModel &model, const TPartnerLinkText &link,
                                                 qint32 senderModuleNo, const QString *myCode,
                                                 qint32 productTypeNo)
 {
-    if (accountSetName.trimmed().isEmpty() || accountSetName.size() > TAccountSetRegistry::MaxNameLength)
-        return std::nullopt;
-    const std::optional<TAccountSet> set = registry.FindByName(accountSetName);
-    if (!set)
-        return std::nullopt;
     const TModuleMetadata &md = model.Metadata();
     TReceivingSide side;
-    side.AccountSetCode = set->code;
     side.Sender = md.Modules.GetModuleByNo(senderModuleNo);
     if (!side.Sender)
         return std::nullopt;
@@ -345,6 +343,18 @@ std::optional<TReceivingSide> FindReceivingSide(TAccountSetRegistry &registry, T
         !partnerModule)
         return std::nullopt;
     side.PartnerModule = partnerModule;
+
+    const QString &accountSetName = link.AccountSetName;
+    if (accountSetName.trimmed().isEmpty() || accountSetName.size() > TAccountSetRegistry::MaxNameLength)
+        return side;
+    const std::optional<TAccountSet> set = registry.FindByName(accountSetName);
+    if (!set)
+        return side;
+    TSqliteDatabase &db = store.Database(set->code);
+    side.KeyHolderNo = PartnerKeys::Holder(db, partnerModule->ModuleNo, link.Key);
+    if (side.KeyHolderNo <= 0)
+        return side;
+    side.AccountSetCode = set->code;
     if (!myCode)
         return side;
     const QString code = myCode->trimmed();
@@ -357,24 +367,30 @@ std::optional<TReceivingSide> FindReceivingSide(TAccountSetRegistry &registry, T
     const TSchemaColumn *nameColumn = partnerModule->UserDatabaseNameField.isEmpty()
                                           ? nullptr
                                           : partners->Column(partnerModule->UserDatabaseNameField);
-    TSqliteStatement find = store.Database(set->code).Prepare(
-        QStringLiteral("select %1, %2 from %3 where %4 = ? order by %1 limit 1")
-            .arg(TAccountSetSchema::Quoted(keyColumn->Name),
-                 nameColumn ? TAccountSetSchema::Quoted(nameColumn->Name) : QStringLiteral("null"),
-                 TAccountSetSchema::Quoted(partners->Name), TAccountSetSchema::Quoted(codeColumn->Name)));
-    find.Bind(1, code);
-    if (find.Step()) {
-        side.PartnerNo = find.Int64(0);
+    TSqliteStatement find =
+        db.Prepare(QStringLiteral("select %1, %2 from %3 where %4 = ?")
+                       .arg(TAccountSetSchema::Quoted(codeColumn->Name),
+                            nameColumn ? TAccountSetSchema::Quoted(nameColumn->Name) : QStringLiteral("null"),
+                            TAccountSetSchema::Quoted(partners->Name), TAccountSetSchema::Quoted(keyColumn->Name)));
+    find.Bind(1, side.KeyHolderNo);
+    if (find.Step() && !find.IsNull(0) && find.Text(0).trimmed() == code) {
+        side.PartnerNo = side.KeyHolderNo;
         side.PartnerDatabaseName = find.IsNull(1) ? QString() : find.Text(1).trimmed();
     }
     return side;
 }
 
-// Refuses the call unless `key` is the one this server issued for the partner's record.
-void CheckPartnerKey(TAccountSetStore &store, const TReceivingSide &side, qint64 partnerNo, const QString &key)
+// The side of a call that names a code: nullopt when nothing here answers it; refused without
+// the key of a record of the partner module.
+std::optional<TReceivingSide> KeyedReceivingSide(TAccountSetRegistry &registry, TAccountSetStore &store,
+                                                 const TAccountSetModel &model, const TPartnerLinkText &link,
+                                                 qint32 senderModuleNo, const QString &myCode, qint32 productTypeNo)
 {
-    if (!PartnerKeys::Matches(store.Database(side.AccountSetCode), side.PartnerModule->ModuleNo, partnerNo, key))
+    std::optional<TReceivingSide> side =
+        FindReceivingSide(registry, store, model, link, senderModuleNo, &myCode, productTypeNo);
+    if (side && side->KeyHolderNo <= 0)
         PartnerKeys::Refuse();
+    return side;
 }
 
 } // namespace
@@ -384,13 +400,10 @@ bool TAppServerMethods::InterfaceCheck_MyCodeInForeignSystem(qint32 &, const QSt
                                                              qint32 intForeignModuleNo)
 {
     const int32_t anyType = 0;
-    const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
-    const std::optional<TReceivingSide> side = FindReceivingSide(
-        m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo, &strMyCodeInForeignSystem, anyType);
-    if (!side || side->PartnerNo <= 0)
-        return false;
-    CheckPartnerKey(*m_store, *side, side->PartnerNo, link.Key);
-    return true;
+    const std::optional<TReceivingSide> side =
+        KeyedReceivingSide(m_registry, *m_store, *m_model, SplitPartnerLinkText(strUserDatabaseName),
+                           intForeignModuleNo, strMyCodeInForeignSystem, anyType);
+    return side && side->PartnerNo > 0;
 }
 
 bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
@@ -398,14 +411,14 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder(
     const TRpcPacket &oleMainData, const TRpcPacket &oleDetailData, qint64 &intFirstParentOrderNo,
     const QString &strGUID, qint32 intProductTypeNo)
 {
-    const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
+    // The key is checked before a byte of the packets is unpacked (a call without a log-in has
+    // none unpacked for it beforehand).
     const std::optional<TReceivingSide> found =
-        FindReceivingSide(m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo,
-                          &strMyCodeInForeignSystem, intProductTypeNo);
+        KeyedReceivingSide(m_registry, *m_store, *m_model, SplitPartnerLinkText(strUserDatabaseName),
+                           intForeignModuleNo, strMyCodeInForeignSystem, intProductTypeNo);
     if (!found || found->PartnerNo <= 0)
         return false;
     const TReceivingSide &side = *found;
-    CheckPartnerKey(*m_store, side, side.PartnerNo, link.Key);
     const QString guid = strGUID.trimmed();
     if (guid.size() > MaxGuidLength)
         return false;
@@ -587,28 +600,43 @@ bool TAppServerMethods::InterfaceSupplyChain_SaveToForeignOrder_Confirm(qint32 &
 {
     if (intOrderNo <= 0)
         return false;
-    // Either counterpart of a sale module may hold the order: each is asked.
-    bool confirmed = false;
+    // Either counterpart of a sale module may hold the order: each is asked. The key must be
+    // one issued for a record of the partner module of at least one of them.
+    std::vector<TReceivingSide> sides;
+    bool answered = false;
     const TModuleMetadata &md = m_model->Metadata();
     const TPartnerLinkText link = SplitPartnerLinkText(strUserDatabaseName);
     for (const char16_t *type : {u"Goods", u"Material"}) {
         const std::optional<TReceivingSide> side =
-            FindReceivingSide(m_registry, *m_store, *m_model, link.AccountSetName, intForeignModuleNo, nullptr,
+            FindReceivingSide(m_registry, *m_store, *m_model, link, intForeignModuleNo, nullptr,
                               md.CodeLists.GetProductTypeNo(QStringView(type)));
         if (!side)
             continue;
+        answered = true;
+        if (side->KeyHolderNo > 0)
+            sides.push_back(*side);
+    }
+    if (!answered)
+        return false;
+    if (sides.empty())
+        PartnerKeys::Refuse();
+    bool confirmed = false;
+    for (const TReceivingSide &keyed : sides) {
+        const TReceivingSide *side = &keyed;
         TSqliteDatabase &db = m_store->Database(side->AccountSetCode);
         EnsureReceiptTable(db);
-        // The order's sender, as received: the key must be the one issued for that partner.
+        // Only an order received from the key's holder.
         {
             TSqliteStatement sender = db.Prepare(
-                QStringLiteral("select PartnerNo from %1 where CounterpartModuleNo = ? and OrderNo = ? and"
-                               " SenderModuleNo = ?")
+                QStringLiteral("select 1 from %1 where CounterpartModuleNo = ? and OrderNo = ? and"
+                               " SenderModuleNo = ? and PartnerNo = ?")
                     .arg(TAccountSetSchema::Quoted(ReceiptTable())));
-            sender.Bind(1, qint64(side->Counterpart->ModuleNo)).Bind(2, intOrderNo).Bind(3, qint64(intForeignModuleNo));
+            sender.Bind(1, qint64(side->Counterpart->ModuleNo))
+                .Bind(2, intOrderNo)
+                .Bind(3, qint64(intForeignModuleNo))
+                .Bind(4, side->KeyHolderNo);
             if (!sender.Step())
                 continue;
-            CheckPartnerKey(*m_store, *side, sender.Int64(0), link.Key);
         }
         // Each confirmation is counted once: a resend of the same request (a lost answer) is
         // answered from the receipt of the first.

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 // ---- the page as read ----------------------------------------------------------------------
 
 QList<TPageDocument> ReadPageDocuments(const QString &reading, QString *html)
@@ -113,6 +116,7 @@ struct TPublicSuffixes {
     QSet<QString> rules;      // "gov.cn"
     QSet<QString> wildcards;  // "*.ck" kept as "ck"
     QSet<QString> exceptions; // "!www.ck" kept as "www.ck"
+    qsizetype longest = 0;    // the longest entry of the three: no longer suffix can be one
 };
 
 // The public-suffix list the system ships (Debian: package publicsuffix); without it a
@@ -139,6 +143,9 @@ TPublicSuffixes LoadPublicSuffixes()
         for (const char *rule : {"cn", "com.cn", "net.cn", "org.cn", "gov.cn", "edu.cn", "ac.cn", "com", "net",
                                  "org", "gov", "edu", "hk", "com.hk", "tw", "com.tw"})
             list.rules.insert(QLatin1String(rule));
+    for (const QSet<QString> *set : {&list.rules, &list.wildcards, &list.exceptions})
+        for (const QString &entry : *set)
+            list.longest = std::max(list.longest, entry.size());
     return list;
 }
 
@@ -158,19 +165,25 @@ QString SiteOfHost(const QString &hostText)
     if (host.isEmpty() || QHostAddress().setAddress(host) || !host.contains(u'.'))
         return host;
     const TPublicSuffixes &list = PublicSuffixes();
-    const QStringList labels = host.split(u'.');
-    const int n = int(labels.size());
+    // Where each label starts. Only the suffixes no longer than the list's longest entry are
+    // looked up, so a host of thousands of labels costs what its length does, not its square.
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = host.indexOf(u'.'); at >= 0; at = host.indexOf(u'.', at + 1))
+        starts.push_back(at + 1);
+    const int n = int(starts.size());
+    const auto suffix = [&](int label) { return QStringView(host).mid(starts[size_t(label)]); };
+    const auto listed = [&](const QSet<QString> &set, int label) {
+        return suffix(label).size() <= list.longest && set.contains(suffix(label).toString());
+    };
     for (int i = 0; i < n; ++i) {
-        const QString candidate = labels.mid(i).join(u'.');
-        if (list.exceptions.contains(candidate))
-            return candidate; // the suffix is one label shorter than the exception
-        const bool isSuffix = list.rules.contains(candidate) ||
-                              (i + 1 < n && list.wildcards.contains(labels.mid(i + 1).join(u'.')));
+        if (listed(list.exceptions, i))
+            return suffix(i).toString(); // the suffix is one label shorter than the exception
+        const bool isSuffix = listed(list.rules, i) || (i + 1 < n && listed(list.wildcards, i + 1));
         if (isSuffix)
-            return i == 0 ? host : labels.mid(i - 1).join(u'.');
+            return i == 0 ? host : suffix(i - 1).toString();
     }
     // Any unlisted top-level label is a suffix of its own.
-    return labels.mid(n - 2).join(u'.');
+    return n >= 2 ? suffix(n - 2).toString() : host;
 }
 
 bool IsWebAddress(const QUrl &url)

@@ -13,6 +13,16 @@
 
 namespace {
 
+// A JSON number's text: a whole number within 15 digits without a fraction, as JSON writers
+// print it; anything else (a fraction, a number past what 64 bits hold, not finite) in `digits`
+// significant digits. The range is checked before the number is converted to an integer.
+QString numberText(double d, int digits)
+{
+    if (std::isfinite(d) && std::abs(d) < 1e15 && std::trunc(d) == d)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', digits);
+}
+
 // The text form of the "words_result" member: a string's own text, the compact JSON of an
 // object or an array, the literal of a number or a Boolean.
 QString wordsResultText(const QJsonValue &value)
@@ -22,13 +32,7 @@ QString wordsResultText(const QJsonValue &value)
     case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        // Whole numbers without a fraction, as JSON writers print them.
-        if (d == double(qint64(d)) && qAbs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
+    case QJsonValue::Double: return numberText(value.toDouble(), 17);
     default: return {};
     }
 }
@@ -57,13 +61,8 @@ QString OcrMemberText(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const qint64 whole = qint64(d);
-        if (double(whole) == d && std::abs(d) < 1e15)
-            return QString::number(whole);
-        return QString::number(d, 'g', 15);
-    }
+    case QJsonValue::Double:
+        return numberText(value.toDouble(), 15);
     case QJsonValue::Array: {
         // The business-card service answers every member as a list of the texts it found;
         // the grid shows those texts, not the list's JSON.

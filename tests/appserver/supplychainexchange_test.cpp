@@ -166,38 +166,58 @@ protected:
     qint64 ownCode = 0, partnerCode = 0;
 };
 
+// The identity check answers for the record whose key the call carries, under that record's
+// code only. A call whose key no record of the partner module holds is refused before anything
+// else is looked up, so a caller without a key cannot tell which codes or account sets exist.
 TEST_F(SupplyChainExchange, TheIdentityCheckKnowsTheSenderOnlyUnderItsCodeInTheCounterpartsPartnerModule)
 {
+    enum TAnswer { Known, NotKnown, Refused };
+    const QString customerLink = PartnerLinkText(PartnerName, CustomerKey);
     struct TCase {
         const char *why;
-        QString accountSet;
+        QString link;
         const char *module;
         QString code;
-        bool known;
+        TAnswer answer;
     } cases[] = {
-        {"a purchase order lands among customer orders", PartnerName, "frmPurchaseOrder", CustomerCode, true},
-        {"the plan order as well", PartnerName, "frmPurchasePlanOrder", CustomerCode, true},
-        {"a material purchase order as well", PartnerName, "frmPurchaseMaterialPlanOrder", CustomerCode, true},
-        {"a sales order lands among supplier orders", PartnerName, "frmSalePlanOrder", SupplierCode, true},
-        {"the account-set name is not case-sensitive", QStringLiteral("Partner"), "frmPurchaseOrder", CustomerCode,
-         true},
-        {"a customer's code is no supplier's", PartnerName, "frmSalePlanOrder", CustomerCode, false},
-        {"a supplier's code is no customer's", PartnerName, "frmPurchaseOrder", SupplierCode, false},
-        {"an empty code", PartnerName, "frmPurchaseOrder", QString(), false},
-        {"a code no record holds", PartnerName, "frmPurchaseOrder", QStringLiteral("KH9999"), false},
-        {"a code that tries to be a condition", PartnerName, "frmPurchaseOrder", QStringLiteral("x' or '1'='1"),
-         false},
-        {"an account set this server does not have", QStringLiteral("nobody"), "frmPurchaseOrder", CustomerCode,
-         false},
-        {"a module without counterpart", PartnerName, "frmPurchaseOrderInvoice", CustomerCode, false},
-        {"a retail sale has none either", PartnerName, "frmRetailOrder", CustomerCode, false},
+        {"a purchase order lands among customer orders", customerLink, "frmPurchaseOrder", CustomerCode, Known},
+        {"the plan order as well", customerLink, "frmPurchasePlanOrder", CustomerCode, Known},
+        {"a material purchase order as well", customerLink, "frmPurchaseMaterialPlanOrder", CustomerCode, Known},
+        {"a sales order lands among supplier orders", PartnerLinkText(PartnerName, SupplierKey), "frmSalePlanOrder",
+         SupplierCode, Known},
+        {"the account-set name is not case-sensitive", PartnerLinkText(QStringLiteral("Partner"), CustomerKey),
+         "frmPurchaseOrder", CustomerCode, Known},
+        {"the key holder's code with blanks around it", customerLink, "frmPurchaseOrder",
+         QStringLiteral(" %1 ").arg(CustomerCode), Known},
+        {"another record's code (C001)", customerLink, "frmPurchaseOrder", QStringLiteral("C001"), NotKnown},
+        {"a code no record holds, with the key", customerLink, "frmPurchaseOrder", QStringLiteral("KH9999"),
+         NotKnown},
+        {"an empty code, with the key", customerLink, "frmPurchaseOrder", QString(), NotKnown},
+        {"a code that tries to be a condition", customerLink, "frmPurchaseOrder", QStringLiteral("x' or '1'='1"),
+         NotKnown},
+        {"a customer's key for a sales order", customerLink, "frmSalePlanOrder", CustomerCode, Refused},
+        {"a supplier's key for a purchase order", PartnerLinkText(PartnerName, SupplierKey), "frmPurchaseOrder",
+         SupplierCode, Refused},
+        {"an existing code without a key", PartnerName, "frmPurchaseOrder", CustomerCode, Refused},
+        {"a code no record holds, without a key", PartnerName, "frmPurchaseOrder", QStringLiteral("KH9999"), Refused},
+        {"an account set this server does not have", PartnerLinkText(QStringLiteral("nobody"), CustomerKey),
+         "frmPurchaseOrder", CustomerCode, Refused},
+        {"a module without counterpart", customerLink, "frmPurchaseOrderInvoice", CustomerCode, NotKnown},
+        {"a retail sale has none either", customerLink, "frmRetailOrder", CustomerCode, NotKnown},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(Check(c.accountSet, c.module, c.code), c.known);
+        qint32 version = 653;
+        try {
+            const bool known = partner->InterfaceCheck_MyCodeInForeignSystem(version, c.link, c.code, no(c.module));
+            EXPECT_EQ(known ? Known : NotKnown, c.answer);
+        } catch (const EServerError &e) {
+            EXPECT_EQ(c.answer, Refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("needs the key it issued for this link")));
+        }
     }
-    // The demo's own server has no account set of that name.
-    EXPECT_FALSE(Check(PartnerName, "frmPurchaseOrder", CustomerCode, own.get()));
+    // The demo's own server has no account set of that name: refused alike.
+    EXPECT_THROW(Check(PartnerName, "frmPurchaseOrder", CustomerCode, own.get()), EServerError);
 }
 
 TEST_F(SupplyChainExchange, AFirstSendMakesTheCounterpartOrderWithTheSendersValuesAndNoneOfItsKeys)
@@ -414,7 +434,7 @@ TEST_F(SupplyChainExchange, AConfirmationIsRecordedForAnOrderReceivedFromThatMod
 
     EXPECT_FALSE(Confirm(PartnerName, "frmPurchaseOrder", number)) << "received from the plan module";
     EXPECT_FALSE(Confirm(PartnerName, "frmPurchasePlanOrder", number + 1));
-    EXPECT_FALSE(Confirm(QStringLiteral("nobody"), "frmPurchasePlanOrder", number));
+    EXPECT_THROW(Confirm(QStringLiteral("nobody"), "frmPurchasePlanOrder", number), EServerError);
     EXPECT_FALSE(Confirm(PartnerName, "frmRetailOrder", number));
     EXPECT_EQ(Count(partnerDb(), confirmations, {number}), 0);
 
@@ -521,17 +541,21 @@ TEST_F(SupplyChainExchange, RefusedSendsAndBadPacketsWriteNothing)
     struct TRefusal {
         const char *why;
         QString accountSet, code, guid;
+        bool refused; // answered with the key's refusal rather than false
     } refusals[] = {
-        {"unknown account set", QStringLiteral("nobody"), CustomerCode, QStringLiteral("{g}")},
-        {"unknown code", PartnerName, QStringLiteral("KH9999"), QStringLiteral("{g}")},
-        {"a supplier's code for a purchase order", PartnerName, SupplierCode, QStringLiteral("{g}")},
-        {"neither number nor identity", PartnerName, CustomerCode, QString()},
-        {"an identity longer than any", PartnerName, CustomerCode, QString(65, u'x')},
+        {"unknown account set", QStringLiteral("nobody"), CustomerCode, QStringLiteral("{g}"), true},
+        {"unknown code", PartnerName, QStringLiteral("KH9999"), QStringLiteral("{g}"), true},
+        {"a supplier's code for a purchase order", PartnerName, SupplierCode, QStringLiteral("{g}"), true},
+        {"neither number nor identity", PartnerName, CustomerCode, QString(), false},
+        {"an identity longer than any", PartnerName, CustomerCode, QString(65, u'x'), false},
     };
     for (const TRefusal &r : refusals) {
         SCOPED_TRACE(r.why);
         qint64 number = 0;
-        EXPECT_FALSE(Send(edit, number, r.guid, 0, r.accountSet, r.code));
+        if (r.refused)
+            EXPECT_THROW(Send(edit, number, r.guid, 0, r.accountSet, r.code), EServerError);
+        else
+            EXPECT_FALSE(Send(edit, number, r.guid, 0, r.accountSet, r.code));
         EXPECT_EQ(number, 0);
     }
     {

@@ -202,6 +202,13 @@ TEST(TaxBureauSite, TheBrowserStaysOnTheRegistrableDomainOfTheTableAddress)
     };
     for (const auto &s : sites)
         EXPECT_EQ(SiteOfHost(QLatin1String(s.host)), QLatin1String(s.site)) << s.host;
+    // A host of thousands of labels, as a hostile page may link to, is read like any other (its
+    // cost grows with its length: bench/sitehost_bench).
+    QString many;
+    for (int i = 0; i < 8000; ++i)
+        many += QStringLiteral("x.");
+    EXPECT_EQ(SiteOfHost(many + QStringLiteral("chinatax.gov.cn")), QStringLiteral("chinatax.gov.cn"));
+    EXPECT_EQ(SiteOfHost(many + QStringLiteral("example.invalidtld")), QStringLiteral("example.invalidtld"));
 
     const QUrl home(QStringLiteral("https://inv-veri.chinatax.gov.cn/index.html"));
     const struct {

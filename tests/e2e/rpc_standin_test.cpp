@@ -7,6 +7,7 @@
 #include "metadata/core/systemdatalist.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/packet/packetreader.h"
+#include "platform/rpc/partnerlinktext.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcsocketstream.h"
 #include "server/accountsetcalls.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 
 #include <thread>
+#include <zlib.h>
 
 namespace {
 
@@ -414,10 +416,16 @@ TEST(RpcStandIn, PartnerCallsReachThePartnerAndComeBackToTheOwnServer)
     ASSERT_GT(own.Port(), 0);
     ASSERT_GT(partner.Port(), 0);
     TClient client(own);
-    // The partner has no account set "theirs": it answers false, and that is no failure.
+    // The partner has no account set "theirs" and the call carries no key: it refuses the call
+    // in words the user can act on (the same refusal as for a wrong key, so nobody learns which
+    // account sets it has), and the connection to the own server stays as it was.
+    const qint32 purchasePlanOrders = 13001;
     EXPECT_FALSE(CallInterfaceCheck_MyCodeInForeignSystem(client.context, partner.Host(), partner.Port(),
-                                                          QStringLiteral("theirs"), 3, QStringLiteral("me")));
-    EXPECT_TRUE(client.ui.Kinds().empty());
+                                                          QStringLiteral("theirs"), purchasePlanOrders,
+                                                          QStringLiteral("me")));
+    ASSERT_EQ(client.ui.Kinds(), std::vector<TCallBox>{TCallBox::Refused});
+    EXPECT_TRUE(client.ui.boxes.front().text.contains(QStringLiteral("needs the key it issued for this link")))
+        << client.ui.boxes.front().text.toStdString();
     EXPECT_EQ(client.context.ServerConnection.Port(), own.Port());
     EXPECT_TRUE(client.context.ServerConnection.Connected());
 
@@ -428,4 +436,84 @@ TEST(RpcStandIn, PartnerCallsReachThePartnerAndComeBackToTheOwnServer)
     EXPECT_EQ(client.ui.Kinds(), (std::vector<TCallBox>{TCallBox::Connection, TCallBox::PartnerAddress}));
     EXPECT_EQ(client.context.ServerConnection.Port(), own.Port());
     EXPECT_EQ(CallServerTest3(client.context, QStringLiteral("home")), QStringLiteral("home"));
+}
+
+namespace {
+
+// A packed packet of `size` zero bytes as the wire carries it (the stated size, then one zlib
+// stream), made a megabyte at a time: a few hundred kilobytes that state, and inflate to,
+// hundreds of megabytes.
+QByteArray PackedZeros(quint32 size)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((size >> (8 * i)) & 0xff);
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> chunk(1 << 16);
+    quint32 left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const quint32 take = std::min<quint32>(left, quint32(zeros.size()));
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = const_cast<unsigned char *>(zeros.data());
+        z.avail_in = take;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.append(reinterpret_cast<const char *>(chunk.data()), qsizetype(chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// The most memory the process has held so far, in kilobytes (its VmHWM); -1 when unknown.
+qint64 PeakKilobytes(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A partner order without a key: two packets of about 250 KB each stating 200 MiB of zeros.
+// The partner refuses the call before it inflates either (a connection without a log-in gets
+// nothing unpacked for it beforehand), so its memory does not grow by the packets.
+TEST(RpcStandIn, APartnerCallWithoutItsKeyHasNothingUnpacked)
+{
+    TAppServerProcess partner;
+    ASSERT_GT(partner.Port(), 0);
+    TClient client(partner);
+    TServerMethodsBaseClient &proxy = GetServerMethods(client.context);
+    const TRpcPacket zeros(PackedZeros(200u << 20));
+    ASSERT_LT(zeros->size(), 1 << 20);
+    const qint64 before = PeakKilobytes(partner.Pid());
+    ASSERT_GT(before, 0);
+    const qint32 purchasePlanOrders = 13001;
+    for (const QString &link : {QStringLiteral("demo"), QStringLiteral("nobody"),
+                                PartnerLinkText(QStringLiteral("demo"), QStringLiteral("0123456789abcdef"))}) {
+        SCOPED_TRACE(link.toStdString());
+        qint32 version = ClientVersionNo;
+        qint64 number = 0;
+        try {
+            proxy.InterfaceSupplyChain_SaveToForeignOrder(version, link, QStringLiteral("S001"), purchasePlanOrders,
+                                                          zeros, zeros, number, QStringLiteral("{zeros}"), 0);
+            ADD_FAILURE() << "answered";
+        } catch (const EServerError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("needs the key it issued for this link")))
+                << e.message().toStdString();
+        }
+    }
+    const qint64 after = PeakKilobytes(partner.Pid());
+    EXPECT_LT(after - before, 64 * 1024) << "kilobytes grown: " << after - before;
+    EXPECT_EQ(proxy.ServerTest3(QStringLiteral("still here")), QStringLiteral("still here"));
 }

@@ -1,8 +1,11 @@
 // Which file names the OCR screens may send, and how the OCR reply's "words_result" is read.
 #include "reports/ocrrequest.h"
 #include "reports/ocrscreens.h"
+#include "reports/ocrreply.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 TEST(OcrRequest, TellsPictureNamesByTheirLastExtension)
@@ -58,6 +61,34 @@ TEST(OcrRequest, ReadsWordsResultAsTextWhateverItHolds)
     };
     for (const auto &c : cases)
         EXPECT_EQ(OcrWordsResultText(c.reply), c.text) << c.what;
+}
+
+// Numbers as the service writes them: whole ones within 15 digits as integers, anything else
+// (fractions, numbers past what 64 bits hold, where a conversion before the range check would
+// be undefined) in the significant digits of a double, never a wrapped integer.
+TEST(OcrRequest, ReadsNumbersOfAnySizeWithoutConvertingOutOfRange)
+{
+    const struct {
+        const char *json;
+        QString wordsResult; // 17 significant digits
+        QString member;      // 15 significant digits
+    } cases[] = {
+        {"42", QStringLiteral("42"), QStringLiteral("42")},
+        {"-7", QStringLiteral("-7"), QStringLiteral("-7")},
+        {"999999999999999", QStringLiteral("999999999999999"), QStringLiteral("999999999999999")},
+        {"2.5", QStringLiteral("2.5"), QStringLiteral("2.5")},
+        {"1e15", QStringLiteral("1000000000000000"), QStringLiteral("1e+15")},
+        {"-9.3e18", QStringLiteral("-9.3e+18"), QStringLiteral("-9.3e+18")},
+        {"1e300", QStringLiteral("1.0000000000000001e+300"), QStringLiteral("1e+300")},
+        {"-1e300", QStringLiteral("-1.0000000000000001e+300"), QStringLiteral("-1e+300")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const QByteArray reply = QByteArray(R"({"words_result":)") + c.json + '}';
+        EXPECT_EQ(OcrWordsResultText(reply), c.wordsResult);
+        const QJsonDocument member = QJsonDocument::fromJson(QByteArray("[") + c.json + ']');
+        EXPECT_EQ(OcrMemberText(member.array().at(0)), c.member);
+    }
 }
 
 // The picture dialog of the OCR screens offers the pictures the service reads first, then

@@ -23,6 +23,8 @@ public:
 
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     int Port() const { return m_port; }
+    // The server's process; -1 when it is not running.
+    pid_t Pid() const { return m_pid; }
     QString DataFolder() const { return m_data.path(); }
 
     // Sends a command line and waits for the server to acknowledge it.
