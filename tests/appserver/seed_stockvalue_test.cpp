@@ -347,9 +347,9 @@ TEST(SeedStockValue, EveryStoredCostAndStockValueIsWhatTheRuleGives)
 //                    2406120001 of 10 at 18.00 = 180.00 out, 1,080.00 in: 53 @ 1,170.00
 //   WH02 G001 01 M   the transfer's 5 pieces bring their 90.00; retail 2406150001 sells 2 at
 //                    18.00: 3 @ 54.00 (the value sold at 59 was −118.00 before)
-//   WH02 G005 02 M   3 pieces by transfer at 58.00 = 174.00, 1 sold at 58.00: 2 @ 116.00
+//   WH02 G005 02 L   3 pieces by transfer at 58.00 = 174.00, 1 sold at 58.00: 2 @ 116.00
 //                    (−199.00 before)
-//   WH01 G002 01 M   the receipt 2406170001 of 20 at 25.00: 20 @ 500.00
+//   WH01 G002 01 L   the receipt 2406170001 of 20 at 25.00: 20 @ 500.00
 //   fabric M001      600 @ 11,100.00 less 4,440.00: 360 @ 6,660.00
 //   thread M007      30 @ 180.00 less 60.00: 20 @ 120.00
 TEST(SeedStockValue, TheDemoHoldsTheValuesWorkedByHand)

@@ -137,7 +137,7 @@ protected:
             << module << " " << orderNo << (audit ? " audit" : " unaudit");
     }
 
-    // Orders of 2024-06-20 in WH01 (1) of G002 纯棉V领T恤 colour 01 size M (2, 1, 3), not
+    // Orders of 2024-06-20 in WH01 (1) of G002 纯棉V领T恤 colour 01 size L (2, 1, 3), not
     // audited: a purchase receipt of supplier S005 (5), a delivery to customer C002 (2) and
     // a return of that delivery.
     void Receipt(qint64 orderNo, int quantity, int price)
@@ -177,7 +177,7 @@ protected:
 
 } // namespace
 
-// WH01 G002 01 M: the seed's only order of it is the audited purchase receipt 2406170001, 20
+// WH01 G002 01 L: the seed's only order of it is the audited purchase receipt 2406170001, 20
 // pieces at 25.00 = 500.00. Two more receipts come in at their amounts: 10 at 30.00 and 10 at
 // 40.00, so 40 pieces worth 1,200.00 (30.00 each). A delivery of 10 sold at 47.04 takes out
 // 10 × 30.00 = 300.00 (not the 470.40 it was sold for): 30 @ 900.00. A return of 2 of that
@@ -229,7 +229,7 @@ TEST_F(StockValueE2E, TheWorkedExampleMovesAtCostAndEachUnauditPutsItBack)
 // WH02 G001 01 M: the transfer 2406050001 brought 5 pieces from WH01 at 18.00 (90.00) and the
 // retail sale 2406150001 sold 2 at 18.00: 3 @ 54.00. The seed's open count 2406200001 finds
 // one missing: out at the average, 2 @ 36.00. A second count finds 2 more of it (in at the
-// average 18.00: 4 @ 72.00) and 2 of G002 01 M, of which WH02 holds none (in at its purchase
+// average 18.00: 4 @ 72.00) and 2 of G002 01 L, of which WH02 holds none (in at its purchase
 // price 19.00: 2 @ 38.00). The unaudits put each back.
 TEST_F(StockValueE2E, ACountsLossesAndGainsMoveAtTheAverageOrThePurchasePrice)
 {
@@ -366,7 +366,7 @@ TEST_F(StockValueE2E, EveryStockRecordAgreesWithItsHistory)
         EXPECT_EQ(list.value(key), history.value(key));
         EXPECT_FALSE(list.value(key).quantity.raw > 0 && list.value(key).value.raw < 0);
     }
-    // WH02 G005 02 M came 3 pieces from WH01 by transfer at its purchase price 58.00 (174.00)
+    // WH02 G005 02 L came 3 pieces from WH01 by transfer at its purchase price 58.00 (174.00)
     // and one went in the retail sale 2406150001 at that cost: 2 @ 116.00 (−199.00 when the
     // sale took out what it was sold for).
     EXPECT_EQ(list.value(Key(2, 5, 2, 3)), At("2", "116"));
