@@ -8,9 +8,10 @@
 //                      receipts (the rule the audit books customers' open amounts by)
 //   PayableAmount      what is owed to suppliers: goods and materials received, less
 //                      returns and payments
-//   InventoryAmount    the value of the goods and materials in stock: what every order
-//                      that moves stock moved it by (its rows' amounts, in its direction),
-//                      the rule the audit keeps the stock records' values by
+//   InventoryAmount    the value of the goods and materials in stock at moving-average
+//                      cost: the costs the audited rows of every order that moves stock
+//                      kept of what they moved, in its direction (stockvalue.h), the
+//                      figures the audit keeps the stock records' values by
 // The payable salaries and the fixed assets are kept by no order here: the demo account set
 // answers them from the server's settings (the accumulated depreciation as a negative
 // amount, so that it lowers the fixed-asset section), every other account set answers 0.
@@ -112,15 +113,15 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
         const QString audited = QStringLiteral(" where m.%1=1").arg(audit);
         const QString day = QStringLiteral("julianday(m.%1)").arg(date);
 
-        // Stock value moves with the rows of the orders that move stock into a stock table
-        // that keeps a value, exactly as the audit moves it.
+        // Stock value moves with the cost each audited row kept of what it moved, into a
+        // stock table that keeps a value, exactly as the audit moves it.
         TModuleClass *stockModule = nullptr;
         const int moves = SignOf(m.UpdateInventoryFlag);
         if (moves != 0 && !m.WarehouseNoField.isEmpty() && GetInventoryModule(md, m, stockModule)) {
             const TSchemaTable *stockTable = m_model->Schema().TableOf(md, stockModule->ModuleNo, 1);
             const TSchemaTable *detail = m_model->Schema().TableOf(md, m.ModuleNo, 2);
-            const QString valued = stockTable ? StockValueColumn(m, *stockTable) : QString();
-            const TSchemaColumn *rowAmount = detail ? detail->Column(m.AmountField) : nullptr;
+            const QString valued = stockTable ? StockValueColumn(*stockTable) : QString();
+            const TSchemaColumn *rowAmount = detail ? detail->Column(StockCostColumn(m)) : nullptr;
             const QString detailOrderNo = detail ? ColumnOr(*detail, m.OrderNoField, "OrderNo") : QString();
             if (!valued.isEmpty() && rowAmount && !detailOrderNo.isEmpty())
                 addRows(inventory,

@@ -518,16 +518,28 @@ std::optional<TFieldBook::TShortage> TOrderAudit::MoveStock(const TOrder &order,
         return std::nullopt;
     if (stockQuantity.isEmpty() || !stockTable->Column(stockQuantity))
         stockQuantity = QStringLiteral("Quantity");
-    const QString value = StockValueColumn(m, *stockTable);
-    for (const TStoredRow &row : order.Details) {
+    const QString value = StockValueColumn(*stockTable);
+    const QString costColumn = StockCostColumn(m);
+    TStockCosting costing(m_model, m_db, m, order.Master, order.Details);
+    for (size_t i = 0; i < order.Details.size(); ++i) {
+        const TStoredRow &row = order.Details[i];
         const std::optional<QVariantList> key = StockKey(m, *stock, order.Master, row);
         if (!key)
             continue;
+        // The cost is read before the row's quantity moves the record (the average of what
+        // was held); the unaudit takes back what the audit kept on the row. A row audited
+        // before rows kept their cost moved its amount.
+        TCurrency cost;
+        if (sign > 0)
+            cost = costing.RowCost(i, *stock, *key, stockQuantity, value);
+        else
+            cost = row.IsNull(costColumn) ? row.Money(m.AmountField) : row.Money(costColumn);
         const TCurrency moved = Times(row.Money(quantity), direction * sign);
         if (auto shortage = book.Add(*stock, *key, stockQuantity, moved, true, true))
             return shortage;
         if (!value.isEmpty())
-            book.Add(*stock, *key, value, Times(row.Money(m.AmountField), direction * sign), false, true);
+            book.Add(*stock, *key, value, Times(cost, direction * sign), false, true);
+        costing.StoreRowCost(i, sign > 0 ? std::optional<TCurrency>(cost) : std::nullopt, m_stamp);
     }
     return std::nullopt;
 }

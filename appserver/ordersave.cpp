@@ -9,6 +9,7 @@
 #include "appserver/ordertable.h"
 #include "appserver/requestdigest.h"
 #include "appserver/sqlitepacket.h"
+#include "appserver/stockvalue.h"
 #include "appserver/tablewriter.h"
 #include "appserver/writefault.h"
 #include "platform/rpc/servermethodsbase.h"
@@ -461,13 +462,20 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
             throw EServerError(
                 QStringLiteral("Module %1 keeps no detail rows by serial number.").arg(moduleNo));
     }
+    // The costs the audit keeps on the rows are its own, whatever a client sends for them.
+    const QStringList costColumns = detailTable ? StockCostColumns(md, *detailTable) : QStringList();
     if (detailTable && detail.Active()) {
         const TColumnMap map(detail, *detailTable);
         detailSent = SentColumns(map);
         for (const auto &[i, column] : map.Fields)
-            detailColumns << column->Name;
+            if (!costColumns.contains(column->Name))
+                detailColumns << column->Name;
+        for (const QString &c : costColumns)
+            detailSent.remove(c.toLower());
         for (detail.First(); !detail.Eof(); detail.Next()) {
             TColumnValues row = map.Values(detail);
+            for (const QString &c : costColumns)
+                RemoveValue(row, c);
             const QVariant *serial = ValueOf(row, u"SerialNo");
             if (!serial || IsEmptyValue(*serial)) {
                 unnumbered.push_back(std::move(row));
@@ -486,6 +494,8 @@ TOrderSaveOutcome TOrderSave::Apply(const TOrderSaveRequest &request)
             const TColumnMap map(before, *detailTable);
             for (before.First(); !before.Eof(); before.Next()) {
                 TColumnValues row = map.Values(before);
+                for (const QString &c : costColumns)
+                    RemoveValue(row, c);
                 const QVariant *serial = ValueOf(row, u"SerialNo");
                 if (serial && !IsEmptyValue(*serial))
                     loadedRows.emplace(serial->toLongLong(), std::move(row));

@@ -125,19 +125,21 @@ TEST_F(FinancialPositionMethod, BalancesOfAuditedOrdersBeforeEachDate)
             "values (10, '2024-01-21', 1, 1, 50, 50)");
     db.Exec("insert into PurchaseReturnOrder (OrderNo, OrderDate, AuditFlag, SupplierNo, SumAmount, TotalAmount) "
             "values (11, '2024-02-02', 1, 1, 70, 70)");
-    // Their rows move the stock's value by their amounts: in with the receipts and the
-    // customer's return, out with the delivery and the goods sent back; the unaudited
+    // Their rows move the stock's value by the cost each kept at its audit, never by what it
+    // was sold for: in with the receipts (their amounts) and the customer's return (the
+    // cost its delivery took out), out with the delivery (10 of the 35 received at 20.00:
+    // 200.00, sold for 500.00) and the goods sent back (their amount); the unaudited
     // delivery moves nothing.
-    db.Exec("insert into PurchaseOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) values "
-            "(9, 1, 1, 1, 1, 35, 700)");
-    db.Exec("insert into PurchaseMaterialOrderDetail (OrderNo, SerialNo, MaterialNo, Quantity, Amount) values "
-            "(10, 1, 1, 10, 50)");
-    db.Exec("insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) values "
-            "(6, 1, 1, 1, 1, 10, 500), (7, 1, 1, 1, 1, 18, 900)");
-    db.Exec("insert into SaleReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) "
-            "values (8, 1, 1, 1, 1, 2, 100)");
-    db.Exec("insert into PurchaseReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount) "
-            "values (11, 1, 1, 1, 1, 3.5, 70)");
+    db.Exec("insert into PurchaseOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount, "
+            "CostAmount) values (9, 1, 1, 1, 1, 35, 700, 700)");
+    db.Exec("insert into PurchaseMaterialOrderDetail (OrderNo, SerialNo, MaterialNo, Quantity, Amount, CostAmount) "
+            "values (10, 1, 1, 10, 50, 50)");
+    db.Exec("insert into SaleOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount, CostAmount) "
+            "values (6, 1, 1, 1, 1, 10, 500, 200), (7, 1, 1, 1, 1, 18, 900, null)");
+    db.Exec("insert into SaleReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount, "
+            "CostAmount) values (8, 1, 1, 1, 1, 2, 100, 40)");
+    db.Exec("insert into PurchaseReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Amount, "
+            "CostAmount) values (11, 1, 1, 1, 1, 3.5, 70, 70)");
 
     QStringList codes;
     const auto lines = Lines(code, Day(2024, 2, 1), Day(2024, 3, 1), &codes);
@@ -151,7 +153,7 @@ TEST_F(FinancialPositionMethod, BalancesOfAuditedOrdersBeforeEachDate)
         {"AccountAmount", true, "1000", "1050"},   // 1000 + 0 (transfer); + 200 − 150
         {"ReceivableAmount", true, "520", "220"},  // 520; − 100 returned − 200 received
         {"PayableAmount", false, "750", "530"},    // 700 + 50; − 70 returned − 150 paid
-        {"InventoryAmount", true, "250", "280"},   // 700 + 50 − 500; + 100 taken back − 70 sent back
+        {"InventoryAmount", true, "550", "520"},   // 700 + 50 − 200; + 40 taken back − 70 sent back
         // An account set other than the demo keeps none of these.
         {"FixedAssetsOriginalAmount", true, "0", "0"},
         {"FixedAssetsDepreciationAmount", true, "0", "0"},

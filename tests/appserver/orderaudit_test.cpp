@@ -173,20 +173,22 @@ TEST_F(OrderAudit, AuditMovesStockAndCustomerAmountsAndUnauditPutsThemBack)
     const int inventory = no("frmInventory"), customers = no("frmCustomer");
     ASSERT_EQ(stock(1, 5, 2, 2), Money("7"));
     ASSERT_EQ(stock(1, 1, 1, 1), Money("68"));
-    // The stock's value is what the orders that moved it were priced at: G005 2/2 came in
-    // with the opening stock, 10 at 58.00 = 580.00 (the 3 sent to the shop moved no value);
-    // G001 1/1 20 at 18.00 = 360.00 (the 48 made moved none).
-    ASSERT_EQ(stock(1, 5, 2, 2, "Amount"), Money("580"));
-    ASSERT_EQ(stock(1, 1, 1, 1, "Amount"), Money("360"));
+    // The stock's value at moving-average cost: G005 2/2 came in with the opening stock, 10
+    // at 58.00 = 580.00, and 3 went to the shop at that cost (174.00): 406.00; G001 1/1 20 at
+    // 18.00 = 360.00 and the 48 made, which carried 1,080.00 of their order's materials:
+    // 1,440.00.
+    ASSERT_EQ(stock(1, 5, 2, 2, "Amount"), Money("406"));
+    ASSERT_EQ(stock(1, 1, 1, 1, "Amount"), Money("1440"));
 
     const TAudit done = audit("frmSaleOrder", CoveredSale, Admin, true);
     ASSERT_EQ(done.hint, 0);
     // Seven of seven leave the stock at 0, which is allowed; eight of 68 leave 60.
     EXPECT_EQ(stock(1, 5, 2, 2), Money("0"));
     EXPECT_EQ(stock(1, 1, 1, 1), Money("60"));
-    // The rows take their amounts out: 7 x 118.00 = 826.00 and 8 x 45.00 = 360.00.
-    EXPECT_EQ(stock(1, 5, 2, 2, "Amount"), Money("-246"));
-    EXPECT_EQ(stock(1, 1, 1, 1, "Amount"), Money("0"));
+    // The rows take out their cost, not what they were sold for: all 7 pieces take the whole
+    // 406.00; 8 of 68 take 1,440.00 x 8 / 68 = 169.41, leaving 1,270.59.
+    EXPECT_EQ(stock(1, 5, 2, 2, "Amount"), Money("0"));
+    EXPECT_EQ(stock(1, 1, 1, 1, "Amount"), Money("1270.59"));
     // The customer owes the order's total, bought 15 pieces for it and has an unpaid order
     // of the order's date.
     EXPECT_EQ(customer("UnFinishAmount"), Money("1186"));
@@ -201,7 +203,7 @@ TEST_F(OrderAudit, AuditMovesStockAndCustomerAmountsAndUnauditPutsThemBack)
     // One row per changed field, with by how much it changed.
     const std::map<std::pair<int, QString>, TCurrency> expected{
         {{inventory, QStringLiteral("Quantity")}, Money("-15")},
-        {{inventory, QStringLiteral("Amount")}, Money("-1186")},
+        {{inventory, QStringLiteral("Amount")}, Money("-575.41")},
         {{customers, QStringLiteral("UnFinishAmount")}, Money("1186")},
         {{customers, QStringLiteral("ConsumptionQuantity")}, Money("15")},
         {{customers, QStringLiteral("ConsumptionAmount")}, Money("1186")},
@@ -213,8 +215,8 @@ TEST_F(OrderAudit, AuditMovesStockAndCustomerAmountsAndUnauditPutsThemBack)
     ASSERT_EQ(undone.hint, 0);
     EXPECT_EQ(stock(1, 5, 2, 2), Money("7"));
     EXPECT_EQ(stock(1, 1, 1, 1), Money("68"));
-    EXPECT_EQ(stock(1, 5, 2, 2, "Amount"), Money("580"));
-    EXPECT_EQ(stock(1, 1, 1, 1, "Amount"), Money("360"));
+    EXPECT_EQ(stock(1, 5, 2, 2, "Amount"), Money("406"));
+    EXPECT_EQ(stock(1, 1, 1, 1, "Amount"), Money("1440"));
     EXPECT_EQ(customer("UnFinishAmount"), Money("0"));
     EXPECT_EQ(customer("ConsumptionQuantity"), Money("0"));
     EXPECT_EQ(customer("ConsumptionAmount"), Money("0"));

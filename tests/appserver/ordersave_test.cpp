@@ -354,6 +354,11 @@ TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
     edit.master.FieldByName(u"AuditorNo").SetAsInteger(2);
     edit.master.FieldByName(u"PrintedCount").SetAsInteger(9);
     edit.master.Post();
+    // Nor the cost a row keeps of what its audit moved: the audit's own figure.
+    edit.detail.First();
+    edit.detail.Edit();
+    edit.detail.FieldByName(u"CostAmount").SetAsCurrency(TCurrency::fromInt(1));
+    edit.detail.Post();
     qint64 orderNo = 0;
     ASSERT_EQ(edit.Save(*methods, code, orderNo), 0);
     const QString number = QString::number(orderNo);
@@ -361,6 +366,8 @@ TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
                                    "from SaleOrder where OrderNo = ") +
                     number),
               QStringLiteral("0:-:0"));
+    EXPECT_EQ(Query(QStringLiteral("select count(CostAmount) from SaleOrderDetail where OrderNo = ") + number),
+              QStringLiteral("0"));
 
     // Nor on a change of the order.
     TOrderEdit again;
@@ -370,7 +377,13 @@ TEST_F(OrderSave, TheAuditStateAndPrintedCountAClientSendsAreNotStored)
     again.master.FieldByName(u"PrintedCount").SetAsInteger(9);
     again.master.FieldByName(u"ContactPerson").SetAsString(QStringLiteral("周立"));
     again.master.Post();
+    again.detail.First();
+    again.detail.Edit();
+    again.detail.FieldByName(u"CostAmount").SetAsCurrency(TCurrency::fromInt(2));
+    again.detail.Post();
     ASSERT_EQ(again.Save(*methods, code, orderNo), 0);
+    EXPECT_EQ(Query(QStringLiteral("select count(CostAmount) from SaleOrderDetail where OrderNo = ") + number),
+              QStringLiteral("0"));
     EXPECT_EQ(Query(QStringLiteral("select AuditFlag || ':' || PrintedCount || ':' || ContactPerson "
                                    "from SaleOrder where OrderNo = ") +
                     number),

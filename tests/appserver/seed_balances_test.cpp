@@ -21,8 +21,7 @@
 //
 // Every customer, supplier and account stores its figure, 0 when nothing is owed or held.
 // The same holds for the partner company's overlay, which keeps the demo's orders.
-#include "appserver/seed/seedset.h"
-#include "platform/dataset/fieldtype.h"
+#include "tests/appserver/seedrows.h"
 
 #include <gtest/gtest.h>
 
@@ -37,50 +36,13 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
+using namespace SeedRows;
 
-QString SourceDir()
-{
-    return qEnvironmentVariable("TESMORA_SOURCE_DIR");
-}
+namespace {
 
 QString PartnerFolder()
 {
     return QDir(SourceDir()).filePath(QStringLiteral("appserver/seed/partner"));
-}
-
-const TSeedSet &Seed()
-{
-    static const TSeedSet seed = TSeedSet::Load(SeedDataFolder(SourceDir()));
-    return seed;
-}
-
-// A row of a seed table read by column name; a missing column reads as NULL.
-struct TRow {
-    const TSeedTable *table;
-    size_t index;
-    TSeedValue operator[](const QString &column) const
-    {
-        const int c = table->ColumnIndex(column);
-        return c < 0 ? TSeedValue() : table->Rows[index][c];
-    }
-    QString Text(const QString &column) const { return (*this)[column].value_or(QString()); }
-    int64_t Money(const QString &column) const
-    {
-        const TSeedValue v = (*this)[column];
-        return v ? TCurrency::fromString(*v).value_or(TCurrency{}).raw : 0;
-    }
-    int Int(const QString &column) const { return Text(column).toInt(); }
-    bool Flag(const QString &column) const { return Int(column) != 0; }
-};
-
-std::vector<TRow> Rows(const TSeedSet &seed, const QString &table)
-{
-    std::vector<TRow> rows;
-    if (const TSeedTable *t = seed.Table(table))
-        for (size_t i = 0; i < t->Rows.size(); ++i)
-            rows.push_back({t, i});
-    return rows;
 }
 
 int Sign(int v)
@@ -132,8 +94,8 @@ TCounted Count(const TSeedSet &seed)
             const QString day = h.Text(QStringLiteral("OrderDate")).left(10);
             audited.insert(orderNo, day);
             const int64_t amount = h[p + QStringLiteral("TotalAmount")]
-                                       ? h.Money(p + QStringLiteral("TotalAmount"))
-                                       : h.Money(QStringLiteral("Sum") + p + QStringLiteral("Amount"));
+                                       ? h.Currency(p + QStringLiteral("TotalAmount")).raw
+                                       : h.Currency(QStringLiteral("Sum") + p + QStringLiteral("Amount")).raw;
             if (const TSeedValue customer = h[QStringLiteral("CustomerNo")]) {
                 if (customers && owes != 0)
                     c.owes[*customer] += owes * amount;
@@ -153,7 +115,7 @@ TCounted Count(const TSeedSet &seed)
             if (day == audited.cend())
                 continue;
             if (money != 0) {
-                const int64_t amount = money * r.Money(p + QStringLiteral("Amount"));
+                const int64_t amount = money * r.Currency(p + QStringLiteral("Amount")).raw;
                 if (const TSeedValue account = r[QStringLiteral("AccountNo")])
                     c.held[*account] += amount;
                 if (const TSeedValue to = r[QStringLiteral("ToAccountNo")])
@@ -284,7 +246,7 @@ TEST(SeedBalances, TheDemoHoldsTheFiguresWorkedByHand)
     }
     int64_t money = 0;
     for (const TRow &r : Rows(Seed(), QStringLiteral("Account")))
-        money += r.Money(QStringLiteral("AccountAmount"));
+        money += r.Currency(QStringLiteral("AccountAmount")).raw;
     EXPECT_EQ(MoneyText(money), QStringLiteral("290974.51"));
 }
 

@@ -12,13 +12,17 @@
 // June: the inventory is 0 until then.
 //
 // June 2024 (nothing moves stock before it): the inventory is what the audited orders that
-// moved stock were priced at, by the seed's order tables: goods received by purchase receipts
-// 2406060001 11,000.00, 2406150001 1,000.00 and 2406170001 500.00 and by other receipts
-// 2406010001 29,196.00 (the opening stock), 2406020001 5,320.00, 2406020002 5,225.00 and
-// 2406030001 1,440.00, materials by material receipt 2406070001 11,730.00: 65,411.00 in;
-// out by purchase return 2406080001 110.00, sale delivery 2406120001 3,404.00 and retail sale
-// 2406150001 317.00: 3,831.00 (the transfer, the gift, the goods made and the materials taken
-// carry no prices and move no value). 65,411 − 3,831 = 61,580.00 at the end of June.
+// moved stock kept of it at moving-average cost, by the seed's order tables: goods received
+// by purchase receipts 2406060001 11,000.00, 2406150001 1,000.00 and 2406170001 500.00 and by
+// other receipts 2406010001 29,196.00 (the opening stock), 2406020001 5,320.00, 2406020002
+// 5,225.00 and 2406030001 1,440.00, materials by material receipt 2406070001 11,730.00, all
+// at their amounts: 65,411.00 in; the T-shirts made, passed receipt 2406200001, at 192 ÷ 200
+// of the 4,500.00 of fabric and thread issued to their order: 4,320.00 in. Out at cost:
+// purchase return 2406080001 at its amount 110.00, sale delivery 2406120001 (60 G001 at
+// 18.00 and 8 G003 at 42.00) 1,416.00, retail sale 2406150001 (2 G001 at 18.00, 1 G005 at
+// 58.00) 94.00, the gift 2406150001 (1 G011 at 6.00) 6.00 and the material issue 2406120001
+// 4,500.00: 6,126.00 (the transfer 2406050001 takes 648.00 out of WH01 and brings them to
+// WH02). 65,411 + 4,320 − 6,126 = 63,605.00 at the end of June.
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/clientdataset.h"
@@ -146,15 +150,15 @@ TEST_F(FinancialPositionE2E, JuneShowsTheStockBoughtAndSoldAndTheFixedAssetsNetV
     Period(QDate(2024, 6, 1), QDate(2024, 6, 30));
     ASSERT_TRUE(SearchFinancialPosition(ctx(), report(), &panel, rows));
     ASSERT_EQ(rows.RecordCount(), 44);
-    EXPECT_EQ(Amounts(9, true), QStringList({"0", "61580", "61580"}));
+    EXPECT_EQ(Amounts(9, true), QStringList({"0", "63605", "63605"}));
     EXPECT_EQ(Amounts(27, true), QStringList({"334400", "0", "334400"}));
     EXPECT_EQ(Amounts(31, true), QStringList({"334400", "", "334400"}));
-    // The current assets take the inventory in: money, receivables and 61,580 of stock.
+    // The current assets take the inventory in: money, receivables and 63,605 of stock.
     const QStringList money = Amounts(2, true), receivable = Amounts(6, true), current = Amounts(12, true);
     ASSERT_EQ(current.size(), 3);
     EXPECT_EQ(TCurrency::fromString(current[2]).value().raw,
               TCurrency::fromString(money[2]).value().raw + TCurrency::fromString(receivable[2]).value().raw +
-                  TCurrency::fromInt(61580).raw);
+                  TCurrency::fromInt(63605).raw);
     EXPECT_EQ(Amounts(44, false), Amounts(44, true));
 }
 

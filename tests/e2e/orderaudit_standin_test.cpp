@@ -390,9 +390,11 @@ TEST_F(OrderAuditOnServerE2E, ACoveredDeliveryIsAuditedAndUnauditedWithItsChange
                   QStringLiteral("您可以操作(支付单据)【") + payment->ModuleName + QStringLiteral("】"));
     }
     lines.sort();
-    // The stock's value goes out with the rows' amounts: 7 x 118.00 + 8 x 45.00.
+    // The stock's value goes out at cost, not at what the rows were sold for: G005 02 M's 7
+    // pieces all it held (406.00: 10 opening at 58.00 less 3 transferred at that cost), 8 of
+    // G001 01 S's 68 pieces worth 1,440.00: 1,440 × 8 ÷ 68 = 169.41; 575.41 in all.
     QStringList expected{ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Quantity"), QStringLiteral("-15")),
-                         ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Amount"), QStringLiteral("-1186")),
+                         ChangeLine(QStringLiteral("frmInventory"), QStringLiteral("Amount"), QStringLiteral("-575.41")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("UnFinishAmount"), QStringLiteral("+1186")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionQuantity"), QStringLiteral("+15")),
                          ChangeLine(QStringLiteral("frmCustomer"), QStringLiteral("ConsumptionAmount"), QStringLiteral("+1186"))};

@@ -23,6 +23,7 @@ import dayreportdemo
 import mrpdemo
 import ordereditingdemo
 import paymentdemo
+import stockcost
 from demovalues import EDIT_DATE, color_value, num, tiny_png
 
 
@@ -565,7 +566,7 @@ def build(cat, schema):
     dayreportdemo.add_orders(o)
     approvaldemo.add_orders(o)
     mrpdemo.add_orders(o)
-    o.stock_tables()
+    o.stock_tables(*stockcost.recount(t, cat.modules))
     balances.store(t, cat.modules)
     o.dated_piece_location_row()
     ordereditingdemo.add_stock_rows(o)

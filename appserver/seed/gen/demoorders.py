@@ -71,10 +71,8 @@ class Orders:
         self.material_price = material_price
         self.counter = defaultdict(int)
         self.stock = defaultdict(Decimal)          # (warehouse, goods, colour, size) -> quantity
-        self.stock_value = defaultdict(Decimal)
         self.locations = defaultdict(Decimal)      # (warehouse, location, goods, colour, size) -> quantity
         self.material_stock = defaultdict(Decimal)  # (warehouse, material) -> quantity
-        self.material_value = defaultdict(Decimal)
         self.will_to = defaultdict(Decimal)
         self.will_off = defaultdict(Decimal)
 
@@ -157,21 +155,12 @@ class Orders:
         return "A02-01" if g in (7, 8, 9, 10) else "A01-01"
 
     def move(self, warehouse, items, sign, value_price=None, location=True, priced=True):
-        """Stock moved by an audited order. Its value moves by the order row's own amount, as
-        the stock history adds the orders up: the price the order was priced at (the item's,
-        else `value_price`, else the goods' purchase price), nothing for an order without
-        prices (transfers, manufacture, gifts)."""
+        """Stock moved by an audited order (its quantities; the stock's value is recounted
+        from the audited orders at the end, stockcost.py)."""
         for g, col, size, qty, price in items:
             qty = Decimal(qty)
             key = (warehouse, g, col, size)
-            if not priced:
-                cost = Decimal(0)
-            elif value_price is not None:
-                cost = Decimal(value_price)
-            else:
-                cost = Decimal(price if price is not None else self.goods[g]["purchase"])
             self.stock[key] += sign * qty
-            self.stock_value[key] += sign * money(qty * cost)
             if location and warehouse == 1:
                 self.locations[(1, self.location_of(g), g, col, size)] += sign * qty
             elif location and warehouse in (2, 4):
@@ -415,7 +404,6 @@ class Orders:
         self.material_lines(code, h, items)
         for m, q, price in items:
             self.material_stock[(1, m)] += Decimal(q)
-            self.material_value[(1, m)] += money(Decimal(q) * Decimal(price))
         code = "frmGoodsManufactureOrderMaterial"
         need = [(1, "240", None), (7, "10", None), (8, "200", None), (9, "200", None), (10, "200", None),
                 (11, "200", None)]
@@ -427,8 +415,6 @@ class Orders:
         h = self.header(code, "2024-06-12", True, 6, auditor=6, MaterialWarehouseNo=1,
                         ParentOrderNo=self.material_list_no)
         self.material_lines(code, h, take, priced=False)
-        # Taken without prices: the stock's value stays (the stock's value is what the orders
-        # that moved it were priced at).
         for m, q, _ in take:
             self.material_stock[(1, m)] -= Decimal(q)
 
@@ -513,13 +499,14 @@ class Orders:
         h["SumAmount"] = num(total)
         t.add(m.table, h, strict=False)
 
-    def stock_tables(self):
+    def stock_tables(self, values, material_values):
+        """The stock records, with the values recounted at moving-average cost."""
         t = self.t
         for (wh, g, c, s), q in sorted(self.stock.items()):
             if q == 0 and self.will_to.get((wh, g, c, s), 0) == 0:
                 continue
             t.add("Inventory", {"WarehouseNo": wh, "GoodsNo": g, "ColorNo": c, "SizeNo": s, "Quantity": num(q),
-                                "Amount": num(self.stock_value[(wh, g, c, s)]), "MinQuantityLimit": "5",
+                                "Amount": num(values.get((wh, g, c, s), Decimal(0))), "MinQuantityLimit": "5",
                                 "MaxQuantityLimit": "300", "WillToQuantity": num(self.will_to.get((wh, g, c, s), 0)),
                                 "WillOffQuantity": num(self.will_off.get((wh, g, c, s), 0))})
         n = 0
@@ -532,7 +519,7 @@ class Orders:
                                                "Quantity": num(q)})
         for (wh, m), q in sorted(self.material_stock.items()):
             t.add("MaterialInventory", {"MaterialWarehouseNo": wh, "MaterialNo": m, "Quantity": num(q),
-                                        "Amount": num(self.material_value[(wh, m)])})
+                                        "Amount": num(material_values.get((wh, m), Decimal(0)))})
 
     def approvals(self):
         t = self.t

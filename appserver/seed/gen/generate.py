@@ -92,13 +92,13 @@ def system_data_edit_count(tables):
 
 
 def all_modules():
-    return ordereditingdemo.adjust_modules(
+    return reportmodules.with_stock_history(ordermodules.with_stock_costs(ordereditingdemo.adjust_modules(
         sysmodules.system_modules() + basemodules.base_modules() + basemodules.goods_modules()
         + basemodules.pair_modules() + ordermodules.purchase_modules() + ordermodules.sale_modules()
         + stockmodules.stock_modules() + ordermodules.warehouse_orders() + stockmodules.material_modules()
         + ordermodules.material_orders() + ordermodules.manufacture_orders() + ordermodules.finance_orders()
         + ordermodules.supply_chain_orders() + reportmodules.report_modules() + reportmodules.map_modules()
-        + reportmodules.other_modules())
+        + reportmodules.other_modules())))
 
 
 class Catalogue:

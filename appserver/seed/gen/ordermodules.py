@@ -382,3 +382,14 @@ def supply_chain_orders():
                short="供应商物料出库~Supplier's material delivery", use="Material", amount=True,
                parent="frmSupplierSaleMaterialPlanOrder", fields=[supplier(), received_from()], **foreign),
     ]
+
+
+def with_stock_costs(modules):
+    """Every order module that moves stock keeps on each detail row the cost the row moved at
+    its audit (the module's prefix + "CostAmount"): a finance figure of the audit's own, not
+    shown, printed or entered, so that an unaudit takes back exactly what the audit moved."""
+    for m in modules:
+        if m.mtype == "Order" and m.inventory != 0 and m.detail:
+            m.detail_fields.append(money((m.prefix or "") + "CostAmount", "成本金额~Cost of stock moved",
+                                         visible=False, edit=False, read_only=True, finance=True))
+    return modules

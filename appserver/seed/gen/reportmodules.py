@@ -2,9 +2,10 @@
 
 Most reports are built by the client from the order modules that name them; they need
 only their frmModule row. The reports listed with a table here carry their own FROM
-expression and field rows: the stock history and profit reports (whose statements the
-client composes from their fields), the suggestion, unpaid-order and balance-sheet
-reports and the MRP result.
+expression and field rows: the suggestion, unpaid-order and balance-sheet reports, the MRP
+result and the stock history (its FROM expression made from the order modules that move
+stock, with_stock_history); the profit report's statement the client composes from its
+fields.
 """
 from model import Module, Field, text, code, integer, money, quantity, rate, flag, date, datetime, key, ref, lookup
 
@@ -115,6 +116,34 @@ BALANCE_FROM = (
     "cast(0 as numeric(18,2)) as DebtEndingAmount) a")
 
 
+def with_stock_history(modules):
+    """历史库存 adds up, per warehouse and SKU, what the audited orders dated up to the day
+    searched moved: their quantities and the costs their rows kept of what they moved (the
+    rule the stock records' values are kept by, stockcost.py), each in its order's direction.
+    The report's condition goes where "%s" stands, on the movements before they are summed."""
+    import stockcost
+    parts = []
+    for m in sorted(modules, key=lambda m: m.no):
+        if m.mtype != "Order" or m.inventory == 0 or not m.detail or m.use != "Goods":
+            continue
+        p = m.prefix or ""
+        sign = "+" if m.inventory > 0 else "-"
+        parts.append(
+            "select h.OrderDate,h.{w} as WarehouseNo,b.GoodsNo,b.ColorNo,b.SizeNo,{s}b.{q} as Quantity,"
+            "{s}b.{c} as Amount from {t} h inner join {d} b on h.OrderNo=b.OrderNo where h.{a}=1".format(
+                w=stockcost.warehouse_column(m), s=sign, q=stockcost.quantity_column(m), c=stockcost.cost_column(m),
+                t=m.table, d=m.detail, a=p + "AuditFlag"))
+    history = [m for m in modules if m.code == "frmReportHistoricalInventory"]
+    for m in history:
+        m.table = (
+            "(select a.WarehouseNo,a.GoodsNo,a.ColorNo,a.SizeNo,u.SKU,"
+            "cast(sum(a.Quantity) as numeric(18,3)) as Quantity,cast(sum(a.Amount) as numeric(18,2)) as Amount"
+            " from (" + " union all ".join(parts) + ") a"
+            " left join GoodsSKU u on a.GoodsNo=u.GoodsNo and a.ColorNo=u.ColorNo and a.SizeNo=u.SizeNo"
+            " where %s group by a.WarehouseNo,a.GoodsNo,a.ColorNo,a.SizeNo,u.SKU) a")
+    return modules
+
+
 def report_modules():
     r = _report
     return [
@@ -135,6 +164,7 @@ def report_modules():
                                  returns="SaleReturnOrder"),
           fields=_unpaid_fields("CustomerNo", "frmCustomer", "客户~Customer")),
         r(15051, "frmReportWarehouse", "出入库报表~Stock movements"),
+        # Its statement is the stock's movements at cost (with_stock_history).
         r(15052, "frmReportHistoricalInventory", "历史库存~Stock on a past date", table=None,
           sql_row=True, fields=_alias([
               ref("WarehouseNo", "frmWarehouse", "仓库~Warehouse", search=True, group=True),
