@@ -228,8 +228,8 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
         if (!text->trimmed().isEmpty())
             TSqlAdapter::checkClientFragment(*text);
     }
-    RefuseAllButColumnNames(moduleNo, tableNo, texts.FieldList, false);
-    RefuseAllButColumnNames(moduleNo, tableNo, texts.OrderBy, true);
+    RefuseAllButColumnNames(texts.FieldList, false);
+    RefuseAllButColumnNames(texts.OrderBy, true);
     const QString &nl = SqlLineBreak();
     // No client text may name a secret column; what the statement itself reads of one is
     // withheld from every answer by the answer's column name.
@@ -377,18 +377,15 @@ QSet<QString> TModuleQuery::BaseTables(TSqliteDatabase &db, int32_t moduleNo, in
     return tables;
 }
 
-void TModuleQuery::RefuseAllButColumnNames(int32_t moduleNo, int32_t tableNo, const QString &list, bool orderBy) const
+void TModuleQuery::RefuseAllButColumnNames(const QString &list, bool orderBy) const
 {
     if (list.trimmed().isEmpty())
         return;
-    const TSchemaTable *own = m_model.Schema().TableOf(m_model.Metadata(), moduleNo, tableNo);
+    // A plain name reads a column of the statement's own tables, or the statement does not
+    // compile: the module's columns, whatever joined table the statement finds them in.
     const auto isName = [](const TSqlToken &t) {
         return (t.kind == TSqlTokenKind::Word && !TSqlTokenizer::isKeyword(t.text)) ||
                t.kind == TSqlTokenKind::BracketId || t.kind == TSqlTokenKind::QuotedId;
-    };
-    const auto isColumn = [&](const TSqlToken &t) {
-        const QString name = TSqlTokenizer::bareName(t);
-        return (own && own->Column(name)) || m_model.Metadata().Fields.GetModuleField(moduleNo, tableNo, name);
     };
     std::vector<TSqlToken> tokens;
     for (const TSqlToken &t : TSqlTokenizer::tokenize(list, TSqlAdapter::MaxTokens))
@@ -411,9 +408,8 @@ void TModuleQuery::RefuseAllButColumnNames(int32_t moduleNo, int32_t tableNo, co
             n -= 2;
         else if (!orderBy && (n == 2 || n == 4) && isName(item[n - 1]))
             --n;
-        const bool plain = (n == 1 && isName(item[0]) && isColumn(item[0])) ||
-                           (n == 3 && isName(item[0]) && item[1].kind == TSqlTokenKind::Dot && isName(item[2]) &&
-                            isColumn(item[2]));
+        const bool plain = (n == 1 && isName(item[0])) ||
+                           (n == 3 && isName(item[0]) && item[1].kind == TSqlTokenKind::Dot && isName(item[2]));
         if (!plain)
             throw EAppError(QStringLiteral("The %1 may hold only column names of the module's table: \"%2\"")
                                 .arg(orderBy ? QStringLiteral("order-by") : QStringLiteral("field list"), list));

@@ -89,9 +89,9 @@ public:
     // The tables the statement of a table reads before any client's text (lower case).
     QSet<QString> BaseTables(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const;
     // Refuses a field list or an order-by that is not a comma list of plain column names of
-    // the module's table (bare or qualified by an alias; an order-by's with "asc" or "desc", a
+    // the statement (bare or qualified by an alias; an order-by's with "asc" or "desc", a
     // field list's with the name it answers under, after "top N" or "distinct").
-    void RefuseAllButColumnNames(int32_t moduleNo, int32_t tableNo, const QString &list, bool orderBy) const;
+    void RefuseAllButColumnNames(const QString &list, bool orderBy) const;
     // Bounds the time one composed statement may run (zero: no bound); past it the call
     // fails with an error that names the limit.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }

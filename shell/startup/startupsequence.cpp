@@ -221,9 +221,12 @@ void ReadAheadAfterLogIn(TAppContext &context, TServerCallBatch &together, int e
         context.ReadAheadMyPendingAuditOrders(context, together);
     call.CurrentEmployeeNo = previousEmployeeNo;
     // Whether he is an administrator, whose buttons are known before his rights, is not told
-    // before his proof: the counts of every map's button are sent ahead for anyone. For
-    // anyone else they only cost the server its answer, which counts nothing he may not read.
-    ReadAheadMainMenuBadges(context, together);
+    // before his proof (the employees' rows read before it carry no such flag): the counts of
+    // every map's button are sent ahead for employee 1, the account set's built-in
+    // administrator. Anyone else's counts wait for his rights, so that no count of a map he may
+    // not open is asked.
+    if (employeeNo == 1)
+        ReadAheadMainMenuBadges(context, together);
 }
 
 // What the start-up read ahead ends with it, however it ends; what was read behind the

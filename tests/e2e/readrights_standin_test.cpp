@@ -7,10 +7,11 @@
 // module, and nothing shaped by a text of its own.
 //
 // Logged in, an employee reads the modules he may open and what their screens need: Zhang Wei
-// (demo employee 4, a purchase and goods clerk; EmployeeModuleRight.tsv gives him no sale-order
-// right) is refused the sale orders however he asks, also through a where on the goods he may
-// read; every employee is refused a field list that is more than column names (it could read
-// any table's figures).
+// (demo employee 4, a purchase and goods clerk; EmployeeModuleRight.tsv gives him no sale-order,
+// payroll or balance-sheet right) is refused the sale orders however he asks, also through a
+// where on the goods he may read, and the salaries and balances; Li Mei (3) has those rights.
+// Every employee is refused a field list that is more than column names (it could read any
+// table's figures).
 #include "foundation/packing.h"
 #include "tests/e2e/datamethods_rig.h"
 
@@ -203,11 +204,20 @@ TEST_F(ReadRights, AnEmployeeReadsNoRowOfAModuleHeMayNotOpenThroughAnyMethod)
     EXPECT_EQ(client->Table(QStringLiteral("frmGoods"))->RecordCount(), 15);
     // A count of waiting orders tells him none.
     EXPECT_EQ(proxy.GetUnAuditOrderCount(version, code, sales), 0);
+    // Nor the payroll's salaries or the balance sheet, whose screens he may not open either.
+    const auto salaries = [&] { return RefusalOf([&] { proxy.GetEmployeeSalaryAmount(version, code, 2024, 6); }); };
+    const auto balances = [&] {
+        return RefusalOf([&] { proxy.InterfaceGetStatementOfFinancialPosition(version, code, 45000.0, 45100.0); });
+    };
+    EXPECT_TRUE(salaries().endsWith(QStringLiteral("对不起，您没有该模块的访问权限。"))) << salaries().toStdString();
+    EXPECT_TRUE(balances().endsWith(QStringLiteral("对不起，您没有该模块的访问权限。"))) << balances().toStdString();
 
     // Li Mei (3) has the right: the same calls answer.
     LogInAs(3);
     EXPECT_EQ(refusals(), QStringList(7, QString()));
     EXPECT_EQ(throughGoods(), QString());
+    EXPECT_EQ(salaries(), QString());
+    EXPECT_EQ(balances(), QString());
 }
 
 TEST_F(ReadRights, AFieldListOrOrderByIsColumnNamesOrRefused)
@@ -226,7 +236,7 @@ TEST_F(ReadRights, AFieldListOrOrderByIsColumnNamesOrRefused)
                     .contains(notNames));
     EXPECT_TRUE(fields(goods, QStringLiteral("a.GoodsNo, count(*) as Goods"), {}).contains(notNames));
     EXPECT_TRUE(fields(goods, QStringLiteral("a.GoodsNo"), QStringLiteral("(select 1 from Employee)")).contains(notNames));
-    EXPECT_TRUE(fields(goods, QStringLiteral("a.EmployeeName"), {}).contains(notNames)) << "not a goods column";
+    EXPECT_FALSE(fields(goods, QStringLiteral("a.EmployeeName"), {}).isEmpty()) << "not a column of the goods' statement";
     // What the screens send: the newest order's values to copy, a picked column under its own name.
     EXPECT_EQ(fields(goods, QStringLiteral("top 1 a.GoodsNo,a.GoodsCode"), QStringLiteral("a.GoodsCode desc, a.GoodsNo")),
               QString());
