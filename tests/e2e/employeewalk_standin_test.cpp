@@ -55,6 +55,10 @@ TEST_P(EmployeeWalkE2E, EveryScreenHeMayOpenOpensAndLoadsWithoutABox)
     WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, PasswordOf(employeeNo));
     ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
     ASSERT_EQ(ctx().Call.CurrentEmployeeNo, employeeNo);
+    // His flags come from his row read whole once he is in (before, the rows carry none):
+    // Employee.tsv makes 0001 the system employee and lets 0001-0003 see finance figures.
+    EXPECT_EQ(ctx().State.CurrentEmployeeIsSystem, employeeNo == 1);
+    EXPECT_EQ(ctx().State.CanViewFinanceFields, employeeNo <= 3);
     int opened = 0;
     for (const auto &m : ctx().Metadata.Modules.Items()) {
         if (!m || !IsScreenType(*m) || !ctx().DataServices->EmployeeHasModuleRight(m->ModuleNo))
