@@ -11,6 +11,7 @@
 #include "appserver/datausage.h"
 #include "appserver/employeepassword.h"
 #include "appserver/orderauditsteps.h"
+#include "appserver/readrights.h"
 #include "appserver/ordernavigate.h"
 #include "appserver/requestdigest.h"
 #include "appserver/seed/seeddatemove.h"
@@ -591,7 +592,7 @@ TRpcPacket TAppServerMethods::InterfaceSyncModuleTable(qint32 &, qint64 intCode,
     // The same question again while nothing was written gets the reply packed the last time.
     const QByteArray answer =
         db.KeptRead(QStringLiteral("sync answer %1 %2 %3").arg(intModuleNo).arg(stamp).arg(asked) +
-                        (CallHidesFinance(*m_model, db) ? QStringLiteral(" finance withheld") : QString()),
+                        CallAnswerVariant(*m_model, db),
                     [&] {
             // Pass 0 removed rows, pass 1 changed rows; an empty pass is skipped, and an index
             // above 1 ends the exchange. The index answered is never below the one asked for.
@@ -940,20 +941,26 @@ qint32 TAppServerMethods::ServerSaveOperationLog(qint32 &, qint64 intCode, qint3
 
 qint32 TAppServerMethods::GetUnAuditOrderCount(qint32 &, qint64 intCode, qint32 intModuleNo)
 {
-    return TAccountSetServices(*m_model, m_store->Database(intCode), m_clock.Stamp())
-        .UnauditedOrderCount(intModuleNo);
+    TSqliteDatabase &db = m_store->Database(intCode);
+    m_model->Module(intModuleNo); // an unknown module is refused
+    // Nothing waits, as far as an employee who may not read the module is told.
+    if (!CallMayReadModule(*m_model, db, intModuleNo))
+        return 0;
+    return TAccountSetServices(*m_model, db, m_clock.Stamp()).UnauditedOrderCount(intModuleNo);
 }
 
 QString TAppServerMethods::GetUnAuditOrderCountList(qint32 &, qint64 intCode, const QString &strModuleNoList)
 {
-    const TAccountSetServices services(*m_model, m_store->Database(intCode), m_clock.Stamp());
+    TSqliteDatabase &db = m_store->Database(intCode);
+    const TAccountSetServices services(*m_model, db, m_clock.Stamp());
     QStringList counts;
     for (const QString &item : strModuleNoList.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int moduleNo = item.trimmed().toInt(&ok);
         if (!ok)
             throw EServerError(QStringLiteral("Module %1 is not defined.").arg(item.trimmed()));
-        counts << QString::number(services.UnauditedOrderCount(moduleNo)); // an unknown module is refused
+        m_model->Module(moduleNo); // an unknown module is refused
+        counts << QString::number(CallMayReadModule(*m_model, db, moduleNo) ? services.UnauditedOrderCount(moduleNo) : 0);
     }
     return counts.join(u',');
 }

@@ -52,7 +52,16 @@ bool MayViewFinance(const TAccountSetModel &model, TSqliteDatabase &db, int32_t 
 bool CallHidesFinance(const TAccountSetModel &model, TSqliteDatabase &db)
 {
     const std::optional<int32_t> employee = SessionEmployee();
-    return employee && !MayViewFinance(model, db, *employee);
+    if (!employee)
+        return TServerMethodsBase::CurrentConnection() != nullptr;
+    return !MayViewFinance(model, db, *employee);
+}
+
+QString CallAnswerVariant(const TAccountSetModel &model, TSqliteDatabase &db)
+{
+    if (TServerMethodsBase::CurrentConnection() && !SessionEmployee())
+        return QStringLiteral(" before log-in");
+    return CallHidesFinance(model, db) ? QStringLiteral(" finance withheld") : QString();
 }
 
 qint32 OperationRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
@@ -178,6 +187,19 @@ QByteArray WithColumnsEmptied(const QByteArray &packet, const QStringList &colum
     for (const auto &[field, readOnly] : held)
         field->SetReadOnly(readOnly);
     return rows.Data();
+}
+
+QByteArray WithColumnsEmptiedBut(const QByteArray &packet, const std::function<bool(const QString &)> &kept)
+{
+    if (packet.isEmpty())
+        return packet;
+    TClientDataSet rows;
+    rows.SetData(packet);
+    QStringList emptied;
+    for (const QString &name : rows.FieldNames())
+        if (!kept(name))
+            emptied << name;
+    return WithColumnsEmptied(packet, emptied);
 }
 
 QByteArray WithFinanceWithheld(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,

@@ -1,15 +1,17 @@
 #pragma once
 // What the employee a call is served for may do and see. The connection's proved session
 // names him (TServerMethodsBase::CallSession); his module and operation rights and his
-// finance right are read from the very rows the client reads them from. A call served
-// without a session (before the log-in) keeps the behaviour it always had: the employee the
-// call names decides where it names one, and nothing is withheld.
+// finance right are read from the very rows the client reads them from. A call served on a
+// connection without an employee's session (before the log-in, a partner's server) has no
+// finance right. A call of the process itself (no connection) keeps the behaviour it always
+// had: the employee the call names decides where it names one, and nothing is withheld.
 #include "appserver/accountsetmodel.h"
 #include "appserver/sqlitedatabase.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -22,8 +24,12 @@ int32_t ActingEmployee(int32_t namedEmployeeNo);
 // Whether the employee may see finance figures: the system employee, or one whose
 // CanViewFinanceField is set (what the log-in gives the client's CanViewFinanceFields).
 bool MayViewFinance(const TAccountSetModel &model, TSqliteDatabase &db, int32_t employeeNo);
-// Whether this call's figures are withheld: it has a session whose employee may not see them.
+// Whether this call's figures are withheld: it has a session whose employee may not see them,
+// or it is served on a connection without an employee's session.
 bool CallHidesFinance(const TAccountSetModel &model, TSqliteDatabase &db);
+// What tells apart the answers of one read made for different callers, appended to the key of
+// an answer kept for the next equal read: the figures withheld, the log-in not made yet.
+QString CallAnswerVariant(const TAccountSetModel &model, TSqliteDatabase &db);
 
 // The refusal ("RightHint_NoOperationRight") of a call whose session employee lacks the
 // operation right of the module; 0 when he has it, and for a call without a session.
@@ -73,6 +79,8 @@ struct TWithheldColumns {
 // Empties the named columns of every row of a data packet (unpacked); the packet as it was
 // when it holds none of them.
 QByteArray WithColumnsEmptied(const QByteArray &packet, const QStringList &columns);
+// Empties every column of a packet that `kept` does not name.
+QByteArray WithColumnsEmptiedBut(const QByteArray &packet, const std::function<bool(const QString &)> &kept);
 // The finance figures of a packet of a module table emptied when this call's figures are
 // withheld.
 QByteArray WithFinanceWithheld(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,

@@ -9,6 +9,7 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
 #include "appserver/callerrights.h"
+#include "appserver/readrights.h"
 #include "appserver/sqlitepacket.h"
 #include "platform/rpc/rpcerrors.h"
 
@@ -25,6 +26,9 @@ TRpcPacket TAppServerMethods::GetEmployeeSalaryAmount(qint32 &, qint64 intCode, 
     const TModuleMetadata &md = m_model->Metadata();
     const QString employeeKey = QStringLiteral("EmployeeNo");
     const TModuleClass *payroll = md.Modules.GetModuleByCode(QStringLiteral("frmEmployeeSalaryOrder"));
+    // The payroll screen's read: an employee who may not read the payroll reads no salary.
+    if (payroll && !CallMayReadModule(*m_model, db, payroll->ModuleNo))
+        throw EServerError(ModuleRightRefusal(*payroll));
     const TModuleFieldClass *employeeField = nullptr;
     if (payroll)
         for (const TModuleFieldClass *f : md.Fields.TableFields(payroll->ModuleNo, 2))

@@ -18,6 +18,7 @@
 #include "appserver/accountsetschema.h"
 #include "appserver/appservermethods.h"
 #include "appserver/callerrights.h"
+#include "appserver/readrights.h"
 #include "appserver/seed/seedset.h"
 #include "appserver/stockvalue.h"
 #include "foundation/currencyarithmetic.h"
@@ -75,6 +76,10 @@ TRpcPacket TAppServerMethods::InterfaceGetStatementOfFinancialPosition(qint32 &,
         throw EServerError(QStringLiteral("The period begins after it ends."));
     TSqliteDatabase &db = m_store->Database(intCode);
     const TModuleMetadata &md = m_model->Metadata();
+    // The balance sheet's read: an employee who may not read that report reads no balance.
+    if (const TModuleClass *report = md.Modules.GetModuleByCode(QStringLiteral("frmReportStatementOfFinancialPosition"));
+        report && !CallMayReadModule(*m_model, db, report->ModuleNo))
+        throw EServerError(ModuleRightRefusal(*report));
     const double beginDay = dtBeginDate + JulianDayOfZeroDate;
     const double endDay = dtEndDate + JulianDayOfZeroDate;
 

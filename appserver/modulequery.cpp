@@ -2,6 +2,7 @@
 
 #include "appserver/constantjoins.h"
 #include "appserver/orderlistsplit.h"
+#include "appserver/readrights.h"
 #include "appserver/rowgrouping.h"
 #include "appserver/serverclock.h"
 #include "appserver/sqlauthorizer.h"
@@ -227,6 +228,8 @@ QString TModuleQuery::Compose(int32_t moduleNo, int32_t tableNo, TModuleStatemen
         if (!text->trimmed().isEmpty())
             TSqlAdapter::checkClientFragment(*text);
     }
+    RefuseAllButColumnNames(texts.FieldList, false);
+    RefuseAllButColumnNames(texts.OrderBy, true);
     const QString &nl = SqlLineBreak();
     // No client text may name a secret column; what the statement itself reads of one is
     // withheld from every answer by the answer's column name.
@@ -340,22 +343,101 @@ TSqlAuthorizer::Options TModuleQuery::AuthorizerOptions(const THiddenReads &hidd
             return (hidden.Secrets && m_withheld.Secret.contains(key)) ||
                    (hidden.Finance && m_withheld.Finance.contains(key));
         };
+    if (hidden.ReadableTables)
+        options.isReadableTable = [tables = hidden.ReadableTables](QStringView table) {
+            return tables->contains(table.toString().toLower());
+        };
     return options;
 }
 
 THiddenReads TModuleQuery::HiddenReads(TSqliteDatabase &db, bool clientTexts) const
 {
-    return {clientTexts, CallHidesFinance(m_model, db)};
+    return {clientTexts, CallHidesFinance(m_model, db),
+            clientTexts ? CallReadableTables(m_model, db) : std::shared_ptr<const QSet<QString>>()};
+}
+
+QSet<QString> TModuleQuery::BaseTables(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo,
+                                       TModuleStatement kind) const
+{
+    const QString key = QStringLiteral("%1,%2,%3").arg(moduleNo).arg(tableNo).arg(int(kind));
+    {
+        const std::lock_guard lock(m_baseTablesLock);
+        if (const auto found = m_baseTables.constFind(key); found != m_baseTables.cend())
+            return *found;
+    }
+    QSet<QString> tables;
+    TSqlAuthorizer::Options options = AuthorizerOptions({});
+    options.isKnownIdentifier = [this, &tables](QStringView table, QStringView column) {
+        tables.insert(table.toString().toLower());
+        return m_model.Schema().IsKnown(table, column);
+    };
+    PrepareWith(db, Compose(moduleNo, tableNo, kind, {}, db), options);
+    const std::lock_guard lock(m_baseTablesLock);
+    m_baseTables.insert(key, tables);
+    return tables;
+}
+
+void TModuleQuery::RefuseAllButColumnNames(const QString &list, bool orderBy) const
+{
+    if (list.trimmed().isEmpty())
+        return;
+    // A plain name reads a column of the statement's own tables, or the statement does not
+    // compile: the module's columns, whatever joined table the statement finds them in.
+    const auto isName = [](const TSqlToken &t) {
+        return (t.kind == TSqlTokenKind::Word && !TSqlTokenizer::isKeyword(t.text)) ||
+               t.kind == TSqlTokenKind::BracketId || t.kind == TSqlTokenKind::QuotedId;
+    };
+    std::vector<TSqlToken> tokens;
+    for (const TSqlToken &t : TSqlTokenizer::tokenize(list, TSqlAdapter::MaxTokens))
+        if (!t.isBlank())
+            tokens.push_back(t);
+    size_t first = 0;
+    // A field list may ask for the first rows only, or for distinct rows.
+    if (!orderBy && tokens.size() > 1 && tokens[0].isWord(u"top") && tokens[1].kind == TSqlTokenKind::Number)
+        first = 2;
+    else if (!orderBy && !tokens.empty() && tokens[0].isWord(u"distinct"))
+        first = 1;
+    std::vector<TSqlToken> item;
+    const auto check = [&] {
+        // name | alias "." name; then for an order-by "asc" or "desc", for a field list the
+        // name it is answered under ("as" name, or the name alone)
+        size_t n = item.size();
+        if (orderBy && n > 1 && (item[n - 1].isWord(u"asc") || item[n - 1].isWord(u"desc")))
+            --n;
+        if (!orderBy && n > 2 && item[n - 2].isWord(u"as") && isName(item[n - 1]))
+            n -= 2;
+        else if (!orderBy && (n == 2 || n == 4) && isName(item[n - 1]))
+            --n;
+        const bool plain = (n == 1 && isName(item[0])) ||
+                           (n == 3 && isName(item[0]) && item[1].kind == TSqlTokenKind::Dot && isName(item[2]));
+        if (!plain)
+            throw EAppError(QStringLiteral("The %1 may hold only column names of the module's table: \"%2\"")
+                                .arg(orderBy ? QStringLiteral("order-by") : QStringLiteral("field list"), list));
+        item.clear();
+    };
+    for (size_t i = first; i < tokens.size(); ++i) {
+        if (tokens[i].kind == TSqlTokenKind::Comma)
+            check();
+        else
+            item.push_back(tokens[i]);
+    }
+    check();
 }
 
 TSqliteStatement TModuleQuery::Prepare(TSqliteDatabase &db, const QString &tsql, const THiddenReads &hidden) const
+{
+    return PrepareWith(db, tsql, AuthorizerOptions(hidden));
+}
+
+TSqliteStatement TModuleQuery::PrepareWith(TSqliteDatabase &db, const QString &tsql,
+                                           const TSqlAuthorizer::Options &options) const
 {
     TSqlAdapter::Options adapterOptions;
     adapterOptions.isTextColumn = [this](QStringView column) { return m_model.IsTextColumn(column); };
     adapterOptions.isDateOnlyColumn = [this](QStringView column) { return m_model.IsDateOnlyColumn(column); };
     adapterOptions.now = [this] { return m_clock.Now(); };
     const QString sqlite = TSqlAdapter(adapterOptions).toSqlite(tsql);
-    TSqlStatement statement = TSqlAuthorizer(AuthorizerOptions(hidden)).prepare(db.Handle(), sqlite);
+    TSqlStatement statement = TSqlAuthorizer(options).prepare(db.Handle(), sqlite);
     return TSqliteStatement(db.Handle(), statement.release());
 }
 
@@ -365,14 +447,31 @@ QByteArray TModuleQuery::Packet(TSqliteDatabase &db, int32_t moduleNo, int32_t t
     // Secret columns never leave the server, whatever a statement names them (the log-in is
     // proved to it): the statement reads none, and its answer carries none.
     const bool withhold = true;
-    const THiddenReads hidden = HiddenReads(db, withhold);
+    // A text of the client's reads only the tables of the modules the call may read, besides
+    // those the module's own statement reads.
+    const bool clientTexts = !texts.Where.trimmed().isEmpty() || !texts.GroupBy.trimmed().isEmpty() ||
+                             !texts.FieldList.trimmed().isEmpty() || !texts.OrderBy.trimmed().isEmpty();
+    THiddenReads hidden = HiddenReads(db, clientTexts);
+    hidden.Secrets = withhold;
+    if (hidden.ReadableTables) {
+        auto tables = std::make_shared<QSet<QString>>(*hidden.ReadableTables);
+        tables->unite(BaseTables(db, moduleNo, tableNo, kind));
+        hidden.ReadableTables = std::move(tables);
+    }
     // The module's finance fields the statement computes rather than reads (a report's profit)
     // are emptied in the answer as well.
+    // Before an employee's log-in, the employees' rows carry only what the log-in dialog shows.
     const auto answered = [&](QByteArray rows) {
-        if (!hidden.Finance)
-            return rows;
         const TModuleClass *module = m_model.Metadata().Modules.GetModuleByNo(moduleNo);
-        return module ? WithColumnsEmptied(rows, FinanceFieldNames(m_model.Metadata(), *module, tableNo)) : rows;
+        if (!module)
+            return rows;
+        if (hidden.Finance)
+            rows = WithColumnsEmptied(rows, FinanceFieldNames(m_model.Metadata(), *module, tableNo));
+        if (module->ModuleCode == u"frmEmployee" && CallIsWithoutEmployee())
+            rows = WithColumnsEmptiedBut(rows, [module](const QString &column) {
+                return IsLogInDialogColumn(*module, column);
+            });
+        return rows;
     };
     // A list of one row per order is grouped from its rows as they come.
     if (!texts.GroupBy.trimmed().isEmpty()) {

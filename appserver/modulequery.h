@@ -10,14 +10,22 @@
 //              columns); it fills the "%s" of a statement that has one. A text marked as
 //              continuing the statement's condition (a report's " and ...") is appended to
 //              that condition ("1=1" without one) as it stands
-//   field list replaces the select list (it may start with "top N" or "distinct")
+//   field list replaces the select list: plain column names of the module's table, each
+//              bare or qualified by the statement's alias ("GoodsCode", "a.GoodsCode"), maybe
+//              answered under another name ("a.GoodsCode as Code"); it may start with "top
+//              N" or "distinct"
 //   group-by   with a field list: appended as it stands; without one the statement becomes a
 //              derived table grouped by those columns that answers the grouped columns and
 //              the summed fields (summed) only. Grouped by the order key alone (the order
 //              list of one row per order), the rows of the statement without the grouping are
 //              grouped in memory instead, to the same answer; where the statement allows, its
 //              detail rows and each order's own columns are read apart (orderlistsplit.h)
-//   order-by   appended
+//   order-by   appended: plain column names of the module's table, each with "asc" or
+//              "desc" where wanted
+//
+// A statement that carries any of these texts reads only the tables its own statement reads
+// and those of the modules the call may read (readrights.h); a where's subquery on any other
+// table is refused.
 #include "appserver/accountsetmodel.h"
 #include "appserver/callerrights.h"
 #include "appserver/rowgrouping.h"
@@ -25,10 +33,13 @@
 #include "appserver/sqlitedatabase.h"
 #include "appserver/sqlitepacket.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class TServerClock;
@@ -53,9 +64,11 @@ struct TClientSqlTexts {
 // What a statement reads as NULL wherever it reads it (the authorizer sees the stored table and
 // column however the text names them): the secret columns, and the finance columns for an
 // employee who may not see them (TWithheldColumns, callerrights.h).
+// The tables it may read at all (lower case; null: every table the schema knows).
 struct THiddenReads {
     bool Secrets = false;
     bool Finance = false;
+    std::shared_ptr<const QSet<QString>> ReadableTables;
 };
 
 class TModuleQuery {
@@ -70,8 +83,15 @@ public:
     // columns `hidden` names read as NULL.
     TSqliteStatement Prepare(TSqliteDatabase &db, const QString &tsql, const THiddenReads &hidden = {}) const;
     // What a statement answered to this call hides: the secrets when it carries a client's
-    // texts, the finance figures when the call's session employee may not see them.
+    // texts, the finance figures when the call's session employee may not see them; with a
+    // client's texts, it reads only the tables of the modules the call may read.
     THiddenReads HiddenReads(TSqliteDatabase &db, bool clientTexts) const;
+    // The tables the statement of a table reads before any client's text (lower case).
+    QSet<QString> BaseTables(TSqliteDatabase &db, int32_t moduleNo, int32_t tableNo, TModuleStatement kind) const;
+    // Refuses a field list or an order-by that is not a comma list of plain column names of
+    // the statement (bare or qualified by an alias; an order-by's with "asc" or "desc", a
+    // field list's with the name it answers under, after "top N" or "distinct").
+    void RefuseAllButColumnNames(const QString &list, bool orderBy) const;
     // Bounds the time one composed statement may run (zero: no bound); past it the call
     // fails with an error that names the limit.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
@@ -158,8 +178,10 @@ private:
                                               int32_t tableNo, bool withholdSecrets, const THiddenReads &hidden) const;
     // The grouping's one name when it is the module's order key (an order's number), else empty.
     QString OrderKeyOfGrouping(int32_t moduleNo, const QString &groupBy) const;
-    // The authorizer's options: the schema's identifiers, the hidden columns.
+    // The authorizer's options: the schema's identifiers, the hidden columns, the tables
+    // readable at all.
     TSqlAuthorizer::Options AuthorizerOptions(const THiddenReads &hidden) const;
+    TSqliteStatement PrepareWith(TSqliteDatabase &db, const QString &tsql, const TSqlAuthorizer::Options &options) const;
     QString GroupedStatement(const QString &inner, int32_t moduleNo, int32_t tableNo, const QString &groupBy,
                              TSqliteDatabase &db) const;
 
@@ -169,4 +191,6 @@ private:
     bool m_groupOrdersInMemory = true;
     QSet<QString> m_secretNames; // lower case
     TWithheldColumns m_withheld;
+    mutable std::mutex m_baseTablesLock; // guards what follows
+    mutable QHash<QString, QSet<QString>> m_baseTables; // "module,table,kind" → tables
 };

@@ -47,7 +47,7 @@ std::optional<QByteArray> TModuleSync::ChangedRows(TSqliteDatabase &db, int32_t 
     TClientSqlTexts texts;
     texts.Where = QStringLiteral("a.%1>='%2'").arg(module.EditDateField, stamp);
     // The same rows read for an employee who may not see the finance figures are another answer.
-    const QString withheld = CallHidesFinance(m_model, db) ? QStringLiteral(" finance withheld") : QString();
+    const QString withheld = CallAnswerVariant(m_model, db);
     return db.KeptRead(QStringLiteral("changed %1 %2").arg(moduleNo).arg(stamp) + withheld, [&] {
         return m_query.Packet(db, moduleNo, 1, TModuleStatement::NullReferences, texts);
     });

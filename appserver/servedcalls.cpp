@@ -4,10 +4,12 @@
 // - The methods that only read run side by side, each on read-only connections of its own
 //   thread, beside one writing call; every other method writes and waits for the writing
 //   call under way. A method not listed as reading counts as writing.
+// - A reading method's call is checked against what its caller may read (readrights.h).
 // - The packed packets of a request are checked against the largest packet its method takes
 //   and, for an employee's call, unpacked before the call waits (admittedpackets.h).
 #include "appserver/admittedpackets.h"
 #include "appserver/appservermethods.h"
+#include "appserver/readrights.h"
 #include "platform/limits.h"
 #include "platform/rpc/readingmethods.h"
 
@@ -61,6 +63,11 @@ std::optional<TRpcValue> TAppServerMethods::Serve(const TRpcMethod &method, std:
     if (IsReadingMethod(method)) {
         const TRpcTurn turn = turnOf(TRpcCallSharing::Reads);
         const TAccountSetStore::TReadingScope reading(*m_store);
+        // Reads are checked like writes: the modules the call names, for the employee it is
+        // served for (a call of the process itself is not checked).
+        if (connection && method.HasCode() && values.size() > 1)
+            if (const qint64 *code = std::get_if<qint64>(&values[1]))
+                CheckReadOfCall(*m_model, m_store->Database(*code), method, values);
         return Invoke(method, values);
     }
     const TRpcTurn turn = turnOf(TRpcCallSharing::Writes);

@@ -52,6 +52,8 @@ QString readRefusal(const TSqlAuthorizer::Options &options, const char *tableTex
     if (database && !options.databases.contains(QString::fromUtf8(database), Qt::CaseInsensitive))
         return QStringLiteral("The SQL text may not read the database \"%1\"")
             .arg(QString::fromUtf8(database));
+    if (options.isReadableTable && !options.isReadableTable(table))
+        return QStringLiteral("The SQL text may not read the table \"%1\"").arg(table);
     if (options.isKnownIdentifier && !options.isKnownIdentifier(table, column))
         return column.isEmpty()
                    ? QStringLiteral("The SQL text names the unknown table \"%1\"").arg(table)

@@ -41,6 +41,10 @@ public:
         // from (whatever a union, a CTE, a row value, a subquery or an alias calls it): true
         // makes the statement read NULL there. Unset: every column reads its values.
         std::function<bool(QStringView table, QStringView column)> isHiddenColumn;
+        // Called for each table the statement reads (whatever a subquery, a union or a CTE
+        // calls it): false refuses the statement with an error naming the table. Unset: every
+        // table the other options let through.
+        std::function<bool(QStringView table)> isReadableTable;
         // Schemas the statement may read.
         QStringList databases{QStringLiteral("main")};
     };

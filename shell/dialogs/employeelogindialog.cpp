@@ -312,6 +312,20 @@ void TfrmEmployeeLogin::btnOKClick()
             ShowHintMessage(refusal);
         return;
     }
+    // The employees' rows read before the log-in carry only what this dialog shows, without
+    // their edit stamps: the synchronisation once he is in brings every row whole, his own
+    // flags with it (sent ahead behind his proof at the start).
+    if (m_context.DataServices) {
+        m_context.DataServices->RefreshCachedBaseDataSet(EmployeeModuleCode);
+        table = m_context.DataServices->LocateCachedRecord(EmployeeModuleCode, key);
+    }
+    if (!table) {
+        CallServerLogOut(m_context.Call);
+        m_context.Call.CurrentEmployeeNo = previousEmployeeNo;
+        ShowHintMessage(TranslateText(MPEmployee ? MPEmployee->ModuleName : QStringLiteral("员工")) +
+                        QStringLiteral("【") + shown + QStringLiteral("】") + Tx(u"不存在。"));
+        return;
+    }
     if (fieldBool(*table, QStringLiteral("StopFlag"))) {
         CallServerLogOut(m_context.Call);
         m_context.Call.CurrentEmployeeNo = previousEmployeeNo;

@@ -32,7 +32,7 @@ void RefreshMainMenuBadges(TAppContext &context);
 // the employee has the right to.
 bool HasMainMenuButton(TAppContext &context, const TModuleClass &map);
 // Sends ahead, with calls sent together, the count RefreshMainMenuBadges asks at the log-in when
-// every map has its button: only for an employee who has the right to every map (an
-// administrator), whose buttons are known before his rights have arrived. For anyone else the
-// count waits for his rights, so that no count of a map he may not open is asked.
+// every map has its button: for the built-in administrator (employee 1), whose buttons are known
+// before his rights have arrived. For anyone else the count waits for his rights, so that no
+// count of a map he may not open is asked.
 void ReadAheadMainMenuBadges(TAppContext &context, TServerCallBatch &together);

@@ -8,6 +8,7 @@
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/editstamp.h"
 #include "metadata/core/basedatastandardfields.h"
 #include "metadata/core/featureswitches.h"
 #include "metadata/datafolders.h"
@@ -174,17 +175,6 @@ qint64 ReadAheadAfterAccountSet(TAppContext &context, TServerCallBatch &together
     return remembered;
 }
 
-// Whether the employee's row (in the cached employees the log-in dialog lists) makes him an
-// administrator, who has the right to every module.
-bool IsSystemEmployee(TAppContext &context, int employeeNo)
-{
-    const TClientDataSet *row = context.DataServices ? context.DataServices->LocateCachedRecord(
-                                                           QStringLiteral("frmEmployee"), QString::number(employeeNo))
-                                                     : nullptr;
-    const TField *flag = row ? row->FindField(QStringLiteral("SystemFlag")) : nullptr;
-    return flag && !flag->IsNull() && flag->AsBoolean();
-}
-
 // What the start-up reads once the employee is in, sent behind the proof: his rights, the
 // company and the server's clock; then what the main window asks first: the employee's
 // pending approvals and, for an administrator, the orders waiting behind the menu buttons.
@@ -208,6 +198,15 @@ void ReadAheadAfterLogIn(TAppContext &context, TServerCallBatch &together, int e
                 CallInterfaceGetModuleTableData(call, rows, no, where);
             });
         }
+        // The employees' rows whole, which the log-in dialog synchronises once he is in: the
+        // rows it read before carry no edit stamp, so it asks for every row changed since the
+        // cache's first stamp.
+        if (const TModuleClass *employees = context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmEmployee")))
+            AddReadAhead(together, call, [&call, no = employees->ModuleNo] {
+                qint32 index = 0;
+                TPacketVariant rows;
+                CallInterfaceSyncModuleTable(call, no, FormatEditStamp(InitialMaxEditDate()), index, rows);
+            });
         if (const TModuleClass *company = context.Metadata.Modules.GetModuleByCode(QStringLiteral("frmCompany")))
             AddReadAhead(together, call, [&call, no = company->ModuleNo, where = sqls.GetModuleSQLCondition(company->ModuleNo, 1)] {
                 TClientDataSet rows;
@@ -221,7 +220,12 @@ void ReadAheadAfterLogIn(TAppContext &context, TServerCallBatch &together, int e
     if (context.ReadAheadMyPendingAuditOrders)
         context.ReadAheadMyPendingAuditOrders(context, together);
     call.CurrentEmployeeNo = previousEmployeeNo;
-    if (IsSystemEmployee(context, employeeNo))
+    // Whether he is an administrator, whose buttons are known before his rights, is not told
+    // before his proof (the employees' rows read before it carry no such flag): the counts of
+    // every map's button are sent ahead for employee 1, the account set's built-in
+    // administrator. Anyone else's counts wait for his rights, so that no count of a map he may
+    // not open is asked.
+    if (employeeNo == 1)
         ReadAheadMainMenuBadges(context, together);
 }
 

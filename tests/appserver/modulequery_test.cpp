@@ -197,8 +197,8 @@ TEST_F(ModuleQueryComposition, TheClientsTextsTakeTheirPlacesInTheComposedStatem
           QStringLiteral("\r\n order by a.GoodsCode desc")},
          {QStringLiteral("a.*")}},
         {"a field list with its grouping", "frmGoods",
-         {{}, QStringLiteral("a.BrandNo"), QStringLiteral("a.BrandNo, count(*) as Goods"), {}},
-         {QStringLiteral("select a.BrandNo, count(*) as Goods"), QStringLiteral(" group by a.BrandNo")}, {}},
+         {{}, QStringLiteral("a.BrandNo"), QStringLiteral("a.BrandNo, a.UnitNo as Unit"), {}},
+         {QStringLiteral("select a.BrandNo, a.UnitNo as Unit"), QStringLiteral(" group by a.BrandNo")}, {}},
         // The grouped columns and the sums only: no other column of the goods.
         {"grouping without a field list", "frmGoods", {{}, QStringLiteral("a.BrandNo"), {}, QStringLiteral("a.BrandNo")},
          {QStringLiteral("select g.[BrandNo] as [BrandNo]\r\n from ("), QStringLiteral(" ) g\r\n group by BrandNo"),

@@ -132,7 +132,7 @@ TEST_F(DataMethodsInjection, HostileTextsAreRefusedAndChangeNothing)
         {"a pragma inside brackets", QStringLiteral("(pragma writable_schema) is null"), {}, {}, {}, "syntax"},
         {"a field list reaching another table", {}, {}, QStringLiteral("a.GoodsNo from Employee; --"), {}, "\";\""},
         {"a field list with a sub-select of the log", {}, {}, QStringLiteral("(select max(Key1) from ServerDeletionLog)"),
-         {}, "unknown column \"ServerDeletionLog"},
+         {}, "only column names"},
         {"an order-by with a second statement", {}, {}, {}, QStringLiteral("1; drop table Goods"), "\";\""},
         {"a group-by with a union", {}, QStringLiteral("a.GoodsNo union select 1"), {}, {}, "union"},
         {"a where past the length limit",

@@ -214,8 +214,9 @@ TEST_F(RoundTripsE2E, ALogInWithCurrentCopiesAsksTheSystemTablesOnce)
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataByIndex")), 0);
     EXPECT_EQ(calls.count(QStringLiteral("InterfaceGetSystemDataEditCount")), 0);
     // 16 before the log-in was proved to the server and the menu badges were counted: the
-    // proof's exchange costs two calls more, the badges' waiting orders one.
-    EXPECT_LE(calls.size(), 19) << Text(calls).toStdString();
+    // proof's exchange costs two calls more, the badges' waiting orders one, the employees'
+    // rows in full (read before the proof with the log-in dialog's columns only) one.
+    EXPECT_LE(calls.size(), 20) << Text(calls).toStdString();
     EXPECT_LE(logInTrips->trips, 5) << Text(calls).toStdString();
     EXPECT_EQ(calls.count(QStringLiteral("ServerLogInBegin")) + calls.count(QStringLiteral("ServerLogInProve")), 2);
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -297,7 +298,8 @@ TEST_F(RoundTripsE2E, ASecondStartTakesFiveRoundTripsAndEndsAsTheFirst)
     EXPECT_EQ(tripOfCall.values(QStringLiteral("GetUnAuditOrderCountList")), QList<int>{5});
     EXPECT_EQ(tripOfCall.values(QStringLiteral("InterfaceGetPendingOrderAuditProcedureData")), QList<int>{5});
     // Nothing asked twice: the module names and captions (2 calls); the translations,
-    // employees, rights, company and approval types (5); every other call once; 19 in all.
+    // employees, rights, company and approval types (5); every other call once, the employees'
+    // rows in full behind the proof among them; 20 in all.
     QStringList once = calls;
     once.removeDuplicates();
     for (const QString &method : once) {
@@ -306,7 +308,7 @@ TEST_F(RoundTripsE2E, ASecondStartTakesFiveRoundTripsAndEndsAsTheFirst)
                                                                               : 1;
         EXPECT_EQ(calls.count(method), expected) << method.toStdString();
     }
-    EXPECT_EQ(calls.size(), 19) << Text(calls).toStdString();
+    EXPECT_EQ(calls.size(), 20) << Text(calls).toStdString();
 
     const TStartState second = StateOf(ctx());
     EXPECT_TRUE(second.systemTables == first.systemTables);
