@@ -24,6 +24,28 @@
 
 namespace {
 
+// The address a connection comes from, as text (an IPv4 client of a dual-stack socket as its
+// IPv4 address): failed log-ins count per source.
+QString PeerAddress(int fd)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&storage);
+        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    } else if (storage.ss_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&storage);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            ::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    }
+    return QString::fromLatin1(text);
+}
+
 // Bytes read from a connection at one go at most. A read asks for the room the frame
 // being collected has reserved (its whole length once its header is in), at least
 // SmallestReadBytes.
@@ -370,6 +392,7 @@ void TAppServer::Serve(TConnection &connection)
     dispatcher.SetBeforeExecute([this](const TRpcMethod &method) { return BeforeExecute(method); });
     dispatcher.SetTurnTaker([this](TRpcCallSharing sharing) { return TakeTurn(sharing); });
     TRpcServerSession session;
+    session.peer = PeerAddress(fd);
     TRpcFrameBuffer frames;
     qint64 counted = 0; // bytes of `frames` counted in the server's buffered total
     std::vector<QByteArray> outgoing;

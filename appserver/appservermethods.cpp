@@ -236,16 +236,20 @@ QString TAppServerMethods::ServerCheckDatabase(qint32 &, const QString &strDatab
                                                QString &strDataAccountUserName, bool &blnGoodsColorEnabled,
                                                bool &blnGoodsSizeEnabled, bool &blnShelfLifeEnabled)
 {
-    const std::optional<TAccountSet> accountSet = ProvedAccountSet(strDatabaseName, strPassword);
+    QString serverFinal;
+    qint64 waitMs = 0;
+    const std::optional<TAccountSet> accountSet = ProvedAccountSet(strDatabaseName, strPassword, serverFinal, waitMs);
     if (!accountSet)
-        return WrongNameOrPassword();
+        return waitMs > 0 ? TLogIns::TooManyAttempts(waitMs) : WrongNameOrPassword();
     intUserDatabaseCode = accountSet->code;
     intDataAccountPublicKey = accountSet->publicKey;
     strDataAccountUserName = accountSet->userName;
     blnGoodsColorEnabled = accountSet->goodsColorEnabled;
     blnGoodsSizeEnabled = accountSet->goodsSizeEnabled;
     blnShelfLifeEnabled = accountSet->shelfLifeEnabled;
-    return {};
+    // Opened: the server's final message, which proves to the client that this server holds the
+    // account set's keys (empty for a call of the process itself, which proved nothing).
+    return serverFinal;
 }
 
 QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &strDatabaseName,
@@ -315,15 +319,25 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
                m_registry.Database(), m_clock, QStringLiteral("InterfaceUserDatabaseModifyPassword"), request.Result(),
                [&] {
                    bool changed = false;
+                   std::optional<TAccountSetProved> proved;
                    if (!connection) {
                        changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
-                   } else if (const auto proved = AccountSetProof(*connection, strUserDatabaseName, strPassword)) {
+                   } else if ((proved = AccountSetProof(*connection, strUserDatabaseName, strPassword))) {
                        // A wrong old proof counted as a failed log-in (the slow-down holds here too).
-                       const std::optional<QString> keys = Scram::UnsealKeys(proved->second, strNewPassword);
+                       const std::optional<QString> keys =
+                           Scram::UnsealKeys(proved->verified.sharedKey, strNewPassword);
                        changed = keys && m_registry.SetKeys(strUserDatabaseName, *keys);
                    }
-                   if (changed)
-                       m_logIns->End(m_registry.FindByName(strUserDatabaseName)->code, -1);
+                   if (changed) {
+                       const qint64 code = m_registry.FindByName(strUserDatabaseName)->code;
+                       // Every stage of the account set ends, the changer's too; a changer who
+                       // held one goes on in it, given anew from the change's own exchange.
+                       const bool staged = proved && connection->accountSetCode == code && m_logIns->Staged(*connection);
+                       const int employeeNo = staged && connection->session ? connection->session->employeeNo : 0;
+                       m_logIns->End(code, -1);
+                       if (staged)
+                           m_logIns->Open(*connection, code, employeeNo, proved->verified.sharedKey);
+                   }
                    return TCallReceipts::TReply{{changed}, changed};
                },
                [&] {
@@ -357,6 +371,8 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
                [&] {
                    TEmployeePasswords passwords(*m_model, db, m_clock.Stamp());
                    bool changed = false;
+                   // The exchange that proved the old password, when one did.
+                   std::optional<Scram::TVerified> proved;
                    if (!connection) {
                        changed = passwords.Change(intEmployeeNo, strPassword, strNewPassword,
                                                   IsAdministratorReset(db, intEmployeeNo));
@@ -364,16 +380,29 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
                        // The old password proved (a wrong proof counts as a failed log-in), or
                        // an administrator's reset of another employee's.
                        std::optional<QByteArray> sealedUnder;
-                       if (!strPassword.isEmpty())
-                           sealedUnder = EmployeeProof(*connection, intCode, intEmployeeNo, strPassword);
-                       else if (IsAdministratorReset(db, intEmployeeNo))
+                       if (!strPassword.isEmpty()) {
+                           proved = EmployeeProof(*connection, intCode, intEmployeeNo, strPassword);
+                           if (proved)
+                               sealedUnder = proved->sharedKey;
+                       } else if (IsAdministratorReset(db, intEmployeeNo)) {
                            sealedUnder = Scram::SessionSealKey(connection->tokenHash);
+                       }
                        const std::optional<QString> keys =
                            sealedUnder ? Scram::UnsealKeys(*sealedUnder, strNewPassword) : std::nullopt;
                        changed = keys && passwords.SetKeys(intEmployeeNo, *keys);
                    }
-                   if (changed)
+                   if (changed) {
+                       // Whether the change was made through the employee's own session.
+                       const bool own = connection && connection->session &&
+                                        connection->accountSetCode == intCode &&
+                                        connection->session->employeeNo == intEmployeeNo;
+                       // Every session of the employee ends, the one the change came through
+                       // too; that one is given anew from the change's own exchange, whose
+                       // token only the two ends know, so the changer goes on without typing.
                        m_logIns->End(intCode, intEmployeeNo);
+                       if (own && proved)
+                           m_logIns->Open(*connection, intCode, intEmployeeNo, proved->sharedKey);
+                   }
                    return TCallReceipts::TReply{{changed}, changed};
                },
                [&] {

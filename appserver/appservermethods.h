@@ -290,7 +290,7 @@ public:
                              const QString &strClientFinal) override;
     bool ServerResumeSession(qint32 &intVersionNo, const QString &strToken) override;
     bool ServerLogOut(qint32 &intVersionNo, const QString &strToken) override;
-    std::unique_ptr<TConnectionState> NewConnectionState() override;
+    std::unique_ptr<TConnectionState> NewConnectionState(const QString &peer) override;
     TLogIns &LogIns() { return *m_logIns; }
 
     // Serves a client's call (servedcalls.cpp): the methods that only read run side by side,
@@ -341,13 +341,20 @@ private:
     std::unique_ptr<TLogIns> m_logIns;
     // The account set's password checked on a connection: the proof of the exchange the
     // connection began (a call made in the process itself, with no connection, gives the
-    // password). The account set, or nullopt.
-    std::optional<TAccountSet> ProvedAccountSet(const QString &name, const QString &proofOrPassword);
+    // password). The account set, or nullopt; `serverFinal`: the server's final message of the
+    // exchange (the client checks it), `waitMs`: the wait left when failures made it refuse.
+    std::optional<TAccountSet> ProvedAccountSet(const QString &name, const QString &proofOrPassword,
+                                                QString &serverFinal, qint64 &waitMs);
     // The proofs of a password change (an old password proved in the exchange ServerLogInBegin
-    // began on the connection, single use): the shared key of that exchange, or nullopt; a wrong
-    // proof counts as a failed log-in. The account set's also names it.
-    std::optional<std::pair<TAccountSet, QByteArray>> AccountSetProof(TLogIns::TConnection &connection,
-                                                                      const QString &name, const QString &proof);
-    std::optional<QByteArray> EmployeeProof(TLogIns::TConnection &connection, qint64 code, qint32 employeeNo,
-                                            const QString &proof);
+    // began on the connection, single use): that exchange verified, or nullopt; a wrong proof
+    // counts as a failed log-in, and none is checked while a wait is on (`waitMs`, when given,
+    // then says how long). The account set's also names it.
+    struct TAccountSetProved {
+        TAccountSet accountSet;
+        Scram::TVerified verified;
+    };
+    std::optional<TAccountSetProved> AccountSetProof(TLogIns::TConnection &connection, const QString &name,
+                                                     const QString &proof, qint64 *waitMs = nullptr);
+    std::optional<Scram::TVerified> EmployeeProof(TLogIns::TConnection &connection, qint64 code, qint32 employeeNo,
+                                                  const QString &proof, qint64 *waitMs = nullptr);
 };

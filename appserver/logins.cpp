@@ -1,5 +1,6 @@
 #include "appserver/logins.h"
 
+#include "platform/loginwait.h"
 #include "platform/rpc/rpcerrors.h"
 
 #include <QDateTime>
@@ -68,6 +69,15 @@ QByteArray HashOf(const QString &token)
     return Scram::Sha256(token.toLatin1());
 }
 
+// Failures are kept per source and name: past this many entries the oldest are forgotten
+// first, so that a flood of made-up names cannot grow the server without bound.
+constexpr qsizetype MostFailureEntries = 100000;
+
+QString FailureKey(const TLogIns::TConnection &connection, const QString &who)
+{
+    return connection.source + u'\n' + who;
+}
+
 } // namespace
 
 TLogIns::TLogIns(const QString &dataFolder, const TLogInSettings &settings)
@@ -78,6 +88,14 @@ TLogIns::TLogIns(const QString &dataFolder, const TLogInSettings &settings)
                              " Code integer not null,"
                              " EmployeeNo integer not null,"
                              " LastUsed integer not null)"));
+    // The server's secret, made the first time and the same after every restart: the salts
+    // of unknown names stay what they were.
+    m_db.Exec(QStringLiteral("create table if not exists ServerSecret (Name text primary key not null, Value blob not null)"));
+    m_db.Run(QStringLiteral("insert or ignore into ServerSecret (Name, Value) values ('UnknownNames', ?)"),
+             {Scram::Sha256(Scram::RandomText(32).toLatin1() + Scram::RandomText(32).toLatin1())});
+    TSqliteStatement row = m_db.Prepare(QStringLiteral("select Value from ServerSecret where Name = 'UnknownNames'"));
+    if (row.Step())
+        m_secret = row.Blob(0).toByteArray();
 }
 
 TLogIns::TConnection *TLogIns::Current()
@@ -90,9 +108,9 @@ QString TLogIns::NotLoggedIn()
     return QStringLiteral("未登录或者登录已经失效，请重新登录。");
 }
 
-QString TLogIns::TooManyAttempts()
+QString TLogIns::TooManyAttempts(qint64 waitMs)
 {
-    return QStringLiteral("登录失败的次数太多，请稍后再试。");
+    return LogInWait::Text(waitMs);
 }
 
 qint64 TLogIns::NowMs() const
@@ -162,51 +180,54 @@ QString TLogIns::EmployeeKey(qint64 code, int employeeNo)
     return QStringLiteral("employee %1 %2").arg(code).arg(employeeNo);
 }
 
-bool TLogIns::Checked(const QString &who, const std::function<bool()> &check)
-{
-    TConnection *connection = Current();
-    if (!connection)
-        return check();
-    if (!MayTry(*connection, who))
-        return false;
-    const bool matched = check();
-    if (matched)
-        Succeeded(*connection, who);
-    else
-        Failed(*connection, who);
-    return matched;
-}
-
-bool TLogIns::MayTry(TConnection &connection, const QString &who)
+qint64 TLogIns::WaitLeftMs(const TConnection &connection, const QString &who)
 {
     const std::lock_guard lock(m_lock);
-    const auto waitAfter = [&](int failures) {
-        if (failures < m_settings.freeFailures)
-            return qint64(0);
-        const int doublings = std::min(failures - m_settings.freeFailures, 20);
-        return std::min(m_settings.firstDelayMs << doublings, m_settings.longestDelayMs);
-    };
-    const qint64 now = NowMs();
-    const auto [failures, last] = m_failures.value(who, {0, 0});
-    return now - last >= waitAfter(failures) && now - connection.lastFailureMs >= waitAfter(connection.failures);
+    const auto [failures, last] = m_failures.value(FailureKey(connection, who), {0, 0});
+    if (failures < m_settings.freeFailures)
+        return 0;
+    const int doublings = std::min(failures - m_settings.freeFailures, 20);
+    const qint64 wait = std::min(m_settings.firstDelayMs << doublings, m_settings.longestDelayMs);
+    return std::max<qint64>(0, last + wait - NowMs());
 }
 
-void TLogIns::Failed(TConnection &connection, const QString &who)
+void TLogIns::Failed(const TConnection &connection, const QString &who)
 {
     const std::lock_guard lock(m_lock);
     const qint64 now = NowMs();
-    auto &[failures, last] = m_failures[who];
+    if (m_failures.size() >= MostFailureEntries) {
+        // Forget what no longer counts; then, if still full, the oldest half.
+        for (auto it = m_failures.begin(); it != m_failures.end();)
+            it = now - it->second >= m_settings.forgetAfterMs ? m_failures.erase(it) : std::next(it);
+        if (m_failures.size() >= MostFailureEntries) {
+            std::vector<qint64> times;
+            times.reserve(size_t(m_failures.size()));
+            for (const auto &entry : std::as_const(m_failures))
+                times.push_back(entry.second);
+            auto middle = times.begin() + times.size() / 2;
+            std::nth_element(times.begin(), middle, times.end());
+            const qint64 cut = *middle;
+            for (auto it = m_failures.begin(); it != m_failures.end();)
+                it = it->second <= cut ? m_failures.erase(it) : std::next(it);
+        }
+    }
+    auto &[failures, last] = m_failures[FailureKey(connection, who)];
+    if (last != 0 && now - last >= m_settings.forgetAfterMs)
+        failures = 0; // an old run of failures no longer counts
     ++failures;
     last = now;
-    ++connection.failures;
-    connection.lastFailureMs = now;
 }
 
-void TLogIns::Succeeded(TConnection &connection, const QString &who)
+void TLogIns::Succeeded(const TConnection &connection, const QString &who)
 {
     const std::lock_guard lock(m_lock);
-    m_failures.remove(who);
-    connection.failures = 0;
+    m_failures.remove(FailureKey(connection, who));
+}
+
+QByteArray TLogIns::UnknownSalt(const QString &who)
+{
+    // As long as the salts the server makes (16 bytes).
+    return Scram::Hmac(m_secret, who.toUtf8()).left(16);
 }
 
 void TLogIns::Open(TConnection &connection, qint64 code, int employeeNo, const QByteArray &sharedKey)
@@ -268,15 +289,12 @@ bool TLogIns::LogOut(TConnection &connection, const QString &token)
 
 void TLogIns::End(qint64 code, int employeeNo)
 {
-    // The connection that made the change proved the old password just now: its own token
-    // stays (a second attempt of the change, after a lost answer, resumes it).
-    const TConnection *caller = Current();
-    const QByteArray kept = caller ? caller->tokenHash : QByteArray();
+    // Every token, the one the change was made through too: a listener who took it off the
+    // wire is out. The changer gets a fresh session from the change's own exchange (Open).
     const std::lock_guard lock(m_lock);
     if (employeeNo > 0)
-        m_db.Run(QStringLiteral("delete from Session where Code = ? and EmployeeNo = ? and TokenHash <> ?"),
-                 {code, employeeNo, kept});
+        m_db.Run(QStringLiteral("delete from Session where Code = ? and EmployeeNo = ?"), {code, employeeNo});
     else
-        m_db.Run(QStringLiteral("delete from Session where Code = ? and TokenHash <> ?"), {code, kept});
+        m_db.Run(QStringLiteral("delete from Session where Code = ?"), {code});
     ++m_generation;
 }

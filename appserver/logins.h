@@ -10,8 +10,12 @@
 // folder); a token ends with the log-out, with a change of the employee's or the account
 // set's password, and after an idle time.
 //
-// Failed proofs slow the next attempts of the same account set and employee and of the same
-// connection: a few are free, then each must wait a growing time (capped) after the last one.
+// Failed proofs slow the next attempts of the same account set or employee from the same
+// source (the peer's address): a few are free, then each must wait a growing time (capped)
+// after the last one. Someone else's failures never make a rightful log-in from another source
+// wait, and a success clears its own source's count only. Names that do not exist get a salt
+// of their own, the same at every exchange, derived from a secret the server made once: the
+// first message does not tell them from those that exist.
 #include "appserver/sqlitedatabase.h"
 #include "platform/rpc/methodtable.h"
 #include "platform/rpc/servermethodsbase.h"
@@ -28,6 +32,7 @@ struct TLogInSettings {
     int freeFailures = 5;          // failed proofs before the next must wait
     qint64 firstDelayMs = 1000;    // the wait after the first failure past the free ones; doubles
     qint64 longestDelayMs = 30000; // the longest wait
+    qint64 forgetAfterMs = 3600 * 1000; // failures this old no longer count
 };
 
 class TLogIns {
@@ -35,6 +40,8 @@ public:
     // What the stand-in keeps of one connection.
     class TConnection final : public TServerMethodsBase::TConnectionState {
     public:
+        explicit TConnection(QString from = {}) : source(std::move(from)) {}
+        const QString source;      // the peer's address: failures count per source
         qint64 accountSetCode = 0; // the account set proved or resumed; 0: none
         std::optional<TServerMethodsBase::TCallSession> session; // the employee logged in
         QByteArray tokenHash;      // the token of the stage the connection holds
@@ -48,8 +55,6 @@ public:
         // message when ServerLogInBegin began it (a password change's proof names no message).
         QString employeeNonce;
         QString employeeClientFirst;
-        int failures = 0;
-        qint64 lastFailureMs = 0;
     };
 
     TLogIns(const QString &dataFolder, const TLogInSettings &settings);
@@ -62,7 +67,8 @@ public:
 
     // Texts the client shows.
     static QString NotLoggedIn();
-    static QString TooManyAttempts();
+    // The refusal while a wait is on, with the seconds left (platform/loginwait.h).
+    static QString TooManyAttempts(qint64 waitMs);
 
     // Whether the connection may run the method; throws the refusal otherwise. Checks its
     // token is still good and that a method's account-set code is the connection's.
@@ -71,14 +77,14 @@ public:
     // Whom failures count against.
     static QString AccountSetKey(const QString &name);
     static QString EmployeeKey(qint64 code, int employeeNo);
-    // Runs a check of a password (`check` answers whether it matched) under the slow-down of
-    // the calling connection: false without running it while a wait is on, and a false
-    // answer counts as a failure. Without a connection (a call of the process itself) it runs.
-    bool Checked(const QString &who, const std::function<bool()> &check);
-    // Failures: whether a proof may be tried now for this key (account set, employee).
-    bool MayTry(TConnection &connection, const QString &who);
-    void Failed(TConnection &connection, const QString &who);
-    void Succeeded(TConnection &connection, const QString &who);
+    // Failures: the wait left (ms) before a proof may be tried for this key (account set,
+    // employee) from the connection's source; 0: it may be tried now.
+    qint64 WaitLeftMs(const TConnection &connection, const QString &who);
+    void Failed(const TConnection &connection, const QString &who);
+    void Succeeded(const TConnection &connection, const QString &who);
+    // The salt shown for a name that does not exist (`who` as the failure keys name it): the
+    // same at every exchange, unlike another name's, and not to be told from a real one.
+    QByteArray UnknownSalt(const QString &who);
 
     // A stage proved by the exchange that gave `sharedKey`: the token both ends derive from
     // it is kept (hashed) and the connection holds it. employeeNo 0: the account set only.
@@ -86,7 +92,7 @@ public:
     bool Resume(TConnection &connection, const QString &token);
     bool LogOut(TConnection &connection, const QString &token);
     // Ends the tokens of an employee (employeeNo > 0) or of every stage of an account set
-    // (employeeNo < 0) after a password change, but the calling connection's own; connections
+    // (employeeNo < 0) after a password change, the calling connection's own too; connections
     // holding them lose their stage.
     void End(qint64 code, int employeeNo);
 
@@ -100,7 +106,8 @@ private:
     std::function<bool(int moduleNo)> m_readableBeforeLogIn;
     std::mutex m_lock; // guards what follows
     TSqliteDatabase m_db;
-    QHash<QString, std::pair<int, qint64>> m_failures; // who → failures, last failure (ms)
+    QHash<QString, std::pair<int, qint64>> m_failures; // source and who → failures, last failure (ms)
+    QByteArray m_secret; // the server's own, made once and kept with the sessions
     // Raised by every End: a connection checks its token again when it changed.
     qint64 m_generation = 0;
 };

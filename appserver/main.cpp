@@ -7,7 +7,7 @@
 //                     [--max-buffered-bytes N] [--frame-idle-time-out MS]
 //                     [--scale goods=N,skus=N[,customers=N][,saleorders=N][,largesaleorder=N][,movements=N]]
 //                     [--http-port N] [--hosted] [--ocr-token TEXT] [--tax-pages-base URL]
-//                     [--demo-month YYYY-MM[-DDTHH:MM:SS]] [--session-idle-time S]
+//                     [--demo-month YYYY-MM[-DDTHH:MM:SS]] [--session-idle-time S] [--log-in-first-wait MS]
 //
 // Started on a data folder that lacks it, the server makes the demo account set from the
 // seed built into it (or from --seed DIR); its name and password are the seed's settings
@@ -66,6 +66,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <unistd.h>
@@ -274,9 +275,14 @@ int main(int argc, char **argv)
         QStringLiteral("session-idle-time"),
         QStringLiteral("A session unused this many seconds has ended; its client logs in again."), QStringLiteral("s"),
         QString::number(TLogInSettings().idleSeconds));
+    const QCommandLineOption firstWait(
+        QStringLiteral("log-in-first-wait"),
+        QStringLiteral("After the free failed log-ins of a name from one place, the first wait (ms); each further "
+                       "failure doubles it, up to the longest."),
+        QStringLiteral("ms"), QString::number(TLogInSettings().firstDelayMs));
     parser.addOptions({listen, port, data, version, seed, seedOverlay, systemData, noDemo, noClientCreate, exeLink, zipBase, dropFirst,
                        queryTimeLimit, maxConnections, maxBuffered, frameIdle, scale, httpPort, hosted, ocrToken, taxPagesBase,
-                       demoMonth, sessionIdle});
+                       demoMonth, sessionIdle, firstWait});
     parser.process(app);
 
     bool portOk = false;
@@ -321,10 +327,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tesmora-appserver: bad --session-idle-time\n");
         return 2;
     }
+    bool firstWaitOk = false;
+    const qint64 firstWaitMs = parser.value(firstWait).toLongLong(&firstWaitOk);
+    if (!firstWaitOk || firstWaitMs < 1 || firstWaitMs > 3600 * 1000) {
+        std::fprintf(stderr, "tesmora-appserver: bad --log-in-first-wait\n");
+        return 2;
+    }
 
     try {
         TAppServerConfig config;
         config.logIns.idleSeconds = idleSeconds;
+        config.logIns.firstDelayMs = firstWaitMs;
+        config.logIns.longestDelayMs = std::max(config.logIns.longestDelayMs, firstWaitMs);
         config.dataFolder = parser.value(data);
         if (!QDir().mkpath(config.dataFolder))
             throw EAppError(QStringLiteral("Cannot create the data folder %1.").arg(config.dataFolder));

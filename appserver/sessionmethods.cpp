@@ -14,12 +14,13 @@ QString BareClientFirst(const QString &clientFirst)
 }
 
 // Keys for a name or an employee that does not exist: the exchange looks the same as for one
-// that does and then fails, so that it tells nobody which exist.
-TScramKeys UnknownKeys()
+// that does (a salt of its own, the same at every exchange, and the count of new keys) and
+// then fails, so that it tells nobody which exist.
+TScramKeys UnknownKeys(TLogIns &logIns, const QString &who)
 {
     static const TScramKeys keys = TScramKeys::FromPassword(Scram::RandomText(32), TPasswordHash::DefaultIterations);
     TScramKeys shown = keys;
-    shown.salt = Scram::Sha256(Scram::RandomText(16).toLatin1()).left(16);
+    shown.salt = logIns.UnknownSalt(who);
     return shown;
 }
 
@@ -44,9 +45,9 @@ TLogIns::TConnection &ConnectionServed()
 
 } // namespace
 
-std::unique_ptr<TServerMethodsBase::TConnectionState> TAppServerMethods::NewConnectionState()
+std::unique_ptr<TServerMethodsBase::TConnectionState> TAppServerMethods::NewConnectionState(const QString &peer)
 {
-    return std::make_unique<TLogIns::TConnection>();
+    return std::make_unique<TLogIns::TConnection>(peer);
 }
 
 QString TAppServerMethods::ServerLogInBegin(qint32 &, const QString &strDatabaseName, qint32 intEmployeeNo,
@@ -61,7 +62,7 @@ QString TAppServerMethods::ServerLogInBegin(qint32 &, const QString &strDatabase
     if (intEmployeeNo <= 0) {
         TScramKeys keys;
         if (!m_registry.FindWithKeys(strDatabaseName, keys))
-            keys = UnknownKeys();
+            keys = UnknownKeys(*m_logIns, TLogIns::AccountSetKey(strDatabaseName));
         connection.pendingName = TAccountSetRegistry::NormalName(strDatabaseName);
         connection.pendingClientFirst = clientFirst;
         connection.pendingServerFirst = Scram::ServerFirst(clientNonce, serverNonce, keys);
@@ -74,7 +75,9 @@ QString TAppServerMethods::ServerLogInBegin(qint32 &, const QString &strDatabase
         TEmployeePasswords(*m_model, m_store->Database(connection.accountSetCode), QString()).Keys(intEmployeeNo);
     connection.employeeNonce = serverNonce;
     connection.employeeClientFirst = clientFirst;
-    return Scram::ServerFirst(clientNonce, serverNonce, keys ? *keys : UnknownKeys());
+    return Scram::ServerFirst(
+        clientNonce, serverNonce,
+        keys ? *keys : UnknownKeys(*m_logIns, TLogIns::EmployeeKey(connection.accountSetCode, intEmployeeNo)));
 }
 
 QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, const QString &strClientFirst,
@@ -88,8 +91,8 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
     if (serverNonce.isEmpty() || code == 0)
         return QStringLiteral("e=") + TLogIns::NotLoggedIn();
     const QString who = TLogIns::EmployeeKey(code, intEmployeeNo);
-    if (!m_logIns->MayTry(connection, who))
-        return QStringLiteral("e=") + TLogIns::TooManyAttempts();
+    if (const qint64 waitMs = m_logIns->WaitLeftMs(connection, who); waitMs > 0)
+        return QStringLiteral("e=") + TLogIns::TooManyAttempts(waitMs);
     const QString clientFirst = BareClientFirst(strClientFirst);
     QString user, clientNonce;
     const std::optional<TScramKeys> keys =
@@ -109,36 +112,47 @@ QString TAppServerMethods::ServerLogInProve(qint32 &, qint32 intEmployeeNo, cons
     return verified->serverFinal;
 }
 
-std::optional<std::pair<TAccountSet, QByteArray>>
-TAppServerMethods::AccountSetProof(TLogIns::TConnection &connection, const QString &name, const QString &proof)
+std::optional<TAppServerMethods::TAccountSetProved>
+TAppServerMethods::AccountSetProof(TLogIns::TConnection &connection, const QString &name, const QString &proof,
+                                   qint64 *waitMs)
 {
     const QString normal = TAccountSetRegistry::NormalName(name);
     const QString clientFirst = std::exchange(connection.pendingClientFirst, QString());
     const QString serverFirst = std::exchange(connection.pendingServerFirst, QString());
     const QString pendingName = std::exchange(connection.pendingName, QString());
     const QString who = TLogIns::AccountSetKey(name);
-    if (clientFirst.isEmpty() || pendingName != normal || !m_logIns->MayTry(connection, who))
+    if (const qint64 wait = m_logIns->WaitLeftMs(connection, who); wait > 0) {
+        if (waitMs)
+            *waitMs = wait;
+        return std::nullopt;
+    }
+    if (clientFirst.isEmpty() || pendingName != normal)
         return std::nullopt;
     TScramKeys keys;
     std::optional<TAccountSet> accountSet = m_registry.FindWithKeys(name, keys);
-    const std::optional<Scram::TVerified> verified =
+    std::optional<Scram::TVerified> verified =
         accountSet ? Scram::Verify(keys, clientFirst, serverFirst, proof) : std::nullopt;
     if (!verified) {
         m_logIns->Failed(connection, who);
         return std::nullopt;
     }
     m_logIns->Succeeded(connection, who);
-    return std::pair{*std::move(accountSet), verified->sharedKey};
+    return TAccountSetProved{*std::move(accountSet), *std::move(verified)};
 }
 
-std::optional<QByteArray> TAppServerMethods::EmployeeProof(TLogIns::TConnection &connection, qint64 code,
-                                                           qint32 employeeNo, const QString &proof)
+std::optional<Scram::TVerified> TAppServerMethods::EmployeeProof(TLogIns::TConnection &connection, qint64 code,
+                                                                 qint32 employeeNo, const QString &proof,
+                                                                 qint64 *waitMs)
 {
     const QString serverNonce = std::exchange(connection.employeeNonce, QString());
     const QString clientFirst = std::exchange(connection.employeeClientFirst, QString());
     const QString who = TLogIns::EmployeeKey(code, employeeNo);
-    if (serverNonce.isEmpty() || clientFirst.isEmpty() || code != connection.accountSetCode ||
-        !m_logIns->MayTry(connection, who))
+    if (const qint64 wait = m_logIns->WaitLeftMs(connection, who); wait > 0) {
+        if (waitMs)
+            *waitMs = wait;
+        return std::nullopt;
+    }
+    if (serverNonce.isEmpty() || clientFirst.isEmpty() || code != connection.accountSetCode)
         return std::nullopt;
     QString user, clientNonce;
     const std::optional<TScramKeys> keys =
@@ -151,24 +165,26 @@ std::optional<QByteArray> TAppServerMethods::EmployeeProof(TLogIns::TConnection 
         return std::nullopt;
     }
     m_logIns->Succeeded(connection, who);
-    return verified->sharedKey;
+    return verified;
 }
 
-std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &name, const QString &proofOrPassword)
+std::optional<TAccountSet> TAppServerMethods::ProvedAccountSet(const QString &name, const QString &proofOrPassword,
+                                                               QString &serverFinal, qint64 &waitMs)
 {
     TLogIns::TConnection *connection = TLogIns::Current();
     if (!connection) // a call of the process itself: the password
         return m_registry.Check(name, proofOrPassword);
     const QString serverFirst = connection->pendingServerFirst;
-    std::optional<std::pair<TAccountSet, QByteArray>> proved = AccountSetProof(*connection, name, proofOrPassword);
+    std::optional<TAccountSetProved> proved = AccountSetProof(*connection, name, proofOrPassword, &waitMs);
     if (!proved)
         return std::nullopt;
-    m_logIns->Open(*connection, proved->first.code, 0, proved->second);
+    m_logIns->Open(*connection, proved->accountSet.code, 0, proved->verified.sharedKey);
     // The employee's exchange may follow at once: its server nonce is this exchange's whole
     // nonce (fresh, and known to both ends), the salt and count the client read beforehand.
     connection->employeeNonce = serverFirst.section(u',', 0, 0).mid(2);
     connection->employeeClientFirst.clear();
-    return proved->first;
+    serverFinal = proved->verified.serverFinal;
+    return proved->accountSet;
 }
 
 bool TAppServerMethods::ServerResumeSession(qint32 &, const QString &strToken)

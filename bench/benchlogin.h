@@ -17,14 +17,15 @@ inline void LogInDemoAdministrator(TServerMethodsBaseClient &proxy, const QStrin
     qint64 code = 0, publicKey = 0;
     QString userName;
     bool color = false, size = false, shelf = false;
-    const QString refused = proxy.ServerCheckDatabase(version, accountSetName, accountSet.ClientFinal(first).value_or(QString()),
-                                                      code, publicKey, userName, color, size, shelf);
+    // Opened: the server's final message, its proof of the account set's keys.
+    const QString opened = proxy.ServerCheckDatabase(version, accountSetName, accountSet.ClientFinal(first).value_or(QString()),
+                                                     code, publicKey, userName, color, size, shelf);
     TScramClient administrator(QStringLiteral("1"), QStringLiteral("admin"));
     const QString employeeFirst =
         proxy.ServerLogInBegin(version, QString(), 1, QStringLiteral("n,,") + administrator.ClientFirstBare());
     const QString final = proxy.ServerLogInProve(version, 1, administrator.ClientFirstBare(),
                                                  administrator.ClientFinal(employeeFirst).value_or(QString()));
-    if (!refused.isEmpty() || !administrator.VerifyServerFinal(final)) {
+    if (!accountSet.VerifyServerFinal(opened) || !administrator.VerifyServerFinal(final)) {
         std::fprintf(stderr, "%s: the stand-in refused the log-in\n", program);
         std::exit(1);
     }

@@ -19,9 +19,8 @@ namespace {
 
 constexpr int KeyBytes = 32;
 constexpr int SaltBytes = 16;
-// Bounds on a count read back, as for the stored hashes.
-constexpr int MinIterations = 1'000;
-constexpr int MaxIterations = 10'000'000;
+using Scram::MaxIterations;
+using Scram::MinIterations;
 const QLatin1StringView Scheme("scram-sha-256");
 
 // Hi() of the scheme: PBKDF2 with HMAC-SHA-256, the derivation of the stored hashes.
@@ -252,7 +251,9 @@ bool ParseClientFirstBare(const QString &clientFirstBare, QString &user, QString
 
 QString ServerFirst(const QString &clientNonce, const QString &serverNonce, const TScramKeys &keys)
 {
-    return QStringLiteral("r=%1%2,s=%3,i=%4").arg(clientNonce, serverNonce, ToBase64(keys.salt)).arg(keys.iterations);
+    // Joined, not substituted: a nonce may hold "%1", which must reach the client as it sent it.
+    return QStringLiteral("r=") + clientNonce + serverNonce + QStringLiteral(",s=") + ToBase64(keys.salt) +
+           QStringLiteral(",i=") + QString::number(keys.iterations);
 }
 
 std::optional<TVerified> Verify(const TScramKeys &keys, const QString &clientFirstBare, const QString &serverFirst,

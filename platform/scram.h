@@ -65,6 +65,13 @@ private:
 
 namespace Scram {
 
+// The iteration counts either end takes, of stored keys and of a server's first message: the
+// stand-in makes its keys with TPasswordHash::DefaultIterations (and an empty password's with
+// NoPasswordIterations); a count far above that is no server of ours and would only keep the
+// client busy.
+inline constexpr int MinIterations = 1'000;
+inline constexpr int MaxIterations = 600'000;
+
 // The user and the nonce of a client-first-bare message; false when it is malformed.
 bool ParseClientFirstBare(const QString &clientFirstBare, QString &user, QString &clientNonce);
 // The server's first message.

@@ -3,7 +3,9 @@
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/errors.h"
+#include "platform/loginwait.h"
 #include "platform/passwordhash.h"
+#include "platform/rpc/rpcrequestidentity.h"
 #include "platform/scram.h"
 #include "platform/packet/packetreader.h"
 
@@ -19,6 +21,22 @@ QString UnansweredText(const TServerCallContext &context, TAttemptEnd end)
 {
     return end == TAttemptEnd::VersionMismatch ? context.TranslateText(QStringLiteral("服务器已经升级。"))
                                                : context.TranslateText(QStringLiteral("无法连接到服务器。"));
+}
+
+// What a log-in step says of a server that broke the exchange: a first message that does not
+// extend the client's nonce or names a count outside the bounds, a final message that proves
+// nothing, an empty answer where a proof was due.
+QString NonConformingText(const TServerCallContext &context)
+{
+    return context.TranslateText(QStringLiteral("服务器的应答不合规则。"));
+}
+
+// A server's refusal of a log-in step as the user reads it: a wait in the display's language.
+QString RefusalText(const TServerCallContext &context, const QString &refusal)
+{
+    if (const std::optional<qint64> seconds = LogInWait::Seconds(refusal))
+        return LogInWait::Text(*seconds * 1000, [&](const QString &text) { return context.TranslateText(text); });
+    return refusal;
 }
 
 // The keys the server is to store for a new password (empty: no password, where the owner
@@ -86,10 +104,28 @@ QString CallServerCheckDatabase(TServerCallContext &context, const QString &data
             serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
                                                  QStringLiteral("n,,") + scram.ClientFirstBare());
         }
+        token.clear();
         const std::optional<QString> proof = scram.ClientFinal(serverFirst);
-        answer = proxy.ServerCheckDatabase(versionNo, databaseName, proof.value_or(QString()), code, publicKey,
-                                           userName, color, size, shelfLife);
-        token = answer.isEmpty() ? Scram::SessionToken(scram.SharedKey()) : QString();
+        if (!proof) {
+            // Not our nonce extended, or a count no server of ours uses: nothing is proved to it.
+            answer = NonConformingText(context);
+            return;
+        }
+        answer = proxy.ServerCheckDatabase(versionNo, databaseName, *proof, code, publicKey, userName, color, size,
+                                           shelfLife);
+        if (answer.startsWith(QStringLiteral("v="))) {
+            // Opened: the server proves in turn that it holds the account set's keys.
+            if (scram.VerifyServerFinal(answer)) {
+                answer.clear();
+                token = Scram::SessionToken(scram.SharedKey());
+            } else {
+                answer = NonConformingText(context);
+            }
+        } else if (answer.isEmpty()) {
+            answer = NonConformingText(context); // "opened" without a proof of its own
+        } else {
+            answer = RefusalText(context, answer);
+        }
         nonce = serverFirst.section(u',', 0, 0).mid(2);
     };
     steps.accept = [&] {
@@ -138,17 +174,23 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
             const std::optional<QString> proof = scram.ClientFinal(nonce, salt, iterations);
             serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), proof.value_or(QString()));
         }
-        // Any refusal but a wrong password (the nonce gone with a reconnect, a wait): the whole
-        // exchange once, whose answer stands.
+        // Any refusal but a wrong password or a wait (the nonce gone with a reconnect): the
+        // whole exchange once, whose answer stands.
         if (serverFinal.isEmpty() ||
-            (serverFinal.startsWith(QStringLiteral("e=")) && serverFinal != QLatin1StringView("e=invalid-proof"))) {
+            (serverFinal.startsWith(QStringLiteral("e=")) && serverFinal != QLatin1StringView("e=invalid-proof") &&
+             !LogInWait::Seconds(serverFinal.mid(2)))) {
             scram = TScramClient(QString::number(employeeNo), password);
             qint32 beginVersionNo = ClientVersionNo;
             const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo,
                                                                QStringLiteral("n,,") + scram.ClientFirstBare());
             const std::optional<QString> proof = scram.ClientFinal(serverFirst);
-            serverFinal =
-                proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), proof.value_or(QString()));
+            if (!proof) {
+                // Not our nonce extended, or a count no server of ours uses: no proof is sent.
+                answer = NonConformingText(context);
+                token.clear();
+                return;
+            }
+            serverFinal = proxy.ServerLogInProve(versionNo, employeeNo, scram.ClientFirstBare(), *proof);
         }
         if (serverFinal.startsWith(QStringLiteral("e=invalid-proof")))
             answer = QStringLiteral("【") + context.TranslateText(QStringLiteral("密码")) + QStringLiteral("】") +
@@ -156,7 +198,7 @@ QString CallServerLogIn(TServerCallContext &context, int employeeNo, const QStri
         else if (serverFinal == QLatin1StringView("e=account-stopped"))
             answer = context.TranslateText(QStringLiteral("该账号已经被停用。"));
         else if (serverFinal.startsWith(QStringLiteral("e=")))
-            answer = serverFinal.mid(2);
+            answer = RefusalText(context, serverFinal.mid(2));
         else if (!scram.VerifyServerFinal(serverFinal)) // a server that does not hold the keys
             answer = context.TranslateText(QStringLiteral("服务器的应答不合规则。"));
         token = answer.isEmpty() ? Scram::SessionToken(scram.SharedKey()) : QString();
@@ -226,22 +268,67 @@ bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const 
                                              const QString &password, const QString &newPassword)
 {
     const QString keys = NewPasswordKeys(newPassword, false);
-    return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+    // The server ends every stage of the account set and gives a changer who held one (the
+    // account set open on this connection) the stage anew from the change's own exchange: a
+    // client that held a session takes the token of the newest exchange the server knows.
+    const bool hadSession = !context.SessionToken.isEmpty();
+    QStringList fresh; // the tokens of this call's exchanges, the newest last
+    bool changed = false;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { changed = false; };
+    steps.call = [&](qint32 &versionNo) {
+        TServerMethodsBaseClient &proxy = GetServerMethods(context);
         TScramClient scram(databaseName, password);
         qint32 beginVersionNo = ClientVersionNo;
         const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, databaseName, 0,
                                                            QStringLiteral("n,,") + scram.ClientFirstBare());
         const std::optional<QString> proof = scram.ClientFinal(serverFirst);
-        return proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, proof.value_or(QStringLiteral("-")),
-                                                         Scram::SealKeys(scram.SharedKey(), keys));
-    });
+        if (!proof)
+            return; // a server that broke the exchange learns nothing of the new password
+        fresh << Scram::SessionToken(scram.SharedKey());
+        changed = proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, *proof,
+                                                            Scram::SealKeys(scram.SharedKey(), keys));
+        if (!changed || !hadSession)
+            return;
+        const TRpcRequestPause ownCall(context.ServerConnection);
+        for (auto token = fresh.crbegin(); token != fresh.crend(); ++token) {
+            qint32 resumeVersionNo = ClientVersionNo;
+            if (proxy.ServerResumeSession(resumeVersionNo, *token)) {
+                context.SessionToken = *token;
+                break;
+            }
+        }
+    };
+    return RunServerCall(context, steps) == TAttemptEnd::Succeeded && changed;
 }
 
 bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
                                          const QString &newPassword)
 {
     const QString keys = NewPasswordKeys(newPassword, true);
-    return CallForValue<bool>(context, false, [&](TServerMethodsBaseClient &proxy, qint32 &versionNo) {
+    // The server ends every session of the employee, and gives the one the change came through
+    // anew from the change's own exchange: the logged-in employee changing his own password
+    // goes on with that session's token.
+    const bool own = employeeNo == context.CurrentEmployeeNo && !context.SessionToken.isEmpty();
+    bool changed = false;
+    QString fresh;         // the token of this attempt's exchange
+    QString earlierFresh;  // the token of the attempt before, whose answer was lost
+    bool resumedEarlier = false;
+    TServerCallSteps steps;
+    steps.beforeAttempt = [&] { changed = false; };
+    steps.call = [&](qint32 &versionNo) {
+        TServerMethodsBaseClient &proxy = GetServerMethods(context);
+        resumedEarlier = false;
+        if (own && context.SessionToken.isEmpty() && !earlierFresh.isEmpty()) {
+            // The old token was ended: the lost attempt changed the password, and its session
+            // is the one to go on with (the server answers this attempt from that change).
+            const TRpcRequestPause ownCall(context.ServerConnection);
+            qint32 resumeVersionNo = ClientVersionNo;
+            if (proxy.ServerResumeSession(resumeVersionNo, earlierFresh)) {
+                context.SessionToken = earlierFresh;
+                resumedEarlier = true;
+            }
+        }
         // This exchange takes the place of the server's nonce the account set's opening left
         // for a one-call log-in: the log-in then begins its own.
         context.LogInNonce.clear();
@@ -250,11 +337,18 @@ bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employ
         const QString serverFirst = proxy.ServerLogInBegin(beginVersionNo, QString(), employeeNo,
                                                            QStringLiteral("n,,") + scram.ClientFirstBare());
         const std::optional<QString> proof = scram.ClientFinal(serverFirst);
-        // An empty proof would ask for a reset: a malformed first message gets one that fails.
-        return proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo,
-                                                     proof.value_or(QStringLiteral("-")),
-                                                     Scram::SealKeys(scram.SharedKey(), keys));
-    });
+        if (!proof)
+            return; // a server that broke the exchange learns nothing of the new password
+        fresh = Scram::SessionToken(scram.SharedKey());
+        earlierFresh = fresh;
+        changed = proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo, *proof,
+                                                        Scram::SealKeys(scram.SharedKey(), keys));
+    };
+    steps.accept = [&] {
+        if (changed && own && !resumedEarlier)
+            context.SessionToken = fresh;
+    };
+    return RunServerCall(context, steps) == TAttemptEnd::Succeeded && changed;
 }
 
 bool CallInterfaceEmployeeResetPassword(TServerCallContext &context, int employeeNo, const QString &newPassword)

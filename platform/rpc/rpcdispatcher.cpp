@@ -123,7 +123,7 @@ TRpcDispatchResult TRpcDispatcher::Answer(TRpcServerSession &session, TRpcMessag
     try {
         const TServerMethodsBase::TRequestIdentityScope identity(request.requestIdentity);
         if (!session.state)
-            session.state = m_methods.NewConnectionState();
+            session.state = m_methods.NewConnectionState(session.peer);
         const TServerMethodsBase::TConnectionScope connection(session.state.get());
         const std::optional<TRpcValue> value = m_methods.Serve(method, request.values, m_takeTurn);
         result.reply = EncodeRpcReturned(method, RpcReplyValues(method, request.values, value), &m_replyRoom);

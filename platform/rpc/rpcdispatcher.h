@@ -41,6 +41,7 @@ private:
 struct TRpcServerSession {
     std::bitset<ServerMethodCount + 1> prepared;
     std::unique_ptr<TServerMethodsBase::TConnectionState> state;
+    QString peer; // the address the connection comes from; empty in process
     int prepareCount = 0;
     int executeCount = 0;
 };

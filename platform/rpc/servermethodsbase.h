@@ -100,12 +100,13 @@ public:
     // What a server keeps of one connection between its calls (who proved to be at the other
     // end, a log-in under way). The dispatcher asks the server for one when a connection's first
     // call comes (NewConnectionState; none by default), keeps it as long as the connection, and
-    // makes it current around each of the connection's calls (CurrentConnection).
+    // makes it current around each of the connection's calls (CurrentConnection). `peer`: the
+    // address the connection comes from (empty where there is none, in process).
     class TConnectionState {
     public:
         virtual ~TConnectionState() = default;
     };
-    virtual std::unique_ptr<TConnectionState> NewConnectionState() { return nullptr; }
+    virtual std::unique_ptr<TConnectionState> NewConnectionState(const QString &peer) { return nullptr; }
     static TConnectionState *CurrentConnection();
     class TConnectionScope {
     public:

@@ -7,6 +7,7 @@
 #include "metadata/core/featureswitches.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
+#include "platform/loginwait.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"
@@ -304,9 +305,10 @@ void TfrmEmployeeLogin::btnOKClick()
         refusal = CallServerLogIn(m_context.Call, key.toInt(), edtPassword->text());
     }
     if (!refusal.isEmpty()) {
-        // A wrong password is an error; a stopped account or a server that cannot be reached
-        // is told.
-        if (refusal == QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。"))
+        // A wrong password and a wait after failed proofs are errors; a stopped account or a
+        // server that cannot be reached is told.
+        if (refusal == QStringLiteral("【") + Tx(u"密码") + QStringLiteral("】") + Tx(u"不正确。") ||
+            LogInWait::IsWait(refusal, [this](const QString &text) { return m_context.Call.TranslateText(text); }))
             ShowErrorMessage(refusal);
         else
             ShowHintMessage(refusal);

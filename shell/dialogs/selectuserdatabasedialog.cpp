@@ -3,6 +3,7 @@
 #include "foundation/scrambledtext.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/messageroutines.h"
+#include "platform/loginwait.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/fixeddialog.h"
@@ -200,7 +201,13 @@ void TfrmSelectUserDatabase::btnOKClick()
         answer = CallServerCheckDatabase(m_context.Call, name, password, color, size, shelfLife);
     }
     if (!answer.isEmpty()) {
-        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】") + answer);
+        // A wait after failed proofs is an error, with the seconds it names; other refusals are
+        // told.
+        const QString text = QStringLiteral("【") + name + QStringLiteral("】") + answer;
+        if (LogInWait::IsWait(answer, [this](const QString &text) { return m_context.Call.TranslateText(text); }))
+            ShowErrorMessage(text);
+        else
+            ShowHintMessage(text);
         return;
     }
     SaveDialogSettings([&] {

@@ -34,10 +34,17 @@ inline const TRpcMethod &Echo()
 class TRawClient {
 public:
     // Connects (within a deadline); with `wait` false the connection is only started, for
-    // many at once.
-    explicit TRawClient(int port, bool wait = true)
+    // many at once. `source`: the loopback address the connection comes from (another one
+    // than 127.0.0.1 stands for another machine).
+    explicit TRawClient(int port, bool wait = true, const char *source = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(quint16(port));
@@ -163,10 +170,19 @@ public:
     }
 
     // Opens an account set as the client does, proving its password: the answer of
-    // ServerCheckDatabase (empty: opened; "<no answer>" when none came) and the code.
+    // ServerCheckDatabase (empty: opened, the server's own proof checked; "<no answer>" when none
+    // came; "<server not proved>" for an opening without the server's proof) and the code.
     QString OpenAccountSet(const QString &name, const QString &password, qint64 &code)
     {
         TScramClient scram(name, password);
+        const QString answer = OpenAccountSet(name, scram, code);
+        if (!answer.startsWith(QStringLiteral("v=")))
+            return answer;
+        return scram.VerifyServerFinal(answer) ? QString() : QStringLiteral("<server not proved>");
+    }
+    // The same with the exchange's client given; the answer as it came ("v=..." when opened).
+    QString OpenAccountSet(const QString &name, TScramClient &scram, qint64 &code)
+    {
         const std::optional<TRpcMessage> first = Invoke(*FindServerMethod(u"ServerLogInBegin"),
                                                         {qint32(653), name, qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()});
         if (!first || first->kind != TRpcMessageKind::Returned)

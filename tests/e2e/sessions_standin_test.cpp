@@ -3,6 +3,7 @@
 // and with a token that a password change ended is refused by every data method; only the
 // methods a client needs before its log-in answer. The log-in itself is proved, never sent.
 #include "foundation/packing.h"
+#include "platform/loginwait.h"
 #include "platform/passwordhash.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpccommand.h"
@@ -16,6 +17,7 @@
 #include "server/ordercalls.h"
 #include "server/planningcalls.h"
 #include "server/servercall.h"
+#include "tests/appserver/rawrpcclient.h"
 #include "tests/e2e/datamethods_rig.h"
 #include "tests/support/extracolumn.h"
 #include "tests/support/sqlitefile.h"
@@ -132,7 +134,8 @@ struct TRawWire {
         const QString proof = scram.ClientFinal(first).value_or(QString());
         const std::vector<TRpcValue> reply = Run("ServerCheckDatabase", qint32(653), name, proof, qint64(0), qint64(0),
                                                  QString(), false, false, false);
-        EXPECT_EQ(Text(reply), QString()) << name.toStdString();
+        // Opened: the server's final message, which proves it holds the account set's keys.
+        EXPECT_TRUE(scram.VerifyServerFinal(Text(reply))) << name.toStdString() << ": " << Text(reply).toStdString();
         code = std::get<qint64>(reply[3]);
         return Scram::SessionToken(scram.SharedKey());
     }
@@ -159,19 +162,24 @@ struct TRawWire {
         TScramClient scram(name, password);
         const QString first =
             Text(Run("ServerLogInBegin", qint32(653), name, qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()));
-        return Text(Run("ServerCheckDatabase", qint32(653), name, scram.ClientFinal(first).value_or(QString()), qint64(0),
-                        qint64(0), QString(), false, false, false))
-            .isEmpty();
+        return scram.VerifyServerFinal(Text(Run("ServerCheckDatabase", qint32(653), name,
+                                                scram.ClientFinal(first).value_or(QString()), qint64(0), qint64(0),
+                                                QString(), false, false, false)));
     }
     // Changes an employee's password as the log-in dialog does: the old one proved in an
     // exchange of its own, the new one as its keys sealed under that exchange's key.
-    bool ChangeEmployeePassword(int employeeNo, const QString &oldPassword, const QString &newPassword)
+    // `freshToken`: the token of the change's own exchange (the changer's session when the
+    // change came through his own).
+    bool ChangeEmployeePassword(int employeeNo, const QString &oldPassword, const QString &newPassword,
+                                QString *freshToken = nullptr)
     {
         TScramClient scram(QString::number(employeeNo), oldPassword);
         const QString first = Text(
             Run("ServerLogInBegin", qint32(653), QString(), qint32(employeeNo), QStringLiteral("n,,") + scram.ClientFirstBare()));
         const QString proof = scram.ClientFinal(first).value_or(QString());
         const QString keys = TScramKeys::FromPassword(newPassword, TPasswordHash::DefaultIterations).ToText();
+        if (freshToken)
+            *freshToken = Scram::SessionToken(scram.SharedKey());
         return std::get<bool>(Run("InterfaceEmployeeModifyPassword", qint32(653), code, qint32(employeeNo), proof,
                                   Scram::SealKeys(scram.SharedKey(), keys))
                                   .back());
@@ -289,9 +297,8 @@ TEST(Sessions, ARecordedLogInSentAgainIsRefused)
     const QString serverFirst = third.Text(
         third.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare()));
     const QString proof = scram.ClientFinal(serverFirst).value_or(QString());
-    EXPECT_EQ(third.Text(third.Run("ServerCheckDatabase", qint32(653), DemoName(), proof, qint64(0), qint64(0), QString(),
-                                   false, false, false)),
-              QString());
+    EXPECT_TRUE(scram.VerifyServerFinal(third.Text(third.Run("ServerCheckDatabase", qint32(653), DemoName(), proof,
+                                                             qint64(0), qint64(0), QString(), false, false, false))));
     TRawWire fourth(server);
     fourth.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0), QStringLiteral("n,,") + scram.ClientFirstBare());
     EXPECT_FALSE(fourth.Text(fourth.Run("ServerCheckDatabase", qint32(653), DemoName(), proof, qint64(0), qint64(0),
@@ -336,7 +343,43 @@ TEST(Sessions, APasswordChangeEndsTheOldToken)
     TRawWire again(server);
     again.OpenAccountSet(DemoName(), DemoPassword());
     EXPECT_TRUE(again.LogIn(2, QStringLiteral("8888")).startsWith(QStringLiteral("e=")));
-    EXPECT_EQ(again.LogIn(2, QStringLiteral("9999")).left(2), QStringLiteral("v="));
+    QString againToken;
+    EXPECT_EQ(again.LogIn(2, QStringLiteral("9999"), nullptr, nullptr, &againToken).left(2), QStringLiteral("v="));
+
+    // Changed again, through his own session: the token it came through is ended as well, for
+    // a listener who took it off the wire too.
+    TRawWire elsewhere(server);
+    ASSERT_TRUE(std::get<bool>(elsewhere.Run("ServerResumeSession", qint32(653), againToken).back()));
+    QString fresh;
+    ASSERT_TRUE(again.ChangeEmployeePassword(2, QStringLiteral("9999"), QStringLiteral("7777"), &fresh));
+    TRawWire listener(server);
+    EXPECT_FALSE(std::get<bool>(listener.Run("ServerResumeSession", qint32(653), againToken).back()));
+    EXPECT_EQ(listener.NotRefused(wire.code), QStringList());
+    EXPECT_EQ(elsewhere.NotRefused(wire.code), QStringList());
+    // The changer goes on, on his connection and, after a reconnect, with the token of the
+    // change's own exchange.
+    const TRpcMethod &read = *FindServerMethod(u"GetUnAuditOrderCount");
+    EXPECT_NE(again.RefusalOf(read, wire.code), NotLoggedIn);
+    TRawWire reconnected(server);
+    EXPECT_TRUE(std::get<bool>(reconnected.Run("ServerResumeSession", qint32(653), fresh).back()));
+    EXPECT_NE(reconnected.RefusalOf(read, wire.code), NotLoggedIn);
+}
+
+TEST(Sessions, TheClientGoesOnAfterChangingItsOwnPassword)
+{
+    // The administrator changes his own password and goes on without typing, also on a new
+    // connection; the token he had resumes nothing.
+    TDemoClient client;
+    client.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString before = client.context.SessionToken;
+    ASSERT_TRUE(CallInterfaceEmployeeModifyPassword(client.context, 1, DemoAdministratorPassword(), QStringLiteral("n3w")));
+    EXPECT_NE(client.context.SessionToken, before);
+    client.context.ServerConnection.Close();
+    EXPECT_GT(client.Table(QStringLiteral("frmCustomer"))->RecordCount(), 0);
+    EXPECT_TRUE(client.ui.boxes.empty());
+    TRawWire old(client.server);
+    EXPECT_FALSE(std::get<bool>(old.Run("ServerResumeSession", qint32(653), before).back()));
 }
 
 TEST(Sessions, TheClientResumesItsSessionOnANewConnectionAndAfterARestart)
@@ -366,12 +409,114 @@ TEST(Sessions, RepeatedFailuresSlowTheNextAttempts)
     // right password is turned away at once.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(wire.LogIn(3, QStringLiteral("wrong")), QStringLiteral("e=invalid-proof")) << i;
-    EXPECT_EQ(wire.LogIn(3, QStringLiteral("1234")), QStringLiteral("e=登录失败的次数太多，请稍后再试。"));
-    // Another connection is slowed for that employee too; another employee is not.
+    // The refusal names the wait: the first after the free ones is a second.
+    const QString waitOneSecond = QStringLiteral("e=登录失败的次数太多，请稍后再试。\r\n剩余时间：1 秒");
+    EXPECT_EQ(wire.LogIn(3, QStringLiteral("1234")), waitOneSecond);
+    // Another connection from the same place is slowed for that employee too; another employee
+    // is not.
     TRawWire other(server);
     other.OpenAccountSet(DemoName(), DemoPassword());
-    EXPECT_EQ(other.LogIn(3, QStringLiteral("1234")), QStringLiteral("e=登录失败的次数太多，请稍后再试。"));
+    EXPECT_TRUE(other.LogIn(3, QStringLiteral("1234")).startsWith(QStringLiteral("e=登录失败的次数太多，请稍后再试。")));
     EXPECT_EQ(other.LogIn(4, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+}
+
+// The seconds a log-in refusal names (refusals of the employee step carry "e=" before it);
+// -1 for any other answer.
+qint64 WaitSeconds(const QString &answer)
+{
+    return LogInWait::Seconds(answer.startsWith(QStringLiteral("e=")) ? answer.mid(2) : answer).value_or(-1);
+}
+
+TEST(Sessions, FailuresFromOnePlaceNeverLockOutARightfulLogInFromAnother)
+{
+    // Waits of a minute: none ends while the test runs.
+    TAppServerProcess server({QStringLiteral("--log-in-first-wait"), QStringLiteral("60000")});
+    ASSERT_GT(server.Port(), 0);
+    // The guesser comes from another machine (127.0.0.2). He knows the account set's password,
+    // as every clerk does, and guesses employee 3's ("1234").
+    RawRpc::TRawClient guesser(server.Port(), true, "127.0.0.2");
+    ASSERT_TRUE(guesser.Connected());
+    qint64 code = 0;
+    ASSERT_EQ(guesser.OpenAccountSet(DemoName(), DemoPassword(), code), QString());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(guesser.LogIn(3, QStringLiteral("wrong")), QStringLiteral("e=invalid-proof")) << i;
+    // At his place even the right password waits, and is told how long (60 s, give or take the
+    // time the test takes).
+    const QString refused = guesser.LogIn(3, QStringLiteral("1234"));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("e=登录失败的次数太多，请稍后再试。\r\n剩余时间："))) << refused.toStdString();
+    EXPECT_GE(WaitSeconds(refused), 55);
+    EXPECT_LE(WaitSeconds(refused), 60);
+    // Employee 3 at the office (127.0.0.1) logs in at once; his success clears nothing of the
+    // guesser's count.
+    TRawWire office(server);
+    office.OpenAccountSet(DemoName(), DemoPassword());
+    EXPECT_EQ(office.LogIn(3, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+    EXPECT_GE(WaitSeconds(guesser.LogIn(3, QStringLiteral("1234"))), 55);
+
+    // The account set's password alike: a stranger who knows only the name.
+    RawRpc::TRawClient stranger(server.Port(), true, "127.0.0.2");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(stranger.OpenAccountSet(DemoName(), QStringLiteral("000"), code), QStringLiteral("账套不存在或者密码错误。"))
+            << i;
+    EXPECT_GE(WaitSeconds(stranger.OpenAccountSet(DemoName(), DemoPassword(), code)), 55);
+    TRawWire office2(server);
+    office2.OpenAccountSet(DemoName(), DemoPassword()); // opened, the server's proof checked
+    EXPECT_GT(office2.code, 0);
+    RawRpc::TRawClient strangerAgain(server.Port(), true, "127.0.0.2");
+    EXPECT_GE(WaitSeconds(strangerAgain.OpenAccountSet(DemoName(), DemoPassword(), code)), 55);
+}
+
+TEST(Sessions, UnknownNamesGetASaltOfTheirOwnTheSameAtEveryExchange)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    // The salt of the server's first message for an account set's name, or an employee's number
+    // on a connection that opened the demo.
+    const auto saltOf = [](TRawWire &wire, const QString &name, int employeeNo) {
+        TScramClient scram(name, QString());
+        const QString first = wire.Text(wire.Run("ServerLogInBegin", qint32(653), name, qint32(employeeNo),
+                                                 QStringLiteral("n,,") + scram.ClientFirstBare()));
+        return first.section(QStringLiteral(",s="), 1).section(u',', 0, 0);
+    };
+    TRawWire a(server), b(server);
+    const QString nobody = saltOf(a, QStringLiteral("nobody"), 0);
+    EXPECT_EQ(saltOf(b, QStringLiteral("nobody"), 0), nobody);
+    EXPECT_EQ(saltOf(a, QStringLiteral(" NoBody "), 0), nobody) << "the name as the registry knows names";
+    EXPECT_NE(saltOf(a, QStringLiteral("someone"), 0), nobody);
+    // Shaped as a real account set's salt.
+    EXPECT_EQ(QByteArray::fromBase64(nobody.toLatin1()).size(),
+              QByteArray::fromBase64(saltOf(a, DemoName(), 0).toLatin1()).size());
+    // Unknown employees of the demo alike.
+    TRawWire demo(server);
+    demo.OpenAccountSet(DemoName(), DemoPassword());
+    const QString employee99 = saltOf(demo, QString(), 99);
+    EXPECT_EQ(saltOf(demo, QString(), 99), employee99);
+    EXPECT_NE(saltOf(demo, QString(), 98), employee99);
+    // The same after the server started again on its folder.
+    server.Kill();
+    server.Restart();
+    TRawWire again(server);
+    EXPECT_EQ(saltOf(again, QStringLiteral("nobody"), 0), nobody);
+}
+
+TEST(Sessions, TheClientsNonceComesBackAsItWasSent)
+{
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    // A nonce holding placeholders of a text template.
+    TRawWire wire(server);
+    const QString first = wire.Text(wire.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0),
+                                             QStringLiteral("n,,n=") + DemoName() + QStringLiteral(",r=ab%1cd%2")));
+    EXPECT_TRUE(first.startsWith(QStringLiteral("r=ab%1cd%2"))) << first.toStdString();
+    // The whole exchange with such a nonce opens the account set and proves the server.
+    TRawWire opener(server);
+    TScramClient scram(DemoName(), DemoPassword(), QStringLiteral("%1%2%3-nonce"));
+    const QString serverFirst = opener.Text(opener.Run("ServerLogInBegin", qint32(653), DemoName(), qint32(0),
+                                                       QStringLiteral("n,,") + scram.ClientFirstBare()));
+    const std::optional<QString> proof = scram.ClientFinal(serverFirst);
+    ASSERT_TRUE(proof.has_value()) << serverFirst.toStdString();
+    EXPECT_TRUE(scram.VerifyServerFinal(opener.Text(opener.Run("ServerCheckDatabase", qint32(653), DemoName(), *proof,
+                                                               qint64(0), qint64(0), QString(), false, false, false))));
 }
 
 namespace {

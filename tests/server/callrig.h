@@ -9,6 +9,8 @@
 #include "server/servercallcontext.h"
 
 #include <QMap>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
     TRpcPacket packetAnswer;   // every Packet result and Var packet, sent packed
     QString failWith;          // when set, every method raises this error...
     QString failOnly;          // ...or only the method of this name
+    // When set, the Text result of a method (by name, with the values received) where it
+    // answers one; otherwise textAnswer.
+    std::function<std::optional<QString>(const QString &method, const std::vector<TRpcValue> &values)> textFor;
 
     // What the last call received.
     QString lastMethod;
@@ -92,6 +97,10 @@ protected:
         }
         if (method.result)
             result = Answer(*method.result);
+        if (method.result == TRpcType::Text && textFor) {
+            if (std::optional<QString> text = textFor(QString::fromLatin1(method.name), receivedValues))
+                result = *text;
+        }
         return true;
     }
 

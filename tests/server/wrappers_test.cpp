@@ -3,6 +3,7 @@
 #include "platform/dataset/recordset.h"
 #include "platform/packet/packetreader.h"
 #include "platform/packet/packetwriter.h"
+#include "platform/scram.h"
 #include "server/accountsetcalls.h"
 #include "server/approvalcalls.h"
 #include "server/basedatacalls.h"
@@ -70,6 +71,43 @@ struct TPartnerRig : TCallRig {
             });
     }
 };
+
+} // namespace
+
+namespace {
+
+// Plays the server's side of both log-in steps for the keys of one password ("907"): the first
+// message on the client's nonce, then for the account set's proof the server's final message
+// when the proof holds. `first` may replace the first message (a server that breaks the
+// exchange), given the client's nonce.
+struct TScramPlayer {
+    TScramKeys keys = TScramKeys::FromPassword(QStringLiteral("907"), 4096);
+    std::function<QString(const QString &clientNonce, const TScramKeys &keys)> first;
+    QString clientFirst, serverFirst;
+
+    std::optional<QString> Answer(const QString &method, const std::vector<TRpcValue> &values)
+    {
+        if (method == QLatin1StringView("ServerLogInBegin")) {
+            clientFirst = std::get<QString>(values[3]).mid(3);
+            QString user, nonce;
+            Scram::ParseClientFirstBare(clientFirst, user, nonce);
+            serverFirst = first ? first(nonce, keys) : Scram::ServerFirst(nonce, QStringLiteral("server"), keys);
+            return serverFirst;
+        }
+        if (method == QLatin1StringView("ServerCheckDatabase")) {
+            const auto verified = Scram::Verify(keys, clientFirst, serverFirst, std::get<QString>(values[2]));
+            return verified ? verified->serverFinal : QStringLiteral("账套不存在或者密码错误。");
+        }
+        return std::nullopt;
+    }
+};
+
+void PlayScram(TScriptedServer &server, const std::shared_ptr<TScramPlayer> &player)
+{
+    server.textFor = [player](const QString &method, const std::vector<TRpcValue> &values) {
+        return player->Answer(method, values);
+    };
+}
 
 } // namespace
 
@@ -567,6 +605,7 @@ TEST(ServerWrappers, AfterAnotherVersionNoWrapperHandsOverAResult)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TCallRig rig;
+        PlayScram(rig.methods, std::make_shared<TScramPlayer>()); // the log-in steps reach their second call
         rig.methods.versionNo = 654;
         rig.methods.resultNo = 0;
         rig.methods.packetAnswer = reply;
@@ -586,9 +625,10 @@ TEST(ServerWrappers, AccountSetCheckFillsTheOpenAccountSetOrReportsWhyNot)
     {
         SCOPED_TRACE("accepted");
         TCallRig rig;
-        rig.methods.textAnswer = QString();
+        PlayScram(rig.methods, std::make_shared<TScramPlayer>());
         bool color = false, size = true, shelf = false;
         EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "907", color, size, shelf), QString());
+        EXPECT_FALSE(rig.context.SessionToken.isEmpty());
         EXPECT_EQ(rig.context.UserDatabaseCode, TScriptedServer::VarInt64);
         EXPECT_EQ(rig.context.CurrentDataAccountPublicKey, TScriptedServer::VarInt64);
         EXPECT_EQ(rig.context.CurrentDataAccountUserName, QStringLiteral("server:"));
@@ -600,9 +640,10 @@ TEST(ServerWrappers, AccountSetCheckFillsTheOpenAccountSetOrReportsWhyNot)
     {
         SCOPED_TRACE("refused: the reason, and the values the server wrote");
         TCallRig rig;
-        rig.methods.textAnswer = QStringLiteral("密码错误。");
+        PlayScram(rig.methods, std::make_shared<TScramPlayer>());
         bool color = false, size = false, shelf = false;
-        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "x", color, size, shelf), QStringLiteral("密码错误。"));
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "x", color, size, shelf),
+                  QStringLiteral("账套不存在或者密码错误。"));
         EXPECT_EQ(rig.context.UserDatabaseCode, TScriptedServer::VarInt64);
     }
     {
@@ -616,6 +657,55 @@ TEST(ServerWrappers, AccountSetCheckFillsTheOpenAccountSetOrReportsWhyNot)
         EXPECT_TRUE(color && size && shelf);
         EXPECT_EQ(CallServerCreateUserDatabase(rig.context, "n", "p", "u", "c", "h", true, true, true),
                   QStringLiteral("无法连接到服务器。"));
+    }
+}
+
+// A server that breaks the exchange is told from ours at both steps, before anything is proved
+// to it: "服务器的应答不合规则。", no proof sent, no session taken.
+TEST(ServerWrappers, BothLogInStepsStopAtAServerThatBreaksTheExchange)
+{
+    const QString salt = QStringLiteral(",s=c2FsdHNhbHRzYWx0c2FsdA==");
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &nonce, const TScramKeys &keys)> first;
+    } cases[] = {
+        {"another client's nonce", [&](const QString &, const TScramKeys &) { return QStringLiteral("r=someoneelse") + salt + QStringLiteral(",i=4096"); }},
+        {"the client's nonce not extended", [&](const QString &nonce, const TScramKeys &) { return QStringLiteral("r=") + nonce + salt + QStringLiteral(",i=4096"); }},
+        // Ten million rounds would keep the client busy for seconds.
+        {"a count past the bound", [&](const QString &nonce, const TScramKeys &) { return QStringLiteral("r=") + nonce + QStringLiteral("x") + salt + QStringLiteral(",i=10000000"); }},
+        {"a count below it", [&](const QString &nonce, const TScramKeys &) { return QStringLiteral("r=") + nonce + QStringLiteral("x") + salt + QStringLiteral(",i=10"); }},
+        {"no salt", [&](const QString &nonce, const TScramKeys &) { return QStringLiteral("r=") + nonce + QStringLiteral("x,i=4096"); }},
+    };
+    const QString nonConforming = QStringLiteral("服务器的应答不合规则。");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCallRig rig;
+        auto player = std::make_shared<TScramPlayer>();
+        player->first = c.first;
+        PlayScram(rig.methods, player);
+        bool color = false, size = false, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "907", color, size, shelf), nonConforming);
+        EXPECT_EQ(rig.methods.calls.value(QStringLiteral("ServerCheckDatabase")), 0) << "no proof sent";
+        EXPECT_TRUE(rig.context.SessionToken.isEmpty());
+        EXPECT_EQ(CallServerLogIn(rig.context, 2, QStringLiteral("907")), nonConforming);
+        EXPECT_EQ(rig.methods.calls.value(QStringLiteral("ServerLogInProve")), 0) << "no proof sent";
+        EXPECT_TRUE(rig.context.SessionToken.isEmpty());
+        EXPECT_TRUE(rig.ui.boxes.empty());
+    }
+    // The account set opened by a server that proves nothing in turn: an empty answer (what a
+    // server without the keys says to any proof), or a signature of the wrong keys.
+    for (const QString &opened : {QString(), QStringLiteral("v=") + QString::fromLatin1(QByteArray(32, '\0').toBase64())}) {
+        SCOPED_TRACE(opened.toStdString());
+        TCallRig rig;
+        PlayScram(rig.methods, std::make_shared<TScramPlayer>());
+        const auto played = rig.methods.textFor;
+        rig.methods.textFor = [&, played](const QString &method, const std::vector<TRpcValue> &values) {
+            const std::optional<QString> answer = played(method, values);
+            return method == QLatin1StringView("ServerCheckDatabase") ? std::optional<QString>(opened) : answer;
+        };
+        bool color = false, size = false, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "907", color, size, shelf), nonConforming);
+        EXPECT_TRUE(rig.context.SessionToken.isEmpty());
     }
 }
 

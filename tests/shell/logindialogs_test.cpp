@@ -40,6 +40,7 @@
 #include <QStyleOptionComboBox>
 #include <QTcpServer>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -324,9 +325,9 @@ TEST_F(LoginDialogsTest, TheAccountSetDialogShowsTheRememberedSetAndForgetsIt)
 
 namespace {
 // A stand-in with the demo account set on a free port, and the call context pointed at it.
-std::unique_ptr<TAppServerProcess> StartStandIn(TServerCallContext &call)
+std::unique_ptr<TAppServerProcess> StartStandIn(TServerCallContext &call, const QStringList &arguments = {})
 {
-    auto server = std::make_unique<TAppServerProcess>();
+    auto server = std::make_unique<TAppServerProcess>(arguments);
     call.CurrentServerAddress = server->Host();
     call.CurrentServerPort = server->Port();
     call.ServerConnection.SetHostName(server->Host());
@@ -1295,4 +1296,95 @@ TEST_F(EmployeeLoginTest, StartUpButtonsKeepTheirCaptionsOnOneLineAndTheLanguage
             EXPECT_EQ(box.family(), other.family()) << input->objectName().toStdString();
         }
     }
+}
+
+namespace {
+// Waits of a minute after the free failed log-ins: none ends while a test runs.
+const QStringList LongWaits{QStringLiteral("--log-in-first-wait"), QStringLiteral("60000")};
+
+// The messages a dialog showed for each press of OK with these passwords, until one says to
+// wait (at most `presses`); the last message's kind.
+QStringList PressUntilWait(const std::function<void()> &press, int presses, int &lastKind)
+{
+    QStringList seen;
+    for (int i = 0; i < presses; ++i) {
+        TModalDriver driver;
+        press();
+        if (driver.Messages.size() != 1)
+            break;
+        seen << QString(driver.Messages.front().title).remove(u'\r');
+        lastKind = driver.Messages.front().kind;
+        if (seen.last().contains(QStringLiteral("剩余时间")))
+            break;
+    }
+    return seen;
+}
+
+// Whether a message says to wait, with 55 to 60 seconds left.
+bool SaysToWaitAMinute(const QString &message, const QString &head)
+{
+    const QString start = head + QStringLiteral("登录失败的次数太多，请稍后再试。\n剩余时间：");
+    if (!message.startsWith(start) || !message.endsWith(QStringLiteral(" 秒")))
+        return false;
+    const int seconds = message.mid(start.size(), message.size() - start.size() - 2).toInt();
+    return seconds >= 55 && seconds <= 60;
+}
+} // namespace
+
+// Failed proofs from this place make the next log-in wait: each dialog says so when OK is
+// pressed, as an error, with the seconds left; the right password waits too.
+TEST_F(StandInDialogsTest, AWaitAfterFailedProofsIsAnErrorWithTheSecondsLeft)
+{
+    server = StartStandIn(env->call, LongWaits);
+    ASSERT_GT(server->Port(), 0);
+    TfrmSelectUserDatabase dialog(ctx());
+    dialog.show();
+    dialog.edtDatabaseName->setText(QStringLiteral("demo"));
+    int kind = -1;
+    const QStringList seen = PressUntilWait(
+        [&] {
+            dialog.edtPassword->setText(QStringLiteral("000"));
+            dialog.btnOKClick();
+        },
+        8, kind);
+    // Five wrong passwords are refused as such, the next during the wait.
+    ASSERT_EQ(seen.size(), 6) << seen.join(u'|').toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(seen[i], QStringLiteral("【demo】账套不存在或者密码错误。"));
+    EXPECT_TRUE(SaysToWaitAMinute(seen.last(), QStringLiteral("【demo】"))) << seen.last().toStdString();
+    EXPECT_EQ(kind, DialogTypeError);
+    dialog.edtPassword->setText(QStringLiteral("907"));
+    TModalDriver driver;
+    dialog.btnOKClick();
+    EXPECT_FALSE(dialog.IsOK);
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_TRUE(SaysToWaitAMinute(QString(driver.Messages.front().title).remove(u'\r'), QStringLiteral("【demo】")));
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+}
+
+TEST_F(EmployeeLogInStandInTest, AWaitAfterFailedProofsIsAnErrorWithTheSecondsLeft)
+{
+    server = StartStandIn(env->call, LongWaits);
+    ASSERT_GT(server->Port(), 0);
+    OpenDemo();
+    auto dialog = open(2);
+    int kind = -1;
+    const QStringList seen = PressUntilWait(
+        [&] {
+            dialog->edtPassword->setText(QStringLiteral("0000"));
+            dialog->btnOKClick();
+        },
+        8, kind);
+    ASSERT_EQ(seen.size(), 6) << seen.join(u'|').toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(seen[i], QStringLiteral("【密码】不正确。"));
+    EXPECT_TRUE(SaysToWaitAMinute(seen.last(), QString())) << seen.last().toStdString();
+    EXPECT_EQ(kind, DialogTypeError);
+    dialog->edtPassword->setText(QStringLiteral("8888"));
+    TModalDriver driver;
+    dialog->btnOKClick();
+    EXPECT_FALSE(dialog->IsOK);
+    ASSERT_EQ(driver.Messages.size(), 1u);
+    EXPECT_TRUE(SaysToWaitAMinute(QString(driver.Messages.front().title).remove(u'\r'), QString()));
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
 }

@@ -244,6 +244,8 @@ PROGRAM_TEXTS = {
     "服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。":
         "The server stopped the query after %1 seconds. Narrow the search and try again.",
     "服务器的应答不合规则。": "The server's answer did not follow the protocol.",
+    "登录失败的次数太多，请稍后再试。": "Too many failed log-ins; please try again later.",
+    "剩余时间：": "Time left: ",
     "服务器的应答无法读取。": "The server's answer could not be read.", "服务器请求失败。": "The server request failed.",
     "正在取消…": "Cancelling…", "正在等待服务器的应答…": "Waiting for the server's answer…",
     "正在连接服务器…": "Connecting to the server…", "连接服务器失败。": "Could not connect to the server.",
