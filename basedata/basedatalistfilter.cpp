@@ -370,7 +370,7 @@ void TfrmBaseData::dtsDetailAfterOpen()
     // Module names are program texts: the module list (the picker of "搜索【模块】") lists and
     // matches them in the display language, as every screen's title shows them.
     TranslateDatasetFields(*dtsBaseData, MP->ModuleCode == u"frmModule"
-                                             ? QStringLiteral("GenderName,WarehouseTypeName,ModuleName")
+                                             ? QStringLiteral("GenderName,WarehouseTypeName,ModuleName,ModuleShortName")
                                              : QStringLiteral("GenderName,WarehouseTypeName"));
     if (TypeMP) {
         RefreshTypeTree(context, TypeMP, false, TreeViewType, dtsBaseData);

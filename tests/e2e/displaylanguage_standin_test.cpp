@@ -435,7 +435,7 @@ TEST_F(DisplayLanguageE2E, TheModuleSearchListsAndMatchesEnglishNames)
         served = true;
         TClientDataSet &rows = *list->dtsBaseData;
         for (rows.First(); !rows.Eof(); rows.Next())
-            all << Text(&rows, QStringLiteral("ModuleName"));
+            all << Text(&rows, QStringLiteral("ModuleName")) << Text(&rows, QStringLiteral("ModuleShortName"));
         QLineEdit *box = list->SearchBox();
         if (box) {
             box->setText(QStringLiteral("Business"));
