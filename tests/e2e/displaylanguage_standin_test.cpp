@@ -17,6 +17,7 @@
 #include "platform/widgets/griddelegates.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/search/fieldcontrolroutines.h"
 #include "platform/widgets/comboboxeh.h"
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/e2e/demomainwindow.h"
@@ -436,7 +437,13 @@ TEST_F(DisplayLanguageE2E, TheModuleSearchListsAndMatchesEnglishNames)
         TClientDataSet &rows = *list->dtsBaseData;
         for (rows.First(); !rows.Eof(); rows.Next())
             all << Text(&rows, QStringLiteral("ModuleName")) << Text(&rows, QStringLiteral("ModuleShortName"));
-        QLineEdit *box = list->SearchBox();
+        // Typed into the module name's own search box, not the code's (whose codes are
+        // English anyway).
+        const TModuleFieldClass *name =
+            list->MP ? ctx().Metadata.Fields.GetModuleField(list->MP->ModuleNo, 1, QStringLiteral("ModuleName"))
+                     : nullptr;
+        auto *box = name ? qobject_cast<QLineEdit *>(FindModuleFieldControl(list, *name)) : nullptr;
+        EXPECT_NE(box, nullptr) << "no search box of the module name";
         if (box) {
             box->setText(QStringLiteral("Business"));
             list->EditControlChange();
