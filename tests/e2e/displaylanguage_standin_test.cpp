@@ -348,8 +348,8 @@ TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
 // button, check and radio box the program places itself is at least as wide as its text needs
 // on one line (a caption in a layout, a wrapping one or a picture is sized by Qt). Walked over
 // every module a user can open (the visible base-data, order, report and map modules), after
-// each screen's delayed show step. Captions cut before: "voice code", "ce number",
-// "Expor (F6)", "Filter【Not audite", "Grou", "Scrap arehous".
+// each screen's delayed show step. Before the captions were sized to their text, 51 were cut
+// (every order screen's "Show【Detail rows】" among them).
 TEST_F(DisplayLanguageE2E, EveryEnglishScreenShowsItsCaptionsWhole)
 {
     UseLanguage(1);
