@@ -706,9 +706,10 @@ bool TAppServerMethods::ServerModuleTableAddField(qint32 &, qint64 intCode, qint
                                                   const QString &strFieldName)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    // A new column changes the account set's design for every employee.
-    if (!CallIsAdministrator(*m_model, db))
-        throw EServerError(AdministratorOnlyRefusal(QStringLiteral("给模块的表增加字段")));
+    // Any session may ask: the column added is one this server's own metadata registers for
+    // the table (a design change made by an upgrade, not by the caller), with the type it
+    // registers; a name it does not register adds nothing. So a clerk who is first to load a
+    // table after an upgrade brings it up to date without a refusal.
     TRequestDigest request;
     request.AddText(QStringLiteral("ServerModuleTableAddField"));
     request.AddNumber(intCode);

@@ -46,9 +46,8 @@ qint32 RightsEditRefusal(const TAccountSetModel &model, TSqliteDatabase &db);
 qint32 RowWriteRefusal(const TAccountSetModel &model, TSqliteDatabase &db, int32_t moduleNo,
                        const QString &operationCode);
 
-// Whether the call is made for an administrator (a system employee), who alone changes the
-// account set's design and issues the keys partner companies call in with; a call without a
-// session counts as one.
+// Whether the call is made for an administrator (a system employee), who alone issues the
+// keys partner companies call in with; a call without a session counts as one.
 bool CallIsAdministrator(const TAccountSetModel &model, TSqliteDatabase &db);
 // The error text of a call refused to an employee who is not an administrator: "only an
 // administrator may" followed by `what` (Chinese, as the client shows it).

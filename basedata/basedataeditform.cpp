@@ -159,7 +159,6 @@ void TfrmBaseDataEdit::PrepareLaunch(const TBaseDataEditLaunch &launch)
     FieldValueList = launch.fieldValueList;
     AutoSaveAfterShow = launch.autoSaveAfterShow;
     WriteForeignFieldAfterOpen = launch.writeForeignFieldAfterOpen;
-    FocusNameFieldOnShow = launch.focusNameField;
 }
 
 void TfrmBaseDataEdit::ShowModalEdit()
@@ -371,12 +370,6 @@ void TfrmBaseDataEdit::showEvent(QShowEvent *event)
 
 void TfrmBaseDataEdit::focusNameField()
 {
-    if (!FocusNameFieldOnShow) {
-        // Opened by a double-click: the keyboard stays with the form, where a key typed for
-        // the list changes no field (Enter and Esc keep their meaning).
-        setFocus(Qt::OtherFocusReason);
-        return;
-    }
     if (!MP || MP->PrimaryNameField.isEmpty())
         return;
     if (TModuleFieldClass *name = Context().Metadata.Fields.GetModuleField(MP->ModuleNo, 1, MP->PrimaryNameField))

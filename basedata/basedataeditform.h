@@ -68,8 +68,6 @@ public:
     QString FieldValueList_Error;
     // 1 add, 2 edit, 3 view.
     int EditTypeFlag = 1;
-    // The name field takes the keyboard when the screen shows (not after a double-click).
-    bool FocusNameFieldOnShow = true;
     // The columns of the record that are filled for display (displaycolumns.h), as loaded.
     TDisplayColumns DisplayColumns;
     // The values the store holds in the record's stored computed columns: as loaded, or for
@@ -176,7 +174,7 @@ private:
     // Sets the password typed for a saved employee (an administrator's reset); errorText says
     // when it was refused.
     void SetTypedPassword(const QString &keyText, QString &errorText);
-    // The name field takes the focus when it can; after a double-click the form itself does.
+    // The name field takes the focus when it can, however the record was opened.
     void focusNameField();
     // Keeps the current values of the stored computed columns (of those named, or all).
     void keepStoredComputedValues(const QStringList &only = QStringList());

@@ -19,9 +19,6 @@ struct TBaseDataEditLaunch {
     QStringList fieldValueList;
     bool writeForeignFieldAfterOpen = true;
     bool autoSaveAfterShow = false;
-    // False when a double-click opened the record: keys typed for the list must reach no
-    // field, so the name field does not take the keyboard.
-    bool focusNameField = true;
 };
 
 class TBaseDataEditLink {

@@ -79,27 +79,6 @@ private:
 
 } // namespace
 
-int &TEditOpenedByDoubleClick::depth()
-{
-    static int opened = 0;
-    return opened;
-}
-
-TEditOpenedByDoubleClick::TEditOpenedByDoubleClick()
-{
-    ++depth();
-}
-
-TEditOpenedByDoubleClick::~TEditOpenedByDoubleClick()
-{
-    --depth();
-}
-
-bool TEditOpenedByDoubleClick::Active()
-{
-    return depth() > 0;
-}
-
 bool GetKeyForMode(TfrmBaseData &list, int mode, QString &keyText)
 {
     keyText.clear();
@@ -159,7 +138,6 @@ bool ShowBaseDataEditForm(TfrmBaseData &list, int mode, QString &keyText, const 
     launch.fieldValueList = presetValues;
     launch.writeForeignFieldAfterOpen = !autoSave;
     launch.autoSaveAfterShow = autoSave;
-    launch.focusNameField = !TEditOpenedByDoubleClick::Active();
     bool saved = false;
     QString savedKey;
     for (;;) {

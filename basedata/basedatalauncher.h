@@ -33,21 +33,6 @@ bool EditBaseDataRecordByModule(TAppContext &context, int moduleNo, QString &key
 // is unknown or is no base-data list. Raises the system error of an unknown module.
 TfrmBaseData *PointToBaseData(TAppContext &context, int moduleNo);
 
-// While one lives, the edit screens the launcher opens were asked for by a double-click on a
-// list: they open without the keyboard in their name field, so that keys typed for the list
-// (a label count, a search) change no field of the record.
-class TEditOpenedByDoubleClick {
-public:
-    TEditOpenedByDoubleClick();
-    ~TEditOpenedByDoubleClick();
-    TEditOpenedByDoubleClick(const TEditOpenedByDoubleClick &) = delete;
-    TEditOpenedByDoubleClick &operator=(const TEditOpenedByDoubleClick &) = delete;
-    static bool Active();
-
-private:
-    static int &depth();
-};
-
 // Installs the launcher as the context's EditBaseDataRecordByModule and as the screens the
 // base-data cache and the user names open.
 void InstallBaseDataLauncher(TAppContext &context);

@@ -367,7 +367,11 @@ void TfrmBaseData::dtsDetailAfterOpen()
         }
         dbgDetail->applyColumns();
     }
-    TranslateDatasetFields(*dtsBaseData, QStringLiteral("GenderName,WarehouseTypeName"));
+    // Module names are program texts: the module list (the picker of "搜索【模块】") lists and
+    // matches them in the display language, as every screen's title shows them.
+    TranslateDatasetFields(*dtsBaseData, MP->ModuleCode == u"frmModule"
+                                             ? QStringLiteral("GenderName,WarehouseTypeName,ModuleName,ModuleShortName")
+                                             : QStringLiteral("GenderName,WarehouseTypeName"));
     if (TypeMP) {
         RefreshTypeTree(context, TypeMP, false, TreeViewType, dtsBaseData);
     } else if (ListBoxFirstKey) {

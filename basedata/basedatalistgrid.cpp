@@ -1,5 +1,4 @@
 #include "basedata/basedatacellpaint.h"
-#include "basedata/basedatalauncher.h"
 #include "basedata/basedatalistform.h"
 #include "basedata/basedatalistseams.h"
 #include "basedata/datarow.h"
@@ -212,8 +211,6 @@ TfrmBaseData::TGridAction TfrmBaseData::RunDefaultGridAction()
     // double-click edits the cell, and no record opens to take the keys meant for it.
     if (CellTakesTyping(fieldName))
         return TGridAction::EditCell;
-    // Whatever opens from here was asked for by the mouse.
-    const TEditOpenedByDoubleClick byDoubleClick;
     const TModuleFieldClass *field = fieldName.isEmpty() ? nullptr : md.Fields.GetModuleField(MP->ModuleNo, 1, fieldName);
     const bool hasRow = dtsBaseData && dtsBaseData->Active() && !dtsBaseData->IsEmpty();
     if (field && hasRow) {

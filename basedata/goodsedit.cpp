@@ -11,6 +11,7 @@
 #include "foundation/widgets/colorpalette.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
+#include "foundation/widgets/formhotkeys.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
@@ -37,9 +38,11 @@
 #include "shell/mainwindow/moduleformfactory.h"
 #include "shell/shelltext.h"
 
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <algorithm>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 
@@ -125,6 +128,8 @@ TfrmGoodsEdit::TfrmGoodsEdit(TAppContext &context, const QString &className, QWi
                                  dsColorSize);
     SetControlAlign(dbgGoodsSKU, TAlign::Client);
     dbgGoodsSKU->installEventFilter(this);
+    dbgGoodsSKU->viewport()->installEventFilter(this);
+    dbgGoodsSKU->setProperty(EnterMovesToNextCellProperty, true);
     for (TDBGridEh *grid : {dbgColorBase, dbgGoodsSKU})
         grid->setCellPaintHandler([this](TDBGridEh *g, const TGridCellPaintArgs &cell, TGridCellPaint &paint) {
             ColorGridEhDrawColumnCell(g, cell, paint);
@@ -283,6 +288,10 @@ void TfrmGoodsEdit::RebuildForSizeType()
             ds.Edit();
     }
     BuildColorSizeGridColumns(context, *dbgGoodsSKU, *dtsColorSize);
+    // The SKU cells take typing (click and type, F2, a double-click): a typed SKU replaces
+    // the default one the save would build, as the tip under the title says. The colour
+    // columns stay read-only, and a record only viewed takes nothing.
+    dbgGoodsSKU->setReadOnly(EditTypeFlag == 3);
 
     TBaseDataCache *cache = BaseFormCacheOf(context);
     TModuleClass *skus = skuModule();
@@ -402,29 +411,47 @@ void TfrmGoodsEdit::ColorGridEhDrawColumnCell(TDBGridEh *grid, const TGridCellPa
 
 bool TfrmGoodsEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter in the matrix moves to the next cell (the next row's first cell after the last).
-    if (watched == dbgGoodsSKU && event->type() == QEvent::KeyPress) {
+    // A cell's editor (made in the grid's viewport) gets the same key handling as the grid.
+    if (watched == dbgGoodsSKU->viewport() && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        return TfrmBaseDataEdit::eventFilter(watched, event);
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const bool inMatrix = watched == dbgGoodsSKU || (widget && widget->parentWidget() == dbgGoodsSKU->viewport());
+    // Enter in the matrix moves to the next cell (the next row's first after the last). In a
+    // cell's editor the typed SKU is kept first (the grid's delegate commits it on this very
+    // key), and the key goes no further: the screen's own Enter would save and close it.
+    if (inMatrix && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            const QModelIndex current = dbgGoodsSKU->currentIndex();
-            QAbstractItemModel *model = dbgGoodsSKU->model();
-            if (current.isValid() && model) {
-                int row = current.row();
-                int column = current.column() + 1;
-                while (column < model->columnCount() && dbgGoodsSKU->isColumnHidden(column))
-                    ++column;
-                if (column >= model->columnCount()) {
-                    column = 0;
-                    while (column < model->columnCount() && dbgGoodsSKU->isColumnHidden(column))
-                        ++column;
-                    row = std::min(row + 1, model->rowCount() - 1);
-                }
-                dbgGoodsSKU->setCurrentIndex(model->index(row, column));
-            }
+            if (watched == dbgGoodsSKU)
+                moveToNextSKUCell();
+            else
+                QTimer::singleShot(0, this, [this] { moveToNextSKUCell(); });
             return true;
         }
     }
     return TfrmBaseDataEdit::eventFilter(watched, event);
+}
+
+void TfrmGoodsEdit::moveToNextSKUCell()
+{
+    const QModelIndex current = dbgGoodsSKU->currentIndex();
+    QAbstractItemModel *model = dbgGoodsSKU->model();
+    if (!current.isValid() || !model)
+        return;
+    int row = current.row();
+    int column = current.column() + 1;
+    while (column < model->columnCount() && dbgGoodsSKU->isColumnHidden(column))
+        ++column;
+    if (column >= model->columnCount()) {
+        column = 0;
+        while (column < model->columnCount() && dbgGoodsSKU->isColumnHidden(column))
+            ++column;
+        row = std::min(row + 1, model->rowCount() - 1);
+    }
+    dbgGoodsSKU->setCurrentIndex(model->index(row, column));
 }
 
 // ---- SKU rows ------------------------------------------------------------------------------------

@@ -108,6 +108,8 @@ private:
     bool addFirstColor();
     TModuleClass *skuModule() const;
     TModuleClass *sizeModule() const;
+    // The matrix's next visible cell becomes current (the next row's first after the last).
+    void moveToNextSKUCell();
     int goodsNumber() const;
     QString goodsCode() const;
 };

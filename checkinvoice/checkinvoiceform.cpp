@@ -5,12 +5,14 @@
 #include "foundation/datefunctions.h"
 #include "foundation/recorditeration.h"
 #include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/webtools.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/basedatarecordset.h"
+#include "metadata/core/featureswitches.h"
 #include "metadata/core/invoicecode.h"
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/field.h"
@@ -173,6 +175,10 @@ QLabel *addLabelled(QWidget *panel, int &left, int top, const QString &caption, 
     auto *label = new QLabel(caption, panel);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setGeometry(left, top, labelWidth, RowHeight);
+    // A caption longer than the Chinese one (the English display) takes the room it needs:
+    // what follows on the row moves right.
+    labelWidth = std::max(labelWidth, CaptionWidthNeeded(label));
+    label->setGeometry(left, top, labelWidth, RowHeight);
     left += labelWidth + LabelGap;
     box->setParent(panel);
     box->setGeometry(left, top, boxWidth, RowHeight);
@@ -315,6 +321,13 @@ void TfrmCheckInvoice::buildControls()
     WebBrowser1->setPage(page);
     layout->addWidget(WebBrowser1, 1);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { WebBrowser1DownloadComplete(); });
+    // The address box follows the page as it moves on (a form sent, a link followed), so that
+    // "刷新" reloads the page the user sees and not the bureau's first one. Only web
+    // addresses are shown: an empty page's about:blank leaves the box as it was.
+    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (IsWebAddress(url))
+            edtURL->setText(url.toString());
+    });
 
     // Ctrl+S also while the page has the focus.
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
@@ -387,21 +400,28 @@ void TfrmCheckInvoice::fillPickLists()
         TBaseDataRecordSet *rows = nullptr;
         if (!module || !cache->GetCachedBaseDataSet(module->ModuleNo, rows) || !rows)
             return;
-        if (!byCode || !module->PrimaryCodeField.isEmpty()) {
-            FillPickListFromDataSet(box, rows, module->PrimaryNameField, keyToSelect,
-                                    byCode ? module->PrimaryCodeField : module->PrimaryKeyField);
-            return;
-        }
-        // A table keyed by two codes (the tax industries: bureau type and industry) has no
-        // code field of its own: its key is the two codes written one after the other.
+        // Each record by its name in the display language where it has one (the demo's
+        // English names), by its stored name otherwise.
+        const QString name = module->PrimaryNameField;
+        const QString shownName = GetLanguageFieldName(m_context.Metadata, *module, name);
         box->clearItems();
         int selected = -1;
         for (rows->First(); !rows->Eof(); rows->Next()) {
-            const QString key = fieldText(*rows, module->FirstPrimaryKeyField) +
-                                fieldText(*rows, module->SecondPrimaryKeyField);
+            // A table keyed by two codes (the tax industries: bureau type and industry) has no
+            // code field of its own: its key is the two codes written one after the other.
+            QString key;
+            if (!byCode)
+                key = fieldText(*rows, module->PrimaryKeyField);
+            else if (!module->PrimaryCodeField.isEmpty())
+                key = fieldText(*rows, module->PrimaryCodeField);
+            else
+                key = fieldText(*rows, module->FirstPrimaryKeyField) + fieldText(*rows, module->SecondPrimaryKeyField);
             if (key == keyToSelect && selected < 0)
                 selected = box->count();
-            box->addKeyedItem(fieldText(*rows, module->PrimaryNameField), key);
+            QString caption = fieldText(*rows, shownName);
+            if (caption.trimmed().isEmpty())
+                caption = fieldText(*rows, name);
+            box->addKeyedItem(caption, key);
         }
         box->setCurrentIndex(selected);
     };

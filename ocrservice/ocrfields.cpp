@@ -239,10 +239,20 @@ QJsonObject BusinessCardMembers(const QStringList &rawLines)
     static const QRegularExpression phone(QStringLiteral("(?<!\\d)((\\+?86[\\s-]?)?0\\d{2,3}[\\s-]?\\d{7,8})(?!\\d)"));
     static const QRegularExpression postcode(QStringLiteral("(?<!\\d)(\\d{6})(?!\\d)"));
     static const QRegularExpression cjkName(QStringLiteral("^[\\x{4E00}-\\x{9FFF}]{2,4}$"));
-    static const QRegularExpression titleWords(
-        QStringLiteral("(经理|总监|主管|工程师|董事|总裁|主任|专员|设计师|顾问|会计|助理|总经理|CEO|CTO|CFO|Manager|"
-                       "Director|Engineer|President)"),
+    // A title is a title word at the end of its line, after the words that may come before one
+    // (a department, a rank). The engine drops the space between a name and the title beside
+    // it ("李明销售经理"), and the line's normalising drops any space between Chinese
+    // characters too, so what comes before the title on its line is the name when it looks
+    // like one: the shortest such lead whose rest is a whole title.
+    static const QRegularExpression titleAtEnd(
+        QStringLiteral("^(.*?)\\s*((?:销售|市场|营销|技术|财务|采购|行政|人事|人力资源|项目|客户|产品|研发|运营|"
+                       "生产|质量|品质|物流|仓储|区域|大区|部门|高级|资深|首席|执行|常务|副|总|部|"
+                       "(?:Sales|Marketing|Technical|Finance|Purchasing|Project|Product|Account|Regional|General|"
+                       "Senior|Chief|Executive|Vice)\\s+)*"
+                       "(?:总经理|经理|总监|主管|工程师|董事长|董事|总裁|主任|专员|设计师|顾问|会计|助理|CEO|CTO|CFO|"
+                       "Manager|Director|Engineer|President))$"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression latinName(QStringLiteral("^[A-Z][A-Za-z'.-]*(\\s+[A-Z][A-Za-z'.-]*){1,2}$"));
     static const QRegularExpression companyWords(
         QStringLiteral("(公司|集团|有限|工作室|事务所|Co\\.|Ltd|Inc\\.|Corporation)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression addressWords(QStringLiteral("(省|市|区|县|路|街|号|楼|室|大道|大厦)"));
@@ -304,8 +314,16 @@ QJsonObject BusinessCardMembers(const QStringList &rawLines)
         // Unlabelled lines: known by their shape.
         if (companyWords.match(line).hasMatch()) {
             add(QStringLiteral("COMPANY"), line);
-        } else if (titleWords.match(line).hasMatch()) {
-            add(QStringLiteral("TITLE"), line);
+        } else if (const QRegularExpressionMatch title = titleAtEnd.match(line); title.hasMatch()) {
+            const QString lead = title.captured(1).trimmed();
+            if (lead.isEmpty()) {
+                add(QStringLiteral("TITLE"), line);
+            } else if (cjkName.match(lead).hasMatch() || latinName.match(lead).hasMatch()) {
+                add(QStringLiteral("NAME"), lead);
+                add(QStringLiteral("TITLE"), title.captured(2));
+            } else {
+                add(QStringLiteral("TITLE"), line);
+            }
         } else if (const QString m = firstMatch(line, mobile, 1); !m.isEmpty()) {
             add(QStringLiteral("MOBILE"), digitsOnly(m));
         } else if (const QString t = firstMatch(line, phone, 1); !t.isEmpty()) {

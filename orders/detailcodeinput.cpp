@@ -287,6 +287,55 @@ const TModuleClass *DetailGoodsModule(TfrmBaseOrder &screen)
     return ModuleByCode(screen, u"frmGoods");
 }
 
+// What the goods picker searches for after a typed SKU that names no SKU. The picker's box
+// takes goods codes, which a SKU text only begins with, so the text itself finds nothing:
+// - the longest leading part of the text, cut at a "-", that is a goods code ("G001-99-XL"
+//   names goods G001: a colour or size it has no SKU of);
+// - else the goods of the SKUs that begin with the text, when they all belong to one goods (a
+//   SKU typed in part, "ABC-R" of "ABC-RED");
+// - else the text up to its first "-" (a goods code begun, "G00-X"), so the box finds what
+//   the text still can.
+QString GoodsSearchTextOfSKU(TfrmBaseOrder &screen, const QString &sku)
+{
+    const TModuleClass *goods = ModuleByCode(screen, u"frmGoods");
+    TBaseDataCache *cache = CacheOf(screen);
+    if (!goods || !cache)
+        return sku;
+    QString key;
+    for (QString part = sku; !part.isEmpty();) {
+        if (cache->GetCachedKeyByCode(goods->ModuleNo, part, false, key))
+            return cache->CachedFieldValue(goods->ModuleNo, key, goods->PrimaryCodeField);
+        const qsizetype dash = part.lastIndexOf(u'-');
+        if (dash <= 0)
+            break;
+        part.truncate(dash);
+    }
+    TBaseDataRecordSet *skus = nullptr;
+    if (cache->GetCachedBaseDataSetByCode(QStringLiteral("frmGoodsSKU"), skus) > 0 && skus && skus->Active()) {
+        const int skuColumn = skus->FieldIndex(u"SKU");
+        const int goodsColumn = skus->FieldIndex(GoodsNoField);
+        QString only;
+        bool several = false;
+        if (skuColumn >= 0 && goodsColumn >= 0)
+            for (const uint32_t row : skus->NaturalRows()) {
+                if (!skus->CellText(row, skuColumn).startsWith(sku, Qt::CaseInsensitive))
+                    continue;
+                const QString goodsNo = skus->CellText(row, goodsColumn);
+                several = !only.isEmpty() && goodsNo != only;
+                if (several)
+                    break;
+                only = goodsNo;
+            }
+        if (!only.isEmpty() && !several) {
+            const QString code = cache->CachedFieldValue(goods->ModuleNo, only, goods->PrimaryCodeField);
+            if (!code.isEmpty())
+                return code;
+        }
+    }
+    const qsizetype dash = sku.indexOf(u'-');
+    return dash > 0 ? sku.left(dash) : sku;
+}
+
 TCurrency SelectDetailSKUs(TfrmBaseOrder &screen, const QString &searchText)
 {
     const TModuleClass *items = DetailItemModule(screen);
@@ -606,12 +655,16 @@ TCurrency InputDetailItemByCode(TfrmBaseOrder &screen)
         return {};
     }
     // Nothing added (a code that names nothing, a refusal): the user picks instead. A code
-    // that names nothing is said so first, and the picker opens searching for it.
+    // that names nothing is said so first, and the picker opens searching for it (for an SKU,
+    // for the goods it names).
     if (added == TCurrency{}) {
         if (unknownIn)
             ShowHintMessage(TranslateText(unknownIn->ModuleName) + QStringLiteral("【") + code + QStringLiteral("】") +
                             Tx(u"不存在。"));
-        added = SelectDetailItems(screen, unknownIn ? code : QString());
+        QString searchText;
+        if (unknownIn)
+            searchText = unknownIn->ModuleCode == u"frmGoodsSKU" ? GoodsSearchTextOfSKU(screen, code) : code;
+        added = SelectDetailItems(screen, searchText);
     }
     screen.edtDetailItem->setFocus();
     screen.edtDetailItem->clear();

@@ -38,12 +38,19 @@ int MonthIndex(const QDate &day)
     return day.year() * 12 + day.month() - 1;
 }
 
-// One moved column of a table, with the year column that follows it (-1 none).
+// One moved column of a table, with the year column that follows it and the code whose year
+// digits follow it too (-1 none).
 struct TMovedColumn {
     int column = -1;
     int yearColumn = -1;
+    int codeColumn = -1;
     bool happened = true;
 };
+
+// An invoice code carries its year as its 6th and 7th characters ("044002400111": 2024); the
+// invoice's year shown beside it is read from the code, so the code's year moves with the date.
+constexpr int CodeYearAt = 5;
+constexpr int CodeYearLength = 2;
 
 QList<TMovedColumn> MovedColumns(const TSeedSet &seed, const TSeedTable &table)
 {
@@ -56,8 +63,11 @@ QList<TMovedColumn> MovedColumns(const TSeedSet &seed, const TSeedTable &table)
         TMovedColumn moved;
         moved.column = c;
         moved.happened = !LooksAhead(name);
-        if (name.endsWith(QLatin1String("Date"), Qt::CaseInsensitive))
+        if (name.endsWith(QLatin1String("Date"), Qt::CaseInsensitive)) {
             moved.yearColumn = table.ColumnIndex(name.chopped(4) + QStringLiteral("Year"));
+            if (moved.yearColumn >= 0)
+                moved.codeColumn = table.ColumnIndex(name.chopped(4) + QStringLiteral("Code"));
+        }
         out << moved;
     }
     return out;
@@ -125,10 +135,14 @@ TSeedDateShift MoveSeedDatesBefore(TSeedSet &seed, const QDateTime &now)
                 }
                 if (movedValue == value)
                     continue;
-                // A year kept beside the date (an invoice's year) stays the date's year.
+                // A year kept beside the date (an invoice's year) stays the date's year, and so
+                // does the year in the code beside it.
                 if (moved.yearColumn >= 0 && row[moved.yearColumn] &&
                     row[moved.yearColumn]->trimmed() == QString::number(day.year()))
                     *row[moved.yearColumn] = movedValue.left(4);
+                if (moved.codeColumn >= 0 && row[moved.codeColumn] &&
+                    row[moved.codeColumn]->mid(CodeYearAt, CodeYearLength) == value.mid(2, CodeYearLength))
+                    row[moved.codeColumn]->replace(CodeYearAt, CodeYearLength, movedValue.mid(2, CodeYearLength));
                 value = movedValue;
             }
     }

@@ -16,7 +16,8 @@
 //
 // Moved are the date and date-time columns of the business tables, the edit stamps
 // ("EditDate") with them, and a year column beside a date ("InvoiceYear" beside
-// "InvoiceDate") follows its date. Order numbers keep the day they were made with; a new
+// "InvoiceDate") follows its date, as do the year digits of the code beside them (an
+// invoice code's 6th and 7th characters, which the client reads the year from). Order numbers keep the day they were made with; a new
 // order takes the next number of its own day.
 #include <QDate>
 #include <QDateTime>

@@ -142,6 +142,16 @@ bool focusIsInCellEditor()
     return focusedCellEditor(index, editor) != nullptr;
 }
 
+// True while the focus is in a grid marked EnterMovesToNextCellProperty, or in one of its
+// cell editors.
+bool focusInEnterMovingGrid()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(w) && w->property(EnterMovesToNextCellProperty).toBool())
+            return true;
+    return false;
+}
+
 // Shown on its screen: neither the control nor a parent up to its window is hidden (the
 // window itself may not be on the screen yet). Enabled or not.
 bool isShownOnForm(const QWidget *control)
@@ -305,6 +315,10 @@ bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifie
     // A key typed into an input is the input's: a caption that ends in "(0)" or "(A)" never
     // takes a digit or a letter from the number or the text being typed.
     if (KeyTypesIntoFocusedInput(form, key, modifiers))
+        return false;
+    // A grid whose Enter moves on to its next cell (the goods' SKU matrix) keeps Enter, in
+    // its cells and in their editors: the screen's "(Enter)" button waits for the user.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier && focusInEnterMovingGrid())
         return false;
     const QString text = GetShortcutText(key, modifiers);
     if (text.isEmpty())

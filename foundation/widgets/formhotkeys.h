@@ -40,6 +40,9 @@ TFormHotKeyHandler SetFormHotKeyHandler(TFormHotKeyHandler handler);
 // Runs the installed handler (the basic one unless replaced); true when the key was used.
 bool HandleFormHotKey(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
 bool HandleFormHotKeyBasic(QWidget *form, int key, Qt::KeyboardModifiers modifiers);
+// A grid (an item view) with this property set true keeps Enter for itself, in its cells and
+// their editors (it moves on to its next cell): the form's "(Enter)" control is not pressed.
+inline constexpr const char *EnterMovesToNextCellProperty = "tesmoraEnterMovesToNextCell";
 // True when the key, held with no modifier but Shift, types into the control of the form's
 // window that has the focus: a character or an editing key (Delete, Backspace, Home, End,
 // arrows, pages) into a writable line edit, spin or date box, combo box, text edit or open

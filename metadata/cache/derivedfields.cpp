@@ -98,17 +98,22 @@ bool FillInvoiceDerivedFields(TBaseDataCache &cache, TClientDataSet &dataSet)
         const TModuleRegistry &modules = cache.Metadata().Modules;
         if (year)
             year->SetAsString(GetInvoiceYear(text));
-        QString value;
-        if (bureau) {
-            cache.GetCachedValueByCode(modules.GetModuleNoByCode(QStringLiteral("frmTaxBureauType")),
-                                       GetInvoiceCodePart1(text), QStringLiteral("TaxBureauTypeName"), value, false);
-            bureau->SetAsString(value);
-        }
-        if (region) {
-            cache.GetCachedValueByCode(modules.GetModuleNoByCode(QStringLiteral("frmTaxRegion")),
-                                       GetInvoiceRegionCode(text), QStringLiteral("TaxRegionName"), value, false);
-            region->SetAsString(value);
-        }
+        // The bureau and region are names of references, never stored: shown (and printed) in
+        // the display language where the record has a name in it.
+        const auto nameOf = [&](const char *moduleCode, const QString &recordCode, const char *nameField) {
+            const int32_t moduleNo = modules.GetModuleNoByCode(QLatin1String(moduleCode));
+            QString key, value, shown;
+            cache.GetCachedValueByCode(moduleNo, recordCode, QLatin1String(nameField), value, false);
+            if (moduleNo > 0 && cache.GetCachedKeyByCode(moduleNo, recordCode, false, key) &&
+                cache.ResolveCachedFieldValue(moduleNo, key, QLatin1String(nameField), shown, true, false) &&
+                !shown.isEmpty())
+                value = shown;
+            return value;
+        };
+        if (bureau)
+            bureau->SetAsString(nameOf("frmTaxBureauType", GetInvoiceCodePart1(text), "TaxBureauTypeName"));
+        if (region)
+            region->SetAsString(nameOf("frmTaxRegion", GetInvoiceRegionCode(text), "TaxRegionName"));
         if (industry) {
             QString name;
             GetTaxIndustryName(cache, text, name);

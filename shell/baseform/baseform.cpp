@@ -4,7 +4,9 @@
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/datasetcopy.h"
@@ -91,7 +93,12 @@ void TfrmBase::showEvent(QShowEvent *event)
     if (!m_afterShowTimer) {
         m_afterShowTimer = new QTimer(this);
         m_afterShowTimer->setSingleShot(true);
-        connect(m_afterShowTimer, &QTimer::timeout, this, [this] { AfterFormShow(nullptr); });
+        connect(m_afterShowTimer, &QTimer::timeout, this, [this] {
+            AfterFormShow(nullptr);
+            // Captions placed for Chinese text get the room their translation needs.
+            if (TranslationEnabled())
+                FitCaptionsToText(this);
+        });
     }
     m_afterShowTimer->start(AfterFormShowDelayMs);
 }

@@ -142,6 +142,8 @@ TEST(SeedDateMove, NothingThatHappenedLiesAfterNowAndEachRecordKeepsItsOrder)
         // The invoice of 9 June 2024 and its year.
         {"PurchaseOrderInvoiceDetail", "OrderNo", "2406090001", "InvoiceDate", "2030-02-09"},
         {"PurchaseOrderInvoiceDetail", "OrderNo", "2406090001", "InvoiceYear", "2030"},
+        // The code's year digits (6th and 7th: 044002400111 is of 2024) follow the year.
+        {"PurchaseOrderInvoiceDetail", "OrderNo", "2406090001", "InvoiceCode", "044003000111"},
         // A plan looks ahead: 5 July 2024 is 5 March 2030, after today; its order of 19 June
         // is one of today.
         {"PurchasePlanOrder", "OrderNo", "2406190001", "PlanFinishDate", "2030-03-05"},

@@ -291,21 +291,18 @@ TEST_F(ServerRightsStandIn, EachWriteIsRefusedForASessionEmployeeWithoutItsRight
 //   2406140001 is audited and not planned (GoodsManufactureOrder.tsv): the run marks it planned
 //   and keeps one result row per material of goods 10's bill of materials (materials 4, 7, 8, 9
 //   and 10, GoodsComponent.tsv).
-// - Adding a column to a module table and issuing a partner's key: the administrator (1, his
-//   SystemFlag set) only; Wang (2) may use every module but is no administrator.
+// - Issuing a partner's key: the administrator (1, his SystemFlag set) only; Wang (2) may use
+//   every module but is no administrator.
 // - An order's identity for its partner (made for the send after an audit or an unaudit): the
 //   audit or unaudit right of the module. Li Mei (3) audits and has the purchase modules; Zhang
 //   Wei has them without the audit and unaudit rights. Purchase order 2406060001 has no GUID yet.
 TEST_F(ServerRightsStandIn, TheDesignKeyAndPlanningWritesAreRefusedToAnEmployeeWithoutTheirRight)
 {
-    const qint32 suppliers = ModuleNo("frmSupplier"), goods = ModuleNo("frmGoods"),
-                 purchases = ModuleNo("frmPurchaseOrder");
+    const qint32 suppliers = ModuleNo("frmSupplier"), purchases = ModuleNo("frmPurchaseOrder");
     constexpr int ZhaoQiang = 7;
     const auto sha256 = [](const QString &text) {
         return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
     };
-    // The demo's goods as a database made before their Specification column existed.
-    db().Exec(QStringLiteral("alter table Goods drop column Specification"));
     // Supplier 3's key, issued by the administrator: another key would replace it.
     const QString firstKey = As(Admin, [&] { return methods->InterfaceIssuePartnerKey(version, code, suppliers, 3); });
     ASSERT_EQ(firstKey.size(), 32);
@@ -331,14 +328,6 @@ TEST_F(ServerRightsStandIn, TheDesignKeyAndPlanningWritesAreRefusedToAnEmployeeW
          QStringLiteral("select MrpPlannedFlag || '/' || (select count(*) from MrpOperationResult) from "
                         "GoodsManufactureOrder where OrderNo=2406140001"),
          QStringLiteral("0/0"), [](const QString &) { return QStringLiteral("1/5"); }},
-        {"a column added to a module table", Admin, Wang,
-         [&] {
-             return QString::number(
-                 methods->ServerModuleTableAddField(version, code, goods, 1, QStringLiteral("Specification")));
-         },
-         QStringLiteral("对不起，只有系统管理员可以给模块的表增加字段。"),
-         QStringLiteral("select count(*) from pragma_table_info('Goods') where name='Specification'"),
-         QStringLiteral("0"), [](const QString &) { return QStringLiteral("1"); }},
         {"a partner's key issued", Admin, Wang,
          [&] { return methods->InterfaceIssuePartnerKey(version, code, suppliers, 3); },
          QStringLiteral("对不起，只有系统管理员可以发放对方密钥。"), keyHash, sha256(firstKey), sha256},
@@ -365,6 +354,45 @@ TEST_F(ServerRightsStandIn, TheDesignKeyAndPlanningWritesAreRefusedToAnEmployeeW
         EXPECT_FALSE(answer.isEmpty());
         EXPECT_EQ(One(c.stored), c.after(answer));
     }
+}
+
+// A table missing a column its metadata registers (a database made before the column was
+// registered, as after an upgrade) is brought up to date by whoever loads it first: Zhang Wei
+// (4), no administrator, adds the goods' "Specification" (registered for frmGoods table 1,
+// nvarchar(3072) in schema.tsv) without an error, and asking again adds nothing. A name the stand-in's own
+// metadata does not register for the table adds nothing and is no error either, whatever the
+// text: a column of another module's table, a made-up name, a statement.
+TEST_F(ServerRightsStandIn, AnyEmployeeAddsARegisteredColumnAndNoOtherName)
+{
+    const qint32 goods = ModuleNo("frmGoods");
+    db().Exec(QStringLiteral("alter table Goods drop column Specification"));
+    const auto goodsColumns = [&] {
+        return One(QStringLiteral("select count(*) from pragma_table_info('Goods')"));
+    };
+    const QString before = goodsColumns();
+    const auto add = [&](const QString &name) {
+        return As(ZhangWei, [&] { return methods->ServerModuleTableAddField(version, code, goods, 1, name); });
+    };
+    const struct {
+        const char *name;
+        bool added;
+        int columnsMore; // than before the first row
+    } cases[] = {
+        {"Specification", true, 1},
+        {"Specification", false, 1},
+        {"CustomerName", false, 1},
+        {"NoSuchColumn", false, 1},
+        {"x integer; drop table Goods", false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool added = !c.added;
+        EXPECT_NO_THROW(added = add(QString::fromLatin1(c.name)));
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(goodsColumns(), QString::number(before.toInt() + c.columnsMore));
+    }
+    EXPECT_EQ(One(QStringLiteral("select type from pragma_table_info('Goods') where name='Specification'")).toLower(),
+              QStringLiteral("nvarchar(3072)"));
 }
 
 TEST_F(ServerRightsStandIn, ClientTextsReadNoSecretAndNoHiddenFigureUnderAnyName)

@@ -2,8 +2,8 @@
 // own wiring over the demo account set on the real stand-in:
 // - the SKU list's label count ("打印数量") is input of the list: a double-click on its cell
 //   edits the cell and opens no goods record, so the count typed next lands in the count;
-// - a record opened by a double-click opens without the keyboard in its name field: keys
-//   typed for the list change no field of it (the edit button still puts the keyboard there);
+// - a record opened by a double-click on any other cell opens with the keyboard in its name
+//   field, as the edit button opens it;
 // - the customer list shows "公共客户" as "no salesperson"; a customer deleted into the
 //   recycle bin and restored keeps the public flag the store had (0 without a salesperson, 1
 //   with one), and its edit screen shows the figure without taking it as input;
@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <functional>
 
 // Lists in a failed expectation read as their texts.
 inline void PrintTo(const QStringList &list, std::ostream *os)
@@ -181,45 +182,51 @@ TEST_F(DisplayValues, ADoubleClickOnTheLabelCountEditsTheCountAndOpensNoRecord)
     EXPECT_EQ(SkuStamps(QStringLiteral("1")), stamps);
 }
 
-// A double-click on any other cell opens the goods, without the keyboard in its name: a key
-// typed right after changes nothing. The edit button, a keyboard command, still puts the
-// keyboard into the name.
-TEST_F(DisplayValues, ARecordOpenedByADoubleClickTakesNoTypingIntoItsName)
+// A double-click on any other cell opens the goods with the keyboard in its name field, as
+// the edit button does: the clerk's first key lands in the name (the record is left unsaved).
+TEST_F(DisplayValues, ARecordOpenedByADoubleClickHasItsNameFocused)
 {
     TfrmBaseData *list = Show(QStringLiteral("frmGoodsSKU"));
     ASSERT_NE(list, nullptr);
     ASSERT_NO_FATAL_FAILURE(Activate(list));
     ASSERT_FALSE(list->CellTakesTyping(QStringLiteral("SKU")));
     QString nameShown, focusedField;
-    bool focusOnForm = false;
     onEdit = [&](TfrmBaseDataEdit &edit) {
         Key(&edit, Qt::Key_1, QStringLiteral("1"));
         TModuleFieldClass *name = field(QStringLiteral("frmGoods"), QStringLiteral("GoodsName"));
         auto *nameEdit = name ? qobject_cast<QLineEdit *>(FindModuleFieldControl(&edit, *name)) : nullptr;
         nameShown = nameEdit ? nameEdit->text() : QStringLiteral("<no name field>");
         QWidget *focus = QApplication::focusWidget();
-        focusOnForm = focus == &edit;
         focusedField = focus ? HelpKeyword(focus) : QString();
         // Leaving without saving: "数据未保存。" is answered "否" when it comes.
     };
-
-    ASSERT_NO_FATAL_FAILURE(
-        DoubleClickCell(list, QStringLiteral("SKU"), QStringLiteral("G001-01-S"), QStringLiteral("SKU")));
-    ASSERT_TRUE(RunUntil([&] { return editsShown == 1 && !nameShown.isEmpty(); }));
-    EXPECT_EQ(nameShown, G001Name);
-    EXPECT_TRUE(focusOnForm) << "the keyboard is in " << focusedField.toStdString();
-    ASSERT_TRUE(RunUntil([&] { return !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(One(QStringLiteral("select GoodsName from Goods where GoodsNo=1")), G001Name);
-
-    // The same record from the edit button: the name field has the keyboard, as ever.
-    nameShown.clear();
-    ASSERT_TRUE(list->dtsBaseData->Locate(QStringLiteral("SKU"), QVariant(QStringLiteral("G001-01-S"))));
-    list->btnEditClick();
-    ASSERT_TRUE(RunUntil([&] { return editsShown == 2 && !nameShown.isEmpty(); }));
-    EXPECT_EQ(focusedField, QStringLiteral("GoodsName"));
-    EXPECT_EQ(nameShown, G001Name + u'1');
-    ASSERT_TRUE(RunUntil([&] { return !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(One(QStringLiteral("select GoodsName from Goods where GoodsNo=1")), G001Name);
+    const struct {
+        const char *how;
+        std::function<void()> open;
+    } openings[] = {
+        {"double-click",
+         [&] {
+             DoubleClickCell(list, QStringLiteral("SKU"), QStringLiteral("G001-01-S"), QStringLiteral("SKU"));
+         }},
+        {"edit button",
+         [&] {
+             ASSERT_TRUE(list->dtsBaseData->Locate(QStringLiteral("SKU"), QVariant(QStringLiteral("G001-01-S"))));
+             list->btnEditClick();
+         }},
+    };
+    int shown = 0;
+    for (const auto &o : openings) {
+        SCOPED_TRACE(o.how);
+        nameShown.clear();
+        focusedField.clear();
+        o.open();
+        ASSERT_TRUE(RunUntil([&] { return editsShown == shown + 1 && !nameShown.isEmpty(); }));
+        ++shown;
+        EXPECT_EQ(focusedField, QStringLiteral("GoodsName"));
+        EXPECT_EQ(nameShown, G001Name + u'1');
+        ASSERT_TRUE(RunUntil([&] { return !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(One(QStringLiteral("select GoodsName from Goods where GoodsNo=1")), G001Name);
+    }
 }
 
 // Two customers as the store holds them: no salesperson and not public (the list shows

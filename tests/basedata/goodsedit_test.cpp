@@ -2,8 +2,8 @@
 // the repeated-SKU search, the stamping of SKU rows, the band and its controls, a new
 // goods' size type, the available colours, the painting of colour codes and the goods'
 // own save checks (shelf life against unique codes, the repeated SKU text, a goods without
-// colours). Cases that need the colour-by-size matrix skip while its routines are not part
-// of the build.
+// colours), and the SKU cells typed as a user types them. Cases that need the colour-by-size
+// matrix skip while its routines are not part of the build.
 #include "basedata/clientgoods.h"
 #include "basedata/goodsedit.h"
 #include "foundation/widgets/translation.h"
@@ -16,8 +16,12 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/panel.h"
 #include "tests/basedata/goodsedittesting.h"
+#include "tests/platformwidgets/widgettesting.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <deque>
 
 namespace {
@@ -416,4 +420,123 @@ TEST_F(GoodsEdit, ColoursMoveBetweenTheListAndTheMatrix)
     goods->btnAddAll->click();
     EXPECT_EQ(offered.RecordCount(), 0);
     EXPECT_EQ(matrix.RecordCount(), all);
+}
+
+namespace {
+
+// The grid cell of a colour's row and a size's column in the goods' SKU matrix.
+QModelIndex SkuCell(TfrmGoodsEdit *goods, int colorNo, int sizeNo)
+{
+    TClientDataSet &m = *goods->dtsColorSize;
+    TDBGridEh *grid = goods->dbgGoodsSKU;
+    if (!m.Active() || !m.Locate(QStringLiteral("ColorNo"), QVariant(colorNo)))
+        return {};
+    const int column = grid->fieldIndexOfColumn(grid->findColumn(QStringLiteral("SizeNo") + QString::number(sizeNo)));
+    return column < 0 ? QModelIndex() : grid->model()->index(m.CurrentViewPos(), column);
+}
+
+void SendMouse(QWidget *viewport, const QPoint &at, std::initializer_list<QEvent::Type> types)
+{
+    for (const QEvent::Type type : types) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+// The cell editor the grid has open, null when none.
+QLineEdit *OpenEditor(TDBGridEh *grid)
+{
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            return edit;
+    return nullptr;
+}
+
+} // namespace
+
+// The SKU cells take typing, as the tip "如果不填写，将使用默认值。" promises: a click and
+// typing, F2 and a double-click each open a cell's editor; Enter keeps the typed SKU and moves
+// to the next cell, the screen staying open (the screen's own Enter saved and closed it, the
+// cell's text gone into the stored SKU unchecked by the user). The goods saves
+// with the typed SKUs and keeps the others (the demo has colours on, so typed SKUs are kept).
+// A typed SKU that another goods uses is refused on saving, naming that goods and the SKU,
+// and nothing is stored. Seed (GoodsSKU.tsv): goods 1 has colours 1-4 by sizes 1-5, SKUs
+// G001-<colour>-<size code>; G002-01-S is goods 2's.
+TEST_F(GoodsEdit, TheSkuCellsTakeTypingAndTheTypedSkusAreCheckedAndSaved)
+{
+    if (!MatrixBuilt())
+        GTEST_SKIP() << "the colour-by-size matrix is not part of this build";
+    const QStringList before = StoredSkus(QStringLiteral("1"));
+    ASSERT_EQ(before.size(), 20);
+    TfrmGoodsEdit *goods = Goods(2, QStringLiteral("1"));
+    ASSERT_NE(goods, nullptr);
+    TDBGridEh *grid = goods->dbgGoodsSKU;
+    QWidget *viewport = grid->viewport();
+    const struct {
+        const char *how;
+        int sizeNo;
+        const char *typed;
+    } ways[] = {{"click and type", 1, "T-1"}, {"F2", 2, "T-2"}, {"double-click", 3, "T-3"}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.how);
+        const QModelIndex cell = SkuCell(goods, 1, w.sizeNo);
+        ASSERT_TRUE(cell.isValid());
+        grid->scrollTo(cell);
+        grid->setFocus(Qt::MouseFocusReason);
+        const QPoint at = grid->visualRect(cell).center();
+        const QString typed = QString::fromLatin1(w.typed);
+        if (w.sizeNo == 1) {
+            SendMouse(viewport, at, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+            ASSERT_EQ(grid->currentIndex(), cell);
+            PressKey(grid, int(typed[0].unicode()), Qt::NoModifier, typed.left(1));
+        } else if (w.sizeNo == 2) {
+            grid->setCurrentIndex(cell);
+            PressKey(grid, Qt::Key_F2);
+        } else {
+            SendMouse(viewport, at,
+                      {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                       QEvent::MouseButtonRelease});
+        }
+        QLineEdit *editor = OpenEditor(grid);
+        ASSERT_NE(editor, nullptr) << "no editor opened";
+        if (w.sizeNo != 1)
+            editor->selectAll();
+        TypeText(editor, w.sizeNo == 1 ? typed.mid(1) : typed);
+        PressKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::processEvents();
+        // Enter keeps the SKU and moves on to the next cell; the screen stays open.
+        EXPECT_TRUE(goods->isVisible());
+        EXPECT_EQ(grid->currentIndex(), cell.siblingAtColumn(cell.column() + 1));
+        EXPECT_EQ(OpenEditor(grid), nullptr);
+        EXPECT_EQ(grid->model()->data(cell).toString(), typed);
+    }
+    EXPECT_EQ(Save(goods), QStringList());
+    QStringList expected = before;
+    expected[0] = QStringLiteral("1,1=T-1");
+    expected[1] = QStringLiteral("1,2=T-2");
+    expected[2] = QStringLiteral("1,3=T-3");
+    EXPECT_EQ(StoredSkus(QStringLiteral("1")), expected);
+
+    // Another goods' SKU typed into a cell: refused with that goods' code and the SKU.
+    goods = Goods(2, QStringLiteral("1"));
+    ASSERT_NE(goods, nullptr);
+    grid = goods->dbgGoodsSKU;
+    const QModelIndex cell = SkuCell(goods, 2, 1);
+    ASSERT_TRUE(cell.isValid());
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentIndex(cell);
+    PressKey(grid, Qt::Key_F2);
+    QLineEdit *editor = OpenEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeText(editor, QStringLiteral("G002-01-S"));
+    PressKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+    const QStringList refused = Save(goods);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith(Shown(QStringLiteral("它已经被另一个数据使用。\r\n")))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral(": G002\n"))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].endsWith(QStringLiteral("SKU: G002-01-S"))) << refused[0].toStdString();
+    EXPECT_EQ(StoredSkus(QStringLiteral("1")), expected);
 }

@@ -247,6 +247,7 @@ TEST_F(CheckInvoiceTest, APageThatLoadsAgainGetsOnlyTheValuesItHasNotHadThePayer
     // The page reloads itself once the code is entered, now with more inputs.
     ASSERT_TRUE(WaitForPasses(form, 2));
     EXPECT_TRUE(form.WebBrowser1->url().toString().contains(QStringLiteral("second=1")));
+    EXPECT_EQ(form.edtURL->text(), form.WebBrowser1->url().toString());
     EXPECT_EQ(Inputs(form), (QStringList{"fpdm=", "fkf=", "fphm=01356892", "nsrsbh=91330100MA27XYZ12K"}));
     EXPECT_TRUE(form.InvoiceTagSetting.InvoiceCode && form.InvoiceTagSetting.Payer &&
                 form.InvoiceTagSetting.InvoiceNo && form.InvoiceTagSetting.TaxpayerID);
@@ -523,7 +524,7 @@ TEST_F(CheckInvoiceTest, TheMapsModuleSaysWhereInvoicesAreChecked)
 
 // Every stand-in bureau page of the demo leads to a result: the page filled as the screen
 // fills it (the two-step page after its second step), its query button leads to the result
-// page.
+// page, and the address box shows the result page's address.
 TEST_F(CheckInvoiceTest, EveryDemoBureauPageLeadsToAResult)
 {
     const struct {
@@ -541,6 +542,9 @@ TEST_F(CheckInvoiceTest, EveryDemoBureauPageLeadsToAResult)
                   QStringLiteral("clicked"));
         EXPECT_TRUE(RunUntil([&] { return form.WebBrowser1->url().path().endsWith(QStringLiteral("/result.html")); }))
             << form.WebBrowser1->url().toString().toStdString();
+        // The address box follows the page to its result.
+        EXPECT_EQ(form.edtURL->text(), form.WebBrowser1->url().toString());
+        EXPECT_TRUE(form.edtURL->text().contains(QStringLiteral("/result.html"))) << form.edtURL->text().toStdString();
         bool shown = false;
         EXPECT_TRUE(RunUntil([&] {
             shown = Script(form, QStringLiteral("document.getElementById('result') ? "

@@ -235,15 +235,19 @@ TEST_F(DetailCodeInputE2E, ProductionDatesOfShelfLifeGoods)
 }
 
 // A typed SKU that names no SKU is said so, and the goods picker opens with the focus in its
-// search box holding the typed text (all of it selected, so that typing replaces it); the
-// picker opened by its button has the focus in the same box too.
-TEST_F(DetailCodeInputE2E, AnUnknownSkuIsSaidAndThePickerSearchesForIt)
+// search box (商品编号, all of it selected, so that typing replaces it) holding what the SKU
+// text can find: the goods code it begins with, cut at a "-", in the letter case stored; the
+// text up to its first "-" when no part is a goods code. The picker's rows are those the box
+// finds. The picker opened by its button has the focus in the same box too.
+// Seed: goods G001 to G015 (Goods.tsv), SKUs G001-01-S and the like (GoodsSKU.tsv); no G001-99.
+TEST_F(DetailCodeInputE2E, AnUnknownSkuIsSaidAndThePickerSearchesForTheGoodsItNames)
 {
     TfrmBaseOrder *s = NewSaleOrder();
     ASSERT_NE(s, nullptr);
     struct TSeen {
         QString focusName, focusText, searchBoxName;
         bool allSelected = false;
+        QStringList codes; // the goods codes the picker lists
     };
     std::vector<TSeen> seen;
     // Looked at once the picker's show steps have run (the delayed one included).
@@ -260,28 +264,51 @@ TEST_F(DetailCodeInputE2E, AnUnknownSkuIsSaidAndThePickerSearchesForIt)
             }
             QLineEdit *box = form->SearchBox();
             one.searchBoxName = box ? box->objectName() : QStringLiteral("<none>");
+            if (TClientDataSet *rows = form->dtsBaseData; rows && rows->Active())
+                for (rows->First(); !rows->Eof(); rows->Next())
+                    one.codes << rows->FieldByName(QStringLiteral("GoodsCode")).AsString();
             seen.push_back(one);
             form->window()->close();
         });
     };
-    picker.Steps.push_back(look);
-    EXPECT_TRUE(Type(*s, QStringLiteral("G001-99-XL"))); // the box is emptied
-    ASSERT_EQ(driver.Messages.size(), 1u);
-    EXPECT_EQ(driver.Messages[0].title, QStringLiteral("商品SKU【G001-99-XL】不存在。"));
-    driver.Messages.clear();
-    EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0].searchBoxName, QStringLiteral("<none>"));
-    EXPECT_EQ(seen[0].focusName, seen[0].searchBoxName);
-    EXPECT_EQ(seen[0].focusText, QStringLiteral("G001-99-XL"));
-    EXPECT_TRUE(seen[0].allSelected);
-    EXPECT_EQ(s->dtsDetail->RecordCount(), 0);
+    const struct {
+        const char *typed, *searched;
+        QStringList listed;
+    } cases[] = {
+        {"G001-99-XL", "G001", {QStringLiteral("G001")}},
+        {"g002-09-s", "G002", {QStringLiteral("G002")}},
+        {"G015-", "G015", {QStringLiteral("G015")}},
+        {"G01-XL", "G01",
+         {QStringLiteral("G010"), QStringLiteral("G011"), QStringLiteral("G012"), QStringLiteral("G013"),
+          QStringLiteral("G014"), QStringLiteral("G015")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        seen.clear();
+        picker.Modules.clear();
+        picker.Steps.push_back(look);
+        EXPECT_TRUE(Type(*s, QString::fromLatin1(c.typed))); // the box is emptied
+        ASSERT_EQ(driver.Messages.size(), 1u);
+        EXPECT_EQ(driver.Messages[0].title,
+                  QStringLiteral("商品SKU【") + QString::fromLatin1(c.typed) + QStringLiteral("】不存在。"));
+        driver.Messages.clear();
+        EXPECT_EQ(picker.Modules, QStringList{"frmGoods"});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_NE(seen[0].searchBoxName, QStringLiteral("<none>"));
+        EXPECT_EQ(seen[0].focusName, seen[0].searchBoxName);
+        EXPECT_EQ(seen[0].focusText, QString::fromLatin1(c.searched));
+        EXPECT_TRUE(seen[0].allSelected);
+        seen[0].codes.sort();
+        EXPECT_EQ(seen[0].codes, c.listed);
+        EXPECT_EQ(s->dtsDetail->RecordCount(), 0);
+    }
 
-    // The picker's own button: the focus in the search box, which holds no typed code.
+    seen.clear();
+// The picker's own button: the focus in the search box, which holds no typed code.
     picker.Steps.push_back(look);
     s->edtDetailItem->clickButton();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].focusName, seen[1].searchBoxName);
-    EXPECT_TRUE(seen[1].focusText.isEmpty()) << seen[1].focusText.toStdString();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].focusName, seen[0].searchBoxName);
+    EXPECT_TRUE(seen[0].focusText.isEmpty()) << seen[0].focusText.toStdString();
     EXPECT_TRUE(driver.Messages.empty());
 }

@@ -3,8 +3,10 @@
 // display language; read-only Boolean cells are check boxes; the log-in dialog offers the
 // language switch too.
 #include "basedata/basedatalistform.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messagedialog.h"
+#include "foundation/widgets/translation.h"
 #include "orders/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -15,6 +17,7 @@
 #include "platform/widgets/griddelegates.h"
 #include "shell/dialogs/employeelogindialog.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/search/fieldcontrolroutines.h"
 #include "platform/widgets/comboboxeh.h"
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/e2e/demomainwindow.h"
@@ -25,8 +28,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -336,4 +342,123 @@ TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
         ctx().Metadata.Fields.GetModuleField(goods->ModuleNo, 1, QStringLiteral("GoodsName_English"));
     ASSERT_NE(englishName, nullptr);
     EXPECT_TRUE(englishName->VisibleFlag);
+}
+
+// Every screen of the English display at 1366 × 768 shows its captions whole: each label,
+// button, check and radio box the program places itself is at least as wide as its text needs
+// on one line (a caption in a layout, a wrapping one or a picture is sized by Qt). Walked over
+// every module a user can open (the visible base-data, order, report and map modules), after
+// each screen's delayed show step. Before the captions were sized to their text, 51 were cut
+// (every order screen's "Show【Detail rows】" among them).
+TEST_F(DisplayLanguageE2E, EveryEnglishScreenShowsItsCaptionsWhole)
+{
+    UseLanguage(1);
+    StartMainWindow(true);
+    QStringList cut;
+    int screens = 0;
+    const auto look = [&](QWidget *screen, const QString &where) {
+        for (QWidget *w : screen->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(screen))
+                continue;
+            const int needed = CaptionWidthNeeded(w);
+            if (needed > w->width()) {
+                const auto *label = qobject_cast<QLabel *>(w);
+                const auto *button = qobject_cast<QAbstractButton *>(w);
+                cut << QStringLiteral("%1: \"%2\" %3 < %4 px")
+                           .arg(where, label ? label->text() : button ? button->text() : w->objectName())
+                           .arg(w->width())
+                           .arg(needed);
+            }
+        }
+    };
+    look(main.get(), QStringLiteral("main window"));
+    for (const auto &m : ctx().Metadata.Modules.Items()) {
+        if (!m->VisibleFlag || m->ModuleNo <= 9999 ||
+            !(m->ModuleTypeCode == u"BaseData" || m->ModuleTypeCode == u"Order" || m->ModuleTypeCode == u"Report" ||
+              m->ModuleTypeCode == u"Map"))
+            continue;
+        if (!ctx().Forms->HasScreen(m->ModuleCode))
+            continue;
+        TModuleForm *form = open(m->ModuleCode);
+        if (!form)
+            continue;
+        bool settled = false;
+        QTimer::singleShot(2 * TfrmBase::AfterFormShowDelayMs, form, [&settled] { settled = true; });
+        RunUntil([&] { return settled; });
+        if (form->isVisible()) {
+            look(form, m->ModuleCode);
+            ++screens;
+        }
+        form->close();
+    }
+    EXPECT_GT(screens, 50);
+    EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut captions:\n" << cut.join(u'\n').toStdString();
+    // Boxes some screens show as they open (an empty list's notice) are no part of this test.
+    driver.Messages.clear();
+}
+
+// Wording as an English user writes it: the list's age of its last search reads
+// "... 2 seconds ago" (was "2 Second Earlier"), a finish flag's choices read "Not finished" and
+// "Finished" (the scan message's "【Scanned】: Open" read as if the scan were open).
+TEST_F(DisplayLanguageE2E, EnglishWordingReadsAsEnglish)
+{
+    UseLanguage(1);
+    StartMainWindow(true);
+    TfrmBaseData *customers = openList(QStringLiteral("frmCustomer"));
+    ASSERT_NE(customers, nullptr);
+    ASSERT_NE(customers->pnlSearch, nullptr);
+    bool waited = false;
+    QTimer::singleShot(2100, customers, [&waited] { waited = true; });
+    ASSERT_TRUE(RunUntil([&] { return waited; }));
+    const QString age = customers->pnlSearch->caption();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Last【Refresh】: \\d+ seconds ago$")).match(age).hasMatch())
+        << age.toStdString();
+    EXPECT_EQ(TranslateText(QStringLiteral("未完成")), QStringLiteral("Not finished"));
+    EXPECT_EQ(TranslateText(QStringLiteral("已完成")), QStringLiteral("Finished"));
+}
+
+// 搜索【模块】 (Ctrl+F) in English lists the modules by their English names and finds them by
+// what an English user types: "Business" finds 名片识别 (module 20009, "Business card
+// recognition" in the language table), and no row listed is named in Chinese.
+TEST_F(DisplayLanguageE2E, TheModuleSearchListsAndMatchesEnglishNames)
+{
+    UseLanguage(1);
+    StartMainWindow(true);
+    TfrmBaseMap *home = map(QStringLiteral("frmMapSystemNavigation"));
+    ASSERT_NE(home, nullptr);
+    QStringList all, found;
+    bool served = false;
+    driver.On([&](QWidget *w) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        auto *list = dialog ? dialog->findChild<TfrmBaseData *>() : nullptr;
+        if (!list || served || !list->windowTitle().startsWith(QStringLiteral("Select")))
+            return false;
+        served = true;
+        TClientDataSet &rows = *list->dtsBaseData;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            all << Text(&rows, QStringLiteral("ModuleName")) << Text(&rows, QStringLiteral("ModuleShortName"));
+        // Typed into the module name's own search box, not the code's (whose codes are
+        // English anyway).
+        const TModuleFieldClass *name =
+            list->MP ? ctx().Metadata.Fields.GetModuleField(list->MP->ModuleNo, 1, QStringLiteral("ModuleName"))
+                     : nullptr;
+        auto *box = name ? qobject_cast<QLineEdit *>(FindModuleFieldControl(list, *name)) : nullptr;
+        EXPECT_NE(box, nullptr) << "no search box of the module name";
+        if (box) {
+            box->setText(QStringLiteral("Business"));
+            list->EditControlChange();
+            for (rows.First(); !rows.Eof(); rows.Next())
+                found << Text(&rows, QStringLiteral("ModuleName"));
+        }
+        dialog->reject();
+        return true;
+    });
+    home->btnSearchClick();
+    ASSERT_TRUE(served);
+    ASSERT_FALSE(all.isEmpty());
+    for (const QString &name : all)
+        EXPECT_FALSE(HasChinese(name)) << name.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("Business card recognition"))) << found.join(u',').toStdString();
+    for (const QString &name : found)
+        EXPECT_TRUE(name.contains(QStringLiteral("Business"), Qt::CaseInsensitive)) << name.toStdString();
 }

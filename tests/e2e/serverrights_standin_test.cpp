@@ -4,9 +4,11 @@
 // rights hint the client shows in its hint box, and reads the goods with their purchase prices
 // empty; Wang (2) deletes, edits rights and reads goods 1's purchase price 18 (Goods.tsv).
 // The client logs in as each employee with his demo password, as the log-in dialog does.
+#include "metadata/moduledatasetroutines.h"
 #include "server/planningcalls.h"
 #include "server/supplychaincalls.h"
 #include "tests/e2e/datamethods_rig.h"
+#include "tests/support/sqlitefile.h"
 
 #include <QRegularExpression>
 
@@ -80,19 +82,17 @@ TEST_F(ServerRightsOverTheWire, AnEmployeeWithoutARightIsRefusedByTheServerAndSe
               false);
 }
 
-// Only the administrator issues a partner's key and adds a column to a module table, and only
-// an employee with the MRP screen's module right executes MRP. Wang (2: every module, but no
-// administrator) is refused the first two and Zhang Wei (4: no MRP screen) the MRP execute,
+// Only the administrator issues a partner's key, and only an employee with the MRP screen's
+// module right executes MRP. Wang (2: every module, but no administrator) is refused the first
+// and Zhang Wei (4: no MRP screen) the MRP execute,
 // each with the server's words in the client's error box; manufacture order 2406140001, the
 // one the demo leaves unplanned (GoodsManufactureOrder.tsv), stays on offer. Zhao Qiang (7:
 // manufacture, with the MRP screen) plans it: one result row per material of goods 10's bill
 // of materials (materials 4, 7, 8, 9 and 10, GoodsComponent.tsv), and it is no longer offered.
-// The administrator is issued supplier 3's key (32 hexadecimal digits) and is told nothing of
-// the column that is there already.
+// The administrator is issued supplier 3's key (32 hexadecimal digits).
 TEST_F(ServerRightsOverTheWire, TheAdministratorsAndThePlannersWritesAreRefusedToOthersByTheServer)
 {
     const int suppliers = client.ModuleNo(QStringLiteral("frmSupplier"));
-    const int goods = client.ModuleNo(QStringLiteral("frmGoods"));
     const auto refusedWith = [&](const QString &text) {
         const bool shown = client.ui.boxes.size() == 1 && client.ui.boxes[0].kind == TCallBox::Refused &&
                            client.ui.boxes[0].text.contains(text);
@@ -119,8 +119,6 @@ TEST_F(ServerRightsOverTheWire, TheAdministratorsAndThePlannersWritesAreRefusedT
     LogInAs(2);
     EXPECT_EQ(CallInterfaceIssuePartnerKey(client.context, suppliers, 3), QString());
     EXPECT_TRUE(refusedWith(QStringLiteral("对不起，只有系统管理员可以发放对方密钥。")));
-    EXPECT_FALSE(CallServerModuleTableAddField(client.context, goods, 1, QStringLiteral("Specification")));
-    EXPECT_TRUE(refusedWith(QStringLiteral("对不起，只有系统管理员可以给模块的表增加字段。")));
 
     LogInAs(4);
     EXPECT_EQ(execute(), QStringList());
@@ -135,6 +133,28 @@ TEST_F(ServerRightsOverTheWire, TheAdministratorsAndThePlannersWritesAreRefusedT
     LogInAs(1);
     const QString key = CallInterfaceIssuePartnerKey(client.context, suppliers, 3);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(key).hasMatch()) << key.toStdString();
-    EXPECT_FALSE(CallServerModuleTableAddField(client.context, goods, 1, QStringLiteral("Specification")));
+    EXPECT_TRUE(client.ui.boxes.empty());
+}
+
+// After an upgrade registered a goods column the account set's table lacks (the demo's goods
+// without "Specification"), the first to load the goods may be a clerk: Zhang Wei (4, no
+// administrator) loads them as a screen does, the missing column is added for him without a
+// box, and the goods read again carry it. A second load asks nothing more.
+TEST_F(ServerRightsOverTheWire, AClerkLoadingATableMissingARegisteredColumnGetsItAddedWithoutABox)
+{
+    const int goods = client.ModuleNo(QStringLiteral("frmGoods"));
+    ExecOnDatabaseFile(QDir(client.server.DataFolder())
+                           .filePath(QStringLiteral("accountset-%1.sqlite").arg(client.context.UserDatabaseCode)),
+                       QStringLiteral("alter table Goods drop column Specification"));
+    LogInAs(4);
+    client.ui.boxes.clear();
+    auto rows = client.Table(QStringLiteral("frmGoods"));
+    ASSERT_EQ(rows->FindField(QStringLiteral("Specification")), nullptr);
+    EXPECT_TRUE(AddMissingModuleTableFields(client.md, client.context, *rows, goods, 1));
+    EXPECT_TRUE(client.ui.boxes.empty()) << client.ui.boxes.front().text.toStdString();
+    rows = client.Table(QStringLiteral("frmGoods"));
+    EXPECT_NE(rows->FindField(QStringLiteral("Specification")), nullptr);
+    EXPECT_EQ(rows->RecordCount(), 15);
+    EXPECT_FALSE(AddMissingModuleTableFields(client.md, client.context, *rows, goods, 1));
     EXPECT_TRUE(client.ui.boxes.empty());
 }

@@ -195,6 +195,53 @@ TEST(DerivedFields, InvoiceNamesComeFromTheTaxTablesByCodeParts)
     EXPECT_FALSE(FillInvoiceDerivedFields(w.cache, oneRow(without, {{"Other", TFieldType::Integer}}, {1})));
 }
 
+// In English the bureau and the region (names of references, shown and printed, never
+// stored) read as their English names where the record has one, the Chinese name otherwise;
+// the industry, a stored text, stays as stored.
+TEST(DerivedFields, InvoiceBureauAndRegionNamesFollowTheDisplayLanguage)
+{
+    TWorld w;
+    w.md.Languages.ColumnNames = QStringList({"Chinese", "English"});
+    w.md.Languages.CurrentLanguageFlag = 1;
+    const auto taxModule = [&](int32_t no, const char *code, const char *key, const char *codeField, const char *name) {
+        MetadataFixture::addModule(w.md, no, QString::fromUtf8(code), QStringLiteral("BaseData"), [&](TModuleClass &m) {
+            m.PrimaryKeyField = QString::fromUtf8(key);
+            m.PrimaryCodeField = QString::fromUtf8(codeField);
+            m.PrimaryNameField = QString::fromUtf8(name);
+        });
+        MetadataFixture::addFields(w.md, no, 1, {key, codeField, name});
+        w.md.Fields.GetModuleField(no, 1, QString::fromUtf8(name))->FieldUseTypeCode = QStringLiteral("PrimaryName");
+    };
+    taxModule(26, "frmTaxBureauType", "TaxBureauTypeNo", "TaxBureauTypeCode", "TaxBureauTypeName");
+    taxModule(27, "frmTaxRegion", "TaxRegionNo", "TaxRegionCode", "TaxRegionName");
+    w.cache.InitBaseDataCache();
+    w.server.systemData["frmTaxBureauType"] =
+        packet({{"TaxBureauTypeNo", TFieldType::Integer}, {"TaxBureauTypeCode", TFieldType::String, 4},
+                {"TaxBureauTypeName", TFieldType::WideString, 20},
+                {"TaxBureauTypeName_English", TFieldType::WideString, 40}},
+               {{1, "0", "国家税务局", "State taxation bureau"}, {2, "1", "地方税务局", "Local taxation bureau"}});
+    w.server.systemData["frmTaxRegion"] =
+        packet({{"TaxRegionNo", TFieldType::Integer}, {"TaxRegionCode", TFieldType::String, 4},
+                {"TaxRegionName", TFieldType::WideString, 20}, {"TaxRegionName_English", TFieldType::WideString, 40}},
+               {{1, "1100", "北京市", "Beijing"}, {2, "3100", "上海市", ""}});
+    const std::vector<TCol> cols{{"InvoiceCode", TFieldType::String, 12},
+                                 {"TaxBureauTypeName", TFieldType::WideString, 40},
+                                 {"TaxRegionName", TFieldType::WideString, 40}};
+    const struct {
+        const char *code, *bureau, *region;
+    } cases[] = {
+        {"011002410011", "State taxation bureau", "Beijing"},
+        {"131002321234", "Local taxation bureau", "上海市"}, // no English name of Shanghai
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TClientDataSet ds;
+        EXPECT_TRUE(FillInvoiceDerivedFields(w.cache, oneRow(ds, cols, {c.code})));
+        EXPECT_EQ(text(ds, "TaxBureauTypeName"), QString::fromUtf8(c.bureau));
+        EXPECT_EQ(text(ds, "TaxRegionName"), QString::fromUtf8(c.region));
+    }
+}
+
 TEST(SecondKeyValues, ReferenceFieldsShowTheirReferencedNames)
 {
     TWorld w;

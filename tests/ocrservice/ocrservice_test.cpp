@@ -303,6 +303,37 @@ TEST(OcrServiceFields, FindsTheInvoiceMembersByLabelsAndDigitPatterns)
         EXPECT_EQ(VatInvoiceMembers({c.line}).value(QLatin1String(c.member)).toString(), c.value) << c.member;
 }
 
+// A name and a title on one line, the space between them dropped by the engine (or never
+// there): the title words at the line's end make the title, and what leads them is the name
+// when it looks like one. A title on its own line stays whole, and a line that only holds a
+// title word inside it is no title.
+TEST(OcrServiceFields, SplitsANameFromTheTitleOnItsLine)
+{
+    const struct {
+        const char *line, *name, *title;
+    } cases[] = {
+        {"李明销售经理", "李明", "销售经理"},
+        {"李明 销售经理", "李明", "销售经理"},
+        {"欧阳明华总经理", "欧阳明华", "总经理"},
+        {"王芳销售部副经理", "王芳", "销售部副经理"},
+        {"赵强技术总监", "赵强", "技术总监"},
+        {"John Smith Sales Manager", "John Smith", "Sales Manager"},
+        {"销售经理", "", "销售经理"},
+        {"General Manager", "", "General Manager"},
+        {"浙江杭州办事处销售经理", "", "浙江杭州办事处销售经理"}, // a lead of seven characters: no name
+        {"经理室值班", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QJsonObject card = BusinessCardMembers({QString::fromUtf8(c.line)});
+        const auto listed = [](const char *value) {
+            return *value ? QJsonArray{QString::fromUtf8(value)} : QJsonArray();
+        };
+        EXPECT_EQ(card.value(QStringLiteral("NAME")).toArray(), listed(c.name));
+        EXPECT_EQ(card.value(QStringLiteral("TITLE")).toArray(), listed(c.title));
+    }
+}
+
 TEST(OcrServiceFields, SortsBusinessCardLinesIntoMembers)
 {
     const QStringList lines = {

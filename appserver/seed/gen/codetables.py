@@ -91,8 +91,8 @@ MODULE_USE_TYPE_NO = {code: i + 1 for i, (code, _, _) in enumerate(MODULE_USE_TY
 
 PRODUCT_TYPES = [("Goods", "商品~Goods"), ("Material", "物料~Material")]
 MATERIAL_SOURCE_TYPES = [("Purchase", "外购~Bought"), ("SelfMade", "自制~Own-made"), ("Outsourcing", "委外~Outsourced")]
-TIME_UNITS = [("Second", "秒~Second", 1), ("Minute", "分钟~Minute", 60), ("Hour", "小时~Hour", 3600),
-              ("Day", "天~Day", 86400), ("Month", "月~Month", 2592000), ("Year", "年~Year", 31536000)]
+TIME_UNITS = [("Second", "秒~seconds", 1), ("Minute", "分钟~minutes", 60), ("Hour", "小时~hours", 3600),
+              ("Day", "天~days", 86400), ("Month", "月~Month", 2592000), ("Year", "年~Year", 31536000)]
 
 # Direction of a map item from its parent; the icons are the arrow pictures of the
 # shared image list.
