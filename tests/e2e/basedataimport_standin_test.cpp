@@ -30,6 +30,19 @@ protected:
                                                      .arg(env->context.Call.UserDatabaseCode)),
                                    sql);
     }
+    // Opens the module's list and runs its import of the file the dialog answers: one closing
+    // report, "【导入】已完成。", in driver.Messages.
+    void ImportThroughTheList(const TModuleClass &module)
+    {
+        TModuleForm *form = nullptr;
+        ASSERT_TRUE(ctx().Forms->OpenModule(module, QString(), &form));
+        auto *list = qobject_cast<TfrmBaseData *>(form);
+        ASSERT_NE(list, nullptr);
+        driver.Messages.clear();
+        list->btnImportClick();
+        ASSERT_EQ(driver.Messages.size(), 1u);
+        EXPECT_EQ(driver.Messages.front().title, QStringLiteral("【导入】已完成。"));
+    }
 };
 
 } // namespace
@@ -64,15 +77,7 @@ TEST_F(BaseDataImportE2E, KnownCodesUpdateAndUnknownOnesAddThroughTheEditScreen)
     dialogs.answer = dir.filePath(QStringLiteral("customers.xlsx"));
     WriteXlsxFile(book, dialogs.answer);
 
-    TModuleForm *form = nullptr;
-    ASSERT_TRUE(ctx().Forms->OpenModule(customers, QString(), &form));
-    auto *list = qobject_cast<TfrmBaseData *>(form);
-    ASSERT_NE(list, nullptr);
-    driver.Messages.clear();
-    list->btnImportClick();
-
-    ASSERT_EQ(driver.Messages.size(), 1u);
-    EXPECT_EQ(driver.Messages.front().title, QStringLiteral("【导入】已完成。"));
+    ASSERT_NO_FATAL_FAILURE(ImportThroughTheList(customers));
     EXPECT_EQ(driver.Messages.front().detail.split(u'\n', Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("(2): "), QStringLiteral("(3): "), QStringLiteral("(4): ")}));
     EXPECT_EQ(Query(QStringLiteral("select count(*) from Customer")), QString::number(before.toInt() + 2));
@@ -114,15 +119,7 @@ TEST_F(BaseDataImportE2E, AFormulaWithoutItsResultNeverEmptiesTheRecordsValue)
                                                             QJsonArray{"IMP-C", "嘉兴丙服饰", "=C4+5"},
                                                             QJsonArray{"IMP-D", "湖州丁服饰", 25}}));
 
-    TModuleForm *form = nullptr;
-    ASSERT_TRUE(ctx().Forms->OpenModule(customers, QString(), &form));
-    auto *list = qobject_cast<TfrmBaseData *>(form);
-    ASSERT_NE(list, nullptr);
-    driver.Messages.clear();
-    list->btnImportClick();
-
-    ASSERT_EQ(driver.Messages.size(), 1u);
-    EXPECT_EQ(driver.Messages.front().title, QStringLiteral("【导入】已完成。"));
+    ASSERT_NO_FATAL_FAILURE(ImportThroughTheList(customers));
     EXPECT_EQ(driver.Messages.front().detail.split(u'\n', Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("单元格 C2 的公式没有计算结果，未导入，记录中原有的值保持不变。"),
                            QStringLiteral("(2): "), QStringLiteral("(3): "), QStringLiteral("(4): ")}));
