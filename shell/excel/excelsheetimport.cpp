@@ -204,9 +204,11 @@ bool importRows(const TRowWalk &walk, int rowHint, const TSheetReadNotes &notes,
             if (row.Row == 1)
                 return true;
         }
-        // Rows up to the last one holding a value become records; a row between without one
-        // is an empty record.
-        if (std::none_of(row.Cells.begin(), row.Cells.end(), [](const TCell &c) { return !c.Value.IsEmpty(); }))
+        // Rows up to the last one holding a value (or a formula to compute) become records; a
+        // row between without one is an empty record.
+        if (std::none_of(row.Cells.begin(), row.Cells.end(), [&](const TCell &c) {
+                return !c.Value.IsEmpty() || notes.UnstoredFormulas.count({row.Row, c.Column}) > 0;
+            }))
             return true;
         if (qint64(row.Row - 1) * qint64(titles.size()) > MaxImportCells) {
             tooLarge = true;

@@ -223,16 +223,19 @@ TEST_F(ExcelImportTest, FormulasWithoutResultsAreComputedOrNamed)
     // A    | 2       | 12.5 | =B2*C2 (25)        | =Other!A1
     // B    | =B4+1 (6) | 4  | =B3*C3 (24)        | =LEN(A3)
     // C    | 5       | 1    | =SUM(D2:D3) (49)   | x
+    //      |         |      | =D4*2 (98)         |         a row of formulas only
     ASSERT_TRUE(WriteImportSheet(path, QJsonArray{QJsonArray{"Code", "Qty", "Price", "Amount", "Note"},
                                                   QJsonArray{"A", 2, 12.5, "=B2*C2", "=Other!A1"},
                                                   QJsonArray{"B", "=B4+1", 4, "=B3*C3", "=LEN(A3)"},
-                                                  QJsonArray{"C", 5, 1, "=SUM(D2:D3)", "x"}}));
+                                                  QJsonArray{"C", 5, 1, "=SUM(D2:D3)", "x"},
+                                                  QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), "=D4*2"}}));
     TUnreadSheetCells unread;
     ASSERT_TRUE(LoadExcelFileToDataSet(path, {}, ds, &unread));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    EXPECT_EQ(columnTexts(ds, "Qty"), (QStringList{QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("5")}));
-    EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QStringLiteral("25"), QStringLiteral("24"), QStringLiteral("49")}));
-    EXPECT_EQ(columnTexts(ds, "Note"), (QStringList{QString(), QString(), QStringLiteral("x")}));
+    EXPECT_EQ(columnTexts(ds, "Qty"), (QStringList{QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("5"), QString()}));
+    EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QStringLiteral("25"), QStringLiteral("24"), QStringLiteral("49"),
+                                                      QStringLiteral("98")}));
+    EXPECT_EQ(columnTexts(ds, "Note"), (QStringList{QString(), QString(), QStringLiteral("x"), QString()}));
     EXPECT_EQ(unread.Cells, (QStringList{QStringLiteral("E2"), QStringLiteral("E3")}));
     EXPECT_EQ(unread.Count, 2);
     EXPECT_TRUE(unread.IsUnread(1, QStringLiteral("Note")));
