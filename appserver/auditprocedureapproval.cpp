@@ -11,6 +11,7 @@
 #include "platform/rpc/rpcerrors.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -188,7 +189,8 @@ std::optional<qint32> TOrderApproval::LoadOperatorsPendingStep(int32_t moduleNo,
     return std::nullopt;
 }
 
-qint32 TOrderApproval::Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark)
+qint32 TOrderApproval::Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark,
+                              int32_t *changedStep)
 {
     TSqliteTransaction transaction(m_db);
     TOrderSteps steps;
@@ -201,10 +203,13 @@ qint32 TOrderApproval::Approve(int32_t moduleNo, qint64 orderNo, int32_t operato
                 {QStringLiteral("AuditRemark"), remark}});
     AddRecord(*steps.Module, orderNo, pending->SerialNo, operatorNo, true, remark);
     transaction.Commit();
+    if (changedStep)
+        *changedStep = pending->SerialNo;
     return 0;
 }
 
-qint32 TOrderApproval::Reject(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark)
+qint32 TOrderApproval::Reject(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark,
+                             int32_t *changedStep)
 {
     TSqliteTransaction transaction(m_db);
     TOrderSteps steps;
@@ -222,10 +227,12 @@ qint32 TOrderApproval::Reject(int32_t moduleNo, qint64 orderNo, int32_t operator
     UpdateStep(steps, orderNo, back.SerialNo, values);
     AddRecord(*steps.Module, orderNo, pending->SerialNo, operatorNo, false, remark);
     transaction.Commit();
+    if (changedStep)
+        *changedStep = back.SerialNo;
     return 0;
 }
 
-qint32 TOrderApproval::CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t operatorNo)
+qint32 TOrderApproval::CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, int32_t *changedStep)
 {
     TSqliteTransaction transaction(m_db);
     TOrderSteps steps;
@@ -243,6 +250,8 @@ qint32 TOrderApproval::CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t o
                 {QStringLiteral("AuditRemark"), QVariant()}});
     AddRecord(*steps.Module, orderNo, latest->SerialNo, operatorNo, false, QVariant());
     transaction.Commit();
+    if (changedStep)
+        *changedStep = latest->SerialNo;
     return 0;
 }
 
@@ -278,6 +287,33 @@ QByteArray StepRequest(const char *method, qint64 code, qint32 moduleNo, qint64 
     return request.Result();
 }
 
+// A decision's receipt is kept under the step whose approval it set or took back. Every
+// decision that changes a step forgets the receipts of the step's earlier decisions, as a
+// delete forgets a record's save: a request sent again after that with its old identity (a
+// client of another make may keep one across other work) is decided again instead of being
+// answered "done" for work undone since.
+QString StepSubject(qint32 moduleNo, qint64 orderNo, int32_t serialNo)
+{
+    return QStringLiteral("AuditProcedureStep %1 %2 %3").arg(moduleNo).arg(orderNo).arg(serialNo);
+}
+
+qint32 DecideStep(TSqliteDatabase &db, const TServerClock &clock, const char *method, const QByteArray &digest,
+                  qint32 moduleNo, qint64 orderNo, const std::function<qint32(int32_t &step)> &decide)
+{
+    return TCallReceipts::Run(db, clock, QLatin1StringView(method), digest,
+                              [&] {
+                                  int32_t step = 0;
+                                  const qint32 hint = decide(step);
+                                  if (hint != 0)
+                                      return TCallReceipts::TReply{{hint}, false};
+                                  const QString subject = StepSubject(moduleNo, orderNo, step);
+                                  TCallReceipts::Forget(db, subject);
+                                  return TCallReceipts::TReply{{hint}, true, subject};
+                              })
+        .Values.value(0)
+        .toInt();
+}
+
 } // namespace
 
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 intCode, qint32 intModuleNo,
@@ -285,17 +321,13 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Approve(qint32 &, qint64 
                                                                const QString &strRemark)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_Approve"),
-                              StepRequest("InterfaceOrderAuditProcedure_Approve", intCode, intModuleNo, intOrderNo,
-                                          intOperatorNo, &strRemark),
-                              [&] {
-                                  const qint32 hint =
-                                      TOrderApproval(*m_model, db, m_clock.Stamp())
-                                          .Approve(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark);
-                                  return TCallReceipts::TReply{{hint}, hint == 0};
-                              })
-        .Values.value(0)
-        .toInt();
+    return DecideStep(db, m_clock, "InterfaceOrderAuditProcedure_Approve",
+                      StepRequest("InterfaceOrderAuditProcedure_Approve", intCode, intModuleNo, intOrderNo,
+                                  intOperatorNo, &strRemark),
+                      intModuleNo, intOrderNo, [&](int32_t &step) {
+                          return TOrderApproval(*m_model, db, m_clock.Stamp())
+                              .Approve(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark, &step);
+                      });
 }
 
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 intCode, qint32 intModuleNo,
@@ -303,32 +335,24 @@ qint32 TAppServerMethods::InterfaceOrderAuditProcedure_Reject(qint32 &, qint64 i
                                                               const QString &strRemark)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_Reject"),
-                              StepRequest("InterfaceOrderAuditProcedure_Reject", intCode, intModuleNo, intOrderNo,
-                                          intOperatorNo, &strRemark),
-                              [&] {
-                                  const qint32 hint =
-                                      TOrderApproval(*m_model, db, m_clock.Stamp())
-                                          .Reject(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark);
-                                  return TCallReceipts::TReply{{hint}, hint == 0};
-                              })
-        .Values.value(0)
-        .toInt();
+    return DecideStep(db, m_clock, "InterfaceOrderAuditProcedure_Reject",
+                      StepRequest("InterfaceOrderAuditProcedure_Reject", intCode, intModuleNo, intOrderNo,
+                                  intOperatorNo, &strRemark),
+                      intModuleNo, intOrderNo, [&](int32_t &step) {
+                          return TOrderApproval(*m_model, db, m_clock.Stamp())
+                              .Reject(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), strRemark, &step);
+                      });
 }
 
 qint32 TAppServerMethods::InterfaceOrderAuditProcedure_CancelApprove(qint32 &, qint64 intCode, qint32 intModuleNo,
                                                                      qint64 intOrderNo, qint32 intOperatorNo)
 {
     TSqliteDatabase &db = m_store->Database(intCode);
-    return TCallReceipts::Run(db, m_clock, QStringLiteral("InterfaceOrderAuditProcedure_CancelApprove"),
-                              StepRequest("InterfaceOrderAuditProcedure_CancelApprove", intCode, intModuleNo,
-                                          intOrderNo, intOperatorNo, nullptr),
-                              [&] {
-                                  const qint32 hint =
-                                      TOrderApproval(*m_model, db, m_clock.Stamp())
-                                          .CancelApprove(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo));
-                                  return TCallReceipts::TReply{{hint}, hint == 0};
-                              })
-        .Values.value(0)
-        .toInt();
+    return DecideStep(db, m_clock, "InterfaceOrderAuditProcedure_CancelApprove",
+                      StepRequest("InterfaceOrderAuditProcedure_CancelApprove", intCode, intModuleNo, intOrderNo,
+                                  intOperatorNo, nullptr),
+                      intModuleNo, intOrderNo, [&](int32_t &step) {
+                          return TOrderApproval(*m_model, db, m_clock.Stamp())
+                              .CancelApprove(intModuleNo, intOrderNo, ActingEmployee(intOperatorNo), &step);
+                      });
 }

@@ -21,16 +21,21 @@ class TOrderApproval {
 public:
     TOrderApproval(const TAccountSetModel &model, TSqliteDatabase &db, QString stamp);
 
+    // Each decision answers 0 and names in `changedStep` the serial number of the step whose
+    // approval it set or took back (left alone on a refusal).
+    //
     // The pending step must be the operator's. It is marked approved with the stamp and the
     // operator's opinion.
-    qint32 Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark);
+    qint32 Approve(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark,
+                   int32_t *changedStep = nullptr);
     // The pending step must be the operator's. The procedure goes back one step: the step
     // approved before it turns unapproved and takes the rejection (its approval stays as
     // history); at the first step the rejection is noted on that step itself.
-    qint32 Reject(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark);
+    qint32 Reject(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, const QString &remark,
+                  int32_t *changedStep = nullptr);
     // Only the auditor of the latest approved step, and only while the order is not audited:
     // that step turns unapproved and loses its approval date and opinion.
-    qint32 CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t operatorNo);
+    qint32 CancelApprove(int32_t moduleNo, qint64 orderNo, int32_t operatorNo, int32_t *changedStep = nullptr);
 
     // The order's records, oldest first, with the stored columns of the audit-record field
     // list (a column the table lacks comes as a typed Null).

@@ -690,9 +690,14 @@ QString TfrmBaseDataEdit::CreateNewCode()
         cached = nullptr;
     const bool cacheUsable = cached && cached->Active();
     if (number == 0) {
-        int64_t largest = cacheUsable && singleKey && cached->FindField(MP->PrimaryKeyField)
-                              ? GetFieldMaxInteger(*cached, MP->PrimaryKeyField)
-                              : 0;
+        // The cached table stands in its key's order: its largest key is read off its end
+        // (a sheet import takes a new code per row, which a walk of the table would make
+        // quadratic over the import). A table kept otherwise is walked.
+        int64_t largest = 0;
+        if (cacheUsable && singleKey && cached->FindField(MP->PrimaryKeyField)) {
+            const std::optional<int64_t> kept = cache->LargestCachedWholeKey(MP->ModuleNo);
+            largest = kept ? *kept : GetFieldMaxInteger(*cached, MP->PrimaryKeyField);
+        }
         if (singleKey)
             if (const TModuleFieldClass *key = md.Fields.GetModuleField(MP->ModuleNo, 1, MP->PrimaryKeyField)) {
                 const int64_t floor = GetNewPrimaryKeyFloor(key->FieldDataTypeCode);
@@ -703,9 +708,10 @@ QString TfrmBaseDataEdit::CreateNewCode()
     }
     const QString base = QString::number(number);
     QString candidate = base;
+    // The codes are looked up in the cache's index of the code column, which takes the rows
+    // each synchronisation brings instead of being built again.
     if (cacheUsable && !MP->PrimaryCodeField.isEmpty() && cached->FindField(MP->PrimaryCodeField))
-        for (int counter = 1;
-             cached->FindRecord(MP->PrimaryCodeField, QVariantList{candidate}, TLocateOption::CaseInsensitive) >= 0;
+        for (int counter = 1; cache->FindCachedRowByText(MP->ModuleNo, MP->PrimaryCodeField, candidate, false);
              ++counter)
             candidate = base + u'-' + QString::number(counter);
     return candidate;

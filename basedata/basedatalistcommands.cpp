@@ -118,8 +118,11 @@ TDisplayColumns ModuleDisplayColumns(const TModuleMetadata &md, const TModuleCla
     return TDisplayColumns(md, module, 1, columns);
 }
 
-// "FieldName=value" for every import field of the module that labels a column of the row.
-QStringList BuildImportFieldValues(const TModuleMetadata &md, const TModuleClass &module, const TClientDataSet &sheet)
+// "FieldName=value" for every import field of the module that labels a column of the row,
+// but a column whose cell in this row is a formula the file gave no result for: an empty
+// value would set the field to Null, so the record keeps what it holds.
+QStringList BuildImportFieldValues(const TModuleMetadata &md, const TModuleClass &module, const TClientDataSet &sheet,
+                                   const TUnreadSheetCells *unread)
 {
     QStringList lines;
     const TDisplayColumns display = ModuleDisplayColumns(md, module);
@@ -127,8 +130,9 @@ QStringList BuildImportFieldValues(const TModuleMetadata &md, const TModuleClass
         if (!IsImportField(*field, display))
             continue;
         const QString column = GetFieldNameByLabel(sheet, field->FieldName);
-        if (!column.isEmpty())
-            lines << field->FieldName + u'=' + sheet.FieldByName(column).AsString();
+        if (column.isEmpty() || (unread && unread->IsUnread(sheet.RecNo(), column)))
+            continue;
+        lines << field->FieldName + u'=' + sheet.FieldByName(column).AsString();
     }
     return lines;
 }
@@ -400,7 +404,8 @@ void TfrmBaseData::ImportFromExcel(QString &errorText)
     if (fileName.isEmpty())
         return;
     TPooled<TClientDataSet> sheet = GetPooledClientDataSetHandle();
-    if (!LoadExcelFileToDataSet(fileName, QString(), *sheet))
+    TUnreadSheetCells unread;
+    if (!LoadExcelFileToDataSet(fileName, QString(), *sheet, &unread))
         return;
     TPooled<TProgressWindow> progress = GetPooledProgressBarHandle(Tx(u"导入"), sheet->RecordCount());
 
@@ -413,10 +418,14 @@ void TfrmBaseData::ImportFromExcel(QString &errorText)
     }
     try {
         QString report;
+        // Cells the import could not read (formulas saved without their results) are named
+        // first: what they would have overwritten was left as it stands.
+        if (unread.Count > 0)
+            report = UnreadFormulaCellsText(unread) + Tx(u"的公式没有计算结果，未导入，记录中原有的值保持不变。");
         for (sheet->First(); !sheet->Eof(); sheet->Next()) {
             StepPooledProgressBar(progress.get(), QString());
             QString rowError;
-            if (ImportOneRow(*sheet, rowError))
+            if (ImportOneRow(*sheet, rowError, &unread))
                 report += LineSeparator + u'(' + QString::number(sheet->RecNo() + 1) + QStringLiteral("): ") + rowError;
         }
         if (!report.isEmpty())
@@ -427,20 +436,24 @@ void TfrmBaseData::ImportFromExcel(QString &errorText)
     }
 }
 
-bool TfrmBaseData::ImportOneRow(TClientDataSet &sheet, QString &errorText)
+bool TfrmBaseData::ImportOneRow(TClientDataSet &sheet, QString &errorText, const TUnreadSheetCells *unread)
 {
     errorText.clear();
     // The SKU rows are written with their goods, never on their own.
     if (!EditInModuleCode.isEmpty() || !MP)
         return false;
     TAppContext &context = Context();
+    // A code the file gave no result for names no record: saving the row would add one.
+    if (const QString codeColumn = MP->PrimaryCodeField.isEmpty() ? QString() : GetFieldNameByLabel(sheet, MP->PrimaryCodeField);
+        unread && !codeColumn.isEmpty() && unread->IsUnread(sheet.RecNo(), codeColumn))
+        return false;
     QString key;
     QString code;
     if (!MP->PrimaryCodeField.isEmpty() && GetFieldValueByLabel(sheet, MP->PrimaryCodeField, code) &&
         !code.isEmpty())
         if (TBaseDataCache *cache = BaseFormCacheOf(context); !cache || !cache->GetCachedKeyByCode(MP->ModuleNo, code, true, key))
             key.clear();
-    const QStringList values = BuildImportFieldValues(context.Metadata, *MP, sheet);
+    const QStringList values = BuildImportFieldValues(context.Metadata, *MP, sheet, unread);
     if (values.isEmpty())
         return false;
     // A known code updates its record, an unknown one adds a record; the edit screen saves

@@ -33,6 +33,7 @@ class TDataSource;
 class TDBGridEh;
 class TLabel;
 class TModuleFieldRegistry;
+struct TUnreadSheetCells;
 class TModuleFormFactory;
 class TPanel;
 class TRecordSet;
@@ -236,7 +237,9 @@ private:
     // basedatalistcommands.cpp
     bool DeleteOneRecord(QString &errorText);
     bool CheckSystemRecord();
-    bool ImportOneRow(TClientDataSet &sheet, QString &errorText);
+    // A field of the row whose formula the file gave no result for (`unread`) is left out:
+    // the record keeps what it holds; a row whose code is such a field is not imported.
+    bool ImportOneRow(TClientDataSet &sheet, QString &errorText, const TUnreadSheetCells *unread = nullptr);
 
     // ---- searching (private; basedatalistfilter.cpp)
     // Copies "SelectDatetime" of the recent-selection set into the listed rows of the same key.

@@ -2,8 +2,10 @@
 // stand-in's demo company reads a workbook of new customers (code, name, telephone) and saves
 // every row through the edit screen, which checks it and sends it on its own. Each size is
 // imported once into the same list; the figure is rows per second, and the ratio is the
-// rows per second at 1,000 and 10,000 rows against those at 100 rows in the same run (1.0:
-// a row costs the same however many came before it).
+// rows per second at 1,000, 10,000 and 100,000 rows against those at 100 rows in the same run
+// (1.0: a row costs the same however many came before it, as the edit screen's new code,
+// taken for every row, reads the largest key and looks its code up instead of walking the
+// cached table).
 // Prints "RATE basedata_import_<rows> <rows per second>" and
 // "RATIO basedata_import_rows_per_second_<rows>_vs_100 <ratio>"; nothing asserts.
 // "--rows N" imports 100 rows and then N (ctest runs a small one).
@@ -54,7 +56,7 @@ bool writeCustomerSheet(const TModuleFieldRegistry &fields, const TModuleClass &
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes = {1000, 10000};
+    std::vector<int> sizes = {1000, 10000, 100000};
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)

@@ -591,6 +591,27 @@ std::optional<uint32_t> TBaseDataCache::FindCachedRowByText(int32_t moduleNo, co
     return findByText(*slot, columnName, text);
 }
 
+std::optional<int64_t> TBaseDataCache::LargestCachedWholeKey(int32_t moduleNo) const
+{
+    const TBaseDataCacheSlot *slot = Slot(moduleNo);
+    if (!slot || !slot->KeyOrdered || !slot->DataSet.Active() || slot->DataSetHash.KeyColumns().size() != 1)
+        return std::nullopt;
+    const TBaseDataRecordSet &rs = slot->DataSet;
+    const TColumn &key = rs.Storage().columns[size_t(slot->DataSetHash.KeyColumns().front())];
+    if (key.storage() != TStorageClass::Int32 && key.storage() != TStorageClass::Int64)
+        return std::nullopt;
+    // Nulls sort first: the last live row holds the largest key, or every key is null.
+    const std::vector<uint32_t> &rows = rs.NaturalRows();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (!rs.RowIsLive(*row))
+            continue;
+        if (key.isNull(*row))
+            return 0;
+        return key.storage() == TStorageClass::Int32 ? int64_t(key.int32At(*row)) : key.int64At(*row);
+    }
+    return 0;
+}
+
 bool TBaseDataCache::GetCachedKeyByName(int32_t moduleNo, const QString &name, bool force, QString &key)
 {
     key.clear();

@@ -212,6 +212,12 @@ public:
     // rows change, so a typed code is found without walking the table.
     std::optional<uint32_t> FindCachedRowByText(int32_t moduleNo, const QString &columnName, const QString &text,
                                                 bool force, TBaseDataRecordSet **dataSet = nullptr);
+    // The largest value of the module's key in its cached table, where the key is one
+    // whole-number column and the table stands in its order (kept so as rows come and go):
+    // read off the table's last row instead of walking it. 0 for a table without rows or
+    // keys; nullopt where the table is not kept so (the caller walks it). The cursor does not
+    // move and nothing is synchronised.
+    std::optional<int64_t> LargestCachedWholeKey(int32_t moduleNo) const;
     // The joined key text of a cached row.
     QString KeyTextOfRow(const TBaseDataCacheSlot &slot, uint32_t row) const;
     // The texts of a comma list of columns of a cached row, joined as keys are joined; a part

@@ -1,5 +1,6 @@
 #include "platform/rpc/rpcrequestidentity.h"
 
+#include "platform/rpc/readingmethods.h"
 #include "platform/rpc/rpcconnection.h"
 
 #include <QCryptographicHash>
@@ -93,7 +94,11 @@ QByteArray TRpcRequestIdentities::ForExecute(const TRpcMethod &method, std::span
 void TRpcRequestIdentities::Answered(const TRpcMethod &method)
 {
     m_scope.answered = true;
-    if (method.number == m_unansweredMethod) {
+    // Any write answered since changes what an equal request means (an approval withdrawn
+    // after the approval whose answer was lost): the kept request is then a new one. Reads,
+    // the log-in and the session's resume leave it, so Save pressed again after the box
+    // still resends the save it was.
+    if (method.number == m_unansweredMethod || !IsReadingServerMethod(method)) {
         m_unansweredIdentity.clear();
         m_unansweredFingerprint.clear();
         m_unansweredMethod = 0;

@@ -11,9 +11,9 @@
 // again. The identity of a call that got no answer at all (every attempt lost or cancelled)
 // is kept: a later call on the connection reuses it when it is the very same request (same
 // method, same parameters), as when the user presses Save once more after the box, even after
-// other calls (reading the server's clock, a list) were answered. An answer to any call of that
-// method forgets it, so an equal request after other work of its kind (an unaudit between two
-// audits) is a new request.
+// other calls (reading the server's clock, a list, the session resumed) were answered. An
+// answer to any call of that method or to any write forgets it, so an equal request after other
+// work (an unaudit between two audits, a withdrawal between two approvals) is a new request.
 #include "platform/rpc/methodtable.h"
 #include "platform/rpc/rpcvalue.h"
 

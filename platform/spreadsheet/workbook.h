@@ -111,6 +111,15 @@ struct TSheetReadNotes {
     qint64 FormulasWithoutValueCount = 0;
     QStringList CutTexts; // a text longer than a cell holds, cut to XlsxMaxCellTextChars
     qint64 CutTextsCount = 0;
+    // Every formula without a stored value (not only the named ones), by (row, column): its
+    // text as the file writes it, without "=" (empty where the file gives none, as for the
+    // followers of a shared formula), and whether its cell is formatted as a date. What the
+    // sheet import computes such cells from.
+    struct TUnstoredFormula {
+        QString Text;
+        bool Date = false;
+    };
+    std::map<std::pair<int, int>, TUnstoredFormula> UnstoredFormulas;
 };
 // "png", "jpeg" or "gif" by the data's signature; empty for anything else.
 const char *ImageFormat(const QByteArray &image);

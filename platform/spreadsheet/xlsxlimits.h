@@ -17,6 +17,8 @@ inline constexpr int XlsxMaxCellTextChars = 32767;
 // larger sizes in a file are read and written as these.
 inline constexpr double XlsxMaxColumnWidth = 255;
 inline constexpr double XlsxMaxRowHeight = 409.5;
+// Excel's limit on the text of one formula; a longer one read from a file is kept as none.
+inline constexpr int XlsxMaxFormulaChars = 8192;
 // Excel's limit on a sheet name.
 inline constexpr int XlsxMaxSheetNameChars = 31;
 

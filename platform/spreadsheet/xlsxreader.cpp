@@ -440,8 +440,14 @@ private:
             value = cachedValue(c, type, style, part, cut);
             // A formula saved without its result (openpyxl writes every formula so) has no
             // value to show until a spreadsheet program calculates it.
-            if (value.IsEmpty() && Child(c, "f"))
+            if (const pugi::xml_node f = Child(c, "f"); value.IsEmpty() && f) {
                 note(notes.FormulasWithoutValue, notes.FormulasWithoutValueCount, row, column);
+                const bool date = size_t(style) < m_styles.IsDate.size() && m_styles.IsDate[size_t(style)];
+                QString text = QString::fromUtf8(f.child_value());
+                if (text.size() > XlsxMaxFormulaChars)
+                    text.clear();
+                notes.UnstoredFormulas[{row, column}] = {text, date};
+            }
         }
         if (cut)
             note(notes.CutTexts, notes.CutTextsCount, row, column);

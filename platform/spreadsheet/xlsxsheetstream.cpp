@@ -110,6 +110,7 @@ struct TXlsxSheetStream::TImpl {
     TXlsxReadLimits Limits;
     std::unique_ptr<TXlsxPackageReader> Package;
     QString SheetPart;
+    QString SheetName;
     int RowHint = 0;
     bool Date1904 = false;
     TXlsxStyleTable Styles;
@@ -166,7 +167,7 @@ TXlsxSheetStream::TXlsxSheetStream(const QString &fileName, const QString &sheet
     // The sheet named, or the one shown first; a tab that is no worksheet leaves the first
     // worksheet, as the workbook reader does.
     int position = 0;
-    QString first;
+    QString first, firstName;
     for (pugi::xml_node n = Child(root, "sheets").first_child(); n; n = n.next_sibling()) {
         if (!IsNamed(n, "sheet"))
             continue;
@@ -177,17 +178,22 @@ TXlsxSheetStream::TXlsxSheetStream(const QString &fileName, const QString &sheet
         if (!rel->Type.endsWith(QLatin1String("/worksheet")))
             continue;
         const QString name = DecodeTextEscapes(QString::fromUtf8(n.attribute("name").value()));
-        if (first.isEmpty())
+        if (first.isEmpty()) {
             first = rel->Target;
+            firstName = name;
+        }
         if (sheetName.isEmpty() ? at == activeTab : name == sheetName) {
             m->SheetPart = rel->Target;
+            m->SheetName = name;
             break;
         }
     }
     if (first.isEmpty())
         throw EXlsxError(QStringLiteral("The workbook has no worksheet"), workbookPart);
-    if (sheetName.isEmpty() && m->SheetPart.isEmpty())
+    if (sheetName.isEmpty() && m->SheetPart.isEmpty()) {
         m->SheetPart = first;
+        m->SheetName = firstName;
+    }
     if (!m->SheetPart.isEmpty() && !package.Contains(m->SheetPart))
         throw EXlsxError(QStringLiteral("The part is missing"), m->SheetPart);
 
@@ -231,6 +237,11 @@ int TXlsxSheetStream::RowHint() const
 const TSheetReadNotes &TXlsxSheetStream::Notes() const
 {
     return m->Notes;
+}
+
+QString TXlsxSheetStream::SheetName() const
+{
+    return m->SheetName;
 }
 
 void TXlsxSheetStream::TImpl::readSharedStrings(const QString &part)
@@ -329,11 +340,11 @@ void TXlsxSheetStream::ReadRows(const std::function<bool(const TSheetRow &row)> 
     TSheetRow row;
     int lastRow = 0, lastColumn = 0;
     qint64 cells = 0;
-    bool inData = false, inRow = false, inCell = false, inV = false, inInline = false, inText = false,
+    bool inData = false, inRow = false, inCell = false, inV = false, inF = false, inInline = false, inText = false,
          inPhonetic = false;
     // The cell being read.
     int column = 0, style = 0;
-    QString type, v, inlineText;
+    QString type, v, inlineText, formula;
     bool hasV = false, hasFormula = false;
     const auto bad = [&](const QString &what) { return EXlsxError(what, part); };
     const auto note = [](QStringList &list, qint64 &count, int r, int c) {
@@ -381,11 +392,12 @@ void TXlsxSheetStream::ReadRows(const std::function<bool(const TSheetRow &row)> 
                     type = attributes.value(QLatin1String("t")).toString();
                     v.clear();
                     inlineText.clear();
+                    formula.clear();
                     hasV = hasFormula = false;
                     inCell = true;
                 } else if (inCell) {
                     if (name == u"f") {
-                        hasFormula = true;
+                        hasFormula = inF = true;
                     } else if (name == u"v") {
                         inV = hasV = true;
                     } else if (name == u"is") {
@@ -400,11 +412,15 @@ void TXlsxSheetStream::ReadRows(const std::function<bool(const TSheetRow &row)> 
                 constexpr qsizetype Most = qsizetype(XlsxMaxCellTextChars) * 7;
                 if (inV && v.size() <= Most)
                     v += xml.text();
+                else if (inF && formula.size() <= XlsxMaxFormulaChars)
+                    formula += xml.text();
                 else if (inText && inlineText.size() <= Most)
                     inlineText += xml.text();
             } else if (xml.isEndElement()) {
                 if (name == u"v") {
                     inV = false;
+                } else if (name == u"f") {
+                    inF = false;
                 } else if (name == u"t") {
                     inText = false;
                 } else if (name == u"rPh") {
@@ -419,8 +435,12 @@ void TXlsxSheetStream::ReadRows(const std::function<bool(const TSheetRow &row)> 
                     cell.Value = m->value(type, hasV, v, inlineText, style, cut);
                     // A formula saved without its result has nothing to show until a
                     // spreadsheet program calculates it.
-                    if (cell.Value.IsEmpty() && hasFormula && type != u"inlineStr")
+                    if (cell.Value.IsEmpty() && hasFormula && type != u"inlineStr") {
                         note(m->Notes.FormulasWithoutValue, m->Notes.FormulasWithoutValueCount, lastRow, column);
+                        const bool date = size_t(style) < m->Styles.IsDate.size() && m->Styles.IsDate[size_t(style)];
+                        m->Notes.UnstoredFormulas[{lastRow, column}] = {
+                            formula.size() > XlsxMaxFormulaChars ? QString() : formula, date};
+                    }
                     if (cut)
                         note(m->Notes.CutTexts, m->Notes.CutTextsCount, lastRow, column);
                     row.Cells.push_back(std::move(cell));

@@ -34,6 +34,8 @@ public:
     void ReadRows(const std::function<bool(const TSheetRow &row)> &each);
     // What the rows read so far met (see TSheetReadNotes).
     const TSheetReadNotes &Notes() const;
+    // The name of the sheet found, as the workbook writes it.
+    QString SheetName() const;
 
 private:
     struct TImpl;

@@ -3,6 +3,8 @@
 #include "foundation/widgets/filedialogs.h"
 #include "foundation/widgets/messageroutines.h"
 #include "platform/errors.h"
+#include "platform/spreadsheet/cellref.h"
+#include "platform/spreadsheet/xlsxlimits.h"
 #include "shell/shelltext.h"
 
 #include <QApplication>
@@ -133,6 +135,34 @@ QString SelectFileToSave(const QString &defaultName, const QString &extension)
     RemoveInvalidFileNameChars(proposed);
     const QString ext = SpreadsheetExtension(extension);
     return CompleteSaveFileName(showFileDialog(true, proposed, FileDialogFilter(ext)), ext);
+}
+
+void TCutTextCells::Note(int row, int column)
+{
+    if (++Count <= MaxCells)
+        Cells.push_back(CellReference(row, column));
+}
+
+QString CutToCellText(const QString &text, bool &cut)
+{
+    cut = text.size() > XlsxMaxCellTextChars;
+    if (!cut)
+        return text;
+    qsizetype keep = XlsxMaxCellTextChars;
+    if (text[keep - 1].isHighSurrogate())
+        --keep;
+    return text.left(keep);
+}
+
+void ShowCutTextsMessage(const QStringList &cells, qint64 count)
+{
+    if (cells.isEmpty())
+        return;
+    QString named = cells.join(QStringLiteral(", "));
+    if (count > cells.size())
+        named += QStringLiteral(", ...");
+    ShowPlainMessage(TranslateText(QStringLiteral("单元格")) + u' ' + named + u' ' +
+                     TranslateText(QStringLiteral("的文字超过32767个字符，已截断。")));
 }
 
 QString WrittenFileText(const QString &fileName)

@@ -4,6 +4,7 @@
 // it. The dialogs, the desktop hand-over and the plain messages go through replaceable
 // handlers so that code without a screen (tests, tools) can answer them.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // ---- handlers (process-wide; an empty handler restores the default)
@@ -23,6 +24,20 @@ void ShowPlainMessage(const QString &text);
 // why (the system's reason when there is one).
 class EAppError;
 void ShowFileWriteFailure(const QString &fileName, const EAppError &error);
+
+// Cells whose texts were cut to what a cell holds (32,767 characters), in the order met: the
+// first MaxCells named ("B2"), every one counted.
+struct TCutTextCells {
+    static constexpr int MaxCells = 100;
+    QStringList Cells;
+    qint64 Count = 0;
+    void Note(int row, int column);
+};
+// The text cut to what a cell holds (never half a character at the end), or as it stands.
+QString CutToCellText(const QString &text, bool &cut);
+// The plain message naming them: "单元格" + " " + the cells joined with ", " (then ", ..."
+// when more were cut than named) + " " + "的文字超过32767个字符，已截断。"; none shown for none.
+void ShowCutTextsMessage(const QStringList &cells, qint64 count);
 
 // ---- files
 // False when the file does not exist; true when it was deleted; false when deleting failed,

@@ -135,9 +135,10 @@ int WriteGridTitlesToExcel(const TDBGridEh &grid, TWorksheet &sheet)
     return WriteGridTitlesToExcel(sheet, VisibleGridColumns(grid));
 }
 
-void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns, TClientDataSet &ds,
-                          int titleRows)
+TCutTextCells WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns,
+                                   TClientDataSet &ds, int titleRows)
 {
+    TCutTextCells cut;
     std::vector<TField *> fields;
     std::vector<bool> numeric, boolean;
     for (const TExportGridColumn &c : columns) {
@@ -178,7 +179,11 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
                     continue;
                 }
                 sheet.UpdateStyle({row, column, row, column}, [](TCellStyle &s) { s.NumberFormat = QStringLiteral("@"); });
-                sheet.SetText(row, column, f->AsString());
+                // Spreadsheet programs refuse a file with a longer text in one cell.
+                bool wasCut = false;
+                sheet.SetText(row, column, CutToCellText(f->AsString(), wasCut));
+                if (wasCut)
+                    cut.Note(row, column);
             }
         }
     } catch (...) {
@@ -190,6 +195,7 @@ void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn
     ds.AfterScroll = std::move(afterScroll);
     if (recNo > 0)
         ds.SetRecNo(recNo);
+    return cut;
 }
 
 bool ExportGridToExcel(TDBGridEh &grid, const QString &defaultFileName)
@@ -201,14 +207,16 @@ bool ExportGridToExcel(TDBGridEh &grid, const QString &defaultFileName)
     TWorksheet &sheet = book.AddSheet(QStringLiteral("Sheet1"));
     const std::vector<TExportGridColumn> columns = VisibleGridColumns(grid);
     const int titleRows = WriteGridTitlesToExcel(sheet, columns);
+    TCutTextCells cut;
     if (TClientDataSet *ds = grid.dataSet(); ds && ds->Active())
-        WriteGridRowsToExcel(sheet, columns, *ds, titleRows);
+        cut = WriteGridRowsToExcel(sheet, columns, *ds, titleRows);
     try {
         WriteXlsxFile(book, fileName);
     } catch (const EAppError &e) {
         ShowFileWriteFailure(fileName, e);
         return false;
     }
+    ShowCutTextsMessage(cut.Cells, cut.Count);
     ShowWrittenFile(fileName);
     return true;
 }

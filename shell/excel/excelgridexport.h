@@ -2,6 +2,8 @@
 // Export of a data grid into a new workbook: the visible columns with their multi-level
 // titles (levels separated by "|", merged where adjacent columns share a level) and every
 // record of the grid's dataset.
+#include "shell/excel/excelfiles.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -42,11 +44,14 @@ int WriteGridTitlesToExcel(const TDBGridEh &grid, TWorksheet &sheet);
 // Booleans are written as Boolean cells (not the words "True"/"False"); fields other than
 // 16/32-bit integers, floating or decimal numbers and Booleans are written as text cells
 // ("@"), so codes keep their leading zeros. A column without a field stays empty, and
-// so does a masked one (the column or its field shows "******").
-void WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns, TClientDataSet &ds,
-                          int titleRows);
+// so does a masked one (the column or its field shows "******"). A text longer than a cell
+// holds is cut to 32,767 characters; the cells cut are answered.
+TCutTextCells WriteGridRowsToExcel(TWorksheet &sheet, const std::vector<TExportGridColumn> &columns,
+                                   TClientDataSet &ds, int titleRows);
 
 // Asks for the file (extension "xls", served as .xlsx), writes the grid into a new
 // workbook, saves it and hands it to the desktop's spreadsheet program. False when
-// cancelled or the file could not be written (with a plain message then).
+// cancelled or the file could not be written (with a plain message then). Texts cut to
+// what a cell holds are named in a plain message (ShowCutTextsMessage) before the file is
+// handed over.
 bool ExportGridToExcel(TDBGridEh &grid, const QString &defaultFileName);

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <ostream>
 
 // Texts read as texts in failure messages.
@@ -308,6 +310,41 @@ TEST_F(AuditProcedureApproval, OnlyTheLatestApproverWithdrawsAndOnlyWhileTheOrde
     EXPECT_EQ(cancel(transfer, FourSteps, LiMei), hint("RightHint_NoOperationRight"));
     EXPECT_EQ(cancel(transfer, FourSteps, ZhangWei), 0);
     EXPECT_EQ(step(transfer, FourSteps, 1), stepText(ZhangWei, false, "", "", "", "", ""));
+}
+
+// A decision sent again with the identity of an earlier request (its answer lost) is answered
+// from that request's receipt only while nothing has changed its step since: after the
+// approval was withdrawn, or rejected by the next step's auditor, the same approval sent
+// again with its old identity (a client of another make may keep one across other work) is
+// decided again and applied. Each decision leaves one record (the seed holds two).
+TEST_F(AuditProcedureApproval, AResentDecisionIsAnsweredFromItsReceiptOnlyWhileItsStepStandsAsItLeftIt)
+{
+    const auto as = [](const char *identity, const std::function<qint32()> &call) {
+        const TServerMethodsBase::TRequestIdentityScope served{QByteArray(identity)};
+        return call();
+    };
+    const auto approveStepThree = [&] { return approve(transfer, FourSteps, Admin, QStringLiteral("同意")); };
+    const auto stepThreeApproved = [&] { return step(transfer, FourSteps, 3).value(1) == u"AuditFlag=1"; };
+    const auto records = [&] { return recordsOf(transfer, FourSteps).size(); };
+    const size_t seed = records();
+    ASSERT_EQ(seed, 2u);
+
+    ASSERT_EQ(as("approval", approveStepThree), 0);
+    ASSERT_EQ(as("approval", approveStepThree), 0); // its resend: from the receipt
+    EXPECT_TRUE(stepThreeApproved());
+    EXPECT_EQ(records(), seed + 1);
+
+    ASSERT_EQ(as("withdrawal", [&] { return cancel(transfer, FourSteps, Admin); }), 0);
+    EXPECT_FALSE(stepThreeApproved());
+    EXPECT_EQ(as("approval", approveStepThree), 0);
+    EXPECT_TRUE(stepThreeApproved());
+    EXPECT_EQ(records(), seed + 3);
+
+    ASSERT_EQ(as("rejection", [&] { return reject(transfer, FourSteps, Wang, QStringLiteral("再核对")); }), 0);
+    EXPECT_FALSE(stepThreeApproved());
+    EXPECT_EQ(as("approval", approveStepThree), 0);
+    EXPECT_TRUE(stepThreeApproved());
+    EXPECT_EQ(records(), seed + 5);
 }
 
 TEST_F(AuditProcedureApproval, DecisionsOnAnOrderThatIsGoneAreRefused)

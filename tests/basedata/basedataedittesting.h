@@ -113,6 +113,10 @@ protected:
         rows->Edit();
         rows->FieldByName(module(code).PrimaryCodeField).SetAsString(value);
         rows->Post();
+        // As a synchronisation bringing the row would tell the cache: its code lookups take
+        // the row in.
+        if (TBaseDataCacheSlot *slot = BaseFormCacheOf(ctx())->Slot(module(code).ModuleNo))
+            slot->RowsChangedInPlace({rows->CurrentPhysicalRow()});
     }
     QString Value(TfrmBaseDataEdit *edit, const QString &name) { return edit->dtsDetail->FieldByName(name).AsString(); }
 

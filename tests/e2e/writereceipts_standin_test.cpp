@@ -11,7 +11,8 @@
 // a new record or order with the fields of an earlier one) is applied or refused as it stands,
 // also when it is the first call of a new connection (after a refused call or a restart); and
 // a save whose every attempt lost its answer, sent again as it was, is answered from its
-// receipt.
+// receipt, while an approval whose every attempt lost its answer, withdrawn and then sent
+// again, is applied again.
 #include "platform/passwordhash.h"
 #include "platform/scram.h"
 #include "platform/rpc/rpcwait.h"
@@ -676,6 +677,44 @@ TEST_P(NewRequests, ANewOrderEqualToAnEarlierChangedOneIsStoredAsANewOrder)
               QString::number(sourceDetail.RecordCount()));
     EXPECT_EQ(Query(QStringLiteral("select ContactPerson from SaleOrder where OrderNo=%1").arg(first)),
               QStringLiteral("改过"));
+    EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
+}
+
+// An approval whose every attempt lost its answer (the stand-in applied it), then withdrawn,
+// then approved again as it was: the approval after the withdrawal is a new request, applied:
+// the administrator's step 3 of the transfer stands approved, with three records more (the
+// seed holds the two of steps 1 and 2): approval, withdrawal, approval.
+TEST_P(NewRequests, AnApprovalWhoseAnswerWasLostThenWithdrawnIsAppliedWhenSentAgain)
+{
+    TServerCallContext &cx = client->context;
+    const int transfer = client->ModuleNo(QStringLiteral("frmTransferAccountOrder"));
+    const auto stepThree = [&] {
+        return Query(QStringLiteral("select AuditFlag from OrderAuditProcedure where ModuleNo=%1 and OrderNo=%2 "
+                                    "and SerialNo=3")
+                         .arg(transfer)
+                         .arg(FourSteps));
+    };
+    const auto records = [&] {
+        return Query(QStringLiteral("select count(*) from OrderAuditProcedureRecord where ModuleNo=%1 and OrderNo=%2")
+                         .arg(transfer)
+                         .arg(FourSteps))
+            .toInt();
+    };
+    const int before = records();
+    Between();
+    client->server.Command(QStringLiteral("drop-reply InterfaceOrderAuditProcedure_Approve"));
+    client->server.Command(QStringLiteral("drop-reply InterfaceOrderAuditProcedure_Approve"));
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(cx, transfer, FourSteps, Admin, QStringLiteral("同意")),
+              cx.NetworkConnectionErrorHintNo);
+    EXPECT_EQ(client->ui.Count(TCallBox::Connection), 1);
+    client->ui.boxes.clear();
+    EXPECT_EQ(stepThree(), QStringLiteral("1")) << "the first attempt was applied";
+
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_CancelApprove(cx, transfer, FourSteps, Admin), 0);
+    EXPECT_EQ(stepThree(), QStringLiteral("0"));
+    EXPECT_EQ(CallInterfaceOrderAuditProcedure_Approve(cx, transfer, FourSteps, Admin, QStringLiteral("同意")), 0);
+    EXPECT_EQ(stepThree(), QStringLiteral("1"));
+    EXPECT_EQ(records(), before + 3);
     EXPECT_TRUE(client->ui.boxes.empty()) << client->ui.boxes.front().text.toStdString();
 }
 

@@ -312,8 +312,14 @@ TEST(ServerCall, ACallThatGotNoAnswerPassesItsIdentityOnlyToTheVerySameRequestNe
          "save", true},
         {"the same request after another call of its method was answered", "ServerTest3", "ServerTest3", "save",
          false},
+        // A write answered in between may have undone what the lost call did (an approval
+        // withdrawn): the same request after it is a new one.
+        {"the same request after a write of another method was answered", "ServerSaveOperationLog", "ServerTest3",
+         "save", false},
     };
     const auto callOf = [](TCallRig &rig, const char *method, const QString &text) {
+        if (QLatin1StringView(method) == u"ServerSaveOperationLog")
+            return QString::number(CallServerSaveOperationLog(rig.context, 1, 1, text));
         return QLatin1StringView(method) == u"ServerTest3" ? CallServerTest3(rig.context, text)
                                                             : CallServerTest4(rig.context, text);
     };
@@ -324,11 +330,13 @@ TEST(ServerCall, ACallThatGotNoAnswerPassesItsIdentityOnlyToTheVerySameRequestNe
         EXPECT_EQ(rig.ui.Count(TCallBox::Connection), 1);
         const QByteArray lost = rig.methods.identities.back();
         if (c.between)
-            EXPECT_EQ(callOf(rig, c.between, QStringLiteral("other")), QStringLiteral("answer"));
+            EXPECT_EQ(callOf(rig, c.between, QStringLiteral("other")),
+                      QLatin1StringView(c.between) == u"ServerSaveOperationLog" ? QStringLiteral("0")
+                                                                                 : QStringLiteral("answer"));
         EXPECT_EQ(callOf(rig, c.method, QString::fromLatin1(c.text)), QStringLiteral("answer"));
         EXPECT_EQ(rig.methods.identities.back() == lost, c.sameIdentity);
-        // Once a call of its method is answered, the identity is spent: the same request
-        // after that is a new one.
+        // Once a call of its method or a write is answered, the identity is spent: the same
+        // request after that is a new one.
         EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("read")), QStringLiteral("answer"));
         EXPECT_EQ(CallServerTest3(rig.context, QStringLiteral("save")), QStringLiteral("answer"));
         EXPECT_NE(rig.methods.identities.back(), lost);

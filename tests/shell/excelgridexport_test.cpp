@@ -271,6 +271,44 @@ TEST_F(GridExport, BooleansAreBooleanCellsNotEnglishText)
     EXPECT_TRUE(OpenpyxlCell(theirs, QStringLiteral("B4")).isEmpty());
 }
 
+// A memo of 52,000 characters is more than a spreadsheet program takes in one cell (it
+// refuses the file): the export cuts it to 32,767 and names the cell in the message the
+// sheet import gives for texts it cut; a text of exactly 32,767 characters and a character
+// of two halves standing across the cut are handled so that no half is written.
+TEST_F(GridExport, TextsLongerThanACellHoldsAreCutAndNamed)
+{
+    TClientDataSet memos;
+    defineFields(memos, {{"Code", TFieldType::WideString}, {"Memo", TFieldType::WideMemo}});
+    const QString pair = QStringLiteral("😀"); // one character of two UTF-16 halves
+    const QString straddling = QString(32766, u'备') + pair + QStringLiteral("tail");
+    appendRows(memos, {{QStringLiteral("M1"), QString(52000, u'备')},
+                       {QStringLiteral("M2"), QString(32767, u'满')},
+                       {QStringLiteral("M3"), straddling},
+                       {QStringLiteral("M4"), QStringLiteral("short")}});
+    TDataSource memoSource;
+    memoSource.setDataSet(&memos);
+    TDBGridEh memoGrid;
+    memoGrid.setDataSource(&memoSource);
+    memoGrid.setColumns({MakeGridColumn(QStringLiteral("Code"), QStringLiteral("编号"), 60),
+                         MakeGridColumn(QStringLiteral("Memo"), QStringLiteral("备注"), 200)});
+    QStringList messages;
+    SetPlainMessageHandler([&](const QString &text) { messages << text; });
+    answer = dir.filePath(QStringLiteral("memos"));
+    const bool written = ExportGridToExcel(memoGrid, QStringLiteral("备注"));
+    SetPlainMessageHandler({});
+    ASSERT_TRUE(written);
+    ASSERT_EQ(opened.size(), 1);
+    // Title row 1, records from row 2: the first and third memos were cut.
+    EXPECT_EQ(messages, QStringList{QStringLiteral("单元格 B2, B4 的文字超过32767个字符，已截断。")});
+    const TWorkbook book = ReadXlsxFile(opened[0]);
+    const TWorksheet &s = book.Sheet(0);
+    EXPECT_TRUE(s.ReadNotes.CutTexts.isEmpty()); // nothing in the file is longer than a cell holds
+    EXPECT_EQ(s.Text(2, 2), QString(32767, u'备'));
+    EXPECT_EQ(s.Text(3, 2), QString(32767, u'满'));
+    EXPECT_EQ(s.Text(4, 2), QString(32766, u'备')); // the pair whose second half would pass the cut goes whole
+    EXPECT_EQ(s.Text(5, 2), QStringLiteral("short"));
+}
+
 TEST_F(GridExport, CancellingWritesNothing)
 {
     answer.clear();

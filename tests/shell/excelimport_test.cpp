@@ -9,10 +9,12 @@
 #include "shell/excel/excelfiles.h"
 #include "shell/excel/excelsheetimport.h"
 #include "tests/foundation/testdatasets.h"
+#include "tests/orders/importsheets.h"
 #include "tests/support/heappeak.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -137,26 +139,43 @@ TEST_F(ExcelImportTest, UntypedImportReadsEveryCellAsText)
     EXPECT_EQ(ds.FieldCount(), 3);
 }
 
-// Files other programs wrote: a formula saved without its result (openpyxl stores none) reads
-// as an empty cell and the rest of the sheet imports, as programs that read stored results
-// show it; an over-long text imports cut, and the user learns which cell was cut;
-// LibreOffice's time cells import as the time of day.
+// Files other programs wrote: a formula saved without its result (openpyxl stores none) is
+// computed as the program computes formulas, from the file read as it goes or from the
+// workbook open in the running instance alike; an over-long text imports cut, and the user
+// learns which cell was cut; LibreOffice's time cells import as the time of day.
 TEST_F(ExcelImportTest, FilesOfOtherProgramsFormulasLongTextsAndTimes)
 {
     const QString fixtures =
         QDir(qEnvironmentVariable("TESMORA_SOURCE_DIR")).filePath(QStringLiteral("tests/fixtures/spreadsheets/"));
-    // Item | Qty | Price | Amount (=B*C); Total | | | =SUM(D2:D3).
-    for (const bool typed : {false, true}) {
-        SCOPED_TRACE(typed);
-        ASSERT_TRUE(LoadExcelFileToDataSetEx(fixtures + QStringLiteral("openpyxl-formulas.xlsx"), {}, ds, nullptr, typed));
+    // Item | Qty | Price | Amount (=B*C); Total | | | =SUM(D2:D3): 2 × 12.5 = 25, 3 × 4 = 12,
+    // 25 + 12 = 37.
+    const auto check = [&] {
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
         ASSERT_EQ(ds.RecordCount(), 3);
         EXPECT_EQ(columnTexts(ds, "Item"), (QStringList{QStringLiteral("红色毛衣"), QStringLiteral("box_x1"), QStringLiteral("Total")}));
         EXPECT_EQ(columnTexts(ds, "Qty"), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QString()}));
         EXPECT_EQ(columnTexts(ds, "Price"), (QStringList{QStringLiteral("12.5"), QStringLiteral("4"), QString()}));
-        EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QString(), QString(), QString()}));
-        ds.First();
-        EXPECT_TRUE(ds.FieldByName(u"Amount").IsNull());
+        EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QStringLiteral("25"), QStringLiteral("12"), QStringLiteral("37")}));
+    };
+    const QString openpyxlFile = fixtures + QStringLiteral("openpyxl-formulas.xlsx");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(LoadExcelFileToDataSetEx(openpyxlFile, {}, ds, nullptr, typed));
+        check();
+    }
+    {
+        SCOPED_TRACE("open in the running instance");
+        TExcelApplication app;
+        bool started = false;
+        ASSERT_TRUE(AttachOrStartExcel(app, started));
+        TExcelWorkbook workbook;
+        bool openedHere = false;
+        ASSERT_TRUE(OpenExcelWorkbookFile(app, workbook, openpyxlFile, openedHere, true));
+        app.Disconnect();
+        workbook.Disconnect();
+        ASSERT_TRUE(LoadExcelFileToDataSet(openpyxlFile, {}, ds));
+        check();
+        RunningExcelInstance().reset();
     }
 
     messages.clear();
@@ -190,6 +209,42 @@ TEST_F(ExcelImportTest, FilesOfOtherProgramsFormulasLongTextsAndTimes)
     EXPECT_TRUE(memo.size() <= 32767 && memo.size() >= 4096 && memo == QString(memo.size(), u'备')) << memo.size();
     ds.Next();
     EXPECT_EQ(ds.FieldByName(u"Memo").AsString(), QStringLiteral("short"));
+}
+
+// A sheet as openpyxl writes it, no formula with its result: those the program computes take
+// their values (a row may read a row below it); the others (another sheet, a function the
+// program does not compute) stay null and are answered to the caller that asks, or named in
+// a plain message to one that does not.
+TEST_F(ExcelImportTest, FormulasWithoutResultsAreComputedOrNamed)
+{
+    SKIP_WITHOUT_OPENPYXL();
+    const QString path = dir.filePath(QStringLiteral("formulas.xlsx"));
+    // Code | Qty | Price | Amount | Note
+    // A    | 2       | 12.5 | =B2*C2 (25)        | =Other!A1
+    // B    | =B4+1 (6) | 4  | =B3*C3 (24)        | =LEN(A3)
+    // C    | 5       | 1    | =SUM(D2:D3) (49)   | x
+    //      |         |      | =D4*2 (98)         |         a row of formulas only
+    ASSERT_TRUE(WriteImportSheet(path, QJsonArray{QJsonArray{"Code", "Qty", "Price", "Amount", "Note"},
+                                                  QJsonArray{"A", 2, 12.5, "=B2*C2", "=Other!A1"},
+                                                  QJsonArray{"B", "=B4+1", 4, "=B3*C3", "=LEN(A3)"},
+                                                  QJsonArray{"C", 5, 1, "=SUM(D2:D3)", "x"},
+                                                  QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), "=D4*2"}}));
+    TUnreadSheetCells unread;
+    ASSERT_TRUE(LoadExcelFileToDataSet(path, {}, ds, &unread));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(columnTexts(ds, "Qty"), (QStringList{QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("5"), QString()}));
+    EXPECT_EQ(columnTexts(ds, "Amount"), (QStringList{QStringLiteral("25"), QStringLiteral("24"), QStringLiteral("49"),
+                                                      QStringLiteral("98")}));
+    EXPECT_EQ(columnTexts(ds, "Note"), (QStringList{QString(), QString(), QStringLiteral("x"), QString()}));
+    EXPECT_EQ(unread.Cells, (QStringList{QStringLiteral("E2"), QStringLiteral("E3")}));
+    EXPECT_EQ(unread.Count, 2);
+    EXPECT_TRUE(unread.IsUnread(1, QStringLiteral("Note")));
+    EXPECT_TRUE(unread.IsUnread(2, QStringLiteral("note")));
+    EXPECT_FALSE(unread.IsUnread(3, QStringLiteral("Note")));
+    EXPECT_FALSE(unread.IsUnread(1, QStringLiteral("Amount")));
+
+    ASSERT_TRUE(LoadExcelFileToDataSet(path, {}, ds));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("单元格 E2, E3 的公式没有计算结果，读作空值。")});
 }
 
 // A workbook of 20,000 rows of ten different texts each (shared strings, as spreadsheet
