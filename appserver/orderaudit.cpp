@@ -3,6 +3,7 @@
 #include "appserver/appservermethods.h"
 #include "appserver/callerrights.h"
 #include "appserver/callreceipts.h"
+#include "appserver/customercreditlimit.h"
 #include "appserver/orderbalances.h"
 #include "appserver/orderparentquantity.h"
 #include "appserver/requestdigest.h"
@@ -1052,6 +1053,8 @@ TAuditOutcome TOrderAudit::Run(int32_t moduleNo, qint64 orderNo, int32_t auditor
     if (isAudit && ApprovalPending(m, orderNo))
         return refuse("AuditHint_ApprovalNotFinished");
     if (isAudit && RefuseAboveParentQuantity(m_model, m_db, m, orderNo, outcome))
+        return outcome;
+    if (isAudit && RefuseAboveCustomerCredit(m_model, m_db, m, order->Master, OrderAmount(*order), outcome))
         return outcome;
     if (!isAudit) {
         if (const auto use = UsedBy(m, orderNo)) {

@@ -5,6 +5,8 @@
 #include "metadata/core/moduletypes.h"
 #include "platform/rpc/rpcerrors.h"
 
+#include <vector>
+
 namespace {
 
 QString Q(const QString &identifier)
@@ -64,6 +66,30 @@ QStringList CommaList(const QString &text)
     return names;
 }
 
+// The modules whose orders take from one parent order together with the module's: the
+// module itself, and its parent's other children that move stock the same way on the same
+// items (a manufacture order's quality-passed and rejected receipts both come out of its
+// quantity). A child that moves stock otherwise, or none (an invoice, a material list), takes
+// from the parent on its own account.
+std::vector<const TModuleClass *> ModulesSharingParent(const TAccountSetModel &model, const TModuleClass &m)
+{
+    std::vector<const TModuleClass *> modules{&m};
+    const int direction = (m.UpdateInventoryFlag > 0) - (m.UpdateInventoryFlag < 0);
+    if (direction == 0)
+        return modules;
+    for (const auto &item : model.Metadata().Modules.Items()) {
+        const TModuleClass &other = *item;
+        const int otherDirection = (other.UpdateInventoryFlag > 0) - (other.UpdateInventoryFlag < 0);
+        if (other.ModuleNo == m.ModuleNo || other.ParentModuleNo != m.ParentModuleNo ||
+            other.ParentOrderNoField.isEmpty() || otherDirection != direction ||
+            CommaList(other.DetailUseKeyField) != CommaList(m.DetailUseKeyField) ||
+            !HasDetailQuantities(model, other))
+            continue;
+        modules.push_back(&other);
+    }
+    return modules;
+}
+
 } // namespace
 
 void TItemQuantities::Add(const QString &item, const QVariantList &key, TCurrency quantity)
@@ -113,18 +139,35 @@ std::optional<TItemQuantities> ParentQuantitiesLeft(const TAccountSetModel &mode
         return std::nullopt;
 
     TItemQuantities left = OrderQuantitiesPerItem(model, db, parentModuleNo, parentOrderNo, keys);
-    // What the other audited children of the same parent hold. A module without an audit has
-    // its orders in force as soon as they are saved.
+    // What the other audited children of the same parent hold, of this module and of the
+    // modules that take from the parent with it. A module without an audit has its orders in
+    // force as soon as they are saved.
     TItemQuantities taken;
-    QString sql = QStringLiteral("select %1, d.%2 from %3 d join %4 h on h.%5 = d.%6 where h.%7 = ?1 and h.%5 <> ?2")
-                      .arg(KeySelectList(*detail, keys, QStringLiteral("d.")), Q(m.QuantityField), Q(detail->Name),
-                           Q(master->Name), Q(key), Q(DetailRefColumn(m)), Q(m.ParentOrderNoField));
-    if (!m.AuditFlagField.isEmpty() && master->Column(m.AuditFlagField))
-        sql += QStringLiteral(" and ifnull(h.%1, 0) <> 0").arg(Q(m.AuditFlagField));
-    TSqliteStatement rows = db.Prepare(sql);
-    rows.Bind(1, parentOrderNo);
-    rows.Bind(2, orderNo);
-    AddRows(taken, rows, keys.size());
+    for (const TModuleClass *sibling : ModulesSharingParent(model, m)) {
+        const TSchemaTable *siblingMaster = model.Schema().TableOf(md, sibling->ModuleNo, 1);
+        const TSchemaTable *siblingDetail = model.Schema().TableOf(md, sibling->ModuleNo, 2);
+        const QString siblingKey = KeyColumnOf(*sibling);
+        if (!siblingMaster || !siblingDetail || siblingKey.isEmpty() || !siblingMaster->Column(siblingKey) ||
+            !siblingMaster->Column(sibling->ParentOrderNoField))
+            continue;
+        QString sql =
+            QStringLiteral("select %1, d.%2 from %3 d join %4 h on h.%5 = d.%6 where h.%7 = ?1")
+                .arg(KeySelectList(*siblingDetail, keys, QStringLiteral("d.")), Q(sibling->QuantityField),
+                     Q(siblingDetail->Name), Q(siblingMaster->Name), Q(siblingKey), Q(DetailRefColumn(*sibling)),
+                     Q(sibling->ParentOrderNoField));
+        // The order itself is not among what the others took; an order of another module
+        // with the same number is another order.
+        const bool ownTable = siblingMaster->Name.compare(master->Name, Qt::CaseInsensitive) == 0;
+        if (ownTable)
+            sql += QStringLiteral(" and h.%1 <> ?2").arg(Q(siblingKey));
+        if (!sibling->AuditFlagField.isEmpty() && siblingMaster->Column(sibling->AuditFlagField))
+            sql += QStringLiteral(" and ifnull(h.%1, 0) <> 0").arg(Q(sibling->AuditFlagField));
+        TSqliteStatement rows = db.Prepare(sql);
+        rows.Bind(1, parentOrderNo);
+        if (ownTable)
+            rows.Bind(2, orderNo);
+        AddRows(taken, rows, keys.size());
+    }
     for (const QString &item : std::as_const(taken.Items)) {
         if (!left.Keys.contains(item))
             continue; // the parent has none of it: nothing is left of it either way

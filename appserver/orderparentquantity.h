@@ -3,7 +3,9 @@
 // return of a receipt) names its parent in its header; the children of one module share the
 // parent's rows between them: of each item (the child module's detail key fields) the parent's
 // quantity, its rows summed, less what the module's other audited children of that parent
-// hold is what is left for this one. A saved child takes nothing until it is audited, and an
+// hold is what is left for this one. Children of the parent's other modules that move stock the
+// same way on the same items share it too: a manufacture order's quality-passed and rejected
+// receipts together make what it was to make. A saved child takes nothing until it is audited, and an
 // unaudited one (and so a deleted one) has given its quantity back.
 //
 // A child module that keeps its orders in its parent's own table (the receiving half of a
@@ -37,7 +39,8 @@ TItemQuantities OrderQuantitiesPerItem(const TAccountSetModel &model, TSqliteDat
                                        qint64 orderNo, const QStringList &keys);
 
 // What the parent order has left for a child order: the parent's quantities per item less
-// those of the child module's other audited orders of that parent (never below 0); items the
+// those of the other audited orders of that parent, of the child module and of the modules
+// sharing the parent with it (never below 0); items the
 // others hold and the parent lacks are left 0. Nullopt when the parent module is not the child
 // module's parent, or the child module names no parent in a table of its own.
 std::optional<TItemQuantities> ParentQuantitiesLeft(const TAccountSetModel &model, TSqliteDatabase &db,

@@ -92,6 +92,11 @@ TCurrency RoundToCents(TCurrency a)
     return TCurrency::fromRaw(qint64(cents));
 }
 
+qint64 RoundToWhole(TCurrency a)
+{
+    return qint64(DivideRoundEven(a.raw, TCurrency::Scale));
+}
+
 TCurrency PercentToFactor(TCurrency percent)
 {
     return TCurrency::fromRaw(qint64(DivideRoundEven(percent.raw, 100)));

@@ -22,6 +22,8 @@ TCurrency Add(TCurrency a, TCurrency b);
 TCurrency Sub(TCurrency a, TCurrency b);
 // Rounded to 0.01 (ties to even); beyond the last whole cent of the range it saturates.
 TCurrency RoundToCents(TCurrency a);
+// The nearest whole number (ties to even): 2.5 → 2, 3.5 → 4, −2.5 → −2.
+qint64 RoundToWhole(TCurrency a);
 // A rate in percent as a factor: percent ÷ 100 rounded to four decimals (13.125 → 0.1312).
 TCurrency PercentToFactor(TCurrency percent);
 // The smallest whole number ≥ a ÷ b; b must be > 0 (0 is answered otherwise).

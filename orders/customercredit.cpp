@@ -1,5 +1,6 @@
 #include "orders/customercredit.h"
 
+#include "foundation/currencyarithmetic.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
@@ -40,15 +41,7 @@ TCurrency CurrencyOf(const TField *field)
 // A value read as a whole number: the nearest one, halves to the even number.
 qint64 WholeNumberOf(const TField *field)
 {
-    const TCurrency value = CurrencyOf(field);
-    const qint64 whole = value.raw / TCurrency::Scale;
-    const qint64 rest = value.raw % TCurrency::Scale;
-    const qint64 half = TCurrency::Scale / 2;
-    if (rest > half || (rest == half && whole % 2 != 0))
-        return whole + 1;
-    if (rest < -half || (rest == -half && whole % 2 != 0))
-        return whole - 1;
-    return whole;
+    return CurrencyMath::RoundToWhole(CurrencyOf(field));
 }
 
 // The caption of a field of the customer module, translated; the field name without one.
@@ -90,10 +83,12 @@ bool CheckCustomerCredit(TAppContext &context, int orderModuleNo, const TClientD
     if (!customer || !customer->Active() || customer->IsEmpty())
         return true;
 
-    // A customer who owes nothing passes whatever the order and the days.
-    const TCurrency unfinished = CurrencyOf(FieldOf(*customer, customers->UnFinishAmountField));
-    if (unfinished.raw <= 0)
+    // A customer module that keeps no open amount has nothing to limit. What the customer owes
+    // counts as it stands, zero or below too: a customer who paid ahead gets the credit amount
+    // on top of his advance, never an order of any size.
+    if (customers->UnFinishAmountField.isEmpty())
         return true;
+    const TCurrency unfinished = CurrencyOf(FieldOf(*customer, customers->UnFinishAmountField));
 
     const TField *customerCode = FieldOf(master, customerField->FieldName);
     const QString head = TranslateText(customerField->FieldCaption) +
@@ -120,7 +115,8 @@ bool CheckCustomerCredit(TAppContext &context, int orderModuleNo, const TClientD
     const qint64 creditDays = WholeNumberOf(daysField);
     const TField *unpaidField = FieldOf(*customer, QStringLiteral("UnPaidOrderDate"));
     TDateTime unpaid = 0;
-    if (creditDays > 0 && unpaidField && !unpaidField->IsNull() && TryTextToDateTime(unpaidField->AsVariant(), unpaid)) {
+    // Nothing owed is nothing overdue, whatever date was left behind.
+    if (unfinished.raw > 0 && creditDays > 0 && unpaidField && !unpaidField->IsNull() && TryTextToDateTime(unpaidField->AsVariant(), unpaid)) {
         // Whole calendar days from the oldest unpaid order to today; one dated later than
         // today is not overdue.
         const qint64 days = DateOf(unpaid).daysTo(DateOf(DateServices().ComputerNow()));

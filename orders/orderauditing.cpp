@@ -3,6 +3,7 @@
 #include "orders/auditresultmessage.h"
 #include "orders/baseorderform.h"
 #include "orders/clientpaymentorder.h"
+#include "orders/customercredit.h"
 #include "orders/orderbusinesschecks.h"
 #include "orders/orderoptions.h"
 #include "orders/ordersaving.h"
@@ -88,6 +89,12 @@ QString KeyTextOf(const TClientDataSet &detail, const TModuleFieldClass *keyFiel
     if (const TField *f = detail.FindField(keyField->KeyFieldName))
         return f->AsString();
     return {};
+}
+
+// The sale whose customer's credit is checked before it is saved and before it is audited.
+bool ChecksCustomerCredit(const TModuleClass &module)
+{
+    return module.ModuleCode == u"frmSaleOrder";
 }
 
 // A command button's press: its bound handler runs (and tests its own button).
@@ -243,6 +250,12 @@ void TfrmBaseOrder::btnAuditClick()
             ShowHintMessage(text);
             return;
         }
+        // The customer's credit again: other deliveries may have been audited since this one
+        // was saved. The customers' refresh travelled with the reads above.
+        if (ChecksCustomerCredit(module) && !CheckCustomerCredit(context, module.ModuleNo, *dtsMain, text)) {
+            ShowErrorMessage(text);
+            return;
+        }
         if (!RunCheckSendOrderInfoOption(*this))
             return;
     }
@@ -251,15 +264,25 @@ void TfrmBaseOrder::btnAuditClick()
     // of a later step drops them.
     TServerCallBatch after(context.Call);
     TPacketVariant changedField;
+    qint32 refusal = 0;
     after.Add([&] {
-        AuditOrderOnServer(context, module, *dtsMain, *dtsDetail, text, changedField, true,
-                           context.Call.CurrentEmployeeNo);
+        refusal = AuditOrderOnServer(context, module, *dtsMain, *dtsDetail, text, changedField, true,
+                                     context.Call.CurrentEmployeeNo);
     });
     after.Prefetch([this] { ReloadOrder(); });
     PrefetchOrderRefreshes(after, *this);
     if (module.RequireAudit)
         after.Prefetch([&context, &module] { RefreshMapBadgesForModule(context, module.ModuleNo); });
     after.Send();
+    // The server refused the credit the screen still saw as enough (another user audited a
+    // delivery of the customer meanwhile): the check, on the customer as he stands now, says
+    // the same words as before the call.
+    if (refusal != 0 && ChecksCustomerCredit(module) &&
+        refusal == GetInterfaceHintNo(context.Call, QStringLiteral("AuditHint_CreditAmountExceeded"))) {
+        QString creditText;
+        if (!CheckCustomerCredit(context, module.ModuleNo, *dtsMain, creditText))
+            text = creditText;
+    }
     if (!text.isEmpty()) {
         ShowErrorMessage(text);
         return;

@@ -248,13 +248,13 @@ void QuantityFieldChange(TfrmBaseOrder &screen)
             quantity->SetAsCurrency(CurrencyOf(parentQuantity));
         }
     }
-    // 4. Price and discount of the item for this quantity. A returned row keeps the discount
-    // it was sold (or bought) at: the customer's rate of today would refund another sum than
-    // the one paid.
+    // 4. Price and discount of the item for this quantity. A row returned from a named order
+    // keeps the discount it was sold (or bought) at: the customer's rate of today would refund
+    // another sum than the one paid. A return that names no order is priced like any order.
     if (const TField *key = RoleField(detail, screen.DetailInputKeyField)) {
         const int itemNo = int(WholeOf(key));
         ApplyDetailPriceRule(screen, itemNo);
-        if (!module->IsReturnModule)
+        if (!ReturnKeepsTermsOfItsOrder(screen))
             ApplyDetailDiscountRate(screen, itemNo);
     }
     // 5.
@@ -549,8 +549,9 @@ void MasterFieldChange(TfrmBaseOrder &screen, TField &field)
     if (IsRole(name, module->ParentOrderNoField) && IsReturnOfParentOrder(*module)) {
         ReturnParentOrderChanged(screen);
     } else if (IsRole(name, module->CustomerNoField)) {
-        // A return's customer comes with the order it returns, whose rows keep their rates.
-        if (!module->DiscountRateField.isEmpty() && !module->IsReturnModule)
+        // A return's customer comes with the order it returns, whose rows keep their rates; a
+        // return that names no order follows its customer as any order does.
+        if (!module->DiscountRateField.isEmpty() && !ReturnKeepsTermsOfItsOrder(screen))
             ApplyCustomerDiscountToDetail(screen);
     } else if (module->ModuleCode == u"frmCustomerPointsExchangeDepositOrder" &&
                IsRole(name, module->CustomerConsumptionPointsField)) {

@@ -4,10 +4,12 @@
 #include "orders/returnfromparent.h"
 
 #include "basedata/basedatapicker.h"
+#include "foundation/datasetfunctions.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/numberfunctions.h"
 #include "foundation/objectpool.h"
 #include "foundation/sqlfunctions.h"
+#include "foundation/typenamelists.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
@@ -22,12 +24,17 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/dbbuttonedit.h"
+#include "server/ordercalls.h"
+#include "server/servercallbatch.h"
 #include "shell/appcontext.h"
 #include "shell/baseform/baseformservices.h"
 #include "shell/mainwindow/moduleform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "shell/shelltext.h"
+
+#include <QHash>
+#include <optional>
 
 namespace {
 
@@ -210,8 +217,44 @@ void WriteValue(TClientDataSet &rows, TField &to, const TField *from)
         to.SetAsVariant(from->AsVariant());
 }
 
+// An item's key values as one text: the values of the key fields joined with ",".
+QString ItemText(const TClientDataSet &rows, const QStringList &keys)
+{
+    QStringList values;
+    for (const QString &key : keys) {
+        const TField *field = rows.FindField(key);
+        values << (field && !field->IsNull() ? field->AsString() : QString());
+    }
+    return values.join(u',');
+}
+
+// What the order has left to be given back, per item: its quantities less what its audited
+// returns hold, as the audit counts them (the server's comparison of a return that holds
+// nothing yet with the order, "<": every item with something left, and how much). Nullopt when
+// the server gave no answer (its wrapper has said so).
+std::optional<QHash<QString, TCurrency>> QuantitiesLeftToReturn(TfrmBaseOrder &screen, const TModuleClass &parent,
+                                                                qint64 orderNo, const QStringList &keys)
+{
+    TPacketVariant packet;
+    CallGetDifferenceQuantityBetweenTwoOrderDetail(screen.Context().Call, screen.MP->ModuleNo, parent.ModuleNo, 0,
+                                                   orderNo, GetOperatorTypeNo(QStringLiteral("<")), packet);
+    if (!packet)
+        return std::nullopt;
+    TClientDataSet items;
+    LoadDataPacket(items, *packet);
+    const TField *left = FieldOf(&items, QStringLiteral("Quantity2"));
+    if (!left)
+        return std::nullopt;
+    QHash<QString, TCurrency> sums;
+    for (items.First(); !items.Eof(); items.Next())
+        sums.insert(ItemText(items, keys), left->AsCurrency());
+    return sums;
+}
+
 // The rows of the parent order, each entered into the return with the item, its dates and
-// code, its terms and (last) its quantity; the row rules then compute the amounts.
+// code, its terms and (last) its quantity; the row rules then compute the amounts. A row gives
+// what its item has left after the order's audited returns, its earlier rows first; a row with
+// nothing left is left out.
 void FillRowsFromParent(TfrmBaseOrder &screen, const TModuleClass &parent, qint64 orderNo)
 {
     TAppContext &context = screen.Context();
@@ -221,12 +264,24 @@ void FillRowsFromParent(TfrmBaseOrder &screen, const TModuleClass &parent, qint6
     if (!cache || !detail.Active())
         return;
     TPooled<TClientDataSet> rows = GetPooledClientDataSetHandle();
-    if (!TModuleDataLoader(*cache).QueryModuleDataWithResult(
-            *rows, parent.ModuleNo, 2, AppendIntText(QStringLiteral("b.OrderNo="), orderNo), QString(), QString(),
-            QStringLiteral("b.SerialNo")) ||
-        !rows->Active())
+    const QStringList keys = CommaParts(module.DetailUseKeyField);
+    bool read = false;
+    std::optional<QHash<QString, TCurrency>> left;
+    {
+        // The order's rows and what its returns left of them, in one round trip.
+        TServerCallBatch batch(context.Call);
+        batch.Add([&] {
+            read = TModuleDataLoader(*cache).QueryModuleDataWithResult(
+                *rows, parent.ModuleNo, 2, AppendIntText(QStringLiteral("b.OrderNo="), orderNo), QString(), QString(),
+                QStringLiteral("b.SerialNo"));
+        });
+        if (!keys.isEmpty())
+            batch.Add([&] { left = QuantitiesLeftToReturn(screen, parent, orderNo, keys); });
+        batch.Send();
+    }
+    if (!read || !rows->Active())
         return;
-    QStringList items = CommaParts(module.DetailUseKeyField);
+    QStringList items = keys;
     for (const QString &name : {QStringLiteral("UniqueCode"), QStringLiteral("ProductionDate"),
                                 QStringLiteral("ExpirationDate")})
         items << name;
@@ -235,6 +290,18 @@ void FillRowsFromParent(TfrmBaseOrder &screen, const TModuleClass &parent, qint6
     const TField *parentQuantity = FieldOf(rows.get(), parent.QuantityField);
     detail.CheckBrowseMode();
     for (rows->First(); !rows->Eof(); rows->Next()) {
+        // Without the server's answer the row is offered whole: the audit still holds the
+        // return to what is left.
+        std::optional<TCurrency> offered;
+        if (left && parentQuantity) {
+            const QString item = ItemText(*rows, keys);
+            const TCurrency rest = left->value(item);
+            const TCurrency whole = parentQuantity->AsCurrency();
+            offered = whole < rest ? whole : rest;
+            if (offered->raw <= 0)
+                continue;
+            left->insert(item, TCurrency::fromRaw(rest.raw - offered->raw));
+        }
         detail.Append();
         for (const QString &name : items)
             if (TField *to = detail.FindField(name))
@@ -244,8 +311,12 @@ void FillRowsFromParent(TfrmBaseOrder &screen, const TModuleClass &parent, qint6
         for (const auto &[from, to] : terms)
             if (TField *field = detail.FindField(to))
                 WriteValue(detail, *field, rows->FindField(from));
-        if (quantity)
+        if (quantity && offered) {
+            EditIfBrowsing(detail);
+            quantity->SetAsCurrency(*offered);
+        } else if (quantity) {
             WriteValue(detail, *quantity, parentQuantity);
+        }
         PostIfEditing(detail);
     }
     detail.First();
@@ -343,6 +414,11 @@ void UpdateReturnParentOrderControl(TfrmBaseOrder &screen, bool inEditing)
 bool IsReturnOfParentOrder(const TModuleClass &module)
 {
     return module.IsReturnModule && module.ParentModuleNo > 0 && !module.ParentOrderNoField.isEmpty();
+}
+
+bool ReturnKeepsTermsOfItsOrder(const TfrmBaseOrder &screen)
+{
+    return screen.MP && IsReturnOfParentOrder(*screen.MP) && OrderNumber(screen.ReturnParentOrderNo) > 0;
 }
 
 void ReturnParentOrderChanged(TfrmBaseOrder &screen)

@@ -17,6 +17,11 @@ struct TModuleClass;
 // A return module whose header names the order it takes back (an order of its parent module).
 bool IsReturnOfParentOrder(const TModuleClass &module);
 
+// A return that names the order it takes back keeps the terms of that order's rows (price,
+// discount rate): neither the customer's rate of today nor a change of customer changes
+// them. A return that names no order is priced like any order.
+bool ReturnKeepsTermsOfItsOrder(const TfrmBaseOrder &screen);
+
 // The return's parent-order field now holds another number (typed, or written by the
 // picker): the return is filled from that order. A number that names no audited order of
 // the parent module is refused with a hint, and the field gets back the number it held.

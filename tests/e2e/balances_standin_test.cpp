@@ -274,11 +274,13 @@ TEST_F(BalancesE2E, ATransferOfFiftyThousandMovesBothAccountsAndItsUnauditPutsTh
     EXPECT_EQ(Listed(Accounts, 3, QStringLiteral("AccountAmount")), QStringLiteral("2700"));
 }
 
-// C001 owes nothing in a fresh demo (-2,096.00), so the credit check passes any sale order of
-// his. Once his delivery of 2,640.00 of 2024-06-16 is audited he owes -2,096 + 2,640 = 544.00
-// since 2024-06-16: on 2024-06-20 an order of 199,456.00 reaches his credit of 200,000 exactly
-// and passes, 199,456.01 passes it and is refused; on 2024-07-17 (31 days after 2024-06-16)
-// his 30 credit days are passed. The unaudit leaves him owing nothing again.
+// C001 owes less than nothing in a fresh demo (-2,096.00): his advance counts, so an order of
+// 202,096.00 reaches his credit of 200,000 exactly and passes, 202,096.01 is refused, and the
+// days are not looked at while he owes nothing. Once his delivery of 2,640.00 of 2024-06-16 is
+// audited he owes -2,096 + 2,640 = 544.00 since 2024-06-16: on 2024-06-20 an order of
+// 199,456.00 reaches his credit exactly and passes, 199,456.01 passes it and is refused; on
+// 2024-07-17 (31 days after 2024-06-16) his 30 credit days are passed. The unaudit leaves him
+// owing -2,096.00 again.
 TEST_F(BalancesE2E, TheCreditCheckCountsWithWhatTheAuditsLeaveTheCustomerOwing)
 {
     TModuleClass &sale = module(SaleOrder);
@@ -295,6 +297,8 @@ TEST_F(BalancesE2E, TheCreditCheckCountsWithWhatTheAuditsLeaveTheCustomerOwing)
     const QString amountError = head + QStringLiteral("【商品金额】：199456.01\r\n【未完成金额】：544\r\n"
                                                       "199456.01 + 544 = 200000.01 > 信用额度【200000】。");
     const QString daysError = head + QStringLiteral("最早未付款单据日期【31 天】 > 信用天数【30 天】。");
+    const QString advanceError = head + QStringLiteral("【商品金额】：202096.01\r\n【未完成金额】：-2096\r\n"
+                                                       "202096.01 + -2096 = 200000.01 > 信用额度【200000】。");
     auto check = [&](int month, int day, const char *total, const QString *expected) {
         SCOPED_TRACE(total);
         const TDateTime now = EncodeDateTime(2024, month, day, 10, 0);
@@ -306,7 +310,8 @@ TEST_F(BalancesE2E, TheCreditCheckCountsWithWhatTheAuditsLeaveTheCustomerOwing)
         EXPECT_EQ(CheckCustomerCredit(ctx(), sale.ModuleNo, *screen->dtsMain, error), expected == nullptr);
         EXPECT_EQ(error, expected ? *expected : QString());
     };
-    check(7, 17, "999999", nullptr);
+    check(7, 17, "202096", nullptr);
+    check(7, 17, "202096.01", &advanceError);
 
     ASSERT_NO_FATAL_FAILURE(Audit(*screen, true));
     ASSERT_EQ(Stored(QStringLiteral("select UnFinishAmount from Customer where CustomerNo=1")), QStringLiteral("544"));
@@ -319,7 +324,8 @@ TEST_F(BalancesE2E, TheCreditCheckCountsWithWhatTheAuditsLeaveTheCustomerOwing)
 
     ASSERT_NO_FATAL_FAILURE(Audit(*screen, false));
     EXPECT_EQ(Stored(QStringLiteral("select UnFinishAmount from Customer where CustomerNo=1")), QStringLiteral("-2096"));
-    check(7, 17, "999999", nullptr);
+    check(7, 17, "202096", nullptr);
+    check(7, 17, "202096.01", &advanceError);
 }
 
 // The delivery of G003 on 2024-06-16 moves its last sale on from 2024-06-12: on 2024-06-21 the

@@ -419,3 +419,66 @@ TEST_F(ParentQuantityE2E, TheServerRefusesAChildAboveWhatItsSiblingsLeft)
         EXPECT_EQ(ParentRowProgress(r), progress);
     }
 }
+
+// A manufacture order is made of what passes the quality check and what fails it together:
+// manufacture order 2406110001 is to make 50 of G001 白色 S (goods 1, colour 1, size 1); its
+// audited quality-passed receipt 2406200001 brought in 48 of them, so its rejected receipt
+// 2406200001 (unaudited, 2 of each size into WH03) may hold 2 and no more. With 4 in the first
+// row it would make 48 + 4 = 52 of 50: the screen's check and the server's audit refuse it and
+// nothing moves; back at 2 (48 + 2 = 50) it is audited and WH03 takes the 2.
+TEST_F(ParentQuantityE2E, PassedAndRejectedReceiptsTogetherMakeTheManufactureOrdersQuantity)
+{
+    const QString rejectedNo = QStringLiteral("2406200001");
+    const TParentRow row{"rejected receipt of manufacture order 2406110001",
+                         QStringLiteral("frmGoodsManufactureOrderQCUnQualified"),
+                         QStringLiteral("2406110001"),
+                         false,
+                         0,
+                         1, 1, 1,
+                         QStringLiteral("G001"), QStringLiteral("白色"), QStringLiteral("S"),
+                         0,
+                         0,
+                         2,
+                         0};
+    TModuleClass &m = module(row.module);
+    const TModuleClass *parent = ctx().Metadata.Modules.GetModuleByNo(m.ParentModuleNo);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->ModuleCode, QStringLiteral("frmGoodsManufactureOrder"));
+    const auto rejectedStock = [&] {
+        return Query(QStringLiteral("select ifnull(sum(cast(Quantity as integer)), 0) from Inventory where "
+                                    "WarehouseNo=3 and GoodsNo=1 and ColorNo=1 and SizeNo=1"))
+            .toInt();
+    };
+    const int stockBefore = rejectedStock();
+    Exec(QStringLiteral("update GoodsManufactureOrderQCUnQualifiedDetail set Quantity=4 where OrderNo=%1 and "
+                        "SerialNo=1; update GoodsManufactureOrderQCUnQualified set SumQuantity=10 where OrderNo=%1;")
+             .arg(rejectedNo));
+    TfrmBaseOrder *s = Show(row.module);
+    ASSERT_NE(s, nullptr);
+
+    // The screen: 4 against the 2 the passed receipt left.
+    EXPECT_EQ(Audit(*s, rejectedNo), QStringList{AboveParentHint(row, 4, 2)});
+    EXPECT_EQ(AuditFlag(row, rejectedNo), QStringLiteral("0"));
+    EXPECT_EQ(rejectedStock(), stockBefore);
+
+    // The server on its own, as for an audit the screen's check did not see coming.
+    Open(*s, rejectedNo);
+    QString message;
+    TPacketVariant changed;
+    EXPECT_EQ(AuditOrderOnServer(ctx(), m, *s->dtsMain, *s->dtsDetail, message, changed, true,
+                                 ctx().Call.CurrentEmployeeNo),
+              GetInterfaceHintNo(ctx().Call, QStringLiteral("FieldIsNotEnough")));
+    EXPECT_EQ(message, QStringLiteral("\r\n\r\n模块【") + parent->ModuleName + QStringLiteral("】\r\n【 ") +
+                           row.parentNo + QStringLiteral(" 】\r\n\r\n") +
+                           GetInterfaceHintTextByCode(ctx().Call, QStringLiteral("FieldIsNotEnough")));
+    EXPECT_EQ(AuditFlag(row, rejectedNo), QStringLiteral("0"));
+    EXPECT_EQ(rejectedStock(), stockBefore);
+
+    // Exactly what is left: 48 + 2 = 50.
+    Exec(QStringLiteral("update GoodsManufactureOrderQCUnQualifiedDetail set Quantity=2 where OrderNo=%1 and "
+                        "SerialNo=1; update GoodsManufactureOrderQCUnQualified set SumQuantity=8 where OrderNo=%1;")
+             .arg(rejectedNo));
+    EXPECT_EQ(Audit(*s, rejectedNo), QStringList());
+    EXPECT_EQ(AuditFlag(row, rejectedNo), QStringLiteral("1"));
+    EXPECT_EQ(rejectedStock(), stockBefore + 2);
+}

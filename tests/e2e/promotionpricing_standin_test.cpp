@@ -48,20 +48,7 @@ protected:
         s->btnAddClick();
         if (!s->OrderIsInEditing())
             return nullptr;
-        TModuleFieldClass *field = nullptr;
-        TModuleClass *partners = nullptr;
-        bool customerSide = false;
-        QString fieldName;
-        TBaseDataCache *cache = BaseFormCacheOf(ctx());
-        TBaseDataRecordSet *record = nullptr;
-        if (!cache || !GetPartnerFieldModule(ctx().Metadata, m, field, partners, customerSide, fieldName))
-            return nullptr;
-        QWidget *control = FindModuleFieldControl(s, *field);
-        if (!control || !cache->LocateCachedRecord(partners->ModuleNo, record, QString::number(customerNo)))
-            return nullptr;
-        FillDependentFieldValues(ctx().Metadata.Modules, ctx().Metadata.Fields, *cache, control, *field, true,
-                                 record);
-        return Master(*s, m.CustomerNoField) == QString::number(customerNo) ? s : nullptr;
+        return ChoosePartner(*s, customerNo) ? s : nullptr;
     }
     // Types the code with a quantity into the code box and presses Enter.
     static void Type(TfrmBaseOrder &s, const QString &code, const QString &quantity)

@@ -571,8 +571,10 @@ TEST_F(ReportScreenE2E, TheSuggestionReportsGridTakesTicksAndItsButtonGenerates)
 // ahead; its receipts 2406150001 (1,000.00, 15 June) and 2406170001 (500.00, 17 June) share
 // that payment in order, so the first takes the 600 and stays 400 open, the second takes
 // nothing and stays 500 open. Receipt 2406060001 (11,000.00, less its audited return of
-// 110.00: 10,890.00) has 5,000.00 paid on its order 2406030001: 5,890.00 open. Each receipt shows the same share and open amount whatever period is searched,
-// also a period that holds only some of its order's receipts.
+// 110.00: 10,890.00) has 5,000.00 paid on its order 2406030001 and is paid S003's 4,000.00
+// that name no order (2401150001): 1,890.00 open. Each receipt shows the same share and open
+// amount whatever period is searched, also a period that holds only some of its order's
+// receipts.
 TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -608,13 +610,13 @@ TEST_F(ReportScreenE2E, AnUnpaidRowsShareDoesNotDependOnThePeriodSearched)
     } periods[] = {
         // This month, as the screen opens.
         {QDate(2024, 6, 1), QDate(2024, 6, 30),
-         {QStringLiteral("2406060001: 5000 / 5890"), QStringLiteral("2406150001: 600 / 400"),
+         {QStringLiteral("2406060001: 5000 / 1890"), QStringLiteral("2406150001: 600 / 400"),
           QStringLiteral("2406170001: 0 / 500")}},
         // The second half of June holds the second receipt of 2406140001 only.
         {QDate(2024, 6, 16), QDate(2024, 6, 30), {QStringLiteral("2406170001: 0 / 500")}},
         // The first half holds its first receipt only.
         {QDate(2024, 6, 1), QDate(2024, 6, 15),
-         {QStringLiteral("2406060001: 5000 / 5890"), QStringLiteral("2406150001: 600 / 400")}},
+         {QStringLiteral("2406060001: 5000 / 1890"), QStringLiteral("2406150001: 600 / 400")}},
     };
     EXPECT_EQ(rows(), periods[0].expected);
     EXPECT_TRUE(openColumnShown());

@@ -448,3 +448,91 @@ TEST_F(ReturnTermsE2E, ANumberOfNoAuditedOrderIsRefused)
         EXPECT_TRUE(s->dtsDetail->IsEmpty());
     }
 }
+
+// A second return made from one order offers what the order's audited returns left of each
+// row, and leaves out the rows they took back whole; a return not yet audited takes nothing:
+// - the delivery of rows G003 白色 M 4 and L 2 (terms above) after an audited return of M 3 and
+//   L 2 (and one of M 1 saved, not audited): M 4 − 3 = 1 left, L 2 − 2 = 0 left out; 1 piece at
+//   88 less 10 % refunds 88 × 90/100 = 79.20, total 79.20 × (1 − 10/100) = 71.28;
+// - the receipt of G004 白色 M 10 after an audited return of 2: 8 left at 55 less 20 %,
+//   55 × 8 × 80/100 = 352.00, total 352.00 × (1 − 5/100) = 334.40.
+// (Before, the whole order came again: M 4 and L 2, and 10; only the audit refused them.)
+TEST_F(ReturnTermsE2E, ASecondReturnFromOneOrderOffersWhatRemains)
+{
+    InsertDelivery(2406200501);
+    Exec(QStringLiteral(
+        "insert into SaleReturnOrder (OrderNo, OrderDate, CreatorNo, AuditFlag, WarehouseNo, CustomerNo, ParentOrderNo, "
+        "SumAmountDiscountRate, PrintedCount) values (2406200511, '2024-06-20', 1, 1, 1, 1, 2406200501, 10, 0), "
+        "(2406200512, '2024-06-20', 1, 0, 1, 1, 2406200501, 10, 0);"
+        "insert into SaleReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price, DiscountRate, "
+        "PricePercentage, Amount) values (2406200511, 1, 3, 1, 2, 3, 88, 10, 90, 237.6), "
+        "(2406200511, 2, 3, 1, 3, 2, 88, 5, 95, 167.2), (2406200512, 1, 3, 1, 2, 1, 88, 10, 90, 79.2)"));
+    InsertReceipt(2406200601);
+    Exec(QStringLiteral(
+        "insert into PurchaseReturnOrder (OrderNo, OrderDate, CreatorNo, AuditFlag, WarehouseNo, SupplierNo, "
+        "ParentOrderNo, SumAmountDiscountRate, PrintedCount) values (2406200611, '2024-06-20', 1, 1, 1, 3, 2406200601, "
+        "5, 0);"
+        "insert into PurchaseReturnOrderDetail (OrderNo, SerialNo, GoodsNo, ColorNo, SizeNo, Quantity, Price, "
+        "DiscountRate, PricePercentage, Amount) values (2406200611, 1, 4, 1, 2, 2, 55, 20, 80, 88)"));
+    const struct {
+        const QString &module;
+        QString parentNo;
+        QStringList rows;
+        QString sumAmount, total;
+    } cases[] = {
+        {SaleReturn, QStringLiteral("2406200501"), {QStringLiteral("G003-01-M 1 88 10 90 79.2")}, QStringLiteral("79.2"),
+         QStringLiteral("71.28")},
+        {PurchaseReturn, QStringLiteral("2406200601"), {QStringLiteral("G004-01-M 8 55 20 80 352")},
+         QStringLiteral("352"), QStringLiteral("334.4")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        const TModuleClass &m = module(c.module);
+        TfrmBaseOrder *s = Show(c.module);
+        ASSERT_NE(s, nullptr);
+        driver.Messages.clear();
+        s->btnAddClick();
+        ASSERT_TRUE(s->OrderIsInEditing());
+        TypeParentOrder(*s, c.parentNo);
+        EXPECT_EQ(Master(*s, m.ParentOrderNoField), c.parentNo);
+        EXPECT_EQ(Lines(Rows(*s)), Lines(c.rows));
+        EXPECT_EQ(Master(*s, m.SumAmountField), c.sumAmount);
+        EXPECT_EQ(Master(*s, m.OrderTotalAmountField), c.total);
+        EXPECT_TRUE(driver.Messages.empty()) << Hints().join(u'\n').toStdString();
+
+        // Saved and audited: the audit takes exactly what was offered.
+        s->btnSaveClick();
+        ASSERT_FALSE(s->OrderIsInEditing()) << Hints().join(u'\n').toStdString();
+        const QString orderNo = Master(*s, QStringLiteral("OrderNo"));
+        s->btnAuditClick();
+        EXPECT_EQ(Stored(m, orderNo, m.AuditFlagField), QStringLiteral("1")) << Hints().join(u'\n').toStdString();
+        s->close();
+    }
+}
+
+// A return that names no order is priced as any order of its customer, and follows the customer
+// when he changes: G003 白色 M typed for C001 (rate 5) refunds 88 × 95/100 = 83.60; the customer
+// changed to C005 (rate 8), 88 × 92/100 = 80.96. (Before, a return kept whatever rate its rows
+// had, as if it named its sale.)
+TEST_F(ReturnTermsE2E, AReturnNamingNoOrderIsPricedForItsCustomer)
+{
+    const TModuleClass &m = module(SaleReturn);
+    TfrmBaseOrder *s = Show(SaleReturn);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    ASSERT_EQ(Master(*s, m.ParentOrderNoField), QString());
+    ASSERT_TRUE(ChoosePartner(*s, 1));
+    ASSERT_EQ(Master(*s, QStringLiteral("CustomerDiscountRate")), QStringLiteral("5"));
+    s->rdoCodeType->setItemIndex(0);
+    s->edtQuantity->setText(QStringLiteral("1"));
+    s->edtDetailItem->setFocus();
+    s->edtDetailItem->setText(QStringLiteral("G003-01-M"));
+    PressKey(s->edtDetailItem, Qt::Key_Return);
+    EXPECT_EQ(Lines(Rows(*s)), "G003-01-M 1 88 5 95 83.6");
+
+    ASSERT_TRUE(ChoosePartner(*s, 5));
+    ASSERT_EQ(Master(*s, QStringLiteral("CustomerDiscountRate")), QStringLiteral("8"));
+    EXPECT_EQ(Lines(Rows(*s)), "G003-01-M 1 88 8 92 80.96");
+    EXPECT_TRUE(driver.Messages.empty()) << Hints().join(u'\n').toStdString();
+}

@@ -150,6 +150,22 @@ TEST(CurrencyArithmetic, CentsRoundTiesToEven)
     }
 }
 
+TEST(CurrencyArithmetic, WholeNumbersRoundTiesToEven)
+{
+    const struct {
+        const char *value;
+        qint64 whole;
+    } cases[] = {
+        {"2.5", 2},   {"3.5", 4},   {"-2.5", -2}, {"-3.5", -4}, {"5000.4", 5000}, {"5000.5", 5000},
+        {"5001.5", 5002}, {"2.5001", 3}, {"-2.5001", -3}, {"0.4999", 0}, {"0", 0},
+        {"922337203685477.5807", 922337203685478}, {"-922337203685477.5808", -922337203685478},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RoundToWhole(C(c.value)), c.whole);
+    }
+}
+
 TEST(CurrencyArithmetic, PercentToFactorRoundsToFourDecimalsTiesToEven)
 {
     const struct {

@@ -51,6 +51,14 @@ const QString AmountError = QStringLiteral("客户【C007】：\r\n"
                                            "【商品金额】：1000.01\r\n"
                                            "【未完成金额】：4000\r\n"
                                            "1000.01 + 4000 = 5000.01 > 信用额度【5000】。");
+const QString NothingOwedError = QStringLiteral("客户【C007】：\r\n"
+                                                "【商品金额】：999999\r\n"
+                                                "【未完成金额】：0\r\n"
+                                                "999999 + 0 = 999999 > 信用额度【100】。");
+const QString AdvanceError = QStringLiteral("客户【C007】：\r\n"
+                                            "【商品金额】：150.01\r\n"
+                                            "【未完成金额】：-50\r\n"
+                                            "150.01 + -50 = 100.01 > 信用额度【100】。");
 const QString DaysError = QStringLiteral("客户【C007】：\r\n最早未付款日期【31 天】 > 信用天数【30 天】。");
 
 TEST_F(CustomerCredit, AmountAndDaysRules)
@@ -62,9 +70,14 @@ TEST_F(CustomerCredit, AmountAndDaysRules)
         const char *total;
         const QString *error; // null: passes
     } cases[] = {
-        {"owes nothing: passes whatever the total and the days", 0, 100, 1, QStringLiteral("2020-01-01"), "999999",
-         nullptr},
-        {"owes less than nothing", -50, 100, 1, QStringLiteral("2020-01-01"), "999999", nullptr},
+        // Owing nothing, or less, is no exemption from the amount; nothing owed is nothing
+        // overdue, whatever date was left behind.
+        {"owes nothing: the total against the credit", 0, 100, 1, QStringLiteral("2020-01-01"), "999999",
+         &NothingOwedError},
+        {"owes less than nothing: the advance counts", -50, 100, 1, QStringLiteral("2020-01-01"), "150.01",
+         &AdvanceError},
+        {"owes less than nothing, within the credit with the advance", -50, 100, 1, QStringLiteral("2020-01-01"),
+         "150", nullptr},
         {"credit reached exactly", 4000, 5000, 0, QVariant(), "1000", nullptr},
         {"credit passed by a cent", 4000, 5000, 0, QVariant(), "1000.01", &AmountError},
         {"credit read as a whole number", 4000, QVariant::fromValue(*TCurrency::fromString(u"5000.4")), 0, QVariant(),

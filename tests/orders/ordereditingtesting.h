@@ -4,13 +4,18 @@
 // shown, and the test reads and writes the account set's database behind the server.
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/messageroutines.h"
+#include "metadata/cache/basedatacache.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
+#include "metadata/core/moduleroles.h"
 #include "orders/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
+#include "shell/baseform/baseformservices.h"
+#include "shell/search/dependentfields.h"
+#include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/support/sqlitefile.h"
 
@@ -101,6 +106,27 @@ protected:
     {
         return QStringLiteral("默认值【") + value + QStringLiteral("】：\r\n来自于【") + sourceOrderNo +
                QStringLiteral("】\r\n您可以修改它。");
+    }
+
+    // The partner (customer or supplier) chosen in the order's header as the field's picker
+    // does, with the columns it fills (the customer's discount rate among them); false when
+    // the field, its control or the partner's cached record is missing.
+    bool ChoosePartner(TfrmBaseOrder &s, int partnerNo)
+    {
+        TModuleFieldClass *field = nullptr;
+        TModuleClass *partners = nullptr;
+        bool customerSide = false;
+        QString fieldName;
+        TBaseDataCache *cache = BaseFormCacheOf(ctx());
+        TBaseDataRecordSet *record = nullptr;
+        if (!cache || !GetPartnerFieldModule(ctx().Metadata, *s.MP, field, partners, customerSide, fieldName))
+            return false;
+        QWidget *control = FindModuleFieldControl(&s, *field);
+        if (!control || !cache->LocateCachedRecord(partners->ModuleNo, record, QString::number(partnerNo)))
+            return false;
+        FillDependentFieldValues(ctx().Metadata.Modules, ctx().Metadata.Fields, *cache, control, *field, true,
+                                 record);
+        return Master(s, field->KeyFieldName) == QString::number(partnerNo);
     }
 
     // The titles of the message boxes seen, one a line.

@@ -29,8 +29,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-// The stand-in's clock during the tests: within the month of the demo orders.
-inline const QString OrderTestServerClock = QStringLiteral("2024-06-20 10:00:00");
+// The stand-in's clock during the tests: on the demo day, after the seed's last edit stamps
+// (18:00), so that what an audit or a save stamps is newer than anything the client's cache
+// holds, and its next refresh brings it as it would for a user.
+inline const QString OrderTestServerClock = QStringLiteral("2024-06-20 19:00:00");
 
 template <int Width = 1366>
 class TOrderScreenFixtureOf : public TFixedScreenOf<Width, 768>, public TWithApp, public ::testing::Test {

@@ -137,6 +137,7 @@ INTERFACE_HINTS = [
                                                "moved, changed or removed."),
     ("AuditProcedureHint_StepIncomplete", "每个审批步骤都需要审核人和审批类型。~Every approval step needs an "
                                           "auditor and a type."),
+    ("AuditHint_CreditAmountExceeded", "超出了客户的信用额度。~The customer's credit amount would be passed."),
 ]
 
 

@@ -95,17 +95,94 @@ def _unpaid_fields(partner_key, partner_module, partner_caption):
     ])
 
 
-# What an order still asks to be paid: its total less what audited returns of it sent back,
-# as the payment panel counts the partner's orders (each return lessens what is owed).
-RETURNED = ("IsNull((select sum(IsNull(r.TotalAmount,r.SumAmount)) from {returns} r"
-            " where r.ParentOrderNo=p.OrderNo and r.AuditFlag=1),0)")
-UNPAID_FROM = (
-    "(select p.OrderNo,p.OrderDate,p.ParentOrderNo,p.{partner},"
-    "IsNull(p.TotalAmount,p.SumAmount)-" + RETURNED + " as Amount," + RETURNED + " as ReturnAmount,"
-    "cast(0 as numeric(18,2)) as AccountPaymentAmount,"
-    "IsNull((select sum(y.SumAmount) from {payments} y where y.ParentOrderNo=p.ParentOrderNo and y.AuditFlag=1),0)"
-    " as ParentOrderFinishAmount,cast(null as numeric(18,2)) as UnFinishAmount"
-    " from {orders} p where p.AuditFlag=1) a")
+# What a partner still owes (or is owed), shared out over the partner's audited deliveries or
+# receipts, so that each partner's open amounts add up to its 未完成金额 whatever period is
+# searched (every figure is worked out over all the partner's orders inside the FROM, before
+# the search's condition picks rows):
+#   Amount               the order's total less what its audited returns (of the same partner)
+#                        sent back;
+#   AccountPaymentAmount what was paid on the order itself: the audited payments that name it,
+#                        and its share of the partner's pool, the payments that name no order
+#                        of his (the payment screen makes them from the partner's 未完成金额)
+#                        and the returns that name none. The pool covers the orders oldest
+#                        first, each for what it still asks after its own payments and its
+#                        share of its parent's payment; what the pool holds beyond them all
+#                        goes on the newest order;
+#   ParentOrderFinishAmount the audited payments that name its parent order (and no order the
+#                        report lists), which the report screen shares out over the parent's
+#                        orders in order-number order.
+# One partner's orders may come from several order tables (a supplier's goods and material
+# receipts): they share one pool, each report showing its own kind. A number naming orders of
+# two kinds counts on the first kind only.
+#
+# An order's room in the pool is what the report screen's sharing of its parent's payment
+# leaves open on it. With d the order's amount less its own payments, S the running sum of d
+# over its parent's orders and F the parent's payment, the screen leaves
+# max(F, S of this and earlier) - max(F, S of the earlier) open on it (never below 0).
+UNPAID_RETURNED = ("IsNull((select sum(IsNull(r.TotalAmount,r.SumAmount)) from {returns} r"
+                   " where r.ParentOrderNo=p.OrderNo and r.{partner}=p.{partner} and r.AuditFlag=1),0)")
+
+
+def _unpaid_from(partner, payments, kinds, kind):
+    """kinds: (order table, return table) of each order kind the partner's pool spans, in
+    order; kind: the 1-based kind the report lists."""
+    def exists(tables, condition):
+        return " or ".join("exists (select 1 from %s q where q.AuditFlag=1 and q.%s=y.%s and (%s))"
+                           % (t, partner, partner, condition) for t in tables) or "0=1"
+
+    all_orders = [o for o, _ in kinds]
+    docs = []
+    for n, (orders, returns) in enumerate(kinds, start=1):
+        earlier = all_orders[:n - 1]
+        named = ("IsNull((select sum(y.SumAmount) from {pay} y where y.AuditFlag=1 and y.{pt}=p.{pt}"
+                 " and y.ParentOrderNo=p.OrderNo and not ({ex})),0)").format(
+                     pay=payments, pt=partner, ex=exists(earlier, "q.OrderNo=y.ParentOrderNo"))
+        parent_paid = ("IsNull((select sum(y.SumAmount) from {pay} y where y.AuditFlag=1 and y.{pt}=p.{pt}"
+                       " and y.ParentOrderNo=p.ParentOrderNo and not ({ex})),0)").format(
+                           pay=payments, pt=partner,
+                           ex=exists(all_orders, "q.OrderNo=y.ParentOrderNo") + (
+                               " or " + exists(earlier, "q.ParentOrderNo=y.ParentOrderNo") if earlier else ""))
+        returned = UNPAID_RETURNED.format(returns=returns, partner=partner)
+        docs.append(
+            "select {n} as Kind,p.OrderNo,p.OrderDate,p.ParentOrderNo,p.{pt},p.{pt} as PartnerNo,"
+            "IsNull(p.TotalAmount,p.SumAmount)-{ret} as Amount,{ret} as ReturnAmount,{named} as Named,"
+            "{parent} as ParentPaid from {orders} p where p.AuditFlag=1".format(
+                n=n, pt=partner, ret=returned, named=named, parent=parent_paid, orders=orders))
+    pool_payments = ("IsNull((select sum(y.SumAmount) from {pay} y where y.AuditFlag=1 and y.{pt}=d.PartnerNo"
+                     " and not ({ex})),0)").format(
+                         pay=payments, pt=partner,
+                         ex=exists(all_orders, "q.OrderNo=y.ParentOrderNo or q.ParentOrderNo=y.ParentOrderNo"))
+    pool_returns = "+".join(
+        ("IsNull((select sum(IsNull(y.TotalAmount,y.SumAmount)) from {ret} y where y.AuditFlag=1"
+         " and y.{pt}=d.PartnerNo and not exists (select 1 from {orders} q where q.AuditFlag=1"
+         " and q.{pt}=y.{pt} and q.OrderNo=y.ParentOrderNo)),0)").format(ret=returns, pt=partner, orders=orders)
+        for orders, returns in kinds)
+    group = "partition by d.Kind,IsNull(d.ParentOrderNo,-d.OrderNo) order by d.OrderNo"
+    sums = ("select d.*,{pool} as Pool,sum(d.Amount-d.Named) over ({g} rows between unbounded preceding and"
+            " current row) as S from ({docs}) d").format(
+                pool=pool_payments + "+" + pool_returns, g=group, docs=" union all ".join(docs))
+    maxima = ("select d.*,max(d.S) over ({g} rows between unbounded preceding and current row) as MaxS,"
+              "max(d.S) over ({g} rows between unbounded preceding and 1 preceding) as MaxBefore"
+              " from ({sums}) d").format(g=group, sums=sums)
+    rooms = ("select d.*,(case when d.MaxS>d.ParentPaid then d.MaxS else d.ParentPaid end)-(case when"
+             " d.MaxBefore>d.ParentPaid then d.MaxBefore else d.ParentPaid end) as Room from ({maxima}) d"
+             ).format(maxima=maxima)
+    oldest = "partition by d.PartnerNo order by d.OrderDate,d.Kind,d.OrderNo"
+    placed = ("select d.*,IsNull(sum(d.Room) over ({o} rows between unbounded preceding and 1 preceding),0)"
+              " as RoomBefore,sum(d.Room) over (partition by d.PartnerNo) as RoomAll,row_number() over"
+              " (partition by d.PartnerNo order by d.OrderDate desc,d.Kind desc,d.OrderNo desc) as Newest"
+              " from ({rooms}) d").format(o=oldest, rooms=rooms)
+    return ("(select x.OrderNo,x.OrderDate,x.ParentOrderNo,x.{pt},x.Amount,x.ReturnAmount,"
+            "x.Named+(case when x.Pool<=x.RoomBefore then 0 when x.Pool>=x.RoomBefore+x.Room then x.Room"
+            " else x.Pool-x.RoomBefore end)+(case when x.Newest=1 and x.Pool>x.RoomAll then x.Pool-x.RoomAll"
+            " else 0 end) as AccountPaymentAmount,x.ParentPaid as ParentOrderFinishAmount,"
+            "cast(null as numeric(18,2)) as UnFinishAmount from ({placed}) x where x.Kind={kind}) a").format(
+                pt=partner, placed=placed, kind=kind)
+
+
+SALE_UNPAID_KINDS = [("SaleOrder", "SaleReturnOrder")]
+PURCHASE_UNPAID_KINDS = [("PurchaseOrder", "PurchaseReturnOrder"),
+                         ("PurchaseMaterialOrder", "PurchaseMaterialReturnOrder")]
 
 BALANCE_FROM = (
     "(select cast('' as varchar(255)) as AssetCode,cast('' as nvarchar(3072)) as AssetName,"
@@ -151,8 +228,7 @@ def report_modules():
         r(13052, "frmReportPurchasePlanOrderUnfinished", "未完成的采购订单~Open purchase orders"),
         r(13053, "frmReportPurchaseOrder", "采购入库报表~Purchase receipt report"),
         r(13054, "frmReportPurchaseOrderPaymentUnfinished", "采购未付款~Unpaid purchase receipts",
-          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder", orders="PurchaseOrder",
-                                 returns="PurchaseReturnOrder"),
+          table=_unpaid_from("SupplierNo", "PayToSupplierOrder", PURCHASE_UNPAID_KINDS, 1),
           fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier")),
         r(13055, "frmReportPurchaseQuantityDifference", "采购数量差异~Purchase quantity differences"),
         r(14051, "frmReportSalePlanOrder", "销售订单报表~Sales order report"),
@@ -160,8 +236,7 @@ def report_modules():
         r(14053, "frmReportSaleOrder", "销售出库报表~Sales delivery report"),
         r(14054, "frmReportRetailOrder", "零售报表~Retail report"),
         r(14055, "frmReportSaleOrderPaymentUnfinished", "销售未收款~Unpaid sales deliveries",
-          table=UNPAID_FROM.format(partner="CustomerNo", payments="CustomerPayOrder", orders="SaleOrder",
-                                 returns="SaleReturnOrder"),
+          table=_unpaid_from("CustomerNo", "CustomerPayOrder", SALE_UNPAID_KINDS, 1),
           fields=_unpaid_fields("CustomerNo", "frmCustomer", "客户~Customer")),
         r(15051, "frmReportWarehouse", "出入库报表~Stock movements"),
         # Its statement is the stock's movements at cost (with_stock_history).
@@ -201,8 +276,7 @@ def report_modules():
         r(16052, "frmReportPurchaseMaterialPlanOrderUnfinished", "未完成的物料采购订单~Open material purchase orders"),
         r(16053, "frmReportPurchaseMaterialOrder", "物料采购入库报表~Material receipt report"),
         r(16054, "frmReportPurchaseMaterialOrderPaymentUnfinished", "物料采购未付款~Unpaid material receipts",
-          table=UNPAID_FROM.format(partner="SupplierNo", payments="PayToSupplierOrder",
-                                   orders="PurchaseMaterialOrder", returns="PurchaseMaterialReturnOrder"),
+          table=_unpaid_from("SupplierNo", "PayToSupplierOrder", PURCHASE_UNPAID_KINDS, 2),
           fields=_unpaid_fields("SupplierNo", "frmSupplier", "供应商~Supplier")),
         r(16055, "frmReportPurchaseMaterialQuantityDifference", "物料采购数量差异~Material quantity differences"),
         r(17051, "frmReportGoodsManufactureOrder", "生产单报表~Manufacture order report"),
