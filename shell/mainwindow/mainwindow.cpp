@@ -1,4 +1,5 @@
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/windowplacement.h"
 
 #include "foundation/columnwidthstore.h"
 #include "foundation/datefunctions.h"
@@ -157,6 +158,8 @@ void TfrmMain::FormCreate()
     RegisterFormClasses(*m_context.FormFactory);
     InstallFormKeyPreview(this);
     imgCopyright->setVisible(true);
+    // The program's own name from the first showing on; the log-in adds the company's.
+    SetMainFormCaption();
     m_created = true;
 }
 
@@ -270,6 +273,8 @@ bool TfrmMain::InitForm()
     // rectangle is the client area's, so the frame (title bar and close button) would lie
     // above the screen's top edge.
     setWindowState(windowState() | Qt::WindowMaximized);
+    FillWorkAreaWithoutWindowManager(this);
+    RaiseWindowsOnPressWithoutWindowManager();
     MainFormHeight = height();
     AssignBaseImages(this);
     TranslateForm(this);
