@@ -42,7 +42,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
@@ -146,9 +145,8 @@ void TfrmMain::FormCreate()
     QString error;
     if (!LoadApplicationType(m_context, &error)) {
         // Before any dialog: the program cannot run without its edition's settings.
-        QMessageBox::critical(nullptr, QString(),
-                              QStringLiteral("System Error: Can not Init Application Type.") +
-                                  (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
+        ShowErrorMessage(QStringLiteral("System Error: Can not Init Application Type.") +
+                         (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
         m_context.RequestTerminate();
         return;
     }
