@@ -60,6 +60,14 @@ protected:
         ASSERT_NE(edit, nullptr) << field.toStdString();
         edit->setText(text);
     }
+    // The purchase suggestion over the last 30 days with 7 days of transport.
+    void SearchPurchaseSuggestion()
+    {
+        QWidget *panel = SearchPanel(PurchaseSuggestion);
+        SetDays(panel, PurchaseSuggestion, QStringLiteral("LastDays"), QStringLiteral("30"));
+        SetDays(panel, PurchaseSuggestion, QStringLiteral("TransportationDays"), QStringLiteral("7"));
+        ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(PurchaseSuggestion), panel, rows));
+    }
     QStringList SeenTitles() const
     {
         QStringList titles;
@@ -145,10 +153,7 @@ TEST_F(OrderSuggestionE2E, ADayCountNotAboveZeroSendsNothingAndNamesItsField)
 
 TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrders)
 {
-    QWidget *panel = SearchPanel(PurchaseSuggestion);
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("LastDays"), QStringLiteral("30"));
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("TransportationDays"), QStringLiteral("7"));
-    ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(PurchaseSuggestion), panel, rows));
+    ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
     // G001 colour 2 sizes 2 and 3 (supplier 1): 10 in stock, 10 sold in the 30 days:
     // 10 / 30 × 7 + 20 − 10 = 12.3 → 13. G003 1/2 (supplier 2): 11 in stock, 4 to go, 4 sold:
     // 4 / 30 × 7 + 20 − 7 = 13.9 → 14.
@@ -237,10 +242,8 @@ protected:
 // fill in view, not in a 640 x 480 window that cuts them.
 TEST_F(OrderSuggestionE2E, AnOrderMadeForCompletionOpensWithItsToolbarAndColumnsInView)
 {
-    QWidget *panel = SearchPanel(PurchaseSuggestion);
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("LastDays"), QStringLiteral("30"));
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("TransportationDays"), QStringLiteral("7"));
-    ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(PurchaseSuggestion), panel, rows));
+    // G003 1/2 (supplier 2), as in the test above.
+    ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
     EXPECT_EQ(Tick(1, 3, 1, 2), QStringLiteral("14"));
     TCompletionWindowWatcher watcher;
     qApp->installEventFilter(&watcher);

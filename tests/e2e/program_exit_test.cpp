@@ -230,6 +230,17 @@ struct TInstalledProgram {
              CopyFolder(build + QStringLiteral("/app/SystemData"), bin + QStringLiteral("/SystemData"));
     }
     QString Executable() const { return bin + QStringLiteral("/tesmora"); }
+    // Offscreen, with a home and data folders of its own in the installation's folder.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        return environment;
+    }
     QString DataTree() const { return bin + QStringLiteral("/TesmoraSystem"); }
 
     QTemporaryDir root;
@@ -285,13 +296,7 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
         DataFolders() = saved;
 
         QProcess client;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), program.root.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), program.root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), program.root.filePath(QStringLiteral("cache")));
-        client.setProcessEnvironment(environment);
+        client.setProcessEnvironment(program.Environment());
         client.setWorkingDirectory(program.root.path());
         // Kept in files, so that a talkative program never blocks on a full pipe.
         const QString errorFile = program.root.filePath(QStringLiteral("stderr.txt"));
@@ -370,14 +375,10 @@ TEST_F(ProgramExitTest, OnABareDisplayTheMainWindowFillsTheScreen)
     DataFolders() = saved;
 
     QProcess client;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = program.Environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), name);
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("HOME"), program.root.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), program.root.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), program.root.filePath(QStringLiteral("cache")));
     client.setProcessEnvironment(environment);
     client.setWorkingDirectory(program.root.path());
     client.setStandardOutputFile(QProcess::nullDevice());
