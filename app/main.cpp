@@ -15,6 +15,7 @@
 #include "server/servercallcontext.h"
 #include "shell/appcontext.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/windowplacement.h"
 #include "shell/popups/popupwindows.h"
 #include "shell/shellsettings.h"
 #include "shell/startup/applicationtype.h"
@@ -58,6 +59,8 @@ int main(int argc, char **argv)
     }
     // Ctrl+C in the terminal or the session ending closes the program as its close box does.
     InstallTerminationSignals([&] { return mainWindow.close() || context.TerminateRequested(); });
+    // Without a window manager (a bare virtual display) the window lays itself over the screen.
+    FillWorkAreaWithoutWindowManager(&mainWindow);
     mainWindow.showMaximized();
     const int rc = app.exec();
     // Every window and picture goes while the application object is still there: the

@@ -153,6 +153,7 @@ void TfrmBaseData::procSearch()
     BaseDataProcedureOnTime();
     if (btnSearch)
         btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
+    FoldSearchPanelAfterSearch(pnlSearch);
     // The notice goes when the rows are painted (a screen still being built paints them
     // as it shows).
     if (dbgDetail && dbgDetail->isVisible())

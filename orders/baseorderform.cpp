@@ -127,6 +127,14 @@ QSet<QString> &TfrmBaseOrder::CommandsNotYetBuilt()
 }
 
 
+QSize TfrmBaseOrder::WindowContentSize() const
+{
+    // Before the first showing the bar is not built yet: it is counted with the strip its
+    // sub-order balloons may need.
+    const int barHeight = pnlOrderTop ? pnlOrderTop->height() : OrderTopBarHeight + 16;
+    return QSize(std::max(PrimaryScreenWidth() - 32, 0), barHeight + OrderContainerHeight);
+}
+
 void TfrmBaseOrder::InitForm()
 {
     // The opening's first reads need no answer of one another: they travel in one round trip
@@ -155,15 +163,17 @@ void TfrmBaseOrder::InitForm()
     CreateParentChildOrderButtons(*this, pnlOrderTop);
     step();
 
+    // The builder may have made the bar taller (see CreateParentChildOrderButtons).
+    const int barHeight = pnlOrderTop->height();
     const int containerWidth = std::max(PrimaryScreenWidth() - 32, 0);
     pnlOrderListContainer =
-        CreatePanel(this, this, 0, OrderTopBarHeight, containerWidth, OrderContainerHeight, TAlign::None);
+        CreatePanel(this, this, 0, barHeight, containerWidth, OrderContainerHeight, TAlign::None);
     pnlOrderListContainer->setObjectName(QStringLiteral("pnlOrderListContainer"));
     CreateOrderListPage(*this, pnlOrderListContainer);
     step();
 
     pnlOneOrderContainer =
-        CreatePanel(this, this, 0, OrderTopBarHeight, containerWidth, OrderContainerHeight, TAlign::None);
+        CreatePanel(this, this, 0, barHeight, containerWidth, OrderContainerHeight, TAlign::None);
     pnlOneOrderContainer->setObjectName(QStringLiteral("pnlOneOrderContainer"));
     OrderCreateInitGrid(pnlOneOrderContainer);
     step();

@@ -179,6 +179,10 @@ public:
     void InitForm() override;
     void AfterFormShow(QObject *sender) override;
     TModuleScreenKind ScreenKind() const override { return TModuleScreenKind::Order; }
+    // The size the screen is built for: the width of its rows (its toolbars and detail
+    // columns) and the height of its top bar and one page. A window of its own (an order made
+    // for completion) opens so, within the work area, with nothing of its toolbar cut.
+    QSize WindowContentSize() const override;
     // Not editing: shows the hint to press add or edit first. Answers the editing state.
     bool ShowHint_IfNotInEditing() override;
     // An opener's key shows that order.

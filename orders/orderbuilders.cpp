@@ -58,6 +58,9 @@ constexpr int OrderBarHeight = 38;
 constexpr int OrderButtonWidth = 88;
 constexpr int TopBarModuleButtonWidth = 112;
 constexpr int TopBarGap = 40;
+// Room above the top bar's buttons for the balloons naming the sub-order buttons: one line of
+// a balloon at its font size 8 (two pixels a point) and the pixel the buttons keep above them.
+constexpr int SubOrderBalloonStrip = 16;
 constexpr int NavigationRowHeight = 36;
 constexpr int OrderListSearchPanelHeight = 64;
 constexpr int OrderListBottomBarHeight = 40;
@@ -207,7 +210,22 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
     TAppContext &context = screen.Context();
     const TModuleRegistry &modules = context.Metadata.Modules;
     const TModuleClass &module = *screen.MP;
-    TButtonRow row{screen, bar, 0, 1, bar->height() - 2};
+    // Only known, visible sub-modules get a button.
+    QList<const TModuleClass *> subModules;
+    for (const QString &part : module.SubModuleNoList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int moduleNo = part.trimmed().toInt(&ok);
+        const TModuleClass *sub = ok ? modules.GetModuleByNo(moduleNo) : nullptr;
+        if (sub && sub->VisibleFlag)
+            subModules << sub;
+    }
+    // The balloons that name the sub-order buttons ("下级单据 1", ...) stand in a strip of
+    // the bar above the buttons: above the bar lie the main window's tabs, below it the
+    // next row of buttons or the search panel, and a balloon covers none of them.
+    const int strip = subModules.isEmpty() ? 0 : SubOrderBalloonStrip;
+    const int buttonHeight = bar->height() - 2;
+    bar->resize(bar->width(), bar->height() + strip);
+    TButtonRow row{screen, bar, 0, 1 + strip, buttonHeight};
     // A button that opens another module carries that module's number.
     const auto moduleButton = [&](const TModuleClass &target, const QString &name, const TNotifyEvent &onClick) {
         TButton *b = Named(row.add(TopBarModuleButtonWidth, TranslateText(target.ModuleName), target.ImageIndex, onClick),
@@ -224,14 +242,8 @@ void CreateParentChildOrderButtons(TfrmBaseOrder &screen, TPanel *bar)
                            QStringLiteral("btnGotoParentModuleOrder"));
         SetHint(b, TranslateText(parent->ModuleName));
     }
-    // Only known, visible sub-modules take a number.
     int number = 0;
-    for (const QString &part : module.SubModuleNoList.split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int moduleNo = part.trimmed().toInt(&ok);
-        const TModuleClass *sub = ok ? modules.GetModuleByNo(moduleNo) : nullptr;
-        if (!sub || !sub->VisibleFlag)
-            continue;
+    for (const TModuleClass *sub : std::as_const(subModules)) {
         TButton *b = moduleButton(*sub, QStringLiteral("btnGotoSubModuleOrder"),
                                   [s](QObject *sender) { s->GotoSubModuleOrder(sender); });
         SetHint(b, Tx(u"下级单据") + QStringLiteral(" ") + QString::number(++number));

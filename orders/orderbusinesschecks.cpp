@@ -1,4 +1,5 @@
 #include "orders/orderbusinesschecks.h"
+#include "shell/mainwindow/windowplacement.h"
 
 #include "foundation/datasetfunctions.h"
 #include "foundation/datasetscopes.h"
@@ -402,6 +403,11 @@ bool CreateOrderThroughOrderForm(TAppContext &context, const OrderSuggestion_Pro
     });
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
+    // Within the work area with its frame, now that the frame is known.
+    const QPoint centre = context.MainWindow && context.MainWindow->isVisible()
+                              ? context.MainWindow->frameGeometry().center()
+                              : WorkAreaAt(QPoint()).center();
+    PlaceWindow(&dialog, CentredWindowRect(centre, screen->WindowContentSize(), WorkAreaAt(centre), 0));
     if (!ended && dialog.isVisible())
         loop.exec(QEventLoop::DialogExec);
     // Out of the dialog before either goes.

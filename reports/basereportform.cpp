@@ -492,6 +492,7 @@ void TfrmBaseReport::SearchReport()
     LongWorkCheckpoint();
     ShowReportResult();
     btnSearch->setText(SearchTimeCaption(Hint(btnSearch), clock.elapsed()));
+    FoldSearchPanelAfterSearch(pnlSearch);
     // The window of a long search goes only once the rows show.
     if (LongWorkTold() && isVisible())
         repaint();

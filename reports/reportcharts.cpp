@@ -652,6 +652,18 @@ bool timeKeyLess(const std::vector<TTimePart> &a, const std::vector<TTimePart> &
 
 } // namespace
 
+QString ChartDateLabel(const QString &parts)
+{
+    QStringList out = parts.split(u',');
+    for (qsizetype i = 1; i < out.size(); ++i) {
+        bool number = false;
+        const int n = out[i].trimmed().toInt(&number);
+        if (number && n >= 0 && n < 100)
+            out[i] = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    }
+    return out.join(u'-');
+}
+
 bool IsChartTimeAxis(const TClientDataSet &dataSet, const QStringList &labelFields)
 {
     if (labelFields.isEmpty())
@@ -759,6 +771,13 @@ bool FillChartFromDataSet(TAppContext &context, QChartView *chart, TChartKind ki
     // pie has no axis.
     if (kind != TChartKind::Pie && IsChartTimeAxis(dataSet, labels))
         SortChartPointsInTime(model, size_t(fields.size()));
+    // Days and months read as the grid writes dates ("2024-06-05"), not as the parts the
+    // points were added up under ("2024,6,5").
+    if (std::all_of(labels.cbegin(), labels.cend(),
+                    [](const QString &name) { return name == u"OrderYear" || name == u"OrderMonth" || name == u"OrderDay"; }))
+        for (TChartSeries &series : model.Series)
+            for (TChartPoint &point : series.Points)
+                point.Label = ChartDateLabel(point.Label);
     DrawChart(chart);
     return true;
 }

@@ -93,6 +93,9 @@ bool IsChartTimeAxis(const TClientDataSet &dataSet, const QStringList &labelFiel
 // ("2024,6,9" before "2024,06,10"), dates written out as text, empty parts last; points of
 // equal labels keep their order. A line or bar chart over a time axis is drawn so.
 void SortChartPointsInTime(TChartModel &model, size_t seriesCount);
+// A label of year, month and day parts ("2024,6,5") as the grid writes the date: "2024-06-05"
+// (months and days of one digit get their zero; "2024,6" reads "2024-06").
+QString ChartDateLabel(const QString &parts);
 // The view's Qt series follow its model.
 void DrawChart(QChartView *chart);
 

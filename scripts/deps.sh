@@ -1,7 +1,7 @@
 # Debian packages the build, the tests and the client need. Sourced by test.sh and run.sh.
 TESMORA_PACKAGES=(
   cmake ninja-build ccache g++ clang lld pkg-config
-  qt6-base-dev libqt6opengl6-dev
+  qt6-base-dev libqt6opengl6-dev libxcb1-dev
   zlib1g-dev libdeflate-dev libisal-dev libssl-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libmsgpack-dev libzip-dev libpugixml-dev libqrencode-dev qt6-charts-dev
@@ -9,7 +9,7 @@ TESMORA_PACKAGES=(
   tango-icon-theme
   python3-openpyxl zbar-tools
   xvfb xauth fonts-wqy-microhei
-  x11-apps netpbm
+  x11-apps x11-utils netpbm
   libtesseract-dev libleptonica-dev tesseract-ocr-chi-sim tesseract-ocr-eng
   qt6-webengine-dev lighttpd lighttpd-mod-openssl libnss3-tools
   python3-pyftpdlib

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "foundation/widgets/messageroutines.h"
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -144,7 +144,7 @@ void TfrmHttpTool::StartHttpDownload()
         if (errorNotifier())
             errorNotifier()(this, text);
         else
-            QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), text);
+            ShowErrorMessage(text);
     }
 }
 

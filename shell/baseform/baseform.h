@@ -114,6 +114,9 @@ public:
     // ---- the switch that hides empty inputs of a search panel
     QCheckBox *CreateHideEmptyInputControl(QWidget *panel, int left, int height, int width, int top);
     void ckbHideEmptyInputOnClick(QObject *sender);
+    // With "隐藏空的输入框" ticked, the search panel keeps only its filled inputs once a
+    // search has run (moving onto the panel shows them all again).
+    void FoldSearchPanelAfterSearch(QWidget *panel);
     void SearchPanelOnMouseEnter(QObject *sender);
     // cursor: the mouse position on the screen.
     void SearchPanelOnMouseLeave(QObject *sender, const QPoint &cursor);

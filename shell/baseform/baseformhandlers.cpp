@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -245,18 +246,22 @@ void TfrmBase::SearchPanelOnMouseEnter(QObject *sender)
 
 void TfrmBase::SearchPanelOnMouseLeave(QObject *sender, const QPoint &cursor)
 {
-    auto *panel = qobject_cast<QWidget *>(sender);
-    if (!panel)
+    // Leaving the panel folds nothing: the leave may only be told with the press on the
+    // control below (a pointer that jumped there, a slow display), and a fold then moves the
+    // grid under the pressed button, so the release lands rows lower than the press. The
+    // panel folds after a search instead (FoldSearchPanelAfterSearch).
+    Q_UNUSED(sender);
+    Q_UNUSED(cursor);
+}
+
+void TfrmBase::FoldSearchPanelAfterSearch(QWidget *panel)
+{
+    if (!panel || !ckbHideEmptyInput || !ckbHideEmptyInput->isChecked())
         return;
-    if (ckbHideEmptyInput && !ckbHideEmptyInput->isChecked())
+    // Never while a button is held: what lies under the pointer stays there until the release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
-    // Moving onto a control of the panel also leaves the panel itself; only a cursor truly
-    // outside the panel's rectangle counts.
-    const QPoint topLeft = panel->mapToGlobal(QPoint(0, 0));
-    const int left = topLeft.x(), top = topLeft.y();
-    const int right = left + panel->width(), bottom = top + panel->height();
-    const bool outside = cursor.x() <= left || cursor.x() >= right || cursor.y() <= top || cursor.y() >= bottom;
-    if (outside && ShowFilledInputControls(panel))
+    if (ShowFilledInputControls(panel))
         ResizeForm();
 }
 

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 
@@ -47,7 +46,7 @@ TfrmUpgradeSystem::TfrmUpgradeSystem(TAppContext &context, QWidget *parent) : QD
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
         return QProcess::startDetached(program, {}, DataFolders().SoftwareDataFolder);
     };
-    ShowPlainMessage = [this](const QString &text) { QMessageBox::warning(this, windowTitle(), text); };
+    ShowPlainMessage = [](const QString &text) { ShowErrorMessage(text); };
 }
 
 QString TfrmUpgradeSystem::UpdaterPath()

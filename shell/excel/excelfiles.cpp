@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -62,7 +61,8 @@ void ShowPlainMessage(const QString &text)
         handlers().PlainMessage(text);
         return;
     }
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    // The program's own hint box (提示, 确定 (Enter)), like every other message of it.
+    ShowHintMessage(text);
 }
 
 void ShowFileWriteFailure(const QString &fileName, const EAppError &error)

@@ -1,4 +1,5 @@
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/mainwindow/windowplacement.h"
 
 #include "foundation/columnwidthstore.h"
 #include "foundation/datefunctions.h"
@@ -41,7 +42,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
@@ -145,9 +145,8 @@ void TfrmMain::FormCreate()
     QString error;
     if (!LoadApplicationType(m_context, &error)) {
         // Before any dialog: the program cannot run without its edition's settings.
-        QMessageBox::critical(nullptr, QString(),
-                              QStringLiteral("System Error: Can not Init Application Type.") +
-                                  (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
+        ShowErrorMessage(QStringLiteral("System Error: Can not Init Application Type.") +
+                         (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
         m_context.RequestTerminate();
         return;
     }
@@ -157,6 +156,8 @@ void TfrmMain::FormCreate()
     RegisterFormClasses(*m_context.FormFactory);
     InstallFormKeyPreview(this);
     imgCopyright->setVisible(true);
+    // The program's own name from the first showing on; the log-in adds the company's.
+    SetMainFormCaption();
     m_created = true;
 }
 
@@ -270,6 +271,8 @@ bool TfrmMain::InitForm()
     // rectangle is the client area's, so the frame (title bar and close button) would lie
     // above the screen's top edge.
     setWindowState(windowState() | Qt::WindowMaximized);
+    FillWorkAreaWithoutWindowManager(this);
+    RaiseWindowsOnPressWithoutWindowManager();
     MainFormHeight = height();
     AssignBaseImages(this);
     TranslateForm(this);

@@ -87,7 +87,9 @@ void TfrmMain::CreateTitleInfo(TPanel *panel, int &lowestBottom)
 
     TShape *shape = nullptr;
     Label_MyPendingAuditProcedureOrder_Count = CreateMarkedLabel(
-        this, panel, lastValue->x() + lastValue->width() - 8, 0, 24, 24,
+        // Beside the employee's name, clear of its last character (a badge over the name's
+        // end hid it at narrow screens).
+        this, panel, lastValue->x() + lastValue->width() + 2, 0, 24, 24,
         QStringLiteral("Shape_MyPendingAuditProcedureOrder_Count"),
         QStringLiteral("Label_MyPendingAuditProcedureOrder_Count"), QString(), Qt::AlignCenter, TColors::White,
         [this](QObject *) { OpenForm_MyPendingAuditProcedureOrder_OnClick(); }, true, false, &shape);

@@ -26,8 +26,12 @@ void TModuleForm::ShowForm()
     // screen opened from a map's own window shows in the main window, and the map window
     // hides) and the focus goes into the screen, unless a modal window waits for an answer.
     if (!QApplication::activeModalWidget()) {
-        if (isWindow() || window()->isVisible())
+        if (isWindow() || window()->isVisible()) {
+            // Raised as well: without a window manager activating brings nothing forward,
+            // and a window opened earlier (the pending approvals) would cover the screen.
+            window()->raise();
             window()->activateWindow();
+        }
         FocusIntoScreen(this);
     }
 }

@@ -29,3 +29,17 @@ QRect WorkAreaAt(QPoint point);
 // Gives a window of its own the rectangle computed for its client area; a window with a
 // frame keeps its frame inside the work area too.
 void PlaceWindow(QWidget *window, const QRect &clientRect);
+
+// Whether a window manager places, sizes and stacks the program's windows. On an X display
+// without one (a bare virtual display) nothing acts on a request to maximise a window or to
+// bring it to the front: the program does it itself. Other platforms always answer true.
+bool WindowManagerRunning();
+
+// Lays a window asked to fill the screen over the work area of its screen where no window
+// manager will (on a display with one, the manager's maximising keeps the frame on screen).
+void FillWorkAreaWithoutWindowManager(QWidget *window);
+
+// Without a window manager, a press on a window of the program brings that window to the
+// front, as a manager would (otherwise a window opened earlier stays over it for good).
+// Does nothing where a window manager runs. Installed once for the application.
+void RaiseWindowsOnPressWithoutWindowManager();

@@ -36,10 +36,13 @@ static QPoint mainFormCentre()
 // A message about a control is placed above it where the caller asks, as long as it stays
 // on the screen that holds the control (above that screen lie the main window's tabs with
 // their close buttons) and lies over no other message about a control (the balloons of
-// fields one above the other would cover each other). Where it cannot stand there, it goes
-// below the control at the same distance, so that it covers neither the control it speaks of
-// nor the toolbar above it, and messages stacked above one control stay stacked (in mirrored
-// order) below.
+// fields one above the other would cover each other). A message asked above the screen's top
+// (about a control of its first row, which keeps a strip above its buttons for messages)
+// stands in that strip instead, just above the control and ending at its left edge: it leads
+// to the control's own balloon, which starts right of that edge. Where it cannot stand there
+// either, it goes below the control at the same distance, so that it covers neither the
+// control it speaks of nor the toolbar above it, and messages stacked above one control stay
+// stacked (in mirrored order) below.
 static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
 {
     const TModuleForm *screen = nullptr;
@@ -57,7 +60,14 @@ static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoin
     };
     if (start.y() >= top && !overOtherMessage(start))
         return start;
-    const int anchorTop = anchor->mapToGlobal(QPoint(0, 0)).y();
+    const QPoint anchorTopLeft = anchor->mapToGlobal(QPoint(0, 0));
+    const int anchorTop = anchorTopLeft.y();
+    if (start.y() < top) {
+        const QPoint leading(anchorTopLeft.x() - form->width(), std::max(top, anchorTop - form->height()));
+        if (leading.x() >= screen->mapToGlobal(QPoint(0, 0)).x() && leading.y() + form->height() <= anchorTop &&
+            !overOtherMessage(leading))
+            return leading;
+    }
     const int aboveBy = anchorTop - start.y(); // the caller's distance above the control
     const QPoint below(start.x(), std::max(top, anchorTop + anchor->height() + aboveBy - form->height()));
     return start.y() < top || !overOtherMessage(below) ? below : start;

@@ -14,7 +14,6 @@
 #include "shell/shelltext.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 // The cache's messages through the message routines.
@@ -26,7 +25,7 @@ public:
     void ShowHint(const QString &text) override { ShowHintMessage(text); }
     void ShowPlainMessage(const QString &text) override
     {
-        QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+        ShowHintMessage(text);
     }
     void ProgressStart(const QString &title, int maximum) override
     {

@@ -21,7 +21,6 @@
 #include "shell/smalldialogs/modulefieldinput.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <memory>
 
 void TShellCallUi::ShowErrorMessage(TCallBox, const QString &text)
@@ -36,7 +35,7 @@ void TShellCallUi::RequestProgramEnd()
 
 void TShellMetadataUi::ShowSystemMessage(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    ShowHintMessage(text);
 }
 
 void TShellMetadataUi::ProgressStart(const QString &title, int maximum)

@@ -430,6 +430,8 @@ QString MainFormCaption(const TAppContext &context)
 {
     const QString &company =
         context.State.CompanyDisplayName.isEmpty() ? context.State.CompanyName : context.State.CompanyDisplayName;
-    return company + u' ' + TranslateText(context.ApplicationType.ApplicationTypeName) +
-           QStringLiteral(" v") + QString::number(ClientVersionNo);
+    // Before the log-in no company is known yet: the caption starts with the edition.
+    const QString edition =
+        TranslateText(context.ApplicationType.ApplicationTypeName) + QStringLiteral(" v") + QString::number(ClientVersionNo);
+    return company.isEmpty() ? edition : company + u' ' + edition;
 }

@@ -7,12 +7,16 @@
 #include "foundation/recentlog.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
+#include "platform/widgets/dbgrideh.h"
 #include "reports/ordersuggestion.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordereditingtesting.h"
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +59,14 @@ protected:
         auto *edit = qobject_cast<QLineEdit *>(FindModuleFieldControl(panel->parent(), *f));
         ASSERT_NE(edit, nullptr) << field.toStdString();
         edit->setText(text);
+    }
+    // The purchase suggestion over the last 30 days with 7 days of transport.
+    void SearchPurchaseSuggestion()
+    {
+        QWidget *panel = SearchPanel(PurchaseSuggestion);
+        SetDays(panel, PurchaseSuggestion, QStringLiteral("LastDays"), QStringLiteral("30"));
+        SetDays(panel, PurchaseSuggestion, QStringLiteral("TransportationDays"), QStringLiteral("7"));
+        ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(PurchaseSuggestion), panel, rows));
     }
     QStringList SeenTitles() const
     {
@@ -141,10 +153,7 @@ TEST_F(OrderSuggestionE2E, ADayCountNotAboveZeroSendsNothingAndNamesItsField)
 
 TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrders)
 {
-    QWidget *panel = SearchPanel(PurchaseSuggestion);
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("LastDays"), QStringLiteral("30"));
-    SetDays(panel, PurchaseSuggestion, QStringLiteral("TransportationDays"), QStringLiteral("7"));
-    ASSERT_TRUE(SearchOrderSuggestion(ctx(), module(PurchaseSuggestion), panel, rows));
+    ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
     // G001 colour 2 sizes 2 and 3 (supplier 1): 10 in stock, 10 sold in the 30 days:
     // 10 / 30 × 7 + 20 − 10 = 12.3 → 13. G003 1/2 (supplier 2): 11 in stock, 4 to go, 4 sold:
     // 4 / 30 × 7 + 20 − 7 = 13.9 → 14.
@@ -188,3 +197,68 @@ TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrd
 }
 
 } // namespace
+
+namespace {
+
+// What the window of an order made for completion showed as it closed: its place on the
+// screen, the toolbar's exit button and the detail columns to fill (SKU and quantity).
+class TCompletionWindowWatcher : public QObject {
+public:
+    struct TSeen {
+        QRect window;
+        QRect exit;
+        bool exitShown = false;
+        QList<QRect> columns;
+    };
+    std::vector<TSeen> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (event->type() == QEvent::Hide && dialog && dialog->objectName().startsWith(QStringLiteral("dlgfrm")))
+            if (auto *screen = dialog->findChild<TfrmBaseOrder *>()) {
+                TSeen s;
+                s.window = dialog->geometry();
+                s.exitShown = screen->btnExit && screen->btnExit->isVisibleTo(screen);
+                if (screen->btnExit)
+                    s.exit = QRect(screen->btnExit->mapToGlobal(QPoint(0, 0)), screen->btnExit->size());
+                if (TDBGridEh *grid = screen->dbgOrderDetail)
+                    for (const QString &name : {QStringLiteral("SKU"), screen->MP->QuantityField}) {
+                        const int column = grid->findColumn(name);
+                        const QRect cell = column < 0 ? QRect() : grid->visualRect(grid->model()->index(0, grid->fieldIndexOfColumn(column)));
+                        s.columns << QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+                    }
+                seen.push_back(s);
+            }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// At 1366 x 768 the window of an order made for completion opens at the size its screen is
+// built for, inside the work area: its toolbar whole (退出 in view) and the detail columns to
+// fill in view, not in a 640 x 480 window that cuts them.
+TEST_F(OrderSuggestionE2E, AnOrderMadeForCompletionOpensWithItsToolbarAndColumnsInView)
+{
+    // G003 1/2 (supplier 2), as in the test above.
+    ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
+    EXPECT_EQ(Tick(1, 3, 1, 2), QStringLiteral("14"));
+    TCompletionWindowWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    CreateOrdersFromSuggestion(ctx(), module(PurchaseSuggestion), rows);
+    qApp->removeEventFilter(&watcher);
+
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    const TCompletionWindowWatcher::TSeen &s = watcher.seen[0];
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(workArea.contains(s.window)) << s.window.width() << "x" << s.window.height();
+    EXPECT_TRUE(s.exitShown);
+    EXPECT_TRUE(s.window.contains(s.exit)) << s.exit.x() << "," << s.exit.y();
+    ASSERT_EQ(s.columns.size(), 2);
+    for (const QRect &cell : s.columns) {
+        EXPECT_FALSE(cell.isEmpty());
+        EXPECT_TRUE(s.window.contains(cell)) << cell.x() << "," << cell.y();
+    }
+}

@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -229,6 +230,17 @@ struct TInstalledProgram {
              CopyFolder(build + QStringLiteral("/app/SystemData"), bin + QStringLiteral("/SystemData"));
     }
     QString Executable() const { return bin + QStringLiteral("/tesmora"); }
+    // Offscreen, with a home and data folders of its own in the installation's folder.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        return environment;
+    }
     QString DataTree() const { return bin + QStringLiteral("/TesmoraSystem"); }
 
     QTemporaryDir root;
@@ -284,13 +296,7 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
         DataFolders() = saved;
 
         QProcess client;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), program.root.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), program.root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), program.root.filePath(QStringLiteral("cache")));
-        client.setProcessEnvironment(environment);
+        client.setProcessEnvironment(program.Environment());
         client.setWorkingDirectory(program.root.path());
         // Kept in files, so that a talkative program never blocks on a full pipe.
         const QString errorFile = program.root.filePath(QStringLiteral("stderr.txt"));
@@ -326,4 +332,90 @@ TEST_F(ProgramExitTest, TheProgramLogsInAndEndsCleanlyOnATerminationRequest)
         const QString tabsKey = QStringLiteral("LastVisibleModuleNoList_demo_%1").arg(c.employeeNo, 4, 10, QLatin1Char('0'));
         EXPECT_FALSE(FindIniValue(program.DataTree(), tabsKey).isEmpty());
     }
+}
+
+// On an X display without a window manager (a bare virtual display, as `TESMORA_RUN_XVFB=1
+// ./run.sh` gives) nothing acts on the main window's request to be maximised: the program lays
+// it over the screen itself, titled with the program's own name from its first showing.
+TEST_F(ProgramExitTest, OnABareDisplayTheMainWindowFillsTheScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "Xvfb and xwininfo are needed";
+    QProcess display;
+    display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
+    ASSERT_TRUE(display.waitForStarted(GuardMs));
+    QByteArray number;
+    for (int waited = 0; !number.contains('\n') && waited < GuardMs; waited += 50) {
+        display.waitForReadyRead(50);
+        number += display.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb named no display";
+    const QString name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    struct TEnd {
+        QProcess &process;
+        ~TEnd()
+        {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+    } endDisplay{display};
+
+    TAppServerProcess server;
+    ASSERT_GT(server.Port(), 0);
+    TRpcRelay relay(server.Port());
+    TInstalledProgram program;
+    ASSERT_TRUE(program.ok);
+    const TDataFolders saved = DataFolders();
+    DataFolders() = ComputeDataFolders(program.bin, true, QString(), program.root.path());
+    CreateDataFolders(DataFolders());
+    WriteAutoLoginConfig(server.Host(), relay.Port(), 3, QStringLiteral("1234"));
+    DataFolders() = saved;
+
+    QProcess client;
+    QProcessEnvironment environment = program.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), name);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    client.setProcessEnvironment(environment);
+    client.setWorkingDirectory(program.root.path());
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.setStandardErrorFile(program.root.filePath(QStringLiteral("stderr.txt")));
+    client.start(program.Executable(), {});
+    ASSERT_TRUE(client.waitForStarted(GuardMs));
+
+    // The top-level windows of the display: "0x... "title": ("tesmora" "tesmora")  WxH+X+Y ...".
+    const auto windows = [&] {
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), name, QStringLiteral("-root"),
+                                                QStringLiteral("-children")});
+        info.waitForFinished(GuardMs);
+        return QString::fromUtf8(info.readAllStandardOutput()).split(u'\n');
+    };
+    const auto mainWindowLine = [&] {
+        for (const QString &line : windows())
+            if (line.contains(QStringLiteral("(\"tesmora\" \"tesmora\")")) && line.contains(QStringLiteral(" v")) &&
+                !line.contains(QStringLiteral("\"tesmora\":")))
+                return line;
+        return QString();
+    };
+    // Titled with the edition from the first showing, before the log-in ends.
+    QString line;
+    for (int waited = 0; (line = mainWindowLine()).isEmpty() && waited < GuardMs; waited += 100)
+        QThread::msleep(100);
+    ASSERT_FALSE(line.isEmpty()) << windows().join(u'\n').toStdString();
+    const QString lastStartUpCall = QStringLiteral("InterfaceGetPendingOrderAuditProcedureData");
+    for (int waited = 0; !relay.Answered(lastStartUpCall) && client.state() == QProcess::Running && waited < GuardMs;
+         waited += 20)
+        QThread::msleep(20);
+    ASSERT_TRUE(relay.Answered(lastStartUpCall));
+    for (int waited = 0; !(line = mainWindowLine()).contains(QStringLiteral("1366x768+0+0")) && waited < 10'000;
+         waited += 100)
+        QThread::msleep(100);
+    EXPECT_TRUE(line.contains(QStringLiteral("1366x768+0+0"))) << line.toStdString();
+
+    ::kill(pid_t(client.processId()), SIGTERM);
+    EXPECT_TRUE(client.waitForFinished(GuardMs));
 }

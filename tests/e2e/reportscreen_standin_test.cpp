@@ -420,7 +420,8 @@ TEST_F(ReportScreenDaysE2E, TheChartNamesOnlyTheDaysThatFitWholeAndNamesThemAgai
     for (const TChartPoint &point : model->Series[0].Points)
         days << point.Label;
     ASSERT_EQ(days.size(), 30) << days.join(u' ').toStdString();
-    EXPECT_EQ(days.first(), QStringLiteral("2024,06,01"));
+    // As the grid writes the date of the first of June.
+    EXPECT_EQ(days.first(), QStringLiteral("2024-06-01"));
 
     SettleChart();
     qsizetype wide = 0;

@@ -16,11 +16,15 @@
 #include "tests/orders/ordertesting.h"
 #include "tests/platformwidgets/widgettesting.h"
 
+#include <QCheckBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
 namespace {
+
+const QString AllocationSuggestion = QStringLiteral("frmReportInventoryChangeAndAllocationSuggestion");
 
 // A left click at a point of the widget (its middle by default), as the mouse makes it.
 void Click(QWidget *widget, QPoint at = QPoint(-1, -1))
@@ -66,11 +70,11 @@ protected:
         delete report.data();
         TOrderScreenFixture::TearDown();
     }
-    void Open()
+    void Open(const QString &code = PurchaseSuggestion)
     {
         ASSERT_NO_FATAL_FAILURE(Start());
         TModuleForm *form = nullptr;
-        ASSERT_TRUE(ctx().Forms->OpenModule(module(PurchaseSuggestion), QString(), &form));
+        ASSERT_TRUE(ctx().Forms->OpenModule(module(code), QString(), &form));
         report = qobject_cast<TfrmBaseReport *>(form);
         ASSERT_NE(report.data(), nullptr);
         ASSERT_TRUE(RunUntil([this] { return report->FormIsInitialized && searched(); }));
@@ -79,7 +83,7 @@ protected:
     QLineEdit *daysEdit(const char *field)
     {
         TModuleFieldClass *f =
-            ctx().Metadata.Fields.GetModuleField(module(PurchaseSuggestion).ModuleNo, 1, QLatin1String(field));
+            ctx().Metadata.Fields.GetModuleField(report->MP->ModuleNo, 1, QLatin1String(field));
         return f ? qobject_cast<QLineEdit *>(FindModuleFieldControl(report, *f)) : nullptr;
     }
     void typeDays(const char *field, const QString &text)
@@ -218,4 +222,51 @@ TEST_F(SuggestionScreenE2E, TickedRowsStayInViewWhenTheOrdersAreDeclined)
     EXPECT_EQ(skus(), before);
     EXPECT_EQ(sku(), current);
     EXPECT_EQ(report->dbgReport->currentIndex().row(), 8);
+}
+
+// With "隐藏空的输入框" ticked the search panel folds its empty inputs once the search has run,
+// and never as the pointer leaves it for the grid: the leave may only be told with the press
+// (a pointer that jumped there), and a fold then would move the rows under the pressed button.
+// The clerk aims at the third row while the panel stands open; the tick lands on that row.
+TEST_F(SuggestionScreenE2E, WithEmptyInputsHiddenATickLandsOnTheRowAimedAt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(AllocationSuggestion));
+    ASSERT_NE(report->ckbHideEmptyInput, nullptr);
+    if (!report->ckbHideEmptyInput->isChecked())
+        Click(report->ckbHideEmptyInput);
+    ASSERT_TRUE(report->ckbHideEmptyInput->isChecked());
+    typeDays("LastDays", QStringLiteral("30"));
+    typeDays("TransportationDays", QStringLiteral("7"));
+    boxes.clear();
+    const int open = report->pnlSearch->height();
+    ASSERT_NO_FATAL_FAILURE(clickSearch());
+    ASSERT_TRUE(boxes.empty());
+    ASSERT_GT(report->dtsReport->RecordCount(), 3);
+    // The search folded the panel.
+    const int folded = report->pnlSearch->height();
+    EXPECT_LT(folded, open);
+
+    // The pointer comes back over the panel: all inputs show again.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(report->pnlSearch, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(report->pnlSearch->height(), open);
+
+    TDBGridEh *grid = report->dbgReport;
+    const int column = grid->findColumn(QStringLiteral("CheckedFlag"));
+    ASSERT_GE(column, 0);
+    const QModelIndex aimed = grid->model()->index(2, grid->fieldIndexOfColumn(column));
+    const QPoint pointer = grid->viewport()->mapToGlobal(grid->visualRect(aimed).center());
+    const QString aimedSku = gridSkus()[2].section(u'/', 0, 0);
+    QCursor::setPos(pointer);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(report->pnlSearch, &leave);
+    QCoreApplication::processEvents();
+    Click(grid->viewport(), grid->viewport()->mapFromGlobal(pointer));
+
+    QStringList ticked;
+    for (const QString &row : gridSkus())
+        if (row.endsWith(QStringLiteral("/true")))
+            ticked << row.section(u'/', 0, 0);
+    EXPECT_EQ(ticked, QStringList{aimedSku});
 }

@@ -353,3 +353,14 @@ TEST_F(WindowPlacementE2E, TheEnglishMainWindow)
     const QImage picture = screenPicture();
     EXPECT_TRUE(picture.save(ScreenshotFolder() + QStringLiteral("/main_window_english.png")));
 }
+
+// The pending-approval badge stands beside the employee's name, not over its end.
+TEST_F(WindowPlacementE2E, TheApprovalBadgeStandsClearOfTheEmployeesName)
+{
+    start();
+    QWidget *name = main->findChild<QWidget *>(QStringLiteral("lblTitle_当前登陆员工"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(main->Label_MyPendingAuditProcedureOrder_Count, nullptr);
+    const QRect badge = main->Label_MyPendingAuditProcedureOrder_Count->geometry();
+    EXPECT_GT(badge.left(), name->geometry().right()) << badge.left() << " vs " << name->geometry().right();
+}

@@ -197,7 +197,8 @@ TEST_F(BaseOrderFormTest, ConstructionRunsUnderItsProgressWindowAndStartsOnTheLi
     ASSERT_NE(screen->pnlOrderTop, nullptr);
     EXPECT_EQ(screen->pnlOrderTop->parentWidget(), screen);
     EXPECT_EQ(ControlAlign(screen->pnlOrderTop), TAlign::Top);
-    EXPECT_EQ(screen->pnlOrderTop->height(), 38);
+    // 38, and a strip of 16 above the buttons for the balloons naming the sub-order buttons.
+    EXPECT_EQ(screen->pnlOrderTop->height(), screen->GotoSubOrderControlList.isEmpty() ? 38 : 54);
     EXPECT_EQ(screen->OrderSearchControlNamePref, QStringLiteral("_OrderList_"));
 
     // The detail grid on its panel in the one-order page.

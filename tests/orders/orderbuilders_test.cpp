@@ -206,13 +206,16 @@ TEST_F(OrderBuilders, TopBarButtonsFollowParentSubModulesPaymentAndManufacture)
         EXPECT_EQ(s->btnAdd, bar.first());
         EXPECT_EQ(s->btnExit, bar.last());
         ASSERT_NE(s->btnSwitchToListOrDetail, nullptr);
-        // Left to right without gaps except the two of 40 around the switch; all 36 high at top 1.
+        // Left to right without gaps except the two of 40 around the switch; all 36 high at top 1,
+        // below a strip of 16 for the balloons naming the sub-order buttons when there are any.
+        const int strip = c.subHints.isEmpty() ? 0 : 16;
+        EXPECT_EQ(s->pnlOrderTop->height(), 38 + strip);
         int left = 0;
         for (TButton *b : bar) {
             if (b == s->btnSwitchToListOrDetail)
                 left += 40;
             EXPECT_EQ(b->x(), left) << b->text().toStdString();
-            EXPECT_EQ(b->y(), 1);
+            EXPECT_EQ(b->y(), 1 + strip);
             EXPECT_EQ(b->height(), 36);
             left += b->width();
             if (b == s->btnSwitchToListOrDetail)

@@ -236,7 +236,7 @@ TEST_F(ReportChartsTest, YearMonthAndDayTogetherMakeTheLabel)
               QStringList({"OrderYear", "OrderMonth", "OrderDay"}));
     auto chart = makeChart();
     ASSERT_TRUE(FillLineChart(context(), chart.get(), SaleReportNo, 1, sales));
-    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024,1,5=8", "2024,2,5=4"}));
+    EXPECT_EQ(pointsOf(FindChartModel(chart.get())->Series[0]), QStringList({"2024-01-05=8", "2024-02-05=4"}));
 }
 
 // The rows come in the grid's order (sorted by amount, by customer): over days, months or a
@@ -271,7 +271,7 @@ TEST_F(ReportChartsTest, ATimeAxisRunsInTimeOrderWhateverTheOrderOfTheRows)
           {"2025", "01", "02", 7},
           {"2024", "12", "12", 3},
           {"2024", "12", "09", 4}},
-         {"2024,12,09=4", "2024,12,11=2", "2024,12,12=8", "2024,12,18=1", "2025,01,02=7"}},
+         {"2024-12-09=4", "2024-12-11=2", "2024-12-12=8", "2024-12-18=1", "2025-01-02=7"}},
         // Numbers written without leading zeros order by value: the 9th before the 10th.
         {"year, month and day numbers",
          SaleReportNo,
@@ -281,7 +281,7 @@ TEST_F(ReportChartsTest, ATimeAxisRunsInTimeOrderWhateverTheOrderOfTheRows)
           {"OrderDay", TFieldType::Integer},
           {"Quantity", TFieldType::Float}},
          {{2024, 10, 1, 1}, {2024, 9, 30, 2}, {2024, 9, 5, 3}, {2023, 12, 31, 4}},
-         {"2023,12,31=4", "2024,9,5=3", "2024,9,30=2", "2024,10,1=1"}},
+         {"2023-12-31=4", "2024-09-05=3", "2024-09-30=2", "2024-10-01=1"}},
         {"months only",
          SaleReportNo,
          TChartKind::Line,

@@ -198,10 +198,11 @@ TEST(MainWindowInstallTest, WithoutItsApplicationTypeTheProgramEndsBeforeAnyDial
         if (c.fileThere)
             WriteApplicationTypeFile(DataFolders().SystemDataFolder, QLatin1String(c.code));
         QString shown;
+        // The program's own error box (错误), as every message of it.
         QTimer::singleShot(0, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->accept();
+            if (auto *box = qobject_cast<TfrmMessageDialog *>(QApplication::activeModalWidget())) {
+                shown = box->txtTitle->toPlainText();
+                box->reject();
             }
         });
         TfrmMain main(env.context);
