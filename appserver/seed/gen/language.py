@@ -244,6 +244,11 @@ PROGRAM_TEXTS = {
     "服务器在 %1 秒后停止了该查询。请缩小查询的范围后再试。":
         "The server stopped the query after %1 seconds. Narrow the search and try again.",
     "服务器的应答不合规则。": "The server's answer did not follow the protocol.",
+    "一个工作表只能有一个明细行（{2:字段}），没有生成文件。": "A sheet may hold only one detail row ({2:field}); no file was made.",
+    "工作表": "Sheet", "有多个明细行：": "has more than one detail row:",
+    "的公式没有计算结果，未导入，记录中原有的值保持不变。":
+        ": the formula has no result; it was not imported and the record keeps its value.",
+    "的公式没有计算结果，读作空值。": ": the formula has no result; it was read as empty.",
     "登录失败的次数太多，请稍后再试。": "Too many failed log-ins; please try again later.",
     "剩余时间：": "Time left: ",
     "服务器的应答无法读取。": "The server's answer could not be read.", "服务器请求失败。": "The server request failed.",
