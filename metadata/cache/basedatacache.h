@@ -89,6 +89,12 @@ struct TBaseDataCacheSlot {
     bool KeyOrdered = false;
     // Raised by every change of the rows, so derived answers know when to recompute.
     uint64_t Generation = 0;
+    // The last rise of the stamp that rows a read brought along made (an order read back with
+    // the changes of the tables it refers to): the stamp before, the stamp after, and the
+    // number of the answer that brought them (TCacheServer::LastAnswerNumber).
+    TDateTime StampBeforeBroughtRows = 0;
+    TDateTime StampAfterBroughtRows = -1;
+    quint64 BroughtRowsAnswer = 0;
     // The last packets of the single-module passes (0 removed rows, 1 changed rows), each
     // applied on its own, and the last pair that came with module data, applied together,
     // that changed nothing.
@@ -244,6 +250,9 @@ public:
     // Full load of a closed slot: the shipped table of a system module, the server's table of
     // a business module. False (slot unchanged) when nothing could be had.
     bool LoadCachedModuleTable(const TModuleClass &module, TBaseDataCacheSlot &slot, const QString &condition);
+    // Rows a read brought along raised the slot's stamp from `before`; `answer` numbers that
+    // read's answer (TCacheServer::LastAnswerNumber, taken right after it).
+    void NoteRowsBrought(TBaseDataCacheSlot &slot, TDateTime before, quint64 answer);
     // Applies a packet of removed rows / changed rows (a closed slot is loaded first). With
     // positions, only those view positions of the packet are applied, in that order.
     void DeleteSyncedRowsFromCache(const TModuleClass &module, const TClientDataSet &packet,
@@ -290,6 +299,8 @@ private:
     bool resolve(int32_t moduleNo, const QString &keyText, const QString &fieldName, QString &value, bool inLanguage,
                  bool force, int depth);
     bool ensureOpen(const TModuleClass &module, TBaseDataCacheSlot &slot);
+    // The stamp a sync of the slot asks from (see syncStamp in the refresh).
+    QString syncStamp(const TModuleClass &module, const TBaseDataCacheSlot &slot);
 
     TModuleMetadata &m_md;
     TCacheServer &m_server;

@@ -190,6 +190,32 @@ void raiseStamp(TBaseDataCacheSlot &slot, const TDataSetStorage &s, int column, 
 
 } // namespace
 
+void TBaseDataCache::NoteRowsBrought(TBaseDataCacheSlot &slot, TDateTime before, quint64 answer)
+{
+    if (slot.MaxEditDate <= before)
+        return;
+    slot.StampBeforeBroughtRows = before;
+    slot.StampAfterBroughtRows = slot.MaxEditDate;
+    slot.BroughtRowsAnswer = answer;
+}
+
+// A refresh sent ahead together with a read that brings the table's changes along (an order
+// read back after its audit) carries the stamp from before that read; once the read's rows
+// have raised the stamp, the same refresh asked with the raised stamp is another request and
+// would travel again. The reply kept for the older stamp answers it as well when the server
+// gave it after the read: it holds every row changed since the older stamp, those the read
+// brought included, each as it stands at least as late as the read saw it.
+QString TBaseDataCache::syncStamp(const TModuleClass &module, const TBaseDataCacheSlot &slot)
+{
+    if (slot.MaxEditDate == slot.StampAfterBroughtRows && slot.StampBeforeBroughtRows < slot.MaxEditDate) {
+        const QString before = FormatEditStamp(slot.StampBeforeBroughtRows);
+        if (const std::optional<quint64> kept = m_server.KeptSyncNumber(module.ModuleNo, before);
+            kept && *kept > slot.BroughtRowsAnswer)
+            return before;
+    }
+    return FormatEditStamp(slot.MaxEditDate);
+}
+
 bool TBaseDataCache::RefreshCachedModuleTable(const TModuleClass &module)
 {
     return RefreshCachedModuleTableEx(module, QString());
@@ -206,13 +232,13 @@ bool TBaseDataCache::RefreshCachedModuleTableEx(const TModuleClass &module, cons
     TBaseDataRecordSet &rs = slot->DataSet;
     // Both passes send the stamp held now, even when the first pass raises it: rows changed
     // between the passes are then sent again rather than missed.
-    const QString stamp = FormatEditStamp(slot->MaxEditDate);
     if (!rs.Active())
         return LoadCachedModuleTable(module, *slot, condition);
     if (module.EditDateField.isEmpty() || rs.FieldIndex(module.EditDateField) < 0)
         return false;
     if (IsSystemModuleNo(module.ModuleNo))
         return false; // system tables change only through the system-data counter
+    const QString stamp = extraCondition.isEmpty() ? syncStamp(module, *slot) : FormatEditStamp(slot->MaxEditDate);
     bool result = false;
     qint32 index = 0;
     while (index <= 1) {
@@ -281,6 +307,25 @@ bool TBaseDataCache::RefreshCachedModuleTables(const QList<const TModuleClass *>
             asks.push_back({m->ModuleNo, FormatEditStamp(slot->MaxEditDate), QString()});
             asked.push_back({m, slot, false});
         }
+    }
+    if (asks.size() >= 2 && m_server.AsksTablesTogether()) {
+        // As syncStamp does for one table: the list sent ahead with the stamps from before rows
+        // a read brought raised them, when the server gave its reply after every such read.
+        std::vector<TCachedTableAsk> before = asks;
+        bool older = false;
+        quint64 latestRead = 0;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const TBaseDataCacheSlot &slot = *asked[i].slot;
+            if (asked[i].whole || slot.MaxEditDate != slot.StampAfterBroughtRows ||
+                !(slot.StampBeforeBroughtRows < slot.MaxEditDate))
+                continue;
+            before[i].editDate = FormatEditStamp(slot.StampBeforeBroughtRows);
+            latestRead = std::max(latestRead, slot.BroughtRowsAnswer);
+            older = true;
+        }
+        if (older)
+            if (const std::optional<quint64> kept = m_server.KeptSyncListNumber(before); kept && *kept > latestRead)
+                asks = std::move(before);
     }
     if (asks.size() < 2 || !m_server.AsksTablesTogether()) {
         for (const TAsked &a : asked)

@@ -6,6 +6,7 @@
 #include "foundation/packing.h"
 #include "server/moduledatacalls.h"
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -50,6 +51,23 @@ public:
         (void)tables;
         (void)packets;
         return false;
+    }
+    // Answers numbered as they arrive (TRpcConnection::LastAnswerNumber): the number of the
+    // last one; 0 where answers are not numbered.
+    virtual quint64 LastAnswerNumber() const { return 0; }
+    // The number of the reply kept for a sync asked now (the first pass of one table, or a
+    // list of tables), as calls sent together ahead keep it; nullopt when none is kept and
+    // the ask would travel.
+    virtual std::optional<quint64> KeptSyncNumber(int moduleNo, const QString &stamp)
+    {
+        (void)moduleNo;
+        (void)stamp;
+        return std::nullopt;
+    }
+    virtual std::optional<quint64> KeptSyncListNumber(const std::vector<TCachedTableAsk> &tables)
+    {
+        (void)tables;
+        return std::nullopt;
     }
     // The shipped table of a system module, as a data packet; Null when it cannot be had.
     virtual TPacketVariant GetSystemData(const QString &moduleCode) = 0;

@@ -273,6 +273,7 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
                                                  reply);
     if (!reply)
         return false;
+    const quint64 answer = m_cache.Server().LastAnswerNumber();
     main.Close();
 
     // Each step on a large reply takes its while: a long action's window is told between them.
@@ -292,8 +293,13 @@ bool TModuleDataLoader::FetchModuleDataAndRefDataCore(TClientDataSet &main, TCli
     for (int32_t no : modules) {
         const TPacketVariant removed = packetAt(packets, next++);
         const TPacketVariant changed = packetAt(packets, next++);
-        if (const TModuleClass *m = m_cache.Metadata().Modules.GetModuleByNo(no))
+        if (const TModuleClass *m = m_cache.Metadata().Modules.GetModuleByNo(no)) {
+            TBaseDataCacheSlot *slot = m_cache.Slot(no);
+            const TDateTime before = slot ? slot->MaxEditDate : 0;
             MergeSyncedChanges(*m, removed, changed);
+            if (slot)
+                m_cache.NoteRowsBrought(*slot, before, answer);
+        }
     }
 
     if (isBaseData) {

@@ -78,6 +78,46 @@ bool TServerCacheServer::SyncModuleTable(int moduleNo, const QString &stamp, qin
     return true;
 }
 
+quint64 TServerCacheServer::LastAnswerNumber() const { return m_context.ServerConnection.LastAnswerNumber(); }
+
+std::optional<quint64> TServerCacheServer::keptNumberOf(const std::function<void()> &call)
+{
+    TRpcConnection &connection = m_context.ServerConnection;
+    // Nothing kept, or calls being noted to be sent together: the ask is not looked at.
+    if (!connection.HasKeptReplies() || connection.Recorder())
+        return std::nullopt;
+    // The request is noted, not sent: its fingerprint finds the kept reply. (A kept read is
+    // answered from it even while noting; that changes nothing but the outputs thrown away.)
+    std::vector<TRpcRecordedCall> noted;
+    connection.SetRecorder(&noted);
+    try {
+        call();
+    } catch (const TRpcCallRecorded &) {
+    } catch (const EAppError &) {
+    }
+    connection.SetRecorder(nullptr);
+    if (noted.empty())
+        return std::nullopt;
+    return connection.KeptReadNumber(TRpcRequestIdentities::Fingerprint(*noted.front().method, noted.front().params));
+}
+
+std::optional<quint64> TServerCacheServer::KeptSyncNumber(int moduleNo, const QString &stamp)
+{
+    return keptNumberOf([&] {
+        TPacketVariant packet;
+        qint32 index = 0;
+        CallInterfaceSyncModuleTable(m_context, moduleNo, stamp, index, packet);
+    });
+}
+
+std::optional<quint64> TServerCacheServer::KeptSyncListNumber(const std::vector<TCachedTableAsk> &tables)
+{
+    return keptNumberOf([&] {
+        std::vector<TPacketVariant> packets;
+        CallInterfaceSyncModuleTableList(m_context, tables, packets);
+    });
+}
+
 bool TServerCacheServer::SyncModuleTableList(const std::vector<TCachedTableAsk> &tables,
                                              std::vector<TPacketVariant> &packets)
 {

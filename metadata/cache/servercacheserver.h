@@ -3,6 +3,8 @@
 // system tables through the system-data cache.
 #include "metadata/cache/cacheserver.h"
 
+#include <functional>
+
 struct TServerCallContext;
 class TSystemDataCache;
 class TBaseDataCache;
@@ -28,8 +30,13 @@ public:
     bool AsksTablesTogether() const override { return true; }
     bool SyncModuleTableList(const std::vector<TCachedTableAsk> &tables, std::vector<TPacketVariant> &packets) override;
     TPacketVariant GetSystemData(const QString &moduleCode) override;
+    quint64 LastAnswerNumber() const override;
+    std::optional<quint64> KeptSyncNumber(int moduleNo, const QString &stamp) override;
+    std::optional<quint64> KeptSyncListNumber(const std::vector<TCachedTableAsk> &tables) override;
 
 private:
+    std::optional<quint64> keptNumberOf(const std::function<void()> &call);
+
     TServerCallContext &m_context;
     TSystemDataCache *m_systemData;
 };

@@ -126,6 +126,7 @@ void TRpcCommand::ExecuteUpdate()
             } else {
                 reply = m_connection.Exchange(frame, method);
             }
+            m_connection.NoteAnswerOffNetwork();
         } catch (const EServerError &) {
             identities.Answered(method);
             throw;

@@ -104,7 +104,7 @@ bool TRpcConnection::PreparedTogether(const TRpcMethod &method) const
 void TRpcConnection::KeepReply(const QByteArray &fingerprint, TRpcMessage reply, const QByteArray &identity,
                                bool writes)
 {
-    m_kept[fingerprint].append({std::move(reply), identity, writes});
+    m_kept[fingerprint].append({std::move(reply), identity, writes, ++m_answers});
 }
 
 std::optional<TRpcMessage> TRpcConnection::TakeKeptReply(const QByteArray &fingerprint)
@@ -112,6 +112,7 @@ std::optional<TRpcMessage> TRpcConnection::TakeKeptReply(const QByteArray &finge
     const auto it = m_kept.find(fingerprint);
     if (it == m_kept.end())
         return std::nullopt;
+    m_lastAnswer = it->first().number;
     if (it->size() == 1 && !it->first().writes)
         return it->first().reply; // a read's last reply answers again
     TRpcMessage reply = std::move(it->first().reply);
@@ -125,6 +126,14 @@ bool TRpcConnection::KeepsReadReply(const QByteArray &fingerprint) const
 {
     const auto it = m_kept.constFind(fingerprint);
     return it != m_kept.cend() && !it->isEmpty() && !it->first().writes;
+}
+
+std::optional<quint64> TRpcConnection::KeptReadNumber(const QByteArray &fingerprint) const
+{
+    const auto it = m_kept.constFind(fingerprint);
+    if (it == m_kept.cend() || it->isEmpty() || it->first().writes)
+        return std::nullopt;
+    return it->first().number;
 }
 
 void TRpcConnection::DropKeptReads()

@@ -115,6 +115,14 @@ public:
     bool KeepsReadReply(const QByteArray &fingerprint) const;
     void DropKeptReads();
     void DropKeptReplies();
+    // Answers are numbered as they arrive: kept replies in the order they were sent together,
+    // an answer off the network after every reply kept before it. A read answered by a reply
+    // numbered after another was answered after that one on the server too (one connection's
+    // requests are answered in turn).
+    quint64 LastAnswerNumber() const { return m_lastAnswer; }
+    void NoteAnswerOffNetwork() { m_lastAnswer = ++m_answers; }
+    // The number of the read's reply kept for the request; nullopt when none is kept.
+    std::optional<quint64> KeptReadNumber(const QByteArray &fingerprint) const;
 
 private:
     TRpcMessage ExchangePieces(std::span<const TRpcByteSpan> requestFrame, const TRpcMethod &method,
@@ -138,8 +146,11 @@ private:
         TRpcMessage reply;
         QByteArray identity;
         bool writes = false;
+        quint64 number = 0;
     };
     QHash<QByteArray, QList<TKeptReply>> m_kept;
+    quint64 m_answers = 0;
+    quint64 m_lastAnswer = 0;
 };
 
 // What a command's ExecuteUpdate throws while the connection records: not an EAppError, so the

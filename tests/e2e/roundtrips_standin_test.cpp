@@ -1029,17 +1029,17 @@ protected:
 // Saving a new sale order: the credit check's refresh of the customers with the read of the
 // server's clock for the stamp, then the order with its log line, then the order read back
 // with what filling it asks: 3 round trips, where each call alone made 6. Auditing it: the
-// order read back with what filling it asks, then the audit with the order read back and the
-// menu badges' count behind it, where each call alone made 10. The audit changes records the
-// cache holds (the customer's open amount, the goods' stock and last sale), which the order
-// read back brings along; the refreshes of the modules filling the order asks next were sent
-// ahead with the stamps from before, so they travel again, one round trip each: 5 in all.
-// (They made 3 only while the stand-in's clock stood before the seed's stamps and the cache
-// never saw the audit's changes.) What is stored is
+// order read back with what filling it asks, then the audit with the order read back, the
+// refreshes filling it asks and the menu badges' count behind it, where each call alone made
+// 10. The audit changes records the cache holds (the customer's open amount, the goods' stock
+// and last sale), which the order read back brings along and so raises the cache's stamps;
+// the refreshes sent behind it carry the stamps from before, and the server answered them
+// after the read, so those replies answer the refreshes asked with the raised stamps too and
+// nothing travels again: 3 round trips at most. What is stored is
 // what the calls one by one store, by hand from the seed: the three rows as typed, one log
 // line "新增【销售出库单: <number>】", and the audit takes the rows off warehouse 1's stock of
 // goods 1 (colour/size 1/1: 68 - 2 = 66, 1/2: 53 - 3 = 50, 2/1: 20 - 1 = 19).
-TEST_F(SaveAuditRoundTripsE2E, SavingAnOrderTakesThreeRoundTripsAndAuditingItFive)
+TEST_F(SaveAuditRoundTripsE2E, SavingAnOrderTakesThreeRoundTripsAndAuditingItThree)
 {
     const TAllOrderCommands commands;
     LogInCounted();
@@ -1061,7 +1061,7 @@ TEST_F(SaveAuditRoundTripsE2E, SavingAnOrderTakesThreeRoundTripsAndAuditingItFiv
 
     const int auditTrips = TripsOf([&] { s->btnAuditClick(); }, sent);
     ASSERT_TRUE(s->dtsMain->FieldByName(s->MP->AuditFlagField).AsBoolean()) << Messages().toStdString();
-    EXPECT_LE(auditTrips, 5) << Text(sent).toStdString();
+    EXPECT_LE(auditTrips, 3) << Text(sent).toStdString();
     EXPECT_EQ(sent.count(QStringLiteral("InterfaceAuditOrder")), 1);
     EXPECT_EQ(Stock(1, 1), QStringLiteral("66"));
     EXPECT_EQ(Stock(1, 2), QStringLiteral("50"));

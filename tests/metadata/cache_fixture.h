@@ -156,6 +156,11 @@ public:
     // Scripted answers of SyncModuleTable (returned index, packet), used before the tables.
     std::deque<std::pair<qint32, TPacketVariant>> scriptedSync;
 
+    // Replies kept for syncs sent ahead ("module stamp" → the answer's number), and the number
+    // of the last answer.
+    std::map<QString, quint64> keptSync;
+    quint64 lastAnswer = 0;
+
     // What was asked.
     QStringList calls;
     QStringList syncStamps;
@@ -297,6 +302,12 @@ public:
                                             d.time().minute(), d.time().second());
     }
 
+    quint64 LastAnswerNumber() const override { return lastAnswer; }
+    std::optional<quint64> KeptSyncNumber(int moduleNo, const QString &stamp) override
+    {
+        const auto it = keptSync.find(QStringLiteral("%1 %2").arg(moduleNo).arg(stamp));
+        return it == keptSync.end() ? std::nullopt : std::optional<quint64>(it->second);
+    }
     bool SyncModuleTable(int moduleNo, const QString &stamp, qint32 &index, TPacketVariant &p) override
     {
         ++syncCalls;

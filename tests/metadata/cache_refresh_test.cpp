@@ -114,6 +114,52 @@ TEST(CacheRefresh, PassIndexDecidesWhatIsAppliedAndWhenTheExchangeEnds)
     }
 }
 
+// A read (an order read back) brought goods 13 changed at 11:00 and raised the stamp from
+// 10:00 as its answer number 3; a refresh sent ahead with the 10:00 stamp may have its reply
+// kept. That reply answers the refresh only when the server gave it after the read (a later
+// number): it then holds every change since 10:00 as late as the read saw it. Otherwise, or
+// when the stamp rose again since, the refresh asks from the stamp the cache holds.
+TEST(CacheRefresh, ARefreshSentAheadOfARowsBringingReadIsAnsweredByItsKeptReplyOnlyWhenGivenAfterTheRead)
+{
+    struct TCase {
+        const char *name;
+        std::optional<quint64> kept;
+        bool roseAgain;
+        const char *asked;
+    };
+    const TCase cases[] = {
+        {"kept, given after the read", 5, false, "20240101 10:00:00"},
+        {"kept, given before the read", 2, false, "20240101 11:00:00"},
+        {"none kept", std::nullopt, false, "20240101 11:00:00"},
+        {"the stamp rose again since the read", 5, true, "20240101 12:00:00"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorld w;
+        load(w);
+        TBaseDataCacheSlot &slot = *w.cache.Slot(GoodsNo);
+        ASSERT_EQ(FormatEditStamp(slot.MaxEditDate), "20240101 10:00:00");
+        const TDateTime before = slot.MaxEditDate;
+        TClientDataSet brought;
+        brought.SetData(changedPacket({{13, "G13", "雪糕", 2, "5", 30, at(11)}}));
+        w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), brought);
+        w.cache.NoteRowsBrought(slot, before, 3);
+        if (c.roseAgain) {
+            TClientDataSet later;
+            later.SetData(changedPacket({{14, "G14", "冰棍", 2, "5", 30, at(12)}}));
+            w.cache.MergeSyncedRowsIntoCache(w.module(GoodsNo), later);
+        }
+        if (c.kept)
+            w.server.keptSync[QStringLiteral("%1 20240101 10:00:00").arg(GoodsNo)] = *c.kept;
+        w.server.upsert(GoodsNo, {13, "G13", "雪糕", 2, "5", 30, at(11)});
+        w.cache.RefreshCachedModuleTable(w.module(GoodsNo));
+        ASSERT_FALSE(w.server.syncStamps.isEmpty());
+        EXPECT_EQ(w.server.syncStamps.first(), QString::fromLatin1(c.asked));
+        // Whichever stamp was asked, the table ends as the server holds it.
+        EXPECT_EQ(w.cache.CachedFieldValue(GoodsNo, QStringLiteral("13"), QStringLiteral("GoodsName")), "雪糕");
+    }
+}
+
 TEST(CacheRefresh, AFailedCallEndsTheExchangeAndChangesNothing)
 {
     TWorld w;
