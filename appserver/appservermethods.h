@@ -312,6 +312,8 @@ private:
     void CreateDemoAccountSet();
     // InterfaceMrpCalculate's run itself (the method adds the receipt of a run that commits).
     TRpcPacket MrpCalculate(qint64 intCode, const QString &strOrderNoList, bool blnCommitTrans);
+    // Refuses an employee without the module right of the MRP screen.
+    void CheckMrpScreenRight(qint64 intCode);
     // The reply packet of a data method, packed at the fast level.
     static TRpcPacket Reply(const QByteArray &packet);
     static TRpcPacket Reply(const std::optional<QByteArray> &packet);

@@ -185,8 +185,18 @@ QString OpenMaster(const TSchemaTable &master)
 
 } // namespace
 
+// The MRP screen's reads and its preview take the right the client asks before it opens the
+// screen, as its execute does: they show what the company's manufacture orders need.
+void TAppServerMethods::CheckMrpScreenRight(qint64 intCode)
+{
+    if (const TModuleClass *screen = m_model->Metadata().Modules.GetModuleByCode(QStringLiteral("frmMrpOperation"));
+        screen && !CallHasModuleRight(*m_model, m_store->Database(intCode), screen->ModuleNo))
+        throw EServerError(ModuleRightRefusal(*screen));
+}
+
 TRpcPacket TAppServerMethods::GetUnMrpGoodsManufactureOrder(qint32 &, qint64 intCode)
 {
+    CheckMrpScreenRight(intCode);
     TSqliteDatabase &db = m_store->Database(intCode);
     const TMrpTables tables(*m_model);
     const TSchemaTable &master = tables.Of("frmGoodsManufactureOrder", 1,
@@ -205,12 +215,9 @@ TRpcPacket TAppServerMethods::GetUnMrpGoodsManufactureOrder(qint32 &, qint64 int
 TRpcPacket TAppServerMethods::InterfaceMrpCalculate(qint32 &, qint64 intCode, const QString &strOrderNoList,
                                                     bool blnCommitTrans)
 {
+    CheckMrpScreenRight(intCode);
     if (!blnCommitTrans)
         return MrpCalculate(intCode, strOrderNoList, false);
-    // Executing takes the right the client asks before it opens the MRP screen.
-    if (const TModuleClass *screen = m_model->Metadata().Modules.GetModuleByCode(QStringLiteral("frmMrpOperation"));
-        screen && !CallHasModuleRight(*m_model, m_store->Database(intCode), screen->ModuleNo))
-        throw EServerError(ModuleRightRefusal(*screen));
     // A run that commits plans its orders: sent again, it would find them planned and answer
     // an empty result, as if nothing had been planned.
     TRequestDigest request;

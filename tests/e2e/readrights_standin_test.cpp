@@ -211,6 +211,19 @@ TEST_F(ReadRights, AnEmployeeReadsNoRowOfAModuleHeMayNotOpenThroughAnyMethod)
     };
     EXPECT_TRUE(salaries().endsWith(QStringLiteral("对不起，您没有该模块的访问权限。"))) << salaries().toStdString();
     EXPECT_TRUE(balances().endsWith(QStringLiteral("对不起，您没有该模块的访问权限。"))) << balances().toStdString();
+    // Nor the MRP screen's orders or its preview (EmployeeModuleRight gives him no frmMrpOperation).
+    const QString mrpRefusal = QStringLiteral("模块【物料需求计划】:\r\n对不起，您没有该模块的访问权限。");
+    const auto mrpOrders = [&] { return RefusalOf([&] { proxy.GetUnMrpGoodsManufactureOrder(version, code); }); };
+    const auto mrpPreview = [&] {
+        return RefusalOf([&] { proxy.InterfaceMrpCalculate(version, code, QString(), false); });
+    };
+    EXPECT_EQ(mrpOrders(), mrpRefusal);
+    EXPECT_EQ(mrpPreview(), mrpRefusal);
+
+    // Wang Jianguo (2) may open the MRP screen.
+    LogInAs(2);
+    EXPECT_EQ(mrpOrders(), QString());
+    EXPECT_NE(mrpPreview(), mrpRefusal) << "an empty list of orders is refused for what it holds, not for the right";
 
     // Li Mei (3) has the right: the same calls answer.
     LogInAs(3);
