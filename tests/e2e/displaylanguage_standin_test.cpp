@@ -8,6 +8,7 @@
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
 #include "orders/baseorderform.h"
+#include "orders/mypendingauditprocedureorder.h"
 #include "orders/orderauditprocedureaudit.h"
 #include "reports/ordersuggestion.h"
 #include "shell/fieldcontrols/modulefieldcontrols.h"
@@ -509,6 +510,20 @@ TEST_F(DisplayLanguageE2E, TheApprovalStepsShowTheirEnglishTypeNames)
     EXPECT_EQ(view->AuditProcedureTypeControl->text().toStdString(), "Finance approval");
     EXPECT_EQ(view->btnApprove->text().toStdString(), "Finance approval");
     FreeOrderAuditProcedureForms();
+
+    // The pending-approvals window lists the order under its waiting step's type.
+    TfrmMyPendingAuditProcedureOrder *pending = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TfrmMyPendingAuditProcedureOrder *>(top))
+            pending = f;
+    ASSERT_NE(pending, nullptr);
+    pending->btnRefreshClick();
+    TClientDataSet &rows = *pending->DatasetAuditProcedurePending;
+    QString pendingType = QStringLiteral("<not listed>");
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (Text(&rows, QStringLiteral("OrderNo")) == u"2406190001")
+            pendingType = Text(&rows, QStringLiteral("AuditProcedureTypeName"));
+    EXPECT_EQ(pendingType.toStdString(), "Finance approval");
 }
 
 // A purchase plan order made from the purchase suggestion in English: the window it is
