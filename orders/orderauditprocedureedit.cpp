@@ -339,7 +339,7 @@ void TfrmOrderAuditProcedureEdit::FillDisplayValues()
         if (!display || !key)
             continue;
         QString value;
-        if (!key->IsNull() && cache->GetCachedFieldValue(f->RefModuleNo, key->AsString(), GetModuleFieldOriName(*f), value))
+        if (!key->IsNull() && cache->GetReferenceDisplayValueInLanguage(*f, key->AsString(), value))
             display->SetAsString(value);
         else
             display->Clear();

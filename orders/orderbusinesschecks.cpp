@@ -310,7 +310,7 @@ bool CreateOrderFromPreparedData(TfrmBaseOrder &screen)
                 continue;
             QString text;
             if (cache)
-                cache->GetReferenceDisplayValue(*field, source.AsString(), text);
+                cache->GetReferenceDisplayValueInLanguage(*field, source.AsString(), text);
             EditIfBrowsing(master);
             display->SetAsString(text);
             PostIfEditing(master);

@@ -14,6 +14,13 @@ TReferenceEditing::TReferenceEditing(TBaseDataCache &cache, TBaseDataScreens *sc
 {
 }
 
+QString TReferenceEditing::displayText(int32_t refModuleNo, const QString &keyText, const TModuleFieldClass &field)
+{
+    QString value;
+    m_cache.ResolveCachedFieldValue(refModuleNo, keyText, GetModuleFieldOriName(field), value, true, false);
+    return value;
+}
+
 bool TReferenceEditing::ApplyReferenceSelection(TClientDataSet &dataSet, const TModuleFieldClass &field,
                                                 const QString &keyText, int32_t refModuleNo)
 {
@@ -21,7 +28,7 @@ bool TReferenceEditing::ApplyReferenceSelection(TClientDataSet &dataSet, const T
     EditIfBrowsing(dataSet);
     dataSet.FieldByName(field.KeyFieldName).SetAsString(keyText);
     if (TField *own = dataSet.FindField(field.FieldName))
-        own->SetAsString(m_cache.CachedFieldValue(refModuleNo, keyText, GetModuleFieldOriName(field)));
+        own->SetAsString(displayText(refModuleNo, keyText, field));
     const TModuleClass *module = md.Modules.GetModuleByNo(field.ModuleNo);
     if (!module)
         return true;
@@ -33,8 +40,7 @@ bool TReferenceEditing::ApplyReferenceSelection(TClientDataSet &dataSet, const T
         EditIfBrowsing(dataSet);
         if (f->KeyFieldName == field.KeyFieldName && f->RefModuleNo == field.RefModuleNo) {
             // Another display column of the same reference (its code beside its name, say).
-            dataSet.FieldByName(f->FieldName)
-                .SetAsString(m_cache.CachedFieldValue(refModuleNo, keyText, GetModuleFieldOriName(*f)));
+            dataSet.FieldByName(f->FieldName).SetAsString(displayText(refModuleNo, keyText, *f));
         } else if (f->FieldName == module->PriceField && !refPriceField.isEmpty()) {
             // Picking goods fills the row's price from the goods' price.
             dataSet.FieldByName(f->FieldName).SetAsString(m_cache.CachedFieldValue(refModuleNo, keyText, refPriceField));
@@ -160,8 +166,7 @@ void TReferenceEditing::BuildDataSetWithDisplayColumns(TClientDataSet &target, T
     for (uint32_t row : work.NaturalRows()) {
         for (const TColumnPlan &p : plans) {
             TCachedKeyIndex::JoinedKeyText(work.Storage(), row, p.keyColumns, key);
-            work.SetCellText(row, p.column,
-                             m_cache.CachedFieldValue(p.field->RefModuleNo, key, GetModuleFieldOriName(*p.field)));
+            work.SetCellText(row, p.column, displayText(p.field->RefModuleNo, key, *p.field));
         }
     }
     CopyRowsInto(work, target);

@@ -47,6 +47,9 @@ public:
 private:
     // The last field of a reference field's chain (the one a display column shows).
     const TModuleFieldClass *displayChainEnd(const TModuleFieldClass &field) const;
+    // What a display column of the field shows for a key: a name in the display language
+    // where the referenced record has one, as the lists and pickers show it.
+    QString displayText(int32_t refModuleNo, const QString &keyText, const TModuleFieldClass &field);
 
     TBaseDataCache &m_cache;
     TBaseDataScreens *m_screens;

@@ -8,6 +8,10 @@
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
 #include "orders/baseorderform.h"
+#include "orders/mypendingauditprocedureorder.h"
+#include "orders/orderauditprocedureaudit.h"
+#include "reports/ordersuggestion.h"
+#include "shell/fieldcontrols/modulefieldcontrols.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"
@@ -25,6 +29,7 @@
 #include "tests/platformwidgets/fixedscreen.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -99,6 +104,25 @@ bool HasChinese(const QString &text)
 // What a box or a dialog showed before the test answered it.
 struct TSeenButtons {
     QString ok, cancel;
+};
+
+// Tells of every widget of the program as it hides.
+class TWatchHides : public QObject {
+public:
+    explicit TWatchHides(std::function<void(QObject *)> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TWatchHides() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide)
+            m_seen(o);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_seen;
 };
 
 } // namespace
@@ -461,4 +485,98 @@ TEST_F(DisplayLanguageE2E, TheModuleSearchListsAndMatchesEnglishNames)
     EXPECT_TRUE(found.contains(QStringLiteral("Business card recognition"))) << found.join(u',').toStdString();
     for (const QString &name : found)
         EXPECT_TRUE(name.contains(QStringLiteral("Business"), Qt::CaseInsensitive)) << name.toStdString();
+}
+
+// The approval view of the demo's purchase plan order 2406190001 in English: step 1 of type
+// 1 (部门审批 / "Department approval") approved, step 2 of type 2 (财务审批 / "Finance
+// approval") waiting for the administrator, who is logged in. The steps, the pending step's
+// type box and the approve button read the types' English names.
+TEST_F(DisplayLanguageE2E, TheApprovalStepsShowTheirEnglishTypeNames)
+{
+    UseLanguage(1);
+    StartMainWindow();
+    auto *order = qobject_cast<TfrmBaseOrder *>(open(QStringLiteral("frmPurchasePlanOrder")));
+    ASSERT_NE(order, nullptr);
+    order->OpenOrderNo(QStringLiteral("2406190001"));
+    ASSERT_NE(order->btnAuditProcedure, nullptr);
+    order->btnAuditProcedure->click();
+    TfrmOrderAuditProcedureAudit *view = ExistingOrderAuditProcedureView();
+    ASSERT_TRUE(view && view->isVisible());
+    QStringList types;
+    TClientDataSet &steps = *view->DatasetAuditProcedure;
+    for (steps.First(); !steps.Eof(); steps.Next())
+        types << Text(&steps, QStringLiteral("AuditProcedureTypeName"));
+    EXPECT_EQ(types.join(u'|').toStdString(), "Department approval|Finance approval");
+    EXPECT_EQ(view->AuditProcedureTypeControl->text().toStdString(), "Finance approval");
+    EXPECT_EQ(view->btnApprove->text().toStdString(), "Finance approval");
+    FreeOrderAuditProcedureForms();
+
+    // The pending-approvals window lists the order under its waiting step's type.
+    TfrmMyPendingAuditProcedureOrder *pending = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TfrmMyPendingAuditProcedureOrder *>(top))
+            pending = f;
+    ASSERT_NE(pending, nullptr);
+    pending->btnRefreshClick();
+    TClientDataSet &rows = *pending->DatasetAuditProcedurePending;
+    QString pendingType = QStringLiteral("<not listed>");
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (Text(&rows, QStringLiteral("OrderNo")) == u"2406190001")
+            pendingType = Text(&rows, QStringLiteral("AuditProcedureTypeName"));
+    EXPECT_EQ(pendingType.toStdString(), "Finance approval");
+}
+
+// A purchase plan order made from the purchase suggestion in English: the window it is
+// completed in shows the warehouse WH01 成品仓 as "Finished goods store" and the supplier
+// S001 as "Shaoxing Keqiao Huafang Textiles Co., Ltd.", their English names in the seed.
+TEST_F(DisplayLanguageE2E, AnOrderMadeFromASuggestionShowsItsWarehouseInEnglish)
+{
+    UseLanguage(1);
+    StartMainWindow();
+    const TModuleClass *report =
+        ctx().Metadata.Modules.GetModuleByCode(QStringLiteral("frmReportInventoryChangeAndPurchaseSuggestion"));
+    ASSERT_NE(report, nullptr);
+    QWidget form;
+    auto *panel = new QWidget(&form);
+    panel->resize(1200, 200);
+    CreateModuleSearchPanel(ctx(), &form, panel, report->ModuleNo, {}, false, true, 1, {});
+    for (const QString name : {QStringLiteral("LastDays"), QStringLiteral("TransportationDays")}) {
+        TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(report->ModuleNo, 1, name);
+        ASSERT_NE(f, nullptr);
+        auto *edit = qobject_cast<QLineEdit *>(FindModuleFieldControl(&form, *f));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("30"));
+    }
+    TClientDataSet rows;
+    ASSERT_TRUE(SearchOrderSuggestion(ctx(), *report, panel, rows));
+    bool ticked = false;
+    for (rows.First(); !rows.Eof() && !ticked; rows.Next())
+        if (rows.FieldByName(QStringLiteral("WarehouseNo")).AsInteger() == 1 &&
+            rows.FieldByName(QStringLiteral("SupplierNo")).AsInteger() == 1) {
+            rows.Edit();
+            rows.FieldByName(QStringLiteral("CheckedFlag")).SetAsBoolean(true);
+            rows.Post();
+            ticked = true;
+        }
+    ASSERT_TRUE(ticked);
+
+    // What the completion window showed as it closed on the saved order.
+    QString warehouse = QStringLiteral("<not shown>"), supplier;
+    TWatchHides watch([&](QObject *o) {
+        auto *screen = qobject_cast<TfrmBaseOrder *>(o);
+        if (screen && qobject_cast<QDialog *>(screen->window()) && screen->dtsMain && screen->dtsMain->Active()) {
+            warehouse = Text(screen->dtsMain, QStringLiteral("WarehouseName"));
+            supplier = Text(screen->dtsMain, QStringLiteral("SupplierName"));
+        }
+    });
+    driver.On([&](QWidget *w) {
+        if (auto *d = qobject_cast<TfrmMessageDialog *>(w); d && d->DialogType == DialogTypeAsk) {
+            d->btnOK->click();
+            return true;
+        }
+        return false;
+    });
+    CreateOrdersFromSuggestion(ctx(), *report, rows);
+    EXPECT_EQ(warehouse.toStdString(), "Finished goods store");
+    EXPECT_EQ(supplier.toStdString(), "Shaoxing Keqiao Huafang Textiles Co., Ltd.");
 }
