@@ -83,8 +83,8 @@ TEST_F(ServerRightsOverTheWire, AnEmployeeWithoutARightIsRefusedByTheServerAndSe
 }
 
 // Only the administrator issues a partner's key, and only an employee with the MRP screen's
-// module right executes MRP. Wang (2: every module, but no administrator) is refused the first
-// and Zhang Wei (4: no MRP screen) the MRP execute,
+// module right executes MRP or reads its orders. Wang (2: every module, but no administrator) is
+// refused the first and Zhang Wei (4: no MRP screen) the MRP execute and the screen's orders,
 // each with the server's words in the client's error box; manufacture order 2406140001, the
 // one the demo leaves unplanned (GoodsManufactureOrder.tsv), stays on offer. Zhao Qiang (7:
 // manufacture, with the MRP screen) plans it: one result row per material of goods 10's bill
@@ -123,9 +123,13 @@ TEST_F(ServerRightsOverTheWire, TheAdministratorsAndThePlannersWritesAreRefusedT
     LogInAs(4);
     EXPECT_EQ(execute(), QStringList());
     EXPECT_TRUE(refusedWith(QStringLiteral("模块【物料需求计划】:\r\n对不起，您没有该模块的访问权限。")));
-    EXPECT_EQ(unplanned(), QStringList{QStringLiteral("2406140001")});
+    // Nor may he read the screen's orders.
+    EXPECT_EQ(unplanned(), QStringList());
+    EXPECT_TRUE(refusedWith(QStringLiteral("模块【物料需求计划】:\r\n对不起，您没有该模块的访问权限。")));
 
     LogInAs(7);
+    // His refused execute planned nothing.
+    EXPECT_EQ(unplanned(), QStringList{QStringLiteral("2406140001")});
     EXPECT_EQ(execute(), (QStringList{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("8"),
                                       QStringLiteral("9"), QStringLiteral("10")}));
     EXPECT_EQ(unplanned(), QStringList());
