@@ -5,6 +5,7 @@
 // saved), minus the file dialogs. Both templates have the line amount and its totals below.
 // Prints "RATIO template_fill_shares_merges_vs_plain value"; nothing asserts on time.
 // "--lines N" sets the number of order lines (10,000 by default; ctest runs a small one).
+#include "bench/countarguments.h"
 #include "bench/ratioreporter.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -125,14 +125,10 @@ BENCHMARK(BM_FillPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--lines") == 0) {
-            Lines = std::max(1, std::atoi(argv[i + 1]));
-            for (int j = i; j + 2 <= argc; ++j)
-                argv[j] = argv[j + 2];
-            argc -= 2;
-            break;
-        }
+    long long lines = Lines;
+    if (!TakeCountArguments(argc, argv, {{"--lines", &lines}}, "templatefill_bench"))
+        return 1;
+    Lines = int(std::clamp<long long>(lines, 1, 1000000));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
