@@ -1,7 +1,9 @@
 #include "appserver/pendingauditsteps.h"
 
 #include "appserver/appservermethods.h"
+#include "appserver/callerrights.h"
 #include "appserver/sqlitepacket.h"
+#include "platform/rpc/rpcerrors.h"
 
 #include <QStringList>
 
@@ -83,5 +85,12 @@ QByteArray TPendingAuditSteps::Packet(int32_t employeeNo) const
 TRpcPacket TAppServerMethods::InterfaceGetPendingOrderAuditProcedureData(qint32 &, qint64 intCode,
                                                                           qint32 intEmployeeNo)
 {
-    return Reply(TPendingAuditSteps(*m_model, m_store->Database(intCode)).Packet(intEmployeeNo));
+    TSqliteDatabase &db = m_store->Database(intCode);
+    // The list names the orders of every module that wait for the employee: his own, which the
+    // main window shows him whatever screens he may open, or, for an administrator, anyone's.
+    // Another employee's list would tell orders of modules the caller may not read.
+    if (const std::optional<int32_t> caller = SessionEmployee();
+        caller && *caller != intEmployeeNo && !CallIsAdministrator(*m_model, db))
+        throw EServerError(OperationRightRefusal());
+    return Reply(TPendingAuditSteps(*m_model, db).Packet(intEmployeeNo));
 }

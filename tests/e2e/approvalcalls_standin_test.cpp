@@ -28,8 +28,11 @@ qint32 HintNo(const char *code)
     return -1;
 }
 
+// The orders waiting for the employee, read as he reads them: logged in as himself (only an
+// administrator reads another's list).
 QList<qint64> WaitingFor(TDemoClient &client, int employee)
 {
+    EXPECT_EQ(CallServerLogIn(client.context, employee, DemoPassword(employee)), QString());
     TClientDataSet ds;
     CallInterfaceGetPendingOrderAuditProcedureData(client.context, ds, employee);
     QList<qint64> orders;

@@ -16,25 +16,7 @@ using namespace DataMethodsRig;
 
 namespace {
 
-class DataMethodsInjection : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        client = new TDemoClient;
-        client->Open();
-    }
-    static void TearDownTestSuite() { delete client; }
-    void SetUp() override
-    {
-        if (!client->context.UserDatabaseCode)
-            GTEST_SKIP() << "the demo account set did not open";
-        client->ui.boxes.clear();
-    }
-
-    static TDemoClient *client;
-};
-
-TDemoClient *DataMethodsInjection::client = nullptr;
+class DataMethodsInjection : public TDemoClientSuite {};
 
 // The declared type of a column of the account set's database file, empty when absent.
 QString DeclaredType(const QString &path, const QString &table, const QString &column)

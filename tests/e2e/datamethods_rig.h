@@ -176,6 +176,31 @@ public:
     std::unique_ptr<TSystemDataCache> systemData;
 };
 
+// A suite whose tests share one demo client: the stand-in started and the account set opened
+// with the administrator logged in once for the suite; a test is skipped when that failed, and
+// starts with no boxes recorded.
+class TDemoClientSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        client = new TDemoClient;
+        client->Open();
+    }
+    static void TearDownTestSuite()
+    {
+        delete client;
+        client = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!client || !client->context.UserDatabaseCode)
+            GTEST_SKIP() << "the demo account set did not open";
+        client->ui.boxes.clear();
+    }
+
+    static inline TDemoClient *client = nullptr;
+};
+
 // The values of one column over a dataset's rows, as texts, in row order.
 inline QStringList Column(TClientDataSet &ds, const QString &name)
 {

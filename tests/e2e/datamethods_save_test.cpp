@@ -9,21 +9,8 @@ using namespace DataMethodsRig;
 
 namespace {
 
-class DataMethodsSave : public ::testing::Test {
+class DataMethodsSave : public TDemoClientSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        client = new TDemoClient;
-        client->Open();
-    }
-    static void TearDownTestSuite() { delete client; }
-    void SetUp() override
-    {
-        if (!client->context.UserDatabaseCode)
-            GTEST_SKIP() << "the demo account set did not open";
-        client->ui.boxes.clear();
-    }
-
     // A new row in the structure of the module's table.
     static void NewRow(const QString &module, TClientDataSet &row, const QMap<QString, QVariant> &values)
     {
@@ -51,11 +38,7 @@ protected:
     {
         return CallInterfaceDeleteBaseData(client->context, client->ModuleNo(module), key, useModule, usedKey);
     }
-
-    static TDemoClient *client;
 };
-
-TDemoClient *DataMethodsSave::client = nullptr;
 
 QString MaxKey(const QString &table, const QString &column)
 {

@@ -15,21 +15,8 @@ namespace {
 const QString SaleOrder = QStringLiteral("frmSaleOrder");
 const QString UnauditedSaleOrderNo = QStringLiteral("2406180001");
 
-class EditStamps : public ::testing::Test {
+class EditStamps : public TDemoClientSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        client = new TDemoClient;
-        client->Open();
-    }
-    static void TearDownTestSuite() { delete client; }
-    void SetUp() override
-    {
-        if (!client->context.UserDatabaseCode)
-            GTEST_SKIP() << "the demo account set did not open";
-        client->ui.boxes.clear();
-    }
-
     static void Writable(TClientDataSet &ds)
     {
         for (int i = 0; i < ds.FieldCount(); ++i) {
@@ -82,11 +69,7 @@ protected:
         return CallSaveBaseData(client->context, client->ModuleNo(QStringLiteral("frmCustomer")), loaded, row, key,
                                 other);
     }
-
-    static TDemoClient *client;
 };
-
-TDemoClient *EditStamps::client = nullptr;
 
 // The first save loads a record stamped by the demo (whole seconds, before stamps had
 // milliseconds) and saves it; then two users load it, the second saves and the first saves

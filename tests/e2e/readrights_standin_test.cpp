@@ -56,20 +56,8 @@ bool AtEmployee(TClientDataSet &rows, int employeeNo)
     return false;
 }
 
-class ReadRights : public ::testing::Test {
+class ReadRights : public TDemoClientSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        client = new TDemoClient;
-        client->Open();
-    }
-    static void TearDownTestSuite() { delete client; }
-    void SetUp() override
-    {
-        if (!client->context.UserDatabaseCode)
-            GTEST_SKIP() << "the demo account set did not open";
-        client->ui.boxes.clear();
-    }
     // A second client on the same stand-in that opened the account set and logged nobody in.
     struct TAccountSetOnly {
         TRecordingUi ui;
@@ -91,11 +79,7 @@ protected:
     {
         ASSERT_EQ(CallServerLogIn(client->context, employeeNo, DemoPassword(employeeNo)), QString());
     }
-
-    static TDemoClient *client;
 };
-
-TDemoClient *ReadRights::client = nullptr;
 
 } // namespace
 
@@ -254,4 +238,50 @@ TEST_F(ReadRights, AFieldListOrOrderByIsColumnNamesOrRefused)
     EXPECT_EQ(fields(goods, QStringLiteral("top 1 a.GoodsNo,a.GoodsCode"), QStringLiteral("a.GoodsCode desc, a.GoodsNo")),
               QString());
     EXPECT_EQ(fields(goods, QStringLiteral("GoodsCode as Code, a.GoodsName Name"), QString()), QString());
+}
+
+// The orders waiting for an employee's approval (OrderAuditProcedure.tsv: a step waits when it
+// is not approved and no step before it in its order waits), listed by module, then order:
+// the administrator (1) waits on the purchase plan 2406190001 (module 13001, step 2), the
+// purchase order 2406180001 (14001, step 1) and the account transfers 2406150001 (step 6) and
+// 2406170001 (step 3); Wang Jianguo (2) on the manufacture order 2406110001 (赵强's step 1
+// approved); Li Mei (3) and Zhang Wei (4) on none, every step of theirs approved. An employee
+// reads his own list, the administrator anyone's; another employee's list is refused with no
+// order of it told.
+TEST_F(ReadRights, AnEmployeeReadsHisOwnWaitingApprovalsAndOnlyTheAdministratorAnothers)
+{
+    const qint64 code = client->context.UserDatabaseCode;
+    qint32 version = ClientVersionNo;
+    TServerMethodsBaseClient &proxy = client->Proxy();
+    const QString refused = QStringLiteral("对不起，您没有该操作的权限。");
+    // "orders:" and the order numbers of the answer, or the refusal.
+    const auto waiting = [&](int employeeNo) {
+        QStringList orders;
+        const QString refusal = RefusalOf([&] {
+            const std::unique_ptr<TClientDataSet> rows =
+                Rows(proxy.InterfaceGetPendingOrderAuditProcedureData(version, code, employeeNo));
+            orders = Column(*rows, QStringLiteral("OrderNo"));
+        });
+        return refusal.isEmpty() ? QStringLiteral("orders:") + orders.join(u',') : refusal;
+    };
+    const struct {
+        int reader, owner;
+        QString expected;
+    } cases[] = {
+        {4, 3, refused},
+        {4, 2, refused},
+        {4, 1, refused},
+        {4, 4, QStringLiteral("orders:")},
+        {3, 3, QStringLiteral("orders:")},
+        {3, 2, refused},
+        {2, 2, QStringLiteral("orders:2406110001")},
+        {1, 2, QStringLiteral("orders:2406110001")},
+        {1, 3, QStringLiteral("orders:")},
+        {1, 1, QStringLiteral("orders:2406190001,2406180001,2406150001,2406170001")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reader << " reads " << c.owner);
+        LogInAs(c.reader);
+        EXPECT_EQ(waiting(c.owner), c.expected);
+    }
 }
