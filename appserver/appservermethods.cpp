@@ -296,6 +296,20 @@ QString TAppServerMethods::ServerCreateUserDatabase(qint32 &, const QString &str
         .toString();
 }
 
+namespace {
+
+// A password change whose old password cannot be proved yet, after failed proofs from the same
+// place: refused with the wait's words and seconds, as the log-in is. The answer of the method
+// is only true or false, so the refusal travels as the call's error; nothing is changed or
+// counted, and a later attempt is decided anew.
+void RefuseDuringWait(qint64 waitMs)
+{
+    if (waitMs > 0)
+        throw EServerError(TLogIns::TooManyAttempts(waitMs));
+}
+
+} // namespace
+
 // Over the wire a password change carries no password: strPassword is the client-final message
 // of the exchange ServerLogInBegin began on the connection for the account set or the employee
 // (empty for an administrator's reset), strNewPassword the new password's keys made on the
@@ -322,10 +336,13 @@ bool TAppServerMethods::InterfaceUserDatabaseModifyPassword(qint32 &, const QStr
                    std::optional<TAccountSetProved> proved;
                    if (!connection) {
                        changed = m_registry.ModifyPassword(strUserDatabaseName, strPassword, strNewPassword);
-                   } else if ((proved = AccountSetProof(*connection, strUserDatabaseName, strPassword))) {
+                   } else {
                        // A wrong old proof counted as a failed log-in (the slow-down holds here too).
+                       qint64 waitMs = 0;
+                       proved = AccountSetProof(*connection, strUserDatabaseName, strPassword, &waitMs);
+                       RefuseDuringWait(waitMs);
                        const std::optional<QString> keys =
-                           Scram::UnsealKeys(proved->verified.sharedKey, strNewPassword);
+                           proved ? Scram::UnsealKeys(proved->verified.sharedKey, strNewPassword) : std::nullopt;
                        changed = keys && m_registry.SetKeys(strUserDatabaseName, *keys);
                    }
                    if (changed) {
@@ -381,7 +398,9 @@ bool TAppServerMethods::InterfaceEmployeeModifyPassword(qint32 &, qint64 intCode
                        // an administrator's reset of another employee's.
                        std::optional<QByteArray> sealedUnder;
                        if (!strPassword.isEmpty()) {
-                           proved = EmployeeProof(*connection, intCode, intEmployeeNo, strPassword);
+                           qint64 waitMs = 0;
+                           proved = EmployeeProof(*connection, intCode, intEmployeeNo, strPassword, &waitMs);
+                           RefuseDuringWait(waitMs);
                            if (proved)
                                sealedUnder = proved->sharedKey;
                        } else if (IsAdministratorReset(db, intEmployeeNo)) {

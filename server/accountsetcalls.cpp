@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/loginwait.h"
 #include "platform/passwordhash.h"
+#include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/rpcrequestidentity.h"
 #include "platform/scram.h"
 #include "platform/packet/packetreader.h"
@@ -37,6 +38,22 @@ QString RefusalText(const TServerCallContext &context, const QString &refusal)
     if (const std::optional<qint64> seconds = LogInWait::Seconds(refusal))
         return LogInWait::Text(*seconds * 1000, [&](const QString &text) { return context.TranslateText(text); });
     return refusal;
+}
+
+// A password change's call: the server's refusal for a wait after failed proofs (the call's
+// error, as its answer is only true or false) becomes the wait's text in `waitText` and no
+// change; any other error goes on to the call layer.
+bool ChangedUnlessWaiting(const TServerCallContext &context, QString *waitText, const std::function<bool()> &call)
+{
+    try {
+        return call();
+    } catch (const EServerError &e) {
+        if (e.ClosedConnection() || !LogInWait::Seconds(e.message()))
+            throw;
+        if (waitText)
+            *waitText = RefusalText(context, e.message());
+        return false;
+    }
 }
 
 // The keys the server is to store for a new password (empty: no password, where the owner
@@ -265,8 +282,10 @@ bool CallInterface_UserDatabase_IsAllowClientCreate(TServerCallContext &context)
 }
 
 bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const QString &databaseName,
-                                             const QString &password, const QString &newPassword)
+                                             const QString &password, const QString &newPassword, QString *waitText)
 {
+    if (waitText)
+        waitText->clear();
     const QString keys = NewPasswordKeys(newPassword, false);
     // The server ends every stage of the account set and gives a changer who held one (the
     // account set open on this connection) the stage anew from the change's own exchange: a
@@ -275,7 +294,11 @@ bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const 
     QStringList fresh; // the tokens of this call's exchanges, the newest last
     bool changed = false;
     TServerCallSteps steps;
-    steps.beforeAttempt = [&] { changed = false; };
+    steps.beforeAttempt = [&] {
+        changed = false;
+        if (waitText)
+            waitText->clear();
+    };
     steps.call = [&](qint32 &versionNo) {
         TServerMethodsBaseClient &proxy = GetServerMethods(context);
         TScramClient scram(databaseName, password);
@@ -286,8 +309,10 @@ bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const 
         if (!proof)
             return; // a server that broke the exchange learns nothing of the new password
         fresh << Scram::SessionToken(scram.SharedKey());
-        changed = proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, *proof,
-                                                            Scram::SealKeys(scram.SharedKey(), keys));
+        changed = ChangedUnlessWaiting(context, waitText, [&] {
+            return proxy.InterfaceUserDatabaseModifyPassword(versionNo, databaseName, *proof,
+                                                             Scram::SealKeys(scram.SharedKey(), keys));
+        });
         if (!changed || !hadSession)
             return;
         const TRpcRequestPause ownCall(context.ServerConnection);
@@ -303,8 +328,10 @@ bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const 
 }
 
 bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
-                                         const QString &newPassword)
+                                         const QString &newPassword, QString *waitText)
 {
+    if (waitText)
+        waitText->clear();
     const QString keys = NewPasswordKeys(newPassword, true);
     // The server ends every session of the employee, and gives the one the change came through
     // anew from the change's own exchange: the logged-in employee changing his own password
@@ -315,7 +342,11 @@ bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employ
     QString earlierFresh;  // the token of the attempt before, whose answer was lost
     bool resumedEarlier = false;
     TServerCallSteps steps;
-    steps.beforeAttempt = [&] { changed = false; };
+    steps.beforeAttempt = [&] {
+        changed = false;
+        if (waitText)
+            waitText->clear();
+    };
     steps.call = [&](qint32 &versionNo) {
         TServerMethodsBaseClient &proxy = GetServerMethods(context);
         resumedEarlier = false;
@@ -341,8 +372,10 @@ bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employ
             return; // a server that broke the exchange learns nothing of the new password
         fresh = Scram::SessionToken(scram.SharedKey());
         earlierFresh = fresh;
-        changed = proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo, *proof,
-                                                        Scram::SealKeys(scram.SharedKey(), keys));
+        changed = ChangedUnlessWaiting(context, waitText, [&] {
+            return proxy.InterfaceEmployeeModifyPassword(versionNo, context.UserDatabaseCode, employeeNo, *proof,
+                                                         Scram::SealKeys(scram.SharedKey(), keys));
+        });
     };
     steps.accept = [&] {
         if (changed && own && !resumedEarlier)

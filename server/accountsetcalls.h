@@ -51,11 +51,15 @@ QString CallServerCreateUserDatabase(TServerCallContext &context, const QString 
 bool CallInterface_UserDatabase_IsAllowClientCreate(TServerCallContext &context);
 // Password changes: the old password is proved in an exchange of its own (ServerLogInBegin) and
 // the new one travels as the keys the server stores, sealed under that exchange's key
-// (Scram::SealKeys); neither password crosses the wire. True when the server changed it.
+// (Scram::SealKeys); neither password crosses the wire. True when the server changed it. While
+// the old password may not be proved yet (failed proofs from this place), the server refuses
+// with the wait: false, and `waitText`, when given, says it with the seconds left in the
+// display's language, as the log-in does (empty for any other outcome).
 bool CallInterfaceUserDatabaseModifyPassword(TServerCallContext &context, const QString &databaseName,
-                                             const QString &password, const QString &newPassword);
+                                             const QString &password, const QString &newPassword,
+                                             QString *waitText = nullptr);
 bool CallInterfaceEmployeeModifyPassword(TServerCallContext &context, int employeeNo, const QString &password,
-                                         const QString &newPassword);
+                                         const QString &newPassword, QString *waitText = nullptr);
 // An administrator's reset of another employee's password (the server refuses it to anyone
 // else): the new keys sealed under the logged-in session's key. The logged-in employee's own
 // password is changed as from no password.

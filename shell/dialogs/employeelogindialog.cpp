@@ -377,7 +377,8 @@ void TfrmEmployeeLogin::btnModifyPasswordClick()
     QString newPassword;
     if (!ShowModifyPasswordDialog(flag, password, newPassword))
         return;
-    if (CallInterfaceEmployeeModifyPassword(m_context.Call, key.toInt(), password, newPassword)) {
+    QString wait;
+    if (CallInterfaceEmployeeModifyPassword(m_context.Call, key.toInt(), password, newPassword, &wait)) {
         edtPassword->setText(newPassword);
         // The sync of the list brings the changed row into the cache.
         FillEmployeeList();
@@ -385,7 +386,12 @@ void TfrmEmployeeLogin::btnModifyPasswordClick()
         cbbEmployee->setCurrentIndex(cbbEmployee->findKey(key));
         return;
     }
-    ShowHintMessage(lblModifyPassword->text().section(u' ', 0, 0) + LineSeparator + Tx(u"失败。"));
+    // A wait after failed proofs is an error with the seconds left, as at the log-in.
+    const QString head = lblModifyPassword->text().section(u' ', 0, 0) + LineSeparator;
+    if (!wait.isEmpty())
+        ShowErrorMessage(head + wait);
+    else
+        ShowHintMessage(head + Tx(u"失败。"));
 }
 
 void TfrmEmployeeLogin::btnClearRecordClick()

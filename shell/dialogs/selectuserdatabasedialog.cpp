@@ -246,13 +246,19 @@ void TfrmSelectUserDatabase::btnModifyPasswordClick()
     QString newPassword;
     if (!ShowModifyPasswordDialog(false, password, newPassword))
         return;
-    if (CallInterfaceUserDatabaseModifyPassword(m_context.Call, edtDatabaseName->text(), password, newPassword)) {
+    QString wait;
+    if (CallInterfaceUserDatabaseModifyPassword(m_context.Call, edtDatabaseName->text(), password, newPassword,
+                                                &wait)) {
         // Nothing reaches Config.ini before the next successful OK.
         edtPassword->setText(newPassword);
         return;
     }
-    const QString caption = lblModifyPassword->text();
-    ShowHintMessage(caption.section(u' ', 0, 0) + LineSeparator + Tx(u"失败。"));
+    // A wait after failed proofs is an error with the seconds left, as at the log-in.
+    const QString head = lblModifyPassword->text().section(u' ', 0, 0) + LineSeparator;
+    if (!wait.isEmpty())
+        ShowErrorMessage(head + wait);
+    else
+        ShowHintMessage(head + Tx(u"失败。"));
 }
 
 void TfrmSelectUserDatabase::btnClearRecordClick()

@@ -466,6 +466,65 @@ TEST(Sessions, FailuresFromOnePlaceNeverLockOutARightfulLogInFromAnother)
     EXPECT_GE(WaitSeconds(strangerAgain.OpenAccountSet(DemoName(), DemoPassword(), code)), 55);
 }
 
+// A password change proves the old password as a log-in does: during a wait after failed
+// proofs from the same place it is refused with the wait's words and the seconds left (the
+// call's error, its answer being only true or false), the client's wrapper hands that text on
+// with no box of its own, and nothing changes.
+TEST(Sessions, APasswordChangeDuringAWaitSaysTheWaitAndChangesNothing)
+{
+    // Waits of a minute: none ends while the test runs.
+    TDemoClient client({QStringLiteral("--log-in-first-wait"), QStringLiteral("60000")});
+    client.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto waitsAMinute = [](const QString &text) {
+        const std::optional<qint64> seconds = LogInWait::Seconds(text);
+        return seconds && *seconds >= 55 && *seconds <= 60;
+    };
+
+    // Employee 3's password ("1234") after five wrong ones from here.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CallServerLogIn(client.context, 3, QStringLiteral("wrong")), QStringLiteral("【密码】不正确。")) << i;
+    QString wait = QStringLiteral("stale");
+    EXPECT_FALSE(CallInterfaceEmployeeModifyPassword(client.context, 3, QStringLiteral("1234"), QStringLiteral("n3u"), &wait));
+    EXPECT_TRUE(waitsAMinute(wait)) << wait.toStdString();
+    // On the raw wire (employee 4): the wait as the call's error.
+    {
+        TRawWire wire(client.server);
+        wire.OpenAccountSet(DemoName(), DemoPassword());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(wire.LogIn(4, QStringLiteral("wrong")), QStringLiteral("e=invalid-proof")) << i;
+        QString refusal;
+        try {
+            wire.ChangeEmployeePassword(4, QStringLiteral("1234"), QStringLiteral("n3u"));
+        } catch (const EServerError &e) {
+            refusal = e.message();
+        }
+        EXPECT_TRUE(waitsAMinute(refusal)) << refusal.toStdString();
+    }
+    // The account set's password ("907") after five wrong ones.
+    for (int i = 0; i < 5; ++i) {
+        bool color = false, size = false, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(client.context, DemoName(), QStringLiteral("000"), color, size, shelf),
+                  QStringLiteral("账套不存在或者密码错误。"))
+            << i;
+    }
+    wait = QStringLiteral("stale");
+    EXPECT_FALSE(CallInterfaceUserDatabaseModifyPassword(client.context, DemoName(), DemoPassword(),
+                                                         QStringLiteral("n3u"), &wait));
+    EXPECT_TRUE(waitsAMinute(wait)) << wait.toStdString();
+    EXPECT_TRUE(client.ui.boxes.empty()) << client.ui.boxes.front().text.toStdString();
+
+    // From another place the old passwords still hold, the new ones do not.
+    RawRpc::TRawClient elsewhere(client.server.Port(), true, "127.0.0.2");
+    ASSERT_TRUE(elsewhere.Connected());
+    qint64 code = 0;
+    EXPECT_EQ(elsewhere.OpenAccountSet(DemoName(), QStringLiteral("n3u"), code), QStringLiteral("账套不存在或者密码错误。"));
+    ASSERT_EQ(elsewhere.OpenAccountSet(DemoName(), DemoPassword(), code), QString());
+    EXPECT_EQ(elsewhere.LogIn(3, QStringLiteral("n3u")), QStringLiteral("e=invalid-proof"));
+    EXPECT_EQ(elsewhere.LogIn(3, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+    EXPECT_EQ(elsewhere.LogIn(4, QStringLiteral("1234")).left(2), QStringLiteral("v="));
+}
+
 TEST(Sessions, UnknownNamesGetASaltOfTheirOwnTheSameAtEveryExchange)
 {
     TAppServerProcess server;

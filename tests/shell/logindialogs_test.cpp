@@ -1329,6 +1329,19 @@ bool SaysToWaitAMinute(const QString &message, const QString &head)
     const int seconds = message.mid(start.size(), message.size() - start.size() - 2).toInt();
     return seconds >= 55 && seconds <= 60;
 }
+
+// A password change pressed (`press`) during the wait with the right old password: one error
+// under the change's caption that says to wait, with the seconds left.
+void ExpectThePasswordChangeWaits(TModalDriver &driver, const QString &oldPassword, const std::function<void()> &press)
+{
+    driver.Messages.clear();
+    AnswerPasswordChange(driver, oldPassword, QStringLiteral("Neu-") + oldPassword + QStringLiteral("-xyz"));
+    press();
+    ASSERT_EQ(driver.Messages.size(), 1u) << titles(driver).join(u'|').toStdString();
+    EXPECT_TRUE(SaysToWaitAMinute(QString(driver.Messages.front().title).remove(u'\r'), QStringLiteral("修改密码\n")))
+        << driver.Messages.front().title.toStdString();
+    EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+}
 } // namespace
 
 // Failed proofs from this place make the next log-in wait: each dialog says so when OK is
@@ -1360,6 +1373,10 @@ TEST_F(StandInDialogsTest, AWaitAfterFailedProofsIsAnErrorWithTheSecondsLeft)
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_TRUE(SaysToWaitAMinute(QString(driver.Messages.front().title).remove(u'\r'), QStringLiteral("【demo】")));
     EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+
+    // A change of the password proves the old one: it waits alike and says so, as an error.
+    ExpectThePasswordChangeWaits(driver, QStringLiteral("907"), [&] { dialog.btnModifyPasswordClick(); });
+    EXPECT_EQ(dialog.edtPassword->text(), QStringLiteral("907"));
 }
 
 TEST_F(EmployeeLogInStandInTest, AWaitAfterFailedProofsIsAnErrorWithTheSecondsLeft)
@@ -1387,4 +1404,8 @@ TEST_F(EmployeeLogInStandInTest, AWaitAfterFailedProofsIsAnErrorWithTheSecondsLe
     ASSERT_EQ(driver.Messages.size(), 1u);
     EXPECT_TRUE(SaysToWaitAMinute(QString(driver.Messages.front().title).remove(u'\r'), QString()));
     EXPECT_EQ(driver.Messages.front().kind, DialogTypeError);
+
+    // A change of the password proves the old one: it waits alike and says so, as an error.
+    ExpectThePasswordChangeWaits(driver, QStringLiteral("8888"), [&] { dialog->btnModifyPasswordClick(); });
+    EXPECT_EQ(dialog->edtPassword->text(), QStringLiteral("8888"));
 }
