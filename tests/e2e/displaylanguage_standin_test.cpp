@@ -382,7 +382,9 @@ TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
 
 // The captions under the root that are narrower than their text needs on one line, one line
 // each: each label, button, check and radio box the program places itself (a caption in a
-// layout, a wrapping one or a picture is sized by Qt).
+// layout or a picture is sized by Qt). A caption that wraps its text is not measured here: the
+// field captions and the OK/Cancel buttons wrap, so their cuts (lines past their height) go
+// unseen by this walk.
 void LookForCutCaptions(QWidget *root, const QString &where, QStringList &cut)
 {
     for (QWidget *w : root->findChildren<QWidget *>()) {
