@@ -350,8 +350,17 @@ protected:
             !m_ending) {
             m_ending = true;
             auto *dialog = m_dialog.data();
-            // Ending from the event loop: the screen finishes its own close first.
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->accept(); }, Qt::QueuedConnection);
+            // Ending from the event loop: the screen finishes its own close first. That loop
+            // is often the wait of the saved order's read-back; once that wait passes a second,
+            // its input gate drops the window system's close events, the dialog's own close
+            // among them, so the dialog is hidden first and only then accepted.
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog] {
+                    dialog->hide();
+                    dialog->accept();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

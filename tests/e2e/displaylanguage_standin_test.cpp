@@ -17,9 +17,13 @@
 #include "platform/dataset/recordset.h"
 #include "platform/inifile.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/buttonedit.h"
+#include "platform/widgets/radiogroup.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/griddelegates.h"
+#include "basedata/basedatalauncher.h"
 #include "shell/dialogs/employeelogindialog.h"
+#include "shell/dialogs/modifypassworddialog.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/search/fieldcontrolroutines.h"
 #include "platform/widgets/comboboxeh.h"
@@ -31,6 +35,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,7 +63,8 @@ void Click(QWidget *w)
     QCoreApplication::sendEvent(w, &release);
 }
 
-class DisplayLanguageE2E : public TFixedScreenOf<1366, 768>, public TDemoMainWindowE2E {
+template <int Width, int Height>
+class DisplayLanguageOf : public TFixedScreenOf<Width, Height>, public TDemoMainWindowE2E {
 protected:
     void SetUp() override
     {
@@ -85,7 +93,11 @@ protected:
             RunUntil([&] { return list->dtsBaseData && list->dtsBaseData->Active(); });
         return list;
     }
+    // Walks the English display's captions (see the tests below).
+    void WalkEnglishCaptions();
 };
+using DisplayLanguageE2E = DisplayLanguageOf<1366, 768>;
+using DisplayLanguage1920E2E = DisplayLanguageOf<1920, 1080>;
 
 QString Text(const TClientDataSet *ds, const QString &field)
 {
@@ -368,57 +380,183 @@ TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
     EXPECT_TRUE(englishName->VisibleFlag);
 }
 
-// Every screen of the English display at 1366 × 768 shows its captions whole: each label,
-// button, check and radio box the program places itself is at least as wide as its text needs
-// on one line (a caption in a layout, a wrapping one or a picture is sized by Qt). Walked over
-// every module a user can open (the visible base-data, order, report and map modules), after
-// each screen's delayed show step. Before the captions were sized to their text, 51 were cut
+// The captions under the root that are narrower than their text needs on one line, one line
+// each: each label, button, check and radio box the program places itself (a caption in a
+// layout or a picture is sized by Qt). A caption that wraps its text is not measured here: the
+// field captions and the OK/Cancel buttons wrap, so their cuts (lines past their height) go
+// unseen by this walk.
+void LookForCutCaptions(QWidget *root, const QString &where, QStringList &cut)
+{
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        const int needed = CaptionWidthNeeded(w);
+        if (needed > w->width()) {
+            const auto *label = qobject_cast<QLabel *>(w);
+            const auto *button = qobject_cast<QAbstractButton *>(w);
+            cut << QStringLiteral("%1: \"%2\" %3 < %4 px")
+                       .arg(where, label ? label->text() : button ? button->text() : w->objectName())
+                       .arg(w->width())
+                       .arg(needed);
+        }
+    }
+}
+
+// Every window the English display shows, at the screen's size, with its captions whole:
+// - the start-up's dialogs (the server, the account set, the employee's log-in);
+// - every module a user can open (the visible base-data, order, report, map and other
+//   modules: the OCR screens and the invoice check among them), after each screen's delayed
+//   show step;
+// - the dialogs a clerk meets from them (the table below).
+// Every modal window that shows during the walk is looked at once it has had its show step,
+// then closed. Before the captions were sized to their text, 51 were cut at 1366 × 768
 // (every order screen's "Show【Detail rows】" among them).
-TEST_F(DisplayLanguageE2E, EveryEnglishScreenShowsItsCaptionsWhole)
+template <int Width, int Height> void DisplayLanguageOf<Width, Height>::WalkEnglishCaptions()
 {
     UseLanguage(1);
-    StartMainWindow(true);
-    QStringList cut;
-    int screens = 0;
-    const auto look = [&](QWidget *screen, const QString &where) {
-        for (QWidget *w : screen->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(screen))
-                continue;
-            const int needed = CaptionWidthNeeded(w);
-            if (needed > w->width()) {
-                const auto *label = qobject_cast<QLabel *>(w);
-                const auto *button = qobject_cast<QAbstractButton *>(w);
-                cut << QStringLiteral("%1: \"%2\" %3 < %4 px")
-                           .arg(where, label ? label->text() : button ? button->text() : w->objectName())
-                           .arg(w->width())
-                           .arg(needed);
-            }
-        }
+    // The log-in dialog waits for its OK, so that it is looked at.
+    WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"), false);
+    QStringList cut, looked;
+    bool closeAfterLook = false;
+    QPointer<QWidget> pending;
+    QElapsedTimer pendingSince;
+    QSet<QWidget *> done;
+    // Closed as its user would leave it: a dialog cancelled, a window closed.
+    const auto leave = [](QWidget *w) {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
     };
-    look(main.get(), QStringLiteral("main window"));
+    driver.On([&](QWidget *w) {
+        if (qobject_cast<TfrmMessageDialog *>(w))
+            return false;
+        if (done.contains(w)) {
+            // Still up after it was left: left again.
+            if (closeAfterLook)
+                leave(w);
+            return closeAfterLook;
+        }
+        if (pending != w) {
+            pending = w;
+            pendingSince.start();
+            return true;
+        }
+        if (pendingSince.elapsed() < 3 * TfrmBase::AfterFormShowDelayMs)
+            return true;
+        done.insert(w);
+        const QString where = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->windowTitle();
+        LookForCutCaptions(w, where, cut);
+        looked << where;
+        if (auto *login = qobject_cast<TfrmEmployeeLogin *>(w))
+            Click(login->btnOK);
+        else if (!closeAfterLook)
+            return false; // the start-up's dialogs confirm themselves
+        else
+            leave(w);
+        return true;
+    });
+    StartMainWindow(true);
+    closeAfterLook = true;
+    EXPECT_TRUE(looked.join(u'|').contains(QStringLiteral("TfrmEmployeeLogin"))) << looked.join(u'|').toStdString();
+
+    const auto settle = [](QWidget *on) {
+        bool settled = false;
+        QTimer::singleShot(2 * TfrmBase::AfterFormShowDelayMs, on, [&settled] { settled = true; });
+        RunUntil([&] { return settled; });
+    };
+    LookForCutCaptions(main.get(), QStringLiteral("main window"), cut);
+    int screens = 0;
     for (const auto &m : ctx().Metadata.Modules.Items()) {
         if (!m->VisibleFlag || m->ModuleNo <= 9999 ||
             !(m->ModuleTypeCode == u"BaseData" || m->ModuleTypeCode == u"Order" || m->ModuleTypeCode == u"Report" ||
-              m->ModuleTypeCode == u"Map"))
+              m->ModuleTypeCode == u"Map" || m->ModuleTypeCode == u"Other"))
             continue;
         if (!ctx().Forms->HasScreen(m->ModuleCode))
             continue;
         TModuleForm *form = open(m->ModuleCode);
         if (!form)
             continue;
-        bool settled = false;
-        QTimer::singleShot(2 * TfrmBase::AfterFormShowDelayMs, form, [&settled] { settled = true; });
-        RunUntil([&] { return settled; });
+        settle(form);
         if (form->isVisible()) {
-            look(form, m->ModuleCode);
+            LookForCutCaptions(form, m->ModuleCode, cut);
             ++screens;
         }
         form->close();
     }
-    EXPECT_GT(screens, 50);
+    EXPECT_GT(screens, 55);
+
+    // The dialogs a clerk meets, each opened as the clerk opens it; the driver above looks at
+    // each modal one. A case's name tells which window it meant to show.
+    const int lookedBefore = looked.size();
+    const struct {
+        const char *name;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"password change",
+         [] {
+             QString password, newPassword;
+             ShowModifyPasswordDialog(false, password, newPassword);
+         }},
+        {"module search (picker)",
+         [&] {
+             if (TfrmBaseMap *home = map(QStringLiteral("frmMapSystemNavigation")))
+                 home->btnSearchClick();
+         }},
+        {"customer edit form",
+         [&] {
+             if (TfrmBaseData *list = openList(QStringLiteral("frmCustomer"))) {
+                 QString key = Text(list->dtsBaseData, QStringLiteral("CustomerNo")), error;
+                 ShowBaseDataEditForm(*list, 2, key, {}, false, error);
+                 list->close();
+             }
+         }},
+        {"goods edit form",
+         [&] {
+             if (TfrmBaseData *list = openList(QStringLiteral("frmGoods"))) {
+                 QString key, error;
+                 ShowBaseDataEditForm(*list, 1, key, {}, false, error);
+                 list->close();
+             }
+         }},
+        {"colour/size table",
+         [&] {
+             auto *order = qobject_cast<TfrmBaseOrder *>(open(QStringLiteral("frmSaleOrder")));
+             if (!order || !order->btnAdd || !order->btnColorSizeGroup)
+                 return;
+             settle(order);
+             order->btnAdd->click();
+             order->rdoCodeType->setItemIndex(0);
+             order->edtQuantity->setText(QStringLiteral("1"));
+             order->edtDetailItem->setFocus();
+             order->edtDetailItem->setText(QStringLiteral("G001-01-S"));
+             PressKey(order->edtDetailItem, Qt::Key_Return);
+             order->dtsDetail->First();
+             order->btnColorSizeGroup->click();
+             order->btnCancel->click();
+             order->close();
+         }},
+    };
+    for (const auto &c : dialogs) {
+        const int before = looked.size();
+        c.open();
+        RunUntil([&] { return !QApplication::activeModalWidget(); });
+        EXPECT_GT(looked.size(), before) << c.name << ": no window looked at";
+    }
+    EXPECT_EQ(looked.size() - lookedBefore, int(std::size(dialogs))) << looked.join(u'\n').toStdString();
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut captions:\n" << cut.join(u'\n').toStdString();
     // Boxes some screens show as they open (an empty list's notice) are no part of this test.
     driver.Messages.clear();
+}
+
+TEST_F(DisplayLanguageE2E, EveryEnglishScreenShowsItsCaptionsWhole)
+{
+    WalkEnglishCaptions();
+}
+
+TEST_F(DisplayLanguage1920E2E, EveryEnglishScreenShowsItsCaptionsWhole)
+{
+    WalkEnglishCaptions();
 }
 
 // Wording as an English user writes it: the list's age of its last search reads

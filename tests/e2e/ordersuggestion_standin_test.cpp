@@ -13,6 +13,7 @@
 #include "shell/search/fieldcontrolroutines.h"
 #include "tests/orders/ordereditingtesting.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -201,7 +202,11 @@ TEST_F(OrderSuggestionE2E, TickedRowsOfTwoSuppliersBecomeTwoSavedPurchasePlanOrd
 namespace {
 
 // What the window of an order made for completion showed as it closed: its place on the
-// screen, the toolbar's exit button and the detail columns to fill (SKU and quantity).
+// screen, the toolbar's exit button and the detail columns to fill (SKU and quantity). With
+// `slowReadBack`, from the moment the order screen closes after its save the watcher drops
+// the window system's close events as the input gate of a slow server call does while its
+// waiting box is up (the read-back of the saved order waiting longer than a second, as under
+// a heavy load).
 class TCompletionWindowWatcher : public QObject {
 public:
     struct TSeen {
@@ -210,11 +215,21 @@ public:
         bool exitShown = false;
         QList<QRect> columns;
     };
+    // One for each completion window hidden while it still held its order screen: it went as
+    // its order was saved, not only as it was destroyed.
     std::vector<TSeen> seen;
+    bool slowReadBack = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (slowReadBack && event->type() == QEvent::Close) {
+            if (qobject_cast<TfrmBaseOrder *>(watched) &&
+                static_cast<QWidget *>(watched)->window()->objectName().startsWith(QStringLiteral("dlgfrm")))
+                m_gateUp = true;
+            else if (m_gateUp && event->spontaneous())
+                return true;
+        }
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (event->type() == QEvent::Hide && dialog && dialog->objectName().startsWith(QStringLiteral("dlgfrm")))
             if (auto *screen = dialog->findChild<TfrmBaseOrder *>()) {
@@ -233,32 +248,41 @@ protected:
             }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_gateUp = false;
 };
 
 } // namespace
 
 // At 1366 x 768 the window of an order made for completion opens at the size its screen is
 // built for, inside the work area: its toolbar whole (退出 in view) and the detail columns to
-// fill in view, not in a 640 x 480 window that cuts them.
+// fill in view, not in a 640 x 480 window that cuts them. It goes as its order is saved, also
+// when the read-back of the saved order is slow: the waiting call's input gate dropped the
+// window's close, and the window stayed up, empty, until the next order's.
 TEST_F(OrderSuggestionE2E, AnOrderMadeForCompletionOpensWithItsToolbarAndColumnsInView)
 {
-    // G003 1/2 (supplier 2), as in the test above.
-    ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
-    EXPECT_EQ(Tick(1, 3, 1, 2), QStringLiteral("14"));
-    TCompletionWindowWatcher watcher;
-    qApp->installEventFilter(&watcher);
-    CreateOrdersFromSuggestion(ctx(), module(PurchaseSuggestion), rows);
-    qApp->removeEventFilter(&watcher);
+    for (const bool slowReadBack : {false, true}) {
+        SCOPED_TRACE(slowReadBack ? "a slow read-back" : "a quick read-back");
+        // G003 1/2 (supplier 2), as in the test above.
+        ASSERT_NO_FATAL_FAILURE(SearchPurchaseSuggestion());
+        EXPECT_EQ(Tick(1, 3, 1, 2), QStringLiteral("14"));
+        TCompletionWindowWatcher watcher;
+        watcher.slowReadBack = slowReadBack;
+        qApp->installEventFilter(&watcher);
+        CreateOrdersFromSuggestion(ctx(), module(PurchaseSuggestion), rows);
+        qApp->removeEventFilter(&watcher);
 
-    ASSERT_EQ(watcher.seen.size(), 1u);
-    const TCompletionWindowWatcher::TSeen &s = watcher.seen[0];
-    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(workArea.contains(s.window)) << s.window.width() << "x" << s.window.height();
-    EXPECT_TRUE(s.exitShown);
-    EXPECT_TRUE(s.window.contains(s.exit)) << s.exit.x() << "," << s.exit.y();
-    ASSERT_EQ(s.columns.size(), 2);
-    for (const QRect &cell : s.columns) {
-        EXPECT_FALSE(cell.isEmpty());
-        EXPECT_TRUE(s.window.contains(cell)) << cell.x() << "," << cell.y();
+        ASSERT_EQ(watcher.seen.size(), 1u);
+        const TCompletionWindowWatcher::TSeen &s = watcher.seen[0];
+        const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(workArea.contains(s.window)) << s.window.width() << "x" << s.window.height();
+        EXPECT_TRUE(s.exitShown);
+        EXPECT_TRUE(s.window.contains(s.exit)) << s.exit.x() << "," << s.exit.y();
+        ASSERT_EQ(s.columns.size(), 2);
+        for (const QRect &cell : s.columns) {
+            EXPECT_FALSE(cell.isEmpty());
+            EXPECT_TRUE(s.window.contains(cell)) << cell.x() << "," << cell.y();
+        }
     }
 }

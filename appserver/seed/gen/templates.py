@@ -141,7 +141,7 @@ def order_templates():
         _ref("InvoiceTypeName", "发票类型~Invoice type", "frmInvoiceType", "InvoiceTypeNo", "InvoiceTypeName",
              width=96),
         code("InvoiceCode", "发票代码~Invoice code", width=110, required=True),
-        code("InvoiceNo", "发票号码~Invoice number", width=90, required=True),
+        code("InvoiceNo", "发票号码~Invoice number", width=110, required=True),
         code("InvoiceYear", "发票年份~Invoice year", width=48, search=False),
         date("InvoiceDate", "发票日期~Invoice date"),
         _ref("TaxBureauTypeName", "税种~Tax bureau type", "frmTaxBureauType", "TaxBureauTypeNo",
