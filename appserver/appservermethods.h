@@ -4,16 +4,16 @@
 // the server's settings), builds the module metadata from the system tables it hands out,
 // and makes the demo account set when the data folder lacks it. The methods the client
 // never calls are refused.
-#include "appserver/accountsetmodel.h"
-#include "appserver/accountsetregistry.h"
-#include "appserver/accountsetstore.h"
-#include "appserver/logins.h"
-#include "appserver/modulequery.h"
-#include "appserver/modulesync.h"
+#include "appserver/accountsets/accountsetmodel.h"
+#include "appserver/accountsets/accountsetregistry.h"
+#include "appserver/accountsets/accountsetstore.h"
+#include "appserver/sessions/logins.h"
+#include "appserver/queries/modulequery.h"
+#include "appserver/queries/modulesync.h"
 #include "appserver/seed/seedscaler.h"
-#include "appserver/serverclock.h"
-#include "appserver/systemdata.h"
-#include "appserver/writefault.h"
+#include "appserver/accountsets/serverclock.h"
+#include "appserver/accountsets/systemdata.h"
+#include "appserver/net/writefault.h"
 #include "platform/rpc/servermethodsbase.h"
 
 #include <QDate>

@@ -55,7 +55,7 @@
 // Each is acknowledged with "ok <command>"; arming one twice breaks two calls. A fired switch
 // prints "dropped <method>", "stalled <method>", "dropped reply <method>", "failed inside
 // <method>", "crashing inside <method>" or "holding inside <method>".
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
 #include "platform/errors.h"

@@ -22,8 +22,8 @@
 // "--no-level9" (leaves out the packing at the highest level, the slowest figure).
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
-#include "appserver/modulequery.h"
-#include "appserver/modulesync.h"
+#include "appserver/queries/modulequery.h"
+#include "appserver/queries/modulesync.h"
 #include "platform/passwordhash.h"
 #include "appserver/seed/seedscaler.h"
 #include "foundation/packing.h"

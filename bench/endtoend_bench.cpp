@@ -39,7 +39,7 @@
 // "--quick" (what ctest runs: it shows that the program works) one size of 1,000 rows and
 // one repeat; "--only TEXT" the lists whose name holds TEXT (or one of several, comma-separated).
 #include "appserver/appservermethods.h"
-#include "appserver/modulequery.h"
+#include "appserver/queries/modulequery.h"
 #include "basedata/basedatalistform.h"
 #include "bench/demorig.h"
 #include "platform/memoryreuse.h"
@@ -48,7 +48,7 @@
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/core/moduleclass.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/datetimeediteh.h"
 #include "platform/widgets/dbgrideh.h"

@@ -7,7 +7,7 @@
 // ratio over the repeats; nothing here asserts on time.
 //
 //   orderaudit_bench [--rows N] [--repeats N] [--verbose]
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "appserver/appservermethods.h"
 #include "bench/benchlogin.h"
 #include "bench/inprocessdemo.h"

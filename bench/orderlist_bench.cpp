@@ -15,7 +15,7 @@
 // of each statement per size (5); --plan: print SQLite's plan of the grouped statement.
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
-#include "appserver/modulequery.h"
+#include "appserver/queries/modulequery.h"
 #include "appserver/seed/seedscaler.h"
 #include "bench/countarguments.h"
 #include "bench/wallratios.h"

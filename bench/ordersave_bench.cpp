@@ -10,7 +10,7 @@
 //   ordersave_bench [--rows N] [--repeats N] [--verbose]
 //
 // --rows: detail rows of the order (1,000); --repeats: turns (5, at least 5 for the figures).
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "appserver/appservermethods.h"
 #include "bench/benchlogin.h"
 #include "bench/inprocessdemo.h"

@@ -24,7 +24,7 @@
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/cacheserver.h"
 #include "metadata/core/moduleclass.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/recordset.h"
 #include "platform/packet/packetreader.h"

@@ -10,7 +10,7 @@
 //
 // --repeats: turns of each measure (5); --calls: small calls per turn (20,000);
 // --packets: 10 MB packets per turn (20).
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "bench/countarguments.h"
 #include "bench/repeatsummary.h"
 #include "platform/rpc/framecodec.h"

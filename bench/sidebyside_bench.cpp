@@ -14,7 +14,7 @@
 // (20,000 movements, 2 repeats, 10 calls; its figures mean nothing).
 #include "appserver/appservermethods.h"
 #include "appserver/memoryreuse.h"
-#include "appserver/modulesync.h"
+#include "appserver/queries/modulesync.h"
 #include "appserver/seed/seedscaler.h"
 #include "bench/benchlogin.h"
 #include "bench/countarguments.h"

@@ -31,7 +31,7 @@
 #include "bench/repeatsummary.h"
 #include "foundation/fieldfunctions.h"
 #include "platform/dataset/recordset.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "reports/basereportform.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "tests/e2e/demomainwindow.h"

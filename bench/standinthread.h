@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in's TCP server on a thread of its own, with its own event loop, serving the
 // given methods on a free loopback port (benchmarks that call it through the real proxy).
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "appserver/appservermethods.h"
 
 #include <QEventLoop>

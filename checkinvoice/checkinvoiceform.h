@@ -11,7 +11,7 @@
 // links that leave the bureau's site and pop-ups go to the desktop browser, the profile
 // keeps nothing on disk, and the page's script dialogs and messages are swallowed.
 #include "checkinvoice/invoicepagefill.h"
-#include "orders/ordercommands.h"
+#include "orders/screen/ordercommands.h"
 
 #include <QDialog>
 #include <QList>

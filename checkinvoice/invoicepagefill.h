@@ -7,7 +7,7 @@
 //
 // Also here: the "same site" rule that decides which addresses the embedded browser may
 // open itself.
-#include "orders/ordercommands.h"
+#include "orders/screen/ordercommands.h"
 
 #include <QList>
 #include <QString>

@@ -5,9 +5,9 @@
 // split or drop one), so the output is lexed again to check that.
 //
 // Input: the SQL text as UTF-8.
-#include "appserver/sqladapter.h"
-#include "appserver/sqlauthorizer.h"
-#include "appserver/sqltokenizer.h"
+#include "appserver/sql/sqladapter.h"
+#include "appserver/sql/sqlauthorizer.h"
+#include "appserver/sql/sqltokenizer.h"
 #include "platform/errors.h"
 
 #include <QHash>

@@ -21,7 +21,7 @@
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/modulemetadata.h"
 #include "metadata/core/ordersuggestiontable.h"
-#include "orders/mrpoperation.h"
+#include "orders/mrp/mrpoperation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"

@@ -1,8 +1,8 @@
 // The registry of account sets and its password hashes: passwords never stored as
 // text, names unique without regard to case, codes that cannot be guessed.
-#include "appserver/accountsetregistry.h"
+#include "appserver/accountsets/accountsetregistry.h"
 #include "platform/passwordhash.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 
 #include <gtest/gtest.h>
 

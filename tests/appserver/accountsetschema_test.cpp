@@ -2,11 +2,11 @@
 // stored columns of each module table with its key and edit stamp, nothing of the reports,
 // the server's own logs; making it in a database that lacks parts of it; and the list of
 // what a client's SQL may read.
-#include "appserver/accountsetmodel.h"
-#include "appserver/accountsetschema.h"
+#include "appserver/accountsets/accountsetmodel.h"
+#include "appserver/accountsets/accountsetschema.h"
 #include "appserver/seed/seedset.h"
-#include "appserver/sqlitedatabase.h"
-#include "appserver/systemdata.h"
+#include "appserver/sql/sqlitedatabase.h"
+#include "appserver/accountsets/systemdata.h"
 #include "metadata/core/commalist.h"
 #include "metadata/core/moduletypes.h"
 

@@ -3,7 +3,7 @@
 // descriptor limit matters) and the clients are plain sockets that send exactly the
 // bytes a case needs. Waits have generous safety deadlines so that a server that never
 // answers fails the test instead of hanging it; nothing here measures time.
-#include "appserver/appserver.h"
+#include "appserver/net/appserver.h"
 #include "tests/appserver/rawrpcclient.h"
 #include "platform/rpc/rpcconnection.h"
 #include "tests/support/appserverprocess.h"

@@ -4,7 +4,7 @@
 // refusal leaves both tables as they were. The lists of waiting orders and the steps the
 // order load sends follow at once, and the order's audit waits for the last approval.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

@@ -4,8 +4,8 @@
 // refusal leaves the stored steps as they were, and the pending list of each employee
 // follows what was stored.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
-#include "appserver/writefault.h"
+#include "appserver/sql/sqlitedatabase.h"
+#include "appserver/net/writefault.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

@@ -6,7 +6,7 @@
 // the table as it was; keys of two tables (a customer and a goods item, a goods item and a
 // material, a size type and a size) may hold equal numbers.
 #include "appserver/appservermethods.h"
-#include "appserver/basedatapairsave.h"
+#include "appserver/basedata/basedatapairsave.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulemetadata.h"

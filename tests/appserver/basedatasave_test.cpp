@@ -5,7 +5,7 @@
 // refused, also through the change-log save; a condition that continues the server's own
 // (" and a.X='v'", as an edit screen loads its record) reads that record.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

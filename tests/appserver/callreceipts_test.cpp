@@ -4,9 +4,9 @@
 // identity is applied as it comes, that nothing of a refused or failed call is kept, that a
 // receipt answers for a day by the server's clock and is dropped after it, and that
 // transactions opened inside a call become parts of the call's one.
-#include "appserver/callreceipts.h"
-#include "appserver/serverclock.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/net/callreceipts.h"
+#include "appserver/accountsets/serverclock.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "platform/errors.h"
 #include "platform/rpc/servermethodsbase.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 
 #include <gtest/gtest.h>

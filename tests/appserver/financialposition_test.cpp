@@ -4,7 +4,7 @@
 // is owed to suppliers), the lines the demo answers from the server's settings, the period
 // refused when it begins after it ends, and the report's structure with no rows.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

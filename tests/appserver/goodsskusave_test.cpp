@@ -10,7 +10,7 @@
 //  - a failure after the goods record was written leaves nothing;
 //  - SKU rows "as loaded" of another goods are refused.
 #include "appserver/appservermethods.h"
-#include "appserver/writefault.h"
+#include "appserver/net/writefault.h"
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/clientdataset.h"

@@ -3,7 +3,7 @@
 // (the plan order per supplier, nothing planned twice, the second order counting the first's
 // demand and plan), each term of the formula from its own source, and the lists refused.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

@@ -3,7 +3,7 @@
 // amounts, the changed-field rows, the refusals (each leaving every record as it was), the
 // parent order's finished quantities and the quantities still to come in or go out.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "metadata/core/metatable.h"
 #include "platform/dataset/clientdataset.h"

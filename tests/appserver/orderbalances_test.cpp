@@ -8,7 +8,7 @@
 // S005 900.00. G003 was last sold on 2024-06-12 (delivery 2406120001), G001 and G005 on
 // 2024-06-15 (retail sale 2406150001), G002 never.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

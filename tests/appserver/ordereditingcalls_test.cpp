@@ -5,7 +5,7 @@
 // the module reads of order editing (a "top 1 " field list for copied values, IsNull
 // conditions, the partner's orders and payments, a parent's warehouse, whole modules).
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

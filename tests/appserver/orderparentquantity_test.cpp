@@ -4,9 +4,9 @@
 // receipt) as rows, audited or not, and read what is left of each item; the audit of a return
 // above what is left is refused and leaves every record as it was.
 #include "appserver/appservermethods.h"
-#include "appserver/orderaudit.h"
-#include "appserver/orderparentquantity.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/orders/orderaudit.h"
+#include "appserver/orders/orderparentquantity.h"
+#include "appserver/sql/sqlitedatabase.h"
 
 #include <gtest/gtest.h>
 

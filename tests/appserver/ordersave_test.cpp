@@ -14,9 +14,9 @@
 //  - the printed count, the web-page port and the hosted-service answer.
 #include "tests/appserver/ordersavetesting.h"
 
-#include "appserver/ordersave.h"
-#include "appserver/sqlitedatabase.h"
-#include "appserver/writefault.h"
+#include "appserver/orders/ordersave.h"
+#include "appserver/sql/sqlitedatabase.h"
+#include "appserver/net/writefault.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/servermethodsbase.h"
 

@@ -15,7 +15,7 @@
 #include "tests/support/appserverprocess.h"
 #include "tests/support/sqlitefile.h"
 
-#include "appserver/writefault.h"
+#include "appserver/net/writefault.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the detail rows read as the order screen reads them (with the reference columns the
 // screen shows), kept as loaded, then edited and sent as the four packed packets of a save.
 #include "appserver/appservermethods.h"
-#include "appserver/ordersave.h"
+#include "appserver/orders/ordersave.h"
 #include "appserver/seed/seedset.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"

@@ -4,7 +4,7 @@
 // module), a password changed stored as keys and never set by a save, and an account set made
 // before that gets its plain passwords and hashes turned into keys when it is opened.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

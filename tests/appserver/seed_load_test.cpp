@@ -5,7 +5,7 @@
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedmetatable.h"
 #include "appserver/seed/seedscaler.h"
-#include "appserver/sqladapter.h"
+#include "appserver/sql/sqladapter.h"
 #include "metadata/core/metadatabuilder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // and keys the screens rely on must be there.
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedmetatable.h"
-#include "appserver/sqladapter.h"
+#include "appserver/sql/sqladapter.h"
 #include "metadata/core/metadatabuilder.h"
 #include "metadata/core/moduletypes.h"
 

@@ -3,7 +3,7 @@
 // out, and the warehouse-profit statement takes a transfer for what it is.
 #include "appserver/seed/seedloader.h"
 #include "appserver/seed/seedmetatable.h"
-#include "appserver/sqladapter.h"
+#include "appserver/sql/sqladapter.h"
 #include "metadata/core/metadatabuilder.h"
 #include "metadata/core/moduletypes.h"
 

@@ -3,8 +3,8 @@
 // authorizer with its identifier check, stepped to the end, and turned into a packet that
 // decodes again. The modules the demo company fills return rows.
 #include "appserver/appservermethods.h"
-#include "appserver/modulequery.h"
-#include "appserver/sqlitepacket.h"
+#include "appserver/queries/modulequery.h"
+#include "appserver/sql/sqlitepacket.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/errors.h"

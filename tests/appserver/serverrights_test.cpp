@@ -4,9 +4,9 @@
 // without the finance right, in every method's every answer, and left as stored by his writes;
 // secret and finance columns read as NULL by client-composed statements however they rename them.
 #include "appserver/appservermethods.h"
-#include "appserver/callerrights.h"
-#include "appserver/modulequery.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sessions/callerrights.h"
+#include "appserver/queries/modulequery.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "metadata/core/financefields.h"
 #include "platform/dataset/clientdataset.h"

@@ -1,6 +1,6 @@
-#include "appserver/sqladapter.h"
-#include "appserver/sqlauthorizer.h"
-#include "appserver/sqltokenizer.h"
+#include "appserver/sql/sqladapter.h"
+#include "appserver/sql/sqlauthorizer.h"
+#include "appserver/sql/sqltokenizer.h"
 #include "platform/errors.h"
 
 #include <QSet>

@@ -3,7 +3,7 @@
 // commit of another connection, a row changed by this one (committed or not, and rolled back),
 // a new column or table, each makes the read run again; an answer over the size kept is
 // always read anew.
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // Replies built from typed SQLite reads carry exactly what the earlier text-reading builder
 // put in them, for every column type and the awkward values each can hold.
-#include "appserver/sqlitedatabase.h"
-#include "appserver/sqlitepacket.h"
+#include "appserver/sql/sqlitedatabase.h"
+#include "appserver/sql/sqlitepacket.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "textreplybuilder.h"

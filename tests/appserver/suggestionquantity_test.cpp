@@ -5,7 +5,7 @@
 // "WarehouseTypeNo", and the refusals: days not above 0, a report that suggests nothing, a
 // where text that is no sound condition.
 #include "appserver/appservermethods.h"
-#include "appserver/sqlitedatabase.h"
+#include "appserver/sql/sqlitedatabase.h"
 #include "foundation/packing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"

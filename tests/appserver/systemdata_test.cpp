@@ -1,7 +1,7 @@
 // The stand-in's system tables: from the seed, in the order the client numbers them, and
 // the folder format tests may serve instead.
 #include "appserver/seed/seedset.h"
-#include "appserver/systemdata.h"
+#include "appserver/accountsets/systemdata.h"
 #include "metadata/core/systemdatalist.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/errors.h"

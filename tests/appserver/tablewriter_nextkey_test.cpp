@@ -1,9 +1,9 @@
 // The next number of a table's single key: one above the largest key read as a whole number,
 // counting the keys in the deletion log of that table (any letter case of its name), whatever
 // form the keys are stored in (whole numbers, fractions, texts that begin with digits).
-#include "appserver/accountsetschema.h"
-#include "appserver/sqlitedatabase.h"
-#include "appserver/tablewriter.h"
+#include "appserver/accountsets/accountsetschema.h"
+#include "appserver/sql/sqlitedatabase.h"
+#include "appserver/accountsets/tablewriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // takes the base in front, the system-data counter moves so clients fetch the tables again,
 // and a base that is no web address changes nothing.
 #include "appserver/seed/seedset.h"
-#include "appserver/taxpagesbase.h"
+#include "appserver/net/taxpagesbase.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The stand-in's earlier reply builder, kept frozen as the reference the typed one is
 // compared with: it grew the storage one row at a time and read every date, money and
 // decimal cell through its text (UTF-16 copy, trimmed, parsed).
-#include "appserver/sqlitepacket.h"
+#include "appserver/sql/sqlitepacket.h"
 #include "platform/dataset/datasetstorage.h"
 #include "platform/packet/packetwriter.h"
 

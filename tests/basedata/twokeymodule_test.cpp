@@ -9,7 +9,7 @@
 // seams the page fills. A picture of the chooser goes to the screenshots.
 #include "tests/basedata/basedatalisttesting.h"
 
-#include "appserver/basedatapairsave.h"
+#include "appserver/basedata/basedatapairsave.h"
 #include "basedata/basedatamodulekinds.h"
 #include "basedata/twokeymodule.h"
 #include "foundation/widgets/controlhelpers.h"

@@ -10,9 +10,9 @@
 // pending-approvals window through the real order screen into the view.
 #include "foundation/widgets/colorpalette.h"
 #include "foundation/widgets/messagedialog.h"
-#include "orders/mypendingauditprocedureorder.h"
-#include "orders/orderauditprocedureaudit.h"
-#include "orders/orderauditprocedureedit.h"
+#include "orders/approvals/mypendingauditprocedureorder.h"
+#include "orders/approvals/orderauditprocedureaudit.h"
+#include "orders/approvals/orderauditprocedureedit.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"

@@ -4,8 +4,8 @@
 // a delivery, so that deliveries saved one by one cannot together pass it.
 #include "foundation/datefunctions.h"
 #include "metadata/core/modulefieldclass.h"
-#include "orders/customercredit.h"
-#include "orders/orderbusinesschecks.h"
+#include "orders/saving/customercredit.h"
+#include "orders/saving/orderbusinesschecks.h"
 #include "server/interfacehints.h"
 #include "tests/orders/ordereditingtesting.h"
 

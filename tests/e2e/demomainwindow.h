@@ -7,7 +7,7 @@
 #include "basedata/basedatalistform.h"
 #include "basedata/basedataservices.h"
 #include "shell/modulepath/modulepathservices.h"
-#include "orders/orderservices.h"
+#include "orders/screen/orderservices.h"
 #include "reports/reportservices.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "shell/mainwindow/moduleforms.h"

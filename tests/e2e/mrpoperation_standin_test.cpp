@@ -15,9 +15,9 @@
 //    whose answer is lost shows no rows.
 #include "basedata/selectmultiitem.h"
 #include "foundation/widgets/formhotkeys.h"
-#include "orders/baseorderform.h"
-#include "orders/mrpoperation.h"
-#include "orders/mrpoperationhelp.h"
+#include "orders/screen/baseorderform.h"
+#include "orders/mrp/mrpoperation.h"
+#include "orders/mrp/mrpoperationhelp.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/recordset.h"

@@ -2,7 +2,7 @@
 // delivery gets the list of the rows the stock does not cover, and the comparison of a
 // delivery's item quantities with its parent plan order's.
 #include "metadata/core/modulefieldclass.h"
-#include "orders/orderbusinesschecks.h"
+#include "orders/saving/orderbusinesschecks.h"
 #include "server/interfacehints.h"
 #include "tests/orders/ordereditingtesting.h"
 

@@ -3,9 +3,9 @@
 // lost when the server fails inside the save, drops its reply or dies: afterwards exactly one
 // order holds the latest values, with no detail row left over.
 #include "foundation/programclock.h"
-#include "orders/orderoptions.h"
-#include "orders/ordersaving.h"
-#include "orders/orderworkflowhooks.h"
+#include "orders/screen/orderoptions.h"
+#include "orders/saving/ordersaving.h"
+#include "orders/screen/orderworkflowhooks.h"
 #include "foundation/fieldfunctions.h"
 #include "foundation/inifunctions.h"
 #include "tests/orders/ordereditingtesting.h"

@@ -12,7 +12,7 @@
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
-#include "orders/orderbusinesschecks.h"
+#include "orders/saving/orderbusinesschecks.h"
 #include "server/interfacehints.h"
 #include "tests/orders/ordereditingtesting.h"
 

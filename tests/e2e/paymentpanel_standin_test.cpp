@@ -4,7 +4,7 @@
 // the goods, the other payment and 900 unpaid; a payment of 900 settles it, one of 800 leaves
 // a difference of 100; a goods order opens from the panel.
 #include "metadata/core/moduleclass.h"
-#include "orders/clientpaymentorder.h"
+#include "orders/editing/clientpaymentorder.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/color.h"

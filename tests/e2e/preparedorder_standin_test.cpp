@@ -6,7 +6,7 @@
 #include "foundation/datefunctions.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/ordersuggestiontable.h"
-#include "orders/orderbusinesschecks.h"
+#include "orders/saving/orderbusinesschecks.h"
 #include "tests/foundation/testdatasets.h"
 #include "tests/orders/ordereditingtesting.h"
 

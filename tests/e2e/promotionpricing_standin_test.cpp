@@ -15,7 +15,7 @@
 #include "foundation/fieldfunctions.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/core/moduleroles.h"
-#include "orders/ordercellpaint.h"
+#include "orders/screen/ordercellpaint.h"
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/radiogroup.h"
 #include "shell/baseform/baseformservices.h"

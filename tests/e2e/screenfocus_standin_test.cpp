@@ -6,7 +6,7 @@
 // with F2 and then audited with F3.
 #include "foundation/fieldfunctions.h"
 #include "foundation/widgets/messagedialog.h"
-#include "orders/mrpoperation.h"
+#include "orders/mrp/mrpoperation.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
 #include "platform/dataset/clientdataset.h"

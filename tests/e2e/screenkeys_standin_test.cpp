@@ -4,7 +4,7 @@
 // controls name, or that a grid title shares with any other control, reaches only the first
 // of them in the shared handler's walk: the other one would say a key that does nothing.
 #include "foundation/widgets/formhotkeys.h"
-#include "orders/mrpoperation.h"
+#include "orders/mrp/mrpoperation.h"
 #include "platform/widgets/dbgrideh.h"
 #include "reports/basereportform.h"
 #include "reports/ocrscreens.h"

@@ -8,7 +8,7 @@
 #include "foundation/scrambledtext.h"
 #include "shell/modulepath/modulepathbar.h"
 #include "shell/modulepath/modulepathservices.h"
-#include "orders/orderservices.h"
+#include "orders/screen/orderservices.h"
 #include "platform/inifile.h"
 #include "platform/rpc/framecodec.h"
 #include "platform/rpc/rpcsocketstream.h"

@@ -18,7 +18,7 @@
 #include "basedata/basedatalauncher.h"
 #include "foundation/widgets/messagedialog.h"
 #include "metadata/core/moduleclass.h"
-#include "orders/supplychainsend.h"
+#include "orders/exchange/supplychainsend.h"
 #include "platform/rpc/partnerlinktext.h"
 #include "server/servercallcontext.h"
 #include "server/supplychaincalls.h"

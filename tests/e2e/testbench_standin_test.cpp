@@ -5,7 +5,7 @@
 // module rights; the loading paths of "测试5" fill the reference names. Picture: the bench.
 #include "devtools/devtoolsregistry.h"
 #include "devtools/testbench.h"
-#include "orders/mypendingauditprocedureorder.h"
+#include "orders/approvals/mypendingauditprocedureorder.h"
 #include "shell/map/basemap.h"
 #include "metadata/cache/basedatacache.h"
 #include "platform/dataset/clientdataset.h"

@@ -4,7 +4,7 @@
 // 1920 x 1080: each name stands right above the button it names, and no balloon lies over a
 // button, an input or a caption of any window of the program, in the list view (the first
 // showing), on a new order, and after an audit.
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/widgets/controlprops.h"
 #include "shell/mainwindow/moduleforms.h"
 #include "shell/popups/floatmessageform.h"

@@ -2,7 +2,7 @@
 // in SQLite from the metadata itself, each composed statement is prepared there, and the
 // warehouse-profit report is run on a handful of orders whose figures are worked out by
 // hand.
-#include "appserver/sqladapter.h"
+#include "appserver/sql/sqladapter.h"
 #include "platform/errors.h"
 #include "metadata/core/metadatabuilder.h"
 #include "metadata/core/moduleselectsql.h"

@@ -7,7 +7,7 @@
 #include "foundation/widgets/messagedialog.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/modulefieldclass.h"
-#include "orders/clientorder.h"
+#include "orders/screen/clientorder.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fielddefs.h"

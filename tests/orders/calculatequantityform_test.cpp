@@ -2,7 +2,7 @@
 // chosen option's boxes kept at four decimals after each step, an empty or non-number box
 // as 0, switching options (the other options' values kept but ignored, only the chosen
 // option's boxes enabled), the starting option, the keys and the result taken on OK.
-#include "orders/calculatequantityform.h"
+#include "orders/editing/calculatequantityform.h"
 
 #include "foundation/widgets/formhotkeys.h"
 #include "platform/widgets/button.h"

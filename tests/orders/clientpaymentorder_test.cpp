@@ -6,7 +6,7 @@
 #include "basedata/basedatalistform.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldclass.h"
-#include "orders/clientpaymentorder.h"
+#include "orders/editing/clientpaymentorder.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fielddefs.h"

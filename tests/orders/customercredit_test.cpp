@@ -3,8 +3,8 @@
 // clock), and when a customer contact is due: the list's colouring and the map's badge
 // count by one rule.
 #include "basedata/contactrules.h"
-#include "orders/customercredit.h"
-#include "orders/orderservices.h"
+#include "orders/saving/customercredit.h"
+#include "orders/screen/orderservices.h"
 #include "shell/map/recordcounters.h"
 #include "tests/orders/businesschecktesting.h"
 

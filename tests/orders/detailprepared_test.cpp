@@ -7,7 +7,7 @@
 #include "foundation/sqlfunctions.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
-#include "orders/detailcodeinput.h"
+#include "orders/editing/detailcodeinput.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/buttonedit.h"

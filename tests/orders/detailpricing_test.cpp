@@ -16,7 +16,7 @@
 #include "foundation/programclock.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/cache/referencefiller.h"
-#include "orders/detailpricing.h"
+#include "orders/editing/detailpricing.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "server/ordercalls.h"

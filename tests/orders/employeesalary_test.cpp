@@ -3,7 +3,7 @@
 // Null, not 0, in the amount fields, fields without amounts keep their values, and the
 // detail's current row, scroll handler and views come back on every way out); and the same
 // against the stand-in's amounts of a business month.
-#include "orders/employeesalary.h"
+#include "orders/editing/employeesalary.h"
 
 #include "metadata/core/moduleclass.h"
 #include "platform/dataset/clientdataset.h"

@@ -3,8 +3,8 @@
 // order's demand, plan (with its formula filled in) and purchase, the eight order dates, the
 // running totals across orders, and a new example at every showing.
 #include "metadata/core/modulefieldclass.h"
-#include "orders/mrpoperation.h"
-#include "orders/mrpoperationhelp.h"
+#include "orders/mrp/mrpoperation.h"
+#include "orders/mrp/mrpoperationhelp.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "tests/orders/ordertesting.h"
 #include "tests/platformwidgets/screenshottesting.h"

@@ -5,8 +5,8 @@
 // row's approval type opens the order and its approval.
 #include "foundation/scrambledtext.h"
 #include "foundation/widgets/languagetable.h"
-#include "orders/mypendingauditprocedureorder.h"
-#include "orders/orderservices.h"
+#include "orders/approvals/mypendingauditprocedureorder.h"
+#include "orders/screen/orderservices.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/inifile.h"

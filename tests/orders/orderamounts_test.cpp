@@ -1,4 +1,4 @@
-#include "orders/orderamounts.h"
+#include "orders/editing/orderamounts.h"
 
 #include "foundation/currencyarithmetic.h"
 

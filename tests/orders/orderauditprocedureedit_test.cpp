@@ -5,7 +5,7 @@
 // refused because someone approved meanwhile (the editor keeps its edits), and copying the
 // procedure last saved to an order without steps.
 #include "basedata/basedatalistform.h"
-#include "orders/orderauditprocedureedit.h"
+#include "orders/approvals/orderauditprocedureedit.h"
 #include "platform/dataset/recordset.h"
 #include "platform/widgets/color.h"
 #include "platform/widgets/dbgrideh.h"

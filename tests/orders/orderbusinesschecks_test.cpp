@@ -2,8 +2,8 @@
 // stock, the bill-of-materials check of the first row's goods with its offer to enter the
 // missing bill at once, and the unique-code flag of the current detail row.
 #include "foundation/widgets/messagedialog.h"
-#include "orders/baseorderform.h"
-#include "orders/orderbusinesschecks.h"
+#include "orders/screen/baseorderform.h"
+#include "orders/saving/orderbusinesschecks.h"
 #include "platform/widgets/button.h"
 #include "tests/orders/businesschecktesting.h"
 

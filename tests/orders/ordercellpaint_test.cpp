@@ -2,12 +2,12 @@
 // in memory (finish bars, date age, the audit picture, percentage bars, expired rows, empty
 // unique codes, stocktaking colours, shortages), read by row position without moving the
 // cursor; then the rules that show the detail grid's "SKU" and "UniqueCode" columns.
-#include "orders/ordercellpaint.h"
+#include "orders/screen/ordercellpaint.h"
 
 #include "foundation/programclock.h"
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/widgets/datasource.h"
 #include "tests/foundation/testdatasets.h"

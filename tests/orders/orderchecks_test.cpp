@@ -1,12 +1,12 @@
 // The one-item rule of modules whose detail may hold one item, and the quantity calculator
 // of the detail's quantity cell with its option remembered per module in the user's
 // parameters: read on every call, written only when the confirmed option differs.
-#include "orders/orderchecks.h"
+#include "orders/saving/orderchecks.h"
 
 #include "foundation/inifunctions.h"
-#include "orders/baseorderform.h"
-#include "orders/calculatequantityform.h"
-#include "orders/orderoptions.h"
+#include "orders/screen/baseorderform.h"
+#include "orders/editing/calculatequantityform.h"
+#include "orders/screen/orderoptions.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"

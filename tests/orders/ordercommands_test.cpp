@@ -3,7 +3,7 @@
 // comes back into the row, and when it is not asked at all), and the related orders: the
 // parent order, the sub-orders with their chooser, the payment for the partner, the invoice
 // order and the count sheets of a full stock count.
-#include "orders/ordercommands.h"
+#include "orders/screen/ordercommands.h"
 #include "platform/inifile.h"
 #include "platform/widgets/dbgrideh.h"
 #include "metadata/datafolders.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What the detail-row tests share: every command counted as built for the button rules, and
 // an order screen brought into editing the way the add and edit commands leave it.
-#include "orders/baseorderform.h"
-#include "orders/orderbuilders.h"
+#include "orders/screen/baseorderform.h"
+#include "orders/screen/orderbuilders.h"
 #include "platform/dataset/clientdataset.h"
 
 #include <QSet>

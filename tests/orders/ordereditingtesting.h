@@ -9,7 +9,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/moduleroles.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"

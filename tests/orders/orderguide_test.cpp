@@ -21,7 +21,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
 #include "basedata/basedatapicker.h"
-#include "orders/orderguide.h"
+#include "orders/screen/orderguide.h"
 #include "platform/widgets/buttonedit.h"
 #include "shell/smalldialogs/inputmodulefieldvalueform.h"
 #include "shell/smalldialogs/selectitemform.h"

@@ -2,11 +2,11 @@
 // captions and first states), where they are kept, when a key is written (only by a click,
 // the forced payment box excepted), stored texts other than "1", the query other commands
 // use, and the fixed flags of the two retail modules.
-#include "orders/orderoptions.h"
+#include "orders/screen/orderoptions.h"
 
 #include "foundation/inifunctions.h"
 #include "metadata/datafolders.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/widgets/controlevents.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/ownerlist.h"

@@ -3,8 +3,8 @@
 // server's tables; the totals are tested as they will be saved; a save that gets no answer
 // keeps its request and every value; a Save pressed during a save does nothing.
 #include "foundation/fieldfunctions.h"
-#include "orders/ordersaving.h"
-#include "orders/orderworkflowhooks.h"
+#include "orders/saving/ordersaving.h"
+#include "orders/screen/orderworkflowhooks.h"
 #include "tests/orders/ordereditingtesting.h"
 
 #include <QMap>

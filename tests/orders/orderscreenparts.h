@@ -9,7 +9,7 @@
 #include "foundation/widgets/controlhelpers.h"
 #include "metadata/core/moduleclass.h"
 #include "metadata/core/modulefieldregistry.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/stringlist.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/comboboxeh.h"

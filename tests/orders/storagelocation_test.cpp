@@ -4,7 +4,7 @@
 // another, the partner module, the master's totals).
 #include "foundation/fieldfunctions.h"
 #include "metadata/core/moduleclass.h"
-#include "orders/storagelocation.h"
+#include "orders/locations/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "server/servercallcontext.h"

@@ -9,10 +9,10 @@
 // the smallest first) and at R01 / R02 / R03 of the reject store (warehouse 3, type 4:
 // outgoing rows empty the smallest first); one more piece of an earlier batch (made
 // 2024-05-01, unique code JK-0001) lies at A01-02 of warehouse 1.
-#include "orders/storagelocationform.h"
+#include "orders/locations/storagelocationform.h"
 
 #include "foundation/widgets/formhotkeys.h"
-#include "orders/storagelocation.h"
+#include "orders/locations/storagelocation.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/datasource.h"

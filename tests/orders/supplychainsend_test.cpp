@@ -1,7 +1,7 @@
 // The detail an order sends to its partner: a packed copy without the rows that hold
 // nothing (quantity 0, or the paid amount for modules without a quantity), the open detail
 // itself left as it was.
-#include "orders/supplychainsend.h"
+#include "orders/exchange/supplychainsend.h"
 
 #include "foundation/packing.h"
 #include "metadata/core/moduleclass.h"

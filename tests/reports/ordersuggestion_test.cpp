@@ -10,7 +10,7 @@
 #include "metadata/core/modulefieldclass.h"
 #include "metadata/core/modulefieldregistry.h"
 #include "metadata/core/ordersuggestiontable.h"
-#include "orders/baseorderform.h"
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/dbgrideh.h"

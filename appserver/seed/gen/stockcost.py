@@ -1,5 +1,5 @@
 """The demo's stock at moving-average cost, recounted from its audited orders by the rule the
-stand-in's audit values stock by (appserver/stockvalue.h):
+stand-in's audit values stock by (appserver/orders/stockvalue.h):
 
   purchase and other receipts, returns to suppliers    the row's amount
   sales, issues, gifts, losses of a count, transfers out
