@@ -9,6 +9,7 @@
 #include "shell/popups/popupbuttonlist.h"
 #include "shell/popups/treeviewform.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -63,8 +64,9 @@ static bool OverOtherMessage(const TfrmFloatMessage *form, const QRect &place)
     return false;
 }
 
-// Where the user types on a screen: its shown inputs that take typing, in global
-// coordinates; the control a message speaks of (and what holds it or lies in it) aside.
+// Where the user types or clicks on a screen: its shown inputs that take typing and its
+// buttons, in global coordinates; the control a message speaks of (and what holds it or
+// lies in it) aside.
 static QList<QRect> TypingPlaces(const TModuleForm &screen, const QWidget *anchor)
 {
     QList<QRect> places;
@@ -76,7 +78,7 @@ static QList<QRect> TypingPlaces(const TModuleForm &screen, const QWidget *ancho
         const auto *rich = qobject_cast<const QTextEdit *>(w);
         const bool typing = (line && !line->isReadOnly()) || (plain && !plain->isReadOnly()) ||
                             (rich && !rich->isReadOnly()) || qobject_cast<const QComboBox *>(w) ||
-                            qobject_cast<const QAbstractSpinBox *>(w);
+                            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractButton *>(w);
         if (!typing || !w->isEnabled() || w == anchor || anchor->isAncestorOf(w) || w->isAncestorOf(anchor))
             continue;
         places << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
@@ -108,8 +110,8 @@ static QPoint preferredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoi
 
 // A message about a control goes where the rules above put it unless it would lie over an
 // input of the screen the user may type into next (the inputs above a field of the order's
-// header, say): then it takes the free place nearest to that one, inside the screen, over no
-// input and no other message. Where none is free it stays where it was put.
+// header, say) or a button: then it takes the free place nearest to that one, inside the
+// screen, over no input, button or other message. Where none is free it stays where it was put.
 static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
 {
     const QPoint preferred = preferredStart(form, anchor, start);

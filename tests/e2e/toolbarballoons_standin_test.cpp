@@ -95,7 +95,8 @@ protected:
         UninstallPopupWindows();
     }
 
-    void Walk()
+    // The main window maximised, the sale delivery screen opened through it.
+    void OpenSaleDelivery(TfrmBaseOrder *&screen)
     {
         StartMainWindow(true);
         ASSERT_TRUE(RunUntil([&] { return main->geometry().width() >= Width - 20; }));
@@ -107,8 +108,14 @@ protected:
         ASSERT_NE(module, nullptr);
         TModuleForm *form = nullptr;
         ASSERT_TRUE(ctx().Forms->OpenModule(*module, QString(), &form));
-        auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+        screen = qobject_cast<TfrmBaseOrder *>(form);
         ASSERT_NE(screen, nullptr);
+    }
+
+    void Walk()
+    {
+        TfrmBaseOrder *screen = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSaleDelivery(screen));
         ASSERT_GE(screen->GotoSubOrderControlList.size(), 2);
 
         // The first showing (the list view) names the sub-order buttons.
@@ -146,17 +153,8 @@ protected:
     // its fields at both sizes), and keeps its words.
     void NewOrderBalloons()
     {
-        StartMainWindow(true);
-        ASSERT_TRUE(RunUntil([&] { return main->geometry().width() >= Width - 20; }));
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != main.get() && w->isVisible() && !qobject_cast<TfrmFloatMessage *>(w))
-                w->close();
-        TModuleClass *module = ctx().Metadata.Modules.GetModuleByCode(SaleOrder);
-        ASSERT_NE(module, nullptr);
-        TModuleForm *form = nullptr;
-        ASSERT_TRUE(ctx().Forms->OpenModule(*module, QString(), &form));
-        auto *screen = qobject_cast<TfrmBaseOrder *>(form);
-        ASSERT_NE(screen, nullptr);
+        TfrmBaseOrder *screen = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSaleDelivery(screen));
         screen->btnAddClick();
         ASSERT_TRUE(screen->OrderIsInEditing());
         QList<TfrmFloatMessage *> copied;
