@@ -41,6 +41,15 @@ bool TReferenceEditing::ApplyReferenceSelection(TClientDataSet &dataSet, const T
         if (f->KeyFieldName == field.KeyFieldName && f->RefModuleNo == field.RefModuleNo) {
             // Another display column of the same reference (its code beside its name, say).
             dataSet.FieldByName(f->FieldName).SetAsString(displayText(refModuleNo, keyText, *f));
+        } else if (f->RefModuleNo <= 0 && f != &field && f->KeyFieldName == field.KeyFieldName) {
+            // A column of the record's own that takes its value from the chosen record (an
+            // order's contact from its customer): only where it differs and may be changed.
+            TField *own = dataSet.FindField(f->FieldName);
+            QString value;
+            if (own && !own->ReadOnly() &&
+                m_cache.GetCachedFieldValue(refModuleNo, keyText, GetModuleFieldOriName(*f), value) &&
+                own->AsString() != value)
+                own->SetAsString(value);
         } else if (f->FieldName == module->PriceField && !refPriceField.isEmpty()) {
             // Picking goods fills the row's price from the goods' price.
             dataSet.FieldByName(f->FieldName).SetAsString(m_cache.CachedFieldValue(refModuleNo, keyText, refPriceField));

@@ -221,7 +221,10 @@ struct THeaderBuilder {
         }
         for (const QString &n : names) {
             for (const TModuleFieldClass *qf : md.Fields.TableFields(q->ModuleNo, kHeader)) {
-                if (qf->FieldName != n && qf->KeyFieldName != n)
+                // The partner's key and the columns shown from the partner's record; a column
+                // of the parent's own that is only filled from the partner (an order's
+                // contact) stays the parent's: this module's table has no such column.
+                if (qf->FieldName != n && (qf->KeyFieldName != n || qf->RefModuleNo <= 0))
                     continue;
                 TModuleFieldClass *f = appendCopy(*qf);
                 f->ReadOnlyFlag = true;

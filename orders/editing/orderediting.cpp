@@ -42,7 +42,7 @@ bool IsYearMonthOrderModule(const QString &moduleCode)
 // The column a copied field is read from: its key when it refers to base data, else itself.
 QString CopiedColumn(const TModuleFieldClass &field)
 {
-    return field.KeyFieldName.isEmpty() ? field.FieldName : field.KeyFieldName;
+    return field.KeyFieldName.isEmpty() || field.RefModuleNo <= 0 ? field.FieldName : field.KeyFieldName;
 }
 
 TField *FieldOf(TClientDataSet *dataSet, const QString &name)
@@ -186,7 +186,7 @@ void TfrmBaseOrder::CopyLastValuesFromLastOrder(const QList<TModuleFieldClass *>
     const QString sourceNumber = sourceOrderNo ? sourceOrderNo->AsString() : QString();
     for (TModuleFieldClass *field : fields) {
         QString text;
-        if (!field->KeyFieldName.isEmpty()) {
+        if (!field->KeyFieldName.isEmpty() && field->RefModuleNo > 0) {
             const TField *key = source.FindField(field->KeyFieldName);
             if (!key || StrToInt64Zero(key->AsString()) <= 0)
                 continue;

@@ -472,6 +472,10 @@ void TDBGridEh::rebuildColumns()
         TFieldLayout &layout = m_layout[size_t(field)];
         layout.hidden = !col.visible;
         layout.width = col.width > 0 ? col.width : defaultColumnWidth(field, columnTitle(c));
+        // A narrow column (a flag's) whose title would wrap onto more than two lines is made
+        // wide enough for two: the header grows to two lines, not to a tower of them.
+        if (const QStringList parts = TGridTitleHeader::splitTitle(columnTitle(c)); !parts.last().isEmpty())
+            layout.width = std::max(layout.width, m_header->widthForLines(parts.last(), MaxTitleLines));
         TFieldCell &cell = layout.cell;
         cell = TFieldCell();
         if (col.showImage) {

@@ -232,6 +232,8 @@ private:
     // wide as each part of its title. The titles' widths are kept per text for the grid's
     // font, so laying the same columns out again measures no text.
     int defaultColumnWidth(int field, const QString &title) const;
+    // The lines a column's own title may wrap onto before the column is widened.
+    static constexpr int MaxTitleLines = 2;
     QString footerFor(const TColumnEh &c) const;
     // Shows the selected rows and the current row as the view's selection.
     void showSelectedRows();

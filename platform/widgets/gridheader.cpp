@@ -87,10 +87,78 @@ void TGridTitleHeader::setControlStrip(int height)
     viewport()->update();
 }
 
+QSize TGridTitleHeader::wrappedSize(const QString &text, int width) const
+{
+    if (const QString key = font().key(); key != m_wrapFont) {
+        m_wrapped.clear();
+        m_wrapFont = key;
+    }
+    const QPair<QString, int> key(text, width);
+    auto known = m_wrapped.constFind(key);
+    if (known == m_wrapped.cend()) {
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20),
+                                                   Qt::AlignCenter | Qt::TextWordWrap, text);
+        known = m_wrapped.insert(key, r.size());
+    }
+    return known.value();
+}
+
+bool TGridTitleHeader::textFits(const QString &text, const QRect &textRect) const
+{
+    if (text.isEmpty())
+        return true;
+    const QSize need = wrappedSize(text, textRect.width());
+    return need.width() <= textRect.width() && need.height() <= textRect.height();
+}
+
+int TGridTitleHeader::widthForLines(const QString &text, int lines) const
+{
+    const int margins = 6; // TextRectOf
+    const QSize oneLine = wrappedSize(text, 1 << 20);
+    const int widest = oneLine.width() + margins;
+    const int highest = oneLine.height() * std::max(lines, 1);
+    // The narrowest width at which the wrapped text is no higher than the lines allow and
+    // no word sticks out; wrapping only grows as the width shrinks.
+    int low = 1, high = widest;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const QSize need = wrappedSize(text, mid - margins);
+        if (mid - margins > 0 && need.width() <= mid - margins && need.height() <= highest)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
+int TGridTitleHeader::titleHeightNeeded() const
+{
+    const int levels = levelCount();
+    int height = m_titleHeight > 0 ? m_titleHeight : levelHeight() * levels;
+    for (int logical = 0; logical < count(); ++logical) {
+        if (isSectionHidden(logical) || sectionSize(logical) <= 0)
+            continue;
+        const QStringList parts = splitTitle(titleOf(logical));
+        for (int level = 0; level < int(parts.size()); ++level) {
+            if (parts[level].isEmpty())
+                continue;
+            // The last part spans the rows below it; each upper part one row.
+            const int rows = level == int(parts.size()) - 1 ? levels - level : 1;
+            const auto [left, right] = spanOf(logical, level);
+            const int width = right - left;
+            const int textHeight = wrappedSize(parts[level], width - 6).height() + 2;
+            height = std::max(height, (textHeight * levels + rows - 1) / rows);
+        }
+    }
+    return height;
+}
+
 QSize TGridTitleHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    s.setHeight((m_titleHeight > 0 ? m_titleHeight : levelHeight() * levelCount()) + m_controlStrip);
+    // A title that wraps onto more lines than the height set makes the header higher: a
+    // caption is never cut at its top and bottom.
+    s.setHeight(titleHeightNeeded() + m_controlStrip);
     return s;
 }
 
@@ -129,18 +197,9 @@ bool TGridTitleHeader::sameUpTo(int a, int b, int level) const
     return true;
 }
 
-QRect TGridTitleHeader::cellRect(int logical, int level) const
+QPair<int, int> TGridTitleHeader::spanOf(int logical, int level) const
 {
     const QStringList parts = splitTitle(titleOf(logical));
-    const int levels = levelCount();
-    const int h = std::max(1, (height() > 0 ? height() : sizeHint().height()) - m_controlStrip);
-    const int rowH = h / levels;
-    int top = level * rowH;
-    int bottom = (level + 1) * rowH;
-    if (level >= int(parts.size()) - 1) { // the last part fills the rows below it
-        top = (int(parts.size()) - 1) * rowH;
-        bottom = h;
-    }
     int firstVisual = visualIndex(logical);
     int lastVisual = firstVisual;
     if (level < int(parts.size()) - 1) {
@@ -164,6 +223,22 @@ QRect TGridTitleHeader::cellRect(int logical, int level) const
     const int left = sectionViewportPosition(logicalIndex(firstVisual));
     const int lastLogical = logicalIndex(lastVisual);
     const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
+    return {left, right};
+}
+
+QRect TGridTitleHeader::cellRect(int logical, int level) const
+{
+    const QStringList parts = splitTitle(titleOf(logical));
+    const int levels = levelCount();
+    const int h = std::max(1, (height() > 0 ? height() : sizeHint().height()) - m_controlStrip);
+    const int rowH = h / levels;
+    int top = level * rowH;
+    int bottom = (level + 1) * rowH;
+    if (level >= int(parts.size()) - 1) { // the last part fills the rows below it
+        top = (int(parts.size()) - 1) * rowH;
+        bottom = h;
+    }
+    const auto [left, right] = spanOf(logical, level);
     return QRect(left, top, right - left, bottom - top);
 }
 
@@ -188,7 +263,7 @@ void TGridTitleHeader::paintSection(QPainter *painter, const QRect &rect, int lo
         font.setBold(last && own.bold);
         painter->setFont(font);
         painter->setPen(last && own.color.isValid() ? own.color : palette().color(QPalette::ButtonText));
-        QRect textRect = cell.adjusted(3, 1, -3, -1);
+        QRect textRect = TextRectOf(cell);
         if (last && own.sortMarker != 0) {
             // A small triangle at the right: up for ascending, down for descending.
             const int cx = cell.right() - 7;

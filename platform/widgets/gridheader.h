@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPair>
 #include <QHeaderView>
 #include <QStringList>
 #include <functional>
@@ -47,6 +48,16 @@ public:
     // the neighbouring visible columns sharing the title's parts up to that level.
     QRect cellRect(int logical, int level) const;
 
+    // The rectangle a cell's text is drawn in, and whether a text fits whole in it (every
+    // wrapped line inside, no word wider than the cell).
+    static QRect TextRectOf(const QRect &cell) { return cell.adjusted(3, 1, -3, -1); }
+    bool textFits(const QString &text, const QRect &textRect) const;
+    // The narrowest section whose title text wraps into at most `lines` lines.
+    int widthForLines(const QString &text, int lines) const;
+    // The height every visible title needs to show whole at the sections' widths (at least
+    // the title height set).
+    int titleHeightNeeded() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -59,6 +70,8 @@ protected:
 
 private:
     bool sameUpTo(int a, int b, int level) const;
+    // The left and right edges (viewport) of the cell of `logical` at `level`.
+    QPair<int, int> spanOf(int logical, int level) const;
     // The sizes measured, by the model's header text; valid for the font, the style and the
     // sort indicator setting they were measured with.
     struct TMeasuredSections {
@@ -68,6 +81,10 @@ private:
         QHash<QString, QSize> sizes;
     };
     mutable TMeasuredSections m_measured;
+    // Wrapped text heights by (text, width), for the font of m_wrapFont.
+    mutable QHash<QPair<QString, int>, QSize> m_wrapped;
+    mutable QString m_wrapFont;
+    QSize wrappedSize(const QString &text, int width) const;
     std::function<QString(int)> m_titles;
     std::function<TGridTitleStyle(int)> m_styles;
     int m_titleHeight = 0;

@@ -9,7 +9,12 @@
 #include "shell/popups/popupbuttonlist.h"
 #include "shell/popups/treeviewform.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextDocument>
@@ -43,21 +48,51 @@ static QPoint mainFormCentre()
 // either, it goes below the control at the same distance, so that it covers neither the
 // control it speaks of nor the toolbar above it, and messages stacked above one control stay
 // stacked (in mirrored order) below.
-static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
+static const TModuleForm *ScreenOf(QWidget *anchor)
 {
-    const TModuleForm *screen = nullptr;
-    for (QWidget *w = anchor; w && !screen; w = w->parentWidget())
-        screen = qobject_cast<TModuleForm *>(w);
+    for (QWidget *w = anchor; w; w = w->parentWidget())
+        if (auto *screen = qobject_cast<TModuleForm *>(w))
+            return screen;
+    return nullptr;
+}
+
+static bool OverOtherMessage(const TfrmFloatMessage *form, const QRect &place)
+{
+    for (const TfrmFloatMessage *other : FloatMessageFormPool())
+        if (other != form && other->isVisible() && other->Anchor() && other->frameGeometry().intersects(place))
+            return true;
+    return false;
+}
+
+// Where the user types or clicks on a screen: its shown inputs that take typing and its
+// buttons, in global coordinates; the control a message speaks of (and what holds it or
+// lies in it) aside.
+static QList<QRect> TypingPlaces(const TModuleForm &screen, const QWidget *anchor)
+{
+    QList<QRect> places;
+    for (const QWidget *w : screen.findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const auto *line = qobject_cast<const QLineEdit *>(w);
+        const auto *plain = qobject_cast<const QPlainTextEdit *>(w);
+        const auto *rich = qobject_cast<const QTextEdit *>(w);
+        const bool typing = (line && !line->isReadOnly()) || (plain && !plain->isReadOnly()) ||
+                            (rich && !rich->isReadOnly()) || qobject_cast<const QComboBox *>(w) ||
+                            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractButton *>(w);
+        if (!typing || !w->isEnabled() || w == anchor || anchor->isAncestorOf(w) || w->isAncestorOf(anchor))
+            continue;
+        places << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return places;
+}
+
+static QPoint preferredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
+{
+    const TModuleForm *screen = ScreenOf(anchor);
     if (!screen)
         return start;
     const int top = screen->mapToGlobal(QPoint(0, 0)).y();
-    const auto overOtherMessage = [form](QPoint at) {
-        const QRect place(at, form->size());
-        for (const TfrmFloatMessage *other : FloatMessageFormPool())
-            if (other != form && other->isVisible() && other->Anchor() && other->frameGeometry().intersects(place))
-                return true;
-        return false;
-    };
+    const auto overOtherMessage = [form](QPoint at) { return OverOtherMessage(form, QRect(at, form->size())); };
     if (start.y() >= top && !overOtherMessage(start))
         return start;
     const QPoint anchorTopLeft = anchor->mapToGlobal(QPoint(0, 0));
@@ -71,6 +106,42 @@ static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoin
     const int aboveBy = anchorTop - start.y(); // the caller's distance above the control
     const QPoint below(start.x(), std::max(top, anchorTop + anchor->height() + aboveBy - form->height()));
     return start.y() < top || !overOtherMessage(below) ? below : start;
+}
+
+// A message about a control goes where the rules above put it unless it would lie over an
+// input of the screen the user may type into next (the inputs above a field of the order's
+// header, say) or a button: then it takes the free place nearest to that one, inside the
+// screen, over no input, button or other message. Where none is free it stays where it was put.
+static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoint start)
+{
+    const QPoint preferred = preferredStart(form, anchor, start);
+    const TModuleForm *screen = ScreenOf(anchor);
+    if (!screen)
+        return preferred;
+    const QList<QRect> inputs = TypingPlaces(*screen, anchor);
+    const auto free = [&](QPoint at) {
+        const QRect place(at, form->size());
+        return std::none_of(inputs.begin(), inputs.end(), [&](const QRect &r) { return r.intersects(place); }) &&
+               !OverOtherMessage(form, place);
+    };
+    if (free(preferred))
+        return preferred;
+    const QRect bounds(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+    if (bounds.width() < form->width() || bounds.height() < form->height())
+        return preferred;
+    constexpr int Step = 4;
+    QPoint best = preferred;
+    qint64 bestDistance = -1;
+    for (int y = bounds.top(); y + form->height() <= bounds.bottom() + 1; y += Step)
+        for (int x = bounds.left(); x + form->width() <= bounds.right() + 1; x += Step) {
+            const qint64 dx = x - preferred.x(), dy = y - preferred.y();
+            const qint64 distance = dx * dx + dy * dy;
+            if ((bestDistance < 0 || distance < bestDistance) && free(QPoint(x, y))) {
+                best = QPoint(x, y);
+                bestDistance = distance;
+            }
+        }
+    return best;
 }
 
 void TPopupWindows::showFloatMessage(const TFloatMessageRequest &request)

@@ -52,6 +52,12 @@ void FillDependentFieldValues(const TModuleRegistry &modules, const TModuleField
 
     if (chosen) {
         CopyFieldList(*chosenSet, *target, primaryKey, field.KeyFieldName);
+        // The record's own columns that take a value from the chosen record (an order's
+        // contact and telephone from its customer): filled where they differ and may be
+        // changed; a choice taken back leaves what they hold.
+        for (TModuleFieldClass *f : fields.TableFields(field.ModuleNo, field.TableNo))
+            if (f->RefModuleNo <= 0 && f != &field && f->KeyFieldName == field.KeyFieldName)
+                CopyFieldValue(*chosenSet, *target, GetModuleFieldOriName(*f), f->FieldName);
     } else {
         QString names = field.KeyFieldName;
         QString name;

@@ -20,6 +20,7 @@
 #include "platform/widgets/buttonedit.h"
 #include "platform/widgets/radiogroup.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/gridheader.h"
 #include "platform/widgets/griddelegates.h"
 #include "basedata/basedatalauncher.h"
 #include "shell/dialogs/employeelogindialog.h"
@@ -85,6 +86,32 @@ protected:
         if (!module || !ctx().Forms->OpenModule(*module, QString(), &form))
             return nullptr;
         return form;
+    }
+    // Opens every list, order and report screen, the maps and the "Other" screens in turn, lets each settle,
+    // hands the visible ones to `look` and closes them; how many were looked at.
+    int walkScreens(const std::function<void(QWidget *, const QString &)> &look)
+    {
+        int screens = 0;
+        for (const auto &m : ctx().Metadata.Modules.Items()) {
+            if (!m->VisibleFlag || m->ModuleNo <= 9999 ||
+                !(m->ModuleTypeCode == u"BaseData" || m->ModuleTypeCode == u"Order" ||
+                  m->ModuleTypeCode == u"Report" || m->ModuleTypeCode == u"Map" || m->ModuleTypeCode == u"Other"))
+                continue;
+            if (!ctx().Forms->HasScreen(m->ModuleCode))
+                continue;
+            TModuleForm *form = open(m->ModuleCode);
+            if (!form)
+                continue;
+            bool settled = false;
+            QTimer::singleShot(2 * TfrmBase::AfterFormShowDelayMs, form, [&settled] { settled = true; });
+            RunUntil([&] { return settled; });
+            if (form->isVisible()) {
+                look(form, m->ModuleCode);
+                ++screens;
+            }
+            form->close();
+        }
+        return screens;
     }
     TfrmBaseData *openList(const QString &code)
     {
@@ -466,24 +493,8 @@ template <int Width, int Height> void DisplayLanguageOf<Width, Height>::WalkEngl
         RunUntil([&] { return settled; });
     };
     LookForCutCaptions(main.get(), QStringLiteral("main window"), cut);
-    int screens = 0;
-    for (const auto &m : ctx().Metadata.Modules.Items()) {
-        if (!m->VisibleFlag || m->ModuleNo <= 9999 ||
-            !(m->ModuleTypeCode == u"BaseData" || m->ModuleTypeCode == u"Order" || m->ModuleTypeCode == u"Report" ||
-              m->ModuleTypeCode == u"Map" || m->ModuleTypeCode == u"Other"))
-            continue;
-        if (!ctx().Forms->HasScreen(m->ModuleCode))
-            continue;
-        TModuleForm *form = open(m->ModuleCode);
-        if (!form)
-            continue;
-        settle(form);
-        if (form->isVisible()) {
-            LookForCutCaptions(form, m->ModuleCode, cut);
-            ++screens;
-        }
-        form->close();
-    }
+    const int screens =
+        walkScreens([&](QWidget *form, const QString &code) { LookForCutCaptions(form, code, cut); });
     EXPECT_GT(screens, 55);
 
     // The dialogs a clerk meets, each opened as the clerk opens it; the driver above looks at
@@ -557,6 +568,69 @@ TEST_F(DisplayLanguageE2E, EveryEnglishScreenShowsItsCaptionsWhole)
 TEST_F(DisplayLanguage1920E2E, EveryEnglishScreenShowsItsCaptionsWhole)
 {
     WalkEnglishCaptions();
+}
+
+// Every visible column title of every grid of every screen shows whole, in Chinese and in
+// English: its text, wrapped at the column's width, fits its header cell (3 px in from the
+// sides, 1 px from top and bottom, as the header draws it) in width and height. The sale
+// out order's "销售出库审核标志" column (48 px wide in the demo, under a 32 px list header)
+// wrapped onto three lines with its top cut; the lists, the order lists and the reports show it.
+class GridTitlesE2E : public DisplayLanguageE2E {
+protected:
+    void checkEveryTitle(int language)
+    {
+        UseLanguage(language);
+        StartMainWindow(true);
+        QStringList cut;
+        int columns = 0;
+        bool saleOutFlagSeen = false;
+        const auto look = [&](QWidget *screen, const QString &where) {
+            for (TDBGridEh *grid : screen->findChildren<TDBGridEh *>()) {
+                if (!grid->isVisibleTo(screen) || !grid->titleHeader())
+                    continue;
+                const TGridTitleHeader *header = grid->titleHeader();
+                const QFontMetrics metrics = header->fontMetrics();
+                for (int logical = 0; logical < header->count(); ++logical) {
+                    if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0)
+                        continue;
+                    const QStringList parts = TGridTitleHeader::splitTitle(header->titleOf(logical));
+                    for (int level = 0; level < int(parts.size()); ++level) {
+                        const QRect text = header->cellRect(logical, level).adjusted(3, 1, -3, -1);
+                        const QRect need = metrics.boundingRect(QRect(0, 0, std::max(text.width(), 1), 1 << 20),
+                                                                Qt::AlignCenter | Qt::TextWordWrap, parts[level]);
+                        ++columns;
+                        if (parts[level] == QStringLiteral("销售出库审核标志"))
+                            saleOutFlagSeen = true;
+                        if (need.width() > text.width() || need.height() > text.height())
+                            cut << QStringLiteral("%1 %2: \"%3\" needs %4x%5 px, has %6x%7 (%8 lines of %9 px)")
+                                       .arg(where, grid->objectName(), parts[level])
+                                       .arg(need.width())
+                                       .arg(need.height())
+                                       .arg(text.width())
+                                       .arg(text.height())
+                                       .arg(need.height() / std::max(metrics.lineSpacing(), 1))
+                                       .arg(metrics.lineSpacing());
+                    }
+                }
+            }
+        };
+        EXPECT_GT(walkScreens(look), 50);
+        EXPECT_GT(columns, 500);
+        if (language == 0)
+            EXPECT_TRUE(saleOutFlagSeen);
+        EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut column titles:\n" << cut.join(u'\n').toStdString();
+        driver.Messages.clear();
+    }
+};
+
+TEST_F(GridTitlesE2E, EveryColumnTitleShowsWholeInChinese)
+{
+    checkEveryTitle(0);
+}
+
+TEST_F(GridTitlesE2E, EveryColumnTitleShowsWholeInEnglish)
+{
+    checkEveryTitle(1);
 }
 
 // Wording as an English user writes it: the list's age of its last search reads

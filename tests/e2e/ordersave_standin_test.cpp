@@ -137,7 +137,67 @@ protected:
     QStringList armedAtSend;
 };
 
+// As Wang, demo employee 2, a sales clerk.
+class OrderSaveAsClerkE2E : public OrderSaveE2E {
+protected:
+    int LogInEmployeeNo() const override { return 2; }
+    QString LogInPassword() const override { return QStringLiteral("8888"); }
+};
+
 } // namespace
+
+// A customer picked on a new sale order brings the customer's contact person and telephone
+// into the order's own columns (seed: customer 2 苏州美衣服饰商行, 吴芳, 0512-65213344;
+// customer 5's are others); picking another customer brings that one's; a contact typed
+// afterwards is the order's and is stored as typed; stored and opened again the order keeps
+// the values it was saved with, also once the customer's record changes.
+TEST_F(OrderSaveAsClerkE2E, APickedCustomersContactAndTelephoneAreTheOrdersOwn)
+{
+    ASSERT_EQ(ctx().Call.CurrentEmployeeNo, 2);
+    TModuleClass &m = module(SaleOrder);
+    NothingRequired(m);
+    const QString contact2 = QStringLiteral("吴芳"), phone2 = QStringLiteral("0512-65213344");
+    ASSERT_EQ(Query(QStringLiteral("select ContactPerson || '|' || TelephoneNo from Customer where CustomerNo=2")),
+              contact2 + u'|' + phone2);
+    const QString other = Query(QStringLiteral("select ContactPerson || '|' || TelephoneNo from Customer where CustomerNo=5"));
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_NE(other, contact2 + u'|' + phone2);
+    TfrmBaseOrder *s = Show(SaleOrder);
+    ASSERT_NE(s, nullptr);
+    s->btnAddClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+
+    ASSERT_TRUE(ChoosePartner(*s, 5));
+    EXPECT_EQ(Master(*s, QStringLiteral("ContactPerson")) + u'|' + Master(*s, QStringLiteral("TelephoneNo")), other);
+    ASSERT_TRUE(ChoosePartner(*s, 2));
+    EXPECT_EQ(Master(*s, QStringLiteral("ContactPerson")), contact2);
+    EXPECT_EQ(Master(*s, QStringLiteral("TelephoneNo")), phone2);
+    Put(*s, m.WarehouseNoField, QStringLiteral("1"));
+    AddRow(*s, 1, QStringLiteral("2"));
+    driver.Messages.clear();
+
+    s->btnSaveClick();
+
+    EXPECT_TRUE(ErrorBoxes().isEmpty()) << SeenMessages();
+    ASSERT_FALSE(s->OrderIsInEditing());
+    const QString number = Master(*s, QStringLiteral("OrderNo"));
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_EQ(Query(QStringLiteral("select ContactPerson || '|' || TelephoneNo from SaleOrder where OrderNo=%1").arg(number)),
+              contact2 + u'|' + phone2);
+    // The customer's record changes; the stored order keeps what it was saved with.
+    Exec(QStringLiteral("update Customer set ContactPerson='someone else', TelephoneNo='000' where CustomerNo=2"));
+    s->OpenOrderNo(number);
+    EXPECT_EQ(Master(*s, QStringLiteral("ContactPerson")), contact2);
+    EXPECT_EQ(Master(*s, QStringLiteral("TelephoneNo")), phone2);
+
+    // Typed over, the contact is the order's.
+    s->btnEditClick();
+    ASSERT_TRUE(s->OrderIsInEditing());
+    Put(*s, QStringLiteral("ContactPerson"), QStringLiteral("typed"));
+    s->btnSaveClick();
+    EXPECT_EQ(Query(QStringLiteral("select ContactPerson from SaleOrder where OrderNo=%1").arg(number)),
+              QStringLiteral("typed"));
+}
 
 // A new sale order: stored under a new number, logged as added, shown as stored in browse
 // mode; its customer and warehouse remembered; the next new order copies from it.

@@ -95,7 +95,8 @@ protected:
         UninstallPopupWindows();
     }
 
-    void Walk()
+    // The main window maximised, the sale delivery screen opened through it.
+    void OpenSaleDelivery(TfrmBaseOrder *&screen)
     {
         StartMainWindow(true);
         ASSERT_TRUE(RunUntil([&] { return main->geometry().width() >= Width - 20; }));
@@ -107,8 +108,14 @@ protected:
         ASSERT_NE(module, nullptr);
         TModuleForm *form = nullptr;
         ASSERT_TRUE(ctx().Forms->OpenModule(*module, QString(), &form));
-        auto *screen = qobject_cast<TfrmBaseOrder *>(form);
+        screen = qobject_cast<TfrmBaseOrder *>(form);
         ASSERT_NE(screen, nullptr);
+    }
+
+    void Walk()
+    {
+        TfrmBaseOrder *screen = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSaleDelivery(screen));
         ASSERT_GE(screen->GotoSubOrderControlList.size(), 2);
 
         // The first showing (the list view) names the sub-order buttons.
@@ -137,6 +144,52 @@ protected:
         ExpectEachNameAboveItsButton(*screen);
         EXPECT_EQ(CoveredControls(*screen), "") << "after the audit";
         screen->btnUnauditClick();
+    }
+
+    // A new sale delivery copies the last order's customer into its header and says so in
+    // a balloon at the customer field ("默认值【...】：..."); asked 48 px above the field, it
+    // lay over the header's inputs above it. Each such balloon now covers no shown input
+    // that takes typing other than the field it speaks of (the header has free room beside
+    // its fields at both sizes), and keeps its words.
+    void NewOrderBalloons()
+    {
+        TfrmBaseOrder *screen = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSaleDelivery(screen));
+        screen->btnAddClick();
+        ASSERT_TRUE(screen->OrderIsInEditing());
+        QList<TfrmFloatMessage *> copied;
+        ASSERT_TRUE(RunUntil([&] {
+            copied.clear();
+            for (TfrmFloatMessage *b : FloatMessageFormPool())
+                if (b->isVisible() && b->Anchor() && b->MessageText.startsWith(QStringLiteral("默认值【")))
+                    copied << b;
+            return !copied.isEmpty();
+        }));
+        QStringList covered;
+        for (const TfrmFloatMessage *b : std::as_const(copied)) {
+            EXPECT_TRUE(b->MessageText.contains(QStringLiteral("】：\r\n来自于【")) &&
+                        b->MessageText.endsWith(QStringLiteral("】\r\n您可以修改它。")))
+                << b->MessageText.toStdString();
+            const QWidget *own = b->Anchor();
+            for (QWidget *w : screen->findChildren<QWidget *>()) {
+                if (!w->isVisible() || !w->isEnabled() || w->width() <= 0 || w->height() <= 0 || w == own ||
+                    own->isAncestorOf(w) || w->isAncestorOf(own))
+                    continue;
+                const auto *line = qobject_cast<const QLineEdit *>(w);
+                const auto *plain = qobject_cast<const QPlainTextEdit *>(w);
+                const auto *rich = qobject_cast<const QTextEdit *>(w);
+                if (!((line && !line->isReadOnly()) || (plain && !plain->isReadOnly()) || (rich && !rich->isReadOnly()) ||
+                      qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)))
+                    continue;
+                if (b->frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+                    covered << b->MessageText.section(u'\r', 0, 0) + QStringLiteral(" -> ") + Describe(w);
+            }
+            // Inside the screen.
+            EXPECT_TRUE(QRect(screen->mapToGlobal(QPoint(0, 0)), screen->size()).contains(b->frameGeometry()))
+                << b->MessageText.section(u'\r', 0, 0).toStdString();
+        }
+        EXPECT_EQ(covered.join(u'\n').toStdString(), "");
+        screen->btnRefreshClick(screen->btnCancel);
     }
 
     // Each sub-order button has its name right above it, starting over it.
@@ -172,4 +225,14 @@ TEST_F(ToolbarBalloons1366E2E, SubOrderNamesStandAboveTheirButtonsAndCoverNothin
 TEST_F(ToolbarBalloons1920E2E, SubOrderNamesStandAboveTheirButtonsAndCoverNothing)
 {
     Walk();
+}
+
+TEST_F(ToolbarBalloons1366E2E, ANewOrdersCopiedValueBalloonsCoverNoInput)
+{
+    NewOrderBalloons();
+}
+
+TEST_F(ToolbarBalloons1920E2E, ANewOrdersCopiedValueBalloonsCoverNoInput)
+{
+    NewOrderBalloons();
 }

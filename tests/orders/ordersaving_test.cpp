@@ -201,7 +201,7 @@ TEST_F(OrderSavingTest, EachCheckOfTheChainStopsTheSaveWithItsText)
          true},
         {"required master field", SaleOrder, QStringLiteral("SaleOrder"),
          [&](TfrmBaseOrder &s) {
-             TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(s.MP->ModuleNo, 1, QStringLiteral("ContactPerson"));
+             TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(s.MP->ModuleNo, 1, QStringLiteral("DeliveryAddress"));
              EXPECT_NE(f, nullptr);
              if (!f)
                  return QString();
@@ -285,14 +285,14 @@ TEST_F(OrderSavingTest, AMissingRequiredFieldOfAShownOrderStartsEditing)
 {
     TModuleClass &m = module(SaleOrder);
     NothingRequired(m);
-    TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, QStringLiteral("ContactPerson"));
+    TModuleFieldClass *f = ctx().Metadata.Fields.GetModuleField(m.ModuleNo, 1, QStringLiteral("DeliveryAddress"));
     ASSERT_NE(f, nullptr);
     f->RequiredFlag = true;
     TfrmBaseOrder *s = Show(SaleOrder);
     ASSERT_NE(s, nullptr);
-    s->OpenOrderNo(QStringLiteral("2406180001")); // admin's, not audited, no contact person
+    s->OpenOrderNo(QStringLiteral("2406180001")); // admin's, not audited, no delivery address
     ASSERT_FALSE(s->OrderIsInEditing());
-    ASSERT_TRUE(MasterIsNull(*s, QStringLiteral("ContactPerson")));
+    ASSERT_TRUE(MasterIsNull(*s, QStringLiteral("DeliveryAddress")));
     QString text;
 
     s->ValidateOrder(text);

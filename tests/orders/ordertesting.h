@@ -49,8 +49,11 @@ protected:
         InstallOrderServices(env->context);
         RegisterOrderScreens(*env->context.FormFactory);
         SetInDevelopmentMode(false);
-        WriteAutoLoginConfig(server->Host(), server->Port(), 1, QStringLiteral("admin"));
+        WriteAutoLoginConfig(server->Host(), server->Port(), LogInEmployeeNo(), LogInPassword());
     }
+    // Who logs in: the administrator unless a test says otherwise.
+    virtual int LogInEmployeeNo() const { return 1; }
+    virtual QString LogInPassword() const { return QStringLiteral("admin"); }
     void TearDown() override
     {
         for (QPointer<TfrmBaseOrder> &screen : screens)

@@ -45,10 +45,14 @@ def returned_order(caption):
     return Field("ParentOrderNo", caption, "bigint", "ParentOrderNo", "Text", "=", width=96, search=True)
 
 
-def delivery():
+def delivery(partner_key):
+    """Whom to call about the order and where it goes. The contact and the telephone are the
+    order's own columns, filled from the partner's record when the partner is chosen (their
+    key field names the partner's key; the partner's column of the same name is read) and
+    kept as they were entered when the partner's record changes later."""
     return [
-        text("ContactPerson", "联系人~Contact person", width=72, search=False),
-        code("TelephoneNo", "电话~Telephone", width=96, search=False),
+        text("ContactPerson", "联系人~Contact person", width=72, search=False, key=partner_key),
+        code("TelephoneNo", "电话~Telephone", width=96, search=False, key=partner_key),
         text("DeliveryAddress", "送货地址~Delivery address", width=200, search=False),
     ]
 
@@ -94,7 +98,7 @@ def purchase_modules():
         Module(13001, "frmPurchasePlanOrder", "采购订单~Purchase orders", "Order", table="PurchasePlanOrder",
                detail="PurchasePlanOrderDetail", short="采购订单~Purchase order", use="Goods", amount=True,
                need_finish=True, require_audit=True, report="frmReportPurchasePlanOrder",
-               fields=[supplier(), delivery(), partner_exchange()], **APPROVAL),
+               fields=[supplier(), delivery("SupplierNo"), partner_exchange()], **APPROVAL),
         Module(13002, "frmPurchaseOrder", "采购入库单~Purchase receipts", "Order", table="PurchaseOrder",
                detail="PurchaseOrderDetail", short="采购入库~Purchase receipt", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmPurchasePlanOrder", primary_sub=True,
@@ -121,14 +125,14 @@ def sale_modules():
         Module(14001, "frmSalePlanOrder", "销售订单~Sales orders", "Order", table="SalePlanOrder",
                detail="SalePlanOrderDetail", short="销售订单~Sales order", use="Goods", amount=True,
                need_finish=True, require_audit=True, report="frmReportSalePlanOrder",
-               customer_unfinish=True, fields=[goods_customer(), delivery(), partner_exchange()], **APPROVAL),
+               customer_unfinish=True, fields=[goods_customer(), delivery("CustomerNo"), partner_exchange()], **APPROVAL),
         Module(14002, "frmSaleOrder", "销售出库单~Sales deliveries", "Order", table="SaleOrder",
                detail="SaleOrderDetail", short="销售出库~Sales delivery", use="Goods", inventory=-1,
                amount=True, require_audit=True, parent="frmSalePlanOrder", primary_sub=True,
                unfinished_report="frmReportSalePlanOrderUnfinished", report="frmReportSaleOrder",
                customer_unfinish=True, customer_unpaid_date=True, consumption_quantity=True,
                consumption_amount=True, warn_shelf_life=True, scan=True, box=True,
-               fields=[goods_customer(), delivery(), partner_exchange()]),
+               fields=[goods_customer(), delivery("CustomerNo"), partner_exchange()]),
         Module(14003, "frmSaleReturnOrder", "销售退货单~Sales returns", "Order", table="SaleReturnOrder",
                detail="SaleReturnOrderDetail", short="销售退货~Sales return", use="Goods", inventory=1,
                amount=True, require_audit=True, parent="frmSaleOrder", report="frmReportSaleOrder",
