@@ -87,8 +87,8 @@ protected:
             return nullptr;
         return form;
     }
-    // Opens every list, order and report screen, the maps and the "Other" screens in turn, lets each settle,
-    // hands the visible ones to `look` and closes them; how many were looked at.
+    // Opens every list, order and report screen, the maps and the "Other" screens in turn, lets
+    // each settle, hands the visible ones to `look` and closes them; how many were looked at.
     int walkScreens(const std::function<void(QWidget *, const QString &)> &look)
     {
         int screens = 0;
