@@ -32,12 +32,14 @@ QString NonConformingText(const TServerCallContext &context)
     return context.TranslateText(QStringLiteral("服务器的应答不合规则。"));
 }
 
-// A server's refusal of a log-in step as the user reads it: a wait in the display's language.
+// A server's refusal of a log-in step as the user reads it, in the display's language: a wait
+// with its seconds, any other reason through the language table (a reason it does not know
+// stays as the server wrote it).
 QString RefusalText(const TServerCallContext &context, const QString &refusal)
 {
     if (const std::optional<qint64> seconds = LogInWait::Seconds(refusal))
         return LogInWait::Text(*seconds * 1000, [&](const QString &text) { return context.TranslateText(text); });
-    return refusal;
+    return context.TranslateText(refusal);
 }
 
 // A password change's call: the server's refusal for a wait after failed proofs (the call's

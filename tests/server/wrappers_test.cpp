@@ -647,6 +647,19 @@ TEST(ServerWrappers, AccountSetCheckFillsTheOpenAccountSetOrReportsWhyNot)
         EXPECT_EQ(rig.context.UserDatabaseCode, TScriptedServer::VarInt64);
     }
     {
+        SCOPED_TRACE("refused, read in English: the reason through the language table");
+        TCallRig rig;
+        PlayScram(rig.methods, std::make_shared<TScramPlayer>());
+        rig.context.Translate = [](const QString &text) {
+            return text == QStringLiteral("账套不存在或者密码错误。")
+                       ? QStringLiteral("The account set does not exist or the password is wrong.")
+                       : text;
+        };
+        bool color = false, size = false, shelf = false;
+        EXPECT_EQ(CallServerCheckDatabase(rig.context, "demo", "x", color, size, shelf),
+                  QStringLiteral("The account set does not exist or the password is wrong."));
+    }
+    {
         SCOPED_TRACE("unreachable: a reason, never the empty text of success");
         TCallRig rig;
         rig.ServerDown();

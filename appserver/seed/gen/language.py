@@ -250,6 +250,7 @@ PROGRAM_TEXTS = {
         ": the formula has no result; it was not imported and the record keeps its value.",
     "的公式没有计算结果，读作空值。": ": the formula has no result; it was read as empty.",
     "登录失败的次数太多，请稍后再试。": "Too many failed log-ins; please try again later.",
+    "账套不存在或者密码错误。": "The account set does not exist or the password is wrong.",
     "剩余时间：": "Time left: ",
     "服务器的应答无法读取。": "The server's answer could not be read.", "服务器请求失败。": "The server request failed.",
     "正在取消…": "Cancelling…", "正在等待服务器的应答…": "Waiting for the server's answer…",
