@@ -124,6 +124,17 @@ TWrappedCaptionFit WrappedCaptionFit(const QWidget *caption, const QSize &size, 
     return fit;
 }
 
+int WrappedCaptionWidthNeeded(const QWidget *caption, int widest)
+{
+    if (!caption || WrappedCaptionWhole(caption))
+        return caption ? caption->width() : 0;
+    const int height = caption->height();
+    for (int width = caption->width() + 1; width <= widest; ++width)
+        if (WrappedCaptionFit(caption, QSize(width, height)).Whole(height))
+            return width;
+    return caption->width();
+}
+
 bool WrappedCaptionWhole(const QWidget *caption)
 {
     return !caption || WrappedCaptionFit(caption, caption->size()).Whole(caption->height());

@@ -23,6 +23,9 @@ struct TWrappedCaptionFit {
 };
 // Measured in `font` when given, else in the caption's own.
 TWrappedCaptionFit WrappedCaptionFit(const QWidget *caption, const QSize &size, const QFont *font = nullptr);
+// The narrowest width up to `widest` at which a caption that wraps its text shows its lines
+// whole at its height; its own width when they fit already or no width up to `widest` does.
+int WrappedCaptionWidthNeeded(const QWidget *caption, int widest);
 // At the caption's own size: false for a caption that wraps and whose lines are cut.
 bool WrappedCaptionWhole(const QWidget *caption);
 

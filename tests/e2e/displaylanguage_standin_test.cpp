@@ -533,6 +533,8 @@ template <int Width, int Height> void DisplayLanguageOf<Width, Height>::WalkEngl
                  return;
              settle(order);
              order->btnAdd->click();
+             // The buttons of a new order (Cancel, Save, the colour/size table) show only now.
+             LookForCutCaptions(order, QStringLiteral("frmSaleOrder, a new order"), cut);
              order->rdoCodeType->setItemIndex(0);
              order->edtQuantity->setText(QStringLiteral("1"));
              order->edtDetailItem->setFocus();
