@@ -7,9 +7,11 @@
 #include "foundation/numberfunctions.h"
 #include "foundation/objectpool.h"
 #include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/colorpalette.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/cache/basedatacache.h"
 #include "metadata/cache/moduledataloader.h"
@@ -168,6 +170,9 @@ void TfrmInputGoodsColorSizeQuantity::FormCreate()
     FormMinWidth = 0;
     lblGoodsCode->setText(Tx(u"商品编号"));
     lblGoodsName->setText(Tx(u"商品名称"));
+    // Captions placed for Chinese text get the room their translation needs.
+    if (TranslationEnabled())
+        FitCaptionsToText(pnlGoodsSKUTitle);
     FormMinWidth = std::max(FormMinWidth, edtGoodsName->x() + edtGoodsName->width() + 32);
     btnOK = CreateOKCancelButtons(
         this, pnlGoodsSKUTitle, edtGoodsName->x() + 128, edtGoodsName->y() + edtGoodsName->height() + 4,

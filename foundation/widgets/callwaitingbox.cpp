@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -53,7 +54,7 @@ bool IsUserInput(const QEvent &event)
     case QEvent::InputMethod:
         return true;
     case QEvent::Close:
-        return event.spontaneous(); // the window manager's close box, not the program's own close()
+        return event.spontaneous(); // sorted out by the gate: see HeldBackClose
     default:
         return false;
     }
@@ -122,6 +123,8 @@ protected:
     {
         if (!IsUserInput(*event))
             return false;
+        if (event->type() == QEvent::Close)
+            return HeldBackClose(watched, *event);
         const TfrmCallWaiting *box = m_owner.m_box;
         if (box && box->isVisible()) {
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == box || box->isAncestorOf(widget)))
@@ -133,6 +136,34 @@ protected:
     }
 
 private:
+    // A widget's window hears of every close, the program's own close() included, as a
+    // spontaneous event; only then does the widget hear of it, and spontaneously only when
+    // the window system asked (the close box). So the window passes and the widget's close
+    // decides: the program's own close (a window ended by code while a call waits) goes
+    // through, the user's is refused and waits for the call's end like every other input.
+    bool HeldBackClose(QObject *watched, QEvent &event) const
+    {
+        const TfrmCallWaiting *box = m_owner.m_box;
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            if (box && (widget == box || box->isAncestorOf(widget)))
+                return false; // closing the box is its cancel
+            event.ignore();
+            return true;
+        }
+        if (auto *window = qobject_cast<QWindow *>(watched); window && WindowOfWidget(window))
+            return false;
+        event.ignore(); // a window of no widget: nothing tells whose close it is
+        return true;
+    }
+
+    static bool WindowOfWidget(const QWindow *window)
+    {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.cbegin(), tops.cend(), [window](const QWidget *top) {
+            return top->windowHandle() == window;
+        });
+    }
+
     TCallWaitingIndicator &m_owner;
 };
 

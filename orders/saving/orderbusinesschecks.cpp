@@ -351,9 +351,9 @@ protected:
             m_ending = true;
             auto *dialog = m_dialog.data();
             // Ending from the event loop: the screen finishes its own close first. That loop
-            // is often the wait of the saved order's read-back; once that wait passes a second,
-            // its input gate drops the window system's close events, the dialog's own close
-            // among them, so the dialog is hidden first and only then accepted.
+            // is often the wait of the saved order's read-back, whose input gate holds back the
+            // user's closes; the dialog is hidden first and only then accepted, so it goes even
+            // where a close of its window is held back.
             QMetaObject::invokeMethod(
                 dialog,
                 [dialog] {

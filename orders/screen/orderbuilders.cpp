@@ -2,9 +2,11 @@
 
 #include "foundation/fieldfunctions.h"
 #include "basedata/clientgoods.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/controlhelpers.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
 #include "metadata/cache/moduledataloader.h"
 #include "metadata/core/approvalfieldlists.h"
@@ -50,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <algorithm>
 
 namespace {
@@ -136,6 +139,28 @@ void SetEnabledIf(QWidget *control, bool on)
 {
     if (control)
         control->setEnabled(on);
+}
+
+// Each shown button of a row packed to the left as wide as its caption's lines need, while the
+// whole row still fits the bar.
+void WidenPackedButtons(QWidget *bar)
+{
+    int used = 0;
+    QList<TButton *> buttons;
+    for (QObject *child : bar->children())
+        if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow() && !w->isHidden()) {
+            used += w->width();
+            if (auto *button = qobject_cast<TButton *>(w))
+                buttons << button;
+        }
+    for (TButton *button : buttons) {
+        const int room = bar->width() - used;
+        if (room <= 0)
+            break;
+        const int width = WrappedCaptionWidthNeeded(button, button->width() + room);
+        used += width - button->width();
+        button->resize(width, button->height());
+    }
 }
 
 } // namespace
@@ -574,6 +599,17 @@ void CreateOrderDetailToolbar(TfrmBaseOrder &screen, QWidget *container)
                                           QStringLiteral("rdoCodeType"), QString(), QString());
     screen.rdoCodeType->setItems({QStringLiteral("SKU"), Tx(u"唯一码")});
     screen.rdoCodeType->setItemIndex(0);
+    if (TranslationEnabled()) {
+        // A choice longer than the Chinese one ("Unique code" for 唯一码): the group grows to
+        // the left, into the gap after the quantity.
+        QRect at = screen.rdoCodeType->geometry();
+        int more = 0;
+        for (const QRadioButton *choice : screen.rdoCodeType->findChildren<QRadioButton *>())
+            more = std::max(more, CaptionWidthNeeded(choice) - choice->width());
+        more = std::min(more, at.left() - (screen.edtQuantity->x() + screen.edtQuantity->width()) - ControlGap / 2);
+        if (more > 0)
+            screen.rdoCodeType->setGeometry(at.adjusted(-more, 0, 0, 0));
+    }
     SetOnClick(screen.rdoCodeType, [s](QObject *) { s->rdoCodeTypeClick(); });
     screen.edtDetailItem = CreateButtonEdit(&screen, bar, 236, 4, 200, 32, QVariant(), QStringLiteral("edtDetailItem"),
                                             QString(), QString(), QStringLiteral("(Ctrl+Shift)"), keyPress,
@@ -701,12 +737,22 @@ void SetOrderButtonsByOperationRight(TfrmBaseOrder &screen, int editMode)
     const bool saveShown = IsShownFlag(screen.btnSave) && screen.btnSave->isEnabled();
     SetShown(screen.pnlDetailOperating,
              (module.CanAddDetail || module.CanDeleteDetail) && module.HavingDetailField && saveShown);
-    if (screen.pnlOneOrderOperating)
+    if (screen.pnlOneOrderOperating) {
+        // A button whose translated caption needs more width than its Chinese one takes it
+        // where the packed row still fits the bar (the buttons an edit shows, as Cancel, Save
+        // and the colour/size table, come only now: they were hidden when the screen's
+        // captions were fitted).
+        if (TranslationEnabled())
+            WidenPackedButtons(screen.pnlOneOrderOperating);
         PackControlsLeft(screen.pnlOneOrderOperating);
+    }
     ShowMasterFieldControls(screen);
     if (editing && screen.dbgOrderDetail)
         SetGridColumnsVisibility(screen.Context(), module, 2, screen.dbgOrderDetail, QString(), true);
     ArrangeOrderFormPanels(screen);
+    // The order's page was hidden when the screen's captions were fitted to their translation.
+    if (TranslationEnabled() && screen.pnlOneOrderContainer && screen.pnlOneOrderContainer->isVisible())
+        FitCaptionsToText(screen.pnlOneOrderContainer);
 
     // A button whose command is not in the program yet stays disabled: a shown button never
     // does nothing. Each command takes its button off that list once it exists.

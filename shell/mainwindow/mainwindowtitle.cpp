@@ -2,7 +2,9 @@
 // set, employee, pending-approval badge, help icon) and the module menu row with one group
 // per top-level map module the employee may use.
 #include "foundation/widgets/baseimage.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/controlfactory.h"
+#include "foundation/widgets/languagetable.h"
 #include "platform/widgets/controlprops.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/label.h"
@@ -191,6 +193,11 @@ void TfrmMain::ResizeMenuWidth()
     for (int i = 0; i < MenuControlList.size(); ++i)
         if (MenuControlList[i])
             MenuControlList[i]->setGeometry(places[i]);
+    // A menu caption placed for its Chinese text keeps its translation whole.
+    if (TranslationEnabled())
+        for (const QPointer<QWidget> &w : MenuControlList)
+            if (w && qobject_cast<TLabel *>(w.data()))
+                FitCaptionToText(w);
 }
 
 // The badge stands for work waiting: with nothing waiting (or before the first count) it is

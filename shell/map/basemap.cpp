@@ -1,9 +1,11 @@
 #include "shell/map/basemap.h"
 
 #include "foundation/recentlog.h"
+#include "foundation/widgets/captionfit.h"
 #include "foundation/widgets/colorpalette.h"
 #include "foundation/widgets/controlfactory.h"
 #include "foundation/widgets/formhotkeys.h"
+#include "foundation/widgets/languagetable.h"
 #include "foundation/widgets/messageroutines.h"
 #include "foundation/widgets/translation.h"
 #include "metadata/core/moduletypes.h"
@@ -113,6 +115,9 @@ void TfrmBaseMap::InitForm()
     AdjustFormSize();
     createBottomButtons();
     putPanelInScrollArea();
+    // Items placed for their Chinese captions get the room their translation needs.
+    if (TranslationEnabled())
+        FitCaptionsToText(pnlMain);
     // In a tab the map takes the whole work area again (its sizing above shrank it).
     if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
         setGeometry(stack->contentsRect());

@@ -13,11 +13,15 @@
 #include "tests/platformwidgets/widgettesting.h"
 #include "tests/support/appserverprocess.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +173,46 @@ TEST_F(CallWaitingE2E, TimedProceduresDueDuringAWaitCallTheServerOnlyAfterIt)
     EXPECT_EQ(answers, (QStringList{QStringLiteral("badge counter"), QStringLiteral("delayed call")}))
         << "both reached the server once the wait was over";
     EXPECT_EQ(ui.boxes.size(), 1u) << "the cancelled call's box only";
+}
+
+// While a call waits the user's close of a window (the window system's, spontaneous) is held
+// back like every other input, and the program's own close of a window (a dialog ended by
+// code, e.g. a completion window once its order is saved) goes through: the window goes.
+TEST_F(CallWaitingE2E, AWindowClosedByTheProgramDuringAWaitGoesWhileTheUsersCloseIsHeldBack)
+{
+    server->Command(QStringLiteral("stall"));
+    QDialog ended;
+    ended.resize(200, 100);
+    ended.show();
+    struct {
+        bool ran = false;
+        bool userCloseHeld = false;
+        bool programCloseWent = false;
+    } seen;
+    indicator->OnBoxShown = [&](TfrmCallWaiting &box) {
+        // Both closes come from the wait's own event loop, behind the box.
+        QMetaObject::invokeMethod(
+            &box,
+            [&] {
+                seen.ran = true;
+                // The close box of the program's window, as the window system delivers it.
+                QCloseEvent userClose;
+                QSpontaneKeyEvent::setSpontaneous(&userClose);
+                QCoreApplication::instance()->notify(window.windowHandle(), &userClose);
+                seen.userCloseHeld = window.isVisible();
+                ended.accept();
+                seen.programCloseWent = !ended.isVisible();
+                PostClick(box.btnCancel);
+            },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(CallServerTest3(context, QStringLiteral("waiting")), QString());
+    ASSERT_TRUE(seen.ran);
+    EXPECT_TRUE(seen.userCloseHeld) << "the user's close went through while the call waited";
+    EXPECT_TRUE(seen.programCloseWent) << "the program's close was dropped: the dialog stayed up";
+    EXPECT_EQ(ended.result(), QDialog::Accepted);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(ended.isVisible());
 }
 
 TEST_F(CallWaitingE2E, ACancelledResultCallAnswersTheFailedConnectionsHintNumber)

@@ -407,25 +407,29 @@ TEST_F(DisplayLanguageE2E, TheLogInDialogSwitchesTheLanguage)
     EXPECT_TRUE(englishName->VisibleFlag);
 }
 
-// The captions under the root that are narrower than their text needs on one line, one line
-// each: each label, button, check and radio box the program places itself (a caption in a
-// layout or a picture is sized by Qt). A caption that wraps its text is not measured here: the
-// field captions and the OK/Cancel buttons wrap, so their cuts (lines past their height) go
-// unseen by this walk.
+// The captions under the root that are cut, one line each: each label, button, check and radio
+// box the program places itself (a caption in a layout or a picture is sized by Qt) narrower than
+// its text needs on one line; and each that wraps its text (the field captions, the OK/Cancel
+// buttons) whose lines at its width are taller than it is, or with a word wider than it.
 void LookForCutCaptions(QWidget *root, const QString &where, QStringList &cut)
 {
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(root))
             continue;
+        const auto *label = qobject_cast<QLabel *>(w);
+        const auto *button = qobject_cast<QAbstractButton *>(w);
+        const QString text = label ? label->text() : button ? button->text() : w->objectName();
         const int needed = CaptionWidthNeeded(w);
-        if (needed > w->width()) {
-            const auto *label = qobject_cast<QLabel *>(w);
-            const auto *button = qobject_cast<QAbstractButton *>(w);
-            cut << QStringLiteral("%1: \"%2\" %3 < %4 px")
-                       .arg(where, label ? label->text() : button ? button->text() : w->objectName())
+        if (needed > w->width())
+            cut << QStringLiteral("%1: \"%2\" %3 < %4 px").arg(where, text).arg(w->width()).arg(needed);
+        const TWrappedCaptionFit fit = WrappedCaptionFit(w, w->size());
+        if (!fit.Whole(w->height()))
+            cut << QStringLiteral("%1: \"%2\" %3 x %4 px, its lines %5 px high%6")
+                       .arg(where, text)
                        .arg(w->width())
-                       .arg(needed);
-        }
+                       .arg(w->height())
+                       .arg(fit.heightNeeded)
+                       .arg(fit.wordTooWide ? QStringLiteral(", a word wider than it") : QString());
     }
 }
 
@@ -437,7 +441,10 @@ void LookForCutCaptions(QWidget *root, const QString &where, QStringList &cut)
 // - the dialogs a clerk meets from them (the table below).
 // Every modal window that shows during the walk is looked at once it has had its show step,
 // then closed. Before the captions were sized to their text, 51 were cut at 1366 × 768
-// (every order screen's "Show【Detail rows】" among them).
+// (every order screen's "Show【Detail rows】" among them); before the captions that wrap their
+// text were fitted, 191 more were (the search panels' field captions as "Material warehouses
+// Name", the customer form's "Our code in the partner's system", the colour/size table's "Goods
+// code", buttons with a picture as "Manufacturing").
 template <int Width, int Height> void DisplayLanguageOf<Width, Height>::WalkEnglishCaptions()
 {
     UseLanguage(1);
@@ -537,6 +544,8 @@ template <int Width, int Height> void DisplayLanguageOf<Width, Height>::WalkEngl
                  return;
              settle(order);
              order->btnAdd->click();
+             // The buttons of a new order (Cancel, Save, the colour/size table) show only now.
+             LookForCutCaptions(order, QStringLiteral("frmSaleOrder, a new order"), cut);
              order->rdoCodeType->setItemIndex(0);
              order->edtQuantity->setText(QStringLiteral("1"));
              order->edtDetailItem->setFocus();

@@ -204,9 +204,9 @@ namespace {
 // What the window of an order made for completion showed as it closed: its place on the
 // screen, the toolbar's exit button and the detail columns to fill (SKU and quantity). With
 // `slowReadBack`, from the moment the order screen closes after its save the watcher drops
-// the window system's close events as the input gate of a slow server call does while its
-// waiting box is up (the read-back of the saved order waiting longer than a second, as under
-// a heavy load).
+// every close event its window hears from the window system, the harshest a wait's input
+// gate could be while the read-back of the saved order waits (longer than a second, as under
+// a heavy load): the window still goes.
 class TCompletionWindowWatcher : public QObject {
 public:
     struct TSeen {
@@ -258,8 +258,8 @@ private:
 // At 1366 x 768 the window of an order made for completion opens at the size its screen is
 // built for, inside the work area: its toolbar whole (退出 in view) and the detail columns to
 // fill in view, not in a 640 x 480 window that cuts them. It goes as its order is saved, also
-// when the read-back of the saved order is slow: the waiting call's input gate dropped the
-// window's close, and the window stayed up, empty, until the next order's.
+// when the read-back of the saved order is slow and its window's closes are held back: the
+// window once stayed up, empty, until the next order's.
 TEST_F(OrderSuggestionE2E, AnOrderMadeForCompletionOpensWithItsToolbarAndColumnsInView)
 {
     for (const bool slowReadBack : {false, true}) {
