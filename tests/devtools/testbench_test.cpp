@@ -13,6 +13,7 @@
 #include "platform/dataset/recordset.h"
 #include "platform/errors.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/gridheader.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/icontable.h"
 #include "platform/widgets/label.h"
@@ -148,13 +149,17 @@ TEST_F(TestBenchTest, ADatasetFileShowsItsRowsAndADamagedOneShowsTheDecodersMess
     EXPECT_EQ(ds.FieldByName(QStringLiteral("GoodsName")).AsString(), QStringLiteral("男士衬衫"));
     ds.Last();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Amount")).AsFloat(), 299);
-    // The grid shows every column, 72 wide, the serial number 32.
+    // The grid shows every column, 72 wide, the serial number 32; a column whose title needs
+    // more ("SerialNo", "GoodsName": one word each) is shown wide enough for it.
     TDBGridEh *grid = bench->DBGridEh1;
     ASSERT_EQ(grid->gridColumnCount(), 3);
     for (int i = 0; i < grid->gridColumnCount(); ++i) {
         SCOPED_TRACE(grid->columns()[i].fieldName.toStdString());
         EXPECT_EQ(grid->columns()[i].width, grid->columns()[i].fieldName == u"SerialNo" ? 32 : 72);
-        EXPECT_EQ(grid->columnWidth(grid->fieldIndexOfColumn(i)), grid->columns()[i].width);
+        const int shown = grid->columnWidth(grid->fieldIndexOfColumn(i));
+        EXPECT_GE(shown, grid->columns()[i].width);
+        EXPECT_LE(grid->titleHeader()->fontMetrics().horizontalAdvance(grid->columns()[i].fieldName) + 6, shown)
+            << "the title, 3 px in at each side, fits";
     }
     EXPECT_EQ(grid->model()->rowCount(), 2);
 
