@@ -4,6 +4,7 @@
 #include "appserver/sessions/logins.h"
 #include "appserver/sessions/operationright.h"
 #include "metadata/core/featureswitches.h"
+#include "metadata/core/moduleroles.h"
 #include "metadata/core/moduletypes.h"
 #include "platform/rpc/rpcerrors.h"
 #include "platform/rpc/servermethodsbase.h"
@@ -33,6 +34,15 @@ QList<int32_t> LinkedModules(const TModuleMetadata &md, const TModuleClass &modu
     for (int32_t tableNo = 1; tableNo <= 3; ++tableNo)
         for (const TModuleFieldClass *field : md.Fields.TableFields(module.ModuleNo, tableNo))
             linked << field->RefModuleNo << field->SourceModuleNo << field->SumFromModuleNo;
+    // An order that moves stock shows the stock of its rows' goods (or materials) beside them,
+    // and a goods row's split over storage locations proposes from the stock by location.
+    TModuleClass *inventory = nullptr;
+    if (module.UpdateInventoryFlag != 0 && GetInventoryModule(md, module, inventory) && inventory) {
+        linked << inventory->ModuleNo;
+        if (inventory->ModuleCode == u"frmInventory")
+            if (const TModuleClass *byLocation = md.Modules.GetModuleByCode(QStringLiteral("frmInventoryStorageLocation")))
+                linked << byLocation->ModuleNo;
+    }
     return linked;
 }
 

@@ -6,8 +6,10 @@
 // refusal in a box and fail the walk.
 #include "tests/e2e/demomainwindow.h"
 
+#include "orders/screen/baseorderform.h"
 #include "platform/dataset/recordset.h"
 #include "reports/basereportform.h"
+#include "tests/orders/ordertesting.h"
 
 #include <QElapsedTimer>
 
@@ -40,10 +42,12 @@ protected:
                         report->btnSearch->text().contains(QStringLiteral("\r\n")));
             }));
         }
-        // Whatever the screen does next on the event loop.
+        // Whatever the screen does next on the event loop; an order screen shows its list and
+        // the stock of its rows once it has shown.
+        const qint64 settleMs = qobject_cast<TfrmBaseOrder *>(form) ? 3 * TfrmBase::AfterFormShowDelayMs : 20;
         QElapsedTimer settle;
         settle.start();
-        RunUntil([&settle] { return settle.elapsed() > 20; });
+        RunUntil([&] { return settle.elapsed() > settleMs; });
     }
 };
 
@@ -52,6 +56,9 @@ protected:
 TEST_P(EmployeeWalkE2E, EveryScreenHeMayOpenOpensAndLoadsWithoutABox)
 {
     const int employeeNo = GetParam();
+    // The demo's orders are of June 2024: the stand-in's clock stands there, so the order lists
+    // open on "this month" with rows in them, as they do for a user of the run command.
+    server->Command(QStringLiteral("clock ") + OrderTestServerClock);
     WriteAutoLoginConfig(server->Host(), server->Port(), employeeNo, PasswordOf(employeeNo));
     ASSERT_NO_FATAL_FAILURE(StartMainWindow(true));
     ASSERT_EQ(ctx().Call.CurrentEmployeeNo, employeeNo);

@@ -217,6 +217,36 @@ TEST_F(ReadRights, AnEmployeeReadsNoRowOfAModuleHeMayNotOpenThroughAnyMethod)
     EXPECT_EQ(balances(), QString());
 }
 
+// Li Mei (3) may open the sale deliveries but not the stock (EmployeeModuleRight.tsv: 12020
+// and 12022 not enabled); a delivery's rows show the stock of their goods and split over
+// storage locations from the stock by location, so she reads both (Inventory.tsv: 74 rows,
+// InventoryStorageLocation.tsv: 79). On a computer where the stock was cached before, her
+// first delivery list showed the refusal in a box.
+TEST_F(ReadRights, AnOrderThatMovesStockReadsTheStockItsRowsShow)
+{
+    const qint64 code = client->context.UserDatabaseCode;
+    qint32 version = ClientVersionNo;
+    LogInAs(3);
+    const struct {
+        const char *module;
+        int rows;
+    } stocks[] = {{"frmInventory", 74}, {"frmInventoryStorageLocation", 79}};
+    for (const auto &c : stocks) {
+        SCOPED_TRACE(c.module);
+        const int moduleNo = client->ModuleNo(QString::fromLatin1(c.module));
+        TPacketVariant rows;
+        EXPECT_EQ(RefusalOf([&] {
+                      rows = TPacketVariant(client->Proxy().InterfaceGetModuleTableData(version, code, moduleNo, QString()));
+                  }),
+                  QString());
+        const TPacketVariant packet = DecompressVariantData(rows);
+        ASSERT_TRUE(packet);
+        TClientDataSet table;
+        table.SetData(*packet);
+        EXPECT_EQ(table.RecordCount(), c.rows);
+    }
+}
+
 TEST_F(ReadRights, AFieldListOrOrderByIsColumnNamesOrRefused)
 {
     LogInAs(1); // the administrator, who may read everything
