@@ -89,7 +89,8 @@ void TGridTitleHeader::setControlStrip(int height)
 
 QSize TGridTitleHeader::wrappedSize(const QString &text, int width) const
 {
-    if (const QString key = font().key(); key != m_wrapFont) {
+    // Widths change as a column is dragged: the sizes are kept for the last few thousand.
+    if (const QString key = font().key(); key != m_wrapFont || m_wrapped.size() > 4096) {
         m_wrapped.clear();
         m_wrapFont = key;
     }
@@ -101,14 +102,6 @@ QSize TGridTitleHeader::wrappedSize(const QString &text, int width) const
         known = m_wrapped.insert(key, r.size());
     }
     return known.value();
-}
-
-bool TGridTitleHeader::textFits(const QString &text, const QRect &textRect) const
-{
-    if (text.isEmpty())
-        return true;
-    const QSize need = wrappedSize(text, textRect.width());
-    return need.width() <= textRect.width() && need.height() <= textRect.height();
 }
 
 int TGridTitleHeader::widthForLines(const QString &text, int lines) const

@@ -48,10 +48,8 @@ public:
     // the neighbouring visible columns sharing the title's parts up to that level.
     QRect cellRect(int logical, int level) const;
 
-    // The rectangle a cell's text is drawn in, and whether a text fits whole in it (every
-    // wrapped line inside, no word wider than the cell).
+    // The rectangle a cell's text is drawn in.
     static QRect TextRectOf(const QRect &cell) { return cell.adjusted(3, 1, -3, -1); }
-    bool textFits(const QString &text, const QRect &textRect) const;
     // The narrowest section whose title text wraps into at most `lines` lines.
     int widthForLines(const QString &text, int lines) const;
     // The height every visible title needs to show whole at the sections' widths (at least

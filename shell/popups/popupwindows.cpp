@@ -129,18 +129,27 @@ static QPoint anchoredStart(const TfrmFloatMessage *form, QWidget *anchor, QPoin
     const QRect bounds(screen->mapToGlobal(QPoint(0, 0)), screen->size());
     if (bounds.width() < form->width() || bounds.height() < form->height())
         return preferred;
+    // Rings of places around the preferred one, nearest first, every 4 px: the search ends at
+    // the first ring no nearer than the best free place found, or past the screen's edges.
     constexpr int Step = 4;
+    const auto inside = [&](QPoint at) { return bounds.contains(QRect(at, form->size())); };
     QPoint best = preferred;
     qint64 bestDistance = -1;
-    for (int y = bounds.top(); y + form->height() <= bounds.bottom() + 1; y += Step)
-        for (int x = bounds.left(); x + form->width() <= bounds.right() + 1; x += Step) {
-            const qint64 dx = x - preferred.x(), dy = y - preferred.y();
-            const qint64 distance = dx * dx + dy * dy;
-            if ((bestDistance < 0 || distance < bestDistance) && free(QPoint(x, y))) {
-                best = QPoint(x, y);
-                bestDistance = distance;
+    const int rings = (bounds.width() + bounds.height()) / Step + 1;
+    for (int ring = 1; ring <= rings; ++ring) {
+        const qint64 nearest = qint64(ring) * Step;
+        if (bestDistance >= 0 && nearest * nearest >= bestDistance)
+            break;
+        for (int dy = -ring; dy <= ring; ++dy)
+            for (int dx = -ring; dx <= ring; dx += (dy == -ring || dy == ring) ? 1 : 2 * ring) {
+                const QPoint at(preferred.x() + dx * Step, preferred.y() + dy * Step);
+                const qint64 distance = qint64(dx * Step) * (dx * Step) + qint64(dy * Step) * (dy * Step);
+                if ((bestDistance < 0 || distance < bestDistance) && inside(at) && free(at)) {
+                    best = at;
+                    bestDistance = distance;
+                }
             }
-        }
+    }
     return best;
 }
 
